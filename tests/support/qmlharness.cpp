@@ -1,0 +1,120 @@
+#include "qmlharness.h"
+
+#include "testenv.h"
+
+#include <QDir>
+#include <QImage>
+#include <QQmlComponent>
+#include <QTest>
+
+QmlHarness::QmlHarness() : m_engine(std::make_unique<QQmlEngine>()) {}
+
+QmlHarness::~QmlHarness()
+{
+    delete m_root;
+    m_window.reset();
+}
+
+bool QmlHarness::load(const QUrl &url, const QVariantMap &initialProperties, QSize size)
+{
+    QQmlComponent component(m_engine.get(), url);
+    return finishLoad(component, initialProperties, size);
+}
+
+bool QmlHarness::loadSource(const QByteArray &qml, const QVariantMap &initialProperties, QSize size)
+{
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl(QStringLiteral("inline.qml")));
+    return finishLoad(component, initialProperties, size);
+}
+
+bool QmlHarness::finishLoad(QQmlComponent &component, const QVariantMap &initialProperties, QSize size)
+{
+    for (int i = 0; component.isLoading() && i < 500; ++i)
+        QTest::qWait(10);
+    QObject *object = component.createWithInitialProperties(initialProperties);
+    if (!object) {
+        m_errors = component.errorString();
+        return false;
+    }
+    if (auto *window = qobject_cast<QQuickWindow *>(object)) {
+        m_window.reset(window);
+        m_root = window->contentItem();
+    } else if (auto *item = qobject_cast<QQuickItem *>(object)) {
+        m_window = std::make_unique<QQuickWindow>();
+        m_root = item;
+        item->setParentItem(m_window->contentItem());
+        if (item->width() <= 0 || item->height() <= 0) {
+            item->setWidth(size.width());
+            item->setHeight(size.height());
+        }
+        m_window->resize(int(item->width()), int(item->height()));
+    } else {
+        m_errors = QStringLiteral("root object is neither an Item nor a Window");
+        delete object;
+        return false;
+    }
+    if (size.isValid() && !qobject_cast<QQuickWindow *>(object))
+        m_window->resize(size);
+    m_window->show();
+    if (!QTest::qWaitForWindowExposed(m_window.get())) {
+        m_errors = QStringLiteral("window was never exposed");
+        return false;
+    }
+    m_window->requestActivate();
+    settle();
+    return true;
+}
+
+QQuickItem *QmlHarness::find(const QString &objectName) const
+{
+    if (!m_window)
+        return nullptr;
+    if (m_root && m_root->objectName() == objectName)
+        return m_root;
+    return m_window->contentItem()->findChild<QQuickItem *>(objectName);
+}
+
+void QmlHarness::click(QQuickItem *item)
+{
+    if (!item || !m_window)
+        return;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    settle();
+}
+
+void QmlHarness::type(const QString &text)
+{
+    // QTest::keyClicks takes only widgets in Qt 6.4: send one key at a time.
+    for (const QChar ch : text) {
+        const char latin = ch.toLatin1();
+        if (latin >= 0x20 && latin < 0x7f)
+            QTest::keyClick(m_window.get(), latin);
+        else
+            QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    settle();
+}
+
+void QmlHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window.get(), key, modifiers);
+    settle();
+}
+
+bool QmlHarness::settle(int ms)
+{
+    QTest::qWait(ms);
+    return true;
+}
+
+QString QmlHarness::screenshot(const QString &name)
+{
+    if (!m_window)
+        return {};
+    settle();
+    const QImage image = m_window->grabWindow();
+    const QString path = QDir(testenv::outputDir()).filePath(name + QStringLiteral(".png"));
+    return image.save(path) ? path : QString();
+}

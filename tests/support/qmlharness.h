@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
+
+// Loads one QML component offscreen into its own window, with the given
+// initial properties, and drives it the way a person would.
+class QmlHarness {
+public:
+    QmlHarness();
+    ~QmlHarness();
+
+    QQmlEngine &engine() { return *m_engine; }
+
+    // Loads a component from a URL (file or qrc) or from inline QML source.
+    // Returns false and records the errors on failure.
+    bool load(const QUrl &url, const QVariantMap &initialProperties = {}, QSize size = {800, 600});
+    bool loadSource(const QByteArray &qml, const QVariantMap &initialProperties = {}, QSize size = {800, 600});
+    QString errors() const { return m_errors; }
+
+    QQuickWindow *window() const { return m_window.get(); }
+    QQuickItem *root() const { return m_root; }
+    QQuickItem *find(const QString &objectName) const;
+
+    void click(QQuickItem *item);                    // left click at the item's centre
+    void type(const QString &text);                  // key events to the focused item
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    bool settle(int ms = 50);                         // lets bindings, timers and polish run
+
+    // Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png.
+    // Returns the saved path, or an empty string.
+    QString screenshot(const QString &name);
+
+private:
+    bool finishLoad(class QQmlComponent &component, const QVariantMap &initialProperties, QSize size);
+
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_root;
+    QString m_errors;
+};
