@@ -1,5 +1,6 @@
 #include "kit.h"
 
+#include "icons.h"
 #include "kitlog.h"
 
 #include <QQmlEngine>
@@ -11,5 +12,8 @@ Q_IMPORT_QML_PLUGIN(Corvanta_KitPlugin)
 
 void installKit(QQmlEngine &engine)
 {
+    // The module lives in the resources at :/Corvanta/Kit.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    if (!engine.imageProvider(QStringLiteral("icons")))
+        engine.addImageProvider(QStringLiteral("icons"), new IconImageProvider);
 }
