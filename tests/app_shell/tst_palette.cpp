@@ -2,10 +2,40 @@
 #include "palette.h"
 #include "qmlharness.h"
 
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
+
+// A stand-in for the desktop's settings portal: answers Read for the colour
+// scheme (wrapped twice, as older portals do) and announces changes.
+class FakePortal : public QObject {
+    Q_OBJECT
+public:
+    uint scheme = 0;
+};
+
+class FakePortalSettings : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    explicit FakePortalSettings(FakePortal *portal) : QDBusAbstractAdaptor(portal), m_portal(portal) {}
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString &ns, const QString &key)
+    {
+        if (ns != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant(QString()));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(m_portal->scheme))));
+    }
+
+private:
+    FakePortal *m_portal;
+};
 
 class PaletteTest : public QObject {
     Q_OBJECT
@@ -118,6 +148,49 @@ private Q_SLOTS:
         QVERIFY(palette->dark());
         QGuiApplication::setPalette(original);
         QTRY_VERIFY(!palette->dark());
+    }
+
+    // With "system", the desktop's colour scheme from the portal decides: read at
+    // start and followed on every change; "no preference" falls back to the window palette.
+    void systemFollowsPortal()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs a D-Bus session bus (tools/test.sh provides one)");
+        Palette *palette = Palette::instance();
+        palette->setAppearance(QStringLiteral("system"));
+        QVERIFY(!palette->dark());
+
+        QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop"));
+        FakePortal portal;
+        new FakePortalSettings(&portal);
+        portal.scheme = 1;
+        QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+        QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+        palette->readPortal();
+        QTRY_VERIFY(palette->dark());
+
+        const auto announce = [&desktop](uint scheme) {
+            QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                              QStringLiteral("org.freedesktop.portal.Settings"),
+                                                              QStringLiteral("SettingChanged"));
+            changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+                    << QVariant::fromValue(QDBusVariant(QVariant(scheme)));
+            return desktop.send(changed);
+        };
+        QVERIFY(announce(2));
+        QTRY_VERIFY(!palette->dark());
+        QVERIFY(announce(1));
+        QTRY_VERIFY(palette->dark());
+        palette->setAppearance(QStringLiteral("light"));  // the setting wins over the desktop
+        QVERIFY(!palette->dark());
+        palette->setAppearance(QStringLiteral("system"));
+        QVERIFY(palette->dark());
+        QVERIFY(announce(0));
+        QTRY_VERIFY(!palette->dark());
+
+        desktop.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        QDBusConnection::disconnectFromBus(desktop.name());
     }
 
     // QML sees the kit's singleton and recolours on a change. QtQuick has a Palette

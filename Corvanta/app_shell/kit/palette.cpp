@@ -111,8 +111,15 @@ void Palette::watchPortal()
     if (!bus.isConnected())
         return;
     bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(portalSettingChanged(QDBusMessage)));
+    readPortal();
+}
 
+void Palette::readPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
     QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
                                                        QStringLiteral("Read"));
     read << kAppearanceNamespace << kColorSchemeKey;
@@ -125,10 +132,12 @@ void Palette::watchPortal()
     });
 }
 
-void Palette::portalSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
+void Palette::portalSettingChanged(const QDBusMessage &message)
 {
-    if (ns == kAppearanceNamespace && key == kColorSchemeKey)
-        setPortalScheme(schemeFromPortal(QVariant::fromValue(value)));
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() == 3 && arguments.at(0).toString() == kAppearanceNamespace
+        && arguments.at(1).toString() == kColorSchemeKey)
+        setPortalScheme(schemeFromPortal(arguments.at(2)));
 }
 
 void Palette::setPortalScheme(std::optional<bool> dark)

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 
 // The application's shared colours. Brand and status colours and their tints
 // look the same in both appearances; surfaces, washes and text follow `dark`.
@@ -63,6 +63,10 @@ class Palette : public QObject {
 public:
     static Palette *instance();
     static Palette *create(QQmlEngine *, QJSEngine *);  // the QML singleton: the process-wide instance
+
+    // Asks the settings portal for the desktop colour scheme again; done once at
+    // start, and changes arrive by signal after that.
+    void readPortal();
 
     QString appearance() const { return m_appearance; }
     void setAppearance(const QString &appearance);
@@ -121,7 +125,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
-    void portalSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value);
+    void portalSettingChanged(const QDBusMessage &message);
 
 private:
     explicit Palette(QObject *parent = nullptr);
