@@ -60,7 +60,7 @@ Item {
                     objectName: "cardContent"
                     spacing: 4
                     KitText { text: "Refer a colleague"; font.pixelSize: 15; font.weight: Font.DemiBold }
-                    KitText { text: "Short content stays at the leading edge."; color: Palette.textSecondary }
+                    KitText { text: "Short content stays at the leading edge."; color: Theme.textSecondary }
                 }
             }
 
@@ -69,11 +69,11 @@ Item {
                 BrandPill { objectName: "pillPlain"; text: "NEW" }
                 BrandPill {
                     objectName: "pillIcon"; text: "READY"; icon: "checkmark.circle.fill"
-                    background: Palette.successTint; foreground: Palette.success
+                    background: Theme.successTint; foreground: Theme.success
                 }
-                BrandPill { text: "PROCESSING"; icon: "hourglass"; background: Palette.warningTint; foreground: Palette.warning }
-                BrandPill { text: "FAILED"; icon: "xmark.circle.fill"; background: Palette.dangerTint; foreground: Palette.danger }
-                BrandPill { text: "PRO"; icon: "sparkles"; background: Palette.highlightTint; foreground: Palette.highlight; bordered: true }
+                BrandPill { text: "PROCESSING"; icon: "hourglass"; background: Theme.warningTint; foreground: Theme.warning }
+                BrandPill { text: "FAILED"; icon: "xmark.circle.fill"; background: Theme.dangerTint; foreground: Theme.danger }
+                BrandPill { text: "PRO"; icon: "sparkles"; background: Theme.highlightTint; foreground: Theme.highlight; bordered: true }
             }
 
             Row {
@@ -97,7 +97,7 @@ Item {
                     model: ["sparkle", "mic.fill", "doc.text", "paperclip", "hand.thumbsup", "hand.thumbsup.fill",
                             "speaker.wave.2.fill", "folder", "tray.full", "chart.bar.xaxis", "gift", "info.circle.fill",
                             "exclamationmark.triangle.fill", "checkmark.seal.fill", "BookOpen", "not.a.symbol"]
-                    Icon { required property string modelData; name: modelData; size: 20; color: Palette.accent }
+                    Icon { required property string modelData; name: modelData; size: 20; color: Theme.accent }
                 }
             }
 
@@ -105,23 +105,23 @@ Item {
                 Layout.fillWidth: true
                 implicitHeight: swatches.implicitHeight + 16
                 radius: 8
-                color: Palette.surface
+                color: Theme.surface
                 Row {
                     id: swatches
                     x: 8; y: 8
                     spacing: 6
                     Repeater {
-                        model: [Palette.accent, Palette.accentDeep, Palette.highlight, Palette.success, Palette.warning,
-                                Palette.danger, Palette.accentWash, Palette.highlightWash, Palette.successWash,
-                                Palette.warningWash, Palette.dangerWash, Palette.selectionBackground]
+                        model: [Theme.accent, Theme.accentDeep, Theme.highlight, Theme.success, Theme.warning,
+                                Theme.danger, Theme.accentWash, Theme.highlightWash, Theme.successWash,
+                                Theme.warningWash, Theme.dangerWash, Theme.selectionBackground]
                         Rectangle { required property color modelData; width: 36; height: 24; radius: 4; color: modelData }
                     }
                 }
             }
 
             KitText { text: "Primary text"; font.pixelSize: 13 }
-            KitText { text: "Secondary text"; color: Palette.textSecondary }
-            KitText { text: "Tertiary text"; color: Palette.textTertiary }
+            KitText { text: "Secondary text"; color: Theme.textSecondary }
+            KitText { text: "Tertiary text"; color: Theme.textTertiary }
         }
 
         Item { Layout.fillHeight: true }

@@ -246,7 +246,7 @@ private Q_SLOTS:
             import QtQuick.Layouts
             Rectangle {
                 width: 560; height: 220
-                color: Palette.dark ? "#1A1C24" : "#F7F7FA"
+                color: Theme.dark ? "#1A1C24" : "#F7F7FA"
                 ColumnLayout {
                     anchors.fill: parent
                     ErrorBanner { message: "Could not load invoices. The server answered 503."; retry: () => {} }

@@ -172,8 +172,17 @@ private Q_SLOTS:
         QTRY_COMPARE(posted.count(), 1);
         const uint id = posted.first().at(0).toUInt();
 
+        // The server hands over a focus token just before the click; the window is raised with it.
+        qunsetenv("XDG_ACTIVATION_TOKEN");
+        QDBusMessage token = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                        QStringLiteral("org.freedesktop.Notifications"),
+                                                        QStringLiteral("ActivationToken"));
+        token << id << QStringLiteral("token-123");
+        QVERIFY(QDBusConnection::sessionBus().send(token));
         m_server->invokeAction(id, QStringLiteral("default"));
         QTRY_COMPARE(opened.count(), 1);
+        QCOMPARE(qgetenv("XDG_ACTIVATION_TOKEN"), QByteArray("token-123"));
+        qunsetenv("XDG_ACTIVATION_TOKEN");
         QCOMPARE(opened.first().at(0).toString(), QStringLiteral("S-click"));
         QCOMPARE(m_opened, QStringList{QStringLiteral("S-click")});
         QVERIFY(window.isVisible());

@@ -193,21 +193,20 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus(desktop.name());
     }
 
-    // QML sees the kit's singleton and recolours on a change. QtQuick has a Palette
-    // type of its own and the first import that provides a name wins, so the kit
-    // is imported before QtQuick.
+    // QML sees the palette as the singleton Theme, whatever the order of the
+    // imports, and recolours on a change.
     void qmlSingleton()
     {
         QmlHarness harness;
         installKit(harness.engine());
         QVERIFY2(harness.loadSource(R"(
-            import Corvanta.Kit
             import QtQuick
+            import Corvanta.Kit
             Rectangle {
                 objectName: "box"
                 width: 10; height: 10
-                color: Palette.surface
-                property bool dark: Palette.dark
+                color: Theme.surface
+                property bool dark: Theme.dark
             })"),
                  qPrintable(harness.errors()));
         QQuickItem *box = harness.find(QStringLiteral("box"));

@@ -46,6 +46,8 @@ NotificationService::NotificationService(QDBusConnection bus, QObject *parent) :
     // still offer a closed banner.
     m_subscribed = bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                                SLOT(actionInvoked(uint, QString)));
+    bus.connect(QString(), kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                SLOT(activationToken(uint, QString)));
 }
 
 QString NotificationService::previewBody(const QString &preview)
@@ -154,7 +156,7 @@ void NotificationService::send(const QString &sessionId, const QString &body)
                     m_bus.asyncCall(close);
                     return;
                 }
-                m_issued.insert(id, Issued{sessionId, identifier, server});
+                m_issued.insert(id, Issued{sessionId, identifier, server, QString()});
                 m_order.removeAll(id);
                 m_order.append(id);
                 while (m_order.size() > kRemembered)
@@ -186,10 +188,14 @@ void NotificationService::actionInvoked(uint id, const QString &actionKey)
         return;
     }
     const QString sessionId = found->sessionId;
+    const QString token = found->activationToken;
     m_issued.erase(found);
     m_order.removeAll(id);
 
     if (m_window) {
+        // On Wayland the window may take the focus only with the token the server handed over.
+        if (!token.isEmpty())
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
         m_window->show();
         m_window->raise();
         m_window->requestActivate();
@@ -197,6 +203,15 @@ void NotificationService::actionInvoked(uint id, const QString &actionKey)
     if (m_onOpenSession)
         m_onOpenSession(sessionId);
     emit sessionOpened(sessionId);
+}
+
+void NotificationService::activationToken(uint id, const QString &token)
+{
+    if (!calledFromDBus())
+        return;
+    const auto found = m_issued.find(id);
+    if (found != m_issued.end() && message().service() == found->server && fromOwner(found->server))
+        found->activationToken = token;
 }
 
 void NotificationService::reset()

@@ -34,6 +34,7 @@ public:
         QString sessionId;
         QString identifier;  // "research-<session>-<UUID>"
         QString server;      // unique bus name of the server that issued the id
+        QString activationToken;  // sent by the server just before a click (Wayland focus hand-over)
     };
 
     static NotificationService *instance();
@@ -72,6 +73,7 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void actionInvoked(uint id, const QString &actionKey);
+    void activationToken(uint id, const QString &token);
 
 private:
     bool enabled() const;

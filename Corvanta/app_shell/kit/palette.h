@@ -17,15 +17,14 @@
 // (org.freedesktop.appearance color-scheme) when it answers with a preference,
 // else the lightness of the application palette's window colour.
 //
-// One instance per process (`Palette::instance()`); QML sees it as the
-// singleton `Palette` of Corvanta.Kit. Adaptive colours notify through
+// One instance per process (`Palette::instance()`). QML sees it as the
+// singleton `Theme` of Corvanta.Kit (`Theme.accent`, `Theme.dark`): QtQuick has
+// a `Palette` type of its own, and the engine and qmllint disagree on which of
+// the two a plain `Palette` means. Adaptive colours notify through
 // `darkChanged`, so QML bindings recolour when the appearance changes.
-//
-// QtQuick has a `Palette` type too, and the first import providing a name wins:
-// write `import Corvanta.Kit` above `import QtQuick` in every QML file that uses it.
 class Palette : public QObject {
     Q_OBJECT
-    QML_ELEMENT
+    QML_NAMED_ELEMENT(Theme)
     QML_SINGLETON
 
     Q_PROPERTY(QString appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
@@ -72,7 +71,7 @@ public:
     void setAppearance(const QString &appearance);
     bool dark() const { return m_dark; }
 
-    // The colour for the current appearance. In QML bindings read `Palette.dark`
+    // The colour for the current appearance. In QML bindings read `Theme.dark`
     // (or an adaptive property) so the binding re-evaluates on a change.
     Q_INVOKABLE QColor dynamicColor(const QColor &light, const QColor &dark) const { return m_dark ? dark : light; }
 

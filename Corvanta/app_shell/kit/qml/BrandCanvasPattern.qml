@@ -4,7 +4,7 @@ import QtQuick
 // The decorative glow and wave lines behind the root view. It never takes
 // clicks; everything above it receives them.
 WavePattern {
-    dark: Palette.dark
+    dark: Theme.dark
     enabled: false
     Accessible.ignored: true
 }

@@ -19,27 +19,42 @@ Item {
     implicitHeight: container.childrenRect.height + 2 * padding
     Layout.fillWidth: true
 
-    // A soft shadow from stacked translucent outlines: no shader needed.
-    Repeater {
-        model: root.shadow ? 3 : 0
-        Rectangle {
-            required property int index
-            readonly property real spread: index + 1
-            x: -spread
-            y: -spread + 1.5
-            width: root.width + 2 * spread
-            height: root.height + 2 * spread
-            radius: root.cornerRadius + spread
-            color: Qt.rgba(0, 0, 0, Palette.dark ? 0.10 : 0.025)
-        }
+    // A soft shadow from three stacked translucent outlines: no shader needed.
+    readonly property color shadowColour: Qt.rgba(0, 0, 0, Theme.dark ? 0.10 : 0.025)
+    Rectangle {
+        x: -3
+        y: -3 + 1.5
+        width: root.width + 6
+        height: root.height + 6
+        radius: root.cornerRadius + 3
+        visible: root.shadow
+        color: root.shadowColour
+    }
+    Rectangle {
+        x: -2
+        y: -2 + 1.5
+        width: root.width + 4
+        height: root.height + 4
+        radius: root.cornerRadius + 2
+        visible: root.shadow
+        color: root.shadowColour
+    }
+    Rectangle {
+        x: -1
+        y: -1 + 1.5
+        width: root.width + 2
+        height: root.height + 2
+        radius: root.cornerRadius + 1
+        visible: root.shadow
+        color: root.shadowColour
     }
 
     Rectangle {
         anchors.fill: parent
         radius: root.cornerRadius
-        color: Palette.controlBackground
+        color: Theme.controlBackground
         border.width: 1
-        border.color: Palette.separator
+        border.color: Theme.separator
     }
 
     Item {

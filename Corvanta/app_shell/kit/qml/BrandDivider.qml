@@ -7,7 +7,7 @@ Rectangle {
     width: parent ? parent.width : implicitWidth
     implicitHeight: 1
     height: 1
-    color: Palette.separator
+    color: Theme.separator
     Layout.fillWidth: true
     Layout.preferredHeight: 1
     Accessible.ignored: true

@@ -9,8 +9,8 @@ Item {
 
     property string text
     property string icon: ""
-    property color background: Palette.accentTint
-    property color foreground: Palette.accent
+    property color background: Theme.accentTint
+    property color foreground: Theme.accent
     property bool bordered: false
 
     implicitWidth: row.implicitWidth + 16
@@ -22,7 +22,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: height / 2
-        color: Palette.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.5)
+        color: Theme.dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(1, 1, 1, 0.5)
     }
     Rectangle {
         anchors.fill: parent

@@ -25,12 +25,12 @@ Button {
     font.weight: Font.Medium
     Accessible.name: text
 
+    // The label row, centred in whatever width the button gets.
     contentItem: Item {
-        implicitWidth: label.implicitWidth
-        implicitHeight: label.implicitHeight
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
 
         Row {
-            id: label
             anchors.centerIn: parent
             spacing: 6
 
@@ -55,9 +55,9 @@ Button {
     background: Rectangle {
         radius: 7
         opacity: control.enabled ? 1 : 0.45
-        color: control.down ? Palette.accentDeep
-                            : control.hovered ? Qt.lighter(Palette.accent, 1.12) : Palette.accent
+        color: control.down ? Theme.accentDeep
+                            : control.hovered ? Qt.lighter(Theme.accent, 1.12) : Theme.accent
         border.width: control.visualFocus ? 2 : 0
-        border.color: Qt.lighter(Palette.accent, 1.6)
+        border.color: Qt.lighter(Theme.accent, 1.6)
     }
 }

@@ -11,7 +11,7 @@ Button {
     property alias title: control.text
     property string iconName: ""
     property bool destructive: false
-    readonly property color tint: destructive ? Palette.danger : Palette.accent
+    readonly property color tint: destructive ? Theme.danger : Theme.accent
 
     implicitWidth: leftPadding + rightPadding + contentItem.implicitWidth
     implicitHeight: topPadding + bottomPadding + contentItem.implicitHeight

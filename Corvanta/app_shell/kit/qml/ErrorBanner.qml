@@ -47,9 +47,9 @@ Item {
         height: row.implicitHeight + 20
         opacity: root.shown ? 1 : 0
         radius: 12
-        color: Palette.dangerTint
+        color: Theme.dangerTint
         border.width: 1
-        border.color: Qt.rgba(Palette.danger.r, Palette.danger.g, Palette.danger.b, 0.3)
+        border.color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.3)
 
         Behavior on y {
             NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
@@ -70,7 +70,7 @@ Item {
                 name: "exclamationmark.triangle.fill"
                 size: 14
                 weight: Font.DemiBold
-                color: Palette.danger
+                color: Theme.danger
             }
 
             ColumnLayout {
@@ -83,14 +83,14 @@ Item {
                     text: qsTr("Something went wrong")
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
-                    color: Palette.textPrimary
+                    color: Theme.textPrimary
                 }
                 KitText {
                     objectName: "errorBanner.message"
                     Layout.fillWidth: true
                     text: root.shownMessage
                     font.pixelSize: 11
-                    color: Palette.textSecondary
+                    color: Theme.textSecondary
                     wrapMode: Text.Wrap
                     maximumLineCount: 3
                     elide: Text.ElideRight
@@ -103,15 +103,14 @@ Item {
                 Layout.alignment: Qt.AlignTop
                 visible: typeof root.retry === "function"
                 text: qsTr("Retry")
-                implicitWidth: retryLabel.implicitWidth
-                implicitHeight: retryLabel.implicitHeight
+                implicitWidth: implicitContentWidth
+                implicitHeight: implicitContentHeight
                 contentItem: Text {
-                    id: retryLabel
                     text: retryButton.text
                     textFormat: Text.PlainText
                     font.pixelSize: 11
                     font.weight: Font.DemiBold
-                    color: Palette.accent
+                    color: Theme.accent
                     opacity: retryButton.down ? 0.6 : 1
                 }
                 Accessible.role: Accessible.Button
@@ -131,7 +130,7 @@ Item {
                         name: "xmark"
                         size: 10
                         weight: Font.Bold
-                        color: Palette.textSecondary
+                        color: Theme.textSecondary
                         opacity: closeButton.down ? 0.6 : 1
                     }
                 }

@@ -9,7 +9,7 @@ Item {
     id: root
 
     property string name
-    property color color: Palette.textPrimary
+    property color color: Theme.textPrimary
     property real size: 16
     property int weight: Font.Normal
 
@@ -23,7 +23,8 @@ Item {
     Image {
         id: image
         anchors.fill: parent
-        sourceSize: Qt.size(Math.ceil(root.size), Math.ceil(root.size))
+        sourceSize.width: Math.ceil(root.size)
+        sourceSize.height: Math.ceil(root.size)
         source: root.name === "" ? "" : Icons.url(root.name, root.color, Math.ceil(root.size), root.strokeWidth)
         fillMode: Image.PreserveAspectFit
         smooth: true

@@ -4,9 +4,9 @@ import QtQuick
 // Read-only text that can be selected and copied (answers, reports), in the
 // accessibility tree. Plain text unless a caller sets textFormat.
 TextEdit {
-    color: Palette.textPrimary
-    selectionColor: Palette.accentWash
-    selectedTextColor: Palette.textPrimary
+    color: Theme.textPrimary
+    selectionColor: Theme.accentWash
+    selectedTextColor: Theme.textPrimary
     textFormat: TextEdit.PlainText
     font.pixelSize: 13
     readOnly: true

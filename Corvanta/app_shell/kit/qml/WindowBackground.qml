@@ -4,5 +4,5 @@ import QtQuick
 // The background of the application's windows: the mesh gradient in the
 // current appearance.
 MeshBackground {
-    dark: Palette.dark
+    dark: Theme.dark
 }
