@@ -26,8 +26,8 @@ Ink inkOf(const QImage &image, const QColor &colour)
             if (pixel.alpha() < 128)
                 continue;
             ++drawn;
-            if (qAbs(pixel.red() - colour.red()) > 8 || qAbs(pixel.green() - colour.green()) > 8
-                || qAbs(pixel.blue() - colour.blue()) > 8)
+            if (qAbs(pixel.red() - colour.red()) > 8 || qAbs(pixel.green() - colour.green()) > 8 ||
+                qAbs(pixel.blue() - colour.blue()) > 8)
                 ink.onlyColour = false;
         }
     }
@@ -61,14 +61,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("lucide");
         QTest::addColumn<bool>("known");
-        QTest::newRow("symbol") << "sparkle" << "sparkle" << true;
-        QTest::newRow("dotted symbol") << "doc.text.magnifyingglass" << "file-search" << true;
-        QTest::newRow("catalogue name") << "BarChart3" << "chart-column" << true;
-        QTest::newRow("bundled Lucide name") << "book-open" << "book-open" << true;
-        QTest::newRow("unknown") << "no.such.symbol" << "circle-dashed" << false;
-        QTest::newRow("empty") << "" << "circle-dashed" << false;
-        QTest::newRow("Lucide but not bundled") << "rocket" << "circle-dashed" << false;
-        QTest::newRow("path escape") << "../../etc/passwd" << "circle-dashed" << false;
+        QTest::newRow("symbol") << "sparkle"
+                                << "sparkle" << true;
+        QTest::newRow("dotted symbol") << "doc.text.magnifyingglass"
+                                       << "file-search" << true;
+        QTest::newRow("catalogue name") << "BarChart3"
+                                        << "chart-column" << true;
+        QTest::newRow("bundled Lucide name") << "book-open"
+                                             << "book-open" << true;
+        QTest::newRow("unknown") << "no.such.symbol"
+                                 << "circle-dashed" << false;
+        QTest::newRow("empty") << ""
+                               << "circle-dashed" << false;
+        QTest::newRow("Lucide but not bundled") << "rocket"
+                                                << "circle-dashed" << false;
+        QTest::newRow("path escape") << "../../etc/passwd"
+                                     << "circle-dashed" << false;
     }
 
     void namesResolve()
@@ -98,9 +106,9 @@ private Q_SLOTS:
         const QImage solid = Icons::render(QStringLiteral("checkmark.circle.fill"), Qt::black, 48);
         QVERIFY(inkOf(solid, Qt::black).coverage > 2 * inkOf(outline, Qt::black).coverage);
         QCOMPARE(outline.pixelColor(24, 6).alpha() > 0, solid.pixelColor(24, 6).alpha() > 0);
-        QCOMPARE(outline.pixelColor(36, 24).alpha(), 0);       // inside the ring, outline: empty
-        QVERIFY(solid.pixelColor(36, 24).alpha() > 200);       // solid: filled
-        QVERIFY(solid.pixelColor(21, 29).alpha() < 60);         // the check is cut out
+        QCOMPARE(outline.pixelColor(36, 24).alpha(), 0);  // inside the ring, outline: empty
+        QVERIFY(solid.pixelColor(36, 24).alpha() > 200);  // solid: filled
+        QVERIFY(solid.pixelColor(21, 29).alpha() < 60);   // the check is cut out
 
         const QImage thumbs = Icons::render(QStringLiteral("hand.thumbsup"), Qt::black, 48);
         const QImage thumbsFilled = Icons::render(QStringLiteral("hand.thumbsup.fill"), Qt::black, 48);

@@ -11,8 +11,8 @@ namespace {
 
 bool near(const QColor &a, const QColor &b, int tolerance = 3)
 {
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
 }
 
 QString describe(const QColor &a, const QColor &b)
@@ -80,8 +80,8 @@ private Q_SLOTS:
         QmlHarness harness;
         installKit(harness.engine());
         QVERIFY2(harness.loadSource(QByteArray("import Corvanta.Kit\nimport QtQuick\nMeshBackground { width: 400; "
-                                               "height: 300; dark: ")
-                                    + (dark ? "true" : "false") + " }"),
+                                               "height: 300; dark: ") +
+                                    (dark ? "true" : "false") + " }"),
                  qPrintable(harness.errors()));
         const QImage shot = harness.window()->grabWindow();
         const QColor topLeft = shot.pixelColor(0, 0);
@@ -167,7 +167,8 @@ private Q_SLOTS:
         QQuickItem *plainStrip = plain->findChild<QQuickItem *>(QStringLiteral("errorBanner"));
         auto *plainMessage = plain->findChild<QQuickItem *>(QStringLiteral("errorBanner.message"));
         QCOMPARE(plainMessage->property("lineCount").toInt(), 1);
-        QCOMPARE(plainMessage->mapToItem(plainStrip, QPointF(0, plainMessage->height())).y() + 10, plainStrip->height());
+        QCOMPARE(plainMessage->mapToItem(plainStrip, QPointF(0, plainMessage->height())).y() + 10,
+                 plainStrip->height());
         QCOMPARE(plainStrip->x(), 32.0);
         QCOMPARE(plainStrip->y(), 8.0);
         QCOMPARE(plainStrip->width(), plain->width() - 64);

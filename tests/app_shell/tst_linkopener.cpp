@@ -21,7 +21,9 @@ QString writeFile(const QString &path, const QByteArray &bytes)
 QByteArray elfHeader()
 {
     QByteArray header(64, '\0');
-    header.replace(0, 4, "\x7f" "ELF");
+    header.replace(0, 4,
+                   "\x7f"
+                   "ELF");
     header[4] = 2;   // 64-bit
     header[5] = 1;   // little endian
     header[6] = 1;   // version
@@ -97,8 +99,7 @@ private Q_SLOTS:
                              << false;
         QTest::newRow("no extension") << "VaultPreview/brief" << QByteArray("%PDF-1.7\n") << false;
         QTest::newRow("executable named pdf") << "VaultPreview/brief.pdf.x.pdf" << elfHeader() << false;
-        QTest::newRow("script named txt") << "VaultPreview/readme.txt" << QByteArray("#!/bin/sh\nrm -rf ~\n")
-                                          << false;
+        QTest::newRow("script named txt") << "VaultPreview/readme.txt" << QByteArray("#!/bin/sh\nrm -rf ~\n") << false;
         QTest::newRow("html named txt") << "VaultPreview/page.txt"
                                         << QByteArray("<!DOCTYPE html><html><script>x()</script></html>") << false;
     }

@@ -58,7 +58,8 @@ private Q_SLOTS:
     {
         QSignalSpy posted(m_service.get(), &NotificationService::posted);
         const int before = m_server->notifications().size();
-        m_service->postResearchComplete(QStringLiteral("S-42"), QStringLiteral("The limitation period is three years."));
+        m_service->postResearchComplete(QStringLiteral("S-42"),
+                                        QStringLiteral("The limitation period is three years."));
         QTRY_COMPARE(posted.count(), 1);
         QCOMPARE(m_server->notifications().size(), before + 1);
 
@@ -123,7 +124,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!posted.isEmpty() && posted.last().at(1).toString() == QLatin1String("S-marker"));
         QCOMPARE(m_server->notifications().size(), before + (posts ? 2 : 1));
         QCOMPARE(m_server->notifications().at(before).summary, QStringLiteral("Research complete"));
-        QCOMPARE(m_server->notifications().at(before).body, posts ? QStringLiteral("answer") : QStringLiteral("marker"));
+        QCOMPARE(m_server->notifications().at(before).body,
+                 posts ? QStringLiteral("answer") : QStringLiteral("marker"));
     }
 
     void previewBody_data()
@@ -132,15 +134,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         const QString a219(219, QLatin1Char('a'));
         const QString thumbs = QStringLiteral("\U0001F44D\U0001F3FD");  // thumbs up, medium skin tone
-        const QString accented = QStringLiteral("e\u0301");               // e and a combining acute
+        const QString accented = QStringLiteral("e\u0301");             // e and a combining acute
         QTest::newRow("empty") << QString() << "Your answer is ready.";
-        QTest::newRow("blank is kept") << "  " << "  ";
-        QTest::newRow("short") << "Section 138 NI Act applies." << "Section 138 NI Act applies.";
+        QTest::newRow("blank is kept") << "  "
+                                       << "  ";
+        QTest::newRow("short") << "Section 138 NI Act applies."
+                               << "Section 138 NI Act applies.";
         QTest::newRow("220") << QString(220, QLatin1Char('x')) << QString(220, QLatin1Char('x'));
         QTest::newRow("221") << QString(221, QLatin1Char('x')) << QString(220, QLatin1Char('x'));
         QTest::newRow("emoji at 220") << a219 + thumbs + "tail" << a219 + thumbs;
         QTest::newRow("accent at 220") << a219 + accented + accented << a219 + accented;
-        QTest::newRow("surrounding space kept") << " answer \n" << " answer \n";
+        QTest::newRow("surrounding space kept") << " answer \n"
+                                                << " answer \n";
     }
 
     void previewBody()

@@ -98,8 +98,8 @@ QStringList svgElements(const QString &lucide)
     return elements;
 }
 
-QByteArray svgDocument(const QStringList &elements, const QString &colour, qreal strokeWidth,
-                       const QList<int> &filled, const std::function<bool(int)> &include)
+QByteArray svgDocument(const QStringList &elements, const QString &colour, qreal strokeWidth, const QList<int> &filled,
+                       const std::function<bool(int)> &include)
 {
     QString svg = QStringLiteral(
                       "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\" fill=\"none\" "

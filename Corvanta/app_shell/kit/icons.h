@@ -25,10 +25,10 @@ class Icons : public QObject {
 public:
     enum class Style { Outline, Fill, Solid };
     struct Glyph {
-        QString lucide;        // the bundled Lucide icon drawn
+        QString lucide;  // the bundled Lucide icon drawn
         Style style = Style::Outline;
-        QList<int> elements;   // the elements filled (Fill) or kept as the body (Solid)
-        bool known = false;    // false: the placeholder for an unknown name
+        QList<int> elements;  // the elements filled (Fill) or kept as the body (Solid)
+        bool known = false;   // false: the placeholder for an unknown name
     };
 
     explicit Icons(QObject *parent = nullptr) : QObject(parent) {}

@@ -3,8 +3,8 @@
 #include "icons.h"
 #include "kitlog.h"
 
-#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QQmlEngine>
 
 Q_LOGGING_CATEGORY(lcKit, CORVANTA_APP_ID ".kit")
 

@@ -46,11 +46,16 @@ const QSet<QString> &openableTypes()
 bool isExecutableContent(const QMimeType &type)
 {
     static const QStringList executable{
-        QStringLiteral("application/x-executable"),     QStringLiteral("application/x-sharedlib"),
-        QStringLiteral("application/x-pie-executable"), QStringLiteral("application/x-desktop"),
-        QStringLiteral("application/x-shellscript"),    QStringLiteral("application/x-msdownload"),
-        QStringLiteral("application/x-ms-dos-executable"), QStringLiteral("application/x-java-archive"),
-        QStringLiteral("text/html"),                    QStringLiteral("image/svg+xml"),
+        QStringLiteral("application/x-executable"),
+        QStringLiteral("application/x-sharedlib"),
+        QStringLiteral("application/x-pie-executable"),
+        QStringLiteral("application/x-desktop"),
+        QStringLiteral("application/x-shellscript"),
+        QStringLiteral("application/x-msdownload"),
+        QStringLiteral("application/x-ms-dos-executable"),
+        QStringLiteral("application/x-java-archive"),
+        QStringLiteral("text/html"),
+        QStringLiteral("image/svg+xml"),
     };
     for (const QString &name : executable) {
         if (type.inherits(name))

@@ -67,8 +67,8 @@ QString NotificationService::previewBody(const QString &preview)
 
 QString NotificationService::requestIdentifier(const QString &sessionId)
 {
-    return QStringLiteral("research-") + sessionId + QLatin1Char('-')
-         + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return QStringLiteral("research-") + sessionId + QLatin1Char('-') +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 bool NotificationService::enabled() const

@@ -32,8 +32,8 @@ public:
 
     struct Issued {
         QString sessionId;
-        QString identifier;  // "research-<session>-<UUID>"
-        QString server;      // unique bus name of the server that issued the id
+        QString identifier;       // "research-<session>-<UUID>"
+        QString server;           // unique bus name of the server that issued the id
         QString activationToken;  // sent by the server just before a click (Wayland focus hand-over)
     };
 

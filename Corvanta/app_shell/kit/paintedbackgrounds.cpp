@@ -51,10 +51,12 @@ void MeshBackground::setDark(bool dark)
 
 QColor MeshBackground::meshColour(int index, bool dark)
 {
-    static const std::array<QColor, 4> light{QColor::fromRgbF(0.76f, 0.82f, 0.91f), QColor::fromRgbF(0.84f, 0.88f, 0.94f),
-                                             QColor::fromRgbF(0.91f, 0.93f, 0.96f), QColor::fromRgbF(0.97f, 0.97f, 0.98f)};
-    static const std::array<QColor, 4> night{QColor::fromRgbF(0.07f, 0.17f, 0.33f), QColor::fromRgbF(0.08f, 0.15f, 0.25f),
-                                             QColor::fromRgbF(0.09f, 0.13f, 0.21f), QColor::fromRgbF(0.10f, 0.11f, 0.14f)};
+    static const std::array<QColor, 4> light{
+        QColor::fromRgbF(0.76f, 0.82f, 0.91f), QColor::fromRgbF(0.84f, 0.88f, 0.94f),
+        QColor::fromRgbF(0.91f, 0.93f, 0.96f), QColor::fromRgbF(0.97f, 0.97f, 0.98f)};
+    static const std::array<QColor, 4> night{
+        QColor::fromRgbF(0.07f, 0.17f, 0.33f), QColor::fromRgbF(0.08f, 0.15f, 0.25f),
+        QColor::fromRgbF(0.09f, 0.13f, 0.21f), QColor::fromRgbF(0.10f, 0.11f, 0.14f)};
     const int i = std::clamp(index, 1, 4) - 1;
     return dark ? night[i] : light[i];
 }

@@ -120,8 +120,8 @@ void Palette::readPortal()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings,
-                                                       QStringLiteral("Read"));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
     read << kAppearanceNamespace << kColorSchemeKey;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
@@ -135,8 +135,8 @@ void Palette::readPortal()
 void Palette::portalSettingChanged(const QDBusMessage &message)
 {
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() == 3 && arguments.at(0).toString() == kAppearanceNamespace
-        && arguments.at(1).toString() == kColorSchemeKey)
+    if (arguments.size() == 3 && arguments.at(0).toString() == kAppearanceNamespace &&
+        arguments.at(1).toString() == kColorSchemeKey)
         setPortalScheme(schemeFromPortal(arguments.at(2)));
 }
 
