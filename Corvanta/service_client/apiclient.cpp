@@ -430,12 +430,12 @@ bool APIClient::isSessionReplaced(const QByteArray &body)
         return false;
     if (onSessionReplaced) {
         const QString message = parsed->message.value_or(kSessionReplacedMessage);
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
             onSessionReplaced(message);
         } else {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [handler = onSessionReplaced, message] { handler(message); },
-                Qt::QueuedConnection);
+                app, [handler = onSessionReplaced, message] { handler(message); }, Qt::QueuedConnection);
         }
     }
     return true;

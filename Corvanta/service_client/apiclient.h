@@ -6,10 +6,14 @@
 // transfers themselves are asynchronous) and throws APIError, except where noted:
 //
 //     ResearchAck ack = co_await api.request<ResearchAck>("/api/research", "POST", body);
-//     co_await api.requestNoContent("/api/matters/" + id, "DELETE");
-//     auto usage = co_await api.request<UsageResponse>("/api/account/usage", "GET");
-//     auto board = co_await api.request<BoardResponse>("/api/matters/board", "GET",
-//                                                      {.query = {{"agent_type", "varo"}}});
+//     co_await api.requestNoContent("/api/matters/" + APIClient::pathSegment(id), "DELETE");
+//     APIClient::Options options;
+//     options.query = {{"agent_type", "varo"}};
+//     auto board = co_await api.request<BoardResponse>("/api/matters/board", "GET", options);
+//
+// GCC 12 destroys an aggregate temporary made inside a co_await expression twice
+// (`co_await f(Body{...})`, `co_await f({.query = ...})`): build bodies and options in a
+// named variable first, as above. Clang and plain (non-coroutine) calls are not affected.
 //
 // `path` begins with "/api/" and is appended to the base URL's own path. It is an
 // encoded path: escapes already in it ("%2F" from pathSegment()) are kept, and

@@ -2,9 +2,12 @@
 
 // Every endpoint of the service as one typed call, as the stores make them:
 //
-//     LoginResponse reply = co_await Endpoints::login(api, {.email = email, .password = password});
+//     const LoginRequest body{.email = email, .password = password};
+//     LoginResponse reply = co_await Endpoints::login(api, body);
 //     auto board = co_await Endpoints::mattersBoard(api);
 //     auto matters = co_await Endpoints::listMatters<MattersListResponseOf<Matter>>(api);
+//
+// (Bodies go into a named variable first: see the note on GCC 12 in apiclient.h.)
 //
 // Every call allows one token refresh and one repeat after a 401. Identifiers go
 // into the path as one percent-encoded segment; an empty id, "." or ".." fails with
