@@ -4,7 +4,7 @@
 #include "testenv.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -79,16 +79,20 @@ private Q_SLOTS:
 
         // A second connection plays the app, as a real client would be.
         QDBusConnection client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
-        QDBusInterface notifications(QStringLiteral("org.freedesktop.Notifications"),
-                                     QStringLiteral("/org/freedesktop/Notifications"),
-                                     QStringLiteral("org.freedesktop.Notifications"), client);
-        QVERIFY(notifications.isValid());
-        // The server lives on this thread: call asynchronously and let the loop run.
-        QDBusPendingReply<uint> id = notifications.asyncCall(QStringLiteral("Notify"), QStringLiteral("Corvanta"), 0u,
-                                                 QString(), QStringLiteral("Research complete"),
-                                                 QStringLiteral("Your answer is ready."),
-                                                 QStringList{QStringLiteral("default"), QStringLiteral("Open")},
-                                                 QVariantMap{}, -1);
+        // The server lives on this thread: call asynchronously and let the loop run
+        // (a QDBusInterface would introspect synchronously and block its own server).
+        auto call = [&client](const QString &method, const QVariantList &args = {}) {
+            QDBusMessage message = QDBusMessage::createMethodCall(
+                QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+                QStringLiteral("org.freedesktop.Notifications"), method);
+            message.setArguments(args);
+            return client.asyncCall(message);
+        };
+        QDBusPendingReply<uint> id =
+            call(QStringLiteral("Notify"),
+                 {QStringLiteral("Corvanta"), 0u, QString(), QStringLiteral("Research complete"),
+                  QStringLiteral("Your answer is ready."), QStringList{QStringLiteral("default"), QStringLiteral("Open")},
+                  QVariantMap{}, -1});
         QTRY_VERIFY(id.isFinished());
         QVERIFY2(id.isValid(), qPrintable(id.error().message()));
         QCOMPARE(server.notifications().size(), 1);
@@ -100,7 +104,7 @@ private Q_SLOTS:
                                QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"), this,
                                SLOT(recordAction(uint, QString))));
         // The client's match rule reaches the bus asynchronously: a round trip settles it.
-        QDBusPendingReply<QStringList> caps = notifications.asyncCall(QStringLiteral("GetCapabilities"));
+        QDBusPendingReply<QStringList> caps = call(QStringLiteral("GetCapabilities"));
         QTRY_VERIFY(caps.isFinished());
         server.invokeAction(id.value(), QStringLiteral("default"));
         QTRY_COMPARE(actions.size(), 1);
