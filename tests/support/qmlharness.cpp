@@ -32,6 +32,10 @@ bool QmlHarness::finishLoad(QQmlComponent &component, const QVariantMap &initial
 {
     for (int i = 0; component.isLoading() && i < 500; ++i)
         QTest::qWait(10);
+    if (component.isError()) {
+        m_errors = component.errorString();
+        return false;
+    }
     QObject *object = component.createWithInitialProperties(initialProperties);
     if (!object) {
         m_errors = component.errorString();
@@ -72,6 +76,11 @@ QQuickItem *QmlHarness::find(const QString &objectName) const
         return nullptr;
     if (m_root && m_root->objectName() == objectName)
         return m_root;
+    // Items made by a component are QObject children of their parent item, but the
+    // loaded root is not a QObject child of the window: search from both.
+    if (m_root)
+        if (auto *item = m_root->findChild<QQuickItem *>(objectName))
+            return item;
     return m_window->contentItem()->findChild<QQuickItem *>(objectName);
 }
 
