@@ -1,6 +1,9 @@
 #include "markdownblockmodel.h"
 
+#include "linkopener.h"
+
 #include <QMetaObject>
+#include <QUrl>
 
 #include <algorithm>
 #include <numeric>
@@ -144,6 +147,14 @@ const MarkdownBlockModel::Rendered &MarkdownBlockModel::rendered(qsizetype row) 
     return r;
 }
 
+bool MarkdownBlockModel::openLink(const QString &link) const
+{
+    const QUrl url(link, QUrl::StrictMode);
+    if (!LinkOpener::isAllowedLink(url))  // never a file or another scheme, whatever the text says
+        return false;
+    return LinkOpener::instance()->openUrl(url);
+}
+
 QList<qreal> MarkdownBlockModel::columnWidths(const QList<qreal> &natural, qreal available) const
 {
     const qreal total = std::accumulate(natural.begin(), natural.end(), qreal(0));
@@ -161,6 +172,17 @@ QList<qreal> MarkdownBlockModel::columnWidths(const QList<qreal> &natural, qreal
         remaining -= width;
     }
     return widths;
+}
+
+QVariantList MarkdownBlockModel::columnWidths(const QVariantList &natural, qreal available) const
+{
+    QList<qreal> widths;
+    for (const QVariant &width : natural)
+        widths.append(width.toReal());
+    QVariantList result;
+    for (const qreal width : columnWidths(widths, available))
+        result.append(width);
+    return result;
 }
 
 int MarkdownBlockModel::rowCount(const QModelIndex &parent) const

@@ -62,9 +62,14 @@ public:
     // Parses the text now unless it is the text parsed last.
     Q_INVOKABLE void refreshBlocks();
 
+    // Opens a link of the text with the default browser: only absolute http
+    // and https links, through the one LinkOpener. Returns whether it opened.
+    Q_INVOKABLE bool openLink(const QString &link) const;
+
     // Widths of table columns: their natural widths when they fit, otherwise
     // the narrow columns keep theirs and the wide ones share the rest evenly.
-    Q_INVOKABLE QList<qreal> columnWidths(const QList<qreal> &natural, qreal available) const;
+    QList<qreal> columnWidths(const QList<qreal> &natural, qreal available) const;
+    Q_INVOKABLE QVariantList columnWidths(const QVariantList &natural, qreal available) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -8,20 +8,17 @@ using markdown_detail::isTagNameStart;
 // `openingOnly`, closing tags do not count.
 qsizetype MarkdownStreamParser::trailingPartialTag(bool openingOnly) const
 {
-    const qsizetype open = m_raw.lastIndexOf(u'<');
-    if (open < 0)
+    // Walk back over the name characters at the end, then look for "<" or "</".
+    qsizetype start = m_raw.size();
+    while (start > 0 && isTagNameChar(m_raw[start - 1]))
+        --start;
+    if (start < m_raw.size() && !isTagNameStart(m_raw[start]))
         return m_raw.size();
-    qsizetype i = open + 1;
-    if (i < m_raw.size() && m_raw[i] == u'/') {
-        if (openingOnly)
-            return m_raw.size();
-        ++i;
-    }
-    if (i < m_raw.size() && !isTagNameStart(m_raw[i]))
-        return m_raw.size();
-    while (i < m_raw.size() && isTagNameChar(m_raw[i]))
-        ++i;
-    return i == m_raw.size() ? open : m_raw.size();
+    if (start > 0 && m_raw[start - 1] == u'<')
+        return start - 1;
+    if (!openingOnly && start > 1 && m_raw[start - 1] == u'/' && m_raw[start - 2] == u'<')
+        return start - 2;
+    return m_raw.size();
 }
 
 void MarkdownStreamParser::forgetUnclosedFrom(qsizetype index)
