@@ -203,7 +203,8 @@ QVariantMap Blocks::delegateView(const QVariant &value) const
     QVariantList tools;
     for (const ToolCall &call : run.toolCalls) {
         const BlockGlyph glyph = toolStatusGlyph(call.status);
-        tools.append(QVariantMap{{"id", call.id}, {"symbol", glyph.symbol}, {"colour", glyph.colour}, {"phrase", phrase(call)}});
+        tools.append(
+            QVariantMap{{"id", call.id}, {"symbol", glyph.symbol}, {"colour", glyph.colour}, {"phrase", phrase(call)}});
     }
     return {
         {"title", delegate::title(run.label)},
@@ -280,8 +281,8 @@ QVariantMap Blocks::questionsSummary(const QVariant &value) const
     const ClarifyingQuestionsBundle bundle = blockvalues::bundle(value);
     QVariantList questions;
     for (const ClarifyingQuestion &q : bundle.questions)
-        questions.append(QVariantMap{
-            {"id", q.id}, {"question", q.question}, {"typeLabel", clarifying::questionTypeLabel(q.type)}});
+        questions.append(
+            QVariantMap{{"id", q.id}, {"question", q.question}, {"typeLabel", clarifying::questionTypeLabel(q.type)}});
     return {{"context", bundle.context}, {"questions", questions}};
 }
 

@@ -138,9 +138,8 @@ VerificationPass verificationPass(const QVariant &value)
     if (auto pass = held<VerificationPass>(value))
         return *pass;
     const QVariantMap map = mapOf(value);
-    return VerificationPass{.passType = text(map, "passType"),
-                            .verdict = text(map, "verdict"),
-                            .reportText = text(map, "reportText")};
+    return VerificationPass{
+        .passType = text(map, "passType"), .verdict = text(map, "verdict"), .reportText = text(map, "reportText")};
 }
 
 VerificationRun verificationRun(const QVariant &value, const QVariant &passes)
@@ -226,9 +225,12 @@ QVariantMap toMap(const DelegateRun &run)
     QVariantList calls;
     for (const ToolCall &call : run.toolCalls)
         calls.append(toMap(call));
-    return {{"id", run.id},           {"parentTurnID", run.parentTurnID},
-            {"label", run.label},     {"status", rawValue(run.status)},
-            {"thinking", run.thinking}, {"toolCalls", calls}};
+    return {{"id", run.id},
+            {"parentTurnID", run.parentTurnID},
+            {"label", run.label},
+            {"status", rawValue(run.status)},
+            {"thinking", run.thinking},
+            {"toolCalls", calls}};
 }
 
 QVariantMap toMap(const SharedFile &file)
@@ -258,7 +260,8 @@ QVariantMap toMap(const VerificationRun &run)
 {
     QVariantList passes;
     for (const VerificationPass &pass : run.passes)
-        passes.append(QVariantMap{{"passType", pass.passType}, {"verdict", pass.verdict}, {"reportText", pass.reportText}});
+        passes.append(
+            QVariantMap{{"passType", pass.passType}, {"verdict", pass.verdict}, {"reportText", pass.reportText}});
     QVariantMap map{{"verificationId", run.verificationId}, {"status", run.status}, {"passes", passes}};
     putOptional(map, "parentTurnId", run.parentTurnId);
     putOptional(map, "intentVerdict", run.intentVerdict);

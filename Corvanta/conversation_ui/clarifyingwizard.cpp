@@ -191,9 +191,9 @@ void ClarifyingWizard::chooseOption(int index)
     const ClarifyingQuestion *question = current();
     if (!question || index < 0 || index >= question->options.size())
         return;
-    m_responses.insert(question->id, ClarifyingQuestionResponse{.id = question->id,
-                                                                .selected = {question->options[index]},
-                                                                .other = std::nullopt});
+    m_responses.insert(
+        question->id,
+        ClarifyingQuestionResponse{.id = question->id, .selected = {question->options[index]}, .other = std::nullopt});
     Q_EMIT stateChanged();
 }
 
