@@ -63,6 +63,12 @@ ClarifyingQuestionResponse &ClarifyingWizard::currentResponse()
     return it.value();
 }
 
+bool ClarifyingWizard::answerable() const
+{
+    const ClarifyingQuestion *question = current();
+    return question && (question->type == kSingle || question->type == kMulti);
+}
+
 bool ClarifyingWizard::isMulti() const
 {
     const ClarifyingQuestion *question = current();
@@ -160,7 +166,7 @@ QString ClarifyingWizard::otherText() const
 bool ClarifyingWizard::isAnswered() const
 {
     const ClarifyingQuestionResponse *response = currentResponseIfAny();
-    if (!response)
+    if (!response || !answerable())
         return false;
     return !response->selected.isEmpty() || (response->other && !response->other->trimmed().isEmpty());
 }
@@ -189,7 +195,7 @@ QList<ClarifyingQuestionResponse> ClarifyingWizard::collectedResponses() const
 void ClarifyingWizard::chooseOption(int index)
 {
     const ClarifyingQuestion *question = current();
-    if (!question || index < 0 || index >= question->options.size())
+    if (!answerable() || index < 0 || index >= question->options.size())
         return;
     m_responses.insert(
         question->id,
@@ -199,7 +205,7 @@ void ClarifyingWizard::chooseOption(int index)
 
 void ClarifyingWizard::chooseOther()
 {
-    if (!current())
+    if (!answerable())
         return;
     ClarifyingQuestionResponse &response = currentResponse();
     response.selected.clear();
@@ -210,7 +216,7 @@ void ClarifyingWizard::chooseOther()
 void ClarifyingWizard::setOptionTicked(int index, bool ticked)
 {
     const ClarifyingQuestion *question = current();
-    if (!question || index < 0 || index >= question->options.size())
+    if (!answerable() || index < 0 || index >= question->options.size())
         return;
     const QString option = question->options[index];
     ClarifyingQuestionResponse &response = currentResponse();
@@ -225,7 +231,7 @@ void ClarifyingWizard::setOptionTicked(int index, bool ticked)
 
 void ClarifyingWizard::setOtherTicked(bool ticked)
 {
-    if (!current())
+    if (!answerable())
         return;
     ClarifyingQuestionResponse &response = currentResponse();
     if (ticked)
@@ -237,7 +243,7 @@ void ClarifyingWizard::setOtherTicked(bool ticked)
 
 void ClarifyingWizard::setOtherText(const QString &text)
 {
-    if (!current())
+    if (!answerable())
         return;
     ClarifyingQuestionResponse &response = currentResponse();
     if (response.other == text)

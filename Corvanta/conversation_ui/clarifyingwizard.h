@@ -127,6 +127,8 @@ private:
     ClarifyingQuestionResponse &currentResponse();
     const ClarifyingQuestionResponse *currentResponseIfAny() const;
     bool isMulti() const;
+    // A current question of a type the wizard can answer.
+    bool answerable() const;
 
     ClarifyingQuestionsBundle m_bundle;
     QString m_turnID;
