@@ -1,3 +1,4 @@
+import Corvanta.ConversationUi
 import QtQuick
 
 // The generated documents of a message, one card each, 8 apart, in order.

@@ -1,3 +1,4 @@
+import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Templates as T
@@ -31,7 +32,6 @@ T.AbstractButton {
     Row {
         id: row
         y: 2
-        width: Math.min(implicitWidth, control.width)
         spacing: 6
 
         Icon {
@@ -56,7 +56,7 @@ T.AbstractButton {
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, row.width - x)
+            width: Math.max(0, Math.min(implicitWidth, control.width - x))
             text: control.label
             textFormat: Text.PlainText
             elide: Text.ElideRight

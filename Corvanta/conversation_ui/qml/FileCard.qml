@@ -1,3 +1,4 @@
+import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
 
@@ -91,7 +92,7 @@ Item {
                     text: root.view.filename
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }

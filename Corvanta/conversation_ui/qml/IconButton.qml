@@ -1,3 +1,4 @@
+import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic

@@ -1,3 +1,4 @@
+import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
 
@@ -8,7 +9,7 @@ Item {
 
     property string label
     property string iconName
-    default property alias content: column.data
+    default property alias body: column.data
 
     width: parent ? parent.width : implicitWidth
     implicitWidth: 420
