@@ -139,8 +139,8 @@ const MarkdownBlockModel::Rendered &MarkdownBlockModel::rendered(qsizetype row) 
                 rich.append(MarkdownView::inlineText(cell, font.pixelSize, font.weight, m_colors, font.lineSpacing));
             r.cells.append(rich);
         }
-    } else if (!std::holds_alternative<MarkdownBlock::Code>(block.kind)
-               && !std::holds_alternative<MarkdownBlock::ThematicBreak>(block.kind)) {
+    } else if (!std::holds_alternative<MarkdownBlock::Code>(block.kind) &&
+               !std::holds_alternative<MarkdownBlock::ThematicBreak>(block.kind)) {
         r.richText = MarkdownView::inlineText(block.content, font.pixelSize, font.weight, m_colors, font.lineSpacing);
     }
     r.valid = true;
@@ -196,57 +196,57 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
         return {};
     const MarkdownBlock &block = m_rows[index.row()];
     switch (role) {
-    case PositionRole:
-        return block.position;
-    case KindRole:
-        return int(kindOf(block));
-    case ContentRole:
-        return block.content;
-    case LevelRole:
-        if (const auto *heading = std::get_if<MarkdownBlock::Heading>(&block.kind))
-            return heading->level;
-        return 0;
-    case NumberRole:
-        if (const auto *item = std::get_if<MarkdownBlock::ListItem>(&block.kind))
-            return item->index;
-        return 0;
-    case MarkerRole:
-        if (const auto *item = std::get_if<MarkdownBlock::ListItem>(&block.kind))
-            return item->ordered ? QString::number(item->index) + u'.' : QStringLiteral("\u2022");
-        return QString();
-    case LangRole:
-        if (const auto *code = std::get_if<MarkdownBlock::Code>(&block.kind))
-            return code->lang.value_or(QString());
-        return QString();
-    case HeadersRole:
-        if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind))
-            return padded(table->headers, tableColumnCount(*table));
-        return QStringList();
-    case CellsRole:
-        return rendered(index.row()).cells;
-    case ColumnCountRole:
-        if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind))
-            return int(tableColumnCount(*table));
-        return 0;
-    case RichTextRole:
-        return rendered(index.row()).richText;
-    case PlainTextRole:
-        switch (kindOf(block)) {
-        case Code:
-        case Table:
-        case ThematicBreak:
+        case PositionRole:
+            return block.position;
+        case KindRole:
+            return int(kindOf(block));
+        case ContentRole:
             return block.content;
+        case LevelRole:
+            if (const auto *heading = std::get_if<MarkdownBlock::Heading>(&block.kind))
+                return heading->level;
+            return 0;
+        case NumberRole:
+            if (const auto *item = std::get_if<MarkdownBlock::ListItem>(&block.kind))
+                return item->index;
+            return 0;
+        case MarkerRole:
+            if (const auto *item = std::get_if<MarkdownBlock::ListItem>(&block.kind))
+                return item->ordered ? QString::number(item->index) + u'.' : QStringLiteral("\u2022");
+            return QString();
+        case LangRole:
+            if (const auto *code = std::get_if<MarkdownBlock::Code>(&block.kind))
+                return code->lang.value_or(QString());
+            return QString();
+        case HeadersRole:
+            if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind))
+                return padded(table->headers, tableColumnCount(*table));
+            return QStringList();
+        case CellsRole:
+            return rendered(index.row()).cells;
+        case ColumnCountRole:
+            if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind))
+                return int(tableColumnCount(*table));
+            return 0;
+        case RichTextRole:
+            return rendered(index.row()).richText;
+        case PlainTextRole:
+            switch (kindOf(block)) {
+                case Code:
+                case Table:
+                case ThematicBreak:
+                    return block.content;
+                default:
+                    return MarkdownView::inlinePlainText(block.content);
+            }
+        case FontSizeRole:
+            return MarkdownView::blockFont(block).pixelSize;
+        case FontWeightRole:
+            return MarkdownView::blockFont(block).weight;
+        case SpaceAboveRole:
+            return MarkdownView::blockFont(block).spaceAbove;
         default:
-            return MarkdownView::inlinePlainText(block.content);
-        }
-    case FontSizeRole:
-        return MarkdownView::blockFont(block).pixelSize;
-    case FontWeightRole:
-        return MarkdownView::blockFont(block).weight;
-    case SpaceAboveRole:
-        return MarkdownView::blockFont(block).spaceAbove;
-    default:
-        return {};
+            return {};
     }
 }
 

@@ -4,12 +4,12 @@
 #include "markdowninline.h"
 #include "markdownstreamparser.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QColor>
 #include <QList>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 // The blocks of a markdown text for a view, one row per block. Setting a new
 // text parses it once, on the next turn of the event loop; while an answer
@@ -32,18 +32,18 @@ public:
         PositionRole = Qt::UserRole + 1,
         KindRole,
         ContentRole,
-        LevelRole,        // heading level
-        NumberRole,       // running number of a numbered item, 0 for a bullet
-        MarkerRole,       // "1." or "•"
-        LangRole,         // code label, empty when there is none
-        HeadersRole,      // header cells, padded to the column count
-        CellsRole,        // body rows as rich text, each padded to the column count
+        LevelRole,    // heading level
+        NumberRole,   // running number of a numbered item, 0 for a bullet
+        MarkerRole,   // "1." or "•"
+        LangRole,     // code label, empty when there is none
+        HeadersRole,  // header cells, padded to the column count
+        CellsRole,    // body rows as rich text, each padded to the column count
         ColumnCountRole,
-        RichTextRole,     // the content with inline markdown, as rich text
-        PlainTextRole,    // what a screen reader reads
-        FontSizeRole,     // pixel size of the block's text
+        RichTextRole,   // the content with inline markdown, as rich text
+        PlainTextRole,  // what a screen reader reads
+        FontSizeRole,   // pixel size of the block's text
         FontWeightRole,
-        SpaceAboveRole,   // extra space above the block
+        SpaceAboveRole,  // extra space above the block
     };
 
     explicit MarkdownBlockModel(QObject *parent = nullptr);

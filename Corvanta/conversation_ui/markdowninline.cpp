@@ -38,16 +38,16 @@ bool isPunctuation(char32_t c)
     if (c < 0x80)
         return isAsciiPunctuation(c);
     switch (QChar::category(c)) {
-    case QChar::Punctuation_Connector:
-    case QChar::Punctuation_Dash:
-    case QChar::Punctuation_Open:
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_InitialQuote:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-        return true;
-    default:
-        return false;
+        case QChar::Punctuation_Connector:
+        case QChar::Punctuation_Dash:
+        case QChar::Punctuation_Open:
+        case QChar::Punctuation_Close:
+        case QChar::Punctuation_InitialQuote:
+        case QChar::Punctuation_FinalQuote:
+        case QChar::Punctuation_Other:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -70,20 +70,20 @@ bool isAsciiAlphanumeric(QChar c)
 bool isSpecial(QChar c)
 {
     switch (c.unicode()) {
-    case u'\\':
-    case u'`':
-    case u'*':
-    case u'_':
-    case u'~':
-    case u'[':
-    case u']':
-    case u'!':
-    case u'<':
-    case u'&':
-    case 0:
-        return true;
-    default:
-        return false;
+        case u'\\':
+        case u'`':
+        case u'*':
+        case u'_':
+        case u'~':
+        case u'[':
+        case u']':
+        case u'!':
+        case u'<':
+        case u'&':
+        case 0:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -94,27 +94,27 @@ struct NamedEntity {
 
 // The named character references answers use; others stay as typed.
 constexpr std::array kEntities = {
-    NamedEntity{u"amp", U'&'},       NamedEntity{u"lt", U'<'},         NamedEntity{u"gt", U'>'},
-    NamedEntity{u"quot", U'"'},      NamedEntity{u"apos", U'\''},      NamedEntity{u"nbsp", 0xa0},
-    NamedEntity{u"copy", 0xa9},      NamedEntity{u"reg", 0xae},        NamedEntity{u"trade", 0x2122},
-    NamedEntity{u"sect", 0xa7},      NamedEntity{u"para", 0xb6},       NamedEntity{u"deg", 0xb0},
-    NamedEntity{u"plusmn", 0xb1},    NamedEntity{u"times", 0xd7},      NamedEntity{u"divide", 0xf7},
-    NamedEntity{u"middot", 0xb7},    NamedEntity{u"laquo", 0xab},      NamedEntity{u"raquo", 0xbb},
-    NamedEntity{u"ndash", 0x2013},   NamedEntity{u"mdash", 0x2014},    NamedEntity{u"lsquo", 0x2018},
-    NamedEntity{u"rsquo", 0x2019},   NamedEntity{u"ldquo", 0x201c},    NamedEntity{u"rdquo", 0x201d},
-    NamedEntity{u"bull", 0x2022},    NamedEntity{u"hellip", 0x2026},   NamedEntity{u"prime", 0x2032},
-    NamedEntity{u"Prime", 0x2033},   NamedEntity{u"dagger", 0x2020},   NamedEntity{u"Dagger", 0x2021},
-    NamedEntity{u"permil", 0x2030},  NamedEntity{u"euro", 0x20ac},     NamedEntity{u"pound", 0xa3},
-    NamedEntity{u"yen", 0xa5},       NamedEntity{u"cent", 0xa2},       NamedEntity{u"frac12", 0xbd},
-    NamedEntity{u"frac14", 0xbc},    NamedEntity{u"frac34", 0xbe},     NamedEntity{u"larr", 0x2190},
-    NamedEntity{u"rarr", 0x2192},    NamedEntity{u"uarr", 0x2191},     NamedEntity{u"darr", 0x2193},
-    NamedEntity{u"harr", 0x2194},    NamedEntity{u"rArr", 0x21d2},     NamedEntity{u"lArr", 0x21d0},
-    NamedEntity{u"hArr", 0x21d4},    NamedEntity{u"le", 0x2264},       NamedEntity{u"ge", 0x2265},
-    NamedEntity{u"ne", 0x2260},      NamedEntity{u"asymp", 0x2248},    NamedEntity{u"minus", 0x2212},
-    NamedEntity{u"infin", 0x221e},   NamedEntity{u"ensp", 0x2002},     NamedEntity{u"emsp", 0x2003},
-    NamedEntity{u"thinsp", 0x2009},  NamedEntity{u"shy", 0xad},        NamedEntity{u"zwj", 0x200d},
-    NamedEntity{u"zwnj", 0x200c},    NamedEntity{u"iexcl", 0xa1},      NamedEntity{u"iquest", 0xbf},
-    NamedEntity{u"check", 0x2713},   NamedEntity{u"cross", 0x2717},
+    NamedEntity{u"amp", U'&'},      NamedEntity{u"lt", U'<'},       NamedEntity{u"gt", U'>'},
+    NamedEntity{u"quot", U'"'},     NamedEntity{u"apos", U'\''},    NamedEntity{u"nbsp", 0xa0},
+    NamedEntity{u"copy", 0xa9},     NamedEntity{u"reg", 0xae},      NamedEntity{u"trade", 0x2122},
+    NamedEntity{u"sect", 0xa7},     NamedEntity{u"para", 0xb6},     NamedEntity{u"deg", 0xb0},
+    NamedEntity{u"plusmn", 0xb1},   NamedEntity{u"times", 0xd7},    NamedEntity{u"divide", 0xf7},
+    NamedEntity{u"middot", 0xb7},   NamedEntity{u"laquo", 0xab},    NamedEntity{u"raquo", 0xbb},
+    NamedEntity{u"ndash", 0x2013},  NamedEntity{u"mdash", 0x2014},  NamedEntity{u"lsquo", 0x2018},
+    NamedEntity{u"rsquo", 0x2019},  NamedEntity{u"ldquo", 0x201c},  NamedEntity{u"rdquo", 0x201d},
+    NamedEntity{u"bull", 0x2022},   NamedEntity{u"hellip", 0x2026}, NamedEntity{u"prime", 0x2032},
+    NamedEntity{u"Prime", 0x2033},  NamedEntity{u"dagger", 0x2020}, NamedEntity{u"Dagger", 0x2021},
+    NamedEntity{u"permil", 0x2030}, NamedEntity{u"euro", 0x20ac},   NamedEntity{u"pound", 0xa3},
+    NamedEntity{u"yen", 0xa5},      NamedEntity{u"cent", 0xa2},     NamedEntity{u"frac12", 0xbd},
+    NamedEntity{u"frac14", 0xbc},   NamedEntity{u"frac34", 0xbe},   NamedEntity{u"larr", 0x2190},
+    NamedEntity{u"rarr", 0x2192},   NamedEntity{u"uarr", 0x2191},   NamedEntity{u"darr", 0x2193},
+    NamedEntity{u"harr", 0x2194},   NamedEntity{u"rArr", 0x21d2},   NamedEntity{u"lArr", 0x21d0},
+    NamedEntity{u"hArr", 0x21d4},   NamedEntity{u"le", 0x2264},     NamedEntity{u"ge", 0x2265},
+    NamedEntity{u"ne", 0x2260},     NamedEntity{u"asymp", 0x2248},  NamedEntity{u"minus", 0x2212},
+    NamedEntity{u"infin", 0x221e},  NamedEntity{u"ensp", 0x2002},   NamedEntity{u"emsp", 0x2003},
+    NamedEntity{u"thinsp", 0x2009}, NamedEntity{u"shy", 0xad},      NamedEntity{u"zwj", 0x200d},
+    NamedEntity{u"zwnj", 0x200c},   NamedEntity{u"iexcl", 0xa1},    NamedEntity{u"iquest", 0xbf},
+    NamedEntity{u"check", 0x2713},  NamedEntity{u"cross", 0x2717},
 };
 
 void appendCodePoint(QString &out, char32_t c)
@@ -245,55 +245,55 @@ public:
         while (m_pos < n) {
             const QChar c = m_s[m_pos];
             switch (c.unicode()) {
-            case u'\\':
-                handleBackslash();
-                break;
-            case u'`':
-                handleBackticks();
-                break;
-            case u'*':
-            case u'_':
-            case u'~':
-                handleDelimiterRun(c.unicode());
-                break;
-            case u'[':
-                pushBracket(1, false);
-                break;
-            case u'!':
-                if (m_pos + 1 < n && m_s[m_pos + 1] == u'[') {
-                    pushBracket(2, true);
-                } else {
-                    m_pending += c;
-                    ++m_pos;
+                case u'\\':
+                    handleBackslash();
+                    break;
+                case u'`':
+                    handleBackticks();
+                    break;
+                case u'*':
+                case u'_':
+                case u'~':
+                    handleDelimiterRun(c.unicode());
+                    break;
+                case u'[':
+                    pushBracket(1, false);
+                    break;
+                case u'!':
+                    if (m_pos + 1 < n && m_s[m_pos + 1] == u'[') {
+                        pushBracket(2, true);
+                    } else {
+                        m_pending += c;
+                        ++m_pos;
+                    }
+                    break;
+                case u']':
+                    handleCloseBracket();
+                    break;
+                case u'<':
+                    if (!handleAutolink() && !handleRawHtml()) {
+                        m_pending += c;
+                        ++m_pos;
+                    }
+                    break;
+                case u'&': {
+                    const qsizetype used = readEntity(m_s, m_pos, m_pending);
+                    if (used == 0)
+                        m_pending += c;
+                    m_pos += used ? used : 1;
+                    break;
                 }
-                break;
-            case u']':
-                handleCloseBracket();
-                break;
-            case u'<':
-                if (!handleAutolink() && !handleRawHtml()) {
-                    m_pending += c;
+                case 0:
+                    m_pending += QChar(0xfffd);
                     ++m_pos;
+                    break;
+                default: {
+                    qsizetype end = m_pos + 1;
+                    while (end < n && !isSpecial(m_s[end]))
+                        ++end;
+                    m_pending += m_s.sliced(m_pos, end - m_pos);
+                    m_pos = end;
                 }
-                break;
-            case u'&': {
-                const qsizetype used = readEntity(m_s, m_pos, m_pending);
-                if (used == 0)
-                    m_pending += c;
-                m_pos += used ? used : 1;
-                break;
-            }
-            case 0:
-                m_pending += QChar(0xfffd);
-                ++m_pos;
-                break;
-            default: {
-                qsizetype end = m_pos + 1;
-                while (end < n && !isSpecial(m_s[end]))
-                    ++end;
-                m_pending += m_s.sliced(m_pos, end - m_pos);
-                m_pos = end;
-            }
             }
         }
         flushText();
@@ -406,8 +406,8 @@ private:
             if (j - i == length) {
                 QString code = m_s.sliced(after, i - after).toString();
                 code.replace(u'\n', u' ');
-                if (code.size() >= 2 && code.front() == u' ' && code.back() == u' '
-                    && code.count(u' ') != code.size()) {
+                if (code.size() >= 2 && code.front() == u' ' && code.back() == u' ' &&
+                    code.count(u' ') != code.size()) {
                     code.chop(1);
                     code.remove(0, 1);
                 }
@@ -612,8 +612,8 @@ private:
         qsizetype j = m_pos + 1;
         if (j < n && isAsciiLetter(m_s[j])) {
             qsizetype k = j + 1;
-            while (k < n && k - j < 32
-                   && (isAsciiAlphanumeric(m_s[k]) || m_s[k] == u'+' || m_s[k] == u'.' || m_s[k] == u'-'))
+            while (k < n && k - j < 32 &&
+                   (isAsciiAlphanumeric(m_s[k]) || m_s[k] == u'+' || m_s[k] == u'.' || m_s[k] == u'-'))
                 ++k;
             if (k - j >= 2 && k < n && m_s[k] == u':') {
                 qsizetype e = k + 1;
@@ -693,7 +693,8 @@ private:
                         ++j;
                     if (j == i || j >= n || !(isAsciiLetter(m_s[j]) || m_s[j] == u'_' || m_s[j] == u':'))
                         break;
-                    while (j < n && (isAsciiAlphanumeric(m_s[j]) || m_s[j] == u'_' || m_s[j] == u'.' || m_s[j] == u':' || m_s[j] == u'-'))
+                    while (j < n && (isAsciiAlphanumeric(m_s[j]) || m_s[j] == u'_' || m_s[j] == u'.' ||
+                                     m_s[j] == u':' || m_s[j] == u'-'))
                         ++j;
                     i = j;
                     while (j < n && isSpace(m_s[j]))
@@ -761,8 +762,8 @@ private:
             while (opener >= bottom && opener >= openersBottom[bucket]) {
                 const Delimiter &o = m_delimiters[opener];
                 if (o.canOpen && o.ch == c.ch) {
-                    const bool ruleOfThree = (c.canOpen || o.canClose) && (o.length + c.length) % 3 == 0
-                        && !(o.length % 3 == 0 && c.length % 3 == 0);
+                    const bool ruleOfThree = (c.canOpen || o.canClose) && (o.length + c.length) % 3 == 0 &&
+                                             !(o.length % 3 == 0 && c.length % 3 == 0);
                     const bool matches = c.ch == u'~' ? o.length == c.length : !ruleOfThree;
                     if (matches) {
                         found = true;
@@ -936,18 +937,18 @@ BlockFont blockFont(const MarkdownBlock &block)
 {
     if (const auto *heading = std::get_if<MarkdownBlock::Heading>(&block.kind)) {
         switch (heading->level) {
-        case 1:
-            return {17, 700, 5, 8};
-        case 2:
-            return {15, 700, 5, 8};
-        case 3:
-            return {14, 600, 5, 0};
-        default:
-            return {13, 600, 5, 0};
+            case 1:
+                return {17, 700, 5, 8};
+            case 2:
+                return {15, 700, 5, 8};
+            case 3:
+                return {14, 600, 5, 0};
+            default:
+                return {13, 600, 5, 0};
         }
     }
-    if (std::holds_alternative<MarkdownBlock::Paragraph>(block.kind)
-        || std::holds_alternative<MarkdownBlock::ListItem>(block.kind))
+    if (std::holds_alternative<MarkdownBlock::Paragraph>(block.kind) ||
+        std::holds_alternative<MarkdownBlock::ListItem>(block.kind))
         return {13, 400, 3, 0};
     if (std::holds_alternative<MarkdownBlock::Code>(block.kind))
         return {12, 400, 0, 0};
@@ -992,23 +993,23 @@ QString escapeRichText(QStringView text)
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'&':
-            out += u"&amp;";
-            break;
-        case u'<':
-            out += u"&lt;";
-            break;
-        case u'>':
-            out += u"&gt;";
-            break;
-        case u'"':
-            out += u"&quot;";
-            break;
-        case 0:
-            out += QChar(0xfffd);
-            break;
-        default:
-            out += c;
+            case u'&':
+                out += u"&amp;";
+                break;
+            case u'<':
+                out += u"&lt;";
+                break;
+            case u'>':
+                out += u"&gt;";
+                break;
+            case u'"':
+                out += u"&quot;";
+                break;
+            case 0:
+                out += QChar(0xfffd);
+                break;
+            default:
+                out += c;
         }
     }
     return out;

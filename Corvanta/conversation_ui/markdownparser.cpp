@@ -59,12 +59,12 @@ bool isRegexSpace(QChar c)
     if (u == 0x85 || u == 0x180e)
         return true;
     switch (c.category()) {
-    case QChar::Separator_Space:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        return true;
-    default:
-        return false;
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -132,9 +132,9 @@ QStringView lineText(QStringView text, const Line &line)
 bool endsParagraph(QStringView line)
 {
     const QStringView trimmed = trimmedHorizontally(line);
-    return trimmed.isEmpty() || startsWithMarker(line, u"#") || startsWithMarker(line, kFence)
-        || startsWithMarker(line, u"- ") || startsWithMarker(line, u"* ") || startsWithMarker(line, u"> ")
-        || startsWithMarker(line, u"|") || numberedItemPrefix(line) > 0 || isThematicBreak(trimmed);
+    return trimmed.isEmpty() || startsWithMarker(line, u"#") || startsWithMarker(line, kFence) ||
+           startsWithMarker(line, u"- ") || startsWithMarker(line, u"* ") || startsWithMarker(line, u"> ") ||
+           startsWithMarker(line, u"|") || numberedItemPrefix(line) > 0 || isThematicBreak(trimmed);
 }
 
 qsizetype indexOfClosingTag(QStringView raw, QStringView name, qsizetype from)
@@ -355,8 +355,7 @@ std::optional<qint64> headingLevel(QStringView line)
     qsizetype count = 0;
     while (count < line.size() && line[count] == u'#')
         ++count;
-    if (count < 1 || count > 6 || count >= line.size() || line[count] != u' '
-        || !isCharacterBoundary(line, count + 1))
+    if (count < 1 || count > 6 || count >= line.size() || line[count] != u' ' || !isCharacterBoundary(line, count + 1))
         return std::nullopt;
     return count;
 }

@@ -67,7 +67,10 @@ struct OpenTag {
 void stripTaggedSections(QStringView raw, qsizetype from, QString &out, QList<OpenTag> *unclosed);
 
 // Whether a character is a lower-case tag name's first or following character.
-inline bool isTagNameStart(QChar c) { return c >= u'a' && c <= u'z'; }
+inline bool isTagNameStart(QChar c)
+{
+    return c >= u'a' && c <= u'z';
+}
 inline bool isTagNameChar(QChar c)
 {
     return isTagNameStart(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';

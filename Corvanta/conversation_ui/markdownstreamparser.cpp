@@ -47,8 +47,8 @@ qsizetype MarkdownStreamParser::update(const QString &text)
     qsizetype restartRaw = 0;
     qsizetype restartStripped = 0;
     const qsizetype partial = trailingPartialTag(true);
-    const bool extends = !m_raw.isEmpty() && text.size() >= partial
-        && QStringView(text).first(partial) == QStringView(m_raw).first(partial);
+    const bool extends = !m_raw.isEmpty() && text.size() >= partial &&
+                         QStringView(text).first(partial) == QStringView(m_raw).first(partial);
     if (extends) {
         restartRaw = partial;
         restartStripped = m_stripped.size() - (m_raw.size() - partial);

@@ -26,10 +26,10 @@ private:
     void forgetUnclosedFrom(qsizetype index);
 
     QString m_raw;
-    QString m_stripped;                             // m_raw without tagged sections, untrimmed
-    QList<markdown_detail::OpenTag> m_unclosed;     // opening tags still waiting for their closing tag
-    QHash<QString, qsizetype> m_firstUnclosed;      // name -> index of its earliest entry in m_unclosed
-    qsizetype m_begin = 0;                          // the preprocessed text is m_stripped[m_begin, m_end)
+    QString m_stripped;                          // m_raw without tagged sections, untrimmed
+    QList<markdown_detail::OpenTag> m_unclosed;  // opening tags still waiting for their closing tag
+    QHash<QString, qsizetype> m_firstUnclosed;   // name -> index of its earliest entry in m_unclosed
+    qsizetype m_begin = 0;                       // the preprocessed text is m_stripped[m_begin, m_end)
     qsizetype m_end = 0;
     QList<MarkdownBlock> m_blocks;
     QList<markdown_detail::BlockTrace> m_traces;

@@ -189,8 +189,10 @@ QCoro::Task<QByteArray> PdfSource::download(QUrl url)
 {
     // The service's own links carry the session; nothing of it goes anywhere else.
     if (m_client && sameOrigin(url, m_client->baseURL())) {
-        // TEMP-GETDATA
-        throw DownloadFailure(QStringLiteral("TEMP"));
+        const APIClient::RawReply reply = co_await m_client->getData(url.toString(QUrl::FullyEncoded));
+        if (reply.body.size() > kMaxBytes)
+            throw DownloadFailure(QStringLiteral("The document is too large to preview."));
+        co_return reply.body;
     }
     co_return co_await downloadAnonymously(url);
 }

@@ -132,9 +132,11 @@ private Q_SLOTS:
 
     void delegateClosesWhenDone()
     {
-        const DelegateRun running{.id = "d", .label = "Check limitation", .status = ToolStatus::running,
-                                  .toolCalls = {ToolCall{.id = "t", .name = "read_document",
-                                                         .rawName = "varo__read_document"}}};
+        const DelegateRun running{
+            .id = "d",
+            .label = "Check limitation",
+            .status = ToolStatus::running,
+            .toolCalls = {ToolCall{.id = "t", .name = "read_document", .rawName = "varo__read_document"}}};
         QVERIFY2(load("DelegateProgressCard { width: 480 }", {{"run", QVariant::fromValue(running)}}),
                  qPrintable(m_harness->errors()));
         QQuickItem *card = m_harness->root();
@@ -188,8 +190,11 @@ private Q_SLOTS:
 
     void fileCardCopiesAndDownloads()
     {
-        const SharedFile file{.id = 9, .filename = "Lease.pdf", .url = "https://files.example.in/lease.pdf?sig=a",
-                              .fileSizeBytes = 2048, .fileType = "pdf"};
+        const SharedFile file{.id = 9,
+                              .filename = "Lease.pdf",
+                              .url = "https://files.example.in/lease.pdf?sig=a",
+                              .fileSizeBytes = 2048,
+                              .fileType = "pdf"};
         QVERIFY2(load("FileCard { width: 480 }", {{"file", QVariant::fromValue(file)}}),
                  qPrintable(m_harness->errors()));
         QCOMPARE(text("chat.file.size"), QStringLiteral("2.0 KB"));
@@ -212,7 +217,8 @@ private Q_SLOTS:
         // A browser that does not take the link is reported, not silent.
         m_openSucceeds = false;
         m_harness->click(item("chat.file.download"));
-        QCOMPARE(text("chat.file.notice"), QStringLiteral("Couldn't open the link. Check that a web browser is set up."));
+        QCOMPARE(text("chat.file.notice"),
+                 QStringLiteral("Couldn't open the link. Check that a web browser is set up."));
     }
 
     void fileLinkThatIsNotAWebAddress()
@@ -231,9 +237,12 @@ private Q_SLOTS:
     void artifactStrip()
     {
         const QVariantList artifacts{
-            QVariant::fromValue(ArtifactRef{.id = "a1", .title = "Notice", .kind = "memo",
-                                            .docxURL = "https://files.example.in/n.docx"}),
-            QVariant::fromValue(ArtifactRef{.id = "a2", .title = "Reply", .kind = "pdf", .pdfURL = "/relative.pdf",
+            QVariant::fromValue(ArtifactRef{
+                .id = "a1", .title = "Notice", .kind = "memo", .docxURL = "https://files.example.in/n.docx"}),
+            QVariant::fromValue(ArtifactRef{.id = "a2",
+                                            .title = "Reply",
+                                            .kind = "pdf",
+                                            .pdfURL = "/relative.pdf",
                                             .verificationStatus = "UNVERIFIED_MAX_RETRIES"}),
         };
         QVERIFY2(load("ArtifactStrip { width: 520 }", {{"artifacts", artifacts}}), qPrintable(m_harness->errors()));

@@ -2,6 +2,7 @@ import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Controls
 
 // The artifact viewer: a modal sheet with the document's title and kind, Copy,
 // PDF, DOCX and Close in its header, and below a rule the document itself:

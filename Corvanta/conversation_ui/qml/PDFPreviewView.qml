@@ -44,13 +44,15 @@ Item {
             objectName: "pdf.preview.pages"
             document: PdfDocument {
                 source: pdfSource.localUrl
-                onStatusChanged: pages.fit()
+                onStatusChanged: Qt.callLater(pages.fit)
             }
+            // Fit the page width to the view, as the document or the view changes.
             function fit() {
                 if (document.status === PdfDocument.Ready && width > 0)
                     scaleToWidth(width - 28, height)
             }
-            onWidthChanged: fit()
+            onWidthChanged: Qt.callLater(fit)
+            Component.onCompleted: Qt.callLater(fit)
         }
     }
 
