@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 
 // The demo account served by corvanta-standin: sign-in, token refresh, scripted
@@ -45,9 +46,11 @@ private:
     bool authorised(const standin::Request &request) const;
     standin::Reply unauthorised() const;
     standin::Reply signIn();
+    static QString scriptFor(const QString &message);
     void playScript(const QString &name, const QString &sessionId, const QString &turnId);
     QJsonObject boardSession(const QJsonObject &session) const;
     QString url(const QString &path) const;
+    void playSteps(QList<std::pair<int, QJsonObject>> steps, qsizetype next);
 
     standin::Server *m_server;
     QDir m_scripts;
