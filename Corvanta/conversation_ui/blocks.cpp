@@ -3,6 +3,7 @@
 #include "blockformat.h"
 #include "blockvalues.h"
 #include "linkopener.h"
+#include "toolcatalog.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -29,12 +30,6 @@ QVariant unwrap(QVariant value)
     while (value.userType() == qMetaTypeId<QDBusVariant>())
         value = qvariant_cast<QDBusVariant>(value).variant();
     return value;
-}
-
-Blocks::PhraseLookup &phraseLookup()
-{
-    static Blocks::PhraseLookup lookup;
-    return lookup;
 }
 
 QVariantMap glyphMap(const BlockGlyph &glyph)
@@ -77,16 +72,9 @@ Blocks *Blocks::create(QQmlEngine *, QJSEngine *)
     return blocks;
 }
 
-void Blocks::setPhraseLookup(PhraseLookup lookup)
-{
-    phraseLookup() = std::move(lookup);
-}
-
 QString Blocks::phrase(const ToolCall &call)
 {
-    if (const PhraseLookup &lookup = phraseLookup())
-        return lookup(call.name, call.rawName, call.status);
-    return call.rawName;
+    return ToolCatalog::phrase(call.name, call.rawName, call.status);
 }
 
 void Blocks::setReduceMotion(bool reduce)

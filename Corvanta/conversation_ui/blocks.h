@@ -20,8 +20,6 @@
 #include <QVariantList>
 #include <QVariantMap>
 
-#include <functional>
-
 class Blocks : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -33,11 +31,8 @@ class Blocks : public QObject {
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
 
 public:
-    // The status phrase of a tool: (tool name, fallback text, status). The
-    // application installs the tool catalogue's lookup; without one a line
-    // shows the fallback (the tool's raw name).
-    using PhraseLookup = std::function<QString(const QString &name, const QString &fallback, ToolStatus status)>;
-    static void setPhraseLookup(PhraseLookup lookup);
+    // The status phrase of a tool line: the tool catalogue's phrase for the
+    // call's name and status, or the call's raw name for a tool it does not know.
     static QString phrase(const ToolCall &call);
 
     static Blocks *instance();

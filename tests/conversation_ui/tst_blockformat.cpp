@@ -49,33 +49,28 @@ private Q_SLOTS:
         QCOMPARE(toolStatusGlyph(status), (BlockGlyph{symbol, colour}));
     }
 
-    // Unknown tools fall back to their raw name; background calls get their note
-    // only on the message's own tool lines.
-    void toolLinesUseThePhraseLookup()
+    // Lines take the tool catalogue's phrase; unknown tools fall back to their raw
+    // name; background calls get their note only on the message's own tool lines.
+    void toolLinesUseTheCatalogue()
     {
-        Blocks::setPhraseLookup([](const QString &name, const QString &fallback, ToolStatus status) {
-            if (name != u"search_cases")
-                return fallback;
-            return status == ToolStatus::completed ? QStringLiteral("Searched case law")
-                                                   : QStringLiteral("Searching case law…");
-        });
         const QVariantList calls{
-            blockvalues::toMap(ToolCall{
-                .id = "1", .name = "search_cases", .rawName = "varo__search_cases", .status = ToolStatus::background}),
+            blockvalues::toMap(ToolCall{.id = "1",
+                                        .name = "unified_judgment_search",
+                                        .rawName = "varo__unified_judgment_search",
+                                        .status = ToolStatus::background}),
             QVariant::fromValue(ToolCall{
                 .id = "2", .name = "mystery", .rawName = "varo__mystery_tool", .status = ToolStatus::completed}),
         };
         const QVariantList lines = Blocks::instance()->toolLines(calls);
         QCOMPARE(lines.size(), 2);
         const QVariantMap first = lines[0].toMap();
-        QCOMPARE(first["phrase"].toString(), QStringLiteral("Searching case law…"));
+        QCOMPARE(first["phrase"].toString(), QStringLiteral("Searching court judgments"));
         QCOMPARE(first["symbol"].toString(), QStringLiteral("hourglass"));
         QCOMPARE(first["note"].toString(), QStringLiteral("\u00B7 running in background\u2026"));
         const QVariantMap second = lines[1].toMap();
         QCOMPARE(second["phrase"].toString(), QStringLiteral("varo__mystery_tool"));
         QCOMPARE(second["note"].toString(), QString());
         QCOMPARE(Blocks::instance()->toolLines(calls, false)[0].toMap()["note"].toString(), QString());
-        Blocks::setPhraseLookup({});
     }
 
     void pulse_data()

@@ -27,27 +27,6 @@ QQuickItem *findItem(QQuickItem *from, const QString &name)
     return nullptr;
 }
 
-QString phrase(const QString &name, const QString &fallback, ToolStatus status)
-{
-    static const QHash<QString, QStringList> catalog{
-        {"search_case_law", {"Searching case law…", "Searched case law", "Case law search failed"}},
-        {"read_document", {"Reading the document…", "Read the document", "Couldn't read the document"}},
-        {"fetch_judgment", {"Fetching the judgment…", "Fetched the judgment", "Couldn't fetch the judgment"}},
-        {"draft_notice", {"Drafting the notice…", "Drafted the notice", "Drafting failed"}},
-    };
-    const auto it = catalog.constFind(name);
-    if (it == catalog.constEnd())
-        return fallback;
-    switch (status) {
-        case ToolStatus::completed:
-            return it->at(1);
-        case ToolStatus::failed:
-            return it->at(2);
-        default:
-            return it->at(0);
-    }
-}
-
 }  // namespace
 
 class BlocksViewTest : public QObject {
@@ -56,7 +35,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
-        Blocks::setPhraseLookup(phrase);
         Blocks::instance()->setReduceMotion(false);
         LinkOpener::instance()->setOpener([this](const QUrl &url) {
             m_opened.append(url);
@@ -136,7 +114,7 @@ private Q_SLOTS:
             .id = "d",
             .label = "Check limitation",
             .status = ToolStatus::running,
-            .toolCalls = {ToolCall{.id = "t", .name = "read_document", .rawName = "varo__read_document"}}};
+            .toolCalls = {ToolCall{.id = "t", .name = "get_user_document", .rawName = "varo__get_user_document"}}};
         QVERIFY2(load("DelegateProgressCard { width: 480 }", {{"run", QVariant::fromValue(running)}}),
                  qPrintable(m_harness->errors()));
         QQuickItem *card = m_harness->root();

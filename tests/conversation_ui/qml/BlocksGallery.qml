@@ -46,10 +46,10 @@ Rectangle {
             ToolCallsBlock {
                 width: 540
                 calls: [
-                    { id: "1", name: "search_case_law", rawName: "varo__search_case_law", status: "running" },
-                    { id: "2", name: "read_document", rawName: "varo__read_document", status: "completed" },
-                    { id: "3", name: "fetch_judgment", rawName: "varo__fetch_judgment", status: "failed" },
-                    { id: "4", name: "draft_notice", rawName: "varo__draft_notice", status: "background" },
+                    { id: "1", name: "unified_judgment_search", rawName: "varo__unified_judgment_search", status: "running" },
+                    { id: "2", name: "get_user_document", rawName: "varo__get_user_document", status: "completed" },
+                    { id: "3", name: "read_judgment", rawName: "varo__read_judgment", status: "failed" },
+                    { id: "4", name: "trigger_opinion_draft", rawName: "varo__trigger_opinion_draft", status: "background" },
                     { id: "5", name: "unknown_tool", rawName: "varo__unknown_tool", status: "completed" }
                 ]
             }
@@ -120,7 +120,7 @@ Rectangle {
             DelegateProgressCard {
                 width: 540
                 run: ({ id: "d2", label: "Summarise the lease deed", status: "running", thinking: "",
-                        toolCalls: [ { id: "t1", name: "read_document", rawName: "varo__read_document", status: "running" } ] })
+                        toolCalls: [ { id: "t1", name: "get_user_document", rawName: "varo__get_user_document", status: "running" } ] })
             }
 
             Caption { text: "DELEGATE, DONE (OPEN AS FIRST SHOWN)" }
@@ -129,9 +129,9 @@ Rectangle {
                 run: ({ id: "d3", label: "Find Supreme Court precedents on section 138", status: "completed",
                         thinking: "Searched for judgments after the 2018 amendment; three are on point, two distinguish on facts.",
                         toolCalls: [
-                            { id: "t1", name: "search_case_law", rawName: "varo__search_case_law", status: "completed" },
-                            { id: "t2", name: "fetch_judgment", rawName: "varo__fetch_judgment", status: "completed" },
-                            { id: "t3", name: "fetch_judgment", rawName: "varo__fetch_judgment", status: "failed" } ] })
+                            { id: "t1", name: "unified_judgment_search", rawName: "varo__unified_judgment_search", status: "completed" },
+                            { id: "t2", name: "read_judgment", rawName: "varo__read_judgment", status: "completed" },
+                            { id: "t3", name: "read_judgment", rawName: "varo__read_judgment", status: "failed" } ] })
             }
 
             Caption { text: "DELEGATE, FAILED (CLOSED), EMPTY LABEL" }
@@ -146,7 +146,7 @@ Rectangle {
                 width: 540
                 expanded: false
                 run: ({ id: "d5", label: "Draft the reply to the legal notice", status: "background", thinking: "Outline ready.",
-                        toolCalls: [ { id: "t1", name: "draft_notice", rawName: "varo__draft_notice", status: "background" } ] })
+                        toolCalls: [ { id: "t1", name: "trigger_opinion_draft", rawName: "varo__trigger_opinion_draft", status: "background" } ] })
             }
         }
 
