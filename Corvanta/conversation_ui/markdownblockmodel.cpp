@@ -1,6 +1,7 @@
 #include "markdownblockmodel.h"
 
 #include "linkopener.h"
+#include "palette.h"
 
 #include <QMetaObject>
 #include <QUrl>
@@ -34,8 +35,8 @@ MarkdownBlockModel::Kind kindOf(const MarkdownBlock &block)
 
 MarkdownBlockModel::MarkdownBlockModel(QObject *parent) : QAbstractListModel(parent)
 {
-    m_colors.link = QColor(0x00, 0x4a, 0xad);
-    m_colors.codeBackground = QColor(0xdc, 0xdc, 0xdc);
+    m_colors.link = Palette::accent();
+    m_colors.codeBackground = Palette::selectionBackground(false);
 }
 
 void MarkdownBlockModel::setText(const QString &text)

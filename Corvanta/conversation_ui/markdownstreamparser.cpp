@@ -31,11 +31,6 @@ void MarkdownStreamParser::forgetUnclosedFrom(qsizetype index)
         m_firstUnclosed.insert(m_unclosed[i].name, i);
 }
 
-void MarkdownStreamParser::clear()
-{
-    *this = MarkdownStreamParser();
-}
-
 qsizetype MarkdownStreamParser::update(const QString &text)
 {
     if (text.size() == m_raw.size() && text == m_raw)

@@ -16,7 +16,6 @@ public:
     // Returns the position of the first block parsed again: the blocks before
     // it are the ones of the previous text, unchanged.
     qsizetype update(const QString &text);
-    void clear();
 
     const QString &text() const { return m_raw; }
     const QList<MarkdownBlock> &blocks() const { return m_blocks; }

@@ -165,8 +165,10 @@ public:
     {
         for (const Run &run : runs) {
             if (run.run_type == Run::RT_Iteration)
-                times[QString::fromStdString(run.benchmark_name())] = run.GetAdjustedRealTime()
-                    * (run.time_unit == benchmark::kMillisecond ? 1e6 : run.time_unit == benchmark::kMicrosecond ? 1e3 : 1);
+                times[QString::fromStdString(run.benchmark_name())] =
+                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1e6
+                                                 : run.time_unit == benchmark::kMicrosecond ? 1e3
+                                                                                            : 1);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -195,7 +197,8 @@ int main(int argc, char **argv)
                     ours <= cmark ? "ours at least as fast" : "ours SLOWER");
     }
     if (oursWithInlines > 0 && cmark > 0) {
-        std::printf("blocks and inline runs: %.2f ms: cmark-gfm/ours = %.2f\n", oursWithInlines / 1e6, cmark / oursWithInlines);
+        std::printf("blocks and inline runs: %.2f ms: cmark-gfm/ours = %.2f\n", oursWithInlines / 1e6,
+                    cmark / oursWithInlines);
     }
     if (early > 0 && late > 0) {
         std::printf("streamed commit of %lld characters: %.2f us at 2 KB, %.2f us at 32 KB: 32 KB/2 KB = %.2f (%s)\n",

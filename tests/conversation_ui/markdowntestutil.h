@@ -64,12 +64,30 @@ inline QString describe(const QList<InlineRun> &runs)
 }
 
 // Builders for expected blocks; positions are filled in by numbered().
-inline MarkdownBlock heading(qint64 level, const QString &content) { return {0, MarkdownBlock::Heading{level}, content}; }
-inline MarkdownBlock paragraph(const QString &content) { return {0, MarkdownBlock::Paragraph{}, content}; }
-inline MarkdownBlock numbered(qint64 index, const QString &content) { return {0, MarkdownBlock::ListItem{true, index}, content}; }
-inline MarkdownBlock bullet(const QString &content) { return {0, MarkdownBlock::ListItem{false, 0}, content}; }
-inline MarkdownBlock quote(const QString &content) { return {0, MarkdownBlock::Quote{}, content}; }
-inline MarkdownBlock thematicBreak() { return {0, MarkdownBlock::ThematicBreak{}, QString()}; }
+inline MarkdownBlock heading(qint64 level, const QString &content)
+{
+    return {0, MarkdownBlock::Heading{level}, content};
+}
+inline MarkdownBlock paragraph(const QString &content)
+{
+    return {0, MarkdownBlock::Paragraph{}, content};
+}
+inline MarkdownBlock numbered(qint64 index, const QString &content)
+{
+    return {0, MarkdownBlock::ListItem{true, index}, content};
+}
+inline MarkdownBlock bullet(const QString &content)
+{
+    return {0, MarkdownBlock::ListItem{false, 0}, content};
+}
+inline MarkdownBlock quote(const QString &content)
+{
+    return {0, MarkdownBlock::Quote{}, content};
+}
+inline MarkdownBlock thematicBreak()
+{
+    return {0, MarkdownBlock::ThematicBreak{}, QString()};
+}
 inline MarkdownBlock code(std::optional<QString> lang, const QString &content)
 {
     return {0, MarkdownBlock::Code{std::move(lang)}, content};

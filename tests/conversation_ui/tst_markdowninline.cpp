@@ -61,19 +61,22 @@ void MarkdownInlineTest::runs_data()
     QTest::newRow("emphasised code") << "*`code`*" << Runs{run("code", C | E)};
     QTest::newRow("unmatched backticks") << "a ``b` c" << Runs{run("a ``b` c")};
     QTest::newRow("link with title") << "see [the Act](https://x.in/a?b=1 \"title\")."
-                                      << Runs{run("see "), run("the Act", 0, "https://x.in/a?b=1"), run(".")};
+                                     << Runs{run("see "), run("the Act", 0, "https://x.in/a?b=1"), run(".")};
     QTest::newRow("strong link") << "[**bold link**](https://x.in)" << Runs{run("bold link", S, "https://x.in")};
     QTest::newRow("link in angle brackets") << "[a](<https://x.in/b c>)" << Runs{run("a", 0, "https://x.in/b c")};
     QTest::newRow("link with parentheses") << "[w](https://x.in/a_(b))" << Runs{run("w", 0, "https://x.in/a_(b)")};
-    QTest::newRow("autolink") << "<https://indiacode.nic.in>" << Runs{run("https://indiacode.nic.in", 0, "https://indiacode.nic.in")};
-    QTest::newRow("email autolink") << "<help@corvanta.in>" << Runs{run("help@corvanta.in", 0, "mailto:help@corvanta.in")};
+    QTest::newRow("autolink") << "<https://indiacode.nic.in>"
+                              << Runs{run("https://indiacode.nic.in", 0, "https://indiacode.nic.in")};
+    QTest::newRow("email autolink") << "<help@corvanta.in>"
+                                    << Runs{run("help@corvanta.in", 0, "mailto:help@corvanta.in")};
     QTest::newRow("no link across a space") << "[not a link] (x)" << Runs{run("[not a link] (x)")};
     QTest::newRow("reference link stays literal") << "[a][b]" << Runs{run("[a][b]")};
     QTest::newRow("no link inside a link") << "[a [b](c)](d)" << Runs{run("[a "), run("b", 0, "c"), run("](d)")};
     QTest::newRow("image shows its alt text") << "![the seal](seal.png)" << Runs{run("the seal")};
     QTest::newRow("escapes") << "\\*not em\\* \\[x\\] \\\\" << Runs{run("*not em* [x] \\")};
     QTest::newRow("backslash before a letter stays") << "C:\\path" << Runs{run("C:\\path")};
-    QTest::newRow("strikethrough is recognised") << "~~struck~~ ~one~" << Runs{run("struck", X), run(" "), run("one", X)};
+    QTest::newRow("strikethrough is recognised")
+        << "~~struck~~ ~one~" << Runs{run("struck", X), run(" "), run("one", X)};
     QTest::newRow("intraword underscores") << "snake_case_name" << Runs{run("snake_case_name")};
     QTest::newRow("intraword asterisks") << "foo*bar*" << Runs{run("foo"), run("bar", E)};
     QTest::newRow("unclosed strong") << "**unclosed" << Runs{run("**unclosed")};
@@ -82,8 +85,8 @@ void MarkdownInlineTest::runs_data()
     QTest::newRow("entities") << "&amp; &copy; &#x20B9; &#8377; &bogus; &#0;"
                               << Runs{run(u"& \u00a9 \u20b9 \u20b9 &bogus; \ufffd"_qs)};
     QTest::newRow("inline html stays text") << "<b>bold?</b>" << Runs{run("<b>bold?</b>")};
-    QTest::newRow("markers inside a tag do nothing") << "<span title=\"*x*\"> *y*"
-                                                     << Runs{run("<span title=\"*x*\"> "), run("y", E)};
+    QTest::newRow("markers inside a tag do nothing")
+        << "<span title=\"*x*\"> *y*" << Runs{run("<span title=\"*x*\"> "), run("y", E)};
     QTest::newRow("nul becomes a replacement character") << QString(QChar(0)) + u'a' << Runs{run(u"\ufffda"_qs)};
     QTest::newRow("empty") << "" << Runs{};
 }
@@ -135,14 +138,19 @@ void MarkdownInlineTest::fonts_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("weight");
     QTest::addColumn<InlineFont>("expected");  // of the first run
-    QTest::newRow("code span in a level-1 heading") << "`code`" << 17 << 700 << InlineFont{16, 400, false, true, true, false};
-    QTest::newRow("strong in a level-1 heading") << "**x**" << 17 << 700 << InlineFont{17, 900, false, false, false, false};
+    QTest::newRow("code span in a level-1 heading")
+        << "`code`" << 17 << 700 << InlineFont{16, 400, false, true, true, false};
+    QTest::newRow("strong in a level-1 heading")
+        << "**x**" << 17 << 700 << InlineFont{17, 900, false, false, false, false};
     QTest::newRow("strong in a paragraph") << "**x**" << 13 << 400 << InlineFont{13, 600, false, false, false, false};
-    QTest::newRow("strong in a level-3 heading") << "**x**" << 14 << 600 << InlineFont{14, 700, false, false, false, false};
-    QTest::newRow("strong code stays regular") << "**`x`**" << 13 << 400 << InlineFont{12, 400, false, true, true, false};
+    QTest::newRow("strong in a level-3 heading")
+        << "**x**" << 14 << 600 << InlineFont{14, 700, false, false, false, false};
+    QTest::newRow("strong code stays regular")
+        << "**`x`**" << 13 << 400 << InlineFont{12, 400, false, true, true, false};
     QTest::newRow("emphasis with code") << "_`x`_" << 13 << 400 << InlineFont{12, 400, true, true, true, false};
     QTest::newRow("link") << "[x](https://a.in)" << 13 << 400 << InlineFont{13, 400, false, false, false, true};
-    QTest::newRow("strikethrough has no style") << "~~x~~" << 13 << 400 << InlineFont{13, 400, false, false, false, false};
+    QTest::newRow("strikethrough has no style")
+        << "~~x~~" << 13 << 400 << InlineFont{13, 400, false, false, false, false};
 }
 
 void MarkdownInlineTest::fonts()
@@ -218,10 +226,13 @@ void MarkdownInlineTest::richTextSetsEveryRun()
             const QTextCharFormat format = fragment.charFormat();
             const QString where = QStringLiteral("run \"%1\"").arg(r.text);
             QVERIFY2(format.fontItalic() == font.italic, qPrintable(where));
-            QVERIFY2((format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() : weight) == font.weight, qPrintable(where));
-            const int pixelSize = format.hasProperty(QTextFormat::FontPixelSize) ? format.intProperty(QTextFormat::FontPixelSize) : size;
+            QVERIFY2((format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() : weight) == font.weight,
+                     qPrintable(where));
+            const int pixelSize =
+                format.hasProperty(QTextFormat::FontPixelSize) ? format.intProperty(QTextFormat::FontPixelSize) : size;
             QVERIFY2(pixelSize == font.pixelSize, qPrintable(where));
-            QVERIFY2(format.fontFamilies().toStringList().contains(MarkdownView::monospaceFamily()) == font.monospace, qPrintable(where));
+            QVERIFY2(format.fontFamilies().toStringList().contains(MarkdownView::monospaceFamily()) == font.monospace,
+                     qPrintable(where));
             QVERIFY2((format.background().color() == kColors.codeBackground) == font.codeBackground, qPrintable(where));
             QVERIFY2(format.anchorHref() == r.link, qPrintable(where));
             if (font.link) {
@@ -239,9 +250,12 @@ void MarkdownInlineTest::richTextNeverCarriesTheTextsMarkup_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("tags") << "<b>bold</b> <img src=x onerror=y> <a href=\"https://evil\">x</a>"
                           << "<b>bold</b> <img src=x onerror=y> <a href=\"https://evil\">x</a>";
-    QTest::newRow("escaped entities stay entities") << "&lt;b&gt; \\&amp;" << "<b> &amp;";
-    QTest::newRow("quotes in a link target") << "[x](https://a.in/\"><b>y</b>)" << "x";
-    QTest::newRow("style breakout in code") << "`</span><span style=\"font-size:90px\">`" << "</span><span style=\"font-size:90px\">";
+    QTest::newRow("escaped entities stay entities") << "&lt;b&gt; \\&amp;"
+                                                    << "<b> &amp;";
+    QTest::newRow("quotes in a link target") << "[x](https://a.in/\"><b>y</b>)"
+                                             << "x";
+    QTest::newRow("style breakout in code") << "`</span><span style=\"font-size:90px\">`"
+                                            << "</span><span style=\"font-size:90px\">";
 }
 
 void MarkdownInlineTest::richTextNeverCarriesTheTextsMarkup()
@@ -254,7 +268,8 @@ void MarkdownInlineTest::richTextNeverCarriesTheTextsMarkup()
     for (auto it = document.begin().begin(); !it.atEnd(); ++it) {
         const QTextCharFormat format = it.fragment().charFormat();
         QVERIFY(format.fontWeight() == 0 || format.fontWeight() == 400);
-        QVERIFY(!format.hasProperty(QTextFormat::FontPixelSize) || format.intProperty(QTextFormat::FontPixelSize) == 12);
+        QVERIFY(!format.hasProperty(QTextFormat::FontPixelSize) ||
+                format.intProperty(QTextFormat::FontPixelSize) == 12);
         QVERIFY(!format.isImageFormat());
         QVERIFY(format.anchorHref().isEmpty() || format.anchorHref() == QStringLiteral("https://a.in/\"><b>y</b>"));
     }

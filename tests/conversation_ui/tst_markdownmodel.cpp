@@ -95,7 +95,8 @@ void MarkdownModelTest::emptyTextHasNoRows()
 void MarkdownModelTest::roles()
 {
     MarkdownBlockModel model;
-    model.setText(QStringLiteral("## **Heading**\n3. three\n- dot\n```sh\nls *\n```\n| A | B |\n|---|---|\n| *1* | 2 | 3 |\n| x |\n> quote"));
+    model.setText(QStringLiteral(
+        "## **Heading**\n3. three\n- dot\n```sh\nls *\n```\n| A | B |\n|---|---|\n| *1* | 2 | 3 |\n| x |\n> quote"));
     model.refreshBlocks();
     QCOMPARE(model.rowCount(), 6);
     const auto role = [&](int row, int r) { return model.data(model.index(row), r); };
@@ -127,13 +128,15 @@ void MarkdownModelTest::colourChangeRendersAgain()
     MarkdownBlockModel model;
     model.setText(QStringLiteral("a `b`\n\nc"));
     model.refreshBlocks();
-    QVERIFY(model.data(model.index(0), MarkdownBlockModel::RichTextRole).toString().contains(QStringLiteral("#dcdcdc")));
+    QVERIFY(
+        model.data(model.index(0), MarkdownBlockModel::RichTextRole).toString().contains(QStringLiteral("#dcdcdc")));
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     model.setCodeBackground(QColor(0x46, 0x46, 0x46));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.front()[0].toModelIndex().row(), 0);
     QCOMPARE(changed.front()[1].toModelIndex().row(), 1);
-    QVERIFY(model.data(model.index(0), MarkdownBlockModel::RichTextRole).toString().contains(QStringLiteral("#464646")));
+    QVERIFY(
+        model.data(model.index(0), MarkdownBlockModel::RichTextRole).toString().contains(QStringLiteral("#464646")));
 }
 
 void MarkdownModelTest::columnWidths_data()

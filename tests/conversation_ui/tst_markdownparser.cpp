@@ -43,16 +43,19 @@ void MarkdownParserTest::blocks_data()
     QTest::newRow("indented continuation is a paragraph between items")
         << "1. first\n   continued\n2. second"
         << Blocks{numbered(1, "first"), paragraph("   continued"), numbered(2, "second")};
-    QTest::newRow("source number is dropped") << "7. seven\n8. eight" << Blocks{numbered(1, "seven"), numbered(2, "eight")};
+    QTest::newRow("source number is dropped")
+        << "7. seven\n8. eight" << Blocks{numbered(1, "seven"), numbered(2, "eight")};
     QTest::newRow("numbering survives code, quote and table")
         << "1. a\n```\nc\n```\n2. b\n> q\n3. c\n| x |\n|---|\n4. d"
-        << Blocks{numbered(1, "a"), code(std::nullopt, "c"), numbered(2, "b"), quote("q"), numbered(3, "c"),
-                  table({"x"}, {}), numbered(4, "d")};
+        << Blocks{numbered(1, "a"), code(std::nullopt, "c"), numbered(2, "b"), quote("q"),
+                  numbered(3, "c"), table({"x"}, {}),        numbered(4, "d")};
     QTest::newRow("heading, break and bullet reset numbering")
         << "1. a\n# H\n1. b\n---\n1. c\n- d\n1. e"
-        << Blocks{numbered(1, "a"), heading(1, "H"), numbered(1, "b"), thematicBreak(), numbered(1, "c"), bullet("d"),
-                  numbered(1, "e")};
-    QTest::newRow("item content is not trimmed") << "1.  two spaces \n-  bullet \nend" << Blocks{numbered(1, " two spaces "), bullet(" bullet "), paragraph("end")};
+        << Blocks{numbered(1, "a"), heading(1, "H"), numbered(1, "b"), thematicBreak(),
+                  numbered(1, "c"), bullet("d"),     numbered(1, "e")};
+    QTest::newRow("item content is not trimmed")
+        << "1.  two spaces \n-  bullet \nend"
+        << Blocks{numbered(1, " two spaces "), bullet(" bullet "), paragraph("end")};
 
     QTest::newRow("fence with label") << "```json\n{\"a\": 1}\n```" << Blocks{code("json", "{\"a\": 1}")};
     QTest::newRow("fence label of spaces is absent") << "```   \ncode\n```" << Blocks{code(std::nullopt, "code")};
@@ -60,10 +63,14 @@ void MarkdownParserTest::blocks_data()
         << "```\na\n\nb\n# not a heading\n- nor a bullet"
         << Blocks{code(std::nullopt, "a\n\nb\n# not a heading\n- nor a bullet")};
     QTest::newRow("four backticks give a backtick label") << "````\nx\n```" << Blocks{code("`", "x")};
-    QTest::newRow("closing line may carry text") << "```\nx\n``` trailing\nafter" << Blocks{code(std::nullopt, "x"), paragraph("after")};
-    QTest::newRow("marker inside a line does not close") << "```\nx ``` y\n```" << Blocks{code(std::nullopt, "x ``` y")};
-    QTest::newRow("code keeps its lines unchanged") << "```py\n  indented  \n\n*stars*\n```" << Blocks{code("py", "  indented  \n\n*stars*")};
-    QTest::newRow("indented fence is a paragraph") << "x\n\n  ```\ncode" << Blocks{paragraph("x"), paragraph("  ``` code")};
+    QTest::newRow("closing line may carry text")
+        << "```\nx\n``` trailing\nafter" << Blocks{code(std::nullopt, "x"), paragraph("after")};
+    QTest::newRow("marker inside a line does not close")
+        << "```\nx ``` y\n```" << Blocks{code(std::nullopt, "x ``` y")};
+    QTest::newRow("code keeps its lines unchanged")
+        << "```py\n  indented  \n\n*stars*\n```" << Blocks{code("py", "  indented  \n\n*stars*")};
+    QTest::newRow("indented fence is a paragraph")
+        << "x\n\n  ```\ncode" << Blocks{paragraph("x"), paragraph("  ``` code")};
     QTest::newRow("empty fence") << "```\n```" << Blocks{code(std::nullopt, "")};
 
     QTest::newRow("table with longer and shorter rows")
@@ -72,14 +79,14 @@ void MarkdownParserTest::blocks_data()
     QTest::newRow("indented separator still separates")
         << "| A | B |\n   | --- | --- |\n| 1 | 2 |" << Blocks{table({"A", "B"}, {{"1", "2"}})};
     QTest::newRow("indented header is no table line")
-        << "x\n\n  | A | B |\n| --- | --- |" << Blocks{paragraph("x"), paragraph("  | A | B |"), paragraph("| --- | --- |")};
+        << "x\n\n  | A | B |\n| --- | --- |"
+        << Blocks{paragraph("x"), paragraph("  | A | B |"), paragraph("| --- | --- |")};
     QTest::newRow("indented body line ends the table")
         << "| A |\n|---|\n  | 1 |" << Blocks{table({"A"}, {}), paragraph("  | 1 |")};
     QTest::newRow("two hyphens per cell is no separator")
         << "| A | B |\n| -- | -- |\n| 1 | 2 |"
         << Blocks{paragraph("| A | B |"), paragraph("| -- | -- |"), paragraph("| 1 | 2 |")};
-    QTest::newRow("escaped bar still splits")
-        << "| a \\| b | c |\n|---|---|" << Blocks{table({"a \\", "b", "c"}, {})};
+    QTest::newRow("escaped bar still splits") << "| a \\| b | c |\n|---|---|" << Blocks{table({"a \\", "b", "c"}, {})};
     QTest::newRow("bar line without separator continues as paragraph")
         << "| not a table\nmore" << Blocks{paragraph("| not a table more")};
     QTest::newRow("table without body rows") << "| A |\n|---|" << Blocks{table({"A"}, {})};
@@ -100,12 +107,16 @@ void MarkdownParserTest::blocks_data()
     QTest::newRow("indented hash") << "x\n\n  # indented" << Blocks{paragraph("x"), paragraph("  # indented")};
     QTest::newRow("hash and a space only") << "# \nafter" << Blocks{heading(1, ""), paragraph("after")};
     QTest::newRow("hash and tab") << "#\ttab" << Blocks{paragraph("#\ttab")};
-    QTest::newRow("heading content trimmed") << "###   Title \t\u3000\nx" << Blocks{heading(3, "Title"), paragraph("x")};
+    QTest::newRow("heading content trimmed")
+        << "###   Title \t\u3000\nx" << Blocks{heading(3, "Title"), paragraph("x")};
     QTest::newRow("level six") << "###### six" << Blocks{heading(6, "six")};
-    QTest::newRow("no-heading hash line ends a paragraph") << "para\n#word" << Blocks{paragraph("para"), paragraph("#word")};
+    QTest::newRow("no-heading hash line ends a paragraph")
+        << "para\n#word" << Blocks{paragraph("para"), paragraph("#word")};
 
-    QTest::newRow("indented bullet continues a paragraph") << "para\n  - indented" << Blocks{paragraph("para   - indented")};
-    QTest::newRow("indented bullet opens a paragraph") << "x\n\n  - indented" << Blocks{paragraph("x"), paragraph("  - indented")};
+    QTest::newRow("indented bullet continues a paragraph")
+        << "para\n  - indented" << Blocks{paragraph("para   - indented")};
+    QTest::newRow("indented bullet opens a paragraph")
+        << "x\n\n  - indented" << Blocks{paragraph("x"), paragraph("  - indented")};
     QTest::newRow("paragraph stops at a numbered line") << "para\n2. x" << Blocks{paragraph("para"), numbered(1, "x")};
     QTest::newRow("paragraph stops at a quote and a table line")
         << "a\n> q\nb\n| c" << Blocks{paragraph("a"), quote("q"), paragraph("b"), paragraph("| c")};
@@ -121,7 +132,8 @@ void MarkdownParserTest::blocks_data()
     QTest::newRow("only whitespace") << "  \n\t\n  " << Blocks{};
     QTest::newRow("empty") << "" << Blocks{};
 
-    QTest::newRow("carriage returns go with the split") << "# T\r\nline\r\n\r\n- b\r\n" << Blocks{heading(1, "T"), paragraph("line"), bullet("b")};
+    QTest::newRow("carriage returns go with the split") << "# T\r\nline\r\n\r\n- b\r\n"
+                                                        << Blocks{heading(1, "T"), paragraph("line"), bullet("b")};
     QTest::newRow("Devanagari digits number an item") << u"१. हिंदी"_qs << Blocks{numbered(1, u"हिंदी"_qs)};
     QTest::newRow("full-width digits and a no-break space") << u"１２.\u00a0x"_qs << Blocks{numbered(1, "x")};
     QTest::newRow("em space after the full stop") << u"3.\u2003x"_qs << Blocks{numbered(1, "x")};
@@ -149,20 +161,34 @@ void MarkdownParserTest::preprocess_data()
 {
     QTest::addColumn<QString>("raw");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("section removed") << "<a>x</a>b" << "b";
-    QTest::newRow("two sections") << "<a>x</a>1<b>y</b>2" << "12";
-    QTest::newRow("shortest run wins") << "<a>x<a>y</a>z</a>" << "z</a>";
-    QTest::newRow("names with digits, _ and -") << "<a-1_b>x</a-1_b>y" << "y";
-    QTest::newRow("over several lines") << "before<a>\nline\n\nline\n</a>after" << "beforeafter";
-    QTest::newRow("upper case stays") << "<A>x</A>" << "<A>x</A>";
-    QTest::newRow("digit first stays") << "<1a>x</1a>" << "<1a>x</1a>";
-    QTest::newRow("other closing tag stays") << "<a>x</b>" << "<a>x</b>";
-    QTest::newRow("unclosed stays") << "<a>x" << "<a>x";
-    QTest::newRow("stray closing tag stays") << "x</a>" << "x</a>";
-    QTest::newRow("space in the tag stays") << "<a >x</a>" << "<a >x</a>";
-    QTest::newRow("unclosed then closed section") << "<br> one <b>two</b> three" << "<br> one  three";
-    QTest::newRow("trimmed at both ends") << "  \n<a>x</a>\n text \n\t" << "text";
-    QTest::newRow("inner whitespace kept") << "a \n\n b" << "a \n\n b";
+    QTest::newRow("section removed") << "<a>x</a>b"
+                                     << "b";
+    QTest::newRow("two sections") << "<a>x</a>1<b>y</b>2"
+                                  << "12";
+    QTest::newRow("shortest run wins") << "<a>x<a>y</a>z</a>"
+                                       << "z</a>";
+    QTest::newRow("names with digits, _ and -") << "<a-1_b>x</a-1_b>y"
+                                                << "y";
+    QTest::newRow("over several lines") << "before<a>\nline\n\nline\n</a>after"
+                                        << "beforeafter";
+    QTest::newRow("upper case stays") << "<A>x</A>"
+                                      << "<A>x</A>";
+    QTest::newRow("digit first stays") << "<1a>x</1a>"
+                                       << "<1a>x</1a>";
+    QTest::newRow("other closing tag stays") << "<a>x</b>"
+                                             << "<a>x</b>";
+    QTest::newRow("unclosed stays") << "<a>x"
+                                    << "<a>x";
+    QTest::newRow("stray closing tag stays") << "x</a>"
+                                             << "x</a>";
+    QTest::newRow("space in the tag stays") << "<a >x</a>"
+                                            << "<a >x</a>";
+    QTest::newRow("unclosed then closed section") << "<br> one <b>two</b> three"
+                                                  << "<br> one  three";
+    QTest::newRow("trimmed at both ends") << "  \n<a>x</a>\n text \n\t"
+                                          << "text";
+    QTest::newRow("inner whitespace kept") << "a \n\n b"
+                                           << "a \n\n b";
 }
 
 void MarkdownParserTest::preprocess()
@@ -323,9 +349,10 @@ void MarkdownParserTest::streamingReparsesOnlyTheTail()
 void MarkdownParserTest::randomEditsMatchAFullParse()
 {
     const QStringList pieces = {
-        "# ", "## ", "#", "- ", "* ", "> ", ">", "1. ", "12. ", "```", "```json", "|", " | ", "|---|", "| :-- |", "---",
-        "***", "___", "<a>", "</a>", "<br>", "</br>", "<x-1>", "</x-1>", "<", "</", "text", "more words", " ", "  ",
-        "\t", "\n", "\n", "\n\n", "\r\n", "**b**", "`c`", u"\u0301"_qs, u"\u00a0"_qs,
+        "# ",      "## ",   "#",     "- ",     "* ",      "> ",    ">",    "1. ",        "12. ",       "```",
+        "```json", "|",     " | ",   "|---|",  "| :-- |", "---",   "***",  "___",        "<a>",        "</a>",
+        "<br>",    "</br>", "<x-1>", "</x-1>", "<",       "</",    "text", "more words", " ",          "  ",
+        "\t",      "\n",    "\n",    "\n\n",   "\r\n",    "**b**", "`c`",  u"\u0301"_qs, u"\u00a0"_qs,
     };
     QRandomGenerator random(20240613);
     for (int round = 0; round < 300; ++round) {

@@ -177,14 +177,17 @@ void MarkdownViewTest::blocksAreTwelveApart()
 void MarkdownViewTest::textIsSelectableAndRead()
 {
     QAccessible::setActive(true);
-    QVERIFY(load(QStringLiteral("# A **bold** title\n\nSome *soft* text with `code`.\n\n3. first\n\n```sh\nls *\n```\n\n| H |\n|---|\n| *c* |")));
+    QVERIFY(
+        load(QStringLiteral("# A **bold** title\n\nSome *soft* text with `code`.\n\n3. first\n\n```sh\nls *\n```\n\n| "
+                            "H |\n|---|\n| *c* |")));
     for (QQuickItem *edit : textItems("QQuickTextEdit")) {
         QVERIFY(edit->property("readOnly").toBool());
         QVERIFY(edit->property("selectByMouse").toBool());
     }
     QStringList selectable;
     for (QQuickItem *edit : textItems("QQuickTextEdit"))
-        selectable.append(edit->property("text").toString().contains(u'<') ? QStringLiteral("rich") : QStringLiteral("plain"));
+        selectable.append(edit->property("text").toString().contains(u'<') ? QStringLiteral("rich")
+                                                                           : QStringLiteral("plain"));
     QCOMPARE(selectable, (QStringList{"rich", "rich", "plain", "rich"}));  // paragraph, item, code, cell
 
     // What a screen reader finds, in order: every text, by its words, never markup.
