@@ -1,0 +1,301 @@
+#include "messagebubble.h"
+
+#include <QSet>
+#include <QTime>
+
+namespace bubble {
+
+namespace {
+const QString kClarifyingAnswers = QStringLiteral("clarifying_answers");
+const QString kClarifyingQuestions = QStringLiteral("clarifying_questions");
+}  // namespace
+
+Items items(const ChatMessage &message)
+{
+    const bool thinking = !message.thinking.isEmpty();
+    const bool tools = !message.toolCalls.isEmpty();
+    const bool clarifying = message.clarifyingQuestions && !message.clarifyingQuestions->dismissed;
+    return Items{
+        .thinking = thinking,
+        .dividerAfterThinking = thinking && tools,
+        .toolCalls = tools,
+        .liveProgress = message.liveProgress && !message.liveProgress->isEmpty(),
+        // A progress note counts here even while it is empty.
+        .dividerAboveAnswer = thinking || tools || message.liveProgress.has_value(),
+        .artifacts = !message.artifacts.isEmpty(),
+        .verification = message.verification.has_value(),
+        .clarifying = clarifying,
+        .clarifyingSummary = clarifying && message.contentType == kClarifyingQuestions,
+        .ratings = message.turnID.has_value(),
+    };
+}
+
+bool showsAnswersSummary(const ChatMessage &message)
+{
+    return message.role == MessageRole::user && message.contentType == kClarifyingAnswers;
+}
+
+QString answerText(const ChatMessage &message)
+{
+    if (message.content.isEmpty() && message.isStreaming)
+        return QStringLiteral("\u2026");
+    return message.content;
+}
+
+QString shortTime(const QDateTime &at, const QLocale &locale)
+{
+    if (!at.isValid())
+        return {};
+    return locale.toString(at.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+ButtonLook ratingLook(const QString &kind, const std::optional<QString> &rating)
+{
+    const bool selected = rating == kind;
+    const QString symbol = kind == u"up" ? QStringLiteral("hand.thumbsup") : QStringLiteral("hand.thumbsdown");
+    return ButtonLook{.symbol = selected ? symbol + QStringLiteral(".fill") : symbol,
+                      .semibold = selected,
+                      .highlighted = selected,
+                      .accessibleName = kind == u"up" ? QStringLiteral("Helpful") : QStringLiteral("Not helpful")};
+}
+
+ReadAloudLook readAloudLook(const QString &messageID, const std::optional<QString> &speakingMessageID,
+                            bool isSpeaking, bool reduceMotion)
+{
+    const bool active = speakingMessageID == messageID;
+    const bool waiting = active && !isSpeaking;
+    return ReadAloudLook{
+        .active = active,
+        .waiting = waiting,
+        .button = ButtonLook{.symbol = active ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.wave.2"),
+                             .semibold = active,
+                             .highlighted = active,
+                             .accessibleName = active ? QStringLiteral("Stop reading") : QStringLiteral("Read aloud")},
+        .scale = active && !reduceMotion ? 1.12 : 1.0,
+        .opacity = waiting ? 0.55 : 1.0,
+        .pulsing = active && !reduceMotion,
+    };
+}
+
+bool opensFirstArtifact(const QByteArray &environmentValue, bool previewShown, qsizetype artifactCount)
+{
+    return environmentValue == "1" && !previewShown && artifactCount > 0;
+}
+
+}  // namespace bubble
+
+// --- KeyedValueModel -------------------------------------------------------------
+
+int KeyedValueModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant KeyedValueModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const auto &row = m_rows[index.row()];
+    return role == KeyRole ? QVariant(row.first) : role == ValueRole ? row.second : QVariant();
+}
+
+QHash<int, QByteArray> KeyedValueModel::roleNames() const
+{
+    return {{ValueRole, "value"}, {KeyRole, "key"}};
+}
+
+void KeyedValueModel::setValues(const QList<std::pair<QString, QVariant>> &rows)
+{
+    const int before = count();
+    QSet<QString> keys;
+    for (const auto &row : rows)
+        keys.insert(row.first);
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
+        if (keys.contains(m_rows[i].first))
+            continue;
+        beginRemoveRows({}, int(i), int(i));
+        m_rows.removeAt(i);
+        endRemoveRows();
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const auto &[key, value] = rows[i];
+        if (i < m_rows.size() && m_rows[i].first == key) {
+            if (m_rows[i].second != value) {
+                m_rows[i].second = value;
+                Q_EMIT dataChanged(index(int(i)), index(int(i)), {ValueRole});
+            }
+            continue;
+        }
+        qsizetype from = -1;
+        for (qsizetype j = i + 1; j < m_rows.size(); ++j) {
+            if (m_rows[j].first == key) {
+                from = j;
+                break;
+            }
+        }
+        if (from < 0) {
+            beginInsertRows({}, int(i), int(i));
+            m_rows.insert(i, {key, value});
+            endInsertRows();
+            continue;
+        }
+        beginMoveRows({}, int(from), int(from), {}, int(i));
+        m_rows.move(from, i);
+        endMoveRows();
+        if (m_rows[i].second != value) {
+            m_rows[i].second = value;
+            Q_EMIT dataChanged(index(int(i)), index(int(i)), {ValueRole});
+        }
+    }
+    // Rows past the new list's end are keys that came twice.
+    if (m_rows.size() > rows.size()) {
+        beginRemoveRows({}, int(rows.size()), int(m_rows.size() - 1));
+        m_rows.resize(rows.size());
+        endRemoveRows();
+    }
+    if (count() != before)
+        Q_EMIT countChanged();
+}
+
+// --- MessageBubble ---------------------------------------------------------------
+
+namespace {
+
+template <class T>
+QVariantList variants(const QList<T> &values)
+{
+    QVariantList out;
+    out.reserve(values.size());
+    for (const T &value : values)
+        out.append(QVariant::fromValue(value));
+    return out;
+}
+
+std::optional<QString> optionalText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+QVariantMap buttonMap(const bubble::ButtonLook &look)
+{
+    return {
+        {QStringLiteral("symbol"), look.symbol},
+        {QStringLiteral("semibold"), look.semibold},
+        {QStringLiteral("highlighted"), look.highlighted},
+        {QStringLiteral("accessibleName"), look.accessibleName},
+    };
+}
+
+}  // namespace
+
+MessageBubble::MessageBubble(QObject *parent) : QObject(parent), m_delegateRuns(this), m_sharedFiles(this) {}
+
+void MessageBubble::setMessageValue(const QVariant &value)
+{
+    if (value.metaType() == QMetaType::fromType<ChatMessage>())
+        setMessage(value.value<ChatMessage>());
+    else
+        setMessage(ChatMessage{});
+}
+
+void MessageBubble::setMessage(const ChatMessage &message)
+{
+    if (m_set && message == m_message)
+        return;
+    const ChatMessage old = std::exchange(m_message, message);
+    const bool all = !m_set;
+    m_set = true;
+
+    const auto changed = [&](auto member) { return all || old.*member != m_message.*member; };
+    if (changed(&ChatMessage::id) || changed(&ChatMessage::role) || changed(&ChatMessage::contentType) ||
+        changed(&ChatMessage::turnID) || changed(&ChatMessage::createdAt))
+        Q_EMIT identityChanged();
+    if (changed(&ChatMessage::content))
+        Q_EMIT contentChanged();
+    if (all || bubble::answerText(old) != answerText())
+        Q_EMIT answerTextChanged();
+    if (changed(&ChatMessage::thinking))
+        Q_EMIT thinkingChanged();
+    if (changed(&ChatMessage::toolCalls))
+        Q_EMIT toolCallsChanged();
+    if (changed(&ChatMessage::liveProgress))
+        Q_EMIT liveProgressChanged();
+    if (changed(&ChatMessage::artifacts))
+        Q_EMIT artifactsChanged();
+    if (changed(&ChatMessage::verification))
+        Q_EMIT verificationChanged();
+    if (changed(&ChatMessage::clarifyingQuestions))
+        Q_EMIT clarifyingBundleChanged();
+    if (changed(&ChatMessage::rating))
+        Q_EMIT ratingChanged();
+    if (changed(&ChatMessage::delegateRuns)) {
+        QList<std::pair<QString, QVariant>> rows;
+        for (const DelegateRun &run : m_message.delegateRuns)
+            rows.append({run.id, QVariant::fromValue(run)});
+        m_delegateRuns.setValues(rows);
+    }
+    if (changed(&ChatMessage::sharedFiles)) {
+        QList<std::pair<QString, QVariant>> rows;
+        for (const SharedFile &file : m_message.sharedFiles)
+            rows.append({QString::number(file.id), QVariant::fromValue(file)});
+        m_sharedFiles.setValues(rows);
+    }
+    const bubble::Items items = bubble::items(m_message);
+    if (all || items != m_items) {
+        m_items = items;
+        Q_EMIT itemsChanged();
+    }
+    Q_EMIT messageChanged();
+}
+
+QVariantList MessageBubble::toolCalls() const
+{
+    return variants(m_message.toolCalls);
+}
+
+QVariantList MessageBubble::artifacts() const
+{
+    return variants(m_message.artifacts);
+}
+
+QVariant MessageBubble::verification() const
+{
+    return m_message.verification ? QVariant::fromValue(*m_message.verification) : QVariant();
+}
+
+QVariant MessageBubble::clarifyingBundle() const
+{
+    return m_message.clarifyingQuestions ? QVariant::fromValue(*m_message.clarifyingQuestions) : QVariant();
+}
+
+QVariant MessageBubble::rating() const
+{
+    return m_message.rating ? QVariant(*m_message.rating) : QVariant();
+}
+
+QVariantMap MessageBubble::ratingLook(const QString &kind, const QVariant &rating) const
+{
+    return buttonMap(bubble::ratingLook(kind, optionalText(rating)));
+}
+
+QVariantMap MessageBubble::readAloudLook(const QString &messageID, const QVariant &speakingMessageID,
+                                         bool isSpeaking, bool reduceMotion) const
+{
+    const bubble::ReadAloudLook look =
+        bubble::readAloudLook(messageID, optionalText(speakingMessageID), isSpeaking, reduceMotion);
+    QVariantMap map = buttonMap(look.button);
+    map.insert(QStringLiteral("active"), look.active);
+    map.insert(QStringLiteral("waiting"), look.waiting);
+    map.insert(QStringLiteral("scale"), look.scale);
+    map.insert(QStringLiteral("opacity"), look.opacity);
+    map.insert(QStringLiteral("pulsing"), look.pulsing);
+    return map;
+}
+
+bool MessageBubble::opensFirstArtifact(bool previewShown) const
+{
+    return bubble::opensFirstArtifact(qgetenv(bubble::kOpenArtifactVariable), previewShown,
+                                      m_message.artifacts.size());
+}

@@ -1,0 +1,79 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+
+// A modal alert over the window: a title, the message verbatim and "OK".
+// It shows while `message` is not empty; however it is dismissed ("OK",
+// Escape), it emits `dismissed()` and the owner clears its message.
+//
+//     ChatAlert { title: qsTr("Chat error"); message: store.lastError ?? ""; onDismissed: store.lastError = null }
+Popup {
+    id: alert
+
+    property string title
+    property string message
+
+    signal dismissed
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(380, parent ? parent.width - 48 : 380)
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    padding: 20
+
+    onMessageChanged: message !== "" ? open() : close()
+    Component.onCompleted: if (message !== "") open()
+    onClosed: if (message !== "") dismissed()
+
+    Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25)
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.separator
+    }
+
+    contentItem: Column {
+        spacing: 10
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: alert.title
+
+        KitText {
+            objectName: alert.objectName !== "" ? alert.objectName + ".title" : ""
+            width: parent.width
+            text: alert.title
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+        KitText {
+            objectName: alert.objectName !== "" ? alert.objectName + ".message" : ""
+            width: parent.width
+            text: alert.message
+            color: Theme.textSecondary
+            wrapMode: Text.Wrap
+        }
+        Item {
+            width: parent.width
+            height: ok.implicitHeight + 6
+
+            BrandPrimaryButton {
+                id: ok
+                objectName: alert.objectName !== "" ? alert.objectName + ".ok" : ""
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                title: qsTr("OK")
+                focus: true
+                onClicked: alert.close()
+                Keys.onReturnPressed: alert.close()
+                Keys.onEnterPressed: alert.close()
+            }
+        }
+    }
+}

@@ -1,0 +1,181 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+
+// The composer at the foot of the chat: the documents being staged (one row
+// each, up to 280 px, then scrolling, with a caption), and the panel with the
+// text field, the attach button, the Speed/Accuracy pill and the send button.
+// The draft belongs to the chat screen: it comes in as `input`, every edit goes
+// out through `inputEdited`, and sending is the screen's `submitRequested`,
+// asked for only while sending is possible. Return sends from the text field
+// only; Shift+Return breaks the line.
+//
+//     ChatInputBar {
+//         chat: activeChatStore
+//         connected: eventBus.isConnected
+//         input: screen.input
+//         onInputEdited: text => screen.input = text
+//         onSubmitRequested: screen.submit()
+//     }
+Column {
+    id: bar
+
+    required property QtObject chat
+    property bool connected: false
+    property bool reportMode: false
+    property string input
+
+    readonly property bool working: chat ? chat.isWorking : false
+    readonly property bool canSend: Composer.canSend(connected, working, input)
+    readonly property string placeholder: Composer.placeholder(connected, chat ? chat.hasRunningDelegates : false,
+                                                               working, reportMode)
+    readonly property bool inputFocused: editor.textArea.activeFocus
+
+    signal inputEdited(string text)
+    signal submitRequested
+
+    // The submit rule of the text field and the send button.
+    function submit() {
+        if (canSend)
+            submitRequested()
+    }
+    function focusInput() {
+        editor.focusInput()
+    }
+
+    objectName: "chat.composer"
+    spacing: 6
+
+    BrandCard {
+        objectName: "chat.intakeStrip"
+        visible: chips.count > 0
+        width: bar.width
+        padding: 16
+        cornerRadius: 12
+        shadow: true
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Documents")
+
+        Column {
+            width: parent.width
+            spacing: 8
+
+            ListView {
+                id: chips
+                objectName: "chat.intakeStrip.list"
+                width: parent.width
+                height: Math.min(contentHeight, Composer.intakeStripMaxHeight)
+                interactive: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                spacing: 8
+                model: bar.chat ? bar.chat.intakeChips : null
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                }
+
+                delegate: IntakeChipRow {
+                    required property string chipId
+                    required property string filename
+                    required property string status
+                    required property string statusText
+                    required property var errorMessage
+                    required property string readingReasoning
+
+                    width: chips.width - 4
+                    autoExpandWhileReading: chips.count === 1
+                    onRemove: bar.chat.removeIntakeChip(chipId)
+                }
+            }
+            KitText {
+                objectName: "chat.intakeStrip.caption"
+                width: parent.width
+                text: Composer.intakeCaption
+                font.pixelSize: 11
+                color: Theme.textTertiary
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+
+    // The panel: translucent glass in a rounded shape.
+    Item {
+        id: panel
+        width: bar.width
+        implicitHeight: content.implicitHeight + 20
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 24
+            color: Theme.dark ? Qt.rgba(1, 1, 1, 0.07) : Qt.rgba(1, 1, 1, 0.72)
+            border.width: 1
+            border.color: editor.textArea.activeFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.45)
+                                                      : Theme.separator
+        }
+
+        Column {
+            id: content
+            x: 12
+            y: 10
+            width: panel.width - 24
+            spacing: 6
+
+            BrandTextEditor {
+                id: editor
+                objectName: "chat.input"
+                width: content.width
+                text: bar.input
+                placeholder: bar.placeholder
+                enabled: bar.connected && !bar.working
+                Accessible.role: Accessible.EditableText
+                Accessible.name: qsTr("Message")
+                onTextEdited: text => {
+                    if (text !== bar.input)
+                        bar.inputEdited(text)
+                }
+                onSubmitted: bar.submit()
+            }
+
+            RowLayout {
+                width: content.width
+                spacing: 8
+
+                ComposerButton {
+                    objectName: "chat.attach"
+                    iconName: "paperclip"
+                    enabled: !bar.working
+                    tooltip: Composer.attachHelp(bar.working)
+                    accessibleName: qsTr("Attach a document")
+                    onClicked: importer.open()
+                }
+                Item {
+                    Layout.fillWidth: true
+                }
+                VerifierTogglePill {
+                    chat: bar.chat
+                }
+                ComposerButton {
+                    objectName: "chat.submit"
+                    iconName: "arrow.up"
+                    prominent: enabled
+                    enabled: bar.canSend
+                    accessibleName: qsTr("Send")
+                    onClicked: bar.submit()
+                }
+            }
+        }
+    }
+
+    // Any file can be chosen; PDF and text come first in the list.
+    FileDialog {
+        id: importer
+        objectName: "chat.importer"
+        title: qsTr("Attach documents")
+        fileMode: FileDialog.OpenFiles
+        nameFilters: [qsTr("PDF documents (*.pdf)"), qsTr("Text files (*.txt)"), qsTr("All files (*)")]
+        onAccepted: bar.chat.stageFileURLs(selectedFiles)
+    }
+}

@@ -1,0 +1,202 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The chat screen: the open conversation's messages from top to bottom, the
+// composer below them and a "Scroll to latest" button while the reader is away
+// from the end. The list follows the newest text while the reader stays at the
+// end (within 80 px), and scrolls to the end whenever a message comes or goes.
+// Sending takes the draft, clears it at once and hands the text, untrimmed, to
+// the chat store; a send that fails gives its text back to an empty draft. The
+// chat store's error shows as the "Chat error" alert, cleared when dismissed.
+// A prompt that the side assistant hands over replaces the draft.
+//
+//     ChatView {
+//         chat: appState.activeChat        // ActiveChatStore
+//         eventBus: appState.eventBus      // isConnected
+//         ovia: appState.ovia              // pendingPrompt (optional)
+//         voice: voiceService              // read-aloud (optional)
+//     }
+Item {
+    id: screen
+
+    required property QtObject chat
+    property QtObject eventBus: null
+    property QtObject ovia: null
+    property QtObject voice: null
+
+    // The composer's draft and its focus: the screen's own, never stored.
+    property string input: ""
+    readonly property bool inputFocused: composer.inputFocused
+    readonly property bool connected: eventBus ? eventBus.isConnected : false
+    readonly property alias isAtBottom: follower.isAtBottom
+    readonly property alias messageList: list
+
+    function submit() {
+        const text = input
+        input = ""
+        chat.sendText(text)
+    }
+    function focusInput() {
+        composer.focusInput()
+    }
+
+    objectName: "screen.chat"
+    Accessible.role: Accessible.Pane
+    Accessible.name: qsTr("Chat")
+
+    ListView {
+        id: list
+        objectName: "chat.messages"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: composer.top
+        anchors.bottomMargin: 8
+        clip: true
+        spacing: 16
+        topMargin: 24
+        bottomMargin: 24
+        boundsBehavior: Flickable.StopAtBounds
+        cacheBuffer: 1200
+        model: screen.chat ? screen.chat.messages : null
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Messages")
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+        }
+
+        delegate: Item {
+            id: row
+            required property var message
+            width: list.width
+            implicitHeight: messageView.implicitHeight
+
+            MessageBubbleView {
+                id: messageView
+                x: 32
+                width: row.width - 64
+                message: row.message
+                chat: screen.chat
+                voice: screen.voice
+            }
+        }
+    }
+
+    ChatScrollFollower {
+        id: follower
+        flickable: list
+        model: screen.chat ? screen.chat.messages : null
+    }
+
+    ChatInputBar {
+        id: composer
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.bottomMargin: 12
+        chat: screen.chat
+        connected: screen.connected
+        reportMode: screen.ovia ? screen.ovia.reportMode === true : false
+        input: screen.input
+        onInputEdited: text => screen.input = text
+        onSubmitRequested: screen.submit()
+    }
+
+    // Above the composer, at the trailing edge.
+    ScrollToLatestButton {
+        id: scrollButton
+        objectName: "chat.scrollToBottom"
+        anchors.right: parent.right
+        anchors.rightMargin: 28
+        y: Math.min(parent.height - 140, composer.y - 8) - height
+        shown: !follower.isAtBottom
+        onClicked: follower.scrollToLatest()
+    }
+
+    ChatAlert {
+        objectName: "chat.errorAlert"
+        title: qsTr("Chat error")
+        message: screen.chat ? screen.chat.lastError ?? "" : ""
+        onDismissed: screen.chat.lastError = null
+    }
+
+    // A failed send hands its text back.
+    Connections {
+        target: screen.chat
+        function onPendingInputChanged() {
+            const restored = Composer.restoredDraft(screen.input, screen.chat.pendingInput)
+            if (restored !== null) {
+                screen.input = restored
+                screen.chat.pendingInput = ""
+            }
+        }
+    }
+
+    // The side assistant's prompt replaces the draft and focuses it.
+    Connections {
+        target: screen.ovia
+        ignoreUnknownSignals: true
+        function onPendingPromptChanged() {
+            const prompt = Composer.adoptedPrompt(screen.ovia.pendingPrompt)
+            if (prompt === null)
+                return
+            screen.input = prompt
+            screen.focusInput()
+            screen.ovia.pendingPrompt = null
+        }
+    }
+
+    // "Scroll to latest": a white arrow on an accent circle with a soft shadow,
+    // scaling and fading in and out.
+    component ScrollToLatestButton: AbstractButton {
+        id: button
+
+        property bool shown: false
+
+        width: 36
+        height: 36
+        visible: opacity > 0
+        opacity: shown ? 1 : 0
+        scale: shown ? 1 : 0.00001
+        enabled: shown
+        Behavior on opacity { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+        Behavior on scale { NumberAnimation { duration: 200; easing.type: Easing.OutQuad } }
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Scroll to latest")
+
+        background: Item {
+            Repeater {
+                model: 3
+                Rectangle {
+                    required property int index
+                    x: -index - 1
+                    y: 2 - index - 1
+                    width: button.width + 2 * (index + 1)
+                    height: button.height + 2 * (index + 1)
+                    radius: width / 2
+                    color: Qt.rgba(0, 0, 0, 0.06)
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: button.down ? Theme.accentDeep : Theme.accent
+                border.width: button.visualFocus ? 2 : 0
+                border.color: "white"
+            }
+        }
+        contentItem: Item {
+            Icon {
+                anchors.centerIn: parent
+                name: "arrow.down"
+                size: 13
+                weight: Font.DemiBold
+                color: "white"
+            }
+        }
+    }
+}

@@ -1,0 +1,377 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Templates as T
+
+// One message of the conversation. The user's own message is a bubble at the
+// right (or, for answers loaded with the history, the answers' summary); every
+// other message is the assistant's avatar beside a card of, in order: thinking,
+// tool calls, live progress, the answer as markdown ("…" while an empty answer
+// streams), generated documents, verification, delegated runs, shared files,
+// the clarifying questions (the wizard, or the summary for questions from the
+// history), then a footer with the time, read-aloud and the Helpful / Not
+// helpful rating. A block is there only while it has something to show.
+//
+//     MessageBubbleView {
+//         message: model.message   // a ChatMessage
+//         chat: activeChatStore    // rating and clarifying answers
+//         voice: voiceService      // read-aloud; the button hides without it
+//     }
+Item {
+    id: root
+
+    property var message
+    required property QtObject chat
+    property QtObject voice: null
+    property var presentedArtifact: null
+
+    readonly property real maxColumnWidth: 900
+    readonly property color textBackground: Theme.dark ? "#1e1e1e" : "#ffffff"
+    readonly property alias bubble: bubble
+
+    implicitHeight: bubble.isUser ? userColumn.implicitHeight : Math.max(avatar.height, card.implicitHeight)
+
+    // The developer switch that opens the first artifact without a click.
+    Component.onCompleted: {
+        if (bubble.opensFirstArtifact(presentedArtifact !== null))
+            presentedArtifact = bubble.artifacts[0]
+    }
+
+    MessageBubble {
+        id: bubble
+        message: root.message
+    }
+
+    // --- The user's message ----------------------------------------------------
+
+    Column {
+        id: userColumn
+        objectName: "chat.bubble.user"
+        visible: bubble.isUser
+        anchors.right: parent.right
+        width: Math.min(root.maxColumnWidth, Math.max(0, root.width - 72))
+        spacing: 6
+
+        Loader {
+            objectName: "chat.bubble.answersSummary"
+            active: bubble.isUser && bubble.showsAnswersSummary
+            visible: active
+            width: userColumn.width
+            sourceComponent: ClarifyingAnswersSummary {
+                content: bubble.content
+            }
+        }
+
+        Item {
+            id: userBubble
+            objectName: "chat.bubble.userText"
+            visible: bubble.isUser && !bubble.showsAnswersSummary
+            anchors.right: parent.right
+            width: Math.min(userText.implicitWidth, userColumn.width - 28) + 28
+            height: userText.height + 20
+
+            // The shadow: black at 10 %, 2 px down, softened by stacked outlines.
+            Repeater {
+                model: 3
+                Rectangle {
+                    required property int index
+                    x: -index
+                    y: 2 - index
+                    width: userBubble.width + 2 * index
+                    height: userBubble.height + 2 * index
+                    radius: 10 + index
+                    color: Qt.rgba(0, 0, 0, 0.035)
+                }
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 10
+                color: Theme.accent
+            }
+            KitText {
+                id: userText
+                x: 14
+                y: 10
+                width: Math.min(implicitWidth, userColumn.width - 28)
+                text: bubble.content
+                color: "white"
+                wrapMode: Text.Wrap
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Math.ceil(userMetrics.lineSpacing) + 3
+                FontMetrics {
+                    id: userMetrics
+                    font.pixelSize: 13
+                }
+            }
+        }
+
+        KitText {
+            anchors.right: parent.right
+            text: bubble.timeText
+            font.pixelSize: 10
+            color: Theme.textTertiary
+        }
+    }
+
+    // --- Every other message ---------------------------------------------------
+
+    Rectangle {
+        id: avatar
+        objectName: "chat.bubble.avatar"
+        visible: !bubble.isUser
+        width: 32
+        height: 32
+        radius: 16
+        color: Theme.accent
+        Accessible.role: Accessible.Graphic
+        Accessible.name: qsTr("Corvanta")
+
+        Icon {
+            anchors.centerIn: parent
+            name: "sparkle"
+            size: 14
+            weight: Font.DemiBold
+            color: "white"
+        }
+    }
+
+    Item {
+        id: card
+        objectName: "chat.bubble.card"
+        visible: !bubble.isUser
+        x: avatar.width + 12
+        width: Math.min(root.maxColumnWidth, Math.max(0, root.width - x - 72))
+        implicitHeight: items.implicitHeight + 32
+        height: implicitHeight
+        Accessible.role: Accessible.Grouping
+        Accessible.name: qsTr("Corvanta's answer")
+
+        // The shadow: black at 6 %, 3 px down.
+        Repeater {
+            model: 3
+            Rectangle {
+                required property int index
+                x: -index - 1
+                y: 3 - index - 1
+                width: card.width + 2 * (index + 1)
+                height: card.height + 2 * (index + 1)
+                radius: 13 + index
+                color: Qt.rgba(0, 0, 0, Theme.dark ? 0.06 : 0.02)
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 12
+            color: root.textBackground
+            border.width: Theme.dark ? 1 : 0
+            border.color: Theme.separator
+        }
+
+        Column {
+            id: items
+            x: 16
+            y: 16
+            width: card.width - 32
+            spacing: 12
+
+            Loader {
+                objectName: "chat.bubble.thinking"
+                active: bubble.showsThinking
+                visible: active
+                width: items.width
+                sourceComponent: ThinkingBlock {
+                    thoughts: bubble.thinking
+                }
+            }
+            BrandDivider {
+                objectName: "chat.bubble.dividerAfterThinking"
+                visible: bubble.showsDividerAfterThinking
+            }
+            Loader {
+                objectName: "chat.bubble.toolCalls"
+                active: bubble.showsToolCalls
+                visible: active
+                width: items.width
+                sourceComponent: ToolCallsBlock {
+                    calls: bubble.toolCalls
+                }
+            }
+            Loader {
+                objectName: "chat.bubble.progress"
+                active: bubble.showsLiveProgress
+                visible: active
+                width: items.width
+                sourceComponent: LiveProgressLine {
+                    text: bubble.liveProgress
+                }
+            }
+            BrandDivider {
+                objectName: "chat.bubble.dividerAboveAnswer"
+                visible: bubble.showsDividerAboveAnswer
+            }
+            MarkdownView {
+                objectName: "chat.bubble.answer"
+                width: items.width
+                text: bubble.isUser ? "" : bubble.answerText
+            }
+            Loader {
+                objectName: "chat.bubble.artifacts"
+                active: bubble.showsArtifacts
+                visible: active
+                width: items.width
+                sourceComponent: ArtifactStrip {
+                    artifacts: bubble.artifacts
+                    onOpen: artifact => root.presentedArtifact = artifact
+                }
+            }
+            Loader {
+                objectName: "chat.bubble.verification"
+                active: bubble.showsVerification
+                visible: active
+                width: items.width
+                sourceComponent: VerificationCard {
+                    run: bubble.verification
+                }
+            }
+            Repeater {
+                model: bubble.delegateRuns
+
+                DelegateProgressCard {
+                    required property var value
+                    width: items.width
+                    run: value
+                }
+            }
+            Repeater {
+                model: bubble.sharedFiles
+
+                FileCard {
+                    required property var value
+                    width: items.width
+                    file: value
+                }
+            }
+            Loader {
+                objectName: "chat.bubble.clarifying"
+                active: bubble.showsClarifying
+                visible: active
+                width: items.width
+                sourceComponent: bubble.showsClarifyingSummary ? questionsSummary : wizard
+            }
+            BrandDivider {}
+
+            // The footer: time, read-aloud, rating.
+            Row {
+                id: footer
+                objectName: "chat.bubble.footer"
+                spacing: 10
+
+                KitText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: bubble.timeText
+                    font.pixelSize: 10
+                    color: Theme.textTertiary
+                }
+                FooterButton {
+                    objectName: "chat.bubble.readAloud"
+                    visible: root.voice !== null
+                    look: root.voice ? bubble.readAloudLook(bubble.messageID, root.voice.speakingMessageID,
+                                                            root.voice.isSpeaking, Blocks.reduceMotion)
+                                     : ({})
+                    onClicked: {
+                        if (look.active)
+                            root.voice.stopSpeaking()
+                        else
+                            root.voice.speak(bubble.content, bubble.messageID, bubble.hasTurnID ? bubble.turnID : null,
+                                             "en-IN")
+                    }
+                }
+                FooterButton {
+                    objectName: "chat.bubble.rateUp"
+                    visible: bubble.showsRatings
+                    look: bubble.ratingLook("up", bubble.rating)
+                    onClicked: root.chat.rateAnswer(bubble.turnID, "up")
+                }
+                FooterButton {
+                    objectName: "chat.bubble.rateDown"
+                    visible: bubble.showsRatings
+                    look: bubble.ratingLook("down", bubble.rating)
+                    onClicked: root.chat.rateAnswer(bubble.turnID, "down")
+                }
+            }
+        }
+    }
+
+    Component {
+        id: questionsSummary
+        ClarifyingQuestionsSummary {
+            bundle: bubble.clarifyingBundle
+        }
+    }
+    Component {
+        id: wizard
+        ClarifyingQuestionsWizard {
+            bundle: bubble.clarifyingBundle
+            turnID: bubble.turnID
+            onSubmitted: responses => {
+                if (bubble.hasTurnID)
+                    root.chat.answerClarifyingQuestions(bubble.turnID, responses)
+            }
+            onCancelled: {
+                if (bubble.hasTurnID)
+                    root.chat.dismissClarifyingQuestions(bubble.turnID)
+            }
+        }
+    }
+
+    // The artifact viewer, made while an artifact is presented.
+    Loader {
+        id: preview
+        active: root.presentedArtifact !== null
+        sourceComponent: ArtifactPreviewSheet {
+            Component.onCompleted: show(root.presentedArtifact)
+            onClosed: root.presentedArtifact = null
+        }
+    }
+
+    // A borderless footer button: a symbol, filled and semibold when selected,
+    // in the highlight colour then, else in the secondary text colour.
+    component FooterButton: T.AbstractButton {
+        id: control
+
+        property var look: ({})
+
+        implicitWidth: 20
+        implicitHeight: 20
+        focusPolicy: Qt.TabFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: look.accessibleName ?? ""
+
+        contentItem: Item {
+            Icon {
+                id: glyph
+                anchors.centerIn: parent
+                name: control.look.symbol ?? ""
+                size: 12
+                weight: control.look.semibold ? Font.DemiBold : Font.Normal
+                color: control.look.highlighted ? Theme.highlight : Theme.textSecondary
+                scale: control.look.scale ?? 1
+                opacity: (control.look.opacity ?? 1) * (control.down ? 0.6 : 1)
+
+                SequentialAnimation on opacity {
+                    running: control.look.pulsing === true
+                    loops: Animation.Infinite
+                    alwaysRunToEnd: true
+                    NumberAnimation { to: 0.35; duration: 500; easing.type: Easing.InOutQuad }
+                    NumberAnimation { to: control.look.opacity ?? 1; duration: 500; easing.type: Easing.InOutQuad }
+                }
+            }
+        }
+        background: Rectangle {
+            radius: 4
+            color: "transparent"
+            border.width: control.visualFocus ? 2 : 0
+            border.color: Theme.accent
+        }
+    }
+}

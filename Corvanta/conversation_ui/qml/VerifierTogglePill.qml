@@ -1,0 +1,113 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+
+// How the agent answers: Accuracy (every artifact is fact-checked in a second
+// pass) or Speed. The choice is the stored setting "chat.verifierEnabled"
+// (Accuracy when absent); each time the pill comes on screen, and on each
+// effective click, it is copied into the chat store's `verifierEnabled`.
+// One accessible element, "Response mode", valued "Accuracy" or "Speed".
+//
+//     VerifierTogglePill { chat: activeChatStore }
+Item {
+    id: root
+
+    required property QtObject chat
+    // The stored setting as last read.
+    property bool accuracy: true
+
+    function select(accuracy) {
+        Composer.selectVerifier(accuracy, chat)
+        root.accuracy = Composer.storedVerifier()
+    }
+    function appear() {
+        root.accuracy = Composer.storedVerifier()
+        Composer.mirrorVerifier(chat)
+    }
+
+    objectName: "chat.verifierToggle"
+    implicitWidth: row.implicitWidth + 4
+    implicitHeight: row.implicitHeight + 4
+    Component.onCompleted: appear()
+    onVisibleChanged: if (visible) appear()
+
+    Accessible.role: Accessible.Button
+    Accessible.name: qsTr("Response mode")
+    Accessible.description: Composer.verifierValue(accuracy)
+    Accessible.onPressAction: select(!accuracy)
+    ToolTip.visible: hover.hovered
+    ToolTip.delay: 600
+    ToolTip.text: Composer.verifierHelp(accuracy)
+
+    HoverHandler {
+        id: hover
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: height / 2
+        color: Theme.controlBackground
+        border.width: 1
+        border.color: Theme.separator
+    }
+
+    Row {
+        id: row
+        x: 2
+        y: 2
+        spacing: 2
+
+        Repeater {
+            model: [
+                { title: "Accuracy", symbol: "checkmark.shield.fill", accuracy: true },
+                { title: "Speed", symbol: "bolt.fill", accuracy: false }
+            ]
+
+            T.AbstractButton {
+                id: segment
+
+                required property var modelData
+                readonly property bool selected: modelData.accuracy === root.accuracy
+                readonly property color tint: modelData.accuracy ? Theme.highlight : Theme.success
+
+                objectName: "chat.verifierToggle." + modelData.title.toLowerCase()
+                implicitWidth: label.implicitWidth + 18
+                implicitHeight: label.implicitHeight + 8
+                focusPolicy: Qt.NoFocus
+                Accessible.ignored: true
+                onClicked: root.select(modelData.accuracy)
+
+                background: Rectangle {
+                    radius: height / 2
+                    color: segment.selected ? (segment.modelData.accuracy ? Theme.highlightTint : Theme.successTint)
+                                            : "transparent"
+                }
+                contentItem: Item {
+                    Row {
+                        id: label
+                        anchors.centerIn: parent
+                        spacing: 4
+
+                        Icon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: segment.modelData.symbol
+                            size: 10
+                            weight: Font.DemiBold
+                            color: segment.selected ? segment.tint : Theme.textSecondary
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: segment.modelData.title.toUpperCase()
+                            textFormat: Text.PlainText
+                            font.pixelSize: 10
+                            font.weight: Font.Bold
+                            color: segment.selected ? segment.tint : Theme.textSecondary
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
