@@ -3,10 +3,14 @@
 QString rawValue(MessageRole role)
 {
     switch (role) {
-    case MessageRole::user: return QStringLiteral("user");
-    case MessageRole::assistant: return QStringLiteral("assistant");
-    case MessageRole::system: return QStringLiteral("system");
-    case MessageRole::tool: return QStringLiteral("tool");
+        case MessageRole::user:
+            return QStringLiteral("user");
+        case MessageRole::assistant:
+            return QStringLiteral("assistant");
+        case MessageRole::system:
+            return QStringLiteral("system");
+        case MessageRole::tool:
+            return QStringLiteral("tool");
     }
     return {};
 }
@@ -22,10 +26,14 @@ std::optional<MessageRole> messageRoleFromRaw(QStringView raw)
 QString IntakeChip::statusText() const
 {
     switch (status) {
-    case Status::uploading: return QStringLiteral("Uploading\u2026");
-    case Status::reading: return QStringLiteral("Reading\u2026");
-    case Status::failed: return QStringLiteral("Failed");
-    case Status::ready: break;
+        case Status::uploading:
+            return QStringLiteral("Uploading\u2026");
+        case Status::reading:
+            return QStringLiteral("Reading\u2026");
+        case Status::failed:
+            return QStringLiteral("Failed");
+        case Status::ready:
+            break;
     }
     QStringList parts{QStringLiteral("Read")};
     if (documentType && !documentType->isEmpty())

@@ -6,6 +6,7 @@
 // equality; the stores rely on that equality to notify only on real changes.
 // Every member has an initializer, so designated initializers may leave any out.
 
+#include "json.h"
 #include "optionalvariant.h"
 #include "toolevent.h"
 
@@ -17,6 +18,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <tuple>
 
 enum class MessageRole { user, assistant, system, tool };
 
@@ -166,6 +168,15 @@ public:
     QStringList options{};
     bool allowOther = false;
 
+    // JSON: "id", "question" and "type" required; "options" and "allow_other"
+    // absent or null read as empty and false. All five are written.
+    static constexpr auto fields = std::tuple{
+        json::field("id", &ClarifyingQuestion::id),
+        json::field("question", &ClarifyingQuestion::question),
+        json::field("type", &ClarifyingQuestion::type),
+        json::field("options", &ClarifyingQuestion::options, json::OrDefault),
+        json::field("allowOther", &ClarifyingQuestion::allowOther, json::OrDefault),
+    };
     bool operator==(const ClarifyingQuestion &) const = default;
 };
 

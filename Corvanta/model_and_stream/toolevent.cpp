@@ -3,10 +3,14 @@
 QString rawValue(ToolStatus status)
 {
     switch (status) {
-    case ToolStatus::running: return QStringLiteral("running");
-    case ToolStatus::completed: return QStringLiteral("completed");
-    case ToolStatus::failed: return QStringLiteral("failed");
-    case ToolStatus::background: return QStringLiteral("background");
+        case ToolStatus::running:
+            return QStringLiteral("running");
+        case ToolStatus::completed:
+            return QStringLiteral("completed");
+        case ToolStatus::failed:
+            return QStringLiteral("failed");
+        case ToolStatus::background:
+            return QStringLiteral("background");
     }
     return {};
 }

@@ -168,10 +168,9 @@ using VaroEvent =
                  varo::ArtifactReady, varo::ClarifyingQuestions, varo::WorkflowFailed, varo::ErrorEvent,
                  varo::Verification, varo::DelegateStart, varo::DelegateComplete, varo::DelegateThinking,
                  varo::DelegateTool, varo::DocumentShared, varo::IntakeThinking, varo::IntakeStarted,
-                 varo::DocumentProcessing, varo::DocumentReady, varo::DocumentError, varo::OviaTip,
-                 varo::WorkflowStart, varo::WorkflowComplete, varo::UserWorkflowStart, varo::UserWorkflowComplete,
-                 varo::UsageShouldRefresh, varo::MattersShouldRefresh, varo::AnnouncementsShouldRefresh,
-                 varo::ReferralsShouldRefresh>;
+                 varo::DocumentProcessing, varo::DocumentReady, varo::DocumentError, varo::OviaTip, varo::WorkflowStart,
+                 varo::WorkflowComplete, varo::UserWorkflowStart, varo::UserWorkflowComplete, varo::UsageShouldRefresh,
+                 varo::MattersShouldRefresh, varo::AnnouncementsShouldRefresh, varo::ReferralsShouldRefresh>;
 
 // The case's name as the logs write it ("assistantDelta", "oviaTip", ...).
 QString caseName(const VaroEvent &event);

@@ -39,7 +39,8 @@ void MessageModelTest::intakeStatusText_data()
         << ready << QString("sale_deed") << qint64(2) << QString::fromUtf8("Read · sale deed · 2 parties");
     QTest::newRow("ready one party") << ready << QString() << qint64(1) << QString::fromUtf8("Read · 1 party");
     QTest::newRow("ready empty type, no parties") << ready << QString("") << qint64(0) << QString("Read");
-    QTest::newRow("ready negative parties") << ready << QString("will") << qint64(-2) << QString::fromUtf8("Read · will");
+    QTest::newRow("ready negative parties")
+        << ready << QString("will") << qint64(-2) << QString::fromUtf8("Read · will");
     QTest::newRow("ready keeps case, replaces every underscore")
         << ready << QString("Power_of__Attorney") << qint64(12)
         << QString::fromUtf8("Read · Power of  Attorney · 12 parties");
@@ -60,8 +61,8 @@ void MessageModelTest::intakeStatusText()
     chip.errorMessage = "the upload was refused";
     chip.readingReasoning = "reading the recitals";
     QCOMPARE(chip.statusText(), expected);
-    QVERIFY(expected.endsWith(QChar(0x2026)) == (chip.status == IntakeChip::Status::uploading ||
-                                                 chip.status == IntakeChip::Status::reading));
+    QVERIFY(expected.endsWith(QChar(0x2026)) ==
+            (chip.status == IntakeChip::Status::uploading || chip.status == IntakeChip::Status::reading));
 }
 
 void MessageModelTest::messageRoleFromRaw_data()
@@ -139,7 +140,11 @@ ChatMessage fullMessage()
     m.rating = "up";
     m.liveProgress = "Reading";
     m.verification = VerificationRun{"v1", "t1", "verifying", {}, {}, {}, {VerificationPass{"intent", "ok", "fine"}}};
-    m.delegateRuns = {DelegateRun{"caseresearch::1", "t1", "Case law", ToolStatus::running, "thinking",
+    m.delegateRuns = {DelegateRun{"caseresearch::1",
+                                  "t1",
+                                  "Case law",
+                                  ToolStatus::running,
+                                  "thinking",
                                   {ToolCall{"tc2", "read_judgment", "read_judgment", ToolStatus::completed, {}}}}};
     m.sharedFiles = {SharedFile{7, "deed.pdf", "https://x/deed.pdf", 2048, "pdf", "t1"}};
     return m;
@@ -249,9 +254,7 @@ void MessageModelTest::gadgetProperties()
     // What QML will read of a message through QVariant.
     const ChatMessage m = fullMessage();
     const QMetaObject &meta = ChatMessage::staticMetaObject;
-    auto read = [&](const char *name) {
-        return meta.property(meta.indexOfProperty(name)).readOnGadget(&m);
-    };
+    auto read = [&](const char *name) { return meta.property(meta.indexOfProperty(name)).readOnGadget(&m); };
     QCOMPARE(read("role").toString(), QString("assistant"));
     QCOMPARE(read("content").toString(), QString("Answer"));
     QCOMPARE(read("turnID").toString(), QString("t1"));
