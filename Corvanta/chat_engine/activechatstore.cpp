@@ -3,6 +3,7 @@
 #include "activechatstore.h"
 
 #include "apiclient.h"
+#include "endpoints.h"
 #include "eventtransformer.h"
 #include "textlimits.h"
 
@@ -410,6 +411,7 @@ void ActiveChatStore::openSession(const QString &id)
 {
     setSessionID(id);
     resetConversationState();
+    loadHistory(id);
 }
 
 // --- Sending -------------------------------------------------------------------
@@ -443,7 +445,7 @@ QCoro::Task<> ActiveChatStore::send(QString text)
     std::optional<ResearchAck> ack;
     QString failure;
     try {
-        ack = co_await m_api->request<ResearchAck>(QStringLiteral("/api/research"), "POST", body);
+        ack = co_await Endpoints::research(*m_api, body);
     } catch (const std::exception &error) {
         failure = localizedDescription(error);
     }

@@ -22,6 +22,7 @@
 #include "completionsound.h"
 #include "valuelistmodel.h"
 #include "varoevent.h"
+#include "wiretypes.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -30,6 +31,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <QUuid>
 #include <QVariant>
 
@@ -41,34 +43,6 @@ class EventTransformer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcChat)
 Q_DECLARE_LOGGING_CATEGORY(lcIntake)
-
-// The body of POST /api/research (also sent with clarifying answers).
-struct ResearchRequest {
-    QString message = {};
-    std::optional<QString> sessionId = {};
-    QString agentType = {};
-    bool verifierEnabled = true;
-
-    static constexpr auto fields = std::tuple{
-        json::field("message", &ResearchRequest::message),
-        json::field("sessionId", &ResearchRequest::sessionId),
-        json::field("agentType", &ResearchRequest::agentType),
-        json::field("verifierEnabled", &ResearchRequest::verifierEnabled),
-    };
-    bool operator==(const ResearchRequest &) const = default;
-};
-
-// The reply of POST /api/research.
-struct ResearchAck {
-    std::optional<QString> sessionId = {};
-    std::optional<QString> turnId = {};
-
-    static constexpr auto fields = std::tuple{
-        json::field("sessionId", &ResearchAck::sessionId),
-        json::field("turnId", &ResearchAck::turnId),
-    };
-    bool operator==(const ResearchAck &) const = default;
-};
 
 class ActiveChatStore : public QObject {
     Q_OBJECT
@@ -105,6 +79,8 @@ public:
     static constexpr qsizetype thinkingCharacterLimit = 4000;  // delegated-run thinking and intake reasoning
     static inline const QString defaultErrorText =
         QStringLiteral("Something went wrong while generating the response.");
+    static inline const QString conversationNotFoundText =
+        QStringLiteral("Conversation not found. It may have been deleted or belongs to another account.");
     static inline const QString missingSessionText =
         QStringLiteral("The service did not open a conversation for this message. Please send it again.");
 
@@ -181,6 +157,28 @@ public:
     Q_INVOKABLE void sendText(const QString &text) { send(text); }
     Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
 
+    // --- Documents staged in the composer ----------------------------------------
+    // Uploads the files one after another, each with its chip.
+    QCoro::Task<> stageFiles(QList<QUrl> fileURLs);
+    Q_INVOKABLE void stageFileURLs(const QList<QUrl> &fileURLs);
+    Q_INVOKABLE void removeIntakeChip(const QString &id);
+    // The chip an intake event is about: by document id, else by file name.
+    std::optional<qsizetype> intakeChipIndex(const std::optional<qint64> &documentID,
+                                             const std::optional<QString> &filename) const;
+
+    // --- Feedback and clarifying answers -----------------------------------------
+    // Rates the answer of a turn ("up", "down"; the rating already set, or none, clears it).
+    QCoro::Task<> rate(QString turnID, std::optional<QString> rating);
+    Q_INVOKABLE void rateAnswer(const QString &turnID, const QString &rating);  // "" clears
+    Q_INVOKABLE void dismissClarifyingQuestions(const QString &turnID);
+    // Sends the answers as a research message and shows them as the user's message.
+    QCoro::Task<> submitClarifyingAnswers(QString turnID, QList<ClarifyingQuestionResponse> responses);
+    // From QML: a list of {id, selected: [..], other} objects.
+    Q_INVOKABLE void answerClarifyingQuestions(const QString &turnID, const QVariantList &responses);
+    // One "question: answer" line per answered question, joined by newlines.
+    static QString clarifyingAnswerLines(const ClarifyingQuestionsBundle &bundle,
+                                         const QList<ClarifyingQuestionResponse> &responses);
+
     // --- Stream events ---------------------------------------------------------
     void handle(const TransformedEvent &event);
 
@@ -194,6 +192,8 @@ public:
     void flushPendingIntakeReasoning();
     // The message that holds the delegated run of a scope.
     std::optional<qsizetype> delegateMessageIndex(const QString &scopeID) const;
+    // The message of the turn a verification checks.
+    std::optional<qsizetype> verificationMessageIndex(const QString &verificationID) const;
 
     // --- Workflow lifecycle ----------------------------------------------------
     void completeBackgroundTools();
@@ -264,7 +264,25 @@ private:
     void handleUserWorkflowComplete(const std::optional<QString> &sessionID);
     void handleWorkflowFailed(const QString &message, const TransformedEvent &event);
     void handleErrorEvent(const QString &message, const TransformedEvent &event);
+    void handleVerification(const VerificationEvent &event);
+    void endVerification(const QString &verificationID, const QString &status);
+    void handleDelegateStart(const QString &scopeID, const QString &parentTurnID, const QString &label);
+    void handleDelegateComplete(const QString &scopeID);
+    void handleDelegateThinking(const QString &scopeID, const QString &text, bool isDelta);
+    void handleDelegateTool(const QString &scopeID, const ToolEvent &event);
+    void handleDocumentShared(const SharedFile &file);
+    void handleIntakeThinking(qint64 documentID, const QString &text, bool isDelta);
+    void handleIntakeStarted(const QList<qint64> &documentIDs, const QStringList &filenames);
+    void handleDocumentProcessing(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
+                                  const std::optional<QString> &status);
+    void handleDocumentReady(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
+                             const std::optional<QString> &documentType, const std::optional<qint64> &partyCount);
+    void handleDocumentError(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
+                             const std::optional<QString> &message);
+    std::optional<qsizetype> chipWithID(const QString &chipID) const;
     void logMissingTurn(const QString &kind) const;
+
+    QCoro::Task<> loadHistory(QString sessionID);
     void flushAll();
 
     QCoro::Task<> runLongTurnCompletion(QString sessionID, QString summary, std::optional<QString> summaryTurn);

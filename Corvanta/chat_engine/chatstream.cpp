@@ -16,24 +16,38 @@ void ActiveChatStore::handle(const TransformedEvent &event)
         return;
 
     const std::optional<QString> &turnID = event.turnID;
-    std::visit(Overloaded{
-                   [&](const varo::AssistantDelta &e) { handleAssistantDelta(e.content, turnID); },
-                   [&](const varo::AssistantFinal &e) { handleAssistantFinal(e.content, turnID); },
-                   [&](const varo::Thinking &e) { handleThinking(e.text, e.isDelta, turnID); },
-                   [&](const varo::Tool &e) { handleToolEvent(e.event, turnID); },
-                   [&](const varo::Progress &e) { handleProgress(e.message, turnID); },
-                   [&](const varo::ArtifactReady &e) { handleArtifact(e.artifact); },
-                   [&](const varo::ClarifyingQuestions &e) { handleClarifyingQuestions(e.bundle, turnID); },
-                   [&](const varo::WorkflowFailed &e) { handleWorkflowFailed(e.message, event); },
-                   [&](const varo::ErrorEvent &e) { handleErrorEvent(e.message, event); },
-                   [&](const varo::WorkflowStart &) { handleWorkflowStart(); },
-                   [&](const varo::WorkflowComplete &) { handleWorkflowComplete(); },
-                   [&](const varo::UserWorkflowStart &) { handleUserWorkflowStart(event.sessionID); },
-                   [&](const varo::UserWorkflowComplete &) { handleUserWorkflowComplete(event.sessionID); },
-                   // Tips and the refresh cases belong to other stores.
-                   [](const auto &) {},
-               },
-               event.kind);
+    std::visit(
+        Overloaded{
+            [&](const varo::AssistantDelta &e) { handleAssistantDelta(e.content, turnID); },
+            [&](const varo::AssistantFinal &e) { handleAssistantFinal(e.content, turnID); },
+            [&](const varo::Thinking &e) { handleThinking(e.text, e.isDelta, turnID); },
+            [&](const varo::Tool &e) { handleToolEvent(e.event, turnID); },
+            [&](const varo::Progress &e) { handleProgress(e.message, turnID); },
+            [&](const varo::ArtifactReady &e) { handleArtifact(e.artifact); },
+            [&](const varo::ClarifyingQuestions &e) { handleClarifyingQuestions(e.bundle, turnID); },
+            [&](const varo::WorkflowFailed &e) { handleWorkflowFailed(e.message, event); },
+            [&](const varo::ErrorEvent &e) { handleErrorEvent(e.message, event); },
+            [&](const varo::WorkflowStart &) { handleWorkflowStart(); },
+            [&](const varo::WorkflowComplete &) { handleWorkflowComplete(); },
+            [&](const varo::UserWorkflowStart &) { handleUserWorkflowStart(event.sessionID); },
+            [&](const varo::UserWorkflowComplete &) { handleUserWorkflowComplete(event.sessionID); },
+            [&](const varo::Verification &e) { handleVerification(e.event); },
+            [&](const varo::DelegateStart &e) { handleDelegateStart(e.scopeID, e.parentTurnID, e.label); },
+            [&](const varo::DelegateComplete &e) { handleDelegateComplete(e.scopeID); },
+            [&](const varo::DelegateThinking &e) { handleDelegateThinking(e.scopeID, e.text, e.isDelta); },
+            [&](const varo::DelegateTool &e) { handleDelegateTool(e.scopeID, e.event); },
+            [&](const varo::DocumentShared &e) { handleDocumentShared(e.file); },
+            [&](const varo::IntakeThinking &e) { handleIntakeThinking(e.documentID, e.text, e.isDelta); },
+            [&](const varo::IntakeStarted &e) { handleIntakeStarted(e.documentIDs, e.filenames); },
+            [&](const varo::DocumentProcessing &e) { handleDocumentProcessing(e.documentID, e.filename, e.status); },
+            [&](const varo::DocumentReady &e) {
+                handleDocumentReady(e.documentID, e.filename, e.documentType, e.partyCount);
+            },
+            [&](const varo::DocumentError &e) { handleDocumentError(e.documentID, e.filename, e.message); },
+            // Tips and the refresh cases belong to other stores.
+            [](const auto &) {},
+        },
+        event.kind);
 }
 
 void ActiveChatStore::logMissingTurn(const QString &kind) const

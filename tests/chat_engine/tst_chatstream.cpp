@@ -186,10 +186,14 @@ void ChatStreamTest::longTurn()
     QFETCH(QStringList, expected);
 
     auto settings = JsonSettings::standard();
-    if (notifications.isValid())
-        settings->setValue("notifications.researchComplete", notifications);
-    if (autoSummarize.isValid())
-        settings->setValue("voice.autoSummarize", autoSummarize);
+    const auto put = [&](const QString &key, const QVariant &value) {
+        if (value.isValid())
+            settings->setValue(key, value);
+        else
+            settings->remove(key);
+    };
+    put("notifications.researchComplete", notifications);
+    put("voice.autoSummarize", autoSummarize);
     settings->sync();
 
     Fixture f;
@@ -355,6 +359,10 @@ void ChatStreamTest::missingTurnIdIsDropped()
 {
     Fixture f;
     f.store->setSessionID(kSession);
+    for (const char *kind :
+         {"assistant delta", "assistant final", "thinking", "progress", "tool trigger_deep_research"})
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(QStringLiteral("Dropped chat-stream event with nil turn_id: ") +
+                                                       QLatin1StringView(kind)));
     f.feed("message", {{"content", "a"}, {"delta", true}}, std::nullopt, kSession);
     f.feed("message", {{"content", "b"}}, std::nullopt, kSession);
     f.feed("thinking", {{"message", "c"}}, std::nullopt, kSession);
@@ -380,6 +388,7 @@ void ChatStreamTest::artifactsAndQuestions()
     QCOMPARE(f.store->messages()[0].artifacts.size(), 1);
     QCOMPARE(f.store->messages()[0].artifacts[0].title, QString("Bail application"));
 
+    f.feed("progress", {{"message", "Checking the forum"}}, kTurn, kSession);
     f.feed("message", {{"content", "Before you file, two questions."}, {"delta", true}}, kTurn, kSession);
     f.feed("clarifying_questions",
            {{"questions", QJsonArray{QJsonObject{{"id", "q1"},
@@ -389,6 +398,8 @@ void ChatStreamTest::artifactsAndQuestions()
             {"context", "Needed to pick the forum."}},
            kTurn, kSession);
     QVERIFY(!f.store->isBusy());
+    QCOMPARE(f.store->messages().size(), 2);
+    QVERIFY(!f.store->messages()[0].clarifyingQuestions);
     const ChatMessage &asked = f.store->messages()[1];
     QVERIFY(!asked.isStreaming);
     QCOMPARE(asked.clarifyingQuestions->questions[0].options, QStringList({"Sessions Court", "High Court"}));
