@@ -249,6 +249,72 @@ void DemoService::seed()
                                                     });
     }
 
+    // A conversation that has every kind of stored row: a shared document, an
+    // answer, its generated draft, clarifying questions and the answers to them.
+    {
+        const QString id = QStringLiteral("demo-session-a5");
+        const QString t1 = id + "-t1", t2 = id + "-t2", t3 = id + "-t3";
+        m_sessions.append(QJsonObject{{"session_id", id},
+                                      {"title", "SLP against the partition decree of the Karnataka High Court"},
+                                      {"matter_id", "m-103"},
+                                      {"last_message_at", ago(4, 1)},
+                                      {"message_count", 7}});
+        const auto row = [](const QString &rowId, const char *role, const QString &turn, const QString &created) {
+            return QJsonObject{
+                {"id", rowId}, {"role", role}, {"turn_id", turn}, {"agent_type", "varo"}, {"created_at", created}};
+        };
+        QJsonObject question = row(t1 + "-q", "user", t1, ago(4, 3));
+        question.insert("content", "Prepare an SLP against the High Court's judgment in RSA 1186/2019 dismissing our "
+                                   "second appeal in the partition suit.");
+        QJsonObject shared = row(t1 + "-d", "assistant", t1, ago(4, 3));
+        shared.insert("content_type", "document_shared");
+        shared.insert("metadata", QJsonObject{{"document_id", 4107},
+                                              {"filename", "KHC_RSA_1186_2019_judgment.pdf"},
+                                              {"url", url("/files/KHC_RSA_1186_2019_judgment.pdf")},
+                                              {"file_size_bytes", 184320},
+                                              {"file_type", "pdf"}});
+        QJsonObject answer = row(t1 + "-a", "assistant", t1, ago(4, 2, 50));
+        answer.insert("content", "The draft SLP (Civil) is ready. It raises two questions of law: whether the High "
+                                 "Court could reverse concurrent findings on the ouster of a co-sharer in a second "
+                                 "appeal under Section 100 CPC, and whether Article 110 of the Limitation Act was "
+                                 "misapplied.");
+        QJsonObject draft = row(t1 + "-art", "assistant", t1, ago(4, 2, 50));
+        draft.insert("content_type", "artifact");
+        draft.insert("metadata", QJsonObject{{"artifact_id", "demo-slp-draft-1"},
+                                             {"title", "SLP (Civil) against RSA 1186/2019"},
+                                             {"content_format", "markdown"},
+                                             {"full_content", "# IN THE SUPREME COURT OF INDIA\n\n"
+                                                              "**CIVIL APPELLATE JURISDICTION**\n\n"
+                                                              "Special Leave Petition (Civil) No. ____ of 2025"},
+                                             {"docx_url", url("/files/slp-draft-1.docx")}});
+        QJsonObject asked = row(t2 + "-a", "assistant", t2, ago(4, 2, 40));
+        asked.insert("content", "Two details before I settle the prayer.");
+        asked.insert("content_type", "clarifying_questions");
+        asked.insert("metadata",
+                     QJsonObject{{"context", "Two details before I settle the prayer."},
+                                 {"questions",
+                                  QJsonArray{QJsonObject{{"id", "q1"},
+                                                         {"question", "Was the SLP filed within 90 days?"},
+                                                         {"type", "single_select"},
+                                                         {"options", QJsonArray{"Yes", "No, condonation is needed"}},
+                                                         {"allow_other", false}},
+                                             QJsonObject{{"id", "q2"},
+                                                         {"question", "Which interim reliefs?"},
+                                                         {"type", "multi_select"},
+                                                         {"options", QJsonArray{"Stay of the decree",
+                                                                                "Status quo on possession"}},
+                                                         {"allow_other", true}}}}});
+        QJsonObject answers = row(t3 + "-q", "user", t3, ago(4, 2, 30));
+        answers.insert("content", "User answers to clarifying questions:\nWas the SLP filed within 90 days?: No, "
+                                  "condonation is needed\nWhich interim reliefs?: Status quo on possession");
+        answers.insert("content_type", "clarifying_answers");
+        QJsonObject final = row(t3 + "-a", "assistant", t3, ago(4, 1));
+        final.insert("content", "I have added an application for condonation of a 41-day delay and a prayer for "
+                                "status quo on possession pending the petition.");
+        final.insert("feedback_rating", "up");
+        m_history.insert(id, QJsonArray{question, shared, answer, draft, asked, answers, final});
+    }
+
     struct Document {
         const char *id;
         const char *fileName;
@@ -535,8 +601,11 @@ void DemoService::routeChat()
         const standin::FormPart *session = r.part("session_id");
         const QString sessionId =
             session ? QString::fromUtf8(session->data) : QStringLiteral("demo-session-%1").arg(++m_sessionSerial);
+        const qint64 stagingId = ++m_serial;
+        const QString fileName = file->fileName;
+        QTimer::singleShot(0, this, [this, sessionId, stagingId, fileName] { playIntake(sessionId, stagingId, fileName); });
         return json(QJsonObject{
-            {"staging_id", ++m_serial},
+            {"staging_id", stagingId},
             {"session_id", sessionId},
             {"original_filename", file->fileName},
             {"file_size_bytes", file->data.size()},
@@ -899,6 +968,8 @@ void DemoService::routeVoice()
 QString DemoService::scriptFor(const QString &message)
 {
     const QString text = message.toLower();
+    if (text.contains(u"slp") || text.contains(u"special leave"))
+        return QStringLiteral("research-slp");
     if (text.contains(u"opinion") || text.contains(u"draft"))
         return QStringLiteral("research-opinion");
     if (text.contains(u"quash") || text.contains(u"clarify"))
@@ -968,13 +1039,107 @@ void DemoService::playSteps(QList<std::pair<int, QJsonObject>> steps, qsizetype 
 {
     if (next >= steps.size())
         return;
-    const int delay = steps[next].first;
+    const int delay = int(steps[next].first * m_pace);
     QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, steps = std::move(steps), next]() mutable {
-        const QByteArray id =
-            QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '-' + QByteArray::number(++m_eventSerial);
-        m_server->sendEvent(id, QJsonDocument(steps[next].second).toJson(QJsonDocument::Compact));
+        record(steps[next].second);
+        sendEnvelope(steps[next].second);
         playSteps(std::move(steps), next + 1);
     });
+}
+
+void DemoService::sendEnvelope(const QJsonObject &envelope)
+{
+    const QByteArray id =
+        QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '-' + QByteArray::number(++m_eventSerial);
+    m_server->sendEvent(id, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
+}
+
+// What a played turn leaves in its conversation's history, as the service stores
+// it: the final answer, and the rows of artifacts, shared documents and questions.
+void DemoService::record(const QJsonObject &envelope)
+{
+    const QString type = envelope.value("type").toString();
+    const QJsonObject data = envelope.value("data").toObject();
+    const QString sessionId = envelope.value("session_id").toString();
+    const QString turnId = envelope.value("turn_id").toString();
+    if (sessionId.isEmpty() || turnId.isEmpty() || turnId.contains(u"::"))
+        return;
+    QJsonObject row{{"id", QStringLiteral("%1-r%2").arg(turnId).arg(++m_serial)},
+                    {"role", "assistant"},
+                    {"turn_id", turnId},
+                    {"agent_type", "varo"},
+                    {"created_at", ago(0)}};
+    if (type == u"message" && !data.value("delta").toBool()) {
+        row.insert("content", data.value("content").toString());
+    } else if (type == u"artifact_ready") {
+        row.insert("content_type", "artifact");
+        row.insert("metadata", QJsonObject{{"artifact_id", data.value("artifact_id")},
+                                           {"title", data.value("title")},
+                                           {"content_format", data.value("content_type")},
+                                           {"full_content", data.value("content")},
+                                           {"pdf_url", data.value("pdf_url")},
+                                           {"docx_url", data.value("docx_url")}});
+    } else if (type == u"document_shared") {
+        row.insert("content_type", "document_shared");
+        row.insert("metadata", data);
+    } else if (type == u"clarifying_questions") {
+        row.insert("content", data.value("context").toString());
+        row.insert("content_type", "clarifying_questions");
+        row.insert("metadata", data);
+    } else {
+        return;
+    }
+    m_history[sessionId].append(row);
+    if (const int at = indexOf(m_sessions, "session_id", sessionId); at >= 0) {
+        QJsonObject session = m_sessions.at(at).toObject();
+        session.insert("message_count", m_history.value(sessionId).size());
+        session.insert("last_message_at", ago(0));
+        m_sessions.replace(at, session);
+    }
+}
+
+// The service reads a staged document and reports it on the stream: intake
+// started, extraction, its reasoning in pieces, then what it found.
+void DemoService::playIntake(const QString &sessionId, qint64 documentId, const QString &fileName)
+{
+    const QString name = fileName.toLower();
+    QString type = QStringLiteral("legal_document");
+    QJsonArray parties;
+    if (name.contains(u"sale")) {
+        type = QStringLiteral("sale_deed");
+        parties = {"Vendor", "Purchaser"};
+    } else if (name.contains(u"lease") || name.contains(u"rent")) {
+        type = QStringLiteral("lease_deed");
+        parties = {"Lessor", "Lessee"};
+    } else if (name.contains(u"order") || name.contains(u"judgment")) {
+        type = QStringLiteral("court_order");
+        parties = {"Appellant", "Respondent"};
+    } else if (name.contains(u"fir")) {
+        type = QStringLiteral("first_information_report");
+        parties = {"Complainant"};
+    }
+    const QString doc = QString::number(documentId);
+    const auto envelope = [&](const char *eventType, const QString &turn, const QJsonObject &data) {
+        return QJsonObject{{"type", eventType}, {"session_id", sessionId}, {"turn_id", turn}, {"data", data}};
+    };
+    QJsonObject ready{{"document_id", documentId}, {"filename", fileName}};
+    QJsonObject metadata{{"document_type", type}};
+    if (!parties.isEmpty())
+        metadata.insert("parties", parties);
+    ready.insert("metadata", metadata);
+    QList<std::pair<int, QJsonObject>> steps{
+        {300, envelope("intake_started", "stage-" + doc,
+                       {{"document_ids", QJsonArray{documentId}}, {"filenames", QJsonArray{fileName}}})},
+        {200, envelope("document_processing", "doc-" + doc,
+                       {{"document_id", documentId}, {"filename", fileName}, {"status", "extracting"}})},
+        {400, envelope("thinking", "doc-intake-" + doc,
+                       {{"message", "Reading " + fileName + ": identifying the instrument and its parties. "},
+                        {"delta", true}})},
+        {300, envelope("thinking", "doc-intake-" + doc,
+                       {{"message", "Recitals, schedule of property and execution clauses found."}, {"delta", true}})},
+        {400, envelope("document_ready", "doc-" + doc, ready)},
+    };
+    playSteps(std::move(steps), 0);
 }
 
 // ---------------------------------------------------------------------------

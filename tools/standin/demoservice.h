@@ -27,6 +27,9 @@ public:
     // Silence as a WAV file, for read-aloud.
     static QByteArray silentWav(int milliseconds);
 
+    // Scales the delays of scripted events (tests play turns at a fraction of real time).
+    void setPace(double factor) { m_pace = factor; }
+
 private:
     using Handler = std::function<standin::Reply(const standin::Request &)>;
 
@@ -48,9 +51,12 @@ private:
     standin::Reply signIn();
     static QString scriptFor(const QString &message);
     void playScript(const QString &name, const QString &sessionId, const QString &turnId);
+    void playSteps(QList<std::pair<int, QJsonObject>> steps, qsizetype next);
+    void sendEnvelope(const QJsonObject &envelope);
+    void record(const QJsonObject &envelope);
+    void playIntake(const QString &sessionId, qint64 documentId, const QString &fileName);
     QJsonObject boardSession(const QJsonObject &session) const;
     QString url(const QString &path) const;
-    void playSteps(QList<std::pair<int, QJsonObject>> steps, qsizetype next);
 
     standin::Server *m_server;
     QDir m_scripts;
@@ -60,6 +66,7 @@ private:
     int m_sessionSerial = 0;
     int m_turnSerial = 0;
     int m_serial = 100;
+    double m_pace = 1.0;
 
     QJsonObject m_profile;
     QByteArray m_picture;
