@@ -175,10 +175,11 @@ void ChatScrollFollower::pinToEnd()
     if (!m_flickable)
         return;
     stopScrolling();
+    // A list lays out its last rows first; its own positioning leaves out the
+    // bottom margin.
     if (isListView(m_flickable))
         QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
-    else
-        m_flickable->setProperty("contentY", endContentY());
+    m_flickable->setProperty("contentY", formulaEnd());
 }
 
 void ChatScrollFollower::scrollToLatest()
@@ -196,12 +197,18 @@ double ChatScrollFollower::endContentY()
         const double from = readReal("contentY");
         m_measuring = true;
         QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
-        const double end = readReal("contentY");
+        const double end = formulaEnd();
         m_flickable->setProperty("contentY", from);
         m_measuring = false;
         geometryChanged();
         return end;
     }
+    return formulaEnd();
+}
+
+// The end as the geometry says now.
+double ChatScrollFollower::formulaEnd() const
+{
     const double top = readReal("originY") - readReal("topMargin");
     const double end = readReal("originY") + readReal("contentHeight") + readReal("bottomMargin") - readReal("height");
     return std::max(top, end);

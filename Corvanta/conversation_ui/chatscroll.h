@@ -102,6 +102,7 @@ private Q_SLOTS:
 private:
     void animateToEnd(int durationMs);
     double endContentY();
+    double formulaEnd() const;
     double readReal(const char *name) const;
     void setIsAtBottom(bool value);
 

@@ -1,5 +1,6 @@
 #include "messagebubble.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QTime>
 
@@ -46,7 +47,11 @@ QString shortTime(const QDateTime &at, const QLocale &locale)
 {
     if (!at.isValid())
         return {};
-    return locale.toString(at.toLocalTime().time(), QLocale::ShortFormat);
+    // Hours and minutes: some locales' short style (C, POSIX) carries seconds too.
+    static const QRegularExpression seconds(QStringLiteral("[.:]?s+"));
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    format.remove(seconds);
+    return locale.toString(at.toLocalTime().time(), format);
 }
 
 ButtonLook ratingLook(const QString &kind, const std::optional<QString> &rating)

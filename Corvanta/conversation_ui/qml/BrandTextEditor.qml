@@ -12,6 +12,7 @@ import QtQuick.Controls.Basic
 //
 //     BrandTextEditor {
 //         text: draft                       // an outside change replaces the text
+//         font.pixelSize: 13
 //         onTextEdited: text => draft = text
 //         onSubmitted: send()
 //     }
@@ -20,7 +21,6 @@ ScrollView {
 
     property alias text: area.text
     property alias placeholder: area.placeholderText
-    property alias font: area.font
     property alias textArea: area
     property int minLines: 4
     property int maxLines: 8
@@ -34,6 +34,7 @@ ScrollView {
                              maxLines * lineHeight + area.topPadding + area.bottomPadding)
     contentWidth: availableWidth
     clip: true
+    font.pixelSize: 13  // the text area takes the font from here
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
     function focusInput() {
@@ -54,7 +55,6 @@ ScrollView {
         textFormat: TextEdit.PlainText
         selectByMouse: true
         persistentSelection: false
-        font.pixelSize: 13
         color: Theme.textPrimary
         placeholderTextColor: Theme.textTertiary
         selectionColor: Theme.accentWash

@@ -2,6 +2,7 @@ import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Controls
 
 // A modal alert over the window: a title, the message verbatim and "OK".
 // It shows while `message` is not empty; however it is dismissed ("OK",

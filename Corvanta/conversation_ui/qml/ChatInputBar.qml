@@ -79,11 +79,11 @@ Column {
 
                 delegate: IntakeChipRow {
                     required property string chipId
-                    required property string filename
-                    required property string status
-                    required property string statusText
-                    required property var errorMessage
-                    required property string readingReasoning
+                    required filename
+                    required status
+                    required statusText
+                    required errorMessage
+                    required readingReasoning
 
                     width: chips.width - 4
                     autoExpandWhileReading: chips.count === 1

@@ -31,11 +31,13 @@ Item {
 
     implicitHeight: bubble.isUser ? userColumn.implicitHeight : Math.max(avatar.height, card.implicitHeight)
 
-    // The developer switch that opens the first artifact without a click.
-    Component.onCompleted: {
+    // The developer switch that opens the first artifact without a click, once
+    // the view is on screen.
+    function openFirstArtifactIfAsked() {
         if (bubble.opensFirstArtifact(presentedArtifact !== null))
             presentedArtifact = bubble.artifacts[0]
     }
+    Component.onCompleted: Qt.callLater(openFirstArtifactIfAsked)
 
     MessageBubble {
         id: bubble

@@ -1,0 +1,633 @@
+// The chat screen's decisions, case by case: following the bottom, when the
+// composer can send and what it says, the Speed/Accuracy setting, a staged
+// document's chip, the text editor's keys, and which items a message shows.
+
+#include "activechatstore.h"
+#include "chatscroll.h"
+#include "composer.h"
+#include "jsonsettings.h"
+#include "messagebubble.h"
+#include "palette.h"
+#include "testenv.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(IntakeChip::Status)
+Q_DECLARE_METATYPE(editor::KeyAction)
+
+namespace {
+
+ChatMessage assistant(const QString &content = QStringLiteral("Answer"))
+{
+    return ChatMessage{.id = "m1", .role = MessageRole::assistant, .content = content};
+}
+
+QStringList rowKeys(const QAbstractItemModel &model)
+{
+    QStringList keys;
+    for (int row = 0; row < model.rowCount(); ++row)
+        keys.append(model.data(model.index(row, 0), KeyedValueModel::KeyRole).toString());
+    return keys;
+}
+
+}  // namespace
+
+class ChatLogicTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { testenv::resetConfig(); }
+
+    // --- Following the bottom ----------------------------------------------------
+
+    void snapshot_data()
+    {
+        QTest::addColumn<double>("contentHeight");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<double>("visible");
+        QTest::addColumn<bool>("atBottom");
+        QTest::newRow("at the end") << 2000.0 << 1400.0 << 600.0 << true;
+        QTest::newRow("79.5 away") << 2000.0 << 1320.5 << 600.0 << true;
+        QTest::newRow("exactly 80 away") << 2000.0 << 1320.0 << 600.0 << false;
+        QTest::newRow("far away") << 2000.0 << 0.0 << 600.0 << false;
+        QTest::newRow("shorter than the view") << 300.0 << 0.0 << 600.0 << true;
+        QTest::newRow("empty") << 0.0 << 0.0 << 600.0 << true;
+        QTest::newRow("overscrolled past the end") << 2000.0 << 1450.0 << 600.0 << true;
+    }
+    void snapshot()
+    {
+        QFETCH(double, contentHeight);
+        QFETCH(double, offset);
+        QFETCH(double, visible);
+        QFETCH(bool, atBottom);
+        QCOMPARE(chatscroll::snapshot(contentHeight, offset, visible),
+                 (ChatScrollState{.contentHeight = contentHeight, .atBottom = atBottom}));
+    }
+
+    void follow_data()
+    {
+        QTest::addColumn<double>("beforeHeight");
+        QTest::addColumn<bool>("beforeAtBottom");
+        QTest::addColumn<double>("afterHeight");
+        QTest::addColumn<bool>("afterAtBottom");
+        QTest::addColumn<bool>("pin");
+        // Streamed text makes the last message taller while the reader is at the end.
+        QTest::newRow("grew at the bottom") << 1000.0 << true << 1040.0 << false << true;
+        QTest::newRow("grew, still within 80") << 1000.0 << true << 1040.0 << true << true;
+        // A reader who scrolled away is left alone.
+        QTest::newRow("grew while away") << 1000.0 << false << 1040.0 << false << false;
+        QTest::newRow("scrolled away") << 1000.0 << true << 1000.0 << false << false;
+        QTest::newRow("came back") << 1000.0 << false << 1000.0 << true << false;
+        QTest::newRow("shrank at the bottom") << 1000.0 << true << 900.0 << true << false;
+    }
+    void follow()
+    {
+        QFETCH(double, beforeHeight);
+        QFETCH(bool, beforeAtBottom);
+        QFETCH(double, afterHeight);
+        QFETCH(bool, afterAtBottom);
+        QFETCH(bool, pin);
+        const ChatScrollState before{beforeHeight, beforeAtBottom};
+        const ChatScrollState after{afterHeight, afterAtBottom};
+        QCOMPARE(chatscroll::follow(before, after), (chatscroll::FollowStep{.isAtBottom = afterAtBottom, .pinToEnd = pin}));
+    }
+
+    void easeOutEndsGently()
+    {
+        const QEasingCurve curve = chatscroll::easeOut();
+        QCOMPARE(curve.valueForProgress(0), 0.0);
+        QCOMPARE(curve.valueForProgress(1), 1.0);
+        // Ease-out: fast at first, slow at the end.
+        QVERIFY(curve.valueForProgress(0.25) > 0.25);
+        QVERIFY(curve.valueForProgress(0.9) - curve.valueForProgress(0.8) < 0.1);
+    }
+
+    // --- Sending, placeholders and help texts --------------------------------------
+
+    void canSend_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<bool>("canSend");
+        QTest::newRow("ready") << true << false << "Is this bailable?" << true;
+        QTest::newRow("padded text") << true << false << "  hi \n" << true;
+        QTest::newRow("spaces and newlines") << true << false << " \n\t \r\n" << false;
+        QTest::newRow("no-break and ideographic spaces") << true << false << QString::fromUtf16(u"\u00A0\u3000") << false;
+        QTest::newRow("empty") << true << false << "" << false;
+        QTest::newRow("disconnected") << false << false << "text" << false;
+        QTest::newRow("working") << true << true << "text" << false;
+    }
+    void canSend()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, working);
+        QFETCH(QString, draft);
+        QFETCH(bool, canSend);
+        QCOMPARE(composer::canSend(connected, working, draft), canSend);
+    }
+
+    void placeholder_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<bool>("delegates");
+        QTest::addColumn<bool>("working");
+        QTest::addColumn<bool>("reportMode");
+        QTest::addColumn<QString>("placeholder");
+        const QString ellipsis = QStringLiteral("\u2026");
+        QTest::newRow("idle") << true << false << false << false << "Ask Corvanta anything" + ellipsis;
+        QTest::newRow("disconnected wins") << false << true << true << true << "Connecting" + ellipsis;
+        QTest::newRow("delegates before working") << true << true << true << false
+                                                  << "Corvanta's team is working" + ellipsis;
+        QTest::newRow("working") << true << false << true << false << "Corvanta is working" + ellipsis;
+        QTest::newRow("working wins over report mode") << true << false << true << true
+                                                       << "Corvanta is working" + ellipsis;
+        QTest::newRow("report mode") << true << false << false << true << "Describe what went wrong" + ellipsis;
+    }
+    void placeholder()
+    {
+        QFETCH(bool, connected);
+        QFETCH(bool, delegates);
+        QFETCH(bool, working);
+        QFETCH(bool, reportMode);
+        QFETCH(QString, placeholder);
+        QCOMPARE(composer::placeholder(connected, delegates, working, reportMode), placeholder);
+    }
+
+    void helpTexts()
+    {
+        QCOMPARE(composer::attachHelp(false), "Attach a document");
+        QCOMPARE(composer::attachHelp(true), "Wait for Corvanta to finish");
+        QCOMPARE(verifier::help(true),
+                 QString::fromUtf16(u"Accuracy \u2014 Varo fact-checks every artifact before showing it. Slower, more "
+                                    u"thorough."));
+        QCOMPARE(verifier::help(false),
+                 QString::fromUtf16(u"Speed \u2014 Varo answers directly, no second-pass check. Faster."));
+        QCOMPARE(verifier::accessibleValue(true), "Accuracy");
+        QCOMPARE(verifier::accessibleValue(false), "Speed");
+        QCOMPARE(composer::kIntakeCaption,
+                 QString::fromUtf16(u"Type freely \u2014 Corvanta will tell you once she's read your documents."));
+    }
+
+    // A failed send's text goes back only into an empty draft; a side-assistant
+    // prompt replaces the draft only when it has text.
+    void draftHandOvers()
+    {
+        QCOMPARE(composer::restoredDraft("", "What is the limitation period?"),
+                 std::optional<QString>("What is the limitation period?"));
+        QCOMPARE(composer::restoredDraft("new question", "old question"), std::nullopt);
+        QCOMPARE(composer::restoredDraft("", ""), std::nullopt);
+        QCOMPARE(composer::restoredDraft(" ", "old"), std::nullopt);  // the user has started typing
+
+        QCOMPARE(composer::adoptedPrompt(QStringLiteral("Draft a legal notice")),
+                 std::optional<QString>("Draft a legal notice"));
+        QCOMPARE(composer::adoptedPrompt(QString()), std::nullopt);
+        QCOMPARE(composer::adoptedPrompt(std::nullopt), std::nullopt);
+        QCOMPARE(composer::adoptedPrompt(QStringLiteral("  ")), std::optional<QString>("  "));
+
+        QCOMPARE(Composer::instance()->adoptedPrompt(QVariant()).isNull(), true);
+        QCOMPARE(Composer::instance()->restoredDraft("", "again").toString(), "again");
+    }
+
+    // --- The Speed/Accuracy setting ------------------------------------------------
+
+    void verifierSetting()
+    {
+        ActiveChatStore store(nullptr, nullptr);
+        QSignalSpy storeChanged(&store, &ActiveChatStore::verifierEnabledChanged);
+
+        // Absent: Accuracy; appearing changes nothing in the store.
+        QCOMPARE(verifier::stored(), true);
+        verifier::mirror(&store);
+        QCOMPARE(store.verifierEnabled(), true);
+        QCOMPARE(storeChanged.count(), 0);
+        // Clicking Accuracy while it is selected does nothing.
+        QCOMPARE(verifier::select(true, &store), false);
+        QVERIFY(!JsonSettings::standard()->contains(verifier::kSettingKey));
+
+        // Speed: stored (as a Boolean) and copied; again: nothing.
+        QCOMPARE(verifier::select(false, &store), true);
+        QCOMPARE(JsonSettings::standard()->value(verifier::kSettingKey).typeId(), QMetaType::Bool);
+        QCOMPARE(verifier::stored(), false);
+        QCOMPARE(store.verifierEnabled(), false);
+        QCOMPARE(storeChanged.count(), 1);
+        QCOMPARE(verifier::select(false, &store), false);
+        QCOMPARE(storeChanged.count(), 1);
+
+        // A store made later (the next run) starts at true until the pill appears.
+        ActiveChatStore next(nullptr, nullptr);
+        QCOMPARE(next.verifierEnabled(), true);
+        verifier::mirror(&next);
+        QCOMPARE(next.verifierEnabled(), false);
+
+        // When the store and the setting differ, clicking the stored choice leaves
+        // the store alone; the next appearance brings them in line.
+        store.setVerifierEnabled(true);
+        QCOMPARE(verifier::select(false, &store), false);
+        QCOMPARE(store.verifierEnabled(), true);
+        verifier::mirror(&store);
+        QCOMPARE(store.verifierEnabled(), false);
+
+        QCOMPARE(verifier::select(true, &store), true);
+        QCOMPARE(verifier::stored(), true);
+        QCOMPARE(store.verifierEnabled(), true);
+    }
+
+    void verifierSettingIgnoresOtherTypes()
+    {
+        JsonSettings::standard()->setValue(verifier::kSettingKey, QStringLiteral("false"));
+        QCOMPARE(verifier::stored(), true);
+    }
+
+    // --- Staged documents ----------------------------------------------------------
+
+    void chipLooks_data()
+    {
+        QTest::addColumn<IntakeChip::Status>("status");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("spinner");
+        QTest::addColumn<QString>("indicator");
+        QTest::addColumn<QColor>("indicatorColour");
+        QTest::addColumn<QString>("pill");
+        QTest::addColumn<QColor>("fill");
+        QTest::addColumn<QColor>("foreground");
+        QTest::addColumn<QString>("label");
+        const QString read = QStringLiteral("What Corvanta read");
+        using S = IntakeChip::Status;
+        for (const bool dark : {false, true}) {
+            const char *a = dark ? "dark" : "light";
+            QTest::addRow("uploading %s", a) << S::uploading << dark << true << "" << Palette::accent()
+                                             << "arrow.up.circle" << Palette::wash(Palette::warning(), dark)
+                                             << Palette::warning() << read;
+            QTest::addRow("reading %s", a) << S::reading << dark << true << "" << Palette::accent()
+                                           << "doc.text.magnifyingglass" << Palette::wash(Palette::warning(), dark)
+                                           << Palette::warning()
+                                           << QString::fromUtf16(u"Reading \u2014 show what she's looking at");
+            QTest::addRow("ready %s", a) << S::ready << dark << false << "checkmark.circle" << Palette::success()
+                                         << "checkmark.seal" << Palette::wash(Palette::success(), dark)
+                                         << Palette::success() << read;
+            QTest::addRow("failed %s", a) << S::failed << dark << false << "exclamationmark.triangle"
+                                          << Palette::danger() << "exclamationmark.triangle"
+                                          << Palette::wash(Palette::danger(), dark) << Palette::danger() << read;
+        }
+    }
+    void chipLooks()
+    {
+        QFETCH(IntakeChip::Status, status);
+        QFETCH(bool, dark);
+        QFETCH(bool, spinner);
+        QFETCH(QString, indicator);
+        QFETCH(QColor, indicatorColour);
+        QFETCH(QString, pill);
+        QFETCH(QColor, fill);
+        QFETCH(QColor, foreground);
+        QFETCH(QString, label);
+        const intake::ChipLook look = intake::chipLook(status, dark);
+        QCOMPARE(look.spinner, spinner);
+        QCOMPARE(look.indicatorSymbol, indicator);
+        QCOMPARE(look.indicatorColour, indicatorColour);
+        QCOMPARE(look.pillSymbol, pill);
+        QCOMPARE(look.pillFill, fill);
+        QCOMPARE(look.pillForeground, foreground);
+        QCOMPARE(look.reasoningLabel, label);
+    }
+
+    void chipExpansion()
+    {
+        using S = IntakeChip::Status;
+        QCOMPARE(intake::expansion(S::uploading, true), std::nullopt);
+        QCOMPARE(intake::expansion(S::uploading, false), std::nullopt);
+        QCOMPARE(intake::expansion(S::reading, true), std::optional(true));
+        QCOMPARE(intake::expansion(S::reading, false), std::optional(false));
+        QCOMPARE(intake::expansion(S::ready, true), std::optional(false));
+        QCOMPARE(intake::expansion(S::failed, true), std::optional(false));
+        QVERIFY(intake::followsReasoning(S::reading));
+        QVERIFY(!intake::followsReasoning(S::ready));
+
+        QCOMPARE(intake::statusFromName(u"reading"), std::optional(S::reading));
+        QCOMPARE(intake::statusFromName(u"Reading"), std::nullopt);
+        QVERIFY(Composer::instance()->chipExpansion("uploading", true).isNull());
+        QCOMPARE(Composer::instance()->chipExpansion("reading", true).toBool(), true);
+    }
+
+    void chipTooltip()
+    {
+        QCOMPARE(intake::tooltip(QStringLiteral("File too large"), "Failed"), "File too large");
+        QCOMPARE(intake::tooltip(std::nullopt, "Failed"), "Failed");
+        QCOMPARE(intake::tooltip(QString(), "Failed"), "Failed");
+        const IntakeChip ready{.status = IntakeChip::Status::ready, .documentType = "sale_deed", .partyCount = 2};
+        QCOMPARE(intake::tooltip(std::nullopt, ready.statusText()),
+                 QString::fromUtf16(u"Read \u00B7 sale deed \u00B7 2 parties"));
+    }
+
+    // --- The text editor's keys ----------------------------------------------------
+
+    void editorKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("composing");
+        QTest::addColumn<editor::KeyAction>("action");
+        using A = editor::KeyAction;
+        const Qt::KeyboardModifiers none = Qt::NoModifier;
+        QTest::newRow("Return") << int(Qt::Key_Return) << none << false << A::submit;
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false
+                                      << A::submit;
+        QTest::newRow("Shift+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
+                                      << A::newline;
+        QTest::newRow("Alt+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::AltModifier) << false
+                                    << A::newline;
+        QTest::newRow("Return while composing") << int(Qt::Key_Return) << none << true << A::none;
+        QTest::newRow("Shift+Return while composing") << int(Qt::Key_Return)
+                                                      << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << A::none;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << none << false << A::focusNext;
+        QTest::newRow("Shift+Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
+                                   << A::focusPrevious;
+        QTest::newRow("Backtab") << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
+                                 << A::focusPrevious;
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ControlModifier) << false
+                                  << A::none;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << none << false << A::none;
+        QTest::newRow("a letter") << int(Qt::Key_A) << none << false << A::none;
+    }
+    void editorKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, composing);
+        QFETCH(editor::KeyAction, action);
+        QCOMPARE(editor::keyAction(key, modifiers, composing), action);
+    }
+
+    // --- The message bubble --------------------------------------------------------
+
+    void bubbleItems_data()
+    {
+        QTest::addColumn<ChatMessage>("message");
+        QTest::addColumn<QString>("shown");  // the items shown, in order
+
+        const ToolCall call{.id = "t", .name = "unified_judgment_search", .rawName = "legal__unified_judgment_search"};
+        const ClarifyingQuestionsBundle bundle{.questions = {ClarifyingQuestion{.id = "q", .question = "Which court?"}}};
+        ChatMessage m = assistant();
+        QTest::newRow("answer only") << m << "";
+        m = assistant();
+        m.thinking = {"Reading the section"};
+        QTest::newRow("thinking alone") << m << "thinking dividerAboveAnswer";
+        m = assistant();
+        m.toolCalls = {call};
+        QTest::newRow("tools alone") << m << "toolCalls dividerAboveAnswer";
+        m.thinking = {"Reading the section"};
+        QTest::newRow("thinking and tools") << m << "thinking dividerAfterThinking toolCalls dividerAboveAnswer";
+        m = assistant();
+        m.liveProgress = QString();
+        QTest::newRow("empty progress") << m << "dividerAboveAnswer";
+        m.liveProgress = QStringLiteral("Searching judgments");
+        QTest::newRow("progress") << m << "liveProgress dividerAboveAnswer";
+        m = assistant();
+        m.artifacts = {ArtifactRef{.id = "a", .title = "Opinion", .kind = "markdown"}};
+        m.verification = VerificationRun{.verificationId = "v", .status = "verifying"};
+        QTest::newRow("artifacts and verification") << m << "artifacts verification";
+        m = assistant();
+        m.turnID = QStringLiteral("turn-1");
+        QTest::newRow("turn id gives ratings") << m << "ratings";
+        m.turnID = QString();
+        QTest::newRow("an empty turn id is a turn id") << m << "ratings";
+        m = assistant();
+        m.clarifyingQuestions = bundle;
+        QTest::newRow("live questions") << m << "clarifying";
+        m.contentType = QStringLiteral("clarifying_questions");
+        QTest::newRow("questions from history") << m << "clarifying clarifyingSummary";
+        m.clarifyingQuestions->dismissed = true;
+        QTest::newRow("dismissed questions") << m << "";
+        m = assistant();
+        m.role = MessageRole::system;
+        m.thinking = {"x"};
+        QTest::newRow("system message uses the card") << m << "thinking dividerAboveAnswer";
+    }
+    void bubbleItems()
+    {
+        QFETCH(ChatMessage, message);
+        QFETCH(QString, shown);
+        const bubble::Items items = bubble::items(message);
+        QStringList names;
+        const std::pair<const char *, bool> order[] = {
+            {"thinking", items.thinking},
+            {"dividerAfterThinking", items.dividerAfterThinking},
+            {"toolCalls", items.toolCalls},
+            {"liveProgress", items.liveProgress},
+            {"dividerAboveAnswer", items.dividerAboveAnswer},
+            {"artifacts", items.artifacts},
+            {"verification", items.verification},
+            {"clarifying", items.clarifying},
+            {"clarifyingSummary", items.clarifyingSummary},
+            {"ratings", items.ratings},
+        };
+        for (const auto &[name, on] : order)
+            if (on)
+                names.append(QString::fromLatin1(name));
+        QCOMPARE(names.join(' '), shown);
+    }
+
+    void answerText()
+    {
+        ChatMessage m = assistant(QString());
+        m.isStreaming = true;
+        QCOMPARE(bubble::answerText(m), QString::fromUtf16(u"\u2026"));
+        m.isStreaming = false;
+        QCOMPARE(bubble::answerText(m), QString());
+        m.content = QStringLiteral("  ");
+        m.isStreaming = true;
+        QCOMPARE(bubble::answerText(m), QStringLiteral("  "));
+
+        ChatMessage user{.role = MessageRole::user, .content = "x", .contentType = "clarifying_answers"};
+        QVERIFY(bubble::showsAnswersSummary(user));
+        user.contentType = std::nullopt;
+        QVERIFY(!bubble::showsAnswersSummary(user));
+        ChatMessage other = assistant();
+        other.contentType = QStringLiteral("clarifying_answers");
+        QVERIFY(!bubble::showsAnswersSummary(other));
+    }
+
+    void shortTime()
+    {
+        const QDateTime at(QDate(2025, 3, 14), QTime(15, 41, 30));
+        QCOMPARE(bubble::shortTime(at, QLocale(QLocale::English, QLocale::UnitedStates)), "3:41 PM");
+        QCOMPARE(bubble::shortTime(at, QLocale(QLocale::German, QLocale::Germany)), "15:41");
+        QCOMPARE(bubble::shortTime(at, QLocale::c()), "15:41");
+        QCOMPARE(bubble::shortTime(at, QLocale(QLocale::English, QLocale::India)), "3:41 PM");
+        QCOMPARE(bubble::shortTime(QDateTime()), QString());
+    }
+
+    void ratingLooks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QVariant>("rating");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("up, rated up") << "up" << QVariant("up") << "hand.thumbsup.fill" << true << "Helpful";
+        QTest::newRow("down, rated up") << "down" << QVariant("up") << "hand.thumbsdown" << false << "Not helpful";
+        QTest::newRow("down, rated down") << "down" << QVariant("down") << "hand.thumbsdown.fill" << true
+                                          << "Not helpful";
+        QTest::newRow("up, no rating") << "up" << QVariant() << "hand.thumbsup" << false << "Helpful";
+        QTest::newRow("up, unknown rating") << "up" << QVariant("meh") << "hand.thumbsup" << false << "Helpful";
+    }
+    void ratingLooks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QVariant, rating);
+        QFETCH(QString, symbol);
+        QFETCH(bool, selected);
+        QFETCH(QString, name);
+        const std::optional<QString> value = rating.isValid() ? std::optional(rating.toString()) : std::nullopt;
+        QCOMPARE(bubble::ratingLook(kind, value),
+                 (bubble::ButtonLook{.symbol = symbol, .semibold = selected, .highlighted = selected, .accessibleName = name}));
+    }
+
+    void readAloudLooks()
+    {
+        // Another message, or none, is being read.
+        bubble::ReadAloudLook idle = bubble::readAloudLook("m1", std::nullopt, false, false);
+        QCOMPARE(idle.active, false);
+        QCOMPARE(idle.button.symbol, "speaker.wave.2");
+        QCOMPARE(idle.button.accessibleName, "Read aloud");
+        QCOMPARE(idle.scale, 1.0);
+        QCOMPARE(bubble::readAloudLook("m1", QStringLiteral("m2"), true, false), idle);
+
+        const bubble::ReadAloudLook playing = bubble::readAloudLook("m1", QStringLiteral("m1"), true, false);
+        QCOMPARE(playing.active, true);
+        QCOMPARE(playing.waiting, false);
+        QCOMPARE(playing.button, (bubble::ButtonLook{"speaker.wave.2.fill", true, true, "Stop reading"}));
+        QCOMPARE(playing.scale, 1.12);
+        QCOMPARE(playing.opacity, 1.0);
+        QCOMPARE(playing.pulsing, true);
+
+        // Named as the one being read, but no audio yet: dimmed, still pulsing.
+        const bubble::ReadAloudLook waiting = bubble::readAloudLook("m1", QStringLiteral("m1"), false, false);
+        QCOMPARE(waiting.waiting, true);
+        QCOMPARE(waiting.opacity, 0.55);
+        QCOMPARE(waiting.pulsing, true);
+
+        // Reduced motion: filled and highlighted, neither enlarged nor pulsing.
+        const bubble::ReadAloudLook still = bubble::readAloudLook("m1", QStringLiteral("m1"), true, true);
+        QCOMPARE(still.button.symbol, "speaker.wave.2.fill");
+        QCOMPARE(still.scale, 1.0);
+        QCOMPARE(still.pulsing, false);
+    }
+
+    void openArtifactSwitch_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<int>("artifacts");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("1") << QByteArray("1") << false << 2 << true;
+        QTest::newRow("1, preview already shown") << QByteArray("1") << true << 2 << false;
+        QTest::newRow("1, no artifacts") << QByteArray("1") << false << 0 << false;
+        QTest::newRow("true") << QByteArray("true") << false << 1 << false;
+        QTest::newRow("01") << QByteArray("01") << false << 1 << false;
+        QTest::newRow("1 with a space") << QByteArray("1 ") << false << 1 << false;
+        QTest::newRow("absent") << QByteArray() << false << 1 << false;
+    }
+    void openArtifactSwitch()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, shown);
+        QFETCH(int, artifacts);
+        QFETCH(bool, opens);
+        QCOMPARE(bubble::opensFirstArtifact(value, shown, artifacts), opens);
+    }
+
+    // Rows keep their place (and their items) while their keys stay.
+    void keyedRows()
+    {
+        KeyedValueModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+        model.setValues({{"a", 1}, {"b", 2}});
+        QCOMPARE(rowKeys(model), QStringList({"a", "b"}));
+        QCOMPARE(inserted.count(), 2);
+
+        // One value changed: one row changed, nothing inserted or removed.
+        model.setValues({{"a", 1}, {"b", 3}});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
+        QCOMPARE(inserted.count(), 2);
+
+        // The same values: no signal.
+        model.setValues({{"a", 1}, {"b", 3}});
+        QCOMPARE(changed.count(), 1);
+
+        // Insert in the middle, move, remove.
+        model.setValues({{"c", 5}, {"a", 1}, {"x", 9}, {"b", 3}});
+        QCOMPARE(rowKeys(model), QStringList({"c", "a", "x", "b"}));
+        model.setValues({{"b", 3}, {"c", 6}});
+        QCOMPARE(rowKeys(model), QStringList({"b", "c"}));
+        QCOMPARE(model.data(model.index(1, 0), KeyedValueModel::ValueRole).toInt(), 6);
+        QVERIFY(removed.count() >= 2);
+
+        // A key given twice shows twice.
+        model.setValues({{"b", 3}, {"b", 4}});
+        QCOMPARE(rowKeys(model), QStringList({"b", "b"}));
+        model.setValues({});
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(resets.count(), 0);
+    }
+
+    // While an answer streams, the bubble reports only the answer's change.
+    void bubbleReportsOnlyWhatChanged()
+    {
+        MessageBubble view;
+        ChatMessage m = assistant(QString());
+        m.isStreaming = true;
+        m.thinking = {"Reading"};
+        m.toolCalls = {ToolCall{.id = "t", .name = "n", .rawName = "r"}};
+        m.delegateRuns = {DelegateRun{.id = "d1", .label = "Check limitation"}};
+        view.setMessage(m);
+        QCOMPARE(view.answerText(), QString::fromUtf16(u"\u2026"));
+        QCOMPARE(view.delegateRuns()->rowCount(), 1);
+
+        QSignalSpy answer(&view, &MessageBubble::answerTextChanged);
+        QSignalSpy thinking(&view, &MessageBubble::thinkingChanged);
+        QSignalSpy tools(&view, &MessageBubble::toolCallsChanged);
+        QSignalSpy items(&view, &MessageBubble::itemsChanged);
+        QSignalSpy identity(&view, &MessageBubble::identityChanged);
+        QSignalSpy runsChanged(view.delegateRuns(), &QAbstractItemModel::dataChanged);
+        QSignalSpy runsInserted(view.delegateRuns(), &QAbstractItemModel::rowsInserted);
+
+        m.content = QStringLiteral("**Anticipatory bail**");
+        view.setMessage(m);
+        m.content += QStringLiteral(" is governed by Section 482 BNSS.");
+        view.setMessage(m);
+        QCOMPARE(answer.count(), 2);
+        QCOMPARE(thinking.count(), 0);
+        QCOMPARE(tools.count(), 0);
+        QCOMPARE(items.count(), 0);
+        QCOMPARE(identity.count(), 0);
+
+        // A delegated run's status changes in its row.
+        m.delegateRuns[0].status = ToolStatus::completed;
+        view.setMessage(m);
+        QCOMPARE(runsChanged.count(), 1);
+        QCOMPARE(runsInserted.count(), 0);
+
+        // The same message again: nothing at all.
+        QSignalSpy any(&view, &MessageBubble::messageChanged);
+        view.setMessage(m);
+        QCOMPARE(any.count(), 0);
+
+        m.turnID = QStringLiteral("turn-1");
+        view.setMessage(m);
+        QCOMPARE(identity.count(), 1);
+        QCOMPARE(items.count(), 1);
+        QVERIFY(view.showsRatings());
+    }
+};
+
+QTEST_GUILESS_MAIN(ChatLogicTest)
+#include "tst_chatlogic.moc"

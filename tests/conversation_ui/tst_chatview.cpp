@@ -1,0 +1,714 @@
+// The chat screen on screen: a list that follows the bottom, the composer's
+// keys, sending and its failure, the message bubble's items, staged documents,
+// the Speed/Accuracy pill and the side assistant's prompt. The chat store is
+// the real one, against the stand-in on loopback.
+
+#include "activechatstore.h"
+#include "apiclient.h"
+#include "blocks.h"
+#include "chatsamples.h"
+#include "chatscroll.h"
+#include "messagebubble.h"
+#include "composer.h"
+#include "conversationui.h"
+#include "eventbus.h"
+#include "eventtransformer.h"
+#include "jsonsettings.h"
+#include "palette.h"
+#include "qmlharness.h"
+#include "standinserver.h"
+#include "testenv.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QQuickItem *findItem(QQuickItem *from, const QString &name)
+{
+    if (from->objectName() == name)
+        return from;
+    const auto children = from->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+QList<QQuickItem *> findAll(QQuickItem *from, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (from->objectName() == name)
+        found.append(from);
+    const auto children = from->childItems();
+    for (QQuickItem *child : children)
+        found += findAll(child, name);
+    return found;
+}
+
+// Visible in the scene: the item and all its parents.
+bool shown(QQuickItem *item)
+{
+    return item && item->isVisible() && item->opacity() > 0;
+}
+
+constexpr const char *kFollowerList =
+    "import QtQuick\n"
+    "import Corvanta.ConversationUi\n"
+    "\n"
+    "Item {\n"
+    "    width: 400\n"
+    "    height: 300\n"
+    "    property alias list: list\n"
+    "    property alias follower: follower\n"
+    "\n"
+    "    function addRow(h) { rows.append({ h: h }) }\n"
+    "    function setHeight(i, h) { rows.setProperty(i, \"h\", h) }\n"
+    "\n"
+    "    ListModel { id: rows }\n"
+    "    ListView {\n"
+    "        id: list\n"
+    "        anchors.fill: parent\n"
+    "        model: rows\n"
+    "        spacing: 16\n"
+    "        topMargin: 24\n"
+    "        bottomMargin: 24\n"
+    "        delegate: Rectangle {\n"
+    "            required property real h\n"
+    "            width: list.width\n"
+    "            height: h\n"
+    "            color: \"steelblue\"\n"
+    "        }\n"
+    "    }\n"
+    "    ChatScrollFollower { id: follower; flickable: list; model: rows }\n"
+    "}\n";
+
+// The chat screen on the application's window background.
+constexpr const char *kChatScreen =
+    "import QtQuick\n"
+    "import Corvanta.Kit\n"
+    "import Corvanta.ConversationUi\n"
+    "Item {\n"
+    "    required property QtObject chat\n"
+    "    property alias eventBus: view.eventBus\n"
+    "    property alias ovia: view.ovia\n"
+    "    property alias input: view.input\n"
+    "    property alias inputFocused: view.inputFocused\n"
+    "    property alias isAtBottom: view.isAtBottom\n"
+    "    property alias messageList: view.messageList\n"
+    "    WindowBackground { anchors.fill: parent }\n"
+    "    ChatView { id: view; anchors.fill: parent; chat: parent.chat }\n"
+    "}\n";
+
+}  // namespace
+
+class ChatViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<EventBus> bus;
+    std::unique_ptr<EventTransformer> transformer;
+    std::unique_ptr<ActiveChatStore> store;
+    std::unique_ptr<QmlHarness> harness;
+
+    QQuickItem *item(const QString &name) const
+    {
+        QQuickItem *found = harness->find(name);
+        if (!found)  // items made by a Repeater are not QObject children
+            found = findItem(harness->window()->contentItem(), name);
+        if (!found)
+            qWarning("no item %s", qPrintable(name));
+        return found;
+    }
+    QQuickItem *focused() const { return harness->window()->activeFocusItem(); }
+    QString draft() const { return harness->root()->property("input").toString(); }
+
+    // The chat screen with the store, connected unless told otherwise.
+    bool loadChat(bool connect = true, QSize size = QSize(1000, 760))
+    {
+        if (connect) {
+            bus->connect();
+            if (!QTest::qWaitFor([&] { return bus->isConnected(); }, 10000))
+                return false;
+        }
+        return harness->loadSource(kChatScreen,
+                                   {{"chat", QVariant::fromValue<QObject *>(store.get())},
+                                    {"eventBus", QVariant::fromValue<QObject *>(bus.get())}},
+                                   size);
+    }
+    bool loadBubble(const ChatMessage &message, int width = 900)
+    {
+        return harness->loadSource("import Corvanta.ConversationUi\nMessageBubbleView {}",
+                                   {{"message", QVariant::fromValue(message)},
+                                    {"chat", QVariant::fromValue<QObject *>(store.get())}},
+                                   QSize(width, 1200));
+    }
+    void typeIntoInput(const QString &text)
+    {
+        harness->click(item("chat.input"));
+        harness->type(text);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+        Blocks::instance()->setReduceMotion(false);
+    }
+
+    void init()
+    {
+        testenv::resetConfig();
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        server = std::make_unique<standin::Server>();
+        QVERIFY(server->listen());
+        const auto tokens = [] {
+            AuthTokens t;
+            t.accessToken = QStringLiteral("test-access");
+            return std::optional<AuthTokens>(t);
+        };
+        api = std::make_unique<APIClient>(server->baseUrl());
+        api->authProvider = tokens;
+        bus = std::make_unique<EventBus>(server->baseUrl(), tokens);
+        transformer = std::make_unique<EventTransformer>(*bus);
+        store = std::make_unique<ActiveChatStore>(api.get(), transformer.get());
+        server->route("POST", QStringLiteral("/api/research"), [](const standin::Request &) {
+            return standin::Reply::json(QJsonDocument(QJsonObject{{"session_id", "s1"}, {"turn_id", "turn-1"}}));
+        });
+        harness = std::make_unique<QmlHarness>();
+        installConversationUi(harness->engine());
+    }
+
+    void cleanup()
+    {
+        harness.reset();
+        store.reset();
+        transformer.reset();
+        bus->disconnect();
+        bus.reset();
+        api.reset();
+        server.reset();
+    }
+
+    // --- Following the bottom in a list ------------------------------------------
+
+    void listFollowsTheBottom()
+    {
+        QVERIFY2(harness->loadSource(kFollowerList), qPrintable(harness->errors()));
+        QObject *root = harness->root();
+        auto *list = qvariant_cast<QQuickItem *>(root->property("list"));
+        auto *follower = qvariant_cast<ChatScrollFollower *>(root->property("follower"));
+        QVERIFY(list && follower);
+        const auto distanceToEnd = [&] {
+            return list->property("originY").toDouble() + list->property("contentHeight").toDouble() +
+                   list->property("bottomMargin").toDouble() -
+                   (list->property("contentY").toDouble() + list->height());
+        };
+        const auto addRow = [&](double h) { QMetaObject::invokeMethod(root, "addRow", Q_ARG(QVariant, h)); };
+        const auto setHeight = [&](int row, double h) {
+            QMetaObject::invokeMethod(root, "setHeight", Q_ARG(QVariant, row), Q_ARG(QVariant, h));
+        };
+
+        // New rows bring the end into view.
+        for (int i = 0; i < 20; ++i)
+            addRow(100);
+        QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling() && qAbs(distanceToEnd()) < 0.5; }, 3000));
+        QVERIFY(follower->isAtBottom());
+
+        // 80 px away is away; 79 is not.
+        const double end = list->property("contentY").toDouble();
+        list->setProperty("contentY", end - 80);
+        QCOMPARE(follower->isAtBottom(), false);
+        list->setProperty("contentY", end - 79);
+        QCOMPARE(follower->isAtBottom(), true);
+        list->setProperty("contentY", end);
+
+        // Growth at the bottom stays pinned, without animation.
+        const double heightBefore = list->property("contentHeight").toDouble();
+        setHeight(19, 180);
+        QVERIFY(QTest::qWaitFor([&] { return list->property("contentHeight").toDouble() > heightBefore; }, 1000));
+        QVERIFY(qAbs(distanceToEnd()) < 0.5);
+        QVERIFY(!follower->scrolling());
+
+        const double grownEnd = list->property("contentY").toDouble();
+        // Away from the end, growth leaves the list where the reader put it.
+        list->setProperty("contentY", grownEnd - 300);
+        QVERIFY(!follower->isAtBottom());
+        setHeight(19, 260);
+        harness->settle(100);
+        QCOMPARE(list->property("contentY").toDouble(), grownEnd - 300);
+        QVERIFY(!follower->isAtBottom());
+
+        // A new row scrolls to the end with an animation, even from far away.
+        addRow(100);
+        QVERIFY(QTest::qWaitFor([&] { return follower->scrolling(); }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling(); }, 2000));
+        QVERIFY(qAbs(distanceToEnd()) < 0.5);
+        QVERIFY(follower->isAtBottom());
+
+        // "Scroll to latest" from the top.
+        list->setProperty("contentY", list->property("originY").toDouble() - 24);
+        QVERIFY(!follower->isAtBottom());
+        follower->scrollToLatest();
+        QVERIFY(follower->scrolling());
+        QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling(); }, 2000));
+        QVERIFY(qAbs(distanceToEnd()) < 0.5);
+        QVERIFY(follower->isAtBottom());
+    }
+
+    // A streamed answer in the chat screen stays in view while the reader is at
+    // the end; the button appears once the reader scrolls away and brings them back.
+    void chatFollowsAStreamedAnswer()
+    {
+        QList<ChatMessage> messages;
+        for (int i = 0; i < 6; ++i) {
+            messages.append(chatsamples::question(QStringLiteral("u%1").arg(i), QStringLiteral("Question %1").arg(i)));
+            messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(i), .role = MessageRole::assistant,
+                                        .content = chatsamples::kAnswer, .createdAt = chatsamples::at(15, 43)});
+        }
+        store->setMessages(messages);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        auto *list = qobject_cast<QQuickItem *>(item("chat.messages"));
+        QQuickItem *button = item("chat.scrollToBottom");
+        const auto atEnd = [&] { return harness->root()->property("isAtBottom").toBool(); };
+        QVERIFY(QTest::qWaitFor(atEnd, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !shown(button); }, 2000));
+
+        // The answer grows: still at the end.
+        ChatMessage streaming{.id = "live", .role = MessageRole::assistant, .isStreaming = true};
+        messages.append(streaming);
+        store->setMessages(messages);
+        for (int i = 0; i < 8; ++i) {
+            messages.last().content += chatsamples::kAnswer.left(120) + QStringLiteral("\n\n");
+            store->setMessages(messages);
+            harness->settle(30);
+        }
+        QVERIFY(QTest::qWaitFor(atEnd, 2000));
+        QVERIFY(!shown(button));
+        QVERIFY(!harness->root()->property("messageList").value<QQuickItem *>()->property("moving").toBool());
+
+        // Scrolled up: streaming does not move the list, and the button shows.
+        list->setProperty("contentY", list->property("contentY").toDouble() - 400);
+        const double away = list->property("contentY").toDouble();
+        messages.last().content += chatsamples::kAnswer;
+        store->setMessages(messages);
+        harness->settle(300);
+        QCOMPARE(list->property("contentY").toDouble(), away);
+        QVERIFY(shown(button));
+        harness->click(button);
+        QVERIFY(QTest::qWaitFor(atEnd, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !shown(button); }, 2000));
+    }
+
+    // --- The composer --------------------------------------------------------------
+
+    // Return sends the draft as typed, and the draft is empty at once.
+    void returnSendsTheUntrimmedDraft()
+    {
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        typeIntoInput(QStringLiteral("  Is Section 482 BNSS retrospective? "));
+        QCOMPARE(draft(), QStringLiteral("  Is Section 482 BNSS retrospective? "));
+        QVERIFY(item("chat.submit")->isEnabled());
+        harness->key(Qt::Key_Return);
+        QCOMPARE(draft(), QString());
+        QCOMPARE(item("chat.input")->property("text").toString(), QString());
+        QCOMPARE(store->messages().size(), 1);
+        QCOMPARE(store->messages().first().content, QStringLiteral("  Is Section 482 BNSS retrospective? "));
+        QVERIFY(QTest::qWaitFor([&] { return !server->requestsTo("/api/research").isEmpty(); }, 5000));
+        QCOMPARE(server->requestsTo("/api/research").first().json().object().value("message").toString(),
+                 QStringLiteral("  Is Section 482 BNSS retrospective? "));
+        // Busy now: the field is disabled and says why.
+        QVERIFY(!item("chat.input")->isEnabled());
+        QCOMPARE(item("chat.input")->property("placeholder").toString(), composer::placeholder(true, false, true, false));
+    }
+
+    void editorKeys()
+    {
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        typeIntoInput(QStringLiteral("First line"));
+        QQuickItem *area = focused();
+        QVERIFY(area);
+
+        // Shift+Return breaks the line and sends nothing.
+        harness->key(Qt::Key_Return, Qt::ShiftModifier);
+        harness->type(QStringLiteral("second"));
+        QCOMPARE(draft(), QStringLiteral("First line\nsecond"));
+        QCOMPARE(store->messages().size(), 0);
+
+        // Escape changes nothing.
+        harness->key(Qt::Key_Escape);
+        QCOMPARE(draft(), QStringLiteral("First line\nsecond"));
+        QCOMPARE(focused(), area);
+
+        // Tab moves on to the attach button and inserts nothing; Shift+Tab comes back.
+        harness->key(Qt::Key_Tab);
+        QCOMPARE(focused(), item("chat.attach"));
+        QCOMPARE(draft(), QStringLiteral("First line\nsecond"));
+        harness->key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), area);
+        QCOMPARE(draft(), QStringLiteral("First line\nsecond"));
+
+        // Return sends both lines.
+        harness->key(Qt::Key_Return);
+        QCOMPARE(draft(), QString());
+        QCOMPARE(store->messages().size(), 1);
+        QCOMPARE(store->messages().first().content, QStringLiteral("First line\nsecond"));
+    }
+
+    // Only the composer sends on Return: not the rest of the window.
+    void returnElsewhereSendsNothing()
+    {
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        typeIntoInput(QStringLiteral("Question"));
+        harness->key(Qt::Key_Tab);
+        harness->key(Qt::Key_Tab);
+        QVERIFY(focused() != item("chat.input.text"));
+        harness->root()->forceActiveFocus();
+        harness->key(Qt::Key_Return);
+        QCOMPARE(store->messages().size(), 0);
+        QCOMPARE(draft(), QStringLiteral("Question"));
+    }
+
+    void blankDraftCannotBeSent()
+    {
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QCOMPARE(item("chat.input")->property("placeholder").toString(), QString::fromUtf16(u"Ask Corvanta anything\u2026"));
+        typeIntoInput(QStringLiteral("   "));
+        harness->key(Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(!item("chat.submit")->isEnabled());
+        harness->key(Qt::Key_Return);
+        QCOMPARE(store->messages().size(), 0);
+        QCOMPARE(draft(), QStringLiteral("   \n"));
+    }
+
+    void disconnectedComposer()
+    {
+        QVERIFY2(loadChat(false), qPrintable(harness->errors()));
+        QCOMPARE(item("chat.input")->property("placeholder").toString(), QString::fromUtf16(u"Connecting\u2026"));
+        QVERIFY(!item("chat.input")->isEnabled());
+        QVERIFY(!item("chat.submit")->isEnabled());
+        QVERIFY(item("chat.attach")->isEnabled());
+        harness->root()->setProperty("input", QStringLiteral("kept"));
+        store->setIsBusy(true);
+        QVERIFY(!item("chat.attach")->isEnabled());
+        QCOMPARE(item("chat.attach")->property("tooltip").toString(), QStringLiteral("Wait for Corvanta to finish"));
+        QCOMPARE(draft(), QStringLiteral("kept"));
+    }
+
+    // A failed send shows "Chat error" and gives its text back to the empty
+    // draft; OK clears the error.
+    void failedSendShowsTheErrorAndRestoresTheDraft()
+    {
+        server->route("POST", QStringLiteral("/api/research"), [](const standin::Request &) {
+            return standin::Reply::json(QJsonDocument(QJsonObject{{"detail", "Research is paused for maintenance"}}),
+                                        503)
+                .after(300);
+        });
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        typeIntoInput(QStringLiteral("Limitation for a cheque bounce complaint?"));
+        harness->key(Qt::Key_Return);
+        QCOMPARE(draft(), QString());
+        QVERIFY(QTest::qWaitFor([&] { return store->lastError().has_value(); }, 5000));
+        harness->settle(100);
+        QQuickItem *message = item("chat.errorAlert.message");
+        QVERIFY(shown(message));
+        QCOMPARE(item("chat.errorAlert.title")->property("text").toString(), QStringLiteral("Chat error"));
+        QCOMPARE(message->property("text").toString(), *store->lastError());
+        QCOMPARE(draft(), QStringLiteral("Limitation for a cheque bounce complaint?"));
+        QCOMPARE(store->pendingInput(), QString());
+        harness->screenshot(QStringLiteral("chat-error-alert"));
+
+        harness->click(item("chat.errorAlert.ok"));
+        QVERIFY(QTest::qWaitFor([&] { return !store->lastError().has_value(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !shown(item("chat.errorAlert.message")); }, 2000));
+    }
+
+    // Text the user started typing after a failed send is not overwritten.
+    void failedSendLeavesANewDraftAlone()
+    {
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        harness->root()->setProperty("input", QStringLiteral("A new question"));
+        store->setPendingInput(QStringLiteral("The failed one"));
+        QCOMPARE(draft(), QStringLiteral("A new question"));
+    }
+
+    // The side assistant's prompt replaces the draft and focuses the field; an
+    // empty prompt changes nothing.
+    void pendingPromptHandOver()
+    {
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQmlComponent component(&harness->engine());
+        component.setData("import QtQml\nQtObject { property var pendingPrompt: null; property bool reportMode: false }",
+                          QUrl());
+        std::unique_ptr<QObject> ovia(component.create());
+        QVERIFY(ovia);
+        harness->root()->setProperty("ovia", QVariant::fromValue(ovia.get()));
+        harness->root()->setProperty("input", QStringLiteral("half-typed"));
+
+        ovia->setProperty("pendingPrompt", QString());
+        harness->settle();
+        QCOMPARE(draft(), QStringLiteral("half-typed"));
+        QCOMPARE(ovia->property("pendingPrompt").toString(), QString());
+
+        ovia->setProperty("pendingPrompt", QStringLiteral("Draft a legal notice under Section 138 NI Act"));
+        harness->settle();
+        QCOMPARE(draft(), QStringLiteral("Draft a legal notice under Section 138 NI Act"));
+        QVERIFY(ovia->property("pendingPrompt").isNull());
+        QVERIFY(harness->root()->property("inputFocused").toBool());
+        QCOMPARE(item("chat.input")->property("text").toString(), draft());
+    }
+
+    // --- Staged documents and the Speed/Accuracy pill -------------------------------
+
+    void stagedDocuments()
+    {
+        QVERIFY2(loadChat(true, QSize(640, 760)), qPrintable(harness->errors()));
+        QQuickItem *strip = item("chat.intakeStrip");
+        QVERIFY(!strip->isVisible());
+
+        const QString longName = QStringLiteral("Sale deed between Ramesh Kumar and Lakshmi Devi, Jayanagar 4th Block, "
+                                                "Bengaluru, registered 2019.pdf");
+        IntakeChip reading{.id = "c1", .documentID = 7, .filename = longName, .status = IntakeChip::Status::reading,
+                           .readingReasoning = QStringLiteral("Parties: the vendor and the purchaser.")};
+        store->setIntakeChips({reading});
+        harness->settle();
+        QVERIFY(strip->isVisible());
+        QCOMPARE(findAll(strip, "chat.intakeChip").size(), 1);
+        // One document being read: its box opens by itself.
+        QQuickItem *box = findItem(strip, "chat.intakeChip.reasoningBox");
+        QVERIFY(shown(box));
+        QVERIFY(box->height() <= 140);
+        // The name stays on one line, elided in the middle.
+        QQuickItem *name = findItem(strip, "chat.intakeChip.name");
+        QCOMPARE(name->property("lineCount").toInt(), 1);
+        QVERIFY(name->property("truncated").toBool());
+
+        // Streamed reasoning follows the end of the box.
+        for (int i = 0; i < 12; ++i)
+            reading.readingReasoning += QStringLiteral("\nClause %1 reviewed for encumbrances.").arg(i);
+        store->setIntakeChips({reading});
+        harness->settle(100);
+        QCOMPARE(box->height(), 140.0);
+        QVERIFY(qAbs(box->property("contentY").toDouble() -
+                     (box->property("contentHeight").toDouble() - box->height())) < 1);
+
+        // A second document closes the first one's box.
+        const IntakeChip uploading{.id = "c2", .filename = "Vakalatnama.pdf"};
+        store->setIntakeChips({reading, uploading});
+        harness->settle();
+        QVERIFY(!findItem(strip, "chat.intakeChip.reasoningBox")->isVisible());
+        harness->screenshot(QStringLiteral("chat-intake-strip"));
+
+        // Read: the pill says what was found, the box stays closed.
+        IntakeChip ready = reading;
+        ready.status = IntakeChip::Status::ready;
+        ready.documentType = QStringLiteral("sale_deed");
+        ready.partyCount = 2;
+        store->setIntakeChips({ready});
+        harness->settle();
+        QQuickItem *pill = findItem(strip, "chat.intakeChip.pill");
+        QCOMPARE(pill->property("text").toString(), QString::fromUtf16(u"Read \u00B7 sale deed \u00B7 2 parties"));
+        QVERIFY(!findItem(strip, "chat.intakeChip.reasoningBox")->isVisible());
+        QCOMPARE(findItem(strip, "chat.intakeChip.reasoningToggle")->property("label").toString(),
+                 QStringLiteral("What Corvanta read"));
+
+        // Remove: the store drops the chip, and the strip goes with the last one.
+        harness->click(findItem(strip, "chat.intakeChip.remove"));
+        QVERIFY(store->intakeChips().isEmpty());
+        QVERIFY(!strip->isVisible());
+    }
+
+    void verifierPill()
+    {
+        JsonSettings::standard()->setValue(QStringLiteral("chat.verifierEnabled"), false);
+        QCOMPARE(store->verifierEnabled(), true);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQuickItem *pill = item("chat.verifierToggle");
+        // Shown: the stored Speed reaches the store.
+        QCOMPARE(store->verifierEnabled(), false);
+        QCOMPARE(pill->property("accuracy").toBool(), false);
+        harness->click(item("chat.verifierToggle.accuracy"));
+        QCOMPARE(store->verifierEnabled(), true);
+        QCOMPARE(JsonSettings::standard()->value(QStringLiteral("chat.verifierEnabled")).toBool(), true);
+        QCOMPARE(pill->property("accuracy").toBool(), true);
+        harness->click(item("chat.verifierToggle.speed"));
+        QCOMPARE(store->verifierEnabled(), false);
+
+        // Sent with the next research request.
+        typeIntoInput(QStringLiteral("Quick question"));
+        harness->key(Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return !server->requestsTo("/api/research").isEmpty(); }, 5000));
+        QCOMPARE(server->requestsTo("/api/research").first().json().object().value("verifier_enabled").toBool(true),
+                 false);
+    }
+
+    // --- The message bubble --------------------------------------------------------
+
+    void bubbleItems()
+    {
+        store->setSessionID(QStringLiteral("s1"));
+        ChatMessage m = chatsamples::fullAnswer("a1", "turn-1");
+        QVERIFY2(loadBubble(m), qPrintable(harness->errors()));
+        for (const char *name : {"chat.bubble.avatar", "chat.bubble.card", "chat.bubble.thinking",
+                                 "chat.bubble.dividerAfterThinking", "chat.bubble.toolCalls", "chat.bubble.progress",
+                                 "chat.bubble.dividerAboveAnswer", "chat.bubble.answer", "chat.bubble.artifacts",
+                                 "chat.bubble.verification", "chat.bubble.rateUp", "chat.bubble.rateDown"})
+            QVERIFY2(shown(item(name)), name);
+        QVERIFY(!item("chat.bubble.user")->isVisible());
+        QVERIFY(!item("chat.bubble.readAloud")->isVisible());  // no voice service yet
+        QVERIFY(!item("chat.bubble.clarifying")->isVisible());
+        QCOMPARE(findAll(harness->root(), "chat.delegate").size(), 1);
+        QCOMPARE(findAll(harness->root(), "chat.file").size(), 1);
+
+        // In order, top to bottom.
+        QStringList order;
+        QList<QQuickItem *> children = item("chat.bubble.card")->childItems().last()->childItems();
+        std::sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+        for (QQuickItem *child : children)
+            if (child->isVisible() && !child->inherits("QQuickRepeater"))
+                order.append(child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className())
+                                                            : child->objectName());
+        QCOMPARE(order.mid(0, 8), QStringList({"chat.bubble.thinking", "chat.bubble.dividerAfterThinking",
+                                               "chat.bubble.toolCalls", "chat.bubble.progress",
+                                               "chat.bubble.dividerAboveAnswer", "chat.bubble.answer",
+                                               "chat.bubble.artifacts", "chat.bubble.verification"}));
+        QCOMPARE(order.last(), QStringLiteral("chat.bubble.footer"));
+        QCOMPARE(order.at(8), QStringLiteral("chat.delegate"));
+        QCOMPARE(order.at(9), QStringLiteral("chat.file"));
+
+        // Rating: the thumbs-up is selected; a click goes to the store and the service.
+        server->route("POST", QStringLiteral("/api/feedback"),
+                      [](const standin::Request &) { return standin::Reply::json(QByteArray("{}")); });
+        store->setMessages({m});
+        QCOMPARE(item("chat.bubble.rateUp")->property("look").toMap().value("symbol").toString(),
+                 QStringLiteral("hand.thumbsup.fill"));
+        QCOMPARE(item("chat.bubble.rateDown")->property("look").toMap().value("symbol").toString(),
+                 QStringLiteral("hand.thumbsdown"));
+        harness->click(item("chat.bubble.rateDown"));
+        QVERIFY(QTest::qWaitFor([&] { return !server->requestsTo("/api/feedback").isEmpty(); }, 5000));
+        const QJsonObject feedback = server->requestsTo("/api/feedback").first().json().object();
+        QCOMPARE(feedback.value("turn_id").toString(), QStringLiteral("turn-1"));
+        QCOMPARE(feedback.value("rating").toString(), QStringLiteral("down"));
+    }
+
+    void bubbleWithoutExtras()
+    {
+        ChatMessage m{.id = "a", .role = MessageRole::tool, .content = QString(), .isStreaming = true};
+        QVERIFY2(loadBubble(m), qPrintable(harness->errors()));
+        QVERIFY(shown(item("chat.bubble.avatar")));
+        QVERIFY(shown(item("chat.bubble.footer")));
+        for (const char *name : {"chat.bubble.thinking", "chat.bubble.dividerAfterThinking", "chat.bubble.toolCalls",
+                                 "chat.bubble.progress", "chat.bubble.dividerAboveAnswer", "chat.bubble.artifacts",
+                                 "chat.bubble.verification", "chat.bubble.rateUp", "chat.bubble.clarifying"})
+            QVERIFY2(!item(name)->isVisible(), name);
+        // The answer is the card's first item: an ellipsis while it streams.
+        QCOMPARE(item("chat.bubble.answer")->y(), 0.0);
+        QCOMPARE(item("chat.bubble.answer")->property("text").toString(), QString::fromUtf16(u"\u2026"));
+
+        m.isStreaming = false;
+        harness->root()->setProperty("message", QVariant::fromValue(m));
+        QCOMPARE(item("chat.bubble.answer")->property("text").toString(), QString());
+
+        // A present but empty progress note: no line, but the divider.
+        m.liveProgress = QString();
+        harness->root()->setProperty("message", QVariant::fromValue(m));
+        QVERIFY(!item("chat.bubble.progress")->isVisible());
+        QVERIFY(item("chat.bubble.dividerAboveAnswer")->isVisible());
+    }
+
+    void bubbleClarifyingQuestions()
+    {
+        store->setSessionID(QStringLiteral("s1"));
+        ChatMessage m = chatsamples::clarifying("a", "turn-2");
+        store->setMessages({m});
+        QVERIFY2(loadBubble(m), qPrintable(harness->errors()));
+        QVERIFY(shown(findItem(harness->root(), "chat.clarifying.wizard")));
+        QVERIFY(!findItem(harness->root(), "chat.clarifying.questionsSummary"));
+
+        // From the history: the read-only summary.
+        m.contentType = QStringLiteral("clarifying_questions");
+        harness->root()->setProperty("message", QVariant::fromValue(m));
+        harness->settle();
+        QVERIFY(shown(findItem(harness->root(), "chat.clarifying.questionsSummary")));
+        QVERIFY(!findItem(harness->root(), "chat.clarifying.wizard"));
+
+        // Dismissed: neither.
+        m.clarifyingQuestions->dismissed = true;
+        harness->root()->setProperty("message", QVariant::fromValue(m));
+        harness->settle();
+        QVERIFY(!item("chat.bubble.clarifying")->isVisible());
+    }
+
+    void userBubbles()
+    {
+        QVERIFY2(loadBubble(chatsamples::question("u", "Is anticipatory bail available for an offence under the "
+                                                      "NDPS Act?")),
+                 qPrintable(harness->errors()));
+        QQuickItem *bubble = item("chat.bubble.userText");
+        QVERIFY(shown(bubble));
+        QVERIFY(!item("chat.bubble.card")->isVisible());
+        // At the right, with at least 60 px of room on the left.
+        QCOMPARE(bubble->mapToScene(QPointF(bubble->width(), 0)).x(), harness->root()->width());
+
+        ChatMessage answers{.id = "u2", .role = MessageRole::user,
+                            .content = "User answers to clarifying questions:\nWhich court?: High Court",
+                            .contentType = "clarifying_answers"};
+        harness->root()->setProperty("message", QVariant::fromValue(answers));
+        harness->settle();
+        QVERIFY(!item("chat.bubble.userText")->isVisible());
+        QVERIFY(shown(findItem(harness->root(), "chat.clarifying.answersSummary")));
+    }
+
+    // The developer switch opens the first artifact's viewer.
+    void openArtifactSwitch()
+    {
+        qputenv(bubble::kOpenArtifactVariable, "1");
+        const bool loaded = loadBubble(chatsamples::fullAnswer("a1", "turn-1"));
+        qunsetenv(bubble::kOpenArtifactVariable);
+        QVERIFY2(loaded, qPrintable(harness->errors()));
+        harness->settle(200);
+        QVERIFY(harness->root()->property("presentedArtifact").isValid());
+        QVERIFY(findItem(harness->window()->contentItem(), "artifact.viewer"));
+        harness->key(Qt::Key_Escape);
+        QVERIFY(QTest::qWaitFor([&] { return harness->root()->property("presentedArtifact").isNull(); }, 2000));
+    }
+
+    // --- Screenshots ------------------------------------------------------------------
+
+    void conversation_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void conversation()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        store->setMessages({chatsamples::question("u1", "What is the law on anticipatory bail after the BNSS?"),
+                            chatsamples::fullAnswer("a1", "turn-1"),
+                            chatsamples::question("u2", "Which court should I approach first?"),
+                            chatsamples::clarifying("a2", "turn-2")});
+        store->setIntakeChips({IntakeChip{.id = "c1", .documentID = 7, .filename = "FIR_Jayanagar_PS_112-2025.pdf",
+                                          .status = IntakeChip::Status::ready, .documentType = "first_information_report",
+                                          .partyCount = 3}});
+        QVERIFY2(loadChat(true, QSize(1100, 1500)), qPrintable(harness->errors()));
+        harness->root()->setProperty("input", QStringLiteral("Draft the application for the Sessions Court"));
+        auto *list = item("chat.messages");
+        list->setProperty("contentY", list->property("originY").toDouble() - 24);
+        harness->settle(400);
+        QVERIFY(!harness->screenshot(QStringLiteral("chat-conversation-%1").arg(appearance)).isEmpty());
+    }
+};
+
+QTEST_MAIN(ChatViewTest)
+#include "tst_chatview.moc"
