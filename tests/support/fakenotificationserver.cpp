@@ -84,7 +84,7 @@ void FakeNotificationAdaptor::CloseNotification(uint id)
 
 QStringList FakeNotificationAdaptor::GetCapabilities()
 {
-    return {QStringLiteral("actions"), QStringLiteral("body")};
+    return m_server->capabilities();
 }
 
 QString FakeNotificationAdaptor::GetServerInformation(QString &vendor, QString &version, QString &spec_version)

@@ -31,6 +31,10 @@ public:
     const QList<Notification> &notifications() const { return m_notifications; }
     const QList<uint> &closed() const { return m_closed; }
 
+    // What GetCapabilities answers; "actions" and "body" unless changed.
+    QStringList capabilities() const { return m_capabilities; }
+    void setCapabilities(const QStringList &capabilities) { m_capabilities = capabilities; }
+
     void invokeAction(uint id, const QString &actionKey);
     void emitClosed(uint id, uint reason);
 
@@ -45,6 +49,7 @@ Q_SIGNALS:
 private:
     QList<Notification> m_notifications;
     QList<uint> m_closed;
+    QStringList m_capabilities{QStringLiteral("actions"), QStringLiteral("body")};
     uint m_nextId = 1;
     bool m_registered = false;
 };

@@ -1,0 +1,146 @@
+#include "linkopener.h"
+
+#include "kitlog.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+// Documents and images, by their exact type (no inheritance: shell scripts and
+// desktop files inherit text/plain).
+const QSet<QString> &openableTypes()
+{
+    static const QSet<QString> types{
+        QStringLiteral("application/pdf"),
+        QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+        QStringLiteral("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"),
+        QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation"),
+        QStringLiteral("application/msword"),
+        QStringLiteral("application/vnd.ms-excel"),
+        QStringLiteral("application/vnd.ms-powerpoint"),
+        QStringLiteral("application/vnd.oasis.opendocument.text"),
+        QStringLiteral("application/vnd.oasis.opendocument.spreadsheet"),
+        QStringLiteral("application/vnd.oasis.opendocument.presentation"),
+        QStringLiteral("application/rtf"),
+        QStringLiteral("text/plain"),
+        QStringLiteral("text/markdown"),
+        QStringLiteral("text/csv"),
+        QStringLiteral("image/png"),
+        QStringLiteral("image/jpeg"),
+        QStringLiteral("image/gif"),
+        QStringLiteral("image/webp"),
+        QStringLiteral("image/bmp"),
+        QStringLiteral("image/tiff"),
+        QStringLiteral("image/heif"),
+    };
+    return types;
+}
+
+// Content that must never be opened, whatever its name says.
+bool isExecutableContent(const QMimeType &type)
+{
+    static const QStringList executable{
+        QStringLiteral("application/x-executable"),
+        QStringLiteral("application/x-sharedlib"),
+        QStringLiteral("application/x-pie-executable"),
+        QStringLiteral("application/x-desktop"),
+        QStringLiteral("application/x-shellscript"),
+        QStringLiteral("application/x-msdownload"),
+        QStringLiteral("application/x-ms-dos-executable"),
+        QStringLiteral("application/x-java-archive"),
+        QStringLiteral("text/html"),
+        QStringLiteral("image/svg+xml"),
+    };
+    for (const QString &name : executable) {
+        if (type.inherits(name))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+LinkOpener *LinkOpener::instance()
+{
+    static LinkOpener *opener = new LinkOpener(QCoreApplication::instance());
+    return opener;
+}
+
+LinkOpener *LinkOpener::create(QQmlEngine *, QJSEngine *)
+{
+    LinkOpener *opener = instance();
+    QJSEngine::setObjectOwnership(opener, QJSEngine::CppOwnership);
+    return opener;
+}
+
+LinkOpener::LinkOpener(QObject *parent) : QObject(parent) {}
+
+bool LinkOpener::isAllowedLink(const QUrl &url)
+{
+    if (!url.isValid() || url.isRelative())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return false;
+    return !url.host().isEmpty() && url.userInfo().isEmpty();
+}
+
+QString LinkOpener::cacheRoot() const
+{
+    if (!m_cacheRoot.isEmpty())
+        return m_cacheRoot;
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+}
+
+bool LinkOpener::isAllowedFile(const QString &path) const
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        return false;
+    const QString root = QFileInfo(cacheRoot()).canonicalFilePath();
+    const QFileInfo info(path);
+    const QString resolved = info.canonicalFilePath();  // empty when the file does not exist
+    if (root.isEmpty() || resolved.isEmpty() || !resolved.startsWith(root + QLatin1Char('/')))
+        return false;
+    const QFileInfo target(resolved);
+    if (!target.isFile())
+        return false;
+    if (target.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::ExeUser))
+        return false;
+    const QMimeDatabase mimes;
+    if (!openableTypes().contains(mimes.mimeTypeForFile(target, QMimeDatabase::MatchExtension).name()))
+        return false;
+    return !isExecutableContent(mimes.mimeTypeForFile(target, QMimeDatabase::MatchContent));
+}
+
+bool LinkOpener::openUrl(const QUrl &url)
+{
+    if (url.isLocalFile())
+        return openFile(url.toLocalFile());
+    if (!isAllowedLink(url)) {
+        qCWarning(lcKit, "link refused scheme=%s", qPrintable(url.scheme()));
+        return false;
+    }
+    return hand(url);
+}
+
+bool LinkOpener::openFile(const QString &path)
+{
+    if (!isAllowedFile(path)) {
+        qCWarning(lcKit, "file refused name=%s", qPrintable(QFileInfo(path).fileName()));
+        return false;
+    }
+    return hand(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
+}
+
+bool LinkOpener::hand(const QUrl &url)
+{
+    if (m_opener)
+        return m_opener(url);
+    return QDesktopServices::openUrl(url);
+}

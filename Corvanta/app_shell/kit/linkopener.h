@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+// The one way the application hands something to another program.
+//
+// Links open only when they are absolute http or https URLs with a host and
+// no user name or password in them. Files open only when they lie inside the
+// application's cache folder (after symbolic links are resolved), are regular
+// files without an execute bit, and are documents or images by name and not an
+// executable, script or launcher by content. Everything else is refused with a
+// log line.
+//
+// One instance per process; QML sees it as the singleton `LinkOpener`.
+class LinkOpener : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using Opener = std::function<bool(const QUrl &)>;
+
+    static LinkOpener *instance();
+    static LinkOpener *create(QQmlEngine *, QJSEngine *);
+
+    // Opens an http(s) link with the default browser, or a file: URL as openFile does.
+    Q_INVOKABLE bool openUrl(const QUrl &url);
+    // Opens a file the application wrote under its cache folder with its default application.
+    Q_INVOKABLE bool openFile(const QString &path);
+
+    static bool isAllowedLink(const QUrl &url);
+    // The cache folder defaults to QStandardPaths::CacheLocation.
+    bool isAllowedFile(const QString &path) const;
+
+    QString cacheRoot() const;
+    void setCacheRoot(const QString &folder) { m_cacheRoot = folder; }
+
+    // Replaces QDesktopServices::openUrl (tests record instead of opening).
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+
+private:
+    explicit LinkOpener(QObject *parent = nullptr);
+    bool hand(const QUrl &url);
+
+    QString m_cacheRoot;
+    Opener m_opener;
+};

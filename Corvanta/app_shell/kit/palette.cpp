@@ -1,0 +1,182 @@
+#include "palette.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPalette>
+
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString kColorSchemeKey = QStringLiteral("color-scheme");
+
+// The portal wraps the value in one or two variants depending on its version.
+QVariant unwrap(QVariant value)
+{
+    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    return value;
+}
+
+// color-scheme: 1 prefers dark, 2 prefers light, 0 (or anything else) states no preference.
+std::optional<bool> schemeFromPortal(const QVariant &wrapped)
+{
+    bool ok = false;
+    const uint scheme = unwrap(wrapped).toUInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    if (scheme == 1)
+        return true;
+    if (scheme == 2)
+        return false;
+    return std::nullopt;
+}
+
+bool windowPaletteIsDark()
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+QColor rgba(int r, int g, int b, double alpha)
+{
+    return Palette::withAlpha(QColor(r, g, b), alpha);
+}
+
+}  // namespace
+
+Palette *Palette::instance()
+{
+    static Palette *palette = new Palette(QCoreApplication::instance());
+    return palette;
+}
+
+Palette *Palette::create(QQmlEngine *, QJSEngine *)
+{
+    Palette *palette = instance();
+    QJSEngine::setObjectOwnership(palette, QJSEngine::CppOwnership);
+    return palette;
+}
+
+Palette::Palette(QObject *parent) : QObject(parent)
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(this);
+    watchPortal();
+    update();
+}
+
+void Palette::setAppearance(const QString &appearance)
+{
+    if (appearance == m_appearance)
+        return;
+    m_appearance = appearance;
+    emit appearanceChanged();
+    update();
+}
+
+void Palette::update()
+{
+    bool dark = false;
+    if (m_appearance == QLatin1String("dark"))
+        dark = true;
+    else if (m_appearance == QLatin1String("light"))
+        dark = false;
+    else
+        dark = m_portalDark.value_or(windowPaletteIsDark());
+    if (dark == m_dark)
+        return;
+    m_dark = dark;
+    emit darkChanged();
+}
+
+bool Palette::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        update();
+    return QObject::eventFilter(watched, event);
+}
+
+void Palette::watchPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
+                SLOT(portalSettingChanged(QDBusMessage)));
+    readPortal();
+}
+
+void Palette::readPortal()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
+    read << kAppearanceNamespace << kColorSchemeKey;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *call;
+        if (reply.isValid())
+            setPortalScheme(schemeFromPortal(QVariant::fromValue(reply.value())));
+    });
+}
+
+void Palette::portalSettingChanged(const QDBusMessage &message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() == 3 && arguments.at(0).toString() == kAppearanceNamespace &&
+        arguments.at(1).toString() == kColorSchemeKey)
+        setPortalScheme(schemeFromPortal(arguments.at(2)));
+}
+
+void Palette::setPortalScheme(std::optional<bool> dark)
+{
+    m_portalDark = dark;
+    update();
+}
+
+QColor Palette::surface(bool dark)
+{
+    return dark ? QColor::fromRgbF(0.10f, 0.11f, 0.14f) : QColor::fromRgbF(0.86f, 0.89f, 0.94f);
+}
+
+QColor Palette::controlBackground(bool dark)
+{
+    return dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+}
+
+QColor Palette::separator(bool dark)
+{
+    return dark ? rgba(255, 255, 255, 0.10) : rgba(0, 0, 0, 0.10);
+}
+
+QColor Palette::textPrimary(bool dark)
+{
+    return dark ? rgba(255, 255, 255, 0.85) : rgba(0, 0, 0, 0.85);
+}
+
+QColor Palette::textSecondary(bool dark)
+{
+    return dark ? rgba(255, 255, 255, 0.55) : rgba(0, 0, 0, 0.50);
+}
+
+QColor Palette::textTertiary(bool dark)
+{
+    return dark ? rgba(255, 255, 255, 0.25) : rgba(0, 0, 0, 0.26);
+}
+
+QColor Palette::selectionBackground(bool dark)
+{
+    return dark ? QColor(70, 70, 70) : QColor(220, 220, 220);
+}

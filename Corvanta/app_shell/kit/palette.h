@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+
+#include <optional>
+
+#include <QDBusMessage>
+
+// The application's shared colours. Brand and status colours and their tints
+// look the same in both appearances; surfaces, washes and text follow `dark`.
+//
+// `dark` is decided by `appearance`: "light" and "dark" force it, anything else
+// follows the desktop: the colour scheme of the settings portal
+// (org.freedesktop.appearance color-scheme) when it answers with a preference,
+// else the lightness of the application palette's window colour.
+//
+// One instance per process (`Palette::instance()`). QML sees it as the
+// singleton `Theme` of Corvanta.Kit (`Theme.accent`, `Theme.dark`): QtQuick has
+// a `Palette` type of its own, and the engine and qmllint disagree on which of
+// the two a plain `Palette` means. Adaptive colours notify through
+// `darkChanged`, so QML bindings recolour when the appearance changes.
+class Palette : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Theme)
+    QML_SINGLETON
+
+    Q_PROPERTY(QString appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
+    Q_PROPERTY(bool dark READ dark NOTIFY darkChanged)
+
+    // Brand and status colours and their tints: fixed.
+    Q_PROPERTY(QColor accent READ accent CONSTANT)
+    Q_PROPERTY(QColor accentDeep READ accentDeep CONSTANT)
+    Q_PROPERTY(QColor accentTint READ accentTint CONSTANT)
+    Q_PROPERTY(QColor highlight READ highlight CONSTANT)
+    Q_PROPERTY(QColor highlightTint READ highlightTint CONSTANT)
+    Q_PROPERTY(QColor success READ success CONSTANT)
+    Q_PROPERTY(QColor successTint READ successTint CONSTANT)
+    Q_PROPERTY(QColor warning READ warning CONSTANT)
+    Q_PROPERTY(QColor warningTint READ warningTint CONSTANT)
+    Q_PROPERTY(QColor danger READ danger CONSTANT)
+    Q_PROPERTY(QColor dangerTint READ dangerTint CONSTANT)
+
+    // Adaptive colours.
+    Q_PROPERTY(QColor surface READ surface NOTIFY darkChanged)
+    Q_PROPERTY(QColor accentWash READ accentWash NOTIFY darkChanged)
+    Q_PROPERTY(QColor highlightWash READ highlightWash NOTIFY darkChanged)
+    Q_PROPERTY(QColor successWash READ successWash NOTIFY darkChanged)
+    Q_PROPERTY(QColor warningWash READ warningWash NOTIFY darkChanged)
+    Q_PROPERTY(QColor dangerWash READ dangerWash NOTIFY darkChanged)
+
+    // Stand-ins for the desktop's own control, separator, label and selection colours.
+    Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY darkChanged)
+    Q_PROPERTY(QColor separator READ separator NOTIFY darkChanged)
+    Q_PROPERTY(QColor textPrimary READ textPrimary NOTIFY darkChanged)
+    Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY darkChanged)
+    Q_PROPERTY(QColor textTertiary READ textTertiary NOTIFY darkChanged)
+    Q_PROPERTY(QColor selectionBackground READ selectionBackground NOTIFY darkChanged)
+
+public:
+    static Palette *instance();
+    static Palette *create(QQmlEngine *, QJSEngine *);  // the QML singleton: the process-wide instance
+
+    // Asks the settings portal for the desktop colour scheme again; done once at
+    // start, and changes arrive by signal after that.
+    void readPortal();
+
+    QString appearance() const { return m_appearance; }
+    void setAppearance(const QString &appearance);
+    bool dark() const { return m_dark; }
+
+    // The colour for the current appearance. In QML bindings read `Theme.dark`
+    // (or an adaptive property) so the binding re-evaluates on a change.
+    Q_INVOKABLE QColor dynamicColor(const QColor &light, const QColor &dark) const { return m_dark ? dark : light; }
+
+    static QColor accent() { return QColor(0, 74, 173); }
+    static QColor accentDeep() { return QColor(0, 51, 128); }
+    static QColor accentTint() { return withAlpha(accent(), 0.10); }
+    static QColor highlight() { return QColor(194, 8, 119); }
+    static QColor highlightTint() { return withAlpha(highlight(), 0.10); }
+    static QColor success() { return QColor(22, 163, 74); }
+    static QColor successTint() { return withAlpha(success(), 0.10); }
+    static QColor warning() { return QColor(202, 138, 4); }
+    static QColor warningTint() { return withAlpha(warning(), 0.10); }
+    static QColor danger() { return QColor(220, 38, 38); }
+    static QColor dangerTint() { return withAlpha(danger(), 0.10); }
+
+    QColor surface() const { return surface(m_dark); }
+    QColor accentWash() const { return wash(accent(), m_dark); }
+    QColor highlightWash() const { return wash(highlight(), m_dark); }
+    QColor successWash() const { return wash(success(), m_dark); }
+    QColor warningWash() const { return wash(warning(), m_dark); }
+    QColor dangerWash() const { return wash(danger(), m_dark); }
+    QColor controlBackground() const { return controlBackground(m_dark); }
+    QColor separator() const { return separator(m_dark); }
+    QColor textPrimary() const { return textPrimary(m_dark); }
+    QColor textSecondary() const { return textSecondary(m_dark); }
+    QColor textTertiary() const { return textTertiary(m_dark); }
+    QColor selectionBackground() const { return selectionBackground(m_dark); }
+
+    // The same colours for a given appearance, for painted items and tests.
+    static QColor surface(bool dark);
+    static QColor wash(const QColor &base, bool dark) { return withAlpha(base, dark ? 0.25 : 0.10); }
+    static QColor controlBackground(bool dark);
+    static QColor separator(bool dark);
+    static QColor textPrimary(bool dark);
+    static QColor textSecondary(bool dark);
+    static QColor textTertiary(bool dark);
+    static QColor selectionBackground(bool dark);
+
+    static QColor withAlpha(QColor colour, double alpha)
+    {
+        colour.setAlphaF(float(alpha));
+        return colour;
+    }
+
+Q_SIGNALS:
+    void appearanceChanged();
+    void darkChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private Q_SLOTS:
+    void portalSettingChanged(const QDBusMessage &message);
+
+private:
+    explicit Palette(QObject *parent = nullptr);
+    void watchPortal();
+    void setPortalScheme(std::optional<bool> dark);
+    void update();
+
+    QString m_appearance = QStringLiteral("system");
+    std::optional<bool> m_portalDark;  // the portal's preference; empty when it has none or is unreachable
+    bool m_dark = false;
+};

@@ -1,0 +1,63 @@
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The prominent action button: the title (and an optional icon 6 px before it)
+// in white on a filled accent shape. `fullWidth` stretches it to the width
+// offered. Connect `onClicked` for the action.
+Button {
+    id: control
+
+    property alias title: control.text
+    property string iconName: ""
+    property bool fullWidth: false
+
+    width: fullWidth && parent ? parent.width : implicitWidth
+    Layout.fillWidth: fullWidth
+    implicitWidth: leftPadding + rightPadding + contentItem.implicitWidth
+    implicitHeight: topPadding + bottomPadding + contentItem.implicitHeight
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: 7
+    bottomPadding: 7
+    font.pixelSize: 13
+    font.weight: Font.Medium
+    Accessible.name: text
+
+    // The label row, centred in whatever width the button gets.
+    contentItem: Item {
+        implicitWidth: children[0].implicitWidth
+        implicitHeight: children[0].implicitHeight
+
+        Row {
+            anchors.centerIn: parent
+            spacing: 6
+
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.iconName !== ""
+                name: control.iconName
+                size: 13
+                weight: Font.DemiBold
+                color: "white"
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: control.text
+                textFormat: Text.PlainText
+                font: control.font
+                color: "white"
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: 7
+        opacity: control.enabled ? 1 : 0.45
+        color: control.down ? Theme.accentDeep
+                            : control.hovered ? Qt.lighter(Theme.accent, 1.12) : Theme.accent
+        border.width: control.visualFocus ? 2 : 0
+        border.color: Qt.lighter(Theme.accent, 1.6)
+    }
+}

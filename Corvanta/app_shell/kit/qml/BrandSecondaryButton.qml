@@ -1,0 +1,57 @@
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The bordered button: the title (and an optional icon 6 px before it) in the
+// accent colour, or the danger colour when `destructive`, on a light tint of
+// that colour with a thin border. Connect `onClicked` for the action.
+Button {
+    id: control
+
+    property alias title: control.text
+    property string iconName: ""
+    property bool destructive: false
+    readonly property color tint: destructive ? Theme.danger : Theme.accent
+    // The brand blue is too dark to read on dark backgrounds: lighten the label there.
+    readonly property color labelColour: Theme.dark ? Qt.lighter(tint, destructive ? 1.25 : 2.3) : tint
+
+    implicitWidth: leftPadding + rightPadding + contentItem.implicitWidth
+    implicitHeight: topPadding + bottomPadding + contentItem.implicitHeight
+    leftPadding: 14
+    rightPadding: 14
+    topPadding: 7
+    bottomPadding: 7
+    font.pixelSize: 13
+    font.weight: Font.Medium
+    Accessible.name: text
+    Accessible.description: destructive ? qsTr("Destructive") : ""
+
+    contentItem: Row {
+        spacing: 6
+
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.iconName !== ""
+            name: control.iconName
+            size: 13
+            weight: Font.DemiBold
+            color: control.labelColour
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            textFormat: Text.PlainText
+            font: control.font
+            color: control.labelColour
+        }
+    }
+
+    background: Rectangle {
+        radius: 7
+        opacity: control.enabled ? 1 : 0.45
+        color: Qt.rgba(control.tint.r, control.tint.g, control.tint.b,
+                       control.down ? 0.22 : control.hovered ? 0.15 : 0.10)
+        border.width: control.visualFocus ? 2 : 1
+        border.color: Qt.rgba(control.tint.r, control.tint.g, control.tint.b, control.visualFocus ? 0.8 : 0.3)
+    }
+}

@@ -1,0 +1,143 @@
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+
+// Tells the user that an operation failed: a red-tinted strip with a warning
+// triangle, "Something went wrong", the message (at most three lines), an
+// optional "Retry" and a close button. It shows while `message` is not empty,
+// sliding in from the top while fading in and leaving the same way; the caller
+// clears its error to remove it (pressing a button does not hide it).
+//
+//     ErrorBanner {
+//         message: store.lastError
+//         retry: () => store.load()      // leave out for no "Retry"
+//         onDismiss: store.clearError()
+//     }
+Item {
+    id: root
+
+    property string message
+    property var retry: null
+    readonly property bool shown: message !== ""
+
+    signal dismiss
+
+    // The text stays on the banner while it leaves.
+    property string shownMessage: message
+    onMessageChanged: if (message !== "") shownMessage = message
+
+    width: parent ? parent.width : implicitWidth
+    Layout.fillWidth: true
+    implicitWidth: 64 + 300
+    implicitHeight: shown ? banner.height + 8 : 0
+    visible: shown || implicitHeight > 0
+    clip: true
+
+    Behavior on implicitHeight {
+        NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+    }
+
+    Rectangle {
+        id: banner
+        objectName: "errorBanner"
+        x: 32
+        y: root.shown ? 8 : -height
+        width: Math.max(0, root.width - 64)
+        height: row.implicitHeight + 20
+        opacity: root.shown ? 1 : 0
+        radius: 12
+        color: Theme.dangerTint
+        border.width: 1
+        border.color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.3)
+
+        Behavior on y {
+            NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+        }
+        Behavior on opacity {
+            NumberAnimation { duration: 220 }
+        }
+
+        RowLayout {
+            id: row
+            x: 16
+            y: 10
+            width: parent.width - 32
+            spacing: 12
+
+            Icon {
+                Layout.alignment: Qt.AlignTop
+                name: "exclamationmark.triangle.fill"
+                size: 14
+                weight: Font.DemiBold
+                color: Theme.danger
+            }
+
+            ColumnLayout {
+                Layout.alignment: Qt.AlignTop
+                Layout.fillWidth: true
+                spacing: 2
+
+                KitText {
+                    Layout.fillWidth: true
+                    text: qsTr("Something went wrong")
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: Theme.textPrimary
+                }
+                KitText {
+                    objectName: "errorBanner.message"
+                    Layout.fillWidth: true
+                    text: root.shownMessage
+                    font.pixelSize: 11
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
+                    elide: Text.ElideRight
+                }
+            }
+
+            T.AbstractButton {
+                id: retryButton
+                objectName: "errorBanner.retry"
+                Layout.alignment: Qt.AlignTop
+                visible: typeof root.retry === "function"
+                text: qsTr("Retry")
+                implicitWidth: implicitContentWidth
+                implicitHeight: implicitContentHeight
+                contentItem: Text {
+                    text: retryButton.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 11
+                    font.weight: Font.DemiBold
+                    color: Theme.accent
+                    opacity: retryButton.down ? 0.6 : 1
+                }
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                onClicked: root.retry()
+            }
+
+            T.AbstractButton {
+                id: closeButton
+                objectName: "errorBanner.dismiss"
+                Layout.alignment: Qt.AlignTop
+                implicitWidth: 14
+                implicitHeight: 14
+                contentItem: Item {
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "xmark"
+                        size: 10
+                        weight: Font.Bold
+                        color: Theme.textSecondary
+                        opacity: closeButton.down ? 0.6 : 1
+                    }
+                }
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Dismiss")
+                onClicked: root.dismiss()
+            }
+        }
+    }
+}

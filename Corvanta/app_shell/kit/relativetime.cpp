@@ -1,0 +1,39 @@
+#include "relativetime.h"
+
+QString relativeTimeText(const std::optional<QDateTime> &moment, const QDateTime &now)
+{
+    if (!moment || !moment->isValid())
+        return QStringLiteral("\u2014");
+    if (!now.isValid())
+        return QStringLiteral("now");
+    const qint64 elapsedMs = moment->msecsTo(now);
+    if (elapsedMs < 60'000)
+        return QStringLiteral("now");
+
+    constexpr qint64 hour = 60;
+    constexpr qint64 day = 24 * hour;
+    constexpr qint64 month = 30 * day;
+    constexpr qint64 year = 365 * day;
+    const qint64 minutes = elapsedMs / 60'000;
+
+    qint64 count = 0;
+    const char *suffix = nullptr;
+    if (minutes < hour) {
+        count = minutes;
+        suffix = "m ago";
+    } else if (minutes < day) {
+        count = minutes / hour;
+        suffix = "h ago";
+    } else if (minutes < month) {
+        count = minutes / day;
+        suffix = "d ago";
+    } else if (minutes < year) {
+        // Twelve 30-day months end five days before the year does; those days stay at 12 months.
+        count = qMin<qint64>(minutes / month, 12);
+        suffix = "mo ago";
+    } else {
+        count = minutes / year;
+        suffix = "y ago";
+    }
+    return QString::number(count) + QLatin1String(suffix);
+}

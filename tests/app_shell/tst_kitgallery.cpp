@@ -1,0 +1,269 @@
+#include "kit.h"
+#include "paintedbackgrounds.h"
+#include "palette.h"
+#include "qmlharness.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace {
+
+bool near(const QColor &a, const QColor &b, int tolerance = 3)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+QString describe(const QColor &a, const QColor &b)
+{
+    return a.name() + QStringLiteral(" vs ") + b.name();
+}
+
+}  // namespace
+
+class KitGalleryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setFont(QFont(QStringLiteral("Inter"))); }
+
+    void init()
+    {
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        m_harness = std::make_unique<QmlHarness>();
+        installKit(m_harness->engine());
+        QVERIFY2(m_harness->load(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/KitGallery.qml")), {},
+                                 QSize(760, 860)),
+                 qPrintable(m_harness->errors()));
+        QTest::qWait(400);  // the banners' entrance
+    }
+
+    void cleanup() { m_harness.reset(); }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+
+    // The whole gallery in both appearances, for a person to look at; the
+    // background's corners carry the mesh colours.
+    void screenshots()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        const bool dark = appearance == QLatin1String("dark");
+        QTest::qWait(100);
+        const QString path = m_harness->screenshot(QStringLiteral("kit-gallery-") + appearance);
+        QVERIFY(!path.isEmpty());
+
+        // The pattern is faint at the bottom right; the glow sits at the top left.
+        const QImage shot = m_harness->window()->grabWindow();
+        const QColor bottomRight = shot.pixelColor(shot.width() - 2, shot.height() - 2);
+        QVERIFY2(near(bottomRight, MeshBackground::meshColour(3, dark), 6),
+                 qPrintable(describe(bottomRight, MeshBackground::meshColour(3, dark))));
+    }
+
+    void windowBackgroundCorners_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    // Alone, the background shows mesh colour 1 at the top left, colour 3 at the
+    // other top and bottom corners, colour 4 at the middle of the right edge.
+    void windowBackgroundCorners()
+    {
+        QFETCH(bool, dark);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(QByteArray("import Corvanta.Kit\nimport QtQuick\nMeshBackground { width: 400; "
+                                               "height: 300; dark: ") +
+                                    (dark ? "true" : "false") + " }"),
+                 qPrintable(harness.errors()));
+        const QImage shot = harness.window()->grabWindow();
+        const QColor topLeft = shot.pixelColor(0, 0);
+        QVERIFY2(near(topLeft, MeshBackground::meshColour(1, dark)),
+                 qPrintable(describe(topLeft, MeshBackground::meshColour(1, dark))));
+        QVERIFY(near(shot.pixelColor(399, 0), MeshBackground::meshColour(3, dark)));
+        QVERIFY(near(shot.pixelColor(399, 299), MeshBackground::meshColour(3, dark)));
+        QVERIFY(near(shot.pixelColor(200, 299), MeshBackground::meshColour(1, dark)));
+        QVERIFY(near(shot.pixelColor(399, 150), MeshBackground::meshColour(4, dark)));
+        QVERIFY(near(shot.pixelColor(200, 150), MeshBackground::meshColour(3, dark)));
+        if (dark)
+            QVERIFY(near(topLeft, QColor::fromRgbF(0.07f, 0.17f, 0.33f)));
+        else
+            QVERIFY(near(topLeft, QColor::fromRgbF(0.76f, 0.82f, 0.91f)));
+    }
+
+    void backgroundScreenshots_data() { screenshots_data(); }
+
+    // The main window's backdrop at its default size: mesh, glow and waves.
+    void backgroundScreenshots()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource("import Corvanta.Kit\nimport QtQuick\nItem {\n"
+                                    "  WindowBackground { anchors.fill: parent }\n"
+                                    "  BrandCanvasPattern { anchors.fill: parent }\n}",
+                                    {}, QSize(1440, 900)),
+                 qPrintable(harness.errors()));
+        QVERIFY(!harness.screenshot(QStringLiteral("window-background-") + appearance).isEmpty());
+
+        // The glow tints the mesh towards the accent around its centre.
+        const QImage shot = harness.window()->grabWindow();
+        const bool dark = appearance == QLatin1String("dark");
+        const QColor glowed = shot.pixelColor(int(0.18 * 1440), int(0.22 * 900) + 20);
+        const QColor mesh = MeshBackground::colourAt(0.18, 0.22 + 20.0 / 900, dark);
+        QVERIFY2(glowed.blue() - glowed.red() > mesh.blue() - mesh.red(), qPrintable(describe(glowed, mesh)));
+    }
+
+    // The lines: the first lies on the top edge, the last below the bottom one,
+    // and the opacities fall from the first to the last.
+    void wavePatternGeometry()
+    {
+        const qreal w = 1000;
+        const qreal h = 800;
+        QCOMPARE(WavePattern::point(0, 0, w, h), QPointF(-60, 0));
+        QCOMPARE(WavePattern::point(13, 0, w, h).y(), 1.08 * h);
+        QCOMPARE(WavePattern::point(5, WavePattern::kSegments, w, h).x(), w + 60);
+        QVERIFY(qAbs(WavePattern::amplitude(0, h) - 0.06 * h) < 1e-9);
+        QVERIFY(qAbs(WavePattern::amplitude(13, h) - 0.022 * h) < 1e-9);
+        for (int s = 0; s <= WavePattern::kSegments; ++s)
+            QVERIFY(WavePattern::point(13, s, w, h).y() > h);  // never visible
+        QCOMPARE(WavePattern::lineOpacity(0, false), 0.08);
+        QCOMPARE(WavePattern::lineOpacity(0, true), 0.14);
+        QVERIFY(qAbs(WavePattern::lineOpacity(13, true) - 0.14 * 0.55) < 1e-12);
+        // Doubling the width keeps the crests: the wave is a function of u alone.
+        QCOMPARE(WavePattern::point(3, 70, 2 * w, h).y(), WavePattern::point(3, 70, w, h).y());
+    }
+
+    // Clicks pass through the pattern to what lies beneath it.
+    void patternTakesNoClicks()
+    {
+        QQuickItem *pattern = m_harness->find(QStringLiteral("canvasPattern"));
+        QVERIFY(pattern);
+        QCOMPARE(pattern->acceptedMouseButtons(), Qt::NoButton);
+        QTest::mouseClick(m_harness->window(), Qt::LeftButton, Qt::NoModifier, QPoint(700, 840));
+        QTRY_COMPARE(m_harness->root()->property("backgroundClicks").toInt(), 1);
+    }
+
+    void bannerLayout()
+    {
+        QQuickItem *withRetry = m_harness->find(QStringLiteral("bannerWithRetry"));
+        QQuickItem *plain = m_harness->find(QStringLiteral("bannerPlain"));
+        QVERIFY(withRetry && plain);
+        QVERIFY(withRetry->findChild<QQuickItem *>(QStringLiteral("errorBanner.retry"))->isVisible());
+        QVERIFY(!plain->findChild<QQuickItem *>(QStringLiteral("errorBanner.retry"))->isVisible());
+
+        // A long message stops after three lines; one line keeps the banner low (10 above and below).
+        auto *message = withRetry->findChild<QQuickItem *>(QStringLiteral("errorBanner.message"));
+        QCOMPARE(message->property("lineCount").toInt(), 3);
+        QVERIFY(message->property("truncated").toBool());
+        QQuickItem *plainStrip = plain->findChild<QQuickItem *>(QStringLiteral("errorBanner"));
+        auto *plainMessage = plain->findChild<QQuickItem *>(QStringLiteral("errorBanner.message"));
+        QCOMPARE(plainMessage->property("lineCount").toInt(), 1);
+        QCOMPARE(plainMessage->mapToItem(plainStrip, QPointF(0, plainMessage->height())).y() + 10,
+                 plainStrip->height());
+        QCOMPARE(plainStrip->x(), 32.0);
+        QCOMPARE(plainStrip->y(), 8.0);
+        QCOMPARE(plainStrip->width(), plain->width() - 64);
+        QCOMPARE(plainStrip->property("color").value<QColor>(), Palette::dangerTint());
+    }
+
+    // Buttons call their actions; the banner stays while the caller keeps its error.
+    void bannerActions()
+    {
+        QQuickItem *banner = m_harness->find(QStringLiteral("bannerWithRetry"));
+        m_harness->click(banner->findChild<QQuickItem *>(QStringLiteral("errorBanner.retry")));
+        m_harness->click(banner->findChild<QQuickItem *>(QStringLiteral("errorBanner.dismiss")));
+        QCOMPARE(m_harness->root()->property("retries").toInt(), 1);
+        QCOMPARE(m_harness->root()->property("dismissals").toInt(), 1);
+        QVERIFY(banner->isVisible());
+
+        // Clearing the message takes it away, sliding up; a new message brings it back.
+        banner->setProperty("message", QString());
+        QTRY_COMPARE(banner->implicitHeight(), 0.0);
+        QVERIFY(!banner->isVisible());
+        banner->setProperty("message", QStringLiteral("Network unavailable."));
+        QTRY_VERIFY(banner->implicitHeight() > 30);
+        QVERIFY(banner->isVisible());
+    }
+
+    void componentSizes()
+    {
+        QQuickItem *plainPill = m_harness->find(QStringLiteral("pillPlain"));
+        QQuickItem *iconPill = m_harness->find(QStringLiteral("pillIcon"));
+        // No icon: text plus 8 on each side; with an icon: 9 + 4 more before the text.
+        const auto textWidth = [](QQuickItem *pill) {
+            for (QQuickItem *child : pill->childItems()) {
+                for (QQuickItem *inner : child->childItems()) {
+                    if (inner->inherits("QQuickText"))
+                        return inner->width();
+                }
+            }
+            return -1.0;
+        };
+        QCOMPARE(plainPill->width(), textWidth(plainPill) + 16);
+        QCOMPARE(iconPill->width(), textWidth(iconPill) + 16 + 9 + 4);
+
+        QQuickItem *card = m_harness->find(QStringLiteral("card"));
+        QQuickItem *content = m_harness->find(QStringLiteral("cardContent"));
+        QCOMPARE(card->width(), m_harness->root()->width() - 64);  // the full width offered
+        const QPointF contentAt = content->mapToItem(card, QPointF(0, 0));
+        QCOMPARE(contentAt, QPointF(16, 16));
+        QCOMPARE(card->height(), content->height() + 32);
+
+        QQuickItem *primary = m_harness->find(QStringLiteral("primary"));
+        QQuickItem *full = m_harness->find(QStringLiteral("primaryFull"));
+        QVERIFY(primary->width() < 120);
+        QCOMPARE(full->width(), card->width());
+        QCOMPARE(m_harness->find(QStringLiteral("divider"))->height(), 1.0);
+        QCOMPARE(m_harness->find(QStringLiteral("divider"))->width(), card->width());
+
+        QCOMPARE(m_harness->find(QStringLiteral("destructive"))->property("tint").value<QColor>(), Palette::danger());
+        QCOMPARE(m_harness->find(QStringLiteral("secondary"))->property("tint").value<QColor>(), Palette::accent());
+
+        m_harness->click(primary);
+        QCOMPARE(m_harness->root()->property("primaryClicks").toInt(), 1);
+    }
+
+    void bannerScreenshots_data() { screenshots_data(); }
+
+    // The banners alone, large, to check their fill, border and type.
+    void bannerScreenshots()
+    {
+        QFETCH(QString, appearance);
+        QmlHarness harness;
+        installKit(harness.engine());
+        Palette::instance()->setAppearance(appearance);
+        QVERIFY2(harness.loadSource(QByteArray(R"(
+            import Corvanta.Kit
+            import QtQuick
+            import QtQuick.Layouts
+            Rectangle {
+                width: 560; height: 220
+                color: Theme.dark ? "#1A1C24" : "#F7F7FA"
+                ColumnLayout {
+                    anchors.fill: parent
+                    ErrorBanner { message: "Could not load invoices. The server answered 503."; retry: () => {} }
+                    ErrorBanner { message: "Conversation not found. It may have been deleted or belongs to another account." }
+                    Item { Layout.fillHeight: true }
+                }
+            })"),
+                                    {}, QSize(560, 220)),
+                 qPrintable(harness.errors()));
+        QTest::qWait(400);
+        QVERIFY(!harness.screenshot(QStringLiteral("error-banner-") + appearance).isEmpty());
+    }
+
+private:
+    std::unique_ptr<QmlHarness> m_harness;
+};
+
+QTEST_MAIN(KitGalleryTest)
+#include "tst_kitgallery.moc"

@@ -1,0 +1,222 @@
+#include "kit.h"
+#include "palette.h"
+#include "qmlharness.h"
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QTest>
+
+// A stand-in for the desktop's settings portal: answers Read for the colour
+// scheme (wrapped twice, as older portals do) and announces changes.
+class FakePortal : public QObject {
+    Q_OBJECT
+public:
+    uint scheme = 0;
+};
+
+class FakePortalSettings : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
+public:
+    explicit FakePortalSettings(FakePortal *portal) : QDBusAbstractAdaptor(portal), m_portal(portal) {}
+
+public Q_SLOTS:
+    QDBusVariant Read(const QString &ns, const QString &key)
+    {
+        if (ns != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+            return QDBusVariant(QVariant(QString()));
+        return QDBusVariant(QVariant::fromValue(QDBusVariant(QVariant(m_portal->scheme))));
+    }
+
+private:
+    FakePortal *m_portal;
+};
+
+class PaletteTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { Palette::instance()->setAppearance(QStringLiteral("light")); }
+
+    void fixedColours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("expected");
+        QTest::newRow("accent") << "accent" << QColor(0x00, 0x4A, 0xAD);
+        QTest::newRow("accentDeep") << "accentDeep" << QColor(0x00, 0x33, 0x80);
+        QTest::newRow("highlight") << "highlight" << QColor(0xC2, 0x08, 0x77);
+        QTest::newRow("success") << "success" << QColor(0x16, 0xA3, 0x4A);
+        QTest::newRow("warning") << "warning" << QColor(0xCA, 0x8A, 0x04);
+        QTest::newRow("danger") << "danger" << QColor(0xDC, 0x26, 0x26);
+        QTest::newRow("accentTint") << "accentTint" << QColor(0x00, 0x4A, 0xAD, 26);
+        QTest::newRow("highlightTint") << "highlightTint" << QColor(0xC2, 0x08, 0x77, 26);
+        QTest::newRow("successTint") << "successTint" << QColor(0x16, 0xA3, 0x4A, 26);
+        QTest::newRow("warningTint") << "warningTint" << QColor(0xCA, 0x8A, 0x04, 26);
+        QTest::newRow("dangerTint") << "dangerTint" << QColor(0xDC, 0x26, 0x26, 26);
+    }
+
+    // Brand and status colours and their tints are the same in both appearances.
+    void fixedColours()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, expected);
+        Palette *palette = Palette::instance();
+        for (const char *appearance : {"light", "dark"}) {
+            palette->setAppearance(QString::fromLatin1(appearance));
+            const QColor colour = palette->property(name.toLatin1()).value<QColor>();
+            QCOMPARE(colour.rgb(), expected.rgb());
+            QCOMPARE(qRound(colour.alphaF() * 255), expected.alpha());
+        }
+    }
+
+    void adaptiveColours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("light");
+        QTest::addColumn<QColor>("dark");
+        QTest::newRow("surface") << "surface" << QColor::fromRgbF(0.86f, 0.89f, 0.94f)
+                                 << QColor::fromRgbF(0.10f, 0.11f, 0.14f);
+        QTest::newRow("accentWash") << "accentWash" << QColor(0x00, 0x4A, 0xAD, 26) << QColor(0x00, 0x4A, 0xAD, 64);
+        QTest::newRow("highlightWash") << "highlightWash" << QColor(0xC2, 0x08, 0x77, 26)
+                                       << QColor(0xC2, 0x08, 0x77, 64);
+        QTest::newRow("successWash") << "successWash" << QColor(0x16, 0xA3, 0x4A, 26) << QColor(0x16, 0xA3, 0x4A, 64);
+        QTest::newRow("warningWash") << "warningWash" << QColor(0xCA, 0x8A, 0x04, 26) << QColor(0xCA, 0x8A, 0x04, 64);
+        QTest::newRow("dangerWash") << "dangerWash" << QColor(0xDC, 0x26, 0x26, 26) << QColor(0xDC, 0x26, 0x26, 64);
+    }
+
+    void adaptiveColours()
+    {
+        QFETCH(QString, name);
+        QFETCH(QColor, light);
+        QFETCH(QColor, dark);
+        Palette *palette = Palette::instance();
+        palette->setAppearance(QStringLiteral("light"));
+        QColor colour = palette->property(name.toLatin1()).value<QColor>();
+        QCOMPARE(colour.rgb(), light.rgb());
+        QCOMPARE(qRound(colour.alphaF() * 255), light.alpha());
+        palette->setAppearance(QStringLiteral("dark"));
+        colour = palette->property(name.toLatin1()).value<QColor>();
+        QCOMPARE(colour.rgb(), dark.rgb());
+        QCOMPARE(qRound(colour.alphaF() * 255), dark.alpha());
+    }
+
+    // Text and surfaces must contrast with the window: dark text on light, light text on dark.
+    void systemColoursFollowAppearance()
+    {
+        QVERIFY(Palette::textPrimary(false).lightness() < 64);
+        QVERIFY(Palette::textPrimary(true).lightness() > 192);
+        QVERIFY(Palette::controlBackground(false).lightness() > 192);
+        QVERIFY(Palette::controlBackground(true).lightness() < 64);
+        QCOMPARE_NE(Palette::separator(false), Palette::separator(true));
+        QCOMPARE_NE(Palette::selectionBackground(false), Palette::selectionBackground(true));
+    }
+
+    void appearanceDecidesDark()
+    {
+        Palette *palette = Palette::instance();
+        QSignalSpy darkChanged(palette, &Palette::darkChanged);
+        palette->setAppearance(QStringLiteral("dark"));
+        QVERIFY(palette->dark());
+        QCOMPARE(darkChanged.count(), 1);
+        palette->setAppearance(QStringLiteral("dark"));
+        QCOMPARE(darkChanged.count(), 1);
+        QCOMPARE(palette->dynamicColor(Qt::white, Qt::black), QColor(Qt::black));
+        palette->setAppearance(QStringLiteral("light"));
+        QVERIFY(!palette->dark());
+        QCOMPARE(darkChanged.count(), 2);
+        QCOMPARE(palette->dynamicColor(Qt::white, Qt::black), QColor(Qt::white));
+    }
+
+    // Without a portal the window palette decides; a dark application palette makes the system dark.
+    void systemFollowsWindowPalette()
+    {
+        Palette *palette = Palette::instance();
+        const QPalette original = QGuiApplication::palette();
+        palette->setAppearance(QStringLiteral("system"));
+        QVERIFY(!palette->dark());
+        QPalette darkPalette = original;
+        darkPalette.setColor(QPalette::Window, QColor(30, 30, 30));
+        QGuiApplication::setPalette(darkPalette);
+        QTRY_VERIFY(palette->dark());
+        palette->setAppearance(QStringLiteral("light"));
+        QVERIFY(!palette->dark());
+        palette->setAppearance(QStringLiteral("anything"));
+        QVERIFY(palette->dark());
+        QGuiApplication::setPalette(original);
+        QTRY_VERIFY(!palette->dark());
+    }
+
+    // With "system", the desktop's colour scheme from the portal decides: read at
+    // start and followed on every change; "no preference" falls back to the window palette.
+    void systemFollowsPortal()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("needs a D-Bus session bus (tools/test.sh provides one)");
+        Palette *palette = Palette::instance();
+        palette->setAppearance(QStringLiteral("system"));
+        QVERIFY(!palette->dark());
+
+        QDBusConnection desktop = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop"));
+        FakePortal portal;
+        new FakePortalSettings(&portal);
+        portal.scheme = 1;
+        QVERIFY(desktop.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal));
+        QVERIFY(desktop.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+        palette->readPortal();
+        QTRY_VERIFY(palette->dark());
+
+        const auto announce = [&desktop](uint scheme) {
+            QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                              QStringLiteral("org.freedesktop.portal.Settings"),
+                                                              QStringLiteral("SettingChanged"));
+            changed << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+                    << QVariant::fromValue(QDBusVariant(QVariant(scheme)));
+            return desktop.send(changed);
+        };
+        QVERIFY(announce(2));
+        QTRY_VERIFY(!palette->dark());
+        QVERIFY(announce(1));
+        QTRY_VERIFY(palette->dark());
+        palette->setAppearance(QStringLiteral("light"));  // the setting wins over the desktop
+        QVERIFY(!palette->dark());
+        palette->setAppearance(QStringLiteral("system"));
+        QVERIFY(palette->dark());
+        QVERIFY(announce(0));
+        QTRY_VERIFY(!palette->dark());
+
+        desktop.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+        QDBusConnection::disconnectFromBus(desktop.name());
+    }
+
+    // QML sees the palette as the singleton Theme, whatever the order of the
+    // imports, and recolours on a change.
+    void qmlSingleton()
+    {
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+            import QtQuick
+            import Corvanta.Kit
+            Rectangle {
+                objectName: "box"
+                width: 10; height: 10
+                color: Theme.surface
+                property bool dark: Theme.dark
+            })"),
+                 qPrintable(harness.errors()));
+        QQuickItem *box = harness.find(QStringLiteral("box"));
+        QVERIFY(box);
+        QCOMPARE(box->property("color").value<QColor>(), Palette::surface(false));
+        Palette::instance()->setAppearance(QStringLiteral("dark"));
+        QCOMPARE(box->property("color").value<QColor>(), Palette::surface(true));
+        QCOMPARE(box->property("dark").toBool(), true);
+    }
+};
+
+QTEST_MAIN(PaletteTest)
+#include "tst_palette.moc"
