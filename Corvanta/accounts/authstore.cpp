@@ -1,6 +1,6 @@
 #include "authstore.h"
 
-#include "devmode.h"
+#include "devauth.h"
 #include "endpoints.h"
 #include "keychain.h"
 
