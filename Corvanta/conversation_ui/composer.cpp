@@ -68,8 +68,9 @@ void store(bool accuracy)
 
 QString help(bool accuracy)
 {
-    return accuracy ? QStringLiteral("Accuracy \u2014 Varo fact-checks every artifact before showing it. Slower, "
-                                     "more thorough.")
+    return accuracy ? QStringLiteral(
+                          "Accuracy \u2014 Varo fact-checks every artifact before showing it. Slower, "
+                          "more thorough.")
                     : QStringLiteral("Speed \u2014 Varo answers directly, no second-pass check. Faster.");
 }
 

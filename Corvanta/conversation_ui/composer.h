@@ -66,7 +66,7 @@ namespace intake {
 std::optional<IntakeChip::Status> statusFromName(QStringView name);  // "uploading", "reading", "ready", "failed"
 
 struct ChipLook {
-    bool spinner = false;     // the spinning indicator instead of a symbol
+    bool spinner = false;       // the spinning indicator instead of a symbol
     QString indicatorSymbol{};  // empty with the spinner
     QColor indicatorColour{};
     QString pillSymbol{};

@@ -64,18 +64,19 @@ ButtonLook ratingLook(const QString &kind, const std::optional<QString> &rating)
                       .accessibleName = kind == u"up" ? QStringLiteral("Helpful") : QStringLiteral("Not helpful")};
 }
 
-ReadAloudLook readAloudLook(const QString &messageID, const std::optional<QString> &speakingMessageID,
-                            bool isSpeaking, bool reduceMotion)
+ReadAloudLook readAloudLook(const QString &messageID, const std::optional<QString> &speakingMessageID, bool isSpeaking,
+                            bool reduceMotion)
 {
     const bool active = speakingMessageID == messageID;
     const bool waiting = active && !isSpeaking;
     return ReadAloudLook{
         .active = active,
         .waiting = waiting,
-        .button = ButtonLook{.symbol = active ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.wave.2"),
-                             .semibold = active,
-                             .highlighted = active,
-                             .accessibleName = active ? QStringLiteral("Stop reading") : QStringLiteral("Read aloud")},
+        .button =
+            ButtonLook{.symbol = active ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.wave.2"),
+                       .semibold = active,
+                       .highlighted = active,
+                       .accessibleName = active ? QStringLiteral("Stop reading") : QStringLiteral("Read aloud")},
         .scale = active && !reduceMotion ? 1.12 : 1.0,
         .opacity = waiting ? 0.55 : 1.0,
         .pulsing = active && !reduceMotion,
@@ -219,8 +220,11 @@ void MessageBubble::setMessage(const ChatMessage &message)
         Q_EMIT identityChanged();
     if (changed(&ChatMessage::content))
         Q_EMIT contentChanged();
-    if (all || bubble::answerText(old) != answerText())
+    if (all || bubble::answerText(old) != answerText()) {
+        if (m_answerBlocks)
+            m_answerBlocks->setText(answerText());
         Q_EMIT answerTextChanged();
+    }
     if (changed(&ChatMessage::thinking))
         Q_EMIT thinkingChanged();
     if (changed(&ChatMessage::toolCalls))
@@ -255,6 +259,16 @@ void MessageBubble::setMessage(const ChatMessage &message)
     Q_EMIT messageChanged();
 }
 
+void MessageBubble::setAnswerBlocks(MarkdownBlockModel *blocks)
+{
+    if (m_answerBlocks == blocks)
+        return;
+    m_answerBlocks = blocks;
+    if (blocks)
+        blocks->setText(answerText());
+    Q_EMIT answerBlocksChanged();
+}
+
 QVariantList MessageBubble::toolCalls() const
 {
     return variants(m_message.toolCalls);
@@ -285,8 +299,8 @@ QVariantMap MessageBubble::ratingLook(const QString &kind, const QVariant &ratin
     return buttonMap(bubble::ratingLook(kind, optionalText(rating)));
 }
 
-QVariantMap MessageBubble::readAloudLook(const QString &messageID, const QVariant &speakingMessageID,
-                                         bool isSpeaking, bool reduceMotion) const
+QVariantMap MessageBubble::readAloudLook(const QString &messageID, const QVariant &speakingMessageID, bool isSpeaking,
+                                         bool reduceMotion) const
 {
     const bubble::ReadAloudLook look =
         bubble::readAloudLook(messageID, optionalText(speakingMessageID), isSpeaking, reduceMotion);
@@ -301,6 +315,5 @@ QVariantMap MessageBubble::readAloudLook(const QString &messageID, const QVarian
 
 bool MessageBubble::opensFirstArtifact(bool previewShown) const
 {
-    return bubble::opensFirstArtifact(qgetenv(bubble::kOpenArtifactVariable), previewShown,
-                                      m_message.artifacts.size());
+    return bubble::opensFirstArtifact(qgetenv(bubble::kOpenArtifactVariable), previewShown, m_message.artifacts.size());
 }

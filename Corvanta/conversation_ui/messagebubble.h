@@ -11,12 +11,14 @@
 // so the blocks above it are left alone.
 
 #include "chatmessage.h"
+#include "markdownblockmodel.h"
 
 #include <QAbstractListModel>
 #include <QColor>
 #include <QDateTime>
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QString>
 #include <QStringList>
@@ -31,16 +33,16 @@ namespace bubble {
 // and shared files (one card each, none for an empty list), the last divider and
 // the footer are always there.
 struct Items {
-    bool thinking = false;            // 1
+    bool thinking = false;              // 1
     bool dividerAfterThinking = false;  // 2
-    bool toolCalls = false;           // 3
-    bool liveProgress = false;        // 4
-    bool dividerAboveAnswer = false;  // 5
-    bool artifacts = false;           // 7
-    bool verification = false;        // 8
-    bool clarifying = false;          // 11
-    bool clarifyingSummary = false;   // 11 as the read-only summary, else the wizard
-    bool ratings = false;             // the footer's thumbs-up and thumbs-down
+    bool toolCalls = false;             // 3
+    bool liveProgress = false;          // 4
+    bool dividerAboveAnswer = false;    // 5
+    bool artifacts = false;             // 7
+    bool verification = false;          // 8
+    bool clarifying = false;            // 11
+    bool clarifyingSummary = false;     // 11 as the read-only summary, else the wizard
+    bool ratings = false;               // the footer's thumbs-up and thumbs-down
     bool operator==(const Items &) const = default;
 };
 Items items(const ChatMessage &message);
@@ -71,8 +73,8 @@ struct ReadAloudLook {
     bool pulsing = false;
     bool operator==(const ReadAloudLook &) const = default;
 };
-ReadAloudLook readAloudLook(const QString &messageID, const std::optional<QString> &speakingMessageID,
-                            bool isSpeaking, bool reduceMotion);
+ReadAloudLook readAloudLook(const QString &messageID, const std::optional<QString> &speakingMessageID, bool isSpeaking,
+                            bool reduceMotion);
 
 // The developer switch that opens a message's first artifact when it comes on
 // screen: the variable's value must be exactly "1".
@@ -124,6 +126,10 @@ class MessageBubble : public QObject {
 
     Q_PROPERTY(QString content READ content NOTIFY contentChanged)
     Q_PROPERTY(QString answerText READ answerText NOTIFY answerTextChanged)
+    // The answer's markdown model (a MarkdownView's `blocks`): its text is set
+    // here, in C++, so a streamed answer's growing text never passes through
+    // a QML binding.
+    Q_PROPERTY(MarkdownBlockModel *answerBlocks READ answerBlocks WRITE setAnswerBlocks NOTIFY answerBlocksChanged)
     Q_PROPERTY(QStringList thinking READ thinking NOTIFY thinkingChanged)
     Q_PROPERTY(QVariantList toolCalls READ toolCalls NOTIFY toolCallsChanged)
     Q_PROPERTY(QString liveProgress READ liveProgress NOTIFY liveProgressChanged)
@@ -160,6 +166,8 @@ public:
     QString timeText() const { return bubble::shortTime(m_message.createdAt); }
     QString content() const { return m_message.content; }
     QString answerText() const { return bubble::answerText(m_message); }
+    MarkdownBlockModel *answerBlocks() const { return m_answerBlocks; }
+    void setAnswerBlocks(MarkdownBlockModel *blocks);
     QStringList thinking() const { return m_message.thinking; }
     QVariantList toolCalls() const;
     QString liveProgress() const { return m_message.liveProgress.value_or(QString()); }
@@ -185,8 +193,8 @@ public:
     // rating (`rating`, passed so that a binding follows it).
     Q_INVOKABLE QVariantMap ratingLook(const QString &kind, const QVariant &rating) const;
     // {active, waiting, symbol, semibold, highlighted, accessibleName, scale, opacity, pulsing}
-    Q_INVOKABLE QVariantMap readAloudLook(const QString &messageID, const QVariant &speakingMessageID,
-                                          bool isSpeaking, bool reduceMotion) const;
+    Q_INVOKABLE QVariantMap readAloudLook(const QString &messageID, const QVariant &speakingMessageID, bool isSpeaking,
+                                          bool reduceMotion) const;
     // Whether the developer switch opens the first artifact now.
     Q_INVOKABLE bool opensFirstArtifact(bool previewShown) const;
 
@@ -195,6 +203,7 @@ Q_SIGNALS:
     void identityChanged();
     void contentChanged();
     void answerTextChanged();
+    void answerBlocksChanged();
     void thinkingChanged();
     void toolCallsChanged();
     void liveProgressChanged();
@@ -212,5 +221,6 @@ private:
     bubble::Items m_items;
     KeyedValueModel m_delegateRuns;
     KeyedValueModel m_sharedFiles;
+    QPointer<MarkdownBlockModel> m_answerBlocks;
     bool m_set = false;
 };

@@ -33,21 +33,26 @@ inline const QString kAnswer = QStringLiteral(
 // An assistant message with every block of the card.
 inline ChatMessage fullAnswer(const QString &id, const QString &turnID)
 {
-    ChatMessage m{.id = id, .role = MessageRole::assistant, .content = kAnswer, .turnID = turnID,
-                  .createdAt = at(15, 43)};
+    ChatMessage m{
+        .id = id, .role = MessageRole::assistant, .content = kAnswer, .turnID = turnID, .createdAt = at(15, 43)};
     m.thinking = {QStringLiteral("The question concerns anticipatory bail under the BNSS.")};
     m.toolCalls = {
-        ToolCall{.id = "t1", .name = "unified_judgment_search", .rawName = "legal__unified_judgment_search",
+        ToolCall{.id = "t1",
+                 .name = "unified_judgment_search",
+                 .rawName = "legal__unified_judgment_search",
                  .status = ToolStatus::completed},
-        ToolCall{.id = "t2", .name = "semantic_search_central_acts", .rawName = "legal__semantic_search_central_acts",
+        ToolCall{.id = "t2",
+                 .name = "semantic_search_central_acts",
+                 .rawName = "legal__semantic_search_central_acts",
                  .status = ToolStatus::running},
     };
     m.liveProgress = QStringLiteral("Checking the cited judgments");
-    m.artifacts = {ArtifactRef{.id = "a1",
-                               .title = "Opinion on anticipatory bail",
-                               .kind = "markdown",
-                               .fullContent = QStringLiteral("# Opinion\n\nProtection may last until the end of trial."),
-                               .pdfURL = QStringLiteral("https://files.example.com/a1.pdf")}};
+    m.artifacts = {
+        ArtifactRef{.id = "a1",
+                    .title = "Opinion on anticipatory bail",
+                    .kind = "markdown",
+                    .fullContent = QStringLiteral("# Opinion\n\nProtection may last until the end of trial."),
+                    .pdfURL = QStringLiteral("https://files.example.com/a1.pdf")}};
     m.verification = VerificationRun{
         .verificationId = "v1",
         .status = "passed",
@@ -70,8 +75,11 @@ inline ChatMessage fullAnswer(const QString &id, const QString &turnID)
 
 inline ChatMessage clarifying(const QString &id, const QString &turnID)
 {
-    ChatMessage m{.id = id, .role = MessageRole::assistant, .content = QStringLiteral("A few questions first."),
-                  .turnID = turnID, .createdAt = at(15, 45)};
+    ChatMessage m{.id = id,
+                  .role = MessageRole::assistant,
+                  .content = QStringLiteral("A few questions first."),
+                  .turnID = turnID,
+                  .createdAt = at(15, 45)};
     m.clarifyingQuestions = ClarifyingQuestionsBundle{
         .questions = {ClarifyingQuestion{.id = "q1",
                                          .question = QStringLiteral("Which court will hear the petition?"),

@@ -90,7 +90,8 @@ private Q_SLOTS:
         QFETCH(bool, pin);
         const ChatScrollState before{beforeHeight, beforeAtBottom};
         const ChatScrollState after{afterHeight, afterAtBottom};
-        QCOMPARE(chatscroll::follow(before, after), (chatscroll::FollowStep{.isAtBottom = afterAtBottom, .pinToEnd = pin}));
+        QCOMPARE(chatscroll::follow(before, after),
+                 (chatscroll::FollowStep{.isAtBottom = afterAtBottom, .pinToEnd = pin}));
     }
 
     void easeOutEndsGently()
@@ -114,7 +115,8 @@ private Q_SLOTS:
         QTest::newRow("ready") << true << false << "Is this bailable?" << true;
         QTest::newRow("padded text") << true << false << "  hi \n" << true;
         QTest::newRow("spaces and newlines") << true << false << " \n\t \r\n" << false;
-        QTest::newRow("no-break and ideographic spaces") << true << false << QString::fromUtf16(u"\u00A0\u3000") << false;
+        QTest::newRow("no-break and ideographic spaces")
+            << true << false << QString::fromUtf16(u"\u00A0\u3000") << false;
         QTest::newRow("empty") << true << false << "" << false;
         QTest::newRow("disconnected") << false << false << "text" << false;
         QTest::newRow("working") << true << true << "text" << false;
@@ -138,11 +140,11 @@ private Q_SLOTS:
         const QString ellipsis = QStringLiteral("\u2026");
         QTest::newRow("idle") << true << false << false << false << "Ask Corvanta anything" + ellipsis;
         QTest::newRow("disconnected wins") << false << true << true << true << "Connecting" + ellipsis;
-        QTest::newRow("delegates before working") << true << true << true << false
-                                                  << "Corvanta's team is working" + ellipsis;
+        QTest::newRow("delegates before working")
+            << true << true << true << false << "Corvanta's team is working" + ellipsis;
         QTest::newRow("working") << true << false << true << false << "Corvanta is working" + ellipsis;
-        QTest::newRow("working wins over report mode") << true << false << true << true
-                                                       << "Corvanta is working" + ellipsis;
+        QTest::newRow("working wins over report mode")
+            << true << false << true << true << "Corvanta is working" + ellipsis;
         QTest::newRow("report mode") << true << false << false << true << "Describe what went wrong" + ellipsis;
     }
     void placeholder()
@@ -257,19 +259,19 @@ private Q_SLOTS:
         using S = IntakeChip::Status;
         for (const bool dark : {false, true}) {
             const char *a = dark ? "dark" : "light";
-            QTest::addRow("uploading %s", a) << S::uploading << dark << true << "" << Palette::accent()
-                                             << "arrow.up.circle" << Palette::wash(Palette::warning(), dark)
-                                             << Palette::warning() << read;
-            QTest::addRow("reading %s", a) << S::reading << dark << true << "" << Palette::accent()
-                                           << "doc.text.magnifyingglass" << Palette::wash(Palette::warning(), dark)
-                                           << Palette::warning()
-                                           << QString::fromUtf16(u"Reading \u2014 show what she's looking at");
+            QTest::addRow("uploading %s", a)
+                << S::uploading << dark << true << "" << Palette::accent() << "arrow.up.circle"
+                << Palette::wash(Palette::warning(), dark) << Palette::warning() << read;
+            QTest::addRow("reading %s", a)
+                << S::reading << dark << true << "" << Palette::accent() << "doc.text.magnifyingglass"
+                << Palette::wash(Palette::warning(), dark) << Palette::warning()
+                << QString::fromUtf16(u"Reading \u2014 show what she's looking at");
             QTest::addRow("ready %s", a) << S::ready << dark << false << "checkmark.circle" << Palette::success()
                                          << "checkmark.seal" << Palette::wash(Palette::success(), dark)
                                          << Palette::success() << read;
-            QTest::addRow("failed %s", a) << S::failed << dark << false << "exclamationmark.triangle"
-                                          << Palette::danger() << "exclamationmark.triangle"
-                                          << Palette::wash(Palette::danger(), dark) << Palette::danger() << read;
+            QTest::addRow("failed %s", a)
+                << S::failed << dark << false << "exclamationmark.triangle" << Palette::danger()
+                << "exclamationmark.triangle" << Palette::wash(Palette::danger(), dark) << Palette::danger() << read;
         }
     }
     void chipLooks()
@@ -339,15 +341,14 @@ private Q_SLOTS:
         QTest::newRow("Alt+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::AltModifier) << false
                                     << A::newline;
         QTest::newRow("Return while composing") << int(Qt::Key_Return) << none << true << A::none;
-        QTest::newRow("Shift+Return while composing") << int(Qt::Key_Return)
-                                                      << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << A::none;
+        QTest::newRow("Shift+Return while composing")
+            << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << A::none;
         QTest::newRow("Tab") << int(Qt::Key_Tab) << none << false << A::focusNext;
         QTest::newRow("Shift+Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
                                    << A::focusPrevious;
         QTest::newRow("Backtab") << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier) << false
                                  << A::focusPrevious;
-        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ControlModifier) << false
-                                  << A::none;
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ControlModifier) << false << A::none;
         QTest::newRow("Escape") << int(Qt::Key_Escape) << none << false << A::none;
         QTest::newRow("a letter") << int(Qt::Key_A) << none << false << A::none;
     }
@@ -368,7 +369,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");  // the items shown, in order
 
         const ToolCall call{.id = "t", .name = "unified_judgment_search", .rawName = "legal__unified_judgment_search"};
-        const ClarifyingQuestionsBundle bundle{.questions = {ClarifyingQuestion{.id = "q", .question = "Which court?"}}};
+        const ClarifyingQuestionsBundle bundle{
+            .questions = {ClarifyingQuestion{.id = "q", .question = "Which court?"}}};
         ChatMessage m = assistant();
         QTest::newRow("answer only") << m << "";
         m = assistant();
@@ -468,8 +470,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("up, rated up") << "up" << QVariant("up") << "hand.thumbsup.fill" << true << "Helpful";
         QTest::newRow("down, rated up") << "down" << QVariant("up") << "hand.thumbsdown" << false << "Not helpful";
-        QTest::newRow("down, rated down") << "down" << QVariant("down") << "hand.thumbsdown.fill" << true
-                                          << "Not helpful";
+        QTest::newRow("down, rated down")
+            << "down" << QVariant("down") << "hand.thumbsdown.fill" << true << "Not helpful";
         QTest::newRow("up, no rating") << "up" << QVariant() << "hand.thumbsup" << false << "Helpful";
         QTest::newRow("up, unknown rating") << "up" << QVariant("meh") << "hand.thumbsup" << false << "Helpful";
     }
@@ -482,7 +484,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         const std::optional<QString> value = rating.isValid() ? std::optional(rating.toString()) : std::nullopt;
         QCOMPARE(bubble::ratingLook(kind, value),
-                 (bubble::ButtonLook{.symbol = symbol, .semibold = selected, .highlighted = selected, .accessibleName = name}));
+                 (bubble::ButtonLook{
+                     .symbol = symbol, .semibold = selected, .highlighted = selected, .accessibleName = name}));
     }
 
     void readAloudLooks()

@@ -8,12 +8,12 @@
 #include "blocks.h"
 #include "chatsamples.h"
 #include "chatscroll.h"
-#include "messagebubble.h"
 #include "composer.h"
 #include "conversationui.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
 #include "jsonsettings.h"
+#include "messagebubble.h"
 #include "palette.h"
 #include "qmlharness.h"
 #include "standinserver.h"
@@ -147,10 +147,10 @@ class ChatViewTest : public QObject {
     }
     bool loadBubble(const ChatMessage &message, int width = 900)
     {
-        return harness->loadSource("import Corvanta.ConversationUi\nMessageBubbleView {}",
-                                   {{"message", QVariant::fromValue(message)},
-                                    {"chat", QVariant::fromValue<QObject *>(store.get())}},
-                                   QSize(width, 1200));
+        return harness->loadSource(
+            "import Corvanta.ConversationUi\nMessageBubbleView {}",
+            {{"message", QVariant::fromValue(message)}, {"chat", QVariant::fromValue<QObject *>(store.get())}},
+            QSize(width, 1200));
     }
     void typeIntoInput(const QString &text)
     {
@@ -210,8 +210,7 @@ private Q_SLOTS:
         QVERIFY(list && follower);
         const auto distanceToEnd = [&] {
             return list->property("originY").toDouble() + list->property("contentHeight").toDouble() +
-                   list->property("bottomMargin").toDouble() -
-                   (list->property("contentY").toDouble() + list->height());
+                   list->property("bottomMargin").toDouble() - (list->property("contentY").toDouble() + list->height());
         };
         const auto addRow = [&](double h) { QMetaObject::invokeMethod(root, "addRow", Q_ARG(QVariant, h)); };
         const auto setHeight = [&](int row, double h) {
@@ -272,8 +271,10 @@ private Q_SLOTS:
         QList<ChatMessage> messages;
         for (int i = 0; i < 6; ++i) {
             messages.append(chatsamples::question(QStringLiteral("u%1").arg(i), QStringLiteral("Question %1").arg(i)));
-            messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(i), .role = MessageRole::assistant,
-                                        .content = chatsamples::kAnswer, .createdAt = chatsamples::at(15, 43)});
+            messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(i),
+                                        .role = MessageRole::assistant,
+                                        .content = chatsamples::kAnswer,
+                                        .createdAt = chatsamples::at(15, 43)});
         }
         store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
@@ -328,7 +329,8 @@ private Q_SLOTS:
                  QStringLiteral("  Is Section 482 BNSS retrospective? "));
         // Busy now: the field is disabled and says why.
         QVERIFY(!item("chat.input")->isEnabled());
-        QCOMPARE(item("chat.input")->property("placeholder").toString(), composer::placeholder(true, false, true, false));
+        QCOMPARE(item("chat.input")->property("placeholder").toString(),
+                 composer::placeholder(true, false, true, false));
     }
 
     void editorKeys()
@@ -381,7 +383,8 @@ private Q_SLOTS:
     void blankDraftCannotBeSent()
     {
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
-        QCOMPARE(item("chat.input")->property("placeholder").toString(), QString::fromUtf16(u"Ask Corvanta anything\u2026"));
+        QCOMPARE(item("chat.input")->property("placeholder").toString(),
+                 QString::fromUtf16(u"Ask Corvanta anything\u2026"));
         typeIntoInput(QStringLiteral("   "));
         harness->key(Qt::Key_Return, Qt::ShiftModifier);
         QVERIFY(!item("chat.submit")->isEnabled());
@@ -447,8 +450,8 @@ private Q_SLOTS:
     {
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         QQmlComponent component(&harness->engine());
-        component.setData("import QtQml\nQtObject { property var pendingPrompt: null; property bool reportMode: false }",
-                          QUrl());
+        component.setData(
+            "import QtQml\nQtObject { property var pendingPrompt: null; property bool reportMode: false }", QUrl());
         std::unique_ptr<QObject> ovia(component.create());
         QVERIFY(ovia);
         harness->root()->setProperty("ovia", QVariant::fromValue(ovia.get()));
@@ -475,9 +478,13 @@ private Q_SLOTS:
         QQuickItem *strip = item("chat.intakeStrip");
         QVERIFY(!strip->isVisible());
 
-        const QString longName = QStringLiteral("Sale deed between Ramesh Kumar and Lakshmi Devi, Jayanagar 4th Block, "
-                                                "Bengaluru, registered 2019.pdf");
-        IntakeChip reading{.id = "c1", .documentID = 7, .filename = longName, .status = IntakeChip::Status::reading,
+        const QString longName = QStringLiteral(
+            "Sale deed between Ramesh Kumar and Lakshmi Devi, Jayanagar 4th Block, "
+            "Bengaluru, registered 2019.pdf");
+        IntakeChip reading{.id = "c1",
+                           .documentID = 7,
+                           .filename = longName,
+                           .status = IntakeChip::Status::reading,
                            .readingReasoning = QStringLiteral("Parties: the vendor and the purchaser.")};
         store->setIntakeChips({reading});
         harness->settle();
@@ -558,12 +565,12 @@ private Q_SLOTS:
         store->setSessionID(QStringLiteral("s1"));
         ChatMessage m = chatsamples::fullAnswer("a1", "turn-1");
         QVERIFY2(loadBubble(m), qPrintable(harness->errors()));
-        for (const char *name : {"chat.bubble.avatar", "chat.bubble.card", "chat.bubble.thinking",
-                                 "chat.bubble.dividerAfterThinking", "chat.bubble.toolCalls", "chat.bubble.progress",
-                                 "chat.bubble.dividerAboveAnswer", "chat.bubble.answer", "chat.bubble.artifacts",
-                                 "chat.bubble.verification", "chat.bubble.rateUp", "chat.bubble.rateDown"})
+        for (const char *name :
+             {"chat.bubble.avatar", "chat.bubble.card", "chat.bubble.thinking", "chat.bubble.dividerAfterThinking",
+              "chat.bubble.toolCalls", "chat.bubble.progress", "chat.bubble.dividerAboveAnswer", "chat.bubble.answer",
+              "chat.bubble.artifacts", "chat.bubble.verification", "chat.bubble.rateUp", "chat.bubble.rateDown"})
             QVERIFY2(shown(item(name)), name);
-        QVERIFY(!item("chat.bubble.user")->isVisible());
+        QVERIFY(!findItem(harness->root(), "chat.bubble.user"));
         QVERIFY(!item("chat.bubble.readAloud")->isVisible());  // no voice service yet
         QVERIFY(!item("chat.bubble.clarifying")->isVisible());
         QCOMPARE(findAll(harness->root(), "chat.delegate").size(), 1);
@@ -571,16 +578,16 @@ private Q_SLOTS:
 
         // In order, top to bottom.
         QStringList order;
-        QList<QQuickItem *> children = item("chat.bubble.card")->childItems().last()->childItems();
+        QList<QQuickItem *> children = item("chat.bubble.items")->childItems();
         std::sort(children.begin(), children.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
         for (QQuickItem *child : children)
             if (child->isVisible() && !child->inherits("QQuickRepeater"))
                 order.append(child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className())
-                                                            : child->objectName());
-        QCOMPARE(order.mid(0, 8), QStringList({"chat.bubble.thinking", "chat.bubble.dividerAfterThinking",
-                                               "chat.bubble.toolCalls", "chat.bubble.progress",
-                                               "chat.bubble.dividerAboveAnswer", "chat.bubble.answer",
-                                               "chat.bubble.artifacts", "chat.bubble.verification"}));
+                                                           : child->objectName());
+        QCOMPARE(order.mid(0, 8),
+                 QStringList({"chat.bubble.thinking", "chat.bubble.dividerAfterThinking", "chat.bubble.toolCalls",
+                              "chat.bubble.progress", "chat.bubble.dividerAboveAnswer", "chat.bubble.answer",
+                              "chat.bubble.artifacts", "chat.bubble.verification"}));
         QCOMPARE(order.last(), QStringLiteral("chat.bubble.footer"));
         QCOMPARE(order.at(8), QStringLiteral("chat.delegate"));
         QCOMPARE(order.at(9), QStringLiteral("chat.file"));
@@ -650,21 +657,23 @@ private Q_SLOTS:
 
     void userBubbles()
     {
-        QVERIFY2(loadBubble(chatsamples::question("u", "Is anticipatory bail available for an offence under the "
-                                                      "NDPS Act?")),
+        QVERIFY2(loadBubble(chatsamples::question("u",
+                                                  "Is anticipatory bail available for an offence under the "
+                                                  "NDPS Act?")),
                  qPrintable(harness->errors()));
         QQuickItem *bubble = item("chat.bubble.userText");
         QVERIFY(shown(bubble));
-        QVERIFY(!item("chat.bubble.card")->isVisible());
+        QVERIFY(!findItem(harness->root(), "chat.bubble.card"));
         // At the right, with at least 60 px of room on the left.
         QCOMPARE(bubble->mapToScene(QPointF(bubble->width(), 0)).x(), harness->root()->width());
 
-        ChatMessage answers{.id = "u2", .role = MessageRole::user,
+        ChatMessage answers{.id = "u2",
+                            .role = MessageRole::user,
                             .content = "User answers to clarifying questions:\nWhich court?: High Court",
                             .contentType = "clarifying_answers"};
         harness->root()->setProperty("message", QVariant::fromValue(answers));
         harness->settle();
-        QVERIFY(!item("chat.bubble.userText")->isVisible());
+        QVERIFY(!shown(item("chat.bubble.userText")));
         QVERIFY(shown(findItem(harness->root(), "chat.clarifying.answersSummary")));
     }
 
@@ -698,8 +707,11 @@ private Q_SLOTS:
                             chatsamples::fullAnswer("a1", "turn-1"),
                             chatsamples::question("u2", "Which court should I approach first?"),
                             chatsamples::clarifying("a2", "turn-2")});
-        store->setIntakeChips({IntakeChip{.id = "c1", .documentID = 7, .filename = "FIR_Jayanagar_PS_112-2025.pdf",
-                                          .status = IntakeChip::Status::ready, .documentType = "first_information_report",
+        store->setIntakeChips({IntakeChip{.id = "c1",
+                                          .documentID = 7,
+                                          .filename = "FIR_Jayanagar_PS_112-2025.pdf",
+                                          .status = IntakeChip::Status::ready,
+                                          .documentType = "first_information_report",
                                           .partyCount = 3}});
         QVERIFY2(loadChat(true, QSize(1100, 1500)), qPrintable(harness->errors()));
         harness->root()->setProperty("input", QStringLiteral("Draft the application for the Sessions Court"));

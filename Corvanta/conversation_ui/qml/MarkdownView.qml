@@ -9,9 +9,11 @@ import QtQuick
 Item {
     id: view
 
-    property string text
+    property alias text: blocks.text
 
     readonly property alias blockCount: blocks.count
+    // The block model, for a view model that sets the text from C++.
+    readonly property alias blocks: blocks
     // The system colour behind text views, for code.
     readonly property color textBackground: Theme.dark ? "#1e1e1e" : "#ffffff"
 
@@ -19,7 +21,7 @@ Item {
 
     MarkdownBlockModel {
         id: blocks
-        text: view.text
+
         linkColor: Theme.accent
         codeBackground: Theme.selectionBackground
     }

@@ -29,7 +29,7 @@ Item {
     readonly property color textBackground: Theme.dark ? "#1e1e1e" : "#ffffff"
     readonly property alias bubble: bubble
 
-    implicitHeight: bubble.isUser ? userColumn.implicitHeight : Math.max(avatar.height, card.implicitHeight)
+    implicitHeight: layout.implicitHeight
 
     // The developer switch that opens the first artifact without a click, once
     // the view is on screen.
@@ -44,261 +44,280 @@ Item {
         message: root.message
     }
 
+    // Only the layout of the message's role is made: a streamed answer never
+    // lays its text out in a hidden user bubble.
+    Loader {
+        id: layout
+        width: root.width
+        sourceComponent: bubble.isUser ? userLayout : assistantLayout
+    }
+
     // --- The user's message ----------------------------------------------------
+    Component {
+        id: userLayout
 
-    Column {
-        id: userColumn
-        objectName: "chat.bubble.user"
-        visible: bubble.isUser
-        anchors.right: parent.right
-        width: Math.min(root.maxColumnWidth, Math.max(0, root.width - 72))
-        spacing: 6
+        Column {
+            id: userColumn
+            objectName: "chat.bubble.user"
+            width: Math.min(root.maxColumnWidth, Math.max(0, root.width - 72))
+            x: root.width - width
+            spacing: 6
 
-        Loader {
-            objectName: "chat.bubble.answersSummary"
-            active: bubble.isUser && bubble.showsAnswersSummary
-            visible: active
-            width: userColumn.width
-            sourceComponent: ClarifyingAnswersSummary {
-                content: bubble.content
+            Loader {
+                objectName: "chat.bubble.answersSummary"
+                active: bubble.showsAnswersSummary
+                visible: active
+                width: userColumn.width
+                sourceComponent: ClarifyingAnswersSummary {
+                    content: bubble.content
+                }
             }
-        }
 
-        Item {
-            id: userBubble
-            objectName: "chat.bubble.userText"
-            visible: bubble.isUser && !bubble.showsAnswersSummary
-            anchors.right: parent.right
-            width: Math.min(userText.implicitWidth, userColumn.width - 28) + 28
-            height: userText.height + 20
+            Item {
+                id: userBubble
+                objectName: "chat.bubble.userText"
+                visible: !bubble.showsAnswersSummary
+                anchors.right: parent.right
+                width: Math.min(userText.implicitWidth, userColumn.width - 28) + 28
+                height: userText.height + 20
 
-            // The shadow: black at 10 %, 2 px down, softened by stacked outlines.
-            Repeater {
-                model: 3
+                // The shadow: black at 10 %, 2 px down, softened by stacked outlines.
+                Repeater {
+                    model: 3
+                    Rectangle {
+                        required property int index
+                        x: -index
+                        y: 2 - index
+                        width: userBubble.width + 2 * index
+                        height: userBubble.height + 2 * index
+                        radius: 10 + index
+                        color: Qt.rgba(0, 0, 0, 0.035)
+                    }
+                }
                 Rectangle {
-                    required property int index
-                    x: -index
-                    y: 2 - index
-                    width: userBubble.width + 2 * index
-                    height: userBubble.height + 2 * index
-                    radius: 10 + index
-                    color: Qt.rgba(0, 0, 0, 0.035)
+                    anchors.fill: parent
+                    radius: 10
+                    color: Theme.accent
+                }
+                KitText {
+                    id: userText
+                    x: 14
+                    y: 10
+                    width: Math.min(implicitWidth, userColumn.width - 28)
+                    text: bubble.content
+                    color: "white"
+                    wrapMode: Text.Wrap
+                    lineHeightMode: Text.FixedHeight
+                    lineHeight: Math.ceil(userMetrics.lineSpacing) + 3
+                    FontMetrics {
+                        id: userMetrics
+                        font.pixelSize: 13
+                    }
                 }
             }
-            Rectangle {
-                anchors.fill: parent
-                radius: 10
-                color: Theme.accent
-            }
-            KitText {
-                id: userText
-                x: 14
-                y: 10
-                width: Math.min(implicitWidth, userColumn.width - 28)
-                text: bubble.content
-                color: "white"
-                wrapMode: Text.Wrap
-                lineHeightMode: Text.FixedHeight
-                lineHeight: Math.ceil(userMetrics.lineSpacing) + 3
-                FontMetrics {
-                    id: userMetrics
-                    font.pixelSize: 13
-                }
-            }
-        }
 
-        KitText {
-            anchors.right: parent.right
-            text: bubble.timeText
-            font.pixelSize: 10
-            color: Theme.textTertiary
+            KitText {
+                anchors.right: parent.right
+                text: bubble.timeText
+                font.pixelSize: 10
+                color: Theme.textTertiary
+            }
         }
     }
 
     // --- Every other message ---------------------------------------------------
+    Component {
+        id: assistantLayout
 
-    Rectangle {
-        id: avatar
-        objectName: "chat.bubble.avatar"
-        visible: !bubble.isUser
-        width: 32
-        height: 32
-        radius: 16
-        color: Theme.accent
-        Accessible.role: Accessible.Graphic
-        Accessible.name: qsTr("Corvanta")
+        Item {
+            implicitHeight: Math.max(avatar.height, card.implicitHeight)
 
-        Icon {
-            anchors.centerIn: parent
-            name: "sparkle"
-            size: 14
-            weight: Font.DemiBold
-            color: "white"
-        }
-    }
-
-    Item {
-        id: card
-        objectName: "chat.bubble.card"
-        visible: !bubble.isUser
-        x: avatar.width + 12
-        width: Math.min(root.maxColumnWidth, Math.max(0, root.width - x - 72))
-        implicitHeight: items.implicitHeight + 32
-        height: implicitHeight
-        Accessible.role: Accessible.Grouping
-        Accessible.name: qsTr("Corvanta's answer")
-
-        // The shadow: black at 6 %, 3 px down.
-        Repeater {
-            model: 3
             Rectangle {
-                required property int index
-                x: -index - 1
-                y: 3 - index - 1
-                width: card.width + 2 * (index + 1)
-                height: card.height + 2 * (index + 1)
-                radius: 13 + index
-                color: Qt.rgba(0, 0, 0, Theme.dark ? 0.06 : 0.02)
-            }
-        }
-        Rectangle {
-            anchors.fill: parent
-            radius: 12
-            color: root.textBackground
-            border.width: Theme.dark ? 1 : 0
-            border.color: Theme.separator
-        }
+                id: avatar
+                objectName: "chat.bubble.avatar"
+                width: 32
+                height: 32
+                radius: 16
+                color: Theme.accent
+                Accessible.role: Accessible.Graphic
+                Accessible.name: qsTr("Corvanta")
 
-        Column {
-            id: items
-            x: 16
-            y: 16
-            width: card.width - 32
-            spacing: 12
+                Icon {
+                    anchors.centerIn: parent
+                    name: "sparkle"
+                    size: 14
+                    weight: Font.DemiBold
+                    color: "white"
+                }
+            }
 
-            Loader {
-                objectName: "chat.bubble.thinking"
-                active: bubble.showsThinking
-                visible: active
-                width: items.width
-                sourceComponent: ThinkingBlock {
-                    thoughts: bubble.thinking
-                }
-            }
-            BrandDivider {
-                objectName: "chat.bubble.dividerAfterThinking"
-                visible: bubble.showsDividerAfterThinking
-            }
-            Loader {
-                objectName: "chat.bubble.toolCalls"
-                active: bubble.showsToolCalls
-                visible: active
-                width: items.width
-                sourceComponent: ToolCallsBlock {
-                    calls: bubble.toolCalls
-                }
-            }
-            Loader {
-                objectName: "chat.bubble.progress"
-                active: bubble.showsLiveProgress
-                visible: active
-                width: items.width
-                sourceComponent: LiveProgressLine {
-                    text: bubble.liveProgress
-                }
-            }
-            BrandDivider {
-                objectName: "chat.bubble.dividerAboveAnswer"
-                visible: bubble.showsDividerAboveAnswer
-            }
-            MarkdownView {
-                objectName: "chat.bubble.answer"
-                width: items.width
-                text: bubble.isUser ? "" : bubble.answerText
-            }
-            Loader {
-                objectName: "chat.bubble.artifacts"
-                active: bubble.showsArtifacts
-                visible: active
-                width: items.width
-                sourceComponent: ArtifactStrip {
-                    artifacts: bubble.artifacts
-                    onOpen: artifact => root.presentedArtifact = artifact
-                }
-            }
-            Loader {
-                objectName: "chat.bubble.verification"
-                active: bubble.showsVerification
-                visible: active
-                width: items.width
-                sourceComponent: VerificationCard {
-                    run: bubble.verification
-                }
-            }
-            Repeater {
-                model: bubble.delegateRuns
+            Item {
+                id: card
+                objectName: "chat.bubble.card"
+                x: avatar.width + 12
+                width: Math.min(root.maxColumnWidth, Math.max(0, root.width - x - 72))
+                implicitHeight: items.implicitHeight + 32
+                height: implicitHeight
+                Accessible.role: Accessible.Grouping
+                Accessible.name: qsTr("Corvanta's answer")
 
-                DelegateProgressCard {
-                    required property var value
-                    width: items.width
-                    run: value
-                }
-            }
-            Repeater {
-                model: bubble.sharedFiles
-
-                FileCard {
-                    required property var value
-                    width: items.width
-                    file: value
-                }
-            }
-            Loader {
-                objectName: "chat.bubble.clarifying"
-                active: bubble.showsClarifying
-                visible: active
-                width: items.width
-                sourceComponent: bubble.showsClarifyingSummary ? questionsSummary : wizard
-            }
-            BrandDivider {}
-
-            // The footer: time, read-aloud, rating.
-            Row {
-                id: footer
-                objectName: "chat.bubble.footer"
-                spacing: 10
-
-                KitText {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: bubble.timeText
-                    font.pixelSize: 10
-                    color: Theme.textTertiary
-                }
-                FooterButton {
-                    objectName: "chat.bubble.readAloud"
-                    visible: root.voice !== null
-                    look: root.voice ? bubble.readAloudLook(bubble.messageID, root.voice.speakingMessageID,
-                                                            root.voice.isSpeaking, Blocks.reduceMotion)
-                                     : ({})
-                    onClicked: {
-                        if (look.active)
-                            root.voice.stopSpeaking()
-                        else
-                            root.voice.speak(bubble.content, bubble.messageID, bubble.hasTurnID ? bubble.turnID : null,
-                                             "en-IN")
+                // The shadow: black at 6 %, 3 px down.
+                Repeater {
+                    model: 3
+                    Rectangle {
+                        required property int index
+                        x: -index - 1
+                        y: 3 - index - 1
+                        width: card.width + 2 * (index + 1)
+                        height: card.height + 2 * (index + 1)
+                        radius: 13 + index
+                        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.06 : 0.02)
                     }
                 }
-                FooterButton {
-                    objectName: "chat.bubble.rateUp"
-                    visible: bubble.showsRatings
-                    look: bubble.ratingLook("up", bubble.rating)
-                    onClicked: root.chat.rateAnswer(bubble.turnID, "up")
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 12
+                    color: root.textBackground
+                    border.width: Theme.dark ? 1 : 0
+                    border.color: Theme.separator
                 }
-                FooterButton {
-                    objectName: "chat.bubble.rateDown"
-                    visible: bubble.showsRatings
-                    look: bubble.ratingLook("down", bubble.rating)
-                    onClicked: root.chat.rateAnswer(bubble.turnID, "down")
+
+                Column {
+                    id: items
+                    objectName: "chat.bubble.items"
+                    x: 16
+                    y: 16
+                    width: card.width - 32
+                    spacing: 12
+
+                    Loader {
+                        objectName: "chat.bubble.thinking"
+                        active: bubble.showsThinking
+                        visible: active
+                        width: items.width
+                        sourceComponent: ThinkingBlock {
+                            thoughts: bubble.thinking
+                        }
+                    }
+                    BrandDivider {
+                        objectName: "chat.bubble.dividerAfterThinking"
+                        visible: bubble.showsDividerAfterThinking
+                    }
+                    Loader {
+                        objectName: "chat.bubble.toolCalls"
+                        active: bubble.showsToolCalls
+                        visible: active
+                        width: items.width
+                        sourceComponent: ToolCallsBlock {
+                            calls: bubble.toolCalls
+                        }
+                    }
+                    Loader {
+                        objectName: "chat.bubble.progress"
+                        active: bubble.showsLiveProgress
+                        visible: active
+                        width: items.width
+                        sourceComponent: LiveProgressLine {
+                            text: bubble.liveProgress
+                        }
+                    }
+                    BrandDivider {
+                        objectName: "chat.bubble.dividerAboveAnswer"
+                        visible: bubble.showsDividerAboveAnswer
+                    }
+                    MarkdownView {
+                        id: answerView
+                        objectName: "chat.bubble.answer"
+                        width: items.width
+                        // The bubble sets the text on the view's model.
+                        Component.onCompleted: bubble.answerBlocks = answerView.blocks
+                    }
+                    Loader {
+                        objectName: "chat.bubble.artifacts"
+                        active: bubble.showsArtifacts
+                        visible: active
+                        width: items.width
+                        sourceComponent: ArtifactStrip {
+                            artifacts: bubble.artifacts
+                            onOpen: artifact => root.presentedArtifact = artifact
+                        }
+                    }
+                    Loader {
+                        objectName: "chat.bubble.verification"
+                        active: bubble.showsVerification
+                        visible: active
+                        width: items.width
+                        sourceComponent: VerificationCard {
+                            run: bubble.verification
+                        }
+                    }
+                    Repeater {
+                        model: bubble.delegateRuns
+
+                        DelegateProgressCard {
+                            required property var value
+                            width: items.width
+                            run: value
+                        }
+                    }
+                    Repeater {
+                        model: bubble.sharedFiles
+
+                        FileCard {
+                            required property var value
+                            width: items.width
+                            file: value
+                        }
+                    }
+                    Loader {
+                        objectName: "chat.bubble.clarifying"
+                        active: bubble.showsClarifying
+                        visible: active
+                        width: items.width
+                        sourceComponent: bubble.showsClarifyingSummary ? questionsSummary : wizard
+                    }
+                    BrandDivider {}
+
+                    // The footer: time, read-aloud, rating.
+                    Row {
+                        id: footer
+                        objectName: "chat.bubble.footer"
+                        spacing: 10
+
+                        KitText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: bubble.timeText
+                            font.pixelSize: 10
+                            color: Theme.textTertiary
+                        }
+                        FooterButton {
+                            objectName: "chat.bubble.readAloud"
+                            visible: root.voice !== null
+                            look: root.voice ? bubble.readAloudLook(bubble.messageID,
+                                                                    root.voice.speakingMessageID,
+                                                                    root.voice.isSpeaking, Blocks.reduceMotion)
+                                             : ({})
+                            onClicked: {
+                                if (look.active)
+                                    root.voice.stopSpeaking()
+                                else
+                                    root.voice.speak(bubble.content, bubble.messageID,
+                                                     bubble.hasTurnID ? bubble.turnID : null, "en-IN")
+                            }
+                        }
+                        FooterButton {
+                            objectName: "chat.bubble.rateUp"
+                            visible: bubble.showsRatings
+                            look: bubble.ratingLook("up", bubble.rating)
+                            onClicked: root.chat.rateAnswer(bubble.turnID, "up")
+                        }
+                        FooterButton {
+                            objectName: "chat.bubble.rateDown"
+                            visible: bubble.showsRatings
+                            look: bubble.ratingLook("down", bubble.rating)
+                            onClicked: root.chat.rateAnswer(bubble.turnID, "down")
+                        }
+                    }
                 }
             }
         }
@@ -364,8 +383,16 @@ Item {
                     running: control.look.pulsing === true
                     loops: Animation.Infinite
                     alwaysRunToEnd: true
-                    NumberAnimation { to: 0.35; duration: 500; easing.type: Easing.InOutQuad }
-                    NumberAnimation { to: control.look.opacity ?? 1; duration: 500; easing.type: Easing.InOutQuad }
+                    NumberAnimation {
+                        to: 0.35
+                        duration: 500
+                        easing.type: Easing.InOutQuad
+                    }
+                    NumberAnimation {
+                        to: control.look.opacity ?? 1
+                        duration: 500
+                        easing.type: Easing.InOutQuad
+                    }
                 }
             }
         }

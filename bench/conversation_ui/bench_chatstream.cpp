@@ -1,0 +1,200 @@
+// Run: build/bench/conversation_ui/bench_chatstream
+//
+// The frame cost of a streamed answer in the chat screen: offscreen, with the
+// software renderer, the chat screen shows a question and an answer that
+// streams in. One commit is what the chat store does every 16 ms: the
+// answer's new text arrives as stream events, the store commits it to the
+// message, the list, the bubble and the markdown view update, and a frame is
+// rendered. Timed over 25 commits of 64 characters early in the answer (the
+// start, ending near 2 KB) and at its end (ending at 32 KB); the end must stay
+// within 2x the start. The answer is one sample answer (with a table) over and
+// over, and both stretches stream the same text, so they differ only in how
+// much of the answer is already there.
+
+#include "activechatstore.h"
+#include "conversationui.h"
+#include "eventtransformer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr qsizetype kStep = 64;
+constexpr int kCommits = 25;
+constexpr qsizetype kAnswerSize = 32 * 1024;
+const QString kSession = QStringLiteral("s1");
+const QString kTurn = QStringLiteral("turn-1");
+
+// One sample answer.
+const QString &sample()
+{
+    static const QString text = [] {
+        QFile file(QStringLiteral(CORVANTA_MARKDOWN_FIXTURES "/answers/cheque-bounce.md"));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "no sample answer: %s\n", qPrintable(file.fileName()));
+            std::exit(1);
+        }
+        return QString::fromUtf8(file.readAll()) + QStringLiteral("\n\n");
+    }();
+    return text;
+}
+
+// The sample, repeated to 32 KB.
+const QString &answer()
+{
+    static const QString text = [] {
+        QString all;
+        while (all.size() < kAnswerSize)
+            all += sample();
+        return all.left(kAnswerSize);
+    }();
+    return text;
+}
+
+// Where the start's stretch ends: the first point past 2 KB from which the
+// answer's end is a whole number of samples away.
+qsizetype startEnd()
+{
+    const qsizetype period = sample().size();
+    return kAnswerSize - ((kAnswerSize - 2048) / period) * period;
+}
+
+// The chat screen with its store, in an offscreen window.
+struct Screen {
+    EventTransformer transformer;
+    ActiveChatStore store{nullptr, &transformer};
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *view = nullptr;
+
+    Screen()
+    {
+        installConversationUi(engine);
+        QQmlComponent component(&engine);
+        component.setData("import Corvanta.ConversationUi\nChatView {}", QUrl());
+        QObject *object = component.createWithInitialProperties({{"chat", QVariant::fromValue<QObject *>(&store)}});
+        view = qobject_cast<QQuickItem *>(object);
+        if (!view) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            std::exit(1);
+        }
+        window = std::make_unique<QQuickWindow>();
+        window->resize(1100, 900);
+        view->setParentItem(window->contentItem());
+        view->setSize(QSizeF(1100, 900));
+        window->show();
+        store.setSessionID(kSession);
+    }
+    ~Screen() { delete view; }
+
+    // The conversation with the answer streamed up to `text`.
+    void reset(const QString &text)
+    {
+        ChatMessage answer{
+            .id = "a1", .role = MessageRole::assistant, .content = text, .turnID = kTurn, .isStreaming = true};
+        answer.thinking = {QStringLiteral("The question concerns anticipatory bail under the BNSS.")};
+        answer.toolCalls = {ToolCall{.id = "t1",
+                                     .name = "unified_judgment_search",
+                                     .rawName = "legal__unified_judgment_search",
+                                     .status = ToolStatus::completed}};
+        store.setMessages({ChatMessage{.id = "u1",
+                                       .role = MessageRole::user,
+                                       .content = QStringLiteral("Explain anticipatory bail after the BNSS.")},
+                           answer});
+        frame();
+    }
+
+    // One commit: the stream's delta, the store's flush, then a frame.
+    void commit(const QString &delta)
+    {
+        transformer.handle(SSEEvent{.type = QStringLiteral("message"),
+                                    .sessionID = kSession,
+                                    .turnID = kTurn,
+                                    .data = QJsonObject{{"content", delta}, {"delta", true}}});
+        store.flushPendingAssistant();
+        frame();
+    }
+
+    void frame()
+    {
+        QCoreApplication::processEvents();  // the markdown view parses on the next turn
+        benchmark::DoNotOptimize(window->grabWindow());
+    }
+};
+
+Screen &screen()
+{
+    static Screen instance;
+    return instance;
+}
+
+void streamedCommit(benchmark::State &state)
+{
+    const qsizetype end = state.range(0) == 0 ? startEnd() : state.range(0);
+    const qsizetype start = end - kCommits * kStep;
+    for (auto _ : state) {
+        screen().reset(answer().left(start));
+        const auto began = std::chrono::steady_clock::now();
+        for (int i = 0; i < kCommits; ++i)
+            screen().commit(answer().mid(start + i * kStep, kStep));
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+        state.SetIterationTime(elapsed.count() / kCommits);
+        if (screen().store.messages().last().content.size() != end)
+            state.SkipWithError("the answer did not stream in");
+    }
+}
+BENCHMARK(streamedCommit)
+    ->Name("chat commit")
+    ->Arg(0)  // replaced by startEnd() in main
+    ->Arg(kAnswerSize)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+class Recorder : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;  // milliseconds
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+
+    const double early = recorder.times["chat commit/0/manual_time"];
+    const double late = recorder.times["chat commit/32768/manual_time"];
+    if (early > 0 && late > 0) {
+        std::printf(
+            "\nstreamed answer, one 16 ms commit of %lld characters, rendered: %.2f ms at the start (the "
+            "answer at %.1f KB), %.2f ms at the end (at 32 KB): end/start = %.2f (%s)\n",
+            static_cast<long long>(kStep), early, double(startEnd()) / 1024, late, late / early,
+            late <= 2 * early ? "within 2x" : "OVER 2x");
+    }
+    return 0;
+}
