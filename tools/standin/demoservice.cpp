@@ -70,16 +70,16 @@ DemoService::DemoService(standin::Server *server, const QDir &scripts, QObject *
         if (sessionId.isEmpty())
             sessionId = QStringLiteral("demo-session-%1").arg(++m_sessionSerial);
         const QString turnId = QStringLiteral("demo-turn-%1").arg(++m_turnSerial);
+        const QString script = scriptFor(body.value("message").toString());
         // Let the acknowledgement reach the client before the turn's events.
-        QTimer::singleShot(50, this, [this, sessionId, turnId] { playScript("research-basic", sessionId, turnId); });
+        QTimer::singleShot(50, this, [this, script, sessionId, turnId] { playScript(script, sessionId, turnId); });
         return Reply::json(QJsonDocument(QJsonObject{{"session_id", sessionId}, {"turn_id", turnId}}));
     });
 }
 
 bool DemoService::authorised(const Request &request) const
 {
-    return !m_accessToken.isEmpty() &&
-           request.header("authorization") == "Bearer " + m_accessToken.toUtf8();
+    return !m_accessToken.isEmpty() && request.header("authorization") == "Bearer " + m_accessToken.toUtf8();
 }
 
 Reply DemoService::unauthorised() const
@@ -101,7 +101,51 @@ QJsonObject DemoService::profile() const
     };
 }
 
-// A script is JSON lines: {"delay_ms": N, "type": "...", "data": {...}}. The
+// Which scripted turn answers a message: a word in it picks one, else the basic
+// research turn.
+QString DemoService::scriptFor(const QString &message)
+{
+    const QString text = message.toLower();
+    if (text.contains(u"opinion") || text.contains(u"draft"))
+        return QStringLiteral("research-opinion");
+    if (text.contains(u"quash") || text.contains(u"clarify"))
+        return QStringLiteral("research-clarify");
+    return QStringLiteral("research-basic");
+}
+
+namespace {
+
+// Text values "$TURN_ID" and "$SESSION_ID" anywhere in a script's data become the turn's ids.
+QJsonValue fillIds(const QJsonValue &value, const QString &sessionId, const QString &turnId)
+{
+    if (value.isString()) {
+        if (value.toString() == u"$TURN_ID")
+            return turnId;
+        if (value.toString() == u"$SESSION_ID")
+            return sessionId;
+        return value;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &element : value.toArray())
+            out.append(fillIds(element, sessionId, turnId));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it)
+            out.insert(it.key(), fillIds(it.value(), sessionId, turnId));
+        return out;
+    }
+    return value;
+}
+
+}  // namespace
+
+// A script is JSON lines: {"delay_ms": N, "type": "...", "data": {...}}, with
+// optional "no_turn": true (no turn id) or "turn_prefix": "opinion::" (the turn id
+// of a delegated run or a verification: the prefix and the turn's id). The
 // session and turn ids are filled in; each event gets an id like "1700000000000-3".
 void DemoService::playScript(const QString &name, const QString &sessionId, const QString &turnId)
 {
@@ -110,19 +154,32 @@ void DemoService::playScript(const QString &name, const QString &sessionId, cons
         qWarning("corvanta-standin: no script %s", qPrintable(file.fileName()));
         return;
     }
-    int at = 0;
+    QList<std::pair<int, QJsonObject>> steps;  // delay before the event, the envelope
     for (const QByteArray &line : file.readAll().split('\n')) {
         const QJsonObject step = QJsonDocument::fromJson(line).object();
         if (step.isEmpty())
             continue;
-        at += step.value("delay_ms").toInt();
-        QJsonObject envelope{{"type", step.value("type")}, {"data", step.value("data")}, {"session_id", sessionId}};
+        QJsonObject envelope{{"type", step.value("type")},
+                             {"data", fillIds(step.value("data"), sessionId, turnId)},
+                             {"session_id", sessionId}};
         if (!step.value("no_turn").toBool())
-            envelope.insert("turn_id", turnId);
-        QTimer::singleShot(at, this, [this, envelope] {
-            const QByteArray id = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '-' +
-                                  QByteArray::number(++m_eventSerial);
-            m_server->sendEvent(id, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
-        });
+            envelope.insert("turn_id", step.value("turn_prefix").toString() + turnId);
+        steps.append({step.value("delay_ms").toInt(), envelope});
     }
+    playSteps(std::move(steps), 0);
+}
+
+// One step after another, so that the events keep their order however the
+// timers fall.
+void DemoService::playSteps(QList<std::pair<int, QJsonObject>> steps, qsizetype next)
+{
+    if (next >= steps.size())
+        return;
+    const int delay = steps[next].first;
+    QTimer::singleShot(delay, Qt::PreciseTimer, this, [this, steps = std::move(steps), next]() mutable {
+        const QByteArray id =
+            QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '-' + QByteArray::number(++m_eventSerial);
+        m_server->sendEvent(id, QJsonDocument(steps[next].second).toJson(QJsonDocument::Compact));
+        playSteps(std::move(steps), next + 1);
+    });
 }

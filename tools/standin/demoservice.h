@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 
 // The demo account served by corvanta-standin: sign-in, token refresh and
@@ -20,7 +21,9 @@ public:
 private:
     bool authorised(const standin::Request &request) const;
     standin::Reply unauthorised() const;
+    static QString scriptFor(const QString &message);
     void playScript(const QString &name, const QString &sessionId, const QString &turnId);
+    void playSteps(QList<std::pair<int, QJsonObject>> steps, qsizetype next);
     QJsonObject profile() const;
 
     standin::Server *m_server;
