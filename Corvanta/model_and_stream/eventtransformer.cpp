@@ -3,6 +3,7 @@
 #include "eventbus.h"
 #include "jsonvalues.h"
 #include "toolcatalog.h"
+#include "uuidtext.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -16,19 +17,7 @@ namespace {
 
 constexpr int kRawPreview = 200;  // characters of the raw text quoted by a drop line
 
-// Reading `data`: keys exactly as sent; a value of another kind counts as absent.
-std::optional<QString> stringAt(const QJsonObject &data, QLatin1StringView key)
-{
-    const QJsonValue v = data.value(key);
-    return v.isString() ? std::optional(v.toString()) : std::nullopt;
-}
-
-std::optional<bool> boolAt(const QJsonObject &data, QLatin1StringView key)
-{
-    const QJsonValue v = data.value(key);
-    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
-}
-
+// Reading `data` (keys exactly as sent) beyond the readers of jsonvalues.h.
 std::optional<qint64> integerAt(const QJsonObject &data, QLatin1StringView key)
 {
     return anyToInt(data.value(key));
@@ -62,12 +51,6 @@ std::optional<QList<QJsonObject>> objectsAt(const QJsonObject &data, QLatin1Stri
     return out;
 }
 
-std::optional<QJsonObject> objectAt(const QJsonObject &data, QLatin1StringView key)
-{
-    const QJsonValue v = data.value(key);
-    return v.isObject() ? std::optional(v.toObject()) : std::nullopt;
-}
-
 // The text of a "thinking" event: "message", else "text"; an empty "message" wins.
 QString thinkingText(const QJsonObject &data)
 {
@@ -83,11 +66,6 @@ bool isToolType(const QString &type)
 bool isMainTurnOnlyType(const QString &type)
 {
     return type == u"thinking" || isToolType(type) || type == u"progress" || type == u"message";
-}
-
-QString newUuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 std::optional<VaroEvent> verificationKind(const SSEEvent &event)

@@ -78,6 +78,24 @@ std::optional<qint64> anyToInt(const QJsonValue &value)
     return std::nullopt;
 }
 
+std::optional<QString> stringAt(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue v = object.value(key);
+    return v.isString() ? std::optional(v.toString()) : std::nullopt;
+}
+
+std::optional<bool> boolAt(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue v = object.value(key);
+    return v.isBool() ? std::optional(v.toBool()) : std::nullopt;
+}
+
+std::optional<QJsonObject> objectAt(const QJsonObject &object, QLatin1StringView key)
+{
+    const QJsonValue v = object.value(key);
+    return v.isObject() ? std::optional(v.toObject()) : std::nullopt;
+}
+
 QString leadingGraphemes(const QString &text, int count)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

@@ -24,5 +24,11 @@ std::optional<qint64> parseDecimalInt64(QStringView text);
 // The integral value of a JSON number, when it has one that fits 64 bits.
 std::optional<qint64> exactInt64(const QJsonValue &value);
 
+// Members of an untyped object, looked up by their names as sent; a value of
+// another kind counts as absent.
+std::optional<QString> stringAt(const QJsonObject &object, QLatin1StringView key);
+std::optional<bool> boolAt(const QJsonObject &object, QLatin1StringView key);
+std::optional<QJsonObject> objectAt(const QJsonObject &object, QLatin1StringView key);
+
 // The first `count` user-perceived characters (grapheme clusters) of `text`.
 QString leadingGraphemes(const QString &text, int count);

@@ -2,9 +2,9 @@
 
 #include "jsonvalues.h"
 #include "serverdate.h"
+#include "uuidtext.h"
 
 #include <QJsonArray>
-#include <QUuid>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -75,11 +75,6 @@ std::optional<QString> textOrInteger(const TolerantObject &in, const char *key)
 QJsonValue date(const QDateTime &value, const char *key)
 {
     return json::detail::encodeValue(value, json::KeyStrategy::Verbatim, QLatin1StringView(key));
-}
-
-QString newUuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
 QByteArray writeOrdered(const QJsonObject &object, std::initializer_list<const char *> order)
@@ -256,14 +251,10 @@ VaultDocument json::Coder<VaultDocument>::decode(const QJsonValue &value, const 
     // Members of the metadata object are matched exactly as sent.
     const QJsonValue metadataValue = in.value("extracted_metadata");
     const QJsonObject metadata = metadataValue.isObject() ? metadataValue.toObject() : QJsonObject();
-    auto metadataText = [&metadata](const char *member) -> std::optional<QString> {
-        const QJsonValue v = metadata.value(QLatin1StringView(member));
-        return v.isString() ? std::optional(v.toString()) : std::nullopt;
-    };
 
     d.id = textOrInteger(in, "id").value_or(newUuidText());
     d.fileName = VaultDocument::firstString(r, {"original_filename", "file_name"}).value_or(QStringLiteral("Untitled"));
-    std::optional<QString> title = metadataText("title");
+    std::optional<QString> title = stringAt(metadata, QLatin1StringView("title"));
     if (!title)
         title = VaultDocument::firstString(r, {"title"});
     d.title = title.value_or(d.fileName);
@@ -282,7 +273,7 @@ VaultDocument json::Coder<VaultDocument>::decode(const QJsonValue &value, const 
     d.summary = VaultDocument::firstString(r, {"summary"});
     d.url = VaultDocument::firstString(r, {"url"});
     if (!d.url)
-        d.url = metadataText("pdf_url");
+        d.url = stringAt(metadata, QLatin1StringView("pdf_url"));
     d.matterId = textOrInteger(in, "matter_id");
     return d;
 }

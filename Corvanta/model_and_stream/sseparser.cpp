@@ -27,12 +27,6 @@ QString trimmedHorizontally(QStringView text)
     return text.sliced(begin, end - begin).toString();
 }
 
-std::optional<QString> textAt(const QJsonObject &object, QLatin1StringView key)
-{
-    const QJsonValue v = object.value(key);
-    return v.isString() ? std::optional(v.toString()) : std::nullopt;
-}
-
 }  // namespace
 
 void SSELineReader::feed(QByteArrayView chunk, const Sink &sink)
@@ -95,15 +89,15 @@ SSEEnvelope parseEnvelope(const SSEDataLine &line)
         return std::monostate{};
     }
     const QJsonObject envelope = document.object();
-    const QString type = textAt(envelope, QLatin1StringView("type")).value_or(QStringLiteral("message"));
+    const QString type = stringAt(envelope, QLatin1StringView("type")).value_or(QStringLiteral("message"));
     const QJsonValue dataValue = envelope.value(QLatin1StringView("data"));
     const QJsonObject data = dataValue.isObject() ? dataValue.toObject() : QJsonObject();
     if (type == u"auth_error")
-        return SSEAuthError{textAt(data, QLatin1StringView("code")), textAt(data, QLatin1StringView("error"))};
+        return SSEAuthError{stringAt(data, QLatin1StringView("code")), stringAt(data, QLatin1StringView("error"))};
     return SSEEvent{line.id,
                     type,
-                    textAt(envelope, QLatin1StringView("session_id")),
-                    textAt(envelope, QLatin1StringView("turn_id")),
+                    stringAt(envelope, QLatin1StringView("session_id")),
+                    stringAt(envelope, QLatin1StringView("turn_id")),
                     data,
                     line.payload};
 }
