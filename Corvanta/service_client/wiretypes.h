@@ -25,7 +25,8 @@
 // Accounts
 
 // The signed-in user's profile as the service sends it (inside LoginResponse and
-// ProfileUpdateResponse). Its stored form in the keychain is the auth store's affair.
+// ProfileUpdateResponse). Its stored form in the keychain and its form for QML are
+// the accounts subsystem's (Corvanta/accounts/userprofile.h).
 struct UserProfile {
     QString id = {};
     QString email = {};
@@ -77,6 +78,25 @@ struct UserProfile {
         json::field("profilePictureUrl", &UserProfile::profilePictureUrl),
     };
     bool operator==(const UserProfile &) const = default;
+
+    // The name to show: fullName, else displayName (each only when not empty), else
+    // the present ones of firstName and lastName joined by a blank (an empty one
+    // counts), else nothing.
+    std::optional<QString> resolvedDisplayName() const
+    {
+        if (fullName && !fullName->isEmpty())
+            return fullName;
+        if (displayName && !displayName->isEmpty())
+            return displayName;
+        QString joined;
+        if (firstName)
+            joined = *firstName;
+        if (lastName)
+            joined = firstName ? joined + u' ' + *lastName : *lastName;
+        if (joined.isEmpty())
+            return std::nullopt;
+        return joined;
+    }
 };
 
 struct LoginRequest {
