@@ -30,7 +30,7 @@ QCoro::Task<void> watchLogout(QCoro::Task<void> logout, QPointer<LogoutWatch> wa
 {
     try {
         co_await logout;
-    } catch (const std::exception &) {
+    } catch (...) {
         // The outcome of a logout never matters.
     }
     if (watch) {
