@@ -165,8 +165,8 @@ private Q_SLOTS:
         QFETCH(bool, note);
 
         QList<ChatSession> list;
-        for (const QString &spec : sessions) {
-            const QStringList parts = spec.split(u':');
+        for (const QString &entry : sessions) {
+            const QStringList parts = entry.split(u':');
             ChatSession session{.id = parts[0], .title = parts[0]};
             if (!parts[1].isEmpty())
                 session.matterId = parts[1];
