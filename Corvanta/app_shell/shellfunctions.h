@@ -2,9 +2,11 @@
 
 #include "announcementstore.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
+#include <QVariant>
 
 // The shell's texts and decisions for QML, as the singleton `Shell`.
 class ShellFunctions : public QObject {
@@ -19,4 +21,16 @@ public:
     {
         return AnnouncementStyle::forSeverity(severity);
     }
+    Q_INVOKABLE QString destinationTitle(int destination) const;
+    Q_INVOKABLE QString screenIdentifier(int destination) const;
+    Q_INVOKABLE QString rowTitle(const QString &title) const;
+    Q_INVOKABLE QString deleteTitle(const QVariant &title) const;
+    Q_INVOKABLE QString deleteMessage() const;
+    Q_INVOKABLE QString displayName(const QVariant &resolvedName) const;
+    Q_INVOKABLE QString initials(const QString &displayName) const;
+    // Empty when there is no line.
+    Q_INVOKABLE QString tokenLine(bool hasSubscription, qint64 totalRemaining, qint64 daysUntilReset) const;
+    Q_INVOKABLE QString oviaToggleLabel(bool oviaHidden) const;
+    Q_INVOKABLE QString oviaToggleHelp(bool oviaHidden) const;
+    Q_INVOKABLE QString shortcutText(const QString &portable) const;
 };

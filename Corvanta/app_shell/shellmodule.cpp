@@ -1,13 +1,13 @@
 #include "shellmodule.h"
 
-#include "kit.h"
+#include "accountsmodule.h"
 
-#include <QQmlEngine>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QQmlEngine>
 
 Q_IMPORT_QML_PLUGIN(Corvanta_AppShellPlugin)
 
 void installShellModules(QQmlEngine &engine)
 {
-    installKit(engine);  // also adds qrc:/ to the import path
+    installAccountsModule(engine);  // and the kit
 }

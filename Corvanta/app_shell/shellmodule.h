@@ -2,6 +2,7 @@
 
 class QQmlEngine;
 
-// Makes the shell's QML module Corvanta.AppShell and the kit available to an
-// engine. Call once per engine before loading the shell's QML.
+// Makes the shell's QML modules available to an engine: Corvanta.AppShell,
+// Corvanta.Accounts and the kit. Call once per engine before loading the
+// shell's QML.
 void installShellModules(QQmlEngine &engine);

@@ -8,13 +8,13 @@ const QDateTime kBase = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
 
 // "m1@30" is a conversation filed under m1 whose last message came 30 minutes
 // after the base time; "m1" has no last message; "@30" is unfiled.
-QList<ChatSession> sessions(const QStringList &specs)
+QList<ChatSession> sessions(const QStringList &entries)
 {
     QList<ChatSession> list;
     int n = 0;
-    for (const QString &spec : specs) {
+    for (const QString &entry : entries) {
         ChatSession session{.id = QStringLiteral("s%1").arg(++n), .title = QStringLiteral("Chat")};
-        const QStringList parts = spec.split(u'@');
+        const QStringList parts = entry.split(u'@');
         if (!parts[0].isEmpty())
             session.matterId = parts[0];
         if (parts.size() > 1)
@@ -26,11 +26,11 @@ QList<ChatSession> sessions(const QStringList &specs)
 }
 
 // "m1:active:5" is matter m1 with that status, created 5 days after the base.
-QList<Matter> matters(const QStringList &specs)
+QList<Matter> matters(const QStringList &entries)
 {
     QList<Matter> list;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(u':');
+    for (const QString &entry : entries) {
+        const QStringList parts = entry.split(u':');
         list.append(Matter{.id = parts[0],
                            .title = parts[0].toUpper(),
                            .status = parts[1],
