@@ -1,6 +1,7 @@
 #include "shellmodule.h"
 
 #include "accountsmodule.h"
+#include "conversationui.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
@@ -10,4 +11,5 @@ Q_IMPORT_QML_PLUGIN(Corvanta_AppShellPlugin)
 void installShellModules(QQmlEngine &engine)
 {
     installAccountsModule(engine);  // and the kit
+    installConversationUi(engine);
 }

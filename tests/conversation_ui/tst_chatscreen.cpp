@@ -1,44 +1,41 @@
-// The main road, end to end and offscreen: sign in to the stand-in's demo
-// account, type a question into the chat screen and press Return; the scripted
-// turn streams in over the real event stream, and the message shows its
-// thinking, tool calls, progress, the markdown answer, the artifact and the
-// verification. Screenshots of the finished conversation in both appearances.
+// The main road, end to end and offscreen: the whole main window against the
+// stand-in's demo account. Sign in through the sign-in screen, type a question
+// into the chat and press Return; the scripted turn streams in over the real
+// event stream, and the message shows its thinking, tool calls, progress, the
+// markdown answer, the artifact and the verification. Screenshots of the
+// conversation in both appearances.
 
-#include "activechatstore.h"
-#include "apiclient.h"
-#include "authstore.h"
+#include "appstate.h"
 #include "blocks.h"
-#include "conversationui.h"
 #include "demoservice.h"
-#include "eventbus.h"
-#include "eventtransformer.h"
+#include "jsonsettings.h"
+#include "keychain.h"
 #include "palette.h"
+#include "preferences.h"
 #include "qmlharness.h"
-#include "sessionwiring.h"
+#include "shellmodule.h"
 #include "standinserver.h"
 #include "testenv.h"
 
-#include <QCoroTask>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQuickItem>
+#include <QSet>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
 
-constexpr const char *kChatScreen =
-    "import QtQuick\n"
-    "import Corvanta.Kit\n"
-    "import Corvanta.ConversationUi\n"
-    "Item {\n"
-    "    required property QtObject chat\n"
-    "    property alias eventBus: view.eventBus\n"
-    "    property alias messageList: view.messageList\n"
-    "    WindowBackground { anchors.fill: parent }\n"
-    "    ChatView { id: view; anchors.fill: parent; chat: parent.chat }\n"
-    "}\n";
+const QStringList kItems{QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("csrf_token"),
+                         QStringLiteral("user_profile_json")};
+
+void clearSession()
+{
+    for (const QString &item : kItems)
+        QCoro::waitFor(Keychain::remove(item));
+}
 
 QQuickItem *findItem(QQuickItem *from, const QString &name)
 {
@@ -51,16 +48,16 @@ QQuickItem *findItem(QQuickItem *from, const QString &name)
     return nullptr;
 }
 
-// The assistant's bubble: the last card in the list.
+// The last assistant card in the list: the one lowest on screen.
 QQuickItem *lastCard(QQuickItem *list)
 {
     QQuickItem *card = nullptr;
-    double bottom = -1;
+    double lowest = -1;
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
         if (item->objectName() == QLatin1String("chat.bubble.card") && item->isVisible()) {
             const double y = item->mapToScene(QPointF()).y();
-            if (y > bottom) {
-                bottom = y;
+            if (y > lowest) {
+                lowest = y;
                 card = item;
             }
         }
@@ -85,93 +82,103 @@ class ChatScreenTest : public QObject {
 
     std::unique_ptr<standin::Server> server;
     std::unique_ptr<DemoService> demo;
-    std::unique_ptr<APIClient> api;
-    std::unique_ptr<AuthStore> auth;
-    std::unique_ptr<EventBus> bus;
-    std::unique_ptr<EventTransformer> transformer;
-    std::unique_ptr<ActiveChatStore> store;
+    std::unique_ptr<AppState> app;
     std::unique_ptr<QmlHarness> harness;
+
+    QQuickItem *find(const char *name) const
+    {
+        QQuickItem *item = harness->find(QString::fromLatin1(name));
+        return item ? item : findItem(harness->window()->contentItem(), QString::fromLatin1(name));
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(testenv::isolated());
+        QCoro::waitFor(Keychain::save(QStringLiteral("probe"), QStringLiteral("probe")));
+        if (!QCoro::waitFor(Keychain::load(QStringLiteral("probe"))))
+            QSKIP("no Secret Service: run through tools/test.sh");
+        QCoro::waitFor(Keychain::remove(QStringLiteral("probe")));
+
         QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
         Blocks::instance()->setReduceMotion(true);  // still pictures
         Palette::instance()->setAppearance(QStringLiteral("light"));
         testenv::resetConfig();
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        qunsetenv("CORVANTA_START_SCREEN");
+        clearSession();
 
         server = std::make_unique<standin::Server>();
         QVERIFY(server->listen());
         demo = std::make_unique<DemoService>(server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
         demo->setPace(0.3);
+        auto settings = JsonSettings::standard();
+        settings->setValue(QStringLiteral("APIBaseURL"), server->baseUrl().toString());
+        settings->sync();
+        Preferences::instance()->reload();
 
-        // Signed in as the app signs in: the auth store's tokens are the client's.
-        api = std::make_unique<APIClient>(server->baseUrl());
-        auth = std::make_unique<AuthStore>(*api);
-        connectSession(*api, auth.get());
-        QCoro::waitFor(
-            auth->login(QString::fromLatin1(DemoService::kEmail), QString::fromLatin1(DemoService::kPassword)));
-        QVERIFY2(auth->isAuthenticated(), qPrintable(auth->lastError().value_or(QString())));
-
-        bus = std::make_unique<EventBus>(server->baseUrl(), [this] { return auth->currentTokens(); });
-        transformer = std::make_unique<EventTransformer>(*bus);
-        store = std::make_unique<ActiveChatStore>(api.get(), transformer.get());
-        store->setCompletionSoundPlayer([] {});
-        auth->setOnSignOut([this] { bus->disconnect(); });
-        bus->connect();
-        QVERIFY(QTest::qWaitFor([&] { return bus->isConnected(); }, 10000));
-
+        app = std::make_unique<AppState>();
+        AppState::setInstance(app.get());
         harness = std::make_unique<QmlHarness>();
-        installConversationUi(harness->engine());
-        QVERIFY2(harness->loadSource(kChatScreen,
-                                     {{"chat", QVariant::fromValue<QObject *>(store.get())},
-                                      {"eventBus", QVariant::fromValue<QObject *>(bus.get())}},
-                                     QSize(1100, 1400)),
+        installShellModules(harness->engine());
+        QVERIFY2(harness->load(QUrl(QStringLiteral("qrc:/Corvanta/AppShell/qml/MainWindow.qml"))),
                  qPrintable(harness->errors()));
     }
 
     void cleanupTestCase()
     {
         harness.reset();
-        if (auth)
-            QCoro::waitFor(auth->signOut());
-        store.reset();
-        transformer.reset();
-        bus.reset();
-        auth.reset();
-        api.reset();
+        if (app && app->auth()->isAuthenticated())
+            QCoro::waitFor(app->auth()->signOut());
+        AppState::setInstance(nullptr);
+        app.reset();
         demo.reset();
         server.reset();
+        clearSession();
+    }
+
+    void signIn()
+    {
+        QTRY_VERIFY(find("login.email"));
+        harness->click(find("login.email"));
+        harness->type(QString::fromLatin1(DemoService::kEmail));
+        harness->click(find("login.password"));
+        harness->type(QString::fromLatin1(DemoService::kPassword));
+        harness->key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(find("screen.chat"), 10000);
+        QVERIFY(app->auth()->isAuthenticated());
+        // The composer can send once the event stream is connected.
+        QTRY_VERIFY_WITH_TIMEOUT(app->eventBus()->isConnected(), 10000);
+        QTRY_VERIFY(find("chat.input")->isEnabled());
     }
 
     void questionToAnswer()
     {
-        const QString question =
-            QStringLiteral("Draft an opinion: is a two-year non-compete clause in an employment contract enforceable?");
-        harness->click(harness->find(QStringLiteral("chat.input")));
+        const QString question = QStringLiteral(
+            "Draft an opinion: is a two-year non-compete clause in an employment contract enforceable?");
+        harness->click(find("chat.input"));
         harness->type(question);
         harness->key(Qt::Key_Return);
-        QCOMPARE(harness->root()->findChild<QQuickItem *>(QStringLiteral("screen.chat"))->property("input").toString(),
-                 QString());
+        QCOMPARE(find("screen.chat")->property("input").toString(), QString());
 
         // Watch the assistant's card while the turn streams in.
-        QQuickItem *list = harness->find(QStringLiteral("chat.messages"));
+        QQuickItem *list = find("chat.messages");
+        ActiveChatStore *store = app->activeChat();
         QSet<QString> seen;
         const char *blocks[] = {"chat.bubble.thinking", "chat.bubble.toolCalls", "chat.bubble.progress",
                                 "chat.bubble.artifacts", "chat.bubble.verification"};
-        int answerBlocks = 0;
+        bool grabbedMidway = false;
         const bool finished = QTest::qWaitFor(
             [&] {
                 QQuickItem *card = lastCard(list);
                 for (const char *name : blocks)
                     if (shownIn(card, name))
                         seen.insert(QString::fromLatin1(name));
-                if (card)
-                    if (QQuickItem *answer = findItem(card, QStringLiteral("chat.bubble.answer")))
-                        answerBlocks = answer->property("blockCount").toInt();
-                return !store->isWorking() && store->messages().size() >= 2 && !store->messages().last().isStreaming &&
-                       store->messages().last().verification &&
+                if (!grabbedMidway && shownIn(card, "chat.bubble.progress")) {
+                    grabbedMidway = !harness->screenshot(QStringLiteral("chat-end-to-end-streaming")).isEmpty();
+                }
+                return !store->isWorking() && store->messages().size() >= 2 &&
+                       !store->messages().last().isStreaming && store->messages().last().verification &&
                        store->messages().last().verification->status != u"verifying";
             },
             60000);
@@ -188,15 +195,15 @@ private Q_SLOTS:
         for (const char *name : {"chat.bubble.thinking", "chat.bubble.toolCalls", "chat.bubble.answer",
                                  "chat.bubble.artifacts", "chat.bubble.verification", "chat.bubble.rateUp"})
             QVERIFY2(shownIn(card, name), name);
-        QVERIFY(answerBlocks > 0);
+        QVERIFY(findItem(card, QStringLiteral("chat.bubble.answer"))->property("blockCount").toInt() > 0);
         QVERIFY(findItem(card, QStringLiteral("chat.tools.line.0")));
         QVERIFY(findItem(card, QStringLiteral("artifact.card")));
-        QQuickItem *verification = findItem(card, QStringLiteral("chat.verification.title"));
-        QVERIFY(verification);
-        QVERIFY(!verification->property("text").toString().isEmpty());
         QVERIFY(findItem(card, QStringLiteral("chat.delegate")));
-        const QString answer = store->messages().last().content;
-        QVERIFY(answer.contains(QStringLiteral("Section 27")));
+        QQuickItem *verification = findItem(card, QStringLiteral("chat.verification.title"));
+        QVERIFY(verification && !verification->property("text").toString().isEmpty());
+        QVERIFY(store->messages().last().content.contains(QStringLiteral("Section 27")));
+        // The conversation is now in the sidebar too.
+        QTRY_VERIFY_WITH_TIMEOUT(!app->sessionList()->sessions().isEmpty(), 10000);
     }
 
     void screenshots_data()
@@ -209,7 +216,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, appearance);
         Palette::instance()->setAppearance(appearance);
-        QQuickItem *list = harness->find(QStringLiteral("chat.messages"));
+        QQuickItem *list = find("chat.messages");
         // From the top of the conversation.
         list->setProperty("contentY", list->property("originY").toDouble() - list->property("topMargin").toDouble());
         harness->settle(300);

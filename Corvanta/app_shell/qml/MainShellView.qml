@@ -1,4 +1,5 @@
 import Corvanta.AppShell
+import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
@@ -123,11 +124,14 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     // A new screen, from its initial state, on every change of destination.
-                    sourceComponent: placeholder
+                    sourceComponent: screenFor(destination)
                     property int destination: shell.destination
                     onDestinationChanged: {
                         sourceComponent = undefined
-                        sourceComponent = placeholder
+                        sourceComponent = screenFor(destination)
+                    }
+                    function screenFor(destination) {
+                        return destination === AppDestination.Chat ? chatScreen : placeholder
                     }
                 }
             }
@@ -156,6 +160,14 @@ Item {
                     title: "Ovia"
                 }
             }
+        }
+    }
+
+    Component {
+        id: chatScreen
+        ChatView {
+            chat: AppState.activeChat
+            eventBus: AppState.eventBus
         }
     }
 
