@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -52,7 +53,7 @@ QQuickItem *findItem(QQuickItem *from, const QString &name)
 QQuickItem *lastCard(QQuickItem *list)
 {
     QQuickItem *card = nullptr;
-    double lowest = -1;
+    double lowest = -std::numeric_limits<double>::infinity();
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
         if (item->objectName() == QLatin1String("chat.bubble.card") && item->isVisible()) {
             const double y = item->mapToScene(QPointF()).y();
@@ -204,6 +205,35 @@ private Q_SLOTS:
         QVERIFY(store->messages().last().content.contains(QStringLiteral("Section 27")));
         // The conversation is now in the sidebar too.
         QTRY_VERIFY_WITH_TIMEOUT(!app->sessionList()->sessions().isEmpty(), 10000);
+    }
+
+    // The demo's SLP turn brings every block a message has, a shared document and
+    // clarifying questions among them.
+    void everyBlock()
+    {
+        ActiveChatStore *store = app->activeChat();
+        const qsizetype before = store->messages().size();
+        harness->click(find("chat.input"));
+        harness->type(QStringLiteral("Prepare an SLP against the High Court's judgment in the second appeal"));
+        harness->key(Qt::Key_Return);
+        const bool finished = QTest::qWaitFor(
+            [&] {
+                return !store->isWorking() && store->messages().size() >= before + 2 &&
+                       store->messages().last().clarifyingQuestions.has_value();
+            },
+            60000);
+        QVERIFY2(finished, "the scripted turn did not finish");
+        harness->settle(300);
+        QQuickItem *list = find("chat.messages");
+        QQuickItem *card = lastCard(list);
+        QVERIFY(card);
+        for (const char *name : {"chat.bubble.thinking", "chat.bubble.toolCalls", "chat.bubble.answer",
+                                 "chat.bubble.artifacts", "chat.bubble.verification", "chat.bubble.clarifying"})
+            QVERIFY2(shownIn(card, name), name);
+        QVERIFY(findItem(card, QStringLiteral("chat.delegate")));
+        QVERIFY(findItem(card, QStringLiteral("chat.file")));
+        QVERIFY(findItem(card, QStringLiteral("chat.clarifying.wizard")));
+        QVERIFY(!harness->screenshot(QStringLiteral("chat-end-to-end-every-block")).isEmpty());
     }
 
     void screenshots_data()
