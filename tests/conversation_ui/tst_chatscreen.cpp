@@ -155,8 +155,8 @@ private Q_SLOTS:
 
     void questionToAnswer()
     {
-        const QString question = QStringLiteral(
-            "Draft an opinion: is a two-year non-compete clause in an employment contract enforceable?");
+        const QString question =
+            QStringLiteral("Draft an opinion: is a two-year non-compete clause in an employment contract enforceable?");
         harness->click(find("chat.input"));
         harness->type(question);
         harness->key(Qt::Key_Return);
@@ -178,8 +178,8 @@ private Q_SLOTS:
                 if (!grabbedMidway && shownIn(card, "chat.bubble.progress")) {
                     grabbedMidway = !harness->screenshot(QStringLiteral("chat-end-to-end-streaming")).isEmpty();
                 }
-                return !store->isWorking() && store->messages().size() >= 2 &&
-                       !store->messages().last().isStreaming && store->messages().last().verification &&
+                return !store->isWorking() && store->messages().size() >= 2 && !store->messages().last().isStreaming &&
+                       store->messages().last().verification &&
                        store->messages().last().verification->status != u"verifying";
             },
             60000);

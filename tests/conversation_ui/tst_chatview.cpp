@@ -26,6 +26,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -391,6 +392,52 @@ private Q_SLOTS:
         harness->key(Qt::Key_Return);
         QCOMPARE(store->messages().size(), 0);
         QCOMPARE(draft(), QStringLiteral("   \n"));
+    }
+
+    // Attach opens the file picker for several files; cancelling it stages
+    // nothing, choosing files stages them in the picker's order.
+    void attachOpensTheFilePicker()
+    {
+        server->route("POST", QStringLiteral("/api/documents/stage"), [](const standin::Request &request) {
+            static int id = 40;
+            const standin::FormPart *file = request.part("file");
+            return standin::Reply::json(QJsonDocument(QJsonObject{
+                {"document_id", ++id},
+                {"filename", file ? file->fileName : QString()},
+                {"session_id", "s1"},
+            }));
+        });
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QObject *importer = harness->root()->findChild<QObject *>(QStringLiteral("chat.importer"));
+        QVERIFY(importer);
+        QCOMPARE(importer->property("visible").toBool(), false);
+        harness->click(item("chat.attach"));
+        QTRY_VERIFY(importer->property("visible").toBool());
+        QCOMPARE(importer->property("fileMode").toInt(), 1);  // FileDialog.OpenFiles
+        harness->screenshot(QStringLiteral("chat-file-picker"));
+        QMetaObject::invokeMethod(importer, "reject");
+        QTRY_VERIFY(!importer->property("visible").toBool());
+        harness->settle(200);
+        QVERIFY(store->intakeChips().isEmpty());
+        QVERIFY(server->requestsTo("/api/documents/stage").isEmpty());
+
+        QTemporaryDir folder;
+        QFile lease(folder.filePath(QStringLiteral("Lease deed.pdf")));
+        QVERIFY(lease.open(QIODevice::WriteOnly));
+        lease.write("%PDF-1.4 lease");
+        lease.close();
+        // Picked as a person picks it: a double click on the file in its folder.
+        importer->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
+        harness->click(item("chat.attach"));
+        QTRY_VERIFY(importer->property("visible").toBool());
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY((entry = findItem(harness->window()->contentItem(), "fileDialogDelegate0")));
+        const QPoint centre = entry->mapToScene(QPointF(entry->width() / 2, entry->height() / 2)).toPoint();
+        QTest::mouseDClick(harness->window(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTRY_VERIFY_WITH_TIMEOUT(server->requestsTo("/api/documents/stage").size() == 1, 5000);
+        QTRY_COMPARE(store->intakeChips().size(), 1);
+        QCOMPARE(store->intakeChips().first().filename, QStringLiteral("Lease deed.pdf"));
+        QTRY_VERIFY(item("chat.intakeStrip")->isVisible());
     }
 
     void disconnectedComposer()

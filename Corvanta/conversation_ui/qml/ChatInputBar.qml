@@ -1,5 +1,6 @@
 import Corvanta.ConversationUi
 import Corvanta.Kit
+import QtCore
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
@@ -173,6 +174,9 @@ Column {
     FileDialog {
         id: importer
         objectName: "chat.importer"
+        // The window the composer is in now (it may be made before it has one).
+        parentWindow: bar.Window.window
+        currentFolder: StandardPaths.writableLocation(StandardPaths.HomeLocation)
         title: qsTr("Attach documents")
         fileMode: FileDialog.OpenFiles
         nameFilters: [qsTr("PDF documents (*.pdf)"), qsTr("Text files (*.txt)"), qsTr("All files (*)")]
