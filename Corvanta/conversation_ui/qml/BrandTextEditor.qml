@@ -22,6 +22,8 @@ ScrollView {
     property alias text: area.text
     property alias placeholder: area.placeholderText
     property alias textArea: area
+    // What the field is for, as a screen reader says it ("Message").
+    property string accessibleName
     property int minLines: 4
     property int maxLines: 8
     readonly property real lineHeight: Math.ceil(metrics.lineSpacing)
@@ -34,6 +36,7 @@ ScrollView {
                              maxLines * lineHeight + area.topPadding + area.bottomPadding)
     contentWidth: availableWidth
     clip: true
+    Accessible.ignored: true  // the text area inside is the field
     font.pixelSize: 13  // the text area takes the font from here
     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
@@ -60,7 +63,9 @@ ScrollView {
         selectionColor: Theme.accentWash
         selectedTextColor: Theme.textPrimary
         background: null
-        Accessible.name: root.Accessible.name
+        Accessible.role: Accessible.EditableText
+        Accessible.name: root.accessibleName
+        Accessible.description: root.placeholder
 
         onTextChanged: root.textEdited(text)
 

@@ -131,8 +131,7 @@ Column {
                 text: bar.input
                 placeholder: bar.placeholder
                 enabled: bar.connected && !bar.working
-                Accessible.role: Accessible.EditableText
-                Accessible.name: qsTr("Message")
+                accessibleName: qsTr("Message")
                 onTextEdited: text => {
                     if (text !== bar.input)
                         bar.inputEdited(text)
