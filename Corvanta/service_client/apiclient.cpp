@@ -1,0 +1,317 @@
+#include "apiclient.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QThread>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcAPIClient, CORVANTA_APP_ID ".APIClient")
+
+namespace {
+
+#ifdef Q_OS_MACOS
+constexpr auto kPlatformUserAgent = "Corvanta-macOS/0.1";
+#else
+constexpr auto kPlatformUserAgent = APIClient::kUserAgent;
+#endif
+
+constexpr qsizetype kPreviewBytes = 500;
+
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Characters a path segment may hold as they are (RFC 3986 pchar) plus "/".
+bool isPathChar(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return QByteArrayView("-._~!$&'()*+,;=:@/").contains(c);
+}
+
+// `path` as an encoded path: escapes already in it are kept, anything else that
+// a path may not hold is escaped ("?" and "#" included).
+QByteArray encodePath(const QString &path)
+{
+    const QByteArray utf8 = path.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (isPathChar(c) || (c == '%' && i + 2 < utf8.size() && isHex(utf8[i + 1]) && isHex(utf8[i + 2]))) {
+            out.append(c);
+        } else {
+            static const char hex[] = "0123456789ABCDEF";
+            out.append('%');
+            out.append(hex[(uchar(c) >> 4) & 0xF]);
+            out.append(hex[uchar(c) & 0xF]);
+        }
+    }
+    return out;
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    Q_UNUSED(text);
+    return !decoder.hasError();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+QByteArray APIClient::RawReply::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+APIClient::APIClient(const QUrl &baseURL, QObject *parent)
+    : QObject(parent), m_baseURL(baseURL), m_network(new QNetworkAccessManager(this))
+{
+    // A bearer token never follows a redirect to another origin; nothing is cached.
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    m_network->setCache(nullptr);
+}
+
+APIClient::~APIClient() = default;
+
+QString APIClient::pathSegment(const QString &id)
+{
+    if (id.isEmpty() || id == u"." || id == u"..")
+        throw APIError::invalidURL();
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+}
+
+std::optional<QUrl> APIClient::jsonURL(const QString &path, const QueryItems &query) const
+{
+    QByteArray basePath = m_baseURL.path(QUrl::FullyEncoded).toUtf8();
+    QByteArray tail = encodePath(path);
+    if (basePath.endsWith('/') && tail.startsWith('/'))
+        basePath.chop(1);
+    QUrl url = m_baseURL;
+    url.setPath(QString::fromLatin1(basePath + tail), QUrl::StrictMode);
+    if (!query.isEmpty()) {
+        QByteArray encoded;
+        for (const auto &[name, value] : query) {
+            if (!encoded.isEmpty())
+                encoded += '&';
+            encoded += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+        }
+        url.setQuery(QString::fromLatin1(encoded), QUrl::StrictMode);
+    }
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+void APIClient::addAuthHeaders(QNetworkRequest &request, bool withCsrf) const
+{
+    if (!authProvider)
+        return;
+    const std::optional<AuthTokens> tokens = authProvider();
+    if (!tokens)
+        return;
+    request.setRawHeader("Authorization", "Bearer " + tokens->accessToken.toUtf8());
+    if (withCsrf && tokens->csrfToken) {
+        // An empty token is still sent: a null value would drop the header.
+        QByteArray value = tokens->csrfToken->toUtf8();
+        if (value.isNull())
+            value = QByteArray("", 0);
+        request.setRawHeader("X-CSRF-Token", value);
+    }
+}
+
+QCoro::Task<APIClient::Received> APIClient::transfer(QNetworkRequest request, QByteArray method,
+                                                     std::optional<QByteArray> body)
+{
+    request.setRawHeader("User-Agent", kPlatformUserAgent);
+    request.setTransferTimeout(kRequestTimeoutMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? m_network->sendCustomRequest(request, method, *body)
+                                                           : m_network->sendCustomRequest(request, method));
+    auto overLimit = std::make_shared<bool>(false);
+    QTimer::singleShot(kResourceTimeoutMs, reply.get(), [overLimit, r = reply.get()] {
+        *overLimit = true;
+        r->abort();
+    });
+    co_await reply.get();
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    // Errors below 200 are the connection's own (network, proxy, redirects); a
+    // redirect we refused still reaches the caller as its 3xx reply.
+    const bool refusedRedirect =
+        (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError) &&
+        status >= 300 && status < 400;
+    if (*overLimit)
+        throw TransportError(QNetworkReply::TimeoutError, TransportError::describe(QNetworkReply::TimeoutError));
+    if (error != QNetworkReply::NoError && error < 200 && !refusedRedirect)
+        throw TransportError(error, TransportError::describe(error));
+    if (status <= 0) {
+        if (error != QNetworkReply::NoError)
+            throw TransportError(error, TransportError::describe(error));
+        throw TransportError::badServerResponse();
+    }
+    co_return Received{status, reply->readAll(), reply->rawHeaderPairs()};
+}
+
+QCoro::Task<QByteArray> APIClient::performJson(QString path, QByteArray method, std::optional<QByteArray> body,
+                                               Options options, Expect expect)
+{
+    for (bool retry = options.retryOnUnauthorized;; retry = false) {
+        const std::optional<QUrl> url = jsonURL(path, options.query);
+        if (!url)
+            throw APIError::invalidURL();
+        QNetworkRequest request(*url);
+        request.setRawHeader("Accept", "application/json");
+        addAuthHeaders(request, true);
+        if (body)
+            request.setRawHeader("Content-Type", "application/json");
+
+        Received reply;
+        try {
+            reply = co_await transfer(request, method, body);
+        } catch (const TransportError &error) {
+            throw APIError::transport(error);
+        }
+
+        if (reply.status >= 200 && reply.status < 300) {
+            if (expect == Expect::NoContent)
+                co_return QByteArray();
+            if (reply.body.isEmpty())
+                throw APIError::noData();
+            co_return reply.body;
+        }
+        if (reply.status == 401) {
+            if (co_await mayRepeatAfterUnauthorized(path, reply.body, retry))
+                continue;
+            throw APIError::unauthorized();
+        }
+        throw APIError::httpStatus(reply.status, bodyText(reply.body));
+    }
+}
+
+QCoro::Task<void> APIClient::requestNoContent(QString path, QByteArray method, Options options)
+{
+    co_await performJson(std::move(path), std::move(method), std::nullopt, std::move(options), Expect::NoContent);
+}
+
+// ---------------------------------------------------------------------------
+// Errors and session recovery
+
+std::optional<APIClient::ErrorBody> APIClient::parseErrorBody(const QByteArray &body)
+{
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject top = doc.object();
+    const QJsonValue detail = top.value(QLatin1StringView("detail"));
+    const QJsonObject scope = detail.isObject() ? detail.toObject() : top;
+    const auto text = [&](QLatin1StringView key) -> std::optional<QString> {
+        if (const QJsonValue v = scope.value(key); v.isString())
+            return v.toString();
+        if (const QJsonValue v = top.value(key); v.isString())
+            return v.toString();
+        return std::nullopt;
+    };
+    return ErrorBody{text(QLatin1StringView("error")), text(QLatin1StringView("message"))};
+}
+
+bool APIClient::isSessionReplaced(const QByteArray &body)
+{
+    const std::optional<ErrorBody> parsed = parseErrorBody(body);
+    if (!parsed || parsed->code != QStringLiteral("session_replaced"))
+        return false;
+    if (onSessionReplaced) {
+        const QString message = parsed->message.value_or(kSessionReplacedMessage);
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            onSessionReplaced(message);
+        } else {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handler = onSessionReplaced, message] { handler(message); },
+                Qt::QueuedConnection);
+        }
+    }
+    return true;
+}
+
+bool APIClient::isRefreshExempt(const QString &path)
+{
+    // The refresher's own requests (refresh, sign-out) must never wait for the
+    // refresh in flight, and a refused sign-in is not an expired session.
+    for (const char *exempt :
+         {"/api/auth/refresh", "/api/auth/login", "/api/auth/logout", "/api/auth/webauthn/authenticate/"})
+        if (path.contains(QLatin1StringView(exempt)))
+            return true;
+    return false;
+}
+
+QCoro::Task<bool> APIClient::attemptRefresh(QString path)
+{
+    if (!tokenRefresher || isRefreshExempt(path))
+        co_return false;
+    co_return co_await m_refreshCoordinator.refresh(tokenRefresher);
+}
+
+QCoro::Task<bool> APIClient::mayRepeatAfterUnauthorized(const QString &path, const QByteArray &body,
+                                                        bool retryOnUnauthorized)
+{
+    if (isSessionReplaced(body) || !retryOnUnauthorized)
+        co_return false;
+    co_return co_await attemptRefresh(path);
+}
+
+// ---------------------------------------------------------------------------
+// Texts and the log
+
+std::optional<QString> APIClient::bodyText(const QByteArray &body)
+{
+    if (!isValidUtf8(body))
+        return std::nullopt;
+    return QString::fromUtf8(body);
+}
+
+QByteArray APIClient::bodyPreview(const QString &path, const QByteArray &body)
+{
+    if (path.startsWith(QLatin1StringView("/api/auth/")))
+        return "<omitted>";
+    const QByteArrayView head = QByteArrayView(body).first(std::min(body.size(), kPreviewBytes));
+    if (!isValidUtf8(head))
+        return "<binary>";
+    // Token-like values are replaced, also one that the cut left open at the end.
+    static const QRegularExpression secret(
+        QStringLiteral(R"re(("[^"]*(?:token|password|secret|otp)[^"]*"\s*:\s*)"(?:[^"\\]|\\.)*(?:"|$))re"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString text = QString::fromUtf8(head);
+    text.replace(secret, QStringLiteral(R"(\1"<redacted>")"));
+    return text.toUtf8();
+}
+
+void APIClient::logDecodeFailure(const QString &path, const QString &type, const json::DecodingError &error,
+                                 const QByteArray &body)
+{
+    qCCritical(lcAPIClient, "decode failure path=%s type=%s error=%s body_preview=%s", qUtf8Printable(path),
+               qUtf8Printable(type), qUtf8Printable(error.description()), bodyPreview(path, body).constData());
+}

@@ -1,0 +1,158 @@
+#include "apierror.h"
+
+// ---------------------------------------------------------------------------
+// TransportError
+
+TransportError::TransportError(QNetworkReply::NetworkError code, QString localizedDescription)
+    : m_code(code), m_text(std::move(localizedDescription)), m_what(m_text.toUtf8())
+{
+}
+
+TransportError TransportError::badServerResponse()
+{
+    TransportError error(QNetworkReply::ProtocolFailure, QStringLiteral("The server returned a bad response."));
+    error.m_badServerResponse = true;
+    return error;
+}
+
+QString TransportError::describe(QNetworkReply::NetworkError code)
+{
+    switch (code) {
+        case QNetworkReply::ConnectionRefusedError:
+            return QStringLiteral("Could not connect to the server.");
+        case QNetworkReply::RemoteHostClosedError:
+            return QStringLiteral("The network connection was lost.");
+        case QNetworkReply::HostNotFoundError:
+            return QStringLiteral("A server with the specified hostname could not be found.");
+        case QNetworkReply::TimeoutError:
+            return QStringLiteral("The request timed out.");
+        case QNetworkReply::OperationCanceledError:
+            return QStringLiteral("The request was cancelled.");
+        case QNetworkReply::SslHandshakeFailedError:
+            return QStringLiteral("A secure connection to the server could not be made.");
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+            return QStringLiteral("The Internet connection appears to be offline.");
+        case QNetworkReply::TooManyRedirectsError:
+            return QStringLiteral("Too many redirects.");
+        case QNetworkReply::InsecureRedirectError:
+            return QStringLiteral("The server redirected the request to a place it may not go.");
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+            return QStringLiteral("The proxy server could not be reached.");
+        default:
+            return QStringLiteral("A network error occurred.");
+    }
+}
+
+// ---------------------------------------------------------------------------
+// FileError
+
+FileError::FileError(QString fileName, QString reason)
+    : m_fileName(std::move(fileName)), m_reason(std::move(reason)), m_what(localizedDescription().toUtf8())
+{
+}
+
+QString FileError::localizedDescription() const
+{
+    return QStringLiteral("The file \u201c%1\u201d couldn't be read: %2").arg(m_fileName, m_reason);
+}
+
+// ---------------------------------------------------------------------------
+// APIError
+
+APIError::APIError(Kind kind) : m_kind(kind)
+{
+    finish();
+}
+
+void APIError::finish()
+{
+    m_what = errorDescription().toUtf8();
+}
+
+APIError APIError::httpStatus(int status, std::optional<QString> body)
+{
+    APIError error(Kind::HttpStatus);
+    error.m_status = status;
+    error.m_body = std::move(body);
+    error.finish();
+    return error;
+}
+
+APIError APIError::decoding(const json::DecodingError &underlying)
+{
+    APIError error(Kind::Decoding);
+    error.m_underlying = std::make_exception_ptr(underlying);
+    error.m_underlyingText = underlying.localizedDescription();
+    error.finish();
+    return error;
+}
+
+APIError APIError::transport(std::exception_ptr underlying)
+{
+    APIError error(Kind::Transport);
+    error.m_underlying = underlying;
+    error.m_underlyingText = localizedDescription(underlying);
+    error.finish();
+    return error;
+}
+
+APIError APIError::transport(const TransportError &underlying)
+{
+    return transport(std::make_exception_ptr(underlying));
+}
+
+QString APIError::errorDescription() const
+{
+    switch (m_kind) {
+        case Kind::HttpStatus:
+            return QStringLiteral("HTTP ") + QString::number(m_status) + QStringLiteral(": ") +
+                   (m_body ? *m_body : QStringLiteral("request failed"));
+        case Kind::Decoding:
+            return QStringLiteral("Decoding failed: ") + m_underlyingText;
+        case Kind::Transport:
+            return m_underlyingText;
+        case Kind::InvalidURL:
+            return QStringLiteral("Invalid URL");
+        case Kind::Unauthorized:
+            return QStringLiteral("Session expired");
+        case Kind::NoData:
+            return QStringLiteral("No data returned");
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+
+QString localizedDescription(const std::exception &error)
+{
+    if (auto *e = dynamic_cast<const APIError *>(&error))
+        return e->errorDescription();
+    if (auto *e = dynamic_cast<const TransportError *>(&error))
+        return e->localizedDescription();
+    if (auto *e = dynamic_cast<const FileError *>(&error))
+        return e->localizedDescription();
+    if (auto *e = dynamic_cast<const json::DecodingError *>(&error))
+        return e->localizedDescription();
+    if (auto *e = dynamic_cast<const json::EncodingError *>(&error))
+        return e->localizedDescription();
+    return QString::fromUtf8(error.what());
+}
+
+QString localizedDescription(std::exception_ptr error)
+{
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return localizedDescription(e);
+    } catch (...) {
+        return QStringLiteral("An unknown error occurred.");
+    }
+}

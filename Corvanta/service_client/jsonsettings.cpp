@@ -1,0 +1,90 @@
+#include "jsonsettings.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace {
+
+QVariant toVariant(const QJsonValue &value)
+{
+    if (value.isDouble()) {
+        const double d = value.toDouble();
+        if (std::trunc(d) == d && std::abs(d) < 9.0e15)
+            return QVariant(qlonglong(d));
+        return QVariant(d);
+    }
+    return value.toVariant();
+}
+
+bool readJson(QIODevice &device, QSettings::SettingsMap &map)
+{
+    const QByteArray bytes = device.readAll();
+    if (bytes.trimmed().isEmpty())
+        return true;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return false;
+    const QJsonObject object = doc.object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (!it.value().isNull())
+            map.insert(it.key(), toVariant(it.value()));
+    return true;
+}
+
+bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    QJsonObject object;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        object.insert(it.key(), QJsonValue::fromVariant(it.value()));
+    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+}
+
+QString configFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(QStringLiteral("corvanta"));
+}
+
+}  // namespace
+
+namespace JsonSettings {
+
+QSettings::Format format()
+{
+    static const QSettings::Format registered =
+        QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson, Qt::CaseSensitive);
+    return registered;
+}
+
+QString standardPath()
+{
+    return QDir(configFolder()).filePath(QStringLiteral("settings.json"));
+}
+
+QString suitePath()
+{
+    return QDir(configFolder()).filePath(QStringLiteral(CORVANTA_APP_ID ".json"));
+}
+
+std::unique_ptr<QSettings> open(const QString &path)
+{
+    return std::make_unique<QSettings>(path, format());
+}
+
+std::unique_ptr<QSettings> standard()
+{
+    return open(standardPath());
+}
+
+std::unique_ptr<QSettings> suite()
+{
+    return open(suitePath());
+}
+
+}  // namespace JsonSettings

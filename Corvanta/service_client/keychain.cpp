@@ -1,0 +1,84 @@
+#include "keychain.h"
+
+#include <qt6keychain/keychain.h>
+#include <QCoroSignal>
+#include <QLoggingCategory>
+#include <QStringDecoder>
+
+#include <memory>
+
+Q_LOGGING_CATEGORY(lcKeychain, CORVANTA_APP_ID ".keychain")
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+template <class Job>
+std::unique_ptr<Job, DeleteLater> makeJob(const QString &account)
+{
+    std::unique_ptr<Job, DeleteLater> job(new Job(Keychain::service()));
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(account);
+    return job;
+}
+
+// Starts the job and waits for its finished signal.
+QCoro::Task<void> run(QKeychain::Job *job)
+{
+    auto finished = qCoro(job, &QKeychain::Job::finished);
+    job->start();
+    co_await finished;
+}
+
+}  // namespace
+
+namespace Keychain {
+
+QString service()
+{
+    return QStringLiteral(CORVANTA_APP_ID);
+}
+
+QCoro::Task<void> save(QString value, QString account)
+{
+    auto job = makeJob<QKeychain::WritePasswordJob>(account);
+    job->setBinaryData(value.toUtf8());
+    co_await run(job.get());
+    if (job->error() != QKeychain::NoError)
+        qCWarning(lcKeychain, "keychain save failed account=%s error=%d", qUtf8Printable(account), int(job->error()));
+}
+
+QCoro::Task<std::optional<QString>> load(QString account)
+{
+    auto job = makeJob<QKeychain::ReadPasswordJob>(account);
+    co_await run(job.get());
+    if (job->error() == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    if (job->error() != QKeychain::NoError) {
+        qCWarning(lcKeychain, "keychain load failed account=%s error=%d", qUtf8Printable(account), int(job->error()));
+        co_return std::nullopt;
+    }
+    const QByteArray bytes = job->binaryData();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        qCWarning(lcKeychain, "keychain item is not UTF-8 account=%s", qUtf8Printable(account));
+        co_return std::nullopt;
+    }
+    if (text.isNull())
+        text = QLatin1StringView("");
+    co_return text;
+}
+
+QCoro::Task<void> remove(QString account)
+{
+    auto job = makeJob<QKeychain::DeletePasswordJob>(account);
+    co_await run(job.get());
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        qCWarning(lcKeychain, "keychain delete failed account=%s error=%d", qUtf8Printable(account), int(job->error()));
+}
+
+}  // namespace Keychain

@@ -1,0 +1,84 @@
+#pragma once
+
+// Runs QCoro tasks to completion inside a Qt Test, keeping their result or error.
+
+#include <QCoroTask>
+#include <QTest>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace testing {
+
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+};
+using VoidOutcome = Outcome<std::monostate>;
+
+template <class T>
+QCoro::Task<void> settle(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> out)
+{
+    try {
+        out->value = co_await task;
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+inline QCoro::Task<void> settle(QCoro::Task<void> task, std::shared_ptr<VoidOutcome> out)
+{
+    try {
+        co_await task;
+        out->value = std::monostate{};
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+// Starts the task and returns where its outcome will land.
+template <class T>
+auto start(QCoro::Task<T> &&task)
+{
+    using Value = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+    auto out = std::make_shared<Outcome<Value>>();
+    settle(std::move(task), out);
+    return out;
+}
+
+// Runs the task with the event loop until it ends; rethrows its error.
+template <class T>
+T await(QCoro::Task<T> &&task, int timeoutMs = 20000)
+{
+    auto out = start(std::move(task));
+    if (!QTest::qWaitFor([&] { return out->done; }, timeoutMs))
+        throw std::runtime_error("task did not finish in time");
+    if (out->error)
+        std::rethrow_exception(out->error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*out->value);
+}
+
+// The error a task ends with, as type E; fails the test when it ends otherwise.
+template <class E, class T>
+std::optional<E> awaitError(QCoro::Task<T> &&task)
+{
+    try {
+        await(std::move(task));
+    } catch (const E &e) {
+        return e;
+    } catch (const std::exception &e) {
+        qWarning("unexpected error: %s", e.what());
+        return std::nullopt;
+    }
+    qWarning("the task succeeded");
+    return std::nullopt;
+}
+
+}  // namespace testing
