@@ -34,12 +34,13 @@ DemoService::DemoService(standin::Server *server, const QDir &scripts, QObject *
             return error(401, "invalid_credentials", "Invalid email or password");
         m_accessToken = newToken("demo-access-");
         m_refreshToken = newToken("demo-refresh-");
+        m_profile.insert("last_login", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
         return Reply::json(QJsonDocument(QJsonObject{
             {"message", "Signed in"},
             {"access_token", m_accessToken},
             {"refresh_token", m_refreshToken},
             {"csrf_token", newToken("demo-csrf-")},
-            {"user", profile()},
+            {"user", m_profile},
         }));
     });
 
@@ -54,6 +55,49 @@ DemoService::DemoService(standin::Server *server, const QDir &scripts, QObject *
         m_accessToken.clear();
         m_refreshToken.clear();
         return Reply::empty(204);
+    });
+
+    // Profile editing: the patch's keys replace the profile's, null clears one.
+    server->route("PATCH", QStringLiteral("/api/auth/profile"), [this](const Request &r) {
+        if (!authorised(r))
+            return unauthorised();
+        static const QStringList editable = {
+            "first_name",     "last_name",         "phone",         "company_name",  "designation",
+            "bar_council_id", "years_of_practice", "address_line1", "address_line2", "city",
+            "state",          "pincode",           "practice_areas"};
+        const QJsonObject patch = r.json().object();
+        for (auto it = patch.begin(); it != patch.end(); ++it) {
+            if (!editable.contains(it.key()))
+                return error(422, "invalid_field", "This field cannot be changed");
+            if (it.value().isNull())
+                m_profile.remove(it.key());
+            else
+                m_profile.insert(it.key(), it.value());
+        }
+        return Reply::json(QJsonDocument(QJsonObject{{"user", m_profile}}));
+    });
+
+    server->route("POST", QStringLiteral("/api/auth/profile/picture"), [this](const Request &r) {
+        if (!authorised(r))
+            return unauthorised();
+        const standin::FormPart *file = r.part("file");
+        if (!file || file->data.isEmpty())
+            return error(400, "missing_file", "No picture was sent");
+        if (!file->contentType.startsWith("image/"))
+            return error(415, "unsupported_type", "The picture must be an image");
+        m_picture = file->data;
+        m_pictureType = file->contentType;
+        const QString url =
+            m_server->baseUrl().toString() + QStringLiteral("/api/auth/profile/picture/%1").arg(++m_pictureSerial);
+        m_profile.insert("profile_picture_url", url);
+        return Reply::json(QJsonDocument(QJsonObject{{"profile_picture_url", url}}));
+    });
+
+    // The picture itself, public like a CDN address.
+    server->route("GET", QStringLiteral("/api/auth/profile/picture/:serial"), [this](const Request &r) {
+        if (m_picture.isEmpty() || r.params.value("serial") != QString::number(m_pictureSerial))
+            return error(404, "not_found", "No such picture");
+        return Reply::raw(m_picture, m_pictureType);
     });
 
     server->route("GET", QStringLiteral("/api/events"), [this](const Request &r) {
@@ -78,8 +122,7 @@ DemoService::DemoService(standin::Server *server, const QDir &scripts, QObject *
 
 bool DemoService::authorised(const Request &request) const
 {
-    return !m_accessToken.isEmpty() &&
-           request.header("authorization") == "Bearer " + m_accessToken.toUtf8();
+    return !m_accessToken.isEmpty() && request.header("authorization") == "Bearer " + m_accessToken.toUtf8();
 }
 
 Reply DemoService::unauthorised() const
@@ -87,17 +130,26 @@ Reply DemoService::unauthorised() const
     return error(401, "token_expired", "Access token is invalid or expired");
 }
 
-QJsonObject DemoService::profile() const
+QJsonObject DemoService::initialProfile()
 {
     return {
         {"id", "demo-user-1"},
         {"email", kEmail},
         {"first_name", "Aditi"},
         {"last_name", "Rao"},
+        {"full_name", "Aditi Rao"},
+        {"role", "member"},
+        {"is_active", true},
+        {"user_type", "advocate"},
         {"company_name", "Rao & Associates"},
         {"designation", "Advocate"},
+        {"bar_council_id", "KAR/2114/2012"},
+        {"years_of_practice", 13},
         {"city", "Bengaluru"},
         {"state", "Karnataka"},
+        {"pincode", "560001"},
+        {"practice_areas", QJsonArray{"Arbitration", "Commercial", "Indirect Tax"}},
+        {"created_at", "2025-08-04T09:30:00Z"},
     };
 }
 
@@ -120,8 +172,8 @@ void DemoService::playScript(const QString &name, const QString &sessionId, cons
         if (!step.value("no_turn").toBool())
             envelope.insert("turn_id", turnId);
         QTimer::singleShot(at, this, [this, envelope] {
-            const QByteArray id = QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '-' +
-                                  QByteArray::number(++m_eventSerial);
+            const QByteArray id =
+                QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '-' + QByteArray::number(++m_eventSerial);
             m_server->sendEvent(id, QJsonDocument(envelope).toJson(QJsonDocument::Compact));
         });
     }

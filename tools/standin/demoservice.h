@@ -21,12 +21,16 @@ private:
     bool authorised(const standin::Request &request) const;
     standin::Reply unauthorised() const;
     void playScript(const QString &name, const QString &sessionId, const QString &turnId);
-    QJsonObject profile() const;
+    static QJsonObject initialProfile();
 
     standin::Server *m_server;
     QDir m_scripts;
     QString m_accessToken;
     QString m_refreshToken;
+    QJsonObject m_profile = initialProfile();
+    QByteArray m_picture;
+    QByteArray m_pictureType;
+    int m_pictureSerial = 0;
     qint64 m_eventSerial = 0;
     int m_sessionSerial = 0;
     int m_turnSerial = 0;
