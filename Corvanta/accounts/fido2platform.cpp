@@ -170,9 +170,10 @@ QCoro::Task<PasskeyCreationResult> Fido2PasskeyPlatform::createCredential(Passke
         check(fido_cred_exclude(cred.get(), bytes(id), size_t(id.size())));
 
     const PromptSession session(m_prompt, PasskeyPrompt::Ceremony::Registration);
-    const int rc = co_await runOnDevice(m_prompt, device, [cred](fido_dev_t *dev, const char *pin) {
+    const auto makeCredential = [cred](fido_dev_t *dev, const char *pin) {
         return fido_dev_make_cred(dev, cred.get(), pin);
-    });
+    };
+    const int rc = co_await runOnDevice(m_prompt, device, makeCredential);
     check(rc);
 
     PasskeyCreationResult result;
@@ -207,9 +208,10 @@ QCoro::Task<PasskeyAssertionResult> Fido2PasskeyPlatform::getAssertion(PasskeyAs
         check(fido_assert_allow_cred(assertion.get(), bytes(id), size_t(id.size())));
 
     const PromptSession session(m_prompt, PasskeyPrompt::Ceremony::SignIn);
-    const int rc = co_await runOnDevice(m_prompt, device, [assertion](fido_dev_t *dev, const char *pin) {
+    const auto getAssertion = [assertion](fido_dev_t *dev, const char *pin) {
         return fido_dev_get_assert(dev, assertion.get(), pin);
-    });
+    };
+    const int rc = co_await runOnDevice(m_prompt, device, getAssertion);
     check(rc);
 
     PasskeyAssertionResult result;
