@@ -18,11 +18,6 @@ std::optional<QDateTime> UserProfile::*dateMember(QLatin1StringView key)
     return key == QLatin1StringView("createdAt") ? &UserProfile::createdAt : &UserProfile::lastLogin;
 }
 
-bool hasText(const std::optional<QString> &text)
-{
-    return text && !text->isEmpty();
-}
-
 template <class M>
 QVariant toVariant(const M &value)
 {
@@ -45,31 +40,14 @@ QDateTime dateFromStoredSeconds(double seconds)
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
-std::optional<QString> UserProfile::resolvedDisplayName() const
-{
-    if (hasText(fullName))
-        return fullName;
-    if (hasText(displayName))
-        return displayName;
-    QStringList names;
-    if (firstName)
-        names.append(*firstName);
-    if (lastName)
-        names.append(*lastName);
-    QString joined = names.join(u' ');
-    if (joined.isEmpty())
-        return std::nullopt;
-    return joined;
-}
-
-QVariantMap UserProfile::toVariantMap() const
+QVariantMap profileForQml(const UserProfile &profile)
 {
     QVariantMap out;
     std::apply(
         [&](const auto &...f) {
             (
                 [&] {
-                    const auto &member = this->*(f.member);
+                    const auto &member = profile.*(f.member);
                     using M = std::remove_cvref_t<decltype(member)>;
                     if constexpr (json::detail::IsOptional<M>::value) {
                         if (!member)
@@ -79,8 +57,8 @@ QVariantMap UserProfile::toVariantMap() const
                 }(),
                 ...);
         },
-        fields);
-    if (const auto name = resolvedDisplayName())
+        UserProfile::fields);
+    if (const auto name = profile.resolvedDisplayName())
         out.insert(QStringLiteral("resolvedDisplayName"), *name);
     return out;
 }

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -10,6 +12,7 @@
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
+#include <QUuid>
 
 Q_LOGGING_CATEGORY(lcAPIClient, CORVANTA_APP_ID ".APIClient")
 
@@ -176,6 +179,20 @@ QCoro::Task<APIClient::Received> APIClient::transfer(QNetworkRequest request, QB
     co_return Received{status, reply->readAll(), reply->rawHeaderPairs()};
 }
 
+QCoro::Task<APIClient::Received> APIClient::transferRaw(QNetworkRequest request, QByteArray method,
+                                                        std::optional<QByteArray> body)
+{
+    // A failed transfer reaches the caller of the raw operations as TransportError
+    // itself; a reply that is not HTTP is an APIError like everywhere else.
+    try {
+        co_return co_await transfer(std::move(request), std::move(method), std::move(body));
+    } catch (const TransportError &error) {
+        if (error.isBadServerResponse())
+            throw APIError::transport(error);
+        throw;
+    }
+}
+
 QCoro::Task<QByteArray> APIClient::performJson(QString path, QByteArray method, std::optional<QByteArray> body,
                                                Options options, Expect expect)
 {
@@ -218,6 +235,173 @@ QCoro::Task<void> APIClient::requestNoContent(QString path, QByteArray method, O
 }
 
 // ---------------------------------------------------------------------------
+// Multipart upload, raw download, raw POST
+
+std::optional<QUrl> APIClient::resolvedURL(const QString &path) const
+{
+    const QUrl reference(path, QUrl::StrictMode);
+    if (!reference.isValid())
+        return std::nullopt;
+    const QUrl url = m_baseURL.resolved(reference);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QString APIClient::mimeType(const QString &extension)
+{
+    static const QHash<QString, QString> types = {
+        {"pdf", "application/pdf"},
+        {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        {"doc", "application/msword"},
+        {"txt", "text/plain"},
+        {"json", "application/json"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"wav", "audio/wav"},
+        {"m4a", "audio/mp4"},
+        {"mp4", "audio/mp4"},
+        {"mp3", "audio/mpeg"},
+        {"mpeg", "audio/mpeg"},
+        {"webm", "audio/webm"},
+        {"ogg", "audio/ogg"},
+    };
+    return types.value(extension.toLower(), QStringLiteral("application/octet-stream"));
+}
+
+QByteArray APIClient::newBoundary()
+{
+    return "Boundary-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
+}
+
+namespace {
+
+// A part name or file name inside its quotes: a quote mark, CR or LF cannot end
+// the quoted text or start a header of its own.
+QByteArray quotedParameter(const QString &text)
+{
+    QByteArray out = text.toUtf8();
+    out.replace('"', "%22");
+    out.replace('\r', "%0D");
+    out.replace('\n', "%0A");
+    return out;
+}
+
+// The extension of a file name, without the dot; none for ".hidden" or "name".
+QString extensionOf(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    return dot > 0 ? fileName.mid(dot + 1) : QString();
+}
+
+}  // namespace
+
+QByteArray APIClient::multipartBody(const QByteArray &boundary, const FormFields &fields, const QString &fieldName,
+                                    const QString &fileName, const QByteArray &fileBytes)
+{
+    QByteArray body;
+    body.reserve(fileBytes.size() + 512);
+    for (const auto &[key, value] : fields) {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + quotedParameter(key) + "\"\r\n";
+        body += "\r\n";
+        body += value.toUtf8() + "\r\n";
+    }
+    body += "--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"" + quotedParameter(fieldName) + "\"; filename=\"" +
+            quotedParameter(fileName) + "\"\r\n";
+    body += "Content-Type: " + mimeType(extensionOf(fileName)).toLatin1() + "\r\n";
+    body += "\r\n";
+    body += fileBytes;
+    body += "\r\n";
+    body += "--" + boundary + "--\r\n";
+    return body;
+}
+
+QCoro::Task<QByteArray> APIClient::performUpload(QString path, QString filePath, QString fieldName, FormFields fields,
+                                                 bool retryOnUnauthorized)
+{
+    for (bool retry = retryOnUnauthorized, first = true;; retry = false, first = false) {
+        const std::optional<QUrl> url = resolvedURL(path);
+        if (!url)
+            throw APIError::invalidURL();
+        const QByteArray boundary = newBoundary();
+        QNetworkRequest request(*url);
+        request.setRawHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
+        request.setRawHeader("Accept", "application/json");
+        addAuthHeaders(request, true);
+
+        QFile file(filePath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            const FileError error(QFileInfo(filePath).fileName(), file.errorString());
+            if (first)
+                throw error;
+            throw APIError::transport(std::make_exception_ptr(error));
+        }
+        const QByteArray body =
+            multipartBody(boundary, fields, fieldName, QFileInfo(filePath).fileName(), file.readAll());
+        file.close();
+
+        Received reply;
+        try {
+            reply = co_await transfer(request, "POST", body);
+        } catch (const TransportError &error) {
+            throw APIError::transport(error);
+        }
+        if (reply.status >= 200 && reply.status < 300)
+            co_return reply.body;
+        if (reply.status == 401) {
+            if (co_await mayRepeatAfterUnauthorized(path, reply.body, retry))
+                continue;
+            throw APIError::unauthorized();
+        }
+        throw APIError::httpStatus(reply.status, bodyText(reply.body));
+    }
+}
+
+QCoro::Task<APIClient::RawReply> APIClient::getData(QString path, bool retryOnUnauthorized)
+{
+    for (bool retry = retryOnUnauthorized;; retry = false) {
+        const std::optional<QUrl> url = resolvedURL(path);
+        if (!url)
+            throw APIError::invalidURL();
+        QNetworkRequest request(*url);
+        addAuthHeaders(request, false);
+        const Received reply = co_await transferRaw(request, "GET", std::nullopt);
+        if (reply.status == 401) {
+            if (co_await mayRepeatAfterUnauthorized(path, reply.body, retry))
+                continue;
+            throw APIError::unauthorized();
+        }
+        if (reply.status >= 200 && reply.status < 300)
+            co_return RawReply{reply.body, reply.headers};
+        throw APIError::httpStatus(reply.status, bodyText(reply.body));
+    }
+}
+
+QCoro::Task<APIClient::RawReply> APIClient::performPostForData(QString path, QByteArray body, bool retryOnUnauthorized)
+{
+    for (bool retry = retryOnUnauthorized;; retry = false) {
+        const std::optional<QUrl> url = resolvedURL(path);
+        if (!url)
+            throw APIError::invalidURL();
+        QNetworkRequest request(*url);
+        request.setRawHeader("Content-Type", "application/json");
+        addAuthHeaders(request, true);
+        const Received reply = co_await transferRaw(request, "POST", body);
+        if (reply.status == 401) {
+            if (co_await mayRepeatAfterUnauthorized(path, reply.body, retry))
+                continue;
+            throw APIError::unauthorized();
+        }
+        if (reply.status >= 200 && reply.status < 300)
+            co_return RawReply{reply.body, reply.headers};
+        throw APIError::httpStatus(reply.status, bodyText(reply.body));
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Errors and session recovery
 
 std::optional<APIClient::ErrorBody> APIClient::parseErrorBody(const QByteArray &body)
@@ -246,12 +430,12 @@ bool APIClient::isSessionReplaced(const QByteArray &body)
         return false;
     if (onSessionReplaced) {
         const QString message = parsed->message.value_or(kSessionReplacedMessage);
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
             onSessionReplaced(message);
         } else {
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [handler = onSessionReplaced, message] { handler(message); },
-                Qt::QueuedConnection);
+                app, [handler = onSessionReplaced, message] { handler(message); }, Qt::QueuedConnection);
         }
     }
     return true;

@@ -6,10 +6,14 @@
 // transfers themselves are asynchronous) and throws APIError, except where noted:
 //
 //     ResearchAck ack = co_await api.request<ResearchAck>("/api/research", "POST", body);
-//     co_await api.requestNoContent("/api/matters/" + id, "DELETE");
-//     auto usage = co_await api.request<UsageResponse>("/api/account/usage", "GET");
-//     auto board = co_await api.request<BoardResponse>("/api/matters/board", "GET",
-//                                                      {.query = {{"agent_type", "varo"}}});
+//     co_await api.requestNoContent("/api/matters/" + APIClient::pathSegment(id), "DELETE");
+//     APIClient::Options options;
+//     options.query = {{"agent_type", "varo"}};
+//     auto board = co_await api.request<BoardResponse>("/api/matters/board", "GET", options);
+//
+// GCC 12 destroys an aggregate temporary made inside a co_await expression twice
+// (`co_await f(Body{...})`, `co_await f({.query = ...})`): build bodies and options in a
+// named variable first, as above. Clang and plain (non-coroutine) calls are not affected.
 //
 // `path` begins with "/api/" and is appended to the base URL's own path. It is an
 // encoded path: escapes already in it ("%2F" from pathSegment()) are kept, and
@@ -111,6 +115,35 @@ public:
     template <class Body>
     QCoro::Task<void> requestNoContent(QString path, QByteArray method, Body body, Options options = {});
 
+    // Multipart upload of one local file (read whole) after the text fields, decoding
+    // the JSON reply; even an empty 2xx reply is decoded. `path` is resolved against
+    // the base URL, so an absolute path replaces the base URL's own path. Throws
+    // APIError, or FileError when the file cannot be read on the first attempt
+    // (nothing is sent).
+    using FormFields = QList<QPair<QString, QString>>;
+    template <class Reply>
+    QCoro::Task<Reply> upload(QString path, QString filePath, QString fieldName, FormFields fields = {},
+                              bool retryOnUnauthorized = true);
+
+    // Raw GET: only "Authorization" is sent; an empty 2xx reply is a valid result.
+    // Throws APIError, or TransportError unchanged when the transfer fails.
+    QCoro::Task<RawReply> getData(QString path, bool retryOnUnauthorized = true);
+
+    // Raw POST of a JSON body (snake_case keys) for an undecoded reply, such as audio:
+    // "Content-Type" and the tokens are sent, no "Accept". Throws APIError,
+    // json::EncodingError, or TransportError unchanged when the transfer fails.
+    template <class Body>
+    QCoro::Task<RawReply> postForData(QString path, Body body, bool retryOnUnauthorized = true);
+
+    // The content type of an upload's file part by its extension (any case).
+    static QString mimeType(const QString &extension);
+    // "Boundary-" and a new upper-case UUID.
+    static QByteArray newBoundary();
+    // The multipart/form-data body: the text fields, then the file part, then the
+    // closing delimiter. Part names and the file name have '"', CR and LF escaped.
+    static QByteArray multipartBody(const QByteArray &boundary, const FormFields &fields, const QString &fieldName,
+                                    const QString &fileName, const QByteArray &fileBytes);
+
     // One path segment for an identifier: percent-encoded (a "/" inside becomes %2F).
     // Throws APIError::invalidURL for "", "." and "..".
     static QString pathSegment(const QString &id);
@@ -149,10 +182,17 @@ private:
                                         Options options, Expect expect);
     // Sends one request and reads the whole reply. Throws TransportError.
     QCoro::Task<Received> transfer(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body);
+    QCoro::Task<Received> transferRaw(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body);
     // The 401 rule every operation shares: true when the caller may repeat once.
     QCoro::Task<bool> mayRepeatAfterUnauthorized(const QString &path, const QByteArray &body, bool retryOnUnauthorized);
 
+    // The multipart pipeline up to the 2xx reply body (possibly empty).
+    QCoro::Task<QByteArray> performUpload(QString path, QString filePath, QString fieldName, FormFields fields,
+                                          bool retryOnUnauthorized);
+    QCoro::Task<RawReply> performPostForData(QString path, QByteArray body, bool retryOnUnauthorized);
+
     std::optional<QUrl> jsonURL(const QString &path, const QueryItems &query) const;
+    std::optional<QUrl> resolvedURL(const QString &path) const;
     void addAuthHeaders(QNetworkRequest &request, bool withCsrf) const;
     static std::optional<QString> bodyText(const QByteArray &body);
     static void logDecodeFailure(const QString &path, const QString &type, const json::DecodingError &error,
@@ -207,4 +247,20 @@ QCoro::Task<void> APIClient::requestNoContent(QString path, QByteArray method, B
 {
     QByteArray bytes = encodeBody(body, options.encoder);
     co_await performJson(path, method, std::move(bytes), std::move(options), Expect::NoContent);
+}
+
+template <class Reply>
+QCoro::Task<Reply> APIClient::upload(QString path, QString filePath, QString fieldName, FormFields fields,
+                                     bool retryOnUnauthorized)
+{
+    const QByteArray body =
+        co_await performUpload(path, std::move(filePath), std::move(fieldName), std::move(fields), retryOnUnauthorized);
+    co_return decodeReply<Reply>(path, body);
+}
+
+template <class Body>
+QCoro::Task<APIClient::RawReply> APIClient::postForData(QString path, Body body, bool retryOnUnauthorized)
+{
+    QByteArray bytes = encodeBody(body, json::KeyStrategy::SnakeCase);
+    co_return co_await performPostForData(std::move(path), std::move(bytes), retryOnUnauthorized);
 }

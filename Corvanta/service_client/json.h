@@ -22,6 +22,8 @@
 //
 // The key given to json::field() is the coding key, in the program's camelCase.
 // Members are declared before `fields`; the type must be default-constructible.
+// Give every member a default initializer (`= {}`): GCC 12 warns about designated
+// initializers that skip a member without one.
 //
 // Key strategies:
 //   SnakeCase  encoding: the coding key goes out in snake_case ("turnId" -> "turn_id",

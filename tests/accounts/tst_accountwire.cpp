@@ -1,5 +1,5 @@
-#include "accountwire.h"
 #include "userprofile.h"
+#include "wiretypes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +8,13 @@
 #include <QTimeZone>
 
 namespace {
+
+// The patch value that sends a field as JSON null.
+template <class T>
+ProfileUpdatePatch::Change<T> sendNull()
+{
+    return ProfileUpdatePatch::Change<T>(std::in_place);
+}
 
 QDateTime utc(const char *text)
 {
@@ -253,7 +260,7 @@ private slots:
 
         ProfileUpdatePatch cityAndPhone;
         cityAndPhone.city = QStringLiteral("Chennai");
-        cityAndPhone.phone = ProfileUpdatePatch::clear<QString>();
+        cityAndPhone.phone = sendNull<QString>();
         QTest::newRow("value and null") << cityAndPhone
                                         << QJsonObject{{"city", "Chennai"}, {"phone", QJsonValue::Null}};
 
@@ -287,9 +294,9 @@ private slots:
                                                     {"practice_areas", QJsonArray{"K", "L"}}};
 
         ProfileUpdatePatch cleared;
-        cleared.yearsOfPractice = ProfileUpdatePatch::clear<qint64>();
-        cleared.practiceAreas = ProfileUpdatePatch::clear<QStringList>();
-        cleared.addressLine1 = ProfileUpdatePatch::clear<QString>();
+        cleared.yearsOfPractice = sendNull<qint64>();
+        cleared.practiceAreas = sendNull<QStringList>();
+        cleared.addressLine1 = sendNull<QString>();
         QTest::newRow("nulls") << cleared
                                << QJsonObject{{"years_of_practice", QJsonValue::Null},
                                               {"practice_areas", QJsonValue::Null},
@@ -312,14 +319,14 @@ private slots:
 
     void variantMapForQml()
     {
-        const QVariantMap map = fullProfile().toVariantMap();
+        const QVariantMap map = profileForQml(fullProfile());
         QCOMPARE(map.value("resolvedDisplayName").toString(), QStringLiteral("Meera Iyer"));
         QCOMPARE(map.value("yearsOfPractice").toLongLong(), 14);
         QCOMPARE(map.value("createdAt").toDateTime(), utc("2024-05-01T10:20:30.125Z"));
         UserProfile bare;
         bare.id = QStringLiteral("u");
         bare.email = QStringLiteral("e");
-        QCOMPARE(bare.toVariantMap().keys(), (QStringList{QStringLiteral("email"), QStringLiteral("id")}));
+        QCOMPARE(profileForQml(bare).keys(), (QStringList{QStringLiteral("email"), QStringLiteral("id")}));
     }
 };
 

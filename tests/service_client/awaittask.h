@@ -12,6 +12,24 @@
 
 namespace testing {
 
+// Thrown by CO_VERIFY and CO_COMPARE, which work inside coroutines (where the
+// QVERIFY family's plain return cannot be used); the failure is already recorded.
+struct Failed : std::exception {
+    const char *what() const noexcept override { return "check failed"; }
+};
+
+#define CO_VERIFY(condition)                                                                   \
+    do {                                                                                       \
+        if (!QTest::qVerify(static_cast<bool>(condition), #condition, "", __FILE__, __LINE__)) \
+            throw testing::Failed();                                                           \
+    } while (false)
+
+#define CO_COMPARE(actual, expected)                                                    \
+    do {                                                                                \
+        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)) \
+            throw testing::Failed();                                                    \
+    } while (false)
+
 template <class T>
 struct Outcome {
     std::optional<T> value;

@@ -322,7 +322,8 @@ void Server::onNewConnection()
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [c] { delete c; });
+        // No context object: the server may be mid-destruction when its sockets go.
+        connect(socket, &QObject::destroyed, [c] { delete c; });
     }
 }
 

@@ -12,6 +12,8 @@ Button {
     property string iconName: ""
     property bool destructive: false
     readonly property color tint: destructive ? Theme.danger : Theme.accent
+    // The brand blue is too dark to read on dark backgrounds: lighten the label there.
+    readonly property color labelColour: Theme.dark ? Qt.lighter(tint, destructive ? 1.25 : 2.3) : tint
 
     implicitWidth: leftPadding + rightPadding + contentItem.implicitWidth
     implicitHeight: topPadding + bottomPadding + contentItem.implicitHeight
@@ -33,14 +35,14 @@ Button {
             name: control.iconName
             size: 13
             weight: Font.DemiBold
-            color: control.tint
+            color: control.labelColour
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             textFormat: Text.PlainText
             font: control.font
-            color: control.tint
+            color: control.labelColour
         }
     }
 

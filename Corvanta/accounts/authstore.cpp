@@ -1,0 +1,401 @@
+#include "authstore.h"
+
+#include "devmode.h"
+#include "endpoints.h"
+#include "keychain.h"
+
+#include <QCoroSignal>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <chrono>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcAuth, CORVANTA_APP_ID ".auth")
+
+namespace {
+
+constexpr auto kPlaceholderToken = "dev";
+
+// Told when the logout request has ended, however it ended.
+class LogoutWatch : public QObject {
+    Q_OBJECT
+public:
+    bool ended = false;
+Q_SIGNALS:
+    void finished();
+};
+
+QCoro::Task<void> watchLogout(QCoro::Task<void> logout, QPointer<LogoutWatch> watch)
+{
+    try {
+        co_await logout;
+    } catch (const std::exception &) {
+        // The outcome of a logout never matters.
+    }
+    if (watch) {
+        watch->ended = true;
+        emit watch->finished();
+    }
+}
+
+// Only the service's own refusal of the refresh token ends the session.
+bool refusesRefreshToken(const APIError &error)
+{
+    return error.kind() == APIError::Kind::Unauthorized ||
+           (error.kind() == APIError::Kind::HttpStatus && error.status() >= 400 && error.status() < 500);
+}
+
+QString loginErrorText(const APIError &error)
+{
+    if (error.kind() == APIError::Kind::Unauthorized || error.isHttpStatus(401))
+        return AuthStore::kIncorrectCredentialsMessage;
+    return error.errorDescription();
+}
+
+// The refreshed tokens: the reply's, else the refresh token that was sent, else
+// the CSRF token in place now.
+AuthTokens mergeTokens(const RefreshResponse &reply, const AuthTokens &sent, const std::optional<AuthTokens> &now)
+{
+    AuthTokens tokens{reply.accessToken, reply.refreshToken, reply.csrfToken};
+    if (!tokens.refreshToken)
+        tokens.refreshToken = sent.refreshToken;
+    if (!tokens.csrfToken && now)
+        tokens.csrfToken = now->csrfToken;
+    return tokens;
+}
+
+// Note for the coroutines below: GCC 12 destroys a braced aggregate temporary
+// twice when it is an argument inside a co_await expression
+// (`co_await f(AuthTokens{...})`), so such values are built as named locals first.
+QCoro::Task<void> awaitAll(std::vector<QCoro::Task<void>> tasks)
+{
+    for (auto &task : tasks)
+        co_await task;
+}
+
+}  // namespace
+
+AuthStore::AuthStore(APIClient &api, QObject *parent)
+    : QObject(parent), keychain{&Keychain::save, &Keychain::load, &Keychain::remove}, m_api(api)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+void AuthStore::setCurrentTokens(const std::optional<AuthTokens> &tokens)
+{
+    const bool wasAuthenticated = isAuthenticated();
+    const bool changed = m_currentTokens != tokens;
+    m_currentTokens = tokens;
+    if (changed)
+        emit currentTokensChanged();
+    updateAuthenticated(wasAuthenticated);
+}
+
+void AuthStore::setCurrentUser(const std::optional<UserProfile> &user)
+{
+    const bool wasAuthenticated = isAuthenticated();
+    m_currentUser = user;
+    emit currentUserChanged();
+    updateAuthenticated(wasAuthenticated);
+}
+
+void AuthStore::setLoading(bool loading)
+{
+    if (m_isLoading == loading)
+        return;
+    m_isLoading = loading;
+    emit isLoadingChanged();
+}
+
+void AuthStore::setLastError(const std::optional<QString> &error)
+{
+    const bool changed = m_lastError != error;
+    m_lastError = error;
+    if (changed)
+        emit lastErrorChanged();
+}
+
+void AuthStore::updateAuthenticated(bool wasAuthenticated)
+{
+    if (isAuthenticated() != wasAuthenticated)
+        emit isAuthenticatedChanged();
+}
+
+QVariantMap AuthStore::currentUserForQml() const
+{
+    return m_currentUser ? profileForQml(*m_currentUser) : QVariantMap();
+}
+
+// ---------------------------------------------------------------------------
+// The developer sign-in mode
+
+UserProfile AuthStore::developerProfile()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    UserProfile profile;
+    profile.id = QStringLiteral("dev-user");
+    profile.email = QStringLiteral("dev@corvanta.local");
+    profile.firstName = QStringLiteral("Dev");
+    profile.lastName = QStringLiteral("User");
+    profile.fullName = QStringLiteral("Dev User");
+    profile.displayName = QStringLiteral("Dev");
+    profile.role = QStringLiteral("admin");
+    profile.isActive = true;
+    profile.companyName = QStringLiteral("Kapoor & Mehta Advocates");
+    profile.createdAt = now.addMSecs(-12'960'000'000);  // 150 days
+    profile.lastLogin = now.addSecs(-300);
+    return profile;
+}
+
+AuthTokens AuthStore::developerTokens()
+{
+    return AuthTokens{QString::fromLatin1(kPlaceholderToken), std::nullopt, QString::fromLatin1(kPlaceholderToken)};
+}
+
+// ---------------------------------------------------------------------------
+// Restore
+
+QCoro::Task<void> AuthStore::restoreSession()
+{
+    if (isDevAuthBypassEnabled()) {
+        setCurrentTokens(developerTokens());
+        setCurrentUser(developerProfile());
+        co_return;
+    }
+
+    const quint64 generation = m_generation;
+    if (const std::optional<QString> access = co_await keychain.load(kAccessTokenItem)) {
+        const std::optional<QString> refresh = co_await keychain.load(kRefreshTokenItem);
+        const std::optional<QString> csrf = co_await keychain.load(kCsrfTokenItem);
+        if (generation != m_generation)
+            co_return;
+        setCurrentTokens(AuthTokens{*access, refresh, csrf});
+    }
+
+    const std::optional<QString> stored = co_await keychain.load(kProfileItem);
+    if (!stored || generation != m_generation)
+        co_return;
+    try {
+        setCurrentUser(decodeStoredProfile(stored->toUtf8()));
+    } catch (const json::DecodingError &error) {
+        qCWarning(lcAuth, "stored profile not restored: %s", qUtf8Printable(error.codingPath()));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Sign-in
+
+void AuthStore::startLogin(const QString &email, const QString &password)
+{
+    login(email, password);
+}
+
+QCoro::Task<void> AuthStore::login(QString email, QString password)
+{
+    setLoading(true);
+    setLastError(std::nullopt);
+    const quint64 generation = m_generation;
+
+    const LoginRequest body{email, password};
+    std::optional<LoginResponse> reply;
+    try {
+        reply = co_await Endpoints::login(m_api, body);
+    } catch (const APIError &error) {
+        setLastError(loginErrorText(error));
+    } catch (const std::exception &error) {
+        setLastError(localizedDescription(error));
+    }
+
+    if (!reply || generation != m_generation) {
+        // Failed, or the session was ended (or replaced) while the reply was on its way.
+        setLoading(false);
+        co_return;
+    }
+    const AuthTokens tokens{reply->accessToken, reply->refreshToken, reply->csrfToken};
+    co_await completeSignIn(tokens, reply->user);
+}
+
+QCoro::Task<void> AuthStore::completeSignIn(AuthTokens tokens, UserProfile user)
+{
+    ++m_generation;
+    setCurrentTokens(tokens);
+    setCurrentUser(user);
+    co_await persistSession(tokens, user);
+    setLoading(false);
+}
+
+// ---------------------------------------------------------------------------
+// Keychain
+
+QCoro::Task<void> AuthStore::persistSession(AuthTokens tokens, UserProfile user)
+{
+    co_await awaitAll(startSessionWrites(tokens, &user));
+}
+
+std::vector<QCoro::Task<void>> AuthStore::startSessionWrites(const AuthTokens &tokens, const UserProfile *user)
+{
+    // Started together, so they reach the keychain as one batch. The token items
+    // are one set: a token this set lacks is deleted, never left from another.
+    std::vector<QCoro::Task<void>> writes;
+    writes.push_back(keychain.save(tokens.accessToken, kAccessTokenItem));
+    if (tokens.refreshToken)
+        writes.push_back(keychain.save(*tokens.refreshToken, kRefreshTokenItem));
+    else
+        writes.push_back(keychain.remove(kRefreshTokenItem));
+    if (tokens.csrfToken)
+        writes.push_back(keychain.save(*tokens.csrfToken, kCsrfTokenItem));
+    else
+        writes.push_back(keychain.remove(kCsrfTokenItem));
+    if (user) {
+        if (const std::optional<QByteArray> json = encodeStoredProfile(*user))
+            writes.push_back(keychain.save(QString::fromUtf8(*json), kProfileItem));
+        else
+            qCWarning(lcAuth, "profile not stored: it holds an invalid date");
+    }
+    return writes;
+}
+
+std::vector<QCoro::Task<void>> AuthStore::startSessionDeletions()
+{
+    std::vector<QCoro::Task<void>> deletions;
+    for (const QString &item : {kAccessTokenItem, kRefreshTokenItem, kCsrfTokenItem, kProfileItem})
+        deletions.push_back(keychain.remove(item));
+    return deletions;
+}
+
+// ---------------------------------------------------------------------------
+// Refresh
+
+QCoro::Task<bool> AuthStore::refresh()
+{
+    if (isDevAuthBypassEnabled())
+        co_return true;
+
+    const std::optional<AuthTokens> tokens = m_currentTokens;
+    if (!tokens || !tokens->refreshToken) {
+        co_await signOut(kSessionExpiredMessage);
+        co_return false;
+    }
+
+    const quint64 generation = m_generation;
+    const RefreshRequest body{*tokens->refreshToken};
+    std::optional<RefreshResponse> reply;
+    bool refused = false;
+    try {
+        reply = co_await Endpoints::refresh(m_api, body);
+    } catch (const APIError &error) {
+        refused = refusesRefreshToken(error);
+        if (!refused)
+            qCWarning(lcAuth, "token refresh failed, keeping the session: %s",
+                      qUtf8Printable(error.errorDescription()));
+    } catch (const std::exception &error) {
+        qCWarning(lcAuth, "token refresh failed, keeping the session: %s", qUtf8Printable(localizedDescription(error)));
+    }
+
+    if (generation != m_generation)
+        co_return false;  // signed out or signed in anew meanwhile: this answer belongs to no session
+    if (refused) {
+        co_await signOut(kSessionExpiredMessage);
+        co_return false;
+    }
+    if (!reply)
+        co_return false;
+
+    const AuthTokens fresh = mergeTokens(*reply, *tokens, m_currentTokens);
+    setCurrentTokens(fresh);
+    co_await awaitAll(startSessionWrites(fresh, nullptr));
+    co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// Sign-out
+
+void AuthStore::startSignOut()
+{
+    signOut();
+}
+
+QCoro::Task<void> AuthStore::signOut(std::optional<QString> message)
+{
+    ++m_generation;
+    if (m_onSignOut)
+        m_onSignOut();
+
+    // The developer mode's session is not the keychain's: leave the real items and
+    // the service alone.
+    const bool developerMode = isDevAuthBypassEnabled();
+    if (m_currentTokens && !developerMode)
+        co_await raceLogout();
+
+    ++m_generation;
+    setCurrentTokens(std::nullopt);
+    setCurrentUser(std::nullopt);
+    if (!developerMode)
+        co_await awaitAll(startSessionDeletions());
+    setLastError(message);
+}
+
+QCoro::Task<void> AuthStore::raceLogout()
+{
+    // The logout goes out with the tokens still in place and never asks for a
+    // refresh (the client exempts its path: a sign-out may run inside the refresh
+    // in flight). Whatever ends first, the answer or the time limit, ends the
+    // wait; the outcome is dropped.
+    LogoutWatch watch;
+    watchLogout(Endpoints::logout(m_api), &watch);
+    if (!watch.ended)
+        co_await qCoro(&watch, &LogoutWatch::finished, std::chrono::milliseconds(kLogoutTimeoutMs));
+}
+
+// ---------------------------------------------------------------------------
+// Profile
+
+QCoro::Task<bool> AuthStore::updateProfile(ProfileUpdatePatch patch)
+{
+    if (!m_currentTokens)
+        co_return false;
+    const quint64 generation = m_generation;
+
+    std::optional<ProfileUpdateResponse> reply;
+    try {
+        reply = co_await Endpoints::updateProfile(m_api, patch);
+    } catch (const std::exception &error) {
+        setLastError(localizedDescription(error));
+        co_return false;
+    }
+    // The tokens as they stand now: a refresh may have replaced them meanwhile.
+    if (generation != m_generation || !m_currentTokens)
+        co_return false;
+    setCurrentUser(reply->user);
+    co_await persistSession(*m_currentTokens, reply->user);
+    co_return true;
+}
+
+QCoro::Task<bool> AuthStore::uploadProfilePicture(QString filePath)
+{
+    if (!m_currentTokens)
+        co_return false;
+    const quint64 generation = m_generation;
+
+    std::optional<ProfilePictureResponse> reply;
+    try {
+        reply = co_await Endpoints::uploadProfilePicture(m_api, filePath);
+    } catch (const std::exception &error) {
+        setLastError(localizedDescription(error));
+        co_return false;
+    }
+    if (generation != m_generation || !m_currentTokens)
+        co_return false;
+    if (m_currentUser) {
+        UserProfile user = *m_currentUser;
+        user.profilePictureUrl = reply->profilePictureUrl;
+        setCurrentUser(user);
+        co_await persistSession(*m_currentTokens, user);
+    }
+    co_return true;
+}
+
+#include "authstore.moc"

@@ -1,0 +1,136 @@
+#pragma once
+
+// AuthStore: the signed-in session. Who the user is, which tokens the client
+// sends, whether a sign-in runs, and the last account error.
+//
+// Everything runs on the main thread; the operations are QCoro tasks that await
+// the network and the keychain. The session lives in four keychain items:
+// "access_token", "refresh_token", "csrf_token" and "user_profile_json".
+//
+// Overlapping operations: a generation number changes whenever the session
+// changes hands (a sign-out starts, a sign-out clears, a sign-in completes).
+// An operation records it when it starts and applies a success only while it is
+// unchanged, so nothing finishing late brings a signed-out session back or mixes
+// one account's tokens with another's.
+//
+// Keychain writes of one operation are started together (QtKeychain runs jobs one
+// at a time, in the order they were started), so another operation's writes never
+// land between them.
+
+#include "apiclient.h"
+#include "userprofile.h"
+#include "wiretypes.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class AuthStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap currentUser READ currentUserForQml NOTIFY currentUserChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+
+public:
+    static inline const QString kSessionExpiredMessage = QStringLiteral("Session expired \u2014 please sign in again.");
+    static inline const QString kIncorrectCredentialsMessage = QStringLiteral("Incorrect email or password.");
+    static constexpr int kLogoutTimeoutMs = 2000;
+
+    // The keychain item names.
+    static inline const QString kAccessTokenItem = QStringLiteral("access_token");
+    static inline const QString kRefreshTokenItem = QStringLiteral("refresh_token");
+    static inline const QString kCsrfTokenItem = QStringLiteral("csrf_token");
+    static inline const QString kProfileItem = QStringLiteral("user_profile_json");
+
+    // The keychain operations the store uses: the real Keychain functions. Tests
+    // wrap them to watch which items are touched and in what order.
+    struct KeychainAccess {
+        std::function<QCoro::Task<void>(QString value, QString account)> save;
+        std::function<QCoro::Task<std::optional<QString>>(QString account)> load;
+        std::function<QCoro::Task<void>(QString account)> remove;
+    };
+
+    explicit AuthStore(APIClient &api, QObject *parent = nullptr);
+
+    APIClient &api() const { return m_api; }
+    KeychainAccess keychain;
+
+    const std::optional<UserProfile> &currentUser() const { return m_currentUser; }
+    const std::optional<AuthTokens> &currentTokens() const { return m_currentTokens; }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    // Both tokens and profile are present.
+    bool isAuthenticated() const { return m_currentTokens && m_currentUser; }
+
+    // Run at the very start of every sign-out (AppState disconnects the event stream).
+    const std::function<void()> &onSignOut() const { return m_onSignOut; }
+    void setOnSignOut(std::function<void()> callback) { m_onSignOut = std::move(callback); }
+
+    // Tokens and profile from the keychain; in the developer sign-in mode the
+    // built-in developer and placeholder tokens, without touching the keychain.
+    QCoro::Task<void> restoreSession();
+    // Password sign-in; the outcome is left in isAuthenticated, lastError, isLoading.
+    QCoro::Task<void> login(QString email, QString password);
+    // New tokens from the refresh token. True when usable tokens are in place.
+    // Only a 4xx answer ends the session; a network failure or a server error
+    // keeps it and answers false.
+    QCoro::Task<bool> refresh();
+    // Ends the session: onSignOut, the server's logout (at most 2 s), clears the
+    // fields and the keychain items, then shows `message` as lastError.
+    QCoro::Task<void> signOut(std::optional<QString> message = std::nullopt);
+    // Writes tokens and profile to the keychain. A token the set lacks is deleted.
+    QCoro::Task<void> persistSession(AuthTokens tokens, UserProfile user);
+
+    // Profile editing; true when the service accepted the change.
+    QCoro::Task<bool> updateProfile(ProfileUpdatePatch patch);
+    QCoro::Task<bool> uploadProfilePicture(QString filePath);
+
+    // Fire-and-forget entry points for QML.
+    Q_INVOKABLE void startLogin(const QString &email, const QString &password);
+    Q_INVOKABLE void startSignOut();
+
+    QVariantMap currentUserForQml() const;
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
+
+    // The developer sign-in mode's profile and tokens.
+    static UserProfile developerProfile();
+    static AuthTokens developerTokens();
+
+    // Setters with the publishing rules: tokens, flag and text notify only on a
+    // change; the profile notifies on every write.
+    void setCurrentTokens(const std::optional<AuthTokens> &tokens);
+    void setCurrentUser(const std::optional<UserProfile> &user);
+    void setLoading(bool loading);
+    void setLastError(const std::optional<QString> &error);
+
+Q_SIGNALS:
+    void currentUserChanged();
+    void currentTokensChanged();
+    void isLoadingChanged();
+    void lastErrorChanged();
+    void isAuthenticatedChanged();
+
+private:
+    // Sign-in completion: tokens, profile, keychain, not loading.
+    QCoro::Task<void> completeSignIn(AuthTokens tokens, UserProfile user);
+    // The keychain writes of a session (the profile item only when `user` is given),
+    // and the deletion of the four items, each started at once as one batch.
+    std::vector<QCoro::Task<void>> startSessionWrites(const AuthTokens &tokens, const UserProfile *user);
+    std::vector<QCoro::Task<void>> startSessionDeletions();
+    QCoro::Task<void> raceLogout();
+    void updateAuthenticated(bool wasAuthenticated);
+
+    APIClient &m_api;
+    std::optional<UserProfile> m_currentUser;
+    std::optional<AuthTokens> m_currentTokens;
+    bool m_isLoading = false;
+    std::optional<QString> m_lastError;
+    std::function<void()> m_onSignOut;
+    quint64 m_generation = 0;
+};

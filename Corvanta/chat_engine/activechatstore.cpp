@@ -1,0 +1,516 @@
+// ActiveChatStore: state, conversation switches and sending.
+
+#include "activechatstore.h"
+
+#include "apiclient.h"
+#include "endpoints.h"
+#include "eventtransformer.h"
+#include "textlimits.h"
+
+#include <QPointer>
+
+Q_LOGGING_CATEGORY(lcChat, CORVANTA_APP_ID ".chat")
+Q_LOGGING_CATEGORY(lcIntake, CORVANTA_APP_ID ".intake")
+
+namespace {
+
+template <class T>
+QVariant optionalValue(const std::optional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+QList<ValueListModel<ChatMessage>::Role> messageRoles()
+{
+    using M = ChatMessage;
+    return {
+        {"message", [](const M &m) { return QVariant::fromValue(m); }},
+        {"messageId", [](const M &m) { return QVariant(m.id); }},
+        {"role", [](const M &m) { return QVariant(rawValue(m.role)); }},
+        {"content", [](const M &m) { return QVariant(m.content); }},
+        {"turnID", [](const M &m) { return optionalValue(m.turnID); }},
+        {"sessionID", [](const M &m) { return optionalValue(m.sessionID); }},
+        {"contentType", [](const M &m) { return optionalValue(m.contentType); }},
+        {"createdAt", [](const M &m) { return QVariant(m.createdAt); }},
+        {"agentType", [](const M &m) { return optionalValue(m.agentType); }},
+        {"isStreaming", [](const M &m) { return QVariant(m.isStreaming); }},
+        {"thinking", [](const M &m) { return QVariant(m.thinking); }},
+        {"toolCalls", [](const M &m) { return QVariant(toVariantList(m.toolCalls)); }},
+        {"artifacts", [](const M &m) { return QVariant(toVariantList(m.artifacts)); }},
+        {"clarifyingQuestions",
+         [](const M &m) {
+             if (!m.clarifyingQuestions)
+                 return QVariant();
+             QVariantMap bundle{
+                 {QStringLiteral("questions"), toVariantList(m.clarifyingQuestions->questions)},
+                 {QStringLiteral("context"), m.clarifyingQuestions->context},
+                 {QStringLiteral("dismissed"), m.clarifyingQuestions->dismissed},
+             };
+             return QVariant(bundle);
+         }},
+        {"rating", [](const M &m) { return optionalValue(m.rating); }},
+        {"liveProgress", [](const M &m) { return optionalValue(m.liveProgress); }},
+        {"verification", [](const M &m) { return optionalValue(m.verification); }},
+        {"verificationPasses",
+         [](const M &m) { return m.verification ? QVariant(toVariantList(m.verification->passes)) : QVariant(); }},
+        {"delegateRuns",
+         [](const M &m) {
+             QVariantList runs;
+             for (const DelegateRun &run : m.delegateRuns) {
+                 runs.append(QVariantMap{
+                     {QStringLiteral("id"), run.id},
+                     {QStringLiteral("parentTurnID"), run.parentTurnID},
+                     {QStringLiteral("label"), run.label},
+                     {QStringLiteral("status"), rawValue(run.status)},
+                     {QStringLiteral("thinking"), run.thinking},
+                     {QStringLiteral("toolCalls"), toVariantList(run.toolCalls)},
+                 });
+             }
+             return QVariant(runs);
+         }},
+        {"sharedFiles", [](const M &m) { return QVariant(toVariantList(m.sharedFiles)); }},
+    };
+}
+
+QList<ValueListModel<IntakeChip>::Role> intakeChipRoles()
+{
+    using C = IntakeChip;
+    static const char *const statusNames[] = {"uploading", "reading", "ready", "failed"};
+    return {
+        {"chip", [](const C &c) { return QVariant::fromValue(c); }},
+        {"chipId", [](const C &c) { return QVariant(c.id); }},
+        {"documentID", [](const C &c) { return optionalValue(c.documentID); }},
+        {"filename", [](const C &c) { return QVariant(c.filename); }},
+        {"status", [](const C &c) { return QVariant(QString::fromLatin1(statusNames[int(c.status)])); }},
+        {"statusText", [](const C &c) { return QVariant(c.statusText()); }},
+        {"documentType", [](const C &c) { return optionalValue(c.documentType); }},
+        {"partyCount", [](const C &c) { return optionalValue(c.partyCount); }},
+        {"errorMessage", [](const C &c) { return optionalValue(c.errorMessage); }},
+        {"readingReasoning", [](const C &c) { return QVariant(c.readingReasoning); }},
+    };
+}
+
+template <class Map>
+QVariantMap stringMap(const Map &map)
+{
+    QVariantMap out;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if constexpr (std::is_integral_v<typename Map::key_type>)
+            out.insert(QString::number(it.key()), QVariant::fromValue(it.value()));
+        else
+            out.insert(it.key(), QVariant::fromValue(it.value()));
+    }
+    return out;
+}
+
+}  // namespace
+
+ActiveChatStore::ActiveChatStore(APIClient *api, EventTransformer *transformer, QObject *parent)
+    : QObject(parent), m_api(api), m_messages(messageRoles(), this), m_intakeChips(intakeChipRoles(), this)
+{
+    m_playSound = [this] { m_defaultSound.play(); };
+    m_messages.onChange = [this] { onMessagesChanged(); };
+    m_intakeChips.onChange = [this] { Q_EMIT intakeChipsChanged(); };
+
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setTimerType(Qt::PreciseTimer);
+    m_flushTimer.setInterval(flushIntervalMs);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this] {
+        setFlushScheduled(false);
+        flushPendingThinking();
+        flushPendingAssistant();
+        flushPendingIntakeReasoning();
+        flushPendingDelegateThinking();
+    });
+
+    if (transformer) {
+        // The transformer keeps the handler for its whole life; the handler does
+        // nothing once the store is gone.
+        QPointer<ActiveChatStore> self(this);
+        m_subscription = transformer->subscribe([self](const TransformedEvent &event) {
+            if (self)
+                self->handle(event);
+        });
+    }
+}
+
+ActiveChatStore::~ActiveChatStore() = default;
+
+// --- Properties --------------------------------------------------------------
+
+void ActiveChatStore::setSessionID(const std::optional<QString> &id)
+{
+    if (m_sessionID == id)
+        return;
+    m_sessionID = id;
+    Q_EMIT sessionIDChanged();
+}
+
+void ActiveChatStore::setMessages(QList<ChatMessage> messages)
+{
+    m_messages.assign(std::move(messages));
+}
+
+void ActiveChatStore::setIsBusy(bool value)
+{
+    if (m_isBusy == value)
+        return;
+    m_isBusy = value;
+    Q_EMIT isBusyChanged();
+    updateWorkingState();
+}
+
+void ActiveChatStore::setPendingBackgroundResearch(bool value)
+{
+    if (m_pendingBackgroundResearch == value)
+        return;
+    m_pendingBackgroundResearch = value;
+    Q_EMIT pendingBackgroundResearchChanged();
+    updateWorkingState();
+}
+
+void ActiveChatStore::setDelegateResolving(bool value)
+{
+    if (m_delegateResolving == value)
+        return;
+    m_delegateResolving = value;
+    Q_EMIT delegateResolvingChanged();
+    updateWorkingState();
+}
+
+void ActiveChatStore::setPendingInput(const QString &text)
+{
+    if (m_pendingInput == text)
+        return;
+    m_pendingInput = text;
+    Q_EMIT pendingInputChanged();
+}
+
+void ActiveChatStore::setLastError(const std::optional<QString> &text)
+{
+    if (m_lastError == text)
+        return;
+    m_lastError = text;
+    Q_EMIT lastErrorChanged();
+}
+
+void ActiveChatStore::setVerifierEnabled(bool value)
+{
+    if (m_verifierEnabled == value)
+        return;
+    m_verifierEnabled = value;
+    Q_EMIT verifierEnabledChanged();
+}
+
+void ActiveChatStore::setIntakeChips(QList<IntakeChip> chips)
+{
+    m_intakeChips.assign(std::move(chips));
+}
+
+void ActiveChatStore::setPendingThinking(const QString &text)
+{
+    if (m_pendingThinking == text)
+        return;
+    m_pendingThinking = text;
+    Q_EMIT pendingThinkingChanged();
+}
+
+void ActiveChatStore::setPendingThinkingTurnID(const std::optional<QString> &turnID)
+{
+    if (m_pendingThinkingTurnID == turnID)
+        return;
+    m_pendingThinkingTurnID = turnID;
+    Q_EMIT pendingThinkingTurnIDChanged();
+}
+
+void ActiveChatStore::setPendingAssistant(const QString &text)
+{
+    if (m_pendingAssistant == text)
+        return;
+    m_pendingAssistant = text;
+    Q_EMIT pendingAssistantChanged();
+}
+
+void ActiveChatStore::setPendingAssistantTurnID(const std::optional<QString> &turnID)
+{
+    if (m_pendingAssistantTurnID == turnID)
+        return;
+    m_pendingAssistantTurnID = turnID;
+    Q_EMIT pendingAssistantTurnIDChanged();
+}
+
+void ActiveChatStore::setFlushScheduled(bool value)
+{
+    if (m_flushScheduled == value)
+        return;
+    m_flushScheduled = value;
+    Q_EMIT flushScheduledChanged();
+}
+
+void ActiveChatStore::setLastErrorTurnID(const std::optional<QString> &turnID)
+{
+    if (m_lastErrorTurnID == turnID)
+        return;
+    m_lastErrorTurnID = turnID;
+    Q_EMIT lastErrorTurnIDChanged();
+}
+
+void ActiveChatStore::setWorkflowStartTime(const QString &sessionID, const QDateTime &at)
+{
+    m_workflowStartTimes.insert(sessionID, at);
+    Q_EMIT workflowStartTimesChanged();
+}
+
+bool ActiveChatStore::removeWorkflowStartTime(const QString &sessionID)
+{
+    if (!m_workflowStartTimes.remove(sessionID))
+        return false;
+    Q_EMIT workflowStartTimesChanged();
+    return true;
+}
+
+QVariant ActiveChatStore::sessionIDValue() const
+{
+    return optionalValue(m_sessionID);
+}
+
+QVariant ActiveChatStore::lastErrorValue() const
+{
+    return optionalValue(m_lastError);
+}
+
+void ActiveChatStore::setLastErrorValue(const QVariant &value)
+{
+    // QML clears the error with undefined or null.
+    if (!value.isValid() || value.isNull())
+        setLastError(std::nullopt);
+    else
+        setLastError(value.toString());
+}
+
+QVariantMap ActiveChatStore::workflowStartTimesValue() const
+{
+    return stringMap(m_workflowStartTimes);
+}
+
+QVariantMap ActiveChatStore::verificationParentsValue() const
+{
+    return stringMap(m_verificationParents);
+}
+
+QVariantMap ActiveChatStore::delegateParentsValue() const
+{
+    return stringMap(m_delegateParents);
+}
+
+QVariantMap ActiveChatStore::pendingDelegateThinkingValue() const
+{
+    return stringMap(m_pendingDelegateThinking);
+}
+
+QVariant ActiveChatStore::pendingThinkingTurnIDValue() const
+{
+    return optionalValue(m_pendingThinkingTurnID);
+}
+
+QVariant ActiveChatStore::pendingAssistantTurnIDValue() const
+{
+    return optionalValue(m_pendingAssistantTurnID);
+}
+
+QVariantMap ActiveChatStore::pendingIntakeReasoningValue() const
+{
+    return stringMap(m_pendingIntakeReasoning);
+}
+
+QVariant ActiveChatStore::lastErrorTurnIDValue() const
+{
+    return optionalValue(m_lastErrorTurnID);
+}
+
+// --- Messages ----------------------------------------------------------------
+
+void ActiveChatStore::appendMessage(ChatMessage message)
+{
+    m_messages.append(std::move(message));
+}
+
+void ActiveChatStore::onMessagesChanged()
+{
+    Q_EMIT messagesChanged();
+    updateWorkingState();
+}
+
+void ActiveChatStore::updateWorkingState()
+{
+    bool running = false;
+    for (const ChatMessage &message : m_messages.values()) {
+        for (const DelegateRun &run : message.delegateRuns) {
+            if (run.status == ToolStatus::running) {
+                running = true;
+                break;
+            }
+        }
+        if (running)
+            break;
+    }
+    if (running != m_hasRunningDelegates) {
+        m_hasRunningDelegates = running;
+        Q_EMIT hasRunningDelegatesChanged();
+    }
+    const bool working = m_isBusy || m_pendingBackgroundResearch || m_hasRunningDelegates || m_delegateResolving;
+    if (working != m_isWorking) {
+        m_isWorking = working;
+        Q_EMIT isWorkingChanged();
+    }
+}
+
+// --- Conversation switches -----------------------------------------------------
+
+// What a new chat and an opened conversation both reset. The start times, the
+// waiting flush, the last error's turn and the verifier switch stay.
+void ActiveChatStore::resetConversationState()
+{
+    ++m_generation;
+    m_messages.assign({});
+    m_intakeChips.assign({});
+    setIsBusy(false);
+    setPendingBackgroundResearch(false);
+    setDelegateResolving(false);
+    if (!m_verificationParents.isEmpty()) {
+        m_verificationParents.clear();
+        Q_EMIT verificationParentsChanged();
+    }
+    if (!m_delegateParents.isEmpty()) {
+        m_delegateParents.clear();
+        Q_EMIT delegateParentsChanged();
+    }
+    if (!m_pendingDelegateThinking.isEmpty()) {
+        m_pendingDelegateThinking.clear();
+        Q_EMIT pendingDelegateThinkingChanged();
+    }
+    setPendingThinking({});
+    setPendingThinkingTurnID(std::nullopt);
+    setPendingAssistant({});
+    setPendingAssistantTurnID(std::nullopt);
+    if (!m_pendingIntakeReasoning.isEmpty()) {
+        m_pendingIntakeReasoning.clear();
+        Q_EMIT pendingIntakeReasoningChanged();
+    }
+}
+
+void ActiveChatStore::startNewChat()
+{
+    setSessionID(std::nullopt);
+    setPendingInput({});
+    setLastError(std::nullopt);
+    resetConversationState();
+}
+
+void ActiveChatStore::openSession(const QString &id)
+{
+    setSessionID(id);
+    resetConversationState();
+    loadHistory(id);
+}
+
+// --- Sending -------------------------------------------------------------------
+
+QCoro::Task<> ActiveChatStore::send(QString text)
+{
+    if (text.trimmed().isEmpty())
+        co_return;
+
+    const QDateTime startedAt = now();
+    appendMessage(ChatMessage{
+        .id = newUuidText(),
+        .role = MessageRole::user,
+        .content = text,
+        .sessionID = m_sessionID,
+        .createdAt = now(),
+    });
+    setPendingInput({});
+    setIsBusy(true);
+
+    const std::optional<QString> sentSession = m_sessionID;
+    const quint64 generation = m_generation;
+    const ResearchRequest body{
+        .message = text,
+        .sessionId = sentSession,
+        .agentType = rawValue(agentType()),
+        .verifierEnabled = m_verifierEnabled,
+    };
+
+    QPointer<ActiveChatStore> self(this);
+    std::optional<ResearchAck> ack;
+    QString failure;
+    try {
+        ack = co_await Endpoints::research(*m_api, body);
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self)
+        co_return;
+    const bool sameConversation = generation == m_generation;
+    if (!ack) {
+        failSend(text, failure, sameConversation);
+        co_return;
+    }
+
+    const bool ackNamesSession = ack->sessionId && !ack->sessionId->isEmpty();
+    if (sameConversation) {
+        if (!m_sessionID) {
+            // A new chat learns its conversation from the acknowledgement; without
+            // one, no event of the turn could ever reach it.
+            if (!ackNamesSession) {
+                failSend(text, missingSessionText, true);
+                co_return;
+            }
+            setSessionID(ack->sessionId);
+        }
+        if (!m_workflowStartTimes.contains(*m_sessionID)) {
+            setWorkflowStartTime(*m_sessionID, startedAt);
+            pruneWorkflowStartTimes();
+        }
+        co_return;
+    }
+
+    // Another conversation is open now: the turn belongs to the conversation it was
+    // sent from, which is timed so that its completion is measured if it is open then.
+    const std::optional<QString> turnSession = sentSession       ? sentSession
+                                               : ackNamesSession ? ack->sessionId
+                                                                 : std::nullopt;
+    if (!turnSession) {
+        failSend(text, missingSessionText, false);
+        co_return;
+    }
+    if (!m_workflowStartTimes.contains(*turnSession)) {
+        setWorkflowStartTime(*turnSession, startedAt);
+        pruneWorkflowStartTimes();
+    }
+}
+
+// A failed send: the error is shown and the text goes back to the composer. Only
+// the conversation it was sent from stops being busy.
+void ActiveChatStore::failSend(const QString &text, const QString &error, bool sameConversation)
+{
+    setLastError(error);
+    if (sameConversation)
+        setIsBusy(false);
+    setPendingInput(text);
+}
+
+void ActiveChatStore::pruneWorkflowStartTimes()
+{
+    bool removed = false;
+    while (m_workflowStartTimes.size() > maxWorkflowStartTimes) {
+        auto earliest = m_workflowStartTimes.begin();
+        for (auto it = m_workflowStartTimes.begin(); it != m_workflowStartTimes.end(); ++it)
+            if (it.value() < earliest.value())
+                earliest = it;
+        m_workflowStartTimes.erase(earliest);
+        removed = true;
+    }
+    if (removed)
+        Q_EMIT workflowStartTimesChanged();
+}

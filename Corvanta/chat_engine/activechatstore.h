@@ -1,0 +1,351 @@
+#pragma once
+
+// ActiveChatStore: the store of the one open conversation.
+//
+// It sends research requests, applies the typed stream events of its conversation
+// to the conversation's messages, and ends long turns with a sound, a
+// notification and a spoken summary. Everything runs on the main thread.
+//
+// Change notification: assigning a property compares first and notifies only on
+// a real change; in-place edits (a message changed, a map entry added or
+// removed) always notify. The messages and the intake chips are list models:
+// an edit of one message emits dataChanged for that one row.
+//
+// Streamed text (answer and thinking deltas, delegated-run thinking, intake
+// reasoning) is buffered and committed by one flush at most every 16 ms.
+//
+// AppState hands in what the store must not include itself: the research
+// notification and the read-aloud call (see the callbacks below).
+
+#include "agenttype.h"
+#include "chatmessage.h"
+#include "completionsound.h"
+#include "valuelistmodel.h"
+#include "varoevent.h"
+#include "wiretypes.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+
+class APIClient;
+class EventTransformer;
+
+Q_DECLARE_LOGGING_CATEGORY(lcChat)
+Q_DECLARE_LOGGING_CATEGORY(lcIntake)
+
+class ActiveChatStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QVariant sessionID READ sessionIDValue NOTIFY sessionIDChanged)
+    Q_PROPERTY(QAbstractListModel *messages READ messageModel CONSTANT)
+    Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)
+    Q_PROPERTY(bool pendingBackgroundResearch READ pendingBackgroundResearch NOTIFY pendingBackgroundResearchChanged)
+    Q_PROPERTY(bool delegateResolving READ delegateResolving NOTIFY delegateResolvingChanged)
+    Q_PROPERTY(QString pendingInput READ pendingInput WRITE setPendingInput NOTIFY pendingInputChanged)
+    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString agentType READ agentTypeText CONSTANT)
+    Q_PROPERTY(bool verifierEnabled READ verifierEnabled WRITE setVerifierEnabled NOTIFY verifierEnabledChanged)
+    Q_PROPERTY(QAbstractListModel *intakeChips READ intakeChipModel CONSTANT)
+    Q_PROPERTY(QUuid subscription READ subscription NOTIFY subscriptionChanged)
+    Q_PROPERTY(QVariantMap workflowStartTimes READ workflowStartTimesValue NOTIFY workflowStartTimesChanged)
+    Q_PROPERTY(QVariantMap verificationParents READ verificationParentsValue NOTIFY verificationParentsChanged)
+    Q_PROPERTY(QVariantMap delegateParents READ delegateParentsValue NOTIFY delegateParentsChanged)
+    Q_PROPERTY(
+        QVariantMap pendingDelegateThinking READ pendingDelegateThinkingValue NOTIFY pendingDelegateThinkingChanged)
+    Q_PROPERTY(QString pendingThinking READ pendingThinking NOTIFY pendingThinkingChanged)
+    Q_PROPERTY(QVariant pendingThinkingTurnID READ pendingThinkingTurnIDValue NOTIFY pendingThinkingTurnIDChanged)
+    Q_PROPERTY(QString pendingAssistant READ pendingAssistant NOTIFY pendingAssistantChanged)
+    Q_PROPERTY(QVariant pendingAssistantTurnID READ pendingAssistantTurnIDValue NOTIFY pendingAssistantTurnIDChanged)
+    Q_PROPERTY(bool flushScheduled READ flushScheduled NOTIFY flushScheduledChanged)
+    Q_PROPERTY(QVariantMap pendingIntakeReasoning READ pendingIntakeReasoningValue NOTIFY pendingIntakeReasoningChanged)
+    Q_PROPERTY(QVariant lastErrorTurnID READ lastErrorTurnIDValue NOTIFY lastErrorTurnIDChanged)
+    Q_PROPERTY(bool hasRunningDelegates READ hasRunningDelegates NOTIFY hasRunningDelegatesChanged)
+    Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
+
+public:
+    static constexpr double longTurnThresholdSeconds = 120.0;
+    static constexpr int flushIntervalMs = 16;
+    static constexpr qsizetype maxWorkflowStartTimes = 8;
+    static constexpr qsizetype thinkingCharacterLimit = 4000;  // delegated-run thinking and intake reasoning
+    static inline const QString defaultErrorText =
+        QStringLiteral("Something went wrong while generating the response.");
+    static inline const QString conversationNotFoundText =
+        QStringLiteral("Conversation not found. It may have been deleted or belongs to another account.");
+    static inline const QString missingSessionText =
+        QStringLiteral("The service did not open a conversation for this message. Please send it again.");
+
+    // What AppState hands in. Each may be left empty: then that step does nothing.
+    using CompletionSoundPlayer = std::function<void()>;
+    using ResearchCompleteNotifier = std::function<QCoro::Task<>(QString sessionID, QString preview)>;
+    using Speaker = std::function<void(const QString &text, const std::optional<QString> &messageID,
+                                       const std::optional<QString> &turnID, const QString &language)>;
+    using Clock = std::function<QDateTime()>;
+
+    // Registers the store's handler with the transformer (which may be null in tests
+    // that call handle() directly).
+    ActiveChatStore(APIClient *api, EventTransformer *transformer, QObject *parent = nullptr);
+    ~ActiveChatStore() override;
+
+    // Plays the completion sound; by default our own chime.
+    void setCompletionSoundPlayer(CompletionSoundPlayer player) { m_playSound = std::move(player); }
+    // NotificationService.postResearchComplete(sessionID, preview).
+    void setResearchCompleteNotifier(ResearchCompleteNotifier notifier)
+    {
+        m_notifyResearchComplete = std::move(notifier);
+    }
+    // VoiceService.speak(text, messageID, turnID, language).
+    void setSpeaker(Speaker speaker) { m_speak = std::move(speaker); }
+    // The current time; by default the system clock (tests step it).
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+
+    // --- State -----------------------------------------------------------------
+    const std::optional<QString> &sessionID() const { return m_sessionID; }
+    void setSessionID(const std::optional<QString> &id);  // also used by the developer sample data
+    const QList<ChatMessage> &messages() const { return m_messages.values(); }
+    void setMessages(QList<ChatMessage> messages);  // also used by the developer sample data
+    bool isBusy() const { return m_isBusy; }
+    void setIsBusy(bool value);
+    bool pendingBackgroundResearch() const { return m_pendingBackgroundResearch; }
+    void setPendingBackgroundResearch(bool value);
+    bool delegateResolving() const { return m_delegateResolving; }
+    void setDelegateResolving(bool value);
+    // Empty after a send. When a send fails, its text is put back here for the
+    // composer to restore.
+    const QString &pendingInput() const { return m_pendingInput; }
+    void setPendingInput(const QString &text);
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    void setLastError(const std::optional<QString> &text);
+    AgentType agentType() const { return AgentType::varo; }
+    bool verifierEnabled() const { return m_verifierEnabled; }
+    void setVerifierEnabled(bool value);
+    const QList<IntakeChip> &intakeChips() const { return m_intakeChips.values(); }
+    void setIntakeChips(QList<IntakeChip> chips);
+    const QUuid &subscription() const { return m_subscription; }
+    const QMap<QString, QDateTime> &workflowStartTimes() const { return m_workflowStartTimes; }
+    const QMap<QString, QString> &verificationParents() const { return m_verificationParents; }
+    const QMap<QString, QString> &delegateParents() const { return m_delegateParents; }
+    const QMap<QString, QString> &pendingDelegateThinking() const { return m_pendingDelegateThinking; }
+    const QString &pendingThinking() const { return m_pendingThinking; }
+    const std::optional<QString> &pendingThinkingTurnID() const { return m_pendingThinkingTurnID; }
+    const QString &pendingAssistant() const { return m_pendingAssistant; }
+    const std::optional<QString> &pendingAssistantTurnID() const { return m_pendingAssistantTurnID; }
+    bool flushScheduled() const { return m_flushScheduled; }
+    const QMap<qint64, QString> &pendingIntakeReasoning() const { return m_pendingIntakeReasoning; }
+    const std::optional<QString> &lastErrorTurnID() const { return m_lastErrorTurnID; }
+
+    bool hasRunningDelegates() const { return m_hasRunningDelegates; }
+    bool isWorking() const { return m_isWorking; }
+
+    QAbstractListModel *messageModel() { return &m_messages; }
+    QAbstractListModel *intakeChipModel() { return &m_intakeChips; }
+
+    // --- Lifecycle and sending -------------------------------------------------
+    Q_INVOKABLE void startNewChat();
+    Q_INVOKABLE void openSession(const QString &id);
+    // Sends the text as a research request. Never throws: failures end in lastError.
+    QCoro::Task<> send(QString text);
+    Q_INVOKABLE void sendText(const QString &text) { send(text); }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
+
+    // --- Documents staged in the composer ----------------------------------------
+    // Uploads the files one after another, each with its chip.
+    QCoro::Task<> stageFiles(QList<QUrl> fileURLs);
+    Q_INVOKABLE void stageFileURLs(const QList<QUrl> &fileURLs);
+    Q_INVOKABLE void removeIntakeChip(const QString &id);
+    // The chip an intake event is about: by document id, else by file name.
+    std::optional<qsizetype> intakeChipIndex(const std::optional<qint64> &documentID,
+                                             const std::optional<QString> &filename) const;
+
+    // --- Feedback and clarifying answers -----------------------------------------
+    // Rates the answer of a turn ("up", "down"; the rating already set, or none, clears it).
+    QCoro::Task<> rate(QString turnID, std::optional<QString> rating);
+    Q_INVOKABLE void rateAnswer(const QString &turnID, const QString &rating);  // "" clears
+    Q_INVOKABLE void dismissClarifyingQuestions(const QString &turnID);
+    // Sends the answers as a research message and shows them as the user's message.
+    QCoro::Task<> submitClarifyingAnswers(QString turnID, QList<ClarifyingQuestionResponse> responses);
+    // From QML: a list of {id, selected: [..], other} objects.
+    Q_INVOKABLE void answerClarifyingQuestions(const QString &turnID, const QVariantList &responses);
+    // One "question: answer" line per answered question, joined by newlines.
+    static QString clarifyingAnswerLines(const ClarifyingQuestionsBundle &bundle,
+                                         const QList<ClarifyingQuestionResponse> &responses);
+
+    // --- Stream events ---------------------------------------------------------
+    void handle(const TransformedEvent &event);
+
+    // The message of a turn: the first message of that turn that is not the user's
+    // own; a new streaming assistant message when there is none.
+    qsizetype turnMessageIndex(const std::optional<QString> &turnID);
+    void scheduleFlush();
+    void flushPendingThinking();
+    void flushPendingAssistant();
+    void flushPendingDelegateThinking();
+    void flushPendingIntakeReasoning();
+    // The message that holds the delegated run of a scope.
+    std::optional<qsizetype> delegateMessageIndex(const QString &scopeID) const;
+    // The message of the turn a verification checks.
+    std::optional<qsizetype> verificationMessageIndex(const QString &verificationID) const;
+
+    // --- Workflow lifecycle ----------------------------------------------------
+    void completeBackgroundTools();
+    double turnDuration(const std::optional<QString> &sessionID);
+    void finishLongTurn(double duration);
+    void handleError(const QString &message);
+    void failDelegateRuns(const std::optional<QString> &parentTurnID);
+    void pruneWorkflowStartTimes();
+
+Q_SIGNALS:
+    void sessionIDChanged();
+    void messagesChanged();
+    void isBusyChanged();
+    void pendingBackgroundResearchChanged();
+    void delegateResolvingChanged();
+    void pendingInputChanged();
+    void lastErrorChanged();
+    void verifierEnabledChanged();
+    void intakeChipsChanged();
+    void subscriptionChanged();
+    void workflowStartTimesChanged();
+    void verificationParentsChanged();
+    void delegateParentsChanged();
+    void pendingDelegateThinkingChanged();
+    void pendingThinkingChanged();
+    void pendingThinkingTurnIDChanged();
+    void pendingAssistantChanged();
+    void pendingAssistantTurnIDChanged();
+    void flushScheduledChanged();
+    void pendingIntakeReasoningChanged();
+    void lastErrorTurnIDChanged();
+    void hasRunningDelegatesChanged();
+    void isWorkingChanged();
+
+private:
+    QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
+    void resetConversationState();
+    void failSend(const QString &text, const QString &error, bool sameConversation);
+
+    // Messages and their notifications.
+    void appendMessage(ChatMessage message);
+    template <class Edit>
+    void editMessage(qsizetype i, Edit &&edit)
+    {
+        m_messages.edit(i, std::forward<Edit>(edit));
+    }
+    void onMessagesChanged();
+    void updateWorkingState();
+
+    // Lookups.
+    std::optional<qsizetype> firstTurnMessage(const QString &turnID) const;
+    std::optional<qsizetype> lastTurnMessage(const QString &turnID) const;
+    std::optional<qsizetype> lastAssistantMessage() const;
+    static DelegateRun *findRun(ChatMessage &message, const QString &scopeID);
+    static bool holdsRun(const ChatMessage &message, const QString &scopeID);
+
+    // The handlers of the stream events.
+    void handleAssistantDelta(const QString &content, const std::optional<QString> &turnID);
+    void handleAssistantFinal(const QString &content, const std::optional<QString> &turnID);
+    void handleThinking(const QString &text, bool isDelta, const std::optional<QString> &turnID);
+    void handleToolEvent(const ToolEvent &event, const std::optional<QString> &turnID);
+    void handleProgress(const QString &message, const std::optional<QString> &turnID);
+    void handleArtifact(const ArtifactRef &artifact);
+    void handleClarifyingQuestions(const ClarifyingQuestionsBundle &bundle, const std::optional<QString> &turnID);
+    void handleWorkflowStart();
+    void handleUserWorkflowStart(const std::optional<QString> &sessionID);
+    void handleWorkflowComplete();
+    void handleUserWorkflowComplete(const std::optional<QString> &sessionID);
+    void handleWorkflowFailed(const QString &message, const TransformedEvent &event);
+    void handleErrorEvent(const QString &message, const TransformedEvent &event);
+    void handleVerification(const VerificationEvent &event);
+    void endVerification(const QString &verificationID, const QString &status);
+    void handleDelegateStart(const QString &scopeID, const QString &parentTurnID, const QString &label);
+    void handleDelegateComplete(const QString &scopeID);
+    void handleDelegateThinking(const QString &scopeID, const QString &text, bool isDelta);
+    void handleDelegateTool(const QString &scopeID, const ToolEvent &event);
+    void handleDocumentShared(const SharedFile &file);
+    void handleIntakeThinking(qint64 documentID, const QString &text, bool isDelta);
+    void handleIntakeStarted(const QList<qint64> &documentIDs, const QStringList &filenames);
+    void handleDocumentProcessing(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
+                                  const std::optional<QString> &status);
+    void handleDocumentReady(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
+                             const std::optional<QString> &documentType, const std::optional<qint64> &partyCount);
+    void handleDocumentError(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
+                             const std::optional<QString> &message);
+    std::optional<qsizetype> chipWithID(const QString &chipID) const;
+    void logMissingTurn(const QString &kind) const;
+
+    QCoro::Task<> loadHistory(QString sessionID);
+    void flushAll();
+
+    QCoro::Task<> runLongTurnCompletion(QString sessionID, QString summary, std::optional<QString> summaryTurn);
+
+    // Map edits: each insertion or removal notifies.
+    void setWorkflowStartTime(const QString &sessionID, const QDateTime &at);
+    bool removeWorkflowStartTime(const QString &sessionID);
+    void appendPending(QString &buffer, const QString &text, void (ActiveChatStore::*changed)());
+    void setPendingThinking(const QString &text);
+    void setPendingThinkingTurnID(const std::optional<QString> &turnID);
+    void setPendingAssistant(const QString &text);
+    void setPendingAssistantTurnID(const std::optional<QString> &turnID);
+    void setFlushScheduled(bool value);
+    void setLastErrorTurnID(const std::optional<QString> &turnID);
+
+    // QML views of the optional and map properties.
+    QVariant sessionIDValue() const;
+    QVariant lastErrorValue() const;
+    void setLastErrorValue(const QVariant &value);
+    QString agentTypeText() const { return rawValue(agentType()); }
+    QVariantMap workflowStartTimesValue() const;
+    QVariantMap verificationParentsValue() const;
+    QVariantMap delegateParentsValue() const;
+    QVariantMap pendingDelegateThinkingValue() const;
+    QVariant pendingThinkingTurnIDValue() const;
+    QVariant pendingAssistantTurnIDValue() const;
+    QVariantMap pendingIntakeReasoningValue() const;
+    QVariant lastErrorTurnIDValue() const;
+
+    APIClient *m_api;
+    CompletionSoundPlayer m_playSound;
+    ResearchCompleteNotifier m_notifyResearchComplete;
+    Speaker m_speak;
+    Clock m_clock;
+    CompletionSound m_defaultSound;
+    QTimer m_flushTimer;
+    // Bumped when another conversation is opened or a new chat started: replies of
+    // work started before (a send's acknowledgement, a history load, a staging run)
+    // apply to the open conversation only when it is unchanged.
+    quint64 m_generation = 0;
+
+    std::optional<QString> m_sessionID;
+    ValueListModel<ChatMessage> m_messages;
+    bool m_isBusy = false;
+    bool m_pendingBackgroundResearch = false;
+    bool m_delegateResolving = false;
+    QString m_pendingInput;
+    std::optional<QString> m_lastError;
+    bool m_verifierEnabled = true;
+    ValueListModel<IntakeChip> m_intakeChips;
+    QUuid m_subscription;
+    QMap<QString, QDateTime> m_workflowStartTimes;
+    QMap<QString, QString> m_verificationParents;
+    QMap<QString, QString> m_delegateParents;
+    QMap<QString, QString> m_pendingDelegateThinking;
+    QString m_pendingThinking;
+    std::optional<QString> m_pendingThinkingTurnID;
+    QString m_pendingAssistant;
+    std::optional<QString> m_pendingAssistantTurnID;
+    bool m_flushScheduled = false;
+    QMap<qint64, QString> m_pendingIntakeReasoning;
+    std::optional<QString> m_lastErrorTurnID;
+
+    bool m_hasRunningDelegates = false;
+    bool m_isWorking = false;
+};

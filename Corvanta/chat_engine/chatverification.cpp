@@ -1,0 +1,128 @@
+// ActiveChatStore: verification of generated answers, and files the agent shares.
+
+#include "activechatstore.h"
+
+namespace {
+
+const QString verifyingText = QStringLiteral("Verifying artifact\u2026");
+
+}  // namespace
+
+std::optional<qsizetype> ActiveChatStore::verificationMessageIndex(const QString &verificationID) const
+{
+    const auto parent = m_verificationParents.constFind(verificationID);
+    if (parent != m_verificationParents.cend()) {
+        if (const auto found = firstTurnMessage(parent.value()))
+            return found;
+    }
+    const QList<ChatMessage> &list = m_messages.values();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].verification && list[i].verification->verificationId == verificationID)
+            return i;
+    return std::nullopt;
+}
+
+void ActiveChatStore::handleVerification(const VerificationEvent &event)
+{
+    std::visit(
+        Overloaded{
+            [&](const verification::Started &e) {
+                m_verificationParents.insert(e.verificationID, e.parentTurnID);
+                Q_EMIT verificationParentsChanged();
+                editMessage(turnMessageIndex(e.parentTurnID), [&](ChatMessage &m) {
+                    m.verification = VerificationRun{
+                        .verificationId = e.verificationID,
+                        .parentTurnId = e.parentTurnID,
+                        .status = QStringLiteral("verifying"),
+                    };
+                    m.liveProgress = verifyingText;
+                });
+                setIsBusy(true);
+            },
+            [&](const verification::PassStarted &e) {
+                const auto i = verificationMessageIndex(e.verificationID);
+                if (!i)
+                    return;
+                editMessage(*i, [&](ChatMessage &m) {
+                    m.liveProgress = e.passType.isEmpty()
+                                         ? verifyingText
+                                         : QStringLiteral("Verifying artifact \u2014 %1 pass\u2026").arg(e.passType);
+                });
+            },
+            [&](const verification::PassCompleted &e) {
+                const auto i = verificationMessageIndex(e.verificationID);
+                if (!i || !m_messages.at(*i).verification)
+                    return;
+                editMessage(*i, [&](ChatMessage &m) {
+                    VerificationRun &run = *m.verification;
+                    run.passes.append(e.pass);
+                    if (e.pass.passType == u"intent")
+                        run.intentVerdict = e.pass.verdict;
+                    else if (e.pass.passType == u"source")
+                        run.sourceVerdict = e.pass.verdict;
+                });
+            },
+            [&](const verification::Completed &e) {
+                flushPendingThinking();
+                flushPendingAssistant();
+                if (const auto i = verificationMessageIndex(e.verificationID)) {
+                    editMessage(*i, [&](ChatMessage &m) {
+                        if (m.verification) {
+                            VerificationRun &run = *m.verification;
+                            run.overallVerdict = e.overallVerdict;
+                            if (e.intentVerdict)
+                                run.intentVerdict = e.intentVerdict;
+                            if (e.sourceVerdict)
+                                run.sourceVerdict = e.sourceVerdict;
+                            run.status = e.overallVerdict.toUpper() == u"PASS" ? QStringLiteral("passed")
+                                                                               : QStringLiteral("failed");
+                        }
+                        m.liveProgress.reset();
+                    });
+                }
+                setIsBusy(false);
+            },
+            [&](const verification::FailedMaxRetries &e) {
+                endVerification(e.verificationID, QStringLiteral("unverified"));
+            },
+            [&](const verification::Crashed &e) { endVerification(e.verificationID, QStringLiteral("crashed")); },
+        },
+        event);
+}
+
+void ActiveChatStore::endVerification(const QString &verificationID, const QString &status)
+{
+    flushPendingThinking();
+    flushPendingAssistant();
+    if (const auto i = verificationMessageIndex(verificationID)) {
+        editMessage(*i, [&](ChatMessage &m) {
+            if (m.verification)
+                m.verification->status = status;
+            m.liveProgress.reset();
+        });
+    }
+    setIsBusy(false);
+}
+
+void ActiveChatStore::handleDocumentShared(const SharedFile &file)
+{
+    flushPendingThinking();
+    flushPendingAssistant();
+    qCInfo(lcChat, "document_shared: id=%lld name=%s turn=%s", qlonglong(file.id), qUtf8Printable(file.filename),
+           qUtf8Printable(file.turnID.value_or(QStringLiteral("nil"))));
+
+    // The latest message of the file's turn, else the last answer.
+    std::optional<qsizetype> target;
+    if (file.turnID)
+        target = lastTurnMessage(*file.turnID);
+    if (!target)
+        target = lastAssistantMessage();
+    const qsizetype i = target ? *target : turnMessageIndex(file.turnID);
+
+    const QList<SharedFile> &held = m_messages.at(i).sharedFiles;
+    const bool known = std::any_of(held.cbegin(), held.cend(), [&](const SharedFile &f) {
+        return (file.id != 0 && f.id == file.id) || f.url == file.url;
+    });
+    if (!known)
+        editMessage(i, [&](ChatMessage &m) { m.sharedFiles.append(file); });
+}

@@ -1,0 +1,191 @@
+#include "sessionliststore.h"
+
+#include "apiclient.h"
+#include "devauth.h"
+#include "endpoints.h"
+
+#include <QPointer>
+#include <QTimeZone>
+
+namespace {
+
+QVariant optionalText(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+QList<ValueListModel<ChatSession>::Role> sessionRoles()
+{
+    using S = ChatSession;
+    return {
+        {"session", [](const S &s) { return QVariant::fromValue(s); }},
+        {"sessionId", [](const S &s) { return QVariant(s.id); }},
+        {"title", [](const S &s) { return QVariant(s.title); }},
+        {"matterId", [](const S &s) { return optionalText(s.matterId); }},
+        {"matterTitle", [](const S &s) { return optionalText(s.matterTitle); }},
+        {"createdAt", [](const S &s) { return QVariant(s.createdAt); }},
+        {"lastMessageAt", [](const S &s) { return s.lastMessageAt ? QVariant(*s.lastMessageAt) : QVariant(); }},
+        {"agentType", [](const S &s) { return optionalText(s.agentType); }},
+        {"messageCount", [](const S &s) { return s.messageCount ? QVariant(*s.messageCount) : QVariant(); }},
+    };
+}
+
+}  // namespace
+
+SessionListStore::SessionListStore(APIClient *api, QObject *parent)
+    : QObject(parent), m_api(api), m_sessions(sessionRoles(), this)
+{
+    m_sessions.onChange = [this] { Q_EMIT sessionsChanged(); };
+}
+
+void SessionListStore::setSessions(QList<ChatSession> sessions)
+{
+    m_sessions.assign(std::move(sessions));
+}
+
+void SessionListStore::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    Q_EMIT isLoadingChanged();
+}
+
+void SessionListStore::setLastError(const std::optional<QString> &text)
+{
+    if (m_lastError == text)
+        return;
+    m_lastError = text;
+    Q_EMIT lastErrorChanged();
+}
+
+QVariant SessionListStore::lastErrorValue() const
+{
+    return optionalText(m_lastError);
+}
+
+void SessionListStore::setLastErrorValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        setLastError(std::nullopt);
+    else
+        setLastError(value.toString());
+}
+
+QDateTime SessionListStore::distantPast()
+{
+    return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+QList<ChatSession> SessionListStore::sessionsFromBoard(const BoardResponse &board)
+{
+    QList<ChatSession> out;
+    const auto make = [](const BoardResponse::BoardSession &s, const std::optional<QString> &matterId,
+                         const std::optional<QString> &matterTitle) {
+        return ChatSession{
+            .id = s.sessionId,
+            .title = s.title.value_or(QStringLiteral("Untitled")),
+            .matterId = matterId,
+            .matterTitle = matterTitle,
+            .createdAt = s.lastMessageAt.value_or(distantPast()),
+            .lastMessageAt = s.lastMessageAt,
+            .agentType = QStringLiteral("varo"),
+            .messageCount = s.messageCount,
+        };
+    };
+    for (const BoardResponse::BoardMatter &matter : board.matters)
+        for (const BoardResponse::BoardSession &session : matter.sessions)
+            out.append(make(session, matter.id, matter.title));
+    for (const BoardResponse::BoardSession &session : board.unassigned.sessions)
+        out.append(make(session, std::nullopt, std::nullopt));
+    return out;
+}
+
+QCoro::Task<> SessionListStore::refresh()
+{
+    if (isDevAuthBypassEnabled())
+        co_return;
+    setIsLoading(true);
+    QPointer<SessionListStore> self(this);
+    std::optional<BoardResponse> board;
+    QString failure;
+    try {
+        board = co_await Endpoints::mattersBoard(*m_api);
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self)
+        co_return;
+    if (board)
+        setSessions(sessionsFromBoard(*board));
+    else
+        setLastError(failure);
+    setIsLoading(false);
+}
+
+QCoro::Task<bool> SessionListStore::deleteSession(QString sessionID)
+{
+    std::optional<ChatSession> removed;
+    qsizetype removedAt = -1;
+    const QList<ChatSession> &list = m_sessions.values();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].id == sessionID) {
+            removed = list[i];
+            removedAt = i;
+            m_sessions.removeAt(i);
+            break;
+        }
+    }
+    if (isDevAuthBypassEnabled())
+        co_return true;
+
+    QPointer<SessionListStore> self(this);
+    QString failure;
+    bool deleted = false;
+    try {
+        co_await Endpoints::deleteConversation(*m_api, sessionID);
+        deleted = true;
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (deleted)
+        co_return true;
+    if (!self)
+        co_return false;
+    // Put it back unless a refresh brought it back meanwhile, at its old place or
+    // at the end when the list has become shorter since.
+    if (removed) {
+        const QList<ChatSession> &now = m_sessions.values();
+        const bool back =
+            std::any_of(now.cbegin(), now.cend(), [&](const ChatSession &s) { return s.id == sessionID; });
+        if (!back)
+            m_sessions.insert(std::min(removedAt, m_sessions.size()), *removed);
+    }
+    setLastError(failure);
+    co_return false;
+}
+
+void SessionListStore::setMatter(const QString &sessionID, const std::optional<QString> &matterID)
+{
+    const QList<ChatSession> &list = m_sessions.values();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (list[i].id == sessionID) {
+            m_sessions.edit(i, [&](ChatSession &s) { s.matterId = matterID; });
+            return;
+        }
+    }
+}
+
+QList<ChatSession> SessionListStore::unfiledSessions() const
+{
+    QList<ChatSession> out;
+    for (const ChatSession &session : m_sessions.values())
+        if (!session.matterId)
+            out.append(session);
+    return out;
+}
+
+QVariantList SessionListStore::unfiledSessionsValue() const
+{
+    return toVariantList(unfiledSessions());
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// SessionListStore: the list of the user's conversations, read from the matters
+// board (the board's matters in order, then its unassigned column), with
+// deletion that removes at once and puts the conversation back on failure.
+
+#include "records.h"
+#include "valuelistmodel.h"
+#include "wiretypes.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class APIClient;
+
+class SessionListStore : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QAbstractListModel *sessions READ sessionModel CONSTANT)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(QVariantList unfiledSessions READ unfiledSessionsValue NOTIFY sessionsChanged)
+
+public:
+    explicit SessionListStore(APIClient *api, QObject *parent = nullptr);
+
+    const QList<ChatSession> &sessions() const { return m_sessions.values(); }
+    void setSessions(QList<ChatSession> sessions);  // also used by the developer sample data
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    void setLastError(const std::optional<QString> &text);
+    QAbstractListModel *sessionModel() { return &m_sessions; }
+
+    // Reloads the list from the board. Never throws: failures end in lastError.
+    QCoro::Task<> refresh();
+    // Deletes a conversation; true when it is gone.
+    QCoro::Task<bool> deleteSession(QString sessionID);
+    // Files a conversation under a matter (none: unfiled), locally.
+    void setMatter(const QString &sessionID, const std::optional<QString> &matterID);
+    // The conversations filed under no matter, in list order.
+    QList<ChatSession> unfiledSessions() const;
+
+    static QList<ChatSession> sessionsFromBoard(const BoardResponse &board);
+    // The date of a conversation that never had a message: 1 January of year 1, UTC.
+    static QDateTime distantPast();
+
+    Q_INVOKABLE void reload() { refresh(); }
+    Q_INVOKABLE void remove(const QString &sessionID) { deleteSession(sessionID); }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
+
+Q_SIGNALS:
+    void sessionsChanged();
+    void isLoadingChanged();
+    void lastErrorChanged();
+
+private:
+    void setIsLoading(bool value);
+    QVariant lastErrorValue() const;
+    void setLastErrorValue(const QVariant &value);
+    QVariantList unfiledSessionsValue() const;
+
+    APIClient *m_api;
+    ValueListModel<ChatSession> m_sessions;
+    bool m_isLoading = false;
+    std::optional<QString> m_lastError;
+};

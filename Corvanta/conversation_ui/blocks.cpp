@@ -1,0 +1,309 @@
+#include "blocks.h"
+
+#include "blockformat.h"
+#include "blockvalues.h"
+#include "linkopener.h"
+#include "toolcatalog.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcBlocks, CORVANTA_APP_ID ".chat.blocks")
+
+namespace {
+
+const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString kInterfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
+const QString kAnimationsKey = QStringLiteral("enable-animations");
+
+// The portal wraps the value in one or two variants depending on its version.
+QVariant unwrap(QVariant value)
+{
+    while (value.userType() == qMetaTypeId<QDBusVariant>())
+        value = qvariant_cast<QDBusVariant>(value).variant();
+    return value;
+}
+
+QVariantMap glyphMap(const BlockGlyph &glyph)
+{
+    return {{"symbol", glyph.symbol}, {"colour", glyph.colour}};
+}
+
+QString linkTooltip(const std::optional<QString> &link, const QString &format)
+{
+    return link ? QStringLiteral("Download ") + format : format + QStringLiteral(" not available");
+}
+
+QVariant optionalVariant(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+}  // namespace
+
+Blocks::Blocks(QObject *parent) : QObject(parent)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
+                    SLOT(portalSettingChanged(QDBusMessage)));
+        readPortal();
+    }
+}
+
+Blocks *Blocks::instance()
+{
+    static Blocks *blocks = new Blocks(QCoreApplication::instance());
+    return blocks;
+}
+
+Blocks *Blocks::create(QQmlEngine *, QJSEngine *)
+{
+    Blocks *blocks = instance();
+    QJSEngine::setObjectOwnership(blocks, QJSEngine::CppOwnership);
+    return blocks;
+}
+
+QString Blocks::phrase(const ToolCall &call)
+{
+    return ToolCatalog::phrase(call.name, call.rawName, call.status);
+}
+
+void Blocks::setReduceMotion(bool reduce)
+{
+    m_explicit = true;
+    if (m_reduceMotion == reduce)
+        return;
+    m_reduceMotion = reduce;
+    Q_EMIT reduceMotionChanged();
+}
+
+void Blocks::setDesktopReduceMotion(bool reduce)
+{
+    if (m_explicit || m_reduceMotion == reduce)
+        return;
+    m_reduceMotion = reduce;
+    Q_EMIT reduceMotionChanged();
+}
+
+void Blocks::readPortal()
+{
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
+    read << kInterfaceNamespace << kAnimationsKey;
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(read), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *call;
+        if (!reply.isValid())
+            return;
+        const QVariant value = unwrap(QVariant::fromValue(reply.value()));
+        if (value.metaType() == QMetaType::fromType<bool>())
+            setDesktopReduceMotion(!value.toBool());
+    });
+}
+
+void Blocks::portalSettingChanged(const QDBusMessage &message)
+{
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 3 || arguments.at(0).toString() != kInterfaceNamespace ||
+        arguments.at(1).toString() != kAnimationsKey)
+        return;
+    const QVariant value = unwrap(arguments.at(2));
+    if (value.metaType() == QMetaType::fromType<bool>())
+        setDesktopReduceMotion(!value.toBool());
+}
+
+// --- thinking, tools and progress ------------------------------------------
+
+QVariantList Blocks::toolLines(const QVariant &calls, bool withBackgroundNote) const
+{
+    QVariantList lines;
+    for (const ToolCall &call : blockvalues::toolCalls(calls)) {
+        const BlockGlyph glyph = toolStatusGlyph(call.status);
+        const bool note = withBackgroundNote && call.status == ToolStatus::background;
+        lines.append(QVariantMap{
+            {"id", call.id},
+            {"symbol", glyph.symbol},
+            {"colour", glyph.colour},
+            {"phrase", phrase(call)},
+            {"note", note ? QStringLiteral("\u00B7 running in background\u2026") : QString()},
+        });
+    }
+    return lines;
+}
+
+QVariantMap Blocks::toolGlyph(const QString &status) const
+{
+    return glyphMap(toolStatusGlyph(toolStatusFromRaw(status).value_or(ToolStatus::running)));
+}
+
+double Blocks::pulseOpacity(bool reduceMotion) const
+{
+    return progress::pulseOpacity(progress::referenceSeconds(QDateTime::currentDateTimeUtc()), reduceMotion);
+}
+
+QString Blocks::progressLabel(const QString &text) const
+{
+    return progress::accessibleLabel(text);
+}
+
+// --- verification ----------------------------------------------------------
+
+QVariantMap Blocks::verificationView(const QVariant &runValue, const QVariant &passesValue) const
+{
+    const VerificationRun run = blockvalues::verificationRun(runValue, passesValue);
+    QVariantList passes;
+    for (const VerificationPass &pass : run.passes) {
+        const bool passing = verification::passIsPassing(pass.verdict);
+        const BlockGlyph glyph = toolStatusGlyph(passing ? ToolStatus::completed : ToolStatus::failed);
+        passes.append(QVariantMap{
+            {"label", verification::passLabel(pass.passType, pass.verdict)},
+            {"passing", passing},
+            {"symbol", glyph.symbol},
+            {"colour", glyph.colour},
+            {"details", verification::detailsText(pass.reportText)},
+        });
+    }
+    return {
+        {"icon", verification::statusIcon(run.status)},
+        {"title", verification::statusTitle(run.status)},
+        {"colour", verification::statusColor(run.status)},
+        {"verifying", run.status == u"verifying"},
+        {"passes", passes},
+    };
+}
+
+// --- delegated runs --------------------------------------------------------
+
+QVariantMap Blocks::delegateView(const QVariant &value) const
+{
+    const DelegateRun run = blockvalues::delegateRun(value);
+    const delegate::StatusLook look = delegate::statusLook(run.status);
+    QVariantList tools;
+    for (const ToolCall &call : run.toolCalls) {
+        const BlockGlyph glyph = toolStatusGlyph(call.status);
+        tools.append(
+            QVariantMap{{"id", call.id}, {"symbol", glyph.symbol}, {"colour", glyph.colour}, {"phrase", phrase(call)}});
+    }
+    return {
+        {"title", delegate::title(run.label)},
+        {"badge", look.badge},
+        {"tint", look.tint},
+        {"spinner", look.spinner},
+        {"symbol", look.symbol},
+        {"startingNote", delegate::showsStartingNote(run) ? delegate::kStartingNote : QString()},
+        {"showsReasoning", delegate::showsReasoning(run)},
+        {"summary", delegate::summaryText(run.thinking, run.toolCalls.size())},
+        {"thinking", run.thinking},
+        {"tools", tools},
+        {"accessibleName", delegate::accessibleLabel(run)},
+        {"status", rawValue(run.status)},
+    };
+}
+
+bool Blocks::delegateCollapses(const QString &from, const QString &to) const
+{
+    const std::optional<ToolStatus> a = toolStatusFromRaw(from);
+    const std::optional<ToolStatus> b = toolStatusFromRaw(to);
+    return a && b && delegate::collapsesOnStatusChange(*a, *b);
+}
+
+// --- shared files ----------------------------------------------------------
+
+QVariantMap Blocks::fileView(const QVariant &value) const
+{
+    const SharedFile file = blockvalues::sharedFile(value);
+    const std::optional<QString> size = filecard::sizeText(file.fileSizeBytes);
+    return {
+        {"id", file.id},
+        {"filename", file.filename},
+        {"url", file.url},
+        {"icon", filecard::iconName(file.fileType)},
+        {"badge", filecard::badgeText(file.fileType)},
+        {"size", size.value_or(QString())},
+        {"hasSize", size.has_value()},
+        {"accessibleName", QStringLiteral("Shared file ") + file.filename},
+        {"downloadTooltip", QStringLiteral("Download ") + file.filename},
+    };
+}
+
+// --- artifacts ---------------------------------------------------------------
+
+QVariantMap Blocks::artifactView(const QVariant &value) const
+{
+    const ArtifactRef a = blockvalues::artifact(value);
+    const bool unverified = artifact::isUnverified(a.verificationStatus);
+    return {
+        {"id", a.id},
+        {"title", a.title},
+        {"kind", artifact::kindLabel(a.kind)},
+        {"unverified", unverified},
+        {"warning", unverified ? artifact::kUnverifiedWarning : QString()},
+        {"hasPdf", a.pdfURL.has_value()},
+        {"hasDocx", a.docxURL.has_value()},
+        {"pdfURL", optionalVariant(a.pdfURL)},
+        {"docxURL", optionalVariant(a.docxURL)},
+        {"pdfTooltip", linkTooltip(a.pdfURL, QStringLiteral("PDF"))},
+        {"docxTooltip", linkTooltip(a.docxURL, QStringLiteral("DOCX"))},
+        {"openTooltip", QStringLiteral("Preview ") + a.title},
+        {"subtitle", artifact::subtitle(a)},
+        {"preview", artifact::previewName(artifact::preview(a))},
+        {"fullContent", a.fullContent.value_or(QString())},
+        {"hasCopy", a.fullContent && !a.fullContent->isEmpty()},
+    };
+}
+
+// --- clarifying summaries ----------------------------------------------------
+
+QVariantMap Blocks::questionsSummary(const QVariant &value) const
+{
+    const ClarifyingQuestionsBundle bundle = blockvalues::bundle(value);
+    QVariantList questions;
+    for (const ClarifyingQuestion &q : bundle.questions)
+        questions.append(
+            QVariantMap{{"id", q.id}, {"question", q.question}, {"typeLabel", clarifying::questionTypeLabel(q.type)}});
+    return {{"context", bundle.context}, {"questions", questions}};
+}
+
+QVariantList Blocks::answerPairs(const QString &content) const
+{
+    QVariantList pairs;
+    for (const clarifying::AnswerPair &pair : clarifying::answerPairs(content))
+        pairs.append(QVariantMap{{"question", pair.question}, {"answer", pair.answer}});
+    return pairs;
+}
+
+// --- actions -----------------------------------------------------------------
+
+void Blocks::copyText(const QString &text) const
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(text);
+}
+
+QString Blocks::openLink(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    const QString link = value.toString();
+    const std::optional<QUrl> url = links::webURL(link);
+    if (!url) {
+        qCWarning(lcBlocks, "link refused reason=not_web_url");
+        return links::kRefusedMessage;
+    }
+    if (!LinkOpener::instance()->openUrl(*url)) {
+        qCWarning(lcBlocks, "link open failed host=%s", qPrintable(url->host()));
+        return links::kFailedMessage;
+    }
+    return {};
+}

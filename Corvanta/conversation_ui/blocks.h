@@ -1,0 +1,89 @@
+#pragma once
+
+// `Blocks`, the QML singleton behind the blocks of an assistant message.
+//
+// Each `…View` function takes a block's input as QML holds it (the model value
+// itself or a map with the same field names, see blockvalues.h) and returns a
+// map of everything the block draws: texts, symbol names, colours and flags,
+// all decided by the functions of blockformat.h. The actions (copying a text,
+// opening a link from the service) live here too, so every block does them the
+// same way.
+
+#include "chatmessage.h"
+
+#include <QColor>
+#include <QDBusMessage>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+class Blocks : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    // The desktop's reduce-motion setting: with it on, pulsing is dropped.
+    // Follows the desktop's animation switch (settings portal,
+    // org.gnome.desktop.interface enable-animations) until set explicitly.
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+
+public:
+    // The status phrase of a tool line: the tool catalogue's phrase for the
+    // call's name and status, or the call's raw name for a tool it does not know.
+    static QString phrase(const ToolCall &call);
+
+    static Blocks *instance();
+    static Blocks *create(QQmlEngine *, QJSEngine *);
+
+    bool reduceMotion() const { return m_reduceMotion; }
+    void setReduceMotion(bool reduce);
+
+    // Thinking, tools and progress.
+    // [{id, symbol, colour, phrase, note}] — `note` only for background calls
+    // when `withBackgroundNote`.
+    Q_INVOKABLE QVariantList toolLines(const QVariant &calls, bool withBackgroundNote = true) const;
+    Q_INVOKABLE QVariantMap toolGlyph(const QString &status) const;
+    // The dot's opacity now.
+    Q_INVOKABLE double pulseOpacity(bool reduceMotion) const;
+    Q_INVOKABLE QString progressLabel(const QString &text) const;
+
+    // {icon, title, colour, verifying, passes: [{label, passing, symbol, colour, details}]}
+    Q_INVOKABLE QVariantMap verificationView(const QVariant &run, const QVariant &passes = {}) const;
+    // {title, badge, tint, spinner, symbol, startingNote, showsReasoning, summary,
+    //  thinking, tools, accessibleName, status}
+    Q_INVOKABLE QVariantMap delegateView(const QVariant &run) const;
+    Q_INVOKABLE bool delegateCollapses(const QString &from, const QString &to) const;
+    // {filename, url, icon, badge, size, hasSize, accessibleName, downloadTooltip}
+    Q_INVOKABLE QVariantMap fileView(const QVariant &file) const;
+    // {id, title, kind, unverified, warning, hasPdf, hasDocx, pdfURL, docxURL,
+    //  pdfTooltip, docxTooltip, openTooltip, subtitle, preview, fullContent, hasCopy}
+    Q_INVOKABLE QVariantMap artifactView(const QVariant &artifact) const;
+    // {context, questions: [{id, question, typeLabel}]}
+    Q_INVOKABLE QVariantMap questionsSummary(const QVariant &bundle) const;
+    // [{question, answer}]
+    Q_INVOKABLE QVariantList answerPairs(const QString &content) const;
+
+    // Clears the clipboard and puts the text on it as plain text.
+    Q_INVOKABLE void copyText(const QString &text) const;
+    // Opens a link from the service with the default handler. Only absolute
+    // http(s) links open; returns "" when the link was handed over, else a
+    // short message for the user. An absent link (undefined/null) does nothing.
+    Q_INVOKABLE QString openLink(const QVariant &link) const;
+
+Q_SIGNALS:
+    void reduceMotionChanged();
+
+private Q_SLOTS:
+    void portalSettingChanged(const QDBusMessage &message);
+
+private:
+    explicit Blocks(QObject *parent = nullptr);
+    void readPortal();
+    void setDesktopReduceMotion(bool reduce);
+
+    bool m_reduceMotion = false;
+    bool m_explicit = false;  // set by the application or a test; the desktop no longer decides
+};

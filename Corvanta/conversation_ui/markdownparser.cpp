@@ -1,0 +1,394 @@
+#include "markdownparser.h"
+
+#include <QHash>
+#include <QTextBoundaryFinder>
+
+using markdown_detail::BlockTrace;
+using markdown_detail::ParseState;
+
+namespace {
+
+constexpr QStringView kFence = u"```";
+
+// Space, tab and the other Unicode space separators; never a line break.
+bool isHorizontalSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == u' ' || u == u'\t')
+        return true;
+    return u >= 0x80 && c.category() == QChar::Separator_Space;
+}
+
+QStringView trimmedHorizontally(QStringView s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && isHorizontalSpace(s[begin]))
+        ++begin;
+    while (end > begin && isHorizontalSpace(s[end - 1]))
+        --end;
+    return s.sliced(begin, end - begin);
+}
+
+// Whether `pos` falls between two user-perceived characters, so that a marker
+// such as "- " is not the start of "-" plus a combining mark.
+bool isCharacterBoundary(QStringView s, qsizetype pos)
+{
+    if (pos <= 0 || pos >= s.size())
+        return true;
+    const char16_t before = s[pos - 1].unicode();
+    const char16_t after = s[pos].unicode();
+    if (before < 0x300 && after < 0x300)  // nothing below U+0300 extends a character
+        return !(before == u'\r' && after == u'\n');
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s.data(), s.size());
+    finder.setPosition(pos);
+    return finder.isAtBoundary();
+}
+
+bool startsWithMarker(QStringView line, QStringView marker)
+{
+    return line.startsWith(marker) && isCharacterBoundary(line, marker.size());
+}
+
+// "\s" of a Unicode-aware regular expression engine (PCRE2 with UCP).
+bool isRegexSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == u' ' || (u >= 0x09 && u <= 0x0d);
+    if (u == 0x85 || u == 0x180e)
+        return true;
+    switch (c.category()) {
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Length of a match of "^\d+\.\s" (Unicode decimal digits), or 0.
+qsizetype numberedItemPrefix(QStringView line)
+{
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t u = line[i].unicode();
+        if (u >= u'0' && u <= u'9') {
+            ++i;
+        } else if (u < 0x80) {
+            break;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && line[i + 1].isLowSurrogate()) {
+            if (!QChar::isDigit(QChar::surrogateToUcs4(line[i], line[i + 1])))
+                break;
+            i += 2;
+        } else if (QChar::isDigit(char32_t(u))) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (i == 0 || i + 2 > n || line[i] != u'.' || !isRegexSpace(line[i + 1]))
+        return 0;
+    return i + 2;
+}
+
+// Applied to a trimmed line: "---", "***", "___" and longer, nothing else.
+bool isThematicBreak(QStringView trimmed)
+{
+    if (trimmed.size() < 3)
+        return false;
+    const QChar first = trimmed.front();
+    if (first != u'-' && first != u'*' && first != u'_')
+        return false;
+    for (const QChar c : trimmed) {
+        if (c != first)
+            return false;
+    }
+    return true;
+}
+
+struct Line {
+    qsizetype begin = 0;
+    qsizetype end = 0;   // excludes the line feed and a carriage return before it
+    qsizetype next = 0;  // one past the line feed; size + 1 for the last line
+};
+
+Line lineAt(QStringView text, qsizetype offset)
+{
+    const qsizetype feed = text.indexOf(u'\n', offset);
+    if (feed < 0)
+        return {offset, text.size(), text.size() + 1};
+    const qsizetype end = (feed > offset && text[feed - 1] == u'\r') ? feed - 1 : feed;
+    return {offset, end, feed + 1};
+}
+
+QStringView lineText(QStringView text, const Line &line)
+{
+    return text.sliced(line.begin, line.end - line.begin);
+}
+
+bool endsParagraph(QStringView line)
+{
+    const QStringView trimmed = trimmedHorizontally(line);
+    return trimmed.isEmpty() || startsWithMarker(line, u"#") || startsWithMarker(line, kFence) ||
+           startsWithMarker(line, u"- ") || startsWithMarker(line, u"* ") || startsWithMarker(line, u"> ") ||
+           startsWithMarker(line, u"|") || numberedItemPrefix(line) > 0 || isThematicBreak(trimmed);
+}
+
+qsizetype indexOfClosingTag(QStringView raw, QStringView name, qsizetype from)
+{
+    QString needle;
+    needle.reserve(name.size() + 3);
+    needle += u"</";
+    needle += name;
+    needle += u'>';
+    return raw.indexOf(needle, from);
+}
+
+}  // namespace
+
+namespace markdown_detail {
+
+bool isWhitespaceOrLineBreak(QChar c)
+{
+    return c.isSpace();
+}
+
+void stripTaggedSections(QStringView raw, qsizetype from, QString &out, QList<OpenTag> *unclosed)
+{
+    // Names whose closing tag is known to be absent from here on: the scan runs
+    // forwards, so one failed search settles every later tag of that name.
+    QHash<QStringView, bool> noClosingTag;
+    const qsizetype n = raw.size();
+    qsizetype copied = from;
+    qsizetype at = from;
+    while (true) {
+        const qsizetype open = raw.indexOf(u'<', at);
+        if (open < 0)
+            break;
+        qsizetype end = open + 1;
+        if (end >= n || !isTagNameStart(raw[end])) {
+            at = open + 1;
+            continue;
+        }
+        while (end < n && isTagNameChar(raw[end]))
+            ++end;
+        if (end >= n || raw[end] != u'>') {
+            at = end;
+            continue;
+        }
+        const QStringView name = raw.sliced(open + 1, end - open - 1);
+        qsizetype close = -1;
+        if (!noClosingTag.contains(name)) {
+            close = indexOfClosingTag(raw, name, end + 1);
+            if (close < 0)
+                noClosingTag.insert(name, true);
+        }
+        if (close < 0) {
+            if (unclosed)
+                unclosed->append(OpenTag{open, out.size() + (open - copied), name.toString()});
+            at = end + 1;
+            continue;
+        }
+        out.append(raw.sliced(copied, open - copied));
+        copied = at = close + name.size() + 3;
+    }
+    out.append(raw.sliced(copied));
+}
+
+void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QList<BlockTrace> *traces)
+{
+    const qsizetype size = text.size();
+    qsizetype offset = state.offset;
+    qint64 counter = state.counter;
+    // Called once `offset` and `counter` hold the state after the block.
+    const auto emitBlock = [&](MarkdownBlock::Kind kind, QString content, qsizetype dependsUntil) {
+        out.append(MarkdownBlock{out.size(), std::move(kind), std::move(content)});
+        if (traces)
+            traces->append(BlockTrace{ParseState{offset, counter}, dependsUntil});
+    };
+
+    while (offset <= size) {
+        const Line line = lineAt(text, offset);
+        const QStringView s = lineText(text, line);
+
+        if (startsWithMarker(s, kFence)) {
+            const QStringView label = trimmedHorizontally(s.sliced(kFence.size()));
+            MarkdownBlock::Code code;
+            if (!label.isEmpty())
+                code.lang = label.toString();
+            QString body;
+            qsizetype at = line.next;
+            qsizetype dependsUntil = size + 1;
+            bool first = true;
+            while (at <= size) {
+                const Line bodyLine = lineAt(text, at);
+                const QStringView b = lineText(text, bodyLine);
+                at = bodyLine.next;
+                if (startsWithMarker(b, kFence)) {
+                    dependsUntil = bodyLine.next;
+                    break;
+                }
+                if (!first)
+                    body += u'\n';
+                body += b;
+                first = false;
+            }
+            offset = at;
+            emitBlock(std::move(code), std::move(body), dependsUntil);
+            continue;
+        }
+
+        if (const auto level = MarkdownView::headingLevel(s)) {
+            offset = line.next;
+            counter = 0;
+            emitBlock(MarkdownBlock::Heading{*level}, trimmedHorizontally(s.sliced(*level)).toString(), line.next);
+            continue;
+        }
+
+        const QStringView trimmed = trimmedHorizontally(s);
+        if (isThematicBreak(trimmed)) {
+            offset = line.next;
+            counter = 0;
+            emitBlock(MarkdownBlock::ThematicBreak{}, QString(), line.next);
+            continue;
+        }
+
+        if (startsWithMarker(s, u"> ")) {
+            offset = line.next;
+            emitBlock(MarkdownBlock::Quote{}, s.sliced(2).toString(), line.next);
+            continue;
+        }
+
+        if (const qsizetype match = numberedItemPrefix(s)) {
+            offset = line.next;
+            ++counter;
+            emitBlock(MarkdownBlock::ListItem{true, counter}, s.sliced(match).toString(), line.next);
+            continue;
+        }
+
+        if (startsWithMarker(s, u"- ") || startsWithMarker(s, u"* ")) {
+            offset = line.next;
+            counter = 0;
+            emitBlock(MarkdownBlock::ListItem{false, 0}, s.sliced(2).toString(), line.next);
+            continue;
+        }
+
+        if (startsWithMarker(s, u"|") && line.next <= size) {
+            const Line separator = lineAt(text, line.next);
+            if (MarkdownView::isTableSeparator(lineText(text, separator))) {
+                MarkdownBlock::Table table{MarkdownView::tableCells(s), {}};
+                qsizetype at = separator.next;
+                qsizetype dependsUntil = size + 1;
+                while (at <= size) {
+                    const Line row = lineAt(text, at);
+                    const QStringView r = lineText(text, row);
+                    if (!startsWithMarker(r, u"|")) {
+                        dependsUntil = row.next;
+                        break;
+                    }
+                    table.rows.append(MarkdownView::tableCells(r));
+                    at = row.next;
+                }
+                offset = at;
+                emitBlock(std::move(table), QString(), dependsUntil);
+                continue;
+            }
+        }
+
+        if (trimmed.isEmpty()) {
+            offset = line.next;
+            counter = 0;
+            continue;
+        }
+
+        QString paragraph = s.toString();
+        qsizetype at = line.next;
+        qsizetype dependsUntil = size + 1;
+        while (at <= size) {
+            const Line next = lineAt(text, at);
+            const QStringView n = lineText(text, next);
+            if (endsParagraph(n)) {
+                dependsUntil = next.next;
+                break;
+            }
+            paragraph += u' ';
+            paragraph += n;
+            at = next.next;
+        }
+        offset = at;
+        emitBlock(MarkdownBlock::Paragraph{}, std::move(paragraph), dependsUntil);
+    }
+}
+
+}  // namespace markdown_detail
+
+namespace MarkdownView {
+
+QString preprocess(QStringView raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    markdown_detail::stripTaggedSections(raw, 0, out, nullptr);
+    qsizetype end = out.size();
+    while (end > 0 && markdown_detail::isWhitespaceOrLineBreak(out[end - 1]))
+        --end;
+    qsizetype begin = 0;
+    while (begin < end && markdown_detail::isWhitespaceOrLineBreak(out[begin]))
+        ++begin;
+    out.truncate(end);
+    out.remove(0, begin);
+    return out;
+}
+
+QList<MarkdownBlock> parseBlocks(QStringView text)
+{
+    QList<MarkdownBlock> blocks;
+    markdown_detail::parseFrom(text, {}, blocks, nullptr);
+    return blocks;
+}
+
+std::optional<qint64> headingLevel(QStringView line)
+{
+    qsizetype count = 0;
+    while (count < line.size() && line[count] == u'#')
+        ++count;
+    if (count < 1 || count > 6 || count >= line.size() || line[count] != u' ' || !isCharacterBoundary(line, count + 1))
+        return std::nullopt;
+    return count;
+}
+
+bool isTableSeparator(QStringView line)
+{
+    const QStringView trimmed = trimmedHorizontally(line);
+    if (!trimmed.startsWith(u'|'))
+        return false;
+    for (const QChar c : trimmed) {
+        if (c != u'|' && c != u'-' && c != u':' && c != u' ')
+            return false;
+    }
+    return trimmed.contains(u"---");
+}
+
+QStringList tableCells(QStringView line)
+{
+    QStringView rest = trimmedHorizontally(line);
+    if (startsWithMarker(rest, u"|"))
+        rest = rest.sliced(1);
+    if (rest.endsWith(u'|') && isCharacterBoundary(rest, rest.size() - 1))
+        rest.chop(1);
+    QStringList cells;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (rest[i] == u'|' && isCharacterBoundary(rest, i) && isCharacterBoundary(rest, i + 1)) {
+            cells.append(trimmedHorizontally(rest.sliced(start, i - start)).toString());
+            start = i + 1;
+        }
+    }
+    cells.append(trimmedHorizontally(rest.sliced(start)).toString());
+    return cells;
+}
+
+}  // namespace MarkdownView

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "markdownblock.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+// The markdown dialect of the service's answers: a small, line-oriented
+// grammar (one pass, first matching rule wins, no nesting). Every function is
+// pure and may run on any thread.
+namespace MarkdownView {
+
+// Removes tagged sections ("<name>…</name>", lower-case names, no attributes)
+// and trims whitespace and line breaks at both ends.
+QString preprocess(QStringView raw);
+
+// The blocks of a preprocessed text, in document order. Never fails.
+QList<MarkdownBlock> parseBlocks(QStringView text);
+
+// 1 to 6 for "# " … "###### ", otherwise none.
+std::optional<qint64> headingLevel(QStringView line);
+
+// Whether the line is a table separator row such as "| --- | :-: |".
+bool isTableSeparator(QStringView line);
+
+// The cells of one table line, trimmed, empty ones included.
+QStringList tableCells(QStringView line);
+
+}  // namespace MarkdownView
+
+// Building blocks shared with MarkdownStreamParser, which re-runs only the
+// tail of a growing text.
+namespace markdown_detail {
+
+// Where the block grammar stands between two blocks.
+struct ParseState {
+    qsizetype offset = 0;  // start of the next line to read
+    qint64 counter = 0;    // the numbering counter
+};
+
+// What one emitted block depended on: the state after it, and the end of the
+// last line any rule looked at (one past its line feed; text size + 1 when that
+// line ran to the end of the text, so that it is never taken as final).
+struct BlockTrace {
+    ParseState after;
+    qsizetype dependsUntil = 0;
+};
+
+// Runs the block grammar over `text` from `state`, appending blocks (numbered
+// on from out.size()) and, when asked, one trace per block.
+void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QList<BlockTrace> *traces);
+
+// An opening tag that had no closing tag in the text scanned so far.
+struct OpenTag {
+    qsizetype raw = 0;       // offset of '<' in the raw text
+    qsizetype stripped = 0;  // offset in the stripped text at that point
+    QString name;
+};
+
+// Copies raw[from…] into `out`, leaving out tagged sections, exactly as a
+// global replace of "<([a-z][a-z0-9_-]*)>[\s\S]*?</\1>" would. Unclosed opening
+// tags are reported in order when `unclosed` is given.
+void stripTaggedSections(QStringView raw, qsizetype from, QString &out, QList<OpenTag> *unclosed);
+
+// Whether a character is a lower-case tag name's first or following character.
+inline bool isTagNameStart(QChar c)
+{
+    return c >= u'a' && c <= u'z';
+}
+inline bool isTagNameChar(QChar c)
+{
+    return isTagNameStart(c) || (c >= u'0' && c <= u'9') || c == u'_' || c == u'-';
+}
+
+bool isWhitespaceOrLineBreak(QChar c);  // what the preprocessing trims
+
+}  // namespace markdown_detail

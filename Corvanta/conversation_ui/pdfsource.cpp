@@ -1,0 +1,261 @@
+#include "pdfsource.h"
+
+#include "apiclient.h"
+#include "blockformat.h"
+#include "linkopener.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPdfDocument>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <QCoroNetworkReply>
+
+Q_LOGGING_CATEGORY(lcPdf, CORVANTA_APP_ID ".chat.pdf")
+
+namespace {
+
+QPointer<APIClient> &defaultClient()
+{
+    static QPointer<APIClient> client;
+    return client;
+}
+
+const QString kLoadFailed = QStringLiteral("Couldn't load the PDF.");
+
+// A folder only this user can enter, for the documents being shown.
+QString privateFolder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    const QString folder = base + QStringLiteral("/corvanta-pdf-preview");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto defaultPort = [](const QUrl &u) { return u.scheme() == u"https" ? 443 : 80; };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+QString describe(const APIError &error)
+{
+    if (error.kind() == APIError::Kind::HttpStatus)
+        return QStringLiteral("The server answered with HTTP %1.").arg(error.status());
+    return error.errorDescription();
+}
+
+// What a download failed with, as a short text for the user.
+class DownloadFailure : public std::exception {
+public:
+    explicit DownloadFailure(QString text) : m_text(std::move(text)) {}
+    const QString &text() const { return m_text; }
+    const char *what() const noexcept override { return "download failed"; }
+
+private:
+    QString m_text;
+};
+
+}  // namespace
+
+PdfSource::PdfSource(QObject *parent) : QObject(parent), m_client(defaultClient()) {}
+
+PdfSource::~PdfSource() = default;
+
+void PdfSource::setDefaultClient(APIClient *client)
+{
+    defaultClient() = client;
+}
+
+void PdfSource::setUrl(const QUrl &url)
+{
+    if (url == m_url)
+        return;
+    m_url = url;
+    Q_EMIT urlChanged();
+    scheduleLoad();
+}
+
+void PdfSource::setBytes(const QByteArray &bytes)
+{
+    if (bytes == m_bytes)
+        return;
+    m_bytes = bytes;
+    Q_EMIT bytesChanged();
+    scheduleLoad();
+}
+
+void PdfSource::reload()
+{
+    scheduleLoad();
+}
+
+void PdfSource::scheduleLoad()
+{
+    // Both inputs may change in one go (a new view gets url and bytes at once):
+    // load once, after the current event.
+    ++m_generation;
+    if (m_loadScheduled)
+        return;
+    m_loadScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_loadScheduled = false;
+        load(m_url, m_generation);
+    });
+}
+
+bool PdfSource::isPdf(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    return document.status() == QPdfDocument::Status::Ready && document.pageCount() > 0;
+}
+
+QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
+{
+    if (!m_bytes.isEmpty() && isPdf(m_bytes)) {
+        show(m_bytes);
+        co_return;
+    }
+    if (url.isEmpty())
+        co_return;  // keep what is shown
+
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        QFile file(path);
+        if (!LinkOpener::instance()->isAllowedFile(path) || file.size() > kMaxBytes ||
+            !file.open(QIODevice::ReadOnly)) {
+            qCWarning(lcPdf, "pdf file refused name=%s", qPrintable(QFileInfo(path).fileName()));
+            fail(QStringLiteral("This file can't be shown here."));
+            co_return;
+        }
+        const QByteArray bytes = file.readAll();
+        if (isPdf(bytes))
+            show(bytes);
+        else
+            fail(QStringLiteral("The file is not a PDF document."));
+        co_return;
+    }
+
+    if (!links::webURL(url.toString(QUrl::FullyEncoded))) {
+        qCWarning(lcPdf, "pdf link refused reason=not_web_url");
+        fail(links::kRefusedMessage);
+        co_return;
+    }
+
+    setStatus(Status::Loading);
+    QPointer<PdfSource> self(this);
+    QByteArray bytes;
+    QString failure;
+    try {
+        bytes = co_await download(url);
+    } catch (const DownloadFailure &error) {
+        failure = error.text();
+    } catch (const APIError &error) {
+        failure = describe(error);
+    } catch (const TransportError &error) {
+        failure = TransportError::describe(error.code());
+    }
+    if (!self || generation != m_generation)
+        co_return;  // gone, or asked for another document meanwhile
+    if (!failure.isEmpty()) {
+        qCWarning(lcPdf, "pdf download failed host=%s", qPrintable(url.host()));
+        fail(failure);
+        co_return;
+    }
+    if (!isPdf(bytes)) {
+        fail(QStringLiteral("The link did not return a PDF document."));
+        co_return;
+    }
+    show(bytes);
+}
+
+QCoro::Task<QByteArray> PdfSource::download(QUrl url)
+{
+    // The service's own links carry the session; nothing of it goes anywhere else.
+    if (m_client && sameOrigin(url, m_client->baseURL())) {
+        const APIClient::RawReply reply = co_await m_client->getData(url.toString(QUrl::FullyEncoded));
+        if (reply.body.size() > kMaxBytes)
+            throw DownloadFailure(QStringLiteral("The document is too large to preview."));
+        co_return reply.body;
+    }
+    co_return co_await downloadAnonymously(url);
+}
+
+QCoro::Task<QByteArray> PdfSource::downloadAnonymously(QUrl url)
+{
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(60'000);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply *reply = m_network->get(request);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > kMaxBytes)
+            reply->abort();
+    });
+    co_await reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError && status == 0)
+        throw DownloadFailure(TransportError::describe(reply->error()));
+    if (status < 200 || status >= 300)
+        throw DownloadFailure(QStringLiteral("The server answered with HTTP %1.").arg(status));
+    co_return reply->readAll();
+}
+
+void PdfSource::show(const QByteArray &pdf)
+{
+    auto file = std::make_unique<QTemporaryFile>(privateFolder() + QStringLiteral("/preview-XXXXXX.pdf"));
+    if (!file->open() || file->write(pdf) != pdf.size() || !file->flush()) {
+        fail(QStringLiteral("Couldn't prepare the PDF for display."));
+        return;
+    }
+    file->close();
+    m_file = std::move(file);  // the previous document's file goes away
+    const QUrl local = QUrl::fromLocalFile(m_file->fileName());
+    if (local != m_localUrl) {
+        m_localUrl = local;
+        Q_EMIT localUrlChanged();
+    }
+    setStatus(Status::Ready);
+}
+
+void PdfSource::fail(const QString &text)
+{
+    m_file.reset();
+    if (!m_localUrl.isEmpty()) {
+        m_localUrl.clear();
+        Q_EMIT localUrlChanged();
+    }
+    setStatus(Status::Failed, kLoadFailed + u' ' + text);
+}
+
+void PdfSource::setStatus(Status status, const QString &errorText)
+{
+    if (status == m_status && errorText == m_errorText)
+        return;
+    m_status = status;
+    m_errorText = errorText;
+    Q_EMIT statusChanged();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// The document behind PDFPreviewView.
+//
+// The view never reads a URL itself. PdfSource takes the document as bytes or
+// as a URL, bytes first, and hands the view a private temporary file (0600, in
+// a folder only the user can enter) that holds a checked PDF:
+//   - bytes that form a PDF are shown and the URL is not read;
+//   - otherwise a URL is read: an http(s) link is downloaded — through the
+//     APIClient, with the session's authorization, when it points at the
+//     service; without any credentials from anywhere else — and a file: URL is
+//     read only when it is a document the application wrote to its cache;
+//     a URL that cannot be read, or does not hold a PDF, leaves the view empty
+//     and says why in `errorText`;
+//   - with neither, the view keeps what it showed.
+// Every change of `url` or `bytes` loads again; a download still running for an
+// earlier value is ignored when it ends.
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <memory>
+
+#include "apiclient.h"
+
+class QNetworkAccessManager;
+
+class PdfSource : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY bytesChanged)
+    // The file the view shows; empty while there is nothing to show.
+    Q_PROPERTY(QUrl localUrl READ localUrl NOTIFY localUrlChanged)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY statusChanged)
+
+public:
+    enum class Status { Empty, Loading, Ready, Failed };
+    Q_ENUM(Status)
+
+    // Largest document accepted, downloaded or read.
+    static constexpr qint64 kMaxBytes = 200LL * 1024 * 1024;
+
+    explicit PdfSource(QObject *parent = nullptr);
+    ~PdfSource() override;
+
+    // The client used for the service's own links; the application sets it once.
+    static void setDefaultClient(APIClient *client);
+    void setClient(APIClient *client) { m_client = client; }
+
+    QUrl url() const { return m_url; }
+    void setUrl(const QUrl &url);
+    QByteArray bytes() const { return m_bytes; }
+    void setBytes(const QByteArray &bytes);
+    QUrl localUrl() const { return m_localUrl; }
+    Status status() const { return m_status; }
+    QString errorText() const { return m_errorText; }
+
+    // True when the bytes are a PDF document that Qt PDF can open.
+    static bool isPdf(const QByteArray &bytes);
+    // Loads again from the current url and bytes, as a change of either does.
+    Q_INVOKABLE void reload();
+
+Q_SIGNALS:
+    void urlChanged();
+    void bytesChanged();
+    void localUrlChanged();
+    void statusChanged();
+
+private:
+    QCoro::Task<void> load(QUrl url, quint64 generation);
+    QCoro::Task<QByteArray> download(QUrl url);
+    QCoro::Task<QByteArray> downloadAnonymously(QUrl url);
+    void scheduleLoad();
+    void show(const QByteArray &pdf);
+    void fail(const QString &text);
+    void setStatus(Status status, const QString &errorText = {});
+
+    QUrl m_url;
+    QByteArray m_bytes;
+    QUrl m_localUrl;
+    Status m_status = Status::Empty;
+    QString m_errorText;
+    quint64 m_generation = 0;
+    bool m_loadScheduled = false;
+    QPointer<APIClient> m_client;
+    QNetworkAccessManager *m_network = nullptr;
+    std::unique_ptr<QTemporaryFile> m_file;
+};

@@ -1,0 +1,46 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+
+// The user's answers to clarifying questions, read back from the text of the
+// answers message as question-and-answer pairs.
+//
+//     ClarifyingAnswersSummary { content: message.content }
+SummaryCard {
+    id: root
+
+    property string content
+    readonly property var pairs: Blocks.answerPairs(content)
+
+    objectName: "chat.clarifying.answersSummary"
+    label: qsTr("Your answers")
+    iconName: "checkmark.bubble"
+    Accessible.role: Accessible.Grouping
+    Accessible.name: label
+
+    Repeater {
+        model: root.pairs
+
+        Column {
+            id: pair
+            required property var modelData
+            width: parent.width
+            spacing: 2
+
+            KitText {
+                width: parent.width
+                text: pair.modelData.question
+                font.pixelSize: 12
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+            }
+            KitText {
+                width: parent.width
+                text: pair.modelData.answer
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+}

@@ -1,0 +1,147 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+
+// A markdown table: a header row on the control background, then a divider and
+// a row per body row, framed and clipped to a rounded rectangle. Columns take
+// their natural widths, shared out when they do not fit.
+Item {
+    id: table
+
+    required property var headers      // header texts, one per column
+    required property var cells        // body rows of rich text, one entry per column
+    required property int columnCount
+    required property MarkdownBlockModel layout
+
+    // Natural width of each column: its widest cell, padding included.
+    property var naturalWidths: []
+    readonly property var columnWidths: layout.columnWidths(naturalWidths, width)
+    readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
+
+    implicitHeight: grid.height
+
+    function measure() {
+        const widths = [];
+        for (let column = 0; column < columnCount; ++column) {
+            let widest = headerRepeater.itemAt(column) ? headerRepeater.itemAt(column).naturalWidth : 0;
+            for (let row = 0; row < bodyRepeater.count; ++row) {
+                const rowItem = bodyRepeater.itemAt(row);
+                const cell = rowItem ? rowItem.cellAt(column) : null;
+                if (cell)
+                    widest = Math.max(widest, cell.naturalWidth);
+            }
+            widths.push(Math.ceil(widest));
+        }
+        naturalWidths = widths;
+    }
+
+    Timer {
+        id: remeasure
+        interval: 0
+        onTriggered: table.measure()
+    }
+    onCellsChanged: remeasure.restart()
+    onHeadersChanged: remeasure.restart()
+    Component.onCompleted: measure()
+
+    // The frame, behind the content.
+    Rectangle {
+        width: table.gridWidth
+        height: grid.height
+        radius: 8
+        color: "transparent"
+        border.color: Theme.separator
+        border.width: 1
+    }
+
+    Column {
+        id: grid
+        width: table.gridWidth
+
+        Item {
+            // The header row's background, rounded at the top like the frame.
+            width: parent.width
+            height: headerRow.height
+            clip: true
+
+            Rectangle {
+                width: parent.width
+                height: parent.height + 8
+                radius: 8
+                color: Theme.controlBackground
+            }
+            Row {
+                id: headerRow
+
+                Repeater {
+                    id: headerRepeater
+                    model: table.columnCount
+
+                    delegate: Item {
+                        required property int index
+                        readonly property real naturalWidth: headerText.implicitWidth + 20
+
+                        width: table.columnWidths[index] ?? 0
+                        height: headerText.implicitHeight + 16
+
+                        KitText {
+                            id: headerText
+                            x: 10
+                            y: 8
+                            width: parent.width - 20
+                            text: table.headers[parent.index] ?? ""
+                            wrapMode: Text.Wrap
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                }
+            }
+        }
+
+        Repeater {
+            id: bodyRepeater
+            model: table.cells
+
+            delegate: Column {
+                id: bodyRow
+
+                required property var modelData
+
+                function cellAt(column) {
+                    return cellRepeater.itemAt(column);
+                }
+
+                Rectangle {
+                    width: table.gridWidth
+                    height: 1
+                    color: Theme.separator
+                }
+                Row {
+                    Repeater {
+                        id: cellRepeater
+                        model: table.columnCount
+
+                        delegate: Item {
+                            required property int index
+                            readonly property real naturalWidth: cellText.implicitWidth + 20
+
+                            width: table.columnWidths[index] ?? 0
+                            height: cellText.implicitHeight + 16
+
+                            KitSelectableText {
+                                id: cellText
+                                x: 10
+                                y: 8
+                                width: parent.width - 20
+                                text: bodyRow.modelData[parent.index] ?? ""
+                                textFormat: TextEdit.RichText
+                                Accessible.name: cellText.getText(0, cellText.length)
+                                onLinkActivated: link => table.layout.openLink(link)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,77 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Pdf
+
+// A PDF document, scaled to fit the width, its pages in one continuous column
+// with a gap between pages, on the surface colour. The document comes as
+// `bytes` (tried first) or from `url`; the view itself never reads a URL: its
+// PdfSource downloads or reads the document into a private file first. While
+// a download runs a spinner shows; a document that could not be had leaves the
+// view empty with a short line saying why.
+//
+//     PDFPreviewView { url: artifact.pdfURL }
+Item {
+    id: root
+
+    property url url
+    property var bytes
+    readonly property alias source: pdfSource
+    readonly property int pageCount: viewLoader.item ? viewLoader.item.document.pageCount : 0
+
+    objectName: "pdf.preview"
+    clip: true
+    Accessible.role: Accessible.Document
+    Accessible.name: qsTr("PDF preview")
+
+    PdfSource {
+        id: pdfSource
+        url: root.url
+        bytes: root.bytes instanceof ArrayBuffer ? root.bytes : new ArrayBuffer(0)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surface
+    }
+
+    Loader {
+        id: viewLoader
+        anchors.fill: parent
+        active: pdfSource.localUrl.toString() !== ""
+        sourceComponent: PdfMultiPageView {
+            id: pages
+            objectName: "pdf.preview.pages"
+            document: PdfDocument {
+                source: pdfSource.localUrl
+                onStatusChanged: Qt.callLater(pages.fit)
+            }
+            // Fit the page width to the view, as the document or the view changes.
+            function fit() {
+                if (document.status === PdfDocument.Ready && width > 0)
+                    scaleToWidth(width - 28, height)
+            }
+            onWidthChanged: Qt.callLater(fit)
+            Component.onCompleted: Qt.callLater(fit)
+        }
+    }
+
+    Spinner {
+        objectName: "pdf.preview.spinner"
+        anchors.centerIn: parent
+        visible: pdfSource.status === PdfSource.Loading
+        size: 22
+    }
+
+    KitText {
+        objectName: "pdf.preview.error"
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, root.width - 48)
+        visible: pdfSource.status === PdfSource.Failed
+        text: pdfSource.errorText
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        font.pixelSize: 12
+        color: Theme.textSecondary
+    }
+}

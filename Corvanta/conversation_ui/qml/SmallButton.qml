@@ -1,0 +1,61 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+
+// A bordered button at the small control size: an optional symbol, then the
+// label, in 12 px medium. `tooltip` shows on hover and is the accessible
+// description.
+Button {
+    id: control
+
+    property string iconName: ""
+    property string tooltip: ""
+    property color tint: Theme.textPrimary
+
+    implicitWidth: leftPadding + rightPadding + contentItem.implicitWidth
+    implicitHeight: 24
+    leftPadding: 9
+    rightPadding: 9
+    topPadding: 3
+    bottomPadding: 3
+    font.pixelSize: 12
+    font.weight: Font.Medium
+
+    Accessible.name: text
+    Accessible.description: tooltip
+    ToolTip.visible: hovered && tooltip !== ""
+    ToolTip.delay: 600
+    ToolTip.text: tooltip
+
+    contentItem: Row {
+        spacing: 5
+        opacity: control.enabled ? 1 : 0.4
+
+        Icon {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: control.iconName !== ""
+            name: control.iconName
+            size: 12
+            weight: Font.Medium
+            color: control.tint
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: control.text
+            textFormat: Text.PlainText
+            font: control.font
+            color: control.tint
+        }
+    }
+
+    background: Rectangle {
+        radius: 6
+        color: control.down ? Theme.selectionBackground
+                            : Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g,
+                                      Theme.controlBackground.b, control.hovered && control.enabled ? 1 : 0.8)
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? Theme.accent : Theme.dark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.16)
+        opacity: control.enabled ? 1 : 0.6
+    }
+}

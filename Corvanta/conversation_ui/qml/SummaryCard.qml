@@ -1,0 +1,63 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+
+// The frame of the clarifying summaries: a label with its symbol, then the
+// content, on the text background with a soft shadow.
+Item {
+    id: root
+
+    property string label
+    property string iconName
+    default property alias body: column.data
+
+    width: parent ? parent.width : implicitWidth
+    implicitWidth: 420
+    implicitHeight: column.implicitHeight + 24
+
+    // Black at 6 %, 8 soft, 3 down: a few stacked outlines (no shader needed).
+    Repeater {
+        model: 4
+        Rectangle {
+            required property int index
+            readonly property real spread: 4 - index
+            x: -spread
+            y: 3 - spread
+            width: root.width + 2 * spread
+            height: root.height + 2 * spread
+            radius: 10 + spread
+            color: Qt.rgba(0, 0, 0, Theme.dark ? 0.05 : 0.015)
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 10
+        color: Theme.controlBackground
+    }
+
+    Column {
+        id: column
+        x: 12
+        y: 12
+        width: root.width - 24
+        spacing: 8
+
+        Row {
+            spacing: 5
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: root.iconName
+                size: 11
+                weight: Font.DemiBold
+                color: Theme.textSecondary
+            }
+            KitText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.label
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: Theme.textSecondary
+            }
+        }
+    }
+}

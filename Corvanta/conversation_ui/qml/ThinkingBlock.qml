@@ -1,0 +1,61 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+
+// The agent's thinking notes of a turn behind a collapsible "Thinking" header.
+// Each note is its own paragraph, verbatim; two equal notes are two lines.
+// Starts collapsed; only the user opens and closes it.
+//
+//     ThinkingBlock { thoughts: message.thinking }
+Column {
+    id: root
+
+    property var thoughts: []
+    property bool expanded: false
+
+    objectName: "chat.thinking"
+    width: parent ? parent.width : implicitWidth
+    spacing: 0
+    Accessible.role: Accessible.Grouping
+    Accessible.name: qsTr("Thinking")
+
+    Disclosure {
+        objectName: "chat.thinking.toggle"
+        width: root.width
+        label: qsTr("Thinking")
+        iconName: "brain"
+        fontSize: 13
+        fontWeight: Font.DemiBold
+        textColour: Theme.textSecondary
+        expanded: root.expanded
+        onExpandedChanged: root.expanded = expanded
+    }
+
+    Column {
+        objectName: "chat.thinking.notes"
+        visible: root.expanded
+        width: root.width
+        topPadding: 6
+        spacing: 6
+
+        FontMetrics {
+            id: metrics
+            font.pixelSize: 12
+        }
+
+        Repeater {
+            model: root.expanded ? root.thoughts : []
+
+            KitText {
+                required property var modelData
+                width: root.width
+                text: modelData
+                font.pixelSize: 12
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                lineHeightMode: Text.FixedHeight
+                lineHeight: Math.ceil(metrics.lineSpacing) + 2
+            }
+        }
+    }
+}

@@ -1,0 +1,44 @@
+#include "chatmessage.h"
+
+QString rawValue(MessageRole role)
+{
+    switch (role) {
+        case MessageRole::user:
+            return QStringLiteral("user");
+        case MessageRole::assistant:
+            return QStringLiteral("assistant");
+        case MessageRole::system:
+            return QStringLiteral("system");
+        case MessageRole::tool:
+            return QStringLiteral("tool");
+    }
+    return {};
+}
+
+std::optional<MessageRole> messageRoleFromRaw(QStringView raw)
+{
+    for (MessageRole r : {MessageRole::user, MessageRole::assistant, MessageRole::system, MessageRole::tool})
+        if (raw == rawValue(r))
+            return r;
+    return std::nullopt;
+}
+
+QString IntakeChip::statusText() const
+{
+    switch (status) {
+        case Status::uploading:
+            return QStringLiteral("Uploading\u2026");
+        case Status::reading:
+            return QStringLiteral("Reading\u2026");
+        case Status::failed:
+            return QStringLiteral("Failed");
+        case Status::ready:
+            break;
+    }
+    QStringList parts{QStringLiteral("Read")};
+    if (documentType && !documentType->isEmpty())
+        parts.append(QString(*documentType).replace(u'_', u' '));
+    if (partyCount && *partyCount >= 1)
+        parts.append(*partyCount == 1 ? QStringLiteral("1 party") : QStringLiteral("%1 parties").arg(*partyCount));
+    return parts.join(QStringLiteral(" \u00B7 "));
+}

@@ -1,0 +1,272 @@
+#pragma once
+
+// The value types of one open conversation: a message with everything that
+// hangs under it while the agent works, the answers to clarifying questions and
+// the chips of documents being staged. Plain values with deep, member-wise
+// equality; the stores rely on that equality to notify only on real changes.
+// Every member has an initializer, so designated initializers may leave any out.
+
+#include "json.h"
+#include "optionalvariant.h"
+#include "toolevent.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <tuple>
+
+enum class MessageRole { user, assistant, system, tool };
+
+QString rawValue(MessageRole role);
+// The case whose raw value equals the text exactly; anything else gives none.
+std::optional<MessageRole> messageRoleFromRaw(QStringView raw);
+
+inline size_t qHash(MessageRole role, size_t seed = 0) noexcept
+{
+    return qHash(rawValue(role), seed);
+}
+
+// One tool invocation shown under a message.
+struct ToolCall {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString rawName MEMBER rawName)
+    Q_PROPERTY(QString status READ statusText)
+public:
+    QString id{};
+    QString name{};     // base name, the key into the tool catalog
+    QString rawName{};  // as the service sent it
+    ToolStatus status = ToolStatus::running;
+    std::optional<QString> turnID{};  // the turn, or a delegated run's scope id
+
+    QString statusText() const { return rawValue(status); }
+    bool operator==(const ToolCall &) const = default;
+};
+
+// A delegated sub-run of the agent under its own scope.
+struct DelegateRun {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString parentTurnID MEMBER parentTurnID)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString status READ statusText)
+    Q_PROPERTY(QString thinking MEMBER thinking)
+public:
+    QString id{};  // the run's scope id (its own turn id)
+    QString parentTurnID{};
+    QString label{};
+    ToolStatus status = ToolStatus::running;
+    QString thinking{};
+    QList<ToolCall> toolCalls{};
+
+    QString statusText() const { return rawValue(status); }
+    bool operator==(const DelegateRun &) const = default;
+};
+
+// A file the agent shared into the conversation.
+struct SharedFile {
+    Q_GADGET
+    Q_PROPERTY(qint64 id MEMBER id)
+    Q_PROPERTY(QString filename MEMBER filename)
+    Q_PROPERTY(QString url MEMBER url)
+    Q_PROPERTY(qint64 fileSizeBytes MEMBER fileSizeBytes)
+    Q_PROPERTY(QString fileType MEMBER fileType)
+public:
+    qint64 id = 0;  // the service's document id, 0 when it gave none
+    QString filename{};
+    QString url{};
+    qint64 fileSizeBytes = 0;
+    QString fileType{};
+    std::optional<QString> turnID{};
+
+    bool operator==(const SharedFile &) const = default;
+};
+
+// A generated document attached to a message.
+struct ArtifactRef {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(QVariant url READ urlValue)
+    Q_PROPERTY(QVariant pdfURL READ pdfURLValue)
+    Q_PROPERTY(QVariant docxURL READ docxURLValue)
+    Q_PROPERTY(QVariant verificationStatus READ verificationStatusValue)
+public:
+    QString id{};
+    QString title{};
+    QString kind{};
+    std::optional<QString> url{};
+    std::optional<QString> turnID{};
+    std::optional<QString> fullContent{};
+    std::optional<QString> pdfURL{};
+    std::optional<QString> docxURL{};
+    std::optional<QString> verificationStatus{};
+
+    QVariant urlValue() const { return detail::optionalToVariant(url); }
+    QVariant pdfURLValue() const { return detail::optionalToVariant(pdfURL); }
+    QVariant docxURLValue() const { return detail::optionalToVariant(docxURL); }
+    QVariant verificationStatusValue() const { return detail::optionalToVariant(verificationStatus); }
+    bool operator==(const ArtifactRef &) const = default;
+};
+
+// One pass of a verification.
+struct VerificationPass {
+    Q_GADGET
+    Q_PROPERTY(QString passType MEMBER passType)
+    Q_PROPERTY(QString verdict MEMBER verdict)
+    Q_PROPERTY(QString reportText MEMBER reportText)
+public:
+    QString passType{};
+    QString verdict{};
+    QString reportText{};
+
+    bool operator==(const VerificationPass &) const = default;
+};
+
+// The verification of one answer.
+struct VerificationRun {
+    Q_GADGET
+    Q_PROPERTY(QString verificationId MEMBER verificationId)
+    Q_PROPERTY(QString status MEMBER status)
+    Q_PROPERTY(QVariant intentVerdict READ intentVerdictValue)
+    Q_PROPERTY(QVariant sourceVerdict READ sourceVerdictValue)
+    Q_PROPERTY(QVariant overallVerdict READ overallVerdictValue)
+public:
+    QString verificationId{};
+    std::optional<QString> parentTurnId{};
+    QString status{};  // "verifying", "passed", "failed", "unverified", "crashed"
+    std::optional<QString> intentVerdict{};
+    std::optional<QString> sourceVerdict{};
+    std::optional<QString> overallVerdict{};
+    QList<VerificationPass> passes{};
+
+    QVariant intentVerdictValue() const { return detail::optionalToVariant(intentVerdict); }
+    QVariant sourceVerdictValue() const { return detail::optionalToVariant(sourceVerdict); }
+    QVariant overallVerdictValue() const { return detail::optionalToVariant(overallVerdict); }
+    bool operator==(const VerificationRun &) const = default;
+};
+
+// One question the agent asks before it answers.
+struct ClarifyingQuestion {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString question MEMBER question)
+    Q_PROPERTY(QString type MEMBER type)
+    Q_PROPERTY(QStringList options MEMBER options)
+    Q_PROPERTY(bool allowOther MEMBER allowOther)
+public:
+    QString id{};
+    QString question{};
+    QString type{};  // "single_select" or "multi_select"; others are shown as unsupported
+    QStringList options{};
+    bool allowOther = false;
+
+    // JSON: "id", "question" and "type" required; "options" and "allow_other"
+    // absent or null read as empty and false. All five are written.
+    static constexpr auto fields = std::tuple{
+        json::field("id", &ClarifyingQuestion::id),
+        json::field("question", &ClarifyingQuestion::question),
+        json::field("type", &ClarifyingQuestion::type),
+        json::field("options", &ClarifyingQuestion::options, json::OrDefault),
+        json::field("allowOther", &ClarifyingQuestion::allowOther, json::OrDefault),
+    };
+    bool operator==(const ClarifyingQuestion &) const = default;
+};
+
+// The questions of one turn.
+struct ClarifyingQuestionsBundle {
+    Q_GADGET
+    Q_PROPERTY(QString context MEMBER context)
+    Q_PROPERTY(bool dismissed MEMBER dismissed)
+public:
+    QList<ClarifyingQuestion> questions{};
+    QString context{};
+    bool dismissed = false;
+
+    bool operator==(const ClarifyingQuestionsBundle &) const = default;
+};
+
+// The user's answer to one clarifying question.
+struct ClarifyingQuestionResponse {
+    QString id{};  // the question's id
+    QStringList selected{};
+    std::optional<QString> other{};
+
+    bool operator==(const ClarifyingQuestionResponse &) const = default;
+};
+
+// The chip of one document being staged for the conversation.
+struct IntakeChip {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString filename MEMBER filename)
+    Q_PROPERTY(QString statusText READ statusText)
+    Q_PROPERTY(QString readingReasoning MEMBER readingReasoning)
+public:
+    enum class Status { uploading, reading, ready, failed };
+
+    QString id{};
+    std::optional<qint64> documentID{};
+    QString filename{};
+    Status status = Status::uploading;
+    std::optional<QString> documentType{};  // words may be joined by "_"
+    std::optional<qint64> partyCount{};
+    std::optional<QString> errorMessage{};
+    QString readingReasoning{};
+
+    // The one-line status shown on the chip.
+    QString statusText() const;
+    bool operator==(const IntakeChip &) const = default;
+};
+
+inline size_t qHash(IntakeChip::Status status, size_t seed = 0) noexcept
+{
+    return qHash(int(status), seed);
+}
+
+// One message of the conversation.
+struct ChatMessage {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id)
+    Q_PROPERTY(QString role READ roleText)
+    Q_PROPERTY(QString content MEMBER content)
+    Q_PROPERTY(QDateTime createdAt MEMBER createdAt)
+    Q_PROPERTY(bool isStreaming MEMBER isStreaming)
+    Q_PROPERTY(QStringList thinking MEMBER thinking)
+    Q_PROPERTY(QVariant turnID READ turnIDValue)
+    Q_PROPERTY(QVariant rating READ ratingValue)
+    Q_PROPERTY(QVariant liveProgress READ liveProgressValue)
+public:
+    QString id{};
+    MessageRole role = MessageRole::user;
+    QString content{};
+    std::optional<QString> turnID{};
+    std::optional<QString> sessionID{};
+    std::optional<QString> contentType{};  // the kind of a history row; absent for live messages
+    QDateTime createdAt{};
+    std::optional<double> costUSD{};
+    std::optional<QString> agentType{};
+    bool isStreaming = false;
+    QStringList thinking{};
+    QList<ToolCall> toolCalls{};
+    QList<ArtifactRef> artifacts{};
+    std::optional<ClarifyingQuestionsBundle> clarifyingQuestions{};
+    std::optional<QString> rating{};  // "up" or "down"
+    std::optional<QString> liveProgress{};
+    std::optional<VerificationRun> verification{};
+    QList<DelegateRun> delegateRuns{};
+    QList<SharedFile> sharedFiles{};
+
+    QString roleText() const { return rawValue(role); }
+    QVariant turnIDValue() const { return detail::optionalToVariant(turnID); }
+    QVariant ratingValue() const { return detail::optionalToVariant(rating); }
+    QVariant liveProgressValue() const { return detail::optionalToVariant(liveProgress); }
+    bool operator==(const ChatMessage &) const = default;
+};

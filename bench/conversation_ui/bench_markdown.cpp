@@ -1,0 +1,209 @@
+// Run: build/bench/conversation_ui/bench_markdown
+//
+// 1. The block parser (tag stripping and the block grammar) against cmark-gfm
+//    with its table extension, on the same 1 MB of answers: ours takes the
+//    UTF-16 text the app holds, cmark-gfm the UTF-8 bytes. cmark-gfm always
+//    parses inlines too, so a second line adds our inline runs for every block.
+// 2. One commit of a streamed 32 KB answer (40 more characters): the model's
+//    update plus the rich text of the rows it reports, the work a view does,
+//    averaged over 25 commits ending at 2 KB and at 32 KB.
+
+#include "markdownblockmodel.h"
+#include "markdowninline.h"
+#include "markdownparser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+QString answers()
+{
+    QString all;
+    const QDir dir(QStringLiteral(CORVANTA_MARKDOWN_FIXTURES "/answers"));
+    for (const QString &name : dir.entryList({QStringLiteral("*.md")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            all += QString::fromUtf8(file.readAll()) + QStringLiteral("\n\n");
+    }
+    return all;
+}
+
+// Answers repeated to `size` (in UTF-8 bytes when `bytes`, else characters).
+QString repeatedAnswers(qsizetype size, bool bytes)
+{
+    const QString one = answers();
+    QString text;
+    while ((bytes ? text.toUtf8().size() : text.size()) < size)
+        text += one;
+    return bytes ? text : text.left(size);
+}
+
+const QString &megabyte()
+{
+    static const QString text = repeatedAnswers(1 << 20, true);
+    return text;
+}
+
+const QByteArray &megabyteUtf8()
+{
+    static const QByteArray bytes = megabyte().toUtf8();
+    return bytes;
+}
+
+void blocksCorvanta(benchmark::State &state)
+{
+    const QString &text = megabyte();
+    for (auto _ : state) {
+        const QList<MarkdownBlock> blocks = MarkdownView::parseBlocks(MarkdownView::preprocess(text));
+        benchmark::DoNotOptimize(blocks.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * megabyteUtf8().size());
+}
+BENCHMARK(blocksCorvanta)->Name("blocks/corvanta")->Unit(benchmark::kMillisecond);
+
+void blocksAndInlinesCorvanta(benchmark::State &state)
+{
+    const QString &text = megabyte();
+    for (auto _ : state) {
+        const QList<MarkdownBlock> blocks = MarkdownView::parseBlocks(MarkdownView::preprocess(text));
+        for (const MarkdownBlock &block : blocks) {
+            if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind)) {
+                for (const QStringList &row : table->rows) {
+                    for (const QString &cell : row)
+                        benchmark::DoNotOptimize(MarkdownView::inlineRuns(cell).constData());
+                }
+            } else if (!std::holds_alternative<MarkdownBlock::Code>(block.kind)) {
+                benchmark::DoNotOptimize(MarkdownView::inlineRuns(block.content).constData());
+            }
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * megabyteUtf8().size());
+}
+BENCHMARK(blocksAndInlinesCorvanta)->Name("blocks+inlines/corvanta")->Unit(benchmark::kMillisecond);
+
+void documentCmarkGfm(benchmark::State &state)
+{
+    const QByteArray &bytes = megabyteUtf8();
+    cmark_gfm_core_extensions_ensure_registered();
+    cmark_syntax_extension *table = cmark_find_syntax_extension("table");
+    for (auto _ : state) {
+        cmark_parser *parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+        cmark_parser_attach_syntax_extension(parser, table);
+        cmark_parser_feed(parser, bytes.constData(), size_t(bytes.size()));
+        cmark_node *document = cmark_parser_finish(parser);
+        benchmark::DoNotOptimize(document);
+        cmark_node_free(document);
+        cmark_parser_free(parser);
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(documentCmarkGfm)->Name("blocks+inlines/cmark-gfm")->Unit(benchmark::kMillisecond);
+
+constexpr qsizetype kStep = 40;
+constexpr int kCommits = 25;
+
+void streamedCommit(benchmark::State &state)
+{
+    static const QString answer = repeatedAnswers(32 * 1024, false);
+    const qsizetype end = state.range(0);
+    const qsizetype start = end - kCommits * kStep;
+    // Every prefix shares the answer's characters: building them costs nothing.
+    QList<QString> prefixes;
+    for (int i = 0; i <= kCommits; ++i)
+        prefixes.append(QString::fromRawData(answer.constData(), start + i * kStep));
+
+    for (auto _ : state) {
+        MarkdownBlockModel model;
+        QList<int> rows;
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex &from, const QModelIndex &to) {
+            for (int row = from.row(); row <= to.row(); ++row)
+                rows.append(row);
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex &, int from, int to) {
+            for (int row = from; row <= to; ++row)
+                rows.append(row);
+        });
+        model.setText(prefixes.front());
+        model.refreshBlocks();
+
+        const auto began = std::chrono::steady_clock::now();
+        for (int i = 1; i <= kCommits; ++i) {
+            rows.clear();
+            model.setText(prefixes[i]);
+            model.refreshBlocks();
+            for (const int row : rows) {
+                const QModelIndex index = model.index(row);
+                benchmark::DoNotOptimize(model.data(index, MarkdownBlockModel::RichTextRole));
+                benchmark::DoNotOptimize(model.data(index, MarkdownBlockModel::CellsRole));
+            }
+        }
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+        state.SetIterationTime(elapsed.count() / kCommits);
+    }
+}
+BENCHMARK(streamedCommit)
+    ->Name("stream commit")
+    ->Arg(2 * 1024)
+    ->Arg(32 * 1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's time per iteration, in nanoseconds, for the summary.
+class Recorder : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration)
+                times[QString::fromStdString(run.benchmark_name())] =
+                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1e6
+                                                 : run.time_unit == benchmark::kMicrosecond ? 1e3
+                                                                                            : 1);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    QMap<QString, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+
+    const auto time = [&](const char *name) { return recorder.times.value(QString::fromLatin1(name)); };
+    const double ours = time("blocks/corvanta");
+    const double oursWithInlines = time("blocks+inlines/corvanta");
+    const double cmark = time("blocks+inlines/cmark-gfm");
+    const double early = time("stream commit/2048/manual_time");
+    const double late = time("stream commit/32768/manual_time");
+    std::printf("\n");
+    if (ours > 0 && cmark > 0) {
+        std::printf("block parser on %.2f MB of answers: %.2f ms, cmark-gfm %.2f ms: cmark-gfm/ours = %.2f (%s)\n",
+                    double(megabyteUtf8().size()) / (1 << 20), ours / 1e6, cmark / 1e6, cmark / ours,
+                    ours <= cmark ? "ours at least as fast" : "ours SLOWER");
+    }
+    if (oursWithInlines > 0 && cmark > 0) {
+        std::printf("blocks and inline runs: %.2f ms: cmark-gfm/ours = %.2f\n", oursWithInlines / 1e6,
+                    cmark / oursWithInlines);
+    }
+    if (early > 0 && late > 0) {
+        std::printf("streamed commit of %lld characters: %.2f us at 2 KB, %.2f us at 32 KB: 32 KB/2 KB = %.2f (%s)\n",
+                    static_cast<long long>(kStep), early / 1e3, late / 1e3, late / early,
+                    late <= 2 * early ? "within 2x" : "OVER 2x");
+    }
+    return 0;
+}

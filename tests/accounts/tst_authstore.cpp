@@ -1,0 +1,772 @@
+// The auth store against the stand-in service and the real Secret Service of the
+// test's private D-Bus session (tools/test.sh starts one with gnome-keyring).
+//
+// The store's keychain functions are wrapped to record which items it touches, in
+// order, and to file the items under a name of this test's own, so that other
+// keychain tests running at the same time never see them.
+#include "authstore.h"
+#include "awaittask.h"
+#include "keychain.h"
+#include "standinserver.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using standin::Reply;
+using standin::Request;
+
+namespace {
+
+// The patch value that sends a field as JSON null.
+template <class T>
+ProfileUpdatePatch::Change<T> sendNull()
+{
+    return ProfileUpdatePatch::Change<T>(std::in_place);
+}
+
+const QStringList kItems = {AuthStore::kAccessTokenItem, AuthStore::kRefreshTokenItem, AuthStore::kCsrfTokenItem,
+                            AuthStore::kProfileItem};
+
+QString isolated(const QString &item)
+{
+    return QStringLiteral("tst_authstore.") + item;
+}
+
+using testing::await;
+
+std::optional<QString> stored(const QString &item)
+{
+    return await(Keychain::load(isolated(item)));
+}
+
+void store(const QString &item, const QString &value)
+{
+    await(Keychain::save(value, isolated(item)));
+}
+
+// JSON text written with single quotes, for readability.
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+QJsonObject wireUser(const QString &id = QStringLiteral("u-1"), const QString &email = QStringLiteral("asha@rao.law"))
+{
+    return QJsonObject{{"id", id},
+                       {"email", email},
+                       {"first_name", "Asha"},
+                       {"last_name", "Rao"},
+                       {"years_of_practice", 9},
+                       {"practice_areas", QJsonArray{"Tax"}},
+                       {"created_at", "2024-05-01T10:20:30.250Z"}};
+}
+
+Reply loginReply(const QJsonObject &extra = {})
+{
+    QJsonObject body{{"message", "Signed in"},
+                     {"access_token", "A1"},
+                     {"refresh_token", "R1"},
+                     {"csrf_token", "C1"},
+                     {"user", wireUser()}};
+    for (auto it = extra.begin(); it != extra.end(); ++it) {
+        if (it.value().isUndefined() || it.value().isNull())
+            body.remove(it.key());
+        else
+            body.insert(it.key(), it.value());
+    }
+    return Reply::json(QJsonDocument(body));
+}
+
+UserProfile profile(const QString &id = QStringLiteral("u-0"), const QString &email = QStringLiteral("old@firm.in"))
+{
+    UserProfile p;
+    p.id = id;
+    p.email = email;
+    p.fullName = QStringLiteral("Old User");
+    return p;
+}
+
+}  // namespace
+
+class TestAuthStore : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<AuthStore> auth;
+    QStringList keychainOps;  // "save access_token", "remove csrf_token", "load user_profile_json"
+
+    void makeStore()
+    {
+        auth = std::make_unique<AuthStore>(*api);
+        auth->keychain.save = [this](QString value, QString account) {
+            keychainOps.append(QStringLiteral("save ") + account);
+            return Keychain::save(std::move(value), isolated(account));
+        };
+        auth->keychain.load = [this](QString account) {
+            keychainOps.append(QStringLiteral("load ") + account);
+            return Keychain::load(isolated(account));
+        };
+        auth->keychain.remove = [this](QString account) {
+            keychainOps.append(QStringLiteral("remove ") + account);
+            return Keychain::remove(isolated(account));
+        };
+    }
+
+    // A signed-in store with tokens A0/R0/C0 in memory and the keychain.
+    void signIn(const AuthTokens &tokens = {QStringLiteral("A0"), QStringLiteral("R0"), QStringLiteral("C0")})
+    {
+        auth->setCurrentTokens(tokens);
+        auth->setCurrentUser(profile());
+        await(auth->persistSession(tokens, profile()));
+        keychainOps.clear();
+    }
+
+    QList<Request> requestsTo(const char *path) const { return server->requestsTo(QLatin1StringView(path)); }
+
+private slots:
+    void initTestCase()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            QSKIP("No D-Bus session: run the suite with tools/test.sh, which starts one with gnome-keyring");
+        store(QStringLiteral("probe"), QStringLiteral("probe"));
+        QVERIFY2(stored(QStringLiteral("probe")) == QStringLiteral("probe"),
+                 "the Secret Service does not keep items: is gnome-keyring running and unlocked?");
+        await(Keychain::remove(isolated(QStringLiteral("probe"))));
+    }
+
+    void init()
+    {
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        for (const QString &item : kItems)
+            await(Keychain::remove(isolated(item)));
+        server = std::make_unique<standin::Server>();
+        QVERIFY(server->listen());
+        api = std::make_unique<APIClient>(server->baseUrl());
+        api->authProvider = [this] { return auth ? auth->currentTokens() : std::nullopt; };
+        makeStore();
+        keychainOps.clear();
+    }
+
+    void cleanup()
+    {
+        auth.reset();
+        api.reset();
+        server.reset();
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+    }
+
+    // -----------------------------------------------------------------------
+    // Restore
+
+    void restore_data()
+    {
+        QTest::addColumn<QStringList>("items");  // item=value pairs put in the keychain first
+        QTest::addColumn<std::optional<AuthTokens>>("tokens");
+        QTest::addColumn<bool>("hasUser");
+        QTest::addColumn<QStringList>("loads");
+
+        const QString profileJson = QString::fromUtf8(*encodeStoredProfile(profile()));
+        const QStringList allLoads = {"load access_token", "load refresh_token", "load csrf_token",
+                                      "load user_profile_json"};
+        const QStringList profileLoads = {"load access_token", "load user_profile_json"};
+
+        QTest::newRow("all items") << QStringList{"access_token=A", "refresh_token=R", "csrf_token=C",
+                                                  "user_profile_json=" + profileJson}
+                                   << std::optional<AuthTokens>(AuthTokens{"A", "R", "C"}) << true << allLoads;
+        QTest::newRow("access and profile")
+            << QStringList{"access_token=A", "user_profile_json=" + profileJson}
+            << std::optional<AuthTokens>(AuthTokens{"A", std::nullopt, std::nullopt}) << true << allLoads;
+        QTest::newRow("profile only") << QStringList{"refresh_token=R", "user_profile_json=" + profileJson}
+                                      << std::optional<AuthTokens>() << true << profileLoads;
+        QTest::newRow("profile without email")
+            << QStringList{"access_token=A", "refresh_token=R", "csrf_token=C",
+                           QStringLiteral("user_profile_json={\"id\":\"u-0\",\"fullName\":\"Old User\"}")}
+            << std::optional<AuthTokens>(AuthTokens{"A", "R", "C"}) << false << allLoads;
+        QTest::newRow("profile not JSON")
+            << QStringList{"user_profile_json={\"id\":"} << std::optional<AuthTokens>() << false << profileLoads;
+        QTest::newRow("empty keychain") << QStringList{} << std::optional<AuthTokens>() << false << profileLoads;
+    }
+
+    void restore()
+    {
+        QFETCH(QStringList, items);
+        QFETCH(std::optional<AuthTokens>, tokens);
+        QFETCH(bool, hasUser);
+        QFETCH(QStringList, loads);
+        for (const QString &item : items)
+            store(item.section(u'=', 0, 0), item.section(u'=', 1));
+
+        await(auth->restoreSession());
+        QCOMPARE(auth->currentTokens(), tokens);
+        QCOMPARE(auth->currentUser().has_value(), hasUser);
+        if (hasUser)
+            QCOMPARE(*auth->currentUser(), profile());
+        QCOMPARE(auth->isAuthenticated(), tokens && hasUser);
+        QVERIFY(!auth->lastError());
+        QCOMPARE(keychainOps, loads);
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    // -----------------------------------------------------------------------
+    // Sign-in
+
+    void loginSucceeds()
+    {
+        server->route("POST", "/api/auth/login", [](const Request &) { return loginReply(); });
+        QSignalSpy loading(auth.get(), &AuthStore::isLoadingChanged);
+        QSignalSpy authenticated(auth.get(), &AuthStore::isAuthenticatedChanged);
+        auth->setLastError(QStringLiteral("earlier"));
+
+        await(auth->login(QStringLiteral(" asha@rao.law "), QStringLiteral("pass word")));
+
+        QCOMPARE(requestsTo("/api/auth/login").constFirst().json().object(),
+                 (QJsonObject{{"email", " asha@rao.law "}, {"password", "pass word"}}));
+        QCOMPARE(auth->lastError(), std::nullopt);
+        QCOMPARE(auth->currentTokens(), (AuthTokens{"A1", "R1", "C1"}));
+        QCOMPARE(auth->currentUser()->email, QStringLiteral("asha@rao.law"));
+        QVERIFY(auth->isAuthenticated());
+        QVERIFY(!auth->lastError());
+        QVERIFY(!auth->isLoading());
+        QCOMPARE(loading.count(), 2);
+        QCOMPARE(authenticated.count(), 1);
+
+        QCOMPARE(stored("access_token"), QStringLiteral("A1"));
+        QCOMPARE(stored("refresh_token"), QStringLiteral("R1"));
+        QCOMPARE(stored("csrf_token"), QStringLiteral("C1"));
+        QCOMPARE(decodeStoredProfile(stored("user_profile_json")->toUtf8()), *auth->currentUser());
+    }
+
+    void storedProfileDatesAreSecondsSince2001()
+    {
+        server->route("POST", "/api/auth/login", [](const Request &) { return loginReply(); });
+        await(auth->login(QStringLiteral("a"), QStringLiteral("b")));
+        const QJsonObject profileItem = QJsonDocument::fromJson(stored("user_profile_json")->toUtf8()).object();
+        // 2024-05-01T10:20:30.250Z
+        QCOMPARE(profileItem.value("createdAt"), QJsonValue(736251630.25));
+        QCOMPARE(profileItem.value("firstName"), QJsonValue("Asha"));
+        QVERIFY(!profileItem.contains("lastLogin"));
+        QVERIFY(!profileItem.contains("first_name"));
+    }
+
+    // A reply without refresh or CSRF token: the previous account's items go.
+    void loginReplacesTheWholeTokenSet()
+    {
+        signIn();
+        server->route("POST", "/api/auth/login", [](const Request &) {
+            return loginReply(QJsonObject{{"refresh_token", QJsonValue::Null}, {"csrf_token", QJsonValue::Null}});
+        });
+        await(auth->login(QStringLiteral("a"), QStringLiteral("b")));
+        QCOMPARE(auth->currentTokens(), (AuthTokens{"A1", std::nullopt, std::nullopt}));
+        QCOMPARE(stored("access_token"), QStringLiteral("A1"));
+        QCOMPARE(stored("refresh_token"), std::nullopt);
+        QCOMPARE(stored("csrf_token"), std::nullopt);
+        QCOMPARE(decodeStoredProfile(stored("user_profile_json")->toUtf8()).id, QStringLiteral("u-1"));
+    }
+
+    void loginFails_data()
+    {
+        QTest::addColumn<int>("status");  // 0: the connection drops
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("401") << 401 << j("{'error':'invalid_credentials','message':'Invalid email or password'}")
+                             << AuthStore::kIncorrectCredentialsMessage;
+        QTest::newRow("500") << 500 << QByteArray("upstream down") << QStringLiteral("HTTP 500: upstream down");
+        QTest::newRow("user without email")
+            << 200 << j("{'access_token':'A1','user':{'id':'u-1'}}")
+            << QStringLiteral("Decoding failed: The data couldn't be read because it is missing.");
+        QTest::newRow("dropped") << 0 << QByteArray() << QStringLiteral("The network connection was lost.");
+    }
+
+    void loginFails()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        signIn();
+        server->route("POST", "/api/auth/login",
+                      [=](const Request &) { return status == 0 ? Reply::drop() : Reply::json(body, status); });
+        QSignalSpy loading(auth.get(), &AuthStore::isLoadingChanged);
+
+        await(auth->login(QStringLiteral("a"), QStringLiteral("wrong")));
+
+        QCOMPARE(auth->lastError(), error);
+        QVERIFY(!auth->isLoading());
+        QCOMPARE(loading.count(), 2);
+        QCOMPARE(auth->currentTokens(), (AuthTokens{"A0", "R0", "C0"}));
+        QCOMPARE(auth->currentUser()->id, QStringLiteral("u-0"));
+        QVERIFY(keychainOps.isEmpty());
+        QCOMPARE(stored("access_token"), QStringLiteral("A0"));
+    }
+
+    // -----------------------------------------------------------------------
+    // Refresh
+
+    void refreshMergesTokens_data()
+    {
+        QTest::addColumn<AuthTokens>("before");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<AuthTokens>("after");
+        QTest::newRow("access only") << AuthTokens{"A0", "R0", "C0"} << j("{'access_token':'A2'}")
+                                     << AuthTokens{"A2", "R0", "C0"};
+        QTest::newRow("all three") << AuthTokens{"A0", "R0", "C0"}
+                                   << j("{'access_token':'A2','refresh_token':'R2','csrf_token':'C2'}")
+                                   << AuthTokens{"A2", "R2", "C2"};
+        QTest::newRow("no csrf anywhere")
+            << AuthTokens{"A0", "R0", std::nullopt} << j("{'access_token':'A2','csrf_token':null}")
+            << AuthTokens{"A2", "R0", std::nullopt};
+    }
+
+    void refreshMergesTokens()
+    {
+        QFETCH(AuthTokens, before);
+        QFETCH(QByteArray, reply);
+        QFETCH(AuthTokens, after);
+        signIn(before);
+        server->route("POST", "/api/auth/refresh", [=](const Request &) { return Reply::json(reply); });
+
+        QVERIFY(await(auth->refresh()));
+
+        QCOMPARE(requestsTo("/api/auth/refresh").constFirst().json().object(),
+                 (QJsonObject{{"refresh_token", *before.refreshToken}}));
+        QCOMPARE(auth->currentTokens(), after);
+        QCOMPARE(auth->currentUser()->id, QStringLiteral("u-0"));
+        QCOMPARE(stored("access_token"), after.accessToken);
+        QCOMPARE(stored("refresh_token"), after.refreshToken);
+        QCOMPARE(stored("csrf_token"), after.csrfToken);
+        QVERIFY(!keychainOps.contains("save user_profile_json"));
+        QVERIFY(stored("user_profile_json"));
+    }
+
+    // The CSRF token kept is the one in place when the reply arrives.
+    void refreshKeepsTheCurrentCsrfToken()
+    {
+        signIn();
+        server->route("POST", "/api/auth/refresh",
+                      [](const Request &) { return Reply::json(j("{'access_token':'A2'}")).after(200); });
+        auto pending = auth->refresh();
+        auth->setCurrentTokens(AuthTokens{"A0", "R0", "C9"});
+        QVERIFY(await(std::move(pending)));
+        QCOMPARE(auth->currentTokens(), (AuthTokens{"A2", "R0", "C9"}));
+        QCOMPARE(stored("csrf_token"), QStringLiteral("C9"));
+    }
+
+    void refreshWithoutRefreshTokenSignsOut()
+    {
+        signIn(AuthTokens{"A0", std::nullopt, "C0"});
+        QVERIFY(!await(auth->refresh()));
+        QVERIFY(requestsTo("/api/auth/refresh").isEmpty());
+        QCOMPARE(auth->currentTokens(), std::nullopt);
+        QCOMPARE(auth->currentUser(), std::nullopt);
+        QCOMPARE(auth->lastError(), AuthStore::kSessionExpiredMessage);
+        QCOMPARE(stored("access_token"), std::nullopt);
+    }
+
+    void refreshRefusedSignsOut_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("401") << 401;
+        QTest::newRow("400") << 400;
+        QTest::newRow("403") << 403;
+    }
+
+    void refreshRefusedSignsOut()
+    {
+        QFETCH(int, status);
+        signIn();
+        server->route("POST", "/api/auth/refresh",
+                      [=](const Request &) { return Reply::json(j("{'error':'invalid_refresh_token'}"), status); });
+        QVERIFY(!await(auth->refresh()));
+        QCOMPARE(auth->currentTokens(), std::nullopt);
+        QCOMPARE(auth->lastError(), AuthStore::kSessionExpiredMessage);
+        QCOMPARE(requestsTo("/api/auth/logout").size(), 1);
+        for (const QString &item : kItems)
+            QCOMPARE(stored(item), std::nullopt);
+    }
+
+    // A failure of the network or of the service is no verdict on the session.
+    void refreshFailureKeepsTheSession_data()
+    {
+        QTest::addColumn<int>("status");  // 0: the connection drops
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("dropped") << 0 << QByteArray();
+        QTest::newRow("500") << 500 << QByteArray("oops");
+        QTest::newRow("503") << 503 << QByteArray();
+        QTest::newRow("reply without access token") << 200 << j("{'refresh_token':'R2'}");
+    }
+
+    void refreshFailureKeepsTheSession()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        signIn();
+        server->route("POST", "/api/auth/refresh",
+                      [=](const Request &) { return status == 0 ? Reply::drop() : Reply::json(body, status); });
+        QVERIFY(!await(auth->refresh()));
+        QCOMPARE(auth->currentTokens(), (AuthTokens{"A0", "R0", "C0"}));
+        QVERIFY(auth->isAuthenticated());
+        QVERIFY(!auth->lastError());
+        QVERIFY(requestsTo("/api/auth/logout").isEmpty());
+        QVERIFY(keychainOps.isEmpty());
+        QCOMPARE(stored("access_token"), QStringLiteral("A0"));
+    }
+
+    // -----------------------------------------------------------------------
+    // Sign-out
+
+    void signOutDoesNotWaitForASilentServer()
+    {
+        signIn();
+        server->route("POST", "/api/auth/logout", [](const Request &) { return Reply::silence(); });
+        QStringList order;
+        auth->setOnSignOut([&] { order.append(QStringLiteral("onSignOut %1").arg(server->requests().size())); });
+
+        QElapsedTimer clock;
+        clock.start();
+        await(auth->signOut(QStringLiteral("You've been signed in on another device.")));
+        const qint64 elapsed = clock.elapsed();
+
+        QVERIFY2(elapsed >= 1900 && elapsed < 5000, qPrintable(QString::number(elapsed)));
+        QCOMPARE(order, QStringList{"onSignOut 0"});  // before the logout request
+        const Request logout = requestsTo("/api/auth/logout").constFirst();
+        QCOMPARE(logout.body, QByteArray("{}"));
+        QCOMPARE(logout.header("authorization"), QByteArray("Bearer A0"));
+        QCOMPARE(logout.header("x-csrf-token"), QByteArray("C0"));
+        QCOMPARE(auth->currentTokens(), std::nullopt);
+        QCOMPARE(auth->currentUser(), std::nullopt);
+        QCOMPARE(auth->lastError(), QStringLiteral("You've been signed in on another device."));
+        QCOMPARE(keychainOps, (QStringList{"remove access_token", "remove refresh_token", "remove csrf_token",
+                                           "remove user_profile_json"}));
+        for (const QString &item : kItems)
+            QCOMPARE(stored(item), std::nullopt);
+    }
+
+    void signOutAfterAnAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("204") << 204;
+        QTest::newRow("401") << 401;
+        QTest::newRow("500") << 500;
+    }
+
+    void signOutAfterAnAnswer()
+    {
+        QFETCH(int, status);
+        signIn();
+        server->route("POST", "/api/auth/logout", [=](const Request &) { return Reply::empty(status); });
+        QElapsedTimer clock;
+        clock.start();
+        await(auth->signOut());
+        QVERIFY(clock.elapsed() < 1500);
+        QVERIFY(!auth->isAuthenticated());
+        QVERIFY(!auth->lastError());
+        QVERIFY(requestsTo("/api/auth/refresh").isEmpty());
+        QCOMPARE(stored("access_token"), std::nullopt);
+    }
+
+    void signOutWhileSignedOut()
+    {
+        store("access_token", "stray");
+        auth->setLastError(QStringLiteral("earlier"));
+        int calls = 0;
+        auth->setOnSignOut([&] { ++calls; });
+        await(auth->signOut());
+        QVERIFY(server->requests().isEmpty());
+        QCOMPARE(calls, 1);
+        QCOMPARE(keychainOps.size(), 4);
+        QCOMPARE(stored("access_token"), std::nullopt);
+        QVERIFY(!auth->lastError());
+        await(auth->signOut(QStringLiteral("bye")));
+        QCOMPARE(calls, 2);
+        QCOMPARE(auth->lastError(), QStringLiteral("bye"));
+    }
+
+    void lateLoginReplyDoesNotRestoreTheSession()
+    {
+        signIn();
+        server->route("POST", "/api/auth/login", [](const Request &) { return loginReply().after(400); });
+        auto login = auth->login(QStringLiteral("a"), QStringLiteral("b"));
+        QTRY_COMPARE(requestsTo("/api/auth/login").size(), 1);
+        await(auth->signOut());
+        await(std::move(login));
+
+        QVERIFY(!auth->isAuthenticated());
+        QCOMPARE(auth->currentTokens(), std::nullopt);
+        QCOMPARE(auth->currentUser(), std::nullopt);
+        QVERIFY(!auth->isLoading());
+        for (const QString &item : kItems)
+            QCOMPARE(stored(item), std::nullopt);
+    }
+
+    void lateRefreshReplyDoesNotRestoreTheSession()
+    {
+        signIn();
+        server->route("POST", "/api/auth/refresh", [](const Request &) {
+            return Reply::json(j("{'access_token':'A2','refresh_token':'R2'}")).after(400);
+        });
+        auto refresh = auth->refresh();
+        QTRY_COMPARE(requestsTo("/api/auth/refresh").size(), 1);
+        await(auth->signOut());
+        QVERIFY(!await(std::move(refresh)));
+        QCOMPARE(auth->currentTokens(), std::nullopt);
+        QCOMPARE(stored("access_token"), std::nullopt);
+        QCOMPARE(stored("refresh_token"), std::nullopt);
+    }
+
+    // A 401 on an ordinary request whose refresh is refused: the logout sent from
+    // inside that refresh must not wait for it.
+    void refusedRefreshDuringARequestSignsOut()
+    {
+        signIn();
+        api->tokenRefresher = [this]() { return auth->refresh(); };
+        server->route("GET", "/api/account/usage", [](const Request &) { return Reply::json(j("{}"), 401); });
+        server->route("POST", "/api/auth/refresh", [](const Request &) { return Reply::json(j("{}"), 401); });
+        server->route("POST", "/api/auth/logout", [](const Request &) { return Reply::json(j("{}"), 401); });
+        QElapsedTimer clock;
+        clock.start();
+        bool failed = false;
+        try {
+            await(api->requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
+        } catch (const APIError &error) {
+            failed = error.kind() == APIError::Kind::Unauthorized;
+        }
+        QVERIFY(failed);
+        QVERIFY(clock.elapsed() < 1500);
+        QCOMPARE(requestsTo("/api/auth/refresh").size(), 1);
+        QCOMPARE(requestsTo("/api/auth/logout").size(), 1);
+        QCOMPARE(auth->lastError(), AuthStore::kSessionExpiredMessage);
+        QVERIFY(!auth->isAuthenticated());
+    }
+
+    // -----------------------------------------------------------------------
+    // Profile
+
+    void updateProfileSendsThePatch_data()
+    {
+        QTest::addColumn<ProfileUpdatePatch>("patch");
+        QTest::addColumn<QJsonObject>("body");
+        ProfileUpdatePatch empty;
+        QTest::newRow("nothing") << empty << QJsonObject{};
+        ProfileUpdatePatch cityAndPhone;
+        cityAndPhone.city = QStringLiteral("Chennai");
+        cityAndPhone.phone = sendNull<QString>();
+        QTest::newRow("value and null") << cityAndPhone
+                                        << QJsonObject{{"city", "Chennai"}, {"phone", QJsonValue::Null}};
+        ProfileUpdatePatch practice;
+        practice.yearsOfPractice = qint64(11);
+        practice.practiceAreas = QStringList{"Tax", "Arbitration"};
+        practice.barCouncilId = sendNull<QString>();
+        QTest::newRow("number, list, null") << practice
+                                            << QJsonObject{{"years_of_practice", 11},
+                                                           {"practice_areas", QJsonArray{"Tax", "Arbitration"}},
+                                                           {"bar_council_id", QJsonValue::Null}};
+    }
+
+    void updateProfileSendsThePatch()
+    {
+        QFETCH(ProfileUpdatePatch, patch);
+        QFETCH(QJsonObject, body);
+        signIn();
+        server->route("PATCH", "/api/auth/profile", [](const Request &) {
+            return Reply::json(QJsonDocument(QJsonObject{{"user", wireUser(QStringLiteral("u-0"))}}));
+        });
+        auth->setLastError(QStringLiteral("earlier"));
+
+        QVERIFY(await(auth->updateProfile(patch)));
+
+        const Request sent = requestsTo("/api/auth/profile").constFirst();
+        QCOMPARE(sent.method, QByteArray("PATCH"));
+        QCOMPARE(QJsonDocument::fromJson(sent.body).object(), body);
+        QCOMPARE(auth->currentUser()->firstName, QStringLiteral("Asha"));
+        QCOMPARE(auth->lastError(), QStringLiteral("earlier"));
+        QCOMPARE(decodeStoredProfile(stored("user_profile_json")->toUtf8()), *auth->currentUser());
+        QCOMPARE(stored("access_token"), QStringLiteral("A0"));
+    }
+
+    void updateProfileFails_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("422") << 422 << QByteArray("bad pincode") << QStringLiteral("HTTP 422: bad pincode");
+        QTest::newRow("user without email")
+            << 200 << j("{'user':{'id':'u-0'}}")
+            << QStringLiteral("Decoding failed: The data couldn't be read because it is missing.");
+    }
+
+    void updateProfileFails()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, error);
+        signIn();
+        server->route("PATCH", "/api/auth/profile", [=](const Request &) { return Reply::json(body, status); });
+        ProfileUpdatePatch patch;
+        patch.pincode = QStringLiteral("12");
+        QVERIFY(!await(auth->updateProfile(patch)));
+        QCOMPARE(auth->lastError(), error);
+        QCOMPARE(*auth->currentUser(), profile());
+        QVERIFY(keychainOps.isEmpty());
+    }
+
+    void profileOperationsNeedTokens()
+    {
+        auth->setCurrentUser(profile());
+        auth->setLastError(QStringLiteral("earlier"));
+        QVERIFY(!await(auth->updateProfile(ProfileUpdatePatch{})));
+        QVERIFY(!await(auth->uploadProfilePicture(QStringLiteral("/nonexistent.png"))));
+        QVERIFY(server->requests().isEmpty());
+        QCOMPARE(auth->lastError(), QStringLiteral("earlier"));
+    }
+
+    void uploadProfilePicture_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<std::optional<QString>>("url");
+        QTest::newRow("address") << j("{'profile_picture_url':'https://cdn.example.com/p.png'}")
+                                 << std::optional<QString>("https://cdn.example.com/p.png");
+        QTest::newRow("null") << j("{'profile_picture_url':null}") << std::optional<QString>();
+        QTest::newRow("missing") << j("{}") << std::optional<QString>();
+    }
+
+    void uploadProfilePicture()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(std::optional<QString>, url);
+        signIn();
+        UserProfile withPicture = profile();
+        withPicture.profilePictureUrl = QStringLiteral("https://cdn.example.com/old.png");
+        auth->setCurrentUser(withPicture);
+        server->route("POST", "/api/auth/profile/picture", [=](const Request &) { return Reply::json(reply); });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("me.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("\x89PNG fake");
+        file.close();
+
+        QVERIFY(await(auth->uploadProfilePicture(path)));
+
+        const Request sent = requestsTo("/api/auth/profile/picture").constFirst();
+        QCOMPARE(sent.parts.size(), 1);
+        QCOMPARE(sent.parts.constFirst().name, QByteArray("file"));
+        QCOMPARE(sent.parts.constFirst().fileName, QStringLiteral("me.png"));
+        QCOMPARE(sent.parts.constFirst().data, QByteArray("\x89PNG fake"));
+        QCOMPARE(auth->currentUser()->profilePictureUrl, url);
+        QCOMPARE(decodeStoredProfile(stored("user_profile_json")->toUtf8()).profilePictureUrl, url);
+    }
+
+    void uploadWithoutProfileStoresNothing()
+    {
+        auth->setCurrentTokens(AuthTokens{"A0", "R0", "C0"});
+        server->route("POST", "/api/auth/profile/picture",
+                      [](const Request &) { return Reply::json(j("{'profile_picture_url':'https://x/p.png'}")); });
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("me.jpg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("jpeg");
+        file.close();
+        QVERIFY(await(auth->uploadProfilePicture(file.fileName())));
+        QCOMPARE(requestsTo("/api/auth/profile/picture").size(), 1);
+        QCOMPARE(auth->currentUser(), std::nullopt);
+        QVERIFY(keychainOps.isEmpty());
+    }
+
+    void uploadOfAnUnreadableFileFails()
+    {
+        signIn();
+        QVERIFY(!await(auth->uploadProfilePicture(QStringLiteral("/nonexistent/me.png"))));
+        QVERIFY(requestsTo("/api/auth/profile/picture").isEmpty());
+        QVERIFY(auth->lastError());
+        QVERIFY(auth->lastError()->contains(QStringLiteral("me.png")));
+        QCOMPARE(*auth->currentUser(), profile());
+    }
+
+    // -----------------------------------------------------------------------
+    // The developer sign-in mode
+
+    void developerModeLeavesKeychainAndServiceAlone()
+    {
+        store("access_token", "real");
+        store("user_profile_json", QString::fromUtf8(*encodeStoredProfile(profile())));
+        qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+
+        await(auth->restoreSession());
+        QCOMPARE(auth->currentTokens(), (AuthTokens{"dev", std::nullopt, "dev"}));
+        const UserProfile &dev = *auth->currentUser();
+        QCOMPARE(dev.id, QStringLiteral("dev-user"));
+        QCOMPARE(dev.firstName, QStringLiteral("Dev"));
+        QCOMPARE(dev.lastName, QStringLiteral("User"));
+        QCOMPARE(dev.fullName, QStringLiteral("Dev User"));
+        QCOMPARE(dev.displayName, QStringLiteral("Dev"));
+        QCOMPARE(dev.role, QStringLiteral("admin"));
+        QCOMPARE(dev.isActive, true);
+        QVERIFY(dev.companyName && !dev.email.isEmpty());
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QVERIFY(qAbs(dev.createdAt->secsTo(now) - 12'960'000) <= 5);
+        QVERIFY(qAbs(dev.lastLogin->secsTo(now) - 300) <= 5);
+        QVERIFY(!dev.phone && !dev.practiceAreas && !dev.profilePictureUrl);
+        QVERIFY(auth->isAuthenticated());
+
+        QVERIFY(await(auth->refresh()));
+        QCOMPARE(auth->currentTokens(), (AuthTokens{"dev", std::nullopt, "dev"}));
+
+        bool ran = false;
+        auth->setOnSignOut([&] { ran = true; });
+        await(auth->signOut(QStringLiteral("bye")));
+        QVERIFY(ran);
+        QVERIFY(!auth->isAuthenticated());
+        QCOMPARE(auth->lastError(), QStringLiteral("bye"));
+
+        QVERIFY(keychainOps.isEmpty());
+        QVERIFY(server->requests().isEmpty());
+        QCOMPARE(stored("access_token"), QStringLiteral("real"));
+        QVERIFY(stored("user_profile_json"));
+    }
+
+    // -----------------------------------------------------------------------
+    // Publishing
+
+    void writesPublishOnlyChanges()
+    {
+        QSignalSpy tokens(auth.get(), &AuthStore::currentTokensChanged);
+        QSignalSpy user(auth.get(), &AuthStore::currentUserChanged);
+        QSignalSpy error(auth.get(), &AuthStore::lastErrorChanged);
+        QSignalSpy authenticated(auth.get(), &AuthStore::isAuthenticatedChanged);
+
+        auth->setCurrentTokens(AuthTokens{"A", std::nullopt, std::nullopt});
+        auth->setCurrentTokens(AuthTokens{"A", std::nullopt, std::nullopt});
+        QCOMPARE(tokens.count(), 1);
+        auth->setCurrentTokens(AuthTokens{"A", std::nullopt, QStringLiteral("C")});
+        QCOMPARE(tokens.count(), 2);
+
+        auth->setCurrentUser(profile());
+        auth->setCurrentUser(profile());
+        QCOMPARE(user.count(), 2);
+        QCOMPARE(authenticated.count(), 1);
+        QCOMPARE(auth->property("currentUser").toMap().value("resolvedDisplayName"), QVariant("Old User"));
+
+        auth->setLastError(QStringLiteral("x"));
+        auth->setLastError(QStringLiteral("x"));
+        auth->setLastError(QString());
+        auth->setLastError(std::nullopt);
+        QCOMPARE(error.count(), 3);
+
+        auth->setCurrentTokens(std::nullopt);
+        QCOMPARE(authenticated.count(), 2);
+        QVERIFY(!auth->property("isAuthenticated").toBool());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAuthStore)
+#include "tst_authstore.moc"

@@ -1,0 +1,229 @@
+// The conversation list: the board request and its order, deletion with its
+// rollback, filing under matters.
+#include "apiclient.h"
+#include "sessionliststore.h"
+#include "standinserver.h"
+#include "testenv.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QJsonObject session(const QString &id, const QJsonValue &title = QJsonValue::Undefined,
+                    const QJsonValue &last = QJsonValue::Undefined)
+{
+    QJsonObject s{{"session_id", id}, {"unknown_key", true}};
+    if (!title.isUndefined())
+        s.insert("title", title);
+    if (!last.isUndefined())
+        s.insert("last_message_at", last);
+    return s;
+}
+
+ChatSession chat(const QString &id, const std::optional<QString> &matter = std::nullopt)
+{
+    return ChatSession{.id = id, .title = id, .matterId = matter, .createdAt = QDateTime::currentDateTimeUtc()};
+}
+
+QStringList ids(const QList<ChatSession> &sessions)
+{
+    QStringList out;
+    for (const ChatSession &s : sessions)
+        out.append(s.id);
+    return out;
+}
+
+}  // namespace
+
+class SessionListTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<SessionListStore> store;
+
+    void serveBoard(const QJsonObject &board, int status = 200, int delayMs = 0)
+    {
+        server->route("GET", "/api/matters/board", [=](const standin::Request &) {
+            return standin::Reply::json(QJsonDocument(board), status).after(delayMs);
+        });
+    }
+
+    bool wait(QCoro::Task<> task)
+    {
+        return QTest::qWaitFor([&] { return task.isReady(); }, 10000);
+    }
+
+    bool deleteAndWait(const QString &id, bool *result)
+    {
+        *result = QCoro::waitFor(store->deleteSession(id));
+        return true;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        server = std::make_unique<standin::Server>();
+        QVERIFY(server->listen());
+        api = std::make_unique<APIClient>(server->baseUrl());
+        api->authProvider = [] {
+            AuthTokens tokens;
+            tokens.accessToken = QStringLiteral("t");
+            return std::optional<AuthTokens>(tokens);
+        };
+        store = std::make_unique<SessionListStore>(api.get());
+    }
+
+    void cleanup()
+    {
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        store.reset();
+        api.reset();
+        server.reset();
+    }
+
+    void boardInOrder()
+    {
+        serveBoard({{"matters",
+                     QJsonArray{QJsonObject{{"id", "m-A"},
+                                            {"title", "State v. Kumar"},
+                                            {"sessions", QJsonArray{session("s1", "Bail", "2025-02-01T09:15:00.000000"),
+                                                                    session("s2", "")}}},
+                                QJsonObject{{"id", "m-B"}, {"title", "Lease"}, {"sessions", QJsonArray{}}},
+                                QJsonObject{{"id", "m-C"}, {"sessions", QJsonArray{session("s1")}}}}},
+                    {"unassigned", QJsonObject{{"sessions", QJsonArray{session("s3", QJsonValue::Null)}}}}});
+        QSignalSpy loading(store.get(), &SessionListStore::isLoadingChanged);
+        QVERIFY(wait(store->refresh()));
+        QCOMPARE(loading.size(), 2);
+        QVERIFY(!store->isLoading());
+
+        const standin::Request request = server->requestsTo("/api/matters/board").last();
+        QCOMPARE(request.query, (QList<QPair<QString, QString>>{{"agent_type", "varo"}, {"unassigned_limit", "200"}}));
+        const QDateTime last = QDateTime(QDate(2025, 2, 1), QTime(9, 15), Qt::UTC);
+        const QDateTime distant = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
+        const QList<ChatSession> expected{
+            {"s1", "Bail", "m-A", "State v. Kumar", last, last, "varo", std::nullopt},
+            {"s2", "", "m-A", "State v. Kumar", distant, std::nullopt, "varo", std::nullopt},      // empty title stays
+            {"s1", "Untitled", "m-C", std::nullopt, distant, std::nullopt, "varo", std::nullopt},  // listed twice
+            {"s3", "Untitled", std::nullopt, std::nullopt, distant, std::nullopt, "varo", std::nullopt},
+        };
+        QCOMPARE(store->sessions(), expected);
+        QCOMPARE(SessionListStore::distantPast(), distant);
+        QCOMPARE(ids(store->unfiledSessions()), QStringList{"s3"});
+        QCOMPARE(store->sessionModel()->rowCount(), 4);
+    }
+
+    void failedRefreshKeepsTheList_data()
+    {
+        QTest::addColumn<QJsonObject>("board");
+        QTest::newRow("no unassigned") << QJsonObject{{"matters", QJsonArray{}}};
+        QTest::newRow("session without id") << QJsonObject{
+            {"matters", QJsonArray{}}, {"unassigned", QJsonObject{{"sessions", QJsonArray{QJsonObject{}}}}}};
+        QTest::newRow("unreadable date") << QJsonObject{
+            {"matters", QJsonArray{}},
+            {"unassigned", QJsonObject{{"sessions", QJsonArray{session("s", "t", "2025-02-01")}}}}};
+        QTest::newRow("count as text") << QJsonObject{
+            {"matters", QJsonArray{}},
+            {"unassigned",
+             QJsonObject{{"sessions", QJsonArray{QJsonObject{{"session_id", "s"}, {"message_count", "3"}}}}}}};
+    }
+
+    void failedRefreshKeepsTheList()
+    {
+        QFETCH(QJsonObject, board);
+        store->setSessions({chat("kept")});
+        serveBoard(board);
+        QVERIFY(wait(store->refresh()));
+        QCOMPARE(ids(store->sessions()), QStringList{"kept"});
+        QVERIFY(store->lastError().value_or("").startsWith("Decoding failed: "));
+        QVERIFY(!store->isLoading());
+
+        // A later success shows the new list and leaves the error for its reader.
+        serveBoard({{"matters", QJsonArray{}}, {"unassigned", QJsonObject{{"sessions", QJsonArray{session("n")}}}}});
+        QVERIFY(wait(store->refresh()));
+        QCOMPARE(ids(store->sessions()), QStringList{"n"});
+        QVERIFY(store->lastError());
+    }
+
+    void deleteRemovesAtOnce()
+    {
+        server->route("DELETE", "/api/conversations/session/:id",
+                      [](const standin::Request &) { return standin::Reply::empty(204).after(100); });
+        store->setSessions({chat("a"), chat("b"), chat("c")});
+        auto task = store->deleteSession("b");
+        QCOMPARE(ids(store->sessions()), QStringList({"a", "c"}));
+        QVERIFY(QCoro::waitFor(task));
+        QCOMPARE(server->requests().last().method, QByteArray("DELETE"));
+        QCOMPARE(server->requests().last().path, QString("/api/conversations/session/b"));
+    }
+
+    void failedDeleteReinserts()
+    {
+        server->route("DELETE", "/api/conversations/session/:id",
+                      [](const standin::Request &) { return standin::Reply::raw("no", "text/plain", 500).after(100); });
+        store->setSessions({chat("a"), chat("b"), chat("c")});
+        bool deleted = true;
+        QVERIFY(deleteAndWait("b", &deleted));
+        QVERIFY(!deleted);
+        QCOMPARE(ids(store->sessions()), QStringList({"a", "b", "c"}));
+        QCOMPARE(store->lastError(), QString("HTTP 500: no"));
+
+        // The list shrank meanwhile: back at the end.
+        store->setSessions({chat("1"), chat("2"), chat("3"), chat("4"), chat("5")});
+        auto task = store->deleteSession("5");
+        store->setSessions({chat("1"), chat("2")});
+        QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 10000));
+        QCOMPARE(ids(store->sessions()), QStringList({"1", "2", "5"}));
+
+        // A refresh brought it back meanwhile: no second copy.
+        auto again = store->deleteSession("2");
+        store->setSessions({chat("1"), chat("2")});
+        QVERIFY(QTest::qWaitFor([&] { return again.isReady(); }, 10000));
+        QCOMPARE(ids(store->sessions()), QStringList({"1", "2"}));
+
+        // An id that is not listed is still deleted on the service.
+        const qsizetype before = server->requests().size();
+        QVERIFY(deleteAndWait("zz", &deleted));
+        QVERIFY(!deleted);
+        QCOMPARE(server->requests().size(), before + 1);
+        QCOMPARE(ids(store->sessions()), QStringList({"1", "2"}));
+    }
+
+    void developerModeStaysLocal()
+    {
+        qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+        store->setSessions({chat("sample-1"), chat("sample-2")});
+        QVERIFY(wait(store->refresh()));
+        QCOMPARE(ids(store->sessions()), QStringList({"sample-1", "sample-2"}));
+        bool deleted = false;
+        QVERIFY(deleteAndWait("sample-1", &deleted));
+        QVERIFY(deleted);
+        QCOMPARE(ids(store->sessions()), QStringList{"sample-2"});
+        QVERIFY(server->requests().isEmpty());
+    }
+
+    void filingUnderMatters()
+    {
+        QList<ChatSession> list{chat("a", QString("m1")), chat("b"), chat("c", QString("m2"))};
+        list[0].matterTitle = "Title";
+        store->setSessions(list);
+        QSignalSpy rows(store->sessionModel(), &QAbstractItemModel::dataChanged);
+        store->setMatter("a", std::nullopt);
+        QCOMPARE(ids(store->unfiledSessions()), QStringList({"a", "b"}));
+        QCOMPARE(store->sessions()[0].matterTitle, QString("Title"));  // until the next refresh
+        QCOMPARE(rows.size(), 1);
+        store->setMatter("zz", QString("m1"));
+        QCOMPARE(rows.size(), 1);
+        store->setMatter("b", QString("m2"));
+        QCOMPARE(ids(store->unfiledSessions()), QStringList{"a"});
+    }
+};
+
+QTEST_GUILESS_MAIN(SessionListTest)
+#include "tst_sessionlist.moc"

@@ -1,0 +1,386 @@
+// The artifact viewer and its PDF preview: documents made with QPdfWriter,
+// served by the stand-in, downloaded through the APIClient and rendered
+// offscreen.
+
+#include "apiclient.h"
+#include "blocks.h"
+#include "conversationui.h"
+#include "linkopener.h"
+#include "palette.h"
+#include "pdfsource.h"
+#include "qmlharness.h"
+#include "standinserver.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+// The marker colour painted on every page, found again in the rendering.
+const QColor kMarker(0, 150, 136);
+
+QByteArray makePdf(int pages = 2)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    writer.setTitle(QStringLiteral("Legal notice"));
+    QPainter painter(&writer);
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            writer.newPage();
+        painter.fillRect(QRect(60, 60, 470, 90), kMarker);
+        painter.setPen(Qt::black);
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 18));
+        painter.drawText(QRect(60, 180, 470, 40), Qt::AlignLeft,
+                         QStringLiteral("Legal notice under section 138 — page %1").arg(page + 1));
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+        for (int line = 0; line < 20; ++line)
+            painter.drawText(
+                QRect(60, 240 + line * 22, 470, 20), Qt::AlignLeft,
+                QStringLiteral("Paragraph %1: the drawer of the cheque is called upon to pay.").arg(line + 1));
+    }
+    painter.end();
+    return bytes;
+}
+
+QQuickItem *findItem(QQuickItem *from, const QString &name)
+{
+    if (from->objectName() == name)
+        return from;
+    for (QQuickItem *child : from->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+bool hasColourNear(const QImage &image, const QColor &colour, int tolerance = 12)
+{
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) <= tolerance && qAbs(c.green() - colour.green()) <= tolerance &&
+                qAbs(c.blue() - colour.blue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+class ArtifactPreviewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+        m_pdf = makePdf();
+        QVERIFY(PdfSource::isPdf(m_pdf));
+        QVERIFY(!PdfSource::isPdf("%PDF-1.4 but not really"));
+        QVERIFY(!PdfSource::isPdf({}));
+
+        QVERIFY(m_server.listen());
+        m_server.route("GET", "/api/artifacts/:id/pdf", [this](const standin::Request &request) {
+            if (request.header("authorization") != "Bearer access-1")
+                return standin::Reply::json(QByteArray("{\"error\":\"unauthorized\"}"), 401);
+            return standin::Reply::raw(m_pdf, "application/pdf");
+        });
+        m_server.route("GET", "/files/notice.pdf",
+                       [this](const standin::Request &) { return standin::Reply::raw(m_pdf, "application/pdf"); });
+        m_server.route("GET", "/files/notice.html", [](const standin::Request &) {
+            return standin::Reply::raw("<html>not a pdf</html>", "text/html");
+        });
+
+        m_client = std::make_unique<APIClient>(m_server.baseUrl());
+        m_client->authProvider = [] {
+            return std::optional(
+                AuthTokens{.accessToken = "access-1", .refreshToken = std::nullopt, .csrfToken = std::nullopt});
+        };
+        PdfSource::setDefaultClient(m_client.get());
+        LinkOpener::instance()->setOpener([this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        });
+        Blocks::instance()->setReduceMotion(false);
+    }
+
+    void init()
+    {
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        m_server.clearRequests();
+        m_opened.clear();
+    }
+
+    // The service's own link: downloaded with the session's authorization.
+    void serviceLinkCarriesTheSession()
+    {
+        PdfSource source;
+        source.setUrl(serviceUrl("/api/artifacts/a1/pdf"));
+        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
+        QCOMPARE(m_server.requests().size(), 1);
+        QCOMPARE(m_server.requests().first().header("authorization"), QByteArray("Bearer access-1"));
+        QVERIFY(source.localUrl().isLocalFile());
+
+        // A private file (0600) in a folder only the user can enter, holding the document.
+        const QFileInfo file(source.localUrl().toLocalFile());
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+        QCOMPARE(QFileInfo(file.absolutePath()).permissions() &
+                     (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup | QFile::ExeOther),
+                 QFile::Permissions());
+        QFile copy(file.absoluteFilePath());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), m_pdf);
+    }
+
+    // Any other host gets no credentials.
+    void otherHostGetsNoCredentials()
+    {
+        PdfSource source;
+        QUrl url = m_server.baseUrl();
+        url.setHost("localhost");  // another origin, same stand-in
+        url.setPath("/files/notice.pdf");
+        source.setUrl(url);
+        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
+        QCOMPARE(m_server.requests().size(), 1);
+        QVERIFY(!m_server.requests().first().hasHeader("authorization"));
+        QVERIFY(!m_server.requests().first().hasHeader("cookie"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("not a PDF") << "/files/notice.html"
+                                   << "Couldn't load the PDF. The link did not return a PDF document." << 1;
+        QTest::newRow("missing") << "/files/missing.pdf"
+                                 << "Couldn't load the PDF. The server answered with HTTP 404." << 1;
+        QTest::newRow("another scheme") << "ftp://example.in/a.pdf"
+                                        << "Couldn't load the PDF. This link can't be opened: it isn't a web address."
+                                        << 0;
+        QTest::newRow("a file outside the cache") << "file:///etc/hostname"
+                                                  << "Couldn't load the PDF. This file can't be shown here." << 0;
+    }
+    // A document that cannot be had leaves the view empty and says why.
+    void failures()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, message);
+        QFETCH(int, requests);
+        PdfSource source;
+        source.setBytes(m_pdf);
+        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
+        source.setBytes({});
+        source.setUrl(url.startsWith(u'/') ? serviceUrl(url) : QUrl(url));
+        QTRY_COMPARE(source.status(), PdfSource::Status::Failed);
+        QCOMPARE(source.errorText(), message);
+        QVERIFY(source.localUrl().isEmpty());
+        QCOMPARE(m_server.requests().size(), requests);
+    }
+
+    void bytesFirst()
+    {
+        // Valid bytes with a URL: the bytes are shown and the URL is never read.
+        PdfSource source;
+        source.setUrl(serviceUrl("/files/notice.pdf"));
+        source.setBytes(m_pdf);
+        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
+        QTest::qWait(50);
+        QCOMPARE(m_server.requests().size(), 0);
+
+        // Bytes that are not a PDF with a URL: the URL's document.
+        PdfSource fallback;
+        fallback.setBytes("not a pdf");
+        fallback.setUrl(serviceUrl("/files/notice.pdf"));
+        QTRY_COMPARE(fallback.status(), PdfSource::Status::Ready);
+        QCOMPARE(m_server.requests().size(), 1);
+
+        // Neither, after a document: the document stays. Bad bytes and no URL: unchanged too.
+        PdfSource keeps;
+        keeps.setBytes(m_pdf);
+        QTRY_COMPARE(keeps.status(), PdfSource::Status::Ready);
+        const QUrl shown = keeps.localUrl();
+        keeps.setBytes({});
+        QTest::qWait(20);
+        QCOMPARE(keeps.localUrl(), shown);
+        keeps.setBytes("garbage");
+        QTest::qWait(20);
+        QCOMPARE(keeps.localUrl(), shown);
+        QCOMPARE(keeps.status(), PdfSource::Status::Ready);
+
+        // Nothing at all: empty.
+        PdfSource empty;
+        QTest::qWait(20);
+        QCOMPARE(empty.status(), PdfSource::Status::Empty);
+        QVERIFY(empty.localUrl().isEmpty());
+    }
+
+    // A download that ends after the view asked for another document is ignored.
+    void staleDownloadIsIgnored()
+    {
+        m_server.route("GET", "/files/slow.pdf",
+                       [](const standin::Request &) { return standin::Reply::raw("late", "text/plain").after(300); });
+        PdfSource source;
+        source.setUrl(serviceUrl("/files/slow.pdf"));
+        QTRY_COMPARE(source.status(), PdfSource::Status::Loading);
+        source.setBytes(m_pdf);
+        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
+        QTest::qWait(500);
+        QCOMPARE(source.status(), PdfSource::Status::Ready);
+        QVERIFY(!source.localUrl().isEmpty());
+    }
+
+    // The PDF from the stand-in, rendered in the viewer.
+    void viewerShowsThePdf()
+    {
+        QmlHarness harness;
+        QVERIFY2(
+            loadViewer(harness, {{"id", "a1"},
+                                 {"title", "Legal notice under section 138 of the Negotiable Instruments Act, 1881"},
+                                 {"kind", "pdf"},
+                                 {"fullContent", "# Legal notice\n\nThe drawer is called upon to pay."},
+                                 {"pdfURL", serviceUrl("/api/artifacts/a1/pdf").toString()},
+                                 {"docxURL", "https://files.example.in/notice.docx"}}),
+            qPrintable(harness.errors()));
+        QQuickItem *pdfView = item(harness, "artifact.viewer.pdfView");
+        QVERIFY(pdfView);
+        QTRY_VERIFY_WITH_TIMEOUT(pdfView->property("pageCount").toInt() == 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasColourNear(harness.window()->grabWindow(), kMarker), 5000);
+        QCOMPARE(m_server.requestsTo("/api/artifacts/a1/pdf").size(), 1);
+        // Copy is still offered: it copies the markdown text.
+        QVERIFY(item(harness, "artifact.viewer.copy")->isVisible());
+        harness.click(item(harness, "artifact.viewer.copy"));
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("# Legal notice\n\nThe drawer is called upon to pay."));
+        harness.screenshot("artifact-viewer-pdf-light");
+
+        harness.click(item(harness, "artifact.viewer.docx"));
+        QCOMPARE(m_opened, (QList<QUrl>{QUrl("https://files.example.in/notice.docx")}));
+    }
+
+    void viewerPages_data()
+    {
+        QTest::addColumn<QVariantMap>("artifact");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("shot");
+        const QString memo = QStringLiteral(
+            "# Reply to the legal notice\n\n**Without prejudice.** My client denies every allegation in your notice "
+            "dated 3 March 2024.\n\n## Facts\n\n1. The cheque was issued as security, not for a debt.\n2. No "
+            "demand was made before presentation.\n\n> Section 138 applies only to a legally enforceable debt.\n\n"
+            "| Date | Event |\n|---|---|\n| 1 March | Dishonour memo |\n| 3 March | Notice |\n");
+        QTest::newRow("markdown, upper-case PDF kind") << QVariantMap{{"id", "a2"},
+                                                                      {"title", "Reply to the legal notice"},
+                                                                      {"kind", "PDF"},
+                                                                      {"fullContent", memo},
+                                                                      {"pdfURL", "https://files.example.in/reply.pdf"}}
+                                                       << "artifact.viewer.markdown"
+                                                       << "Generated PDF"
+                                                       << "artifact-viewer-markdown";
+        QTest::newRow("placeholder, unverified") << QVariantMap{{"id", "a3"},
+                                                                {"title", "Research note"},
+                                                                {"kind", "pdf"},
+                                                                {"fullContent", ""},
+                                                                {"pdfURL", "not a url"},
+                                                                {"verificationStatus", "UNVERIFIED_MAX_RETRIES"}}
+                                                 << "artifact.viewer.placeholder"
+                                                 << "Generated document · could not be verified"
+                                                 << "artifact-viewer-placeholder";
+    }
+    void viewerPages()
+    {
+        QFETCH(QVariantMap, artifact);
+        QFETCH(QString, page);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, shot);
+        for (const char *appearance : {"light", "dark"}) {
+            Palette::instance()->setAppearance(appearance);
+            QmlHarness harness;
+            QVERIFY2(loadViewer(harness, artifact), qPrintable(harness.errors()));
+            QVERIFY(item(harness, page));
+            QVERIFY(!item(harness, "artifact.viewer.pdfView"));
+            QCOMPARE(item(harness, "artifact.viewer.subtitle")->property("text").toString(), subtitle);
+            QCOMPARE(item(harness, "artifact.viewer.copy")->isVisible(),
+                     !artifact.value("fullContent").toString().isEmpty());
+            QTest::qWait(100);
+            harness.screenshot(shot + u'-' + QString::fromLatin1(appearance));
+        }
+        QVERIFY(m_server.requests().isEmpty());
+    }
+
+    void closesOnEscapeAndButton()
+    {
+        QmlHarness harness;
+        QVERIFY2(loadViewer(harness, {{"title", "T"}, {"kind", "memo"}}), qPrintable(harness.errors()));
+        QObject *sheet = harness.root()->findChild<QObject *>("artifact.viewer.sheet");
+        QVERIFY(sheet);
+        QVERIFY(sheet->property("opened").toBool());
+        QVERIFY(!item(harness, "artifact.viewer.copy")->isVisible());
+        QVERIFY(!item(harness, "artifact.viewer.pdf")->isEnabled());
+        QCOMPARE(item(harness, "artifact.viewer.pdf")->property("tooltip").toString(),
+                 QStringLiteral("PDF not available"));
+        QQuickItem *viewer = item(harness, "artifact.viewer");
+        QVERIFY(viewer->width() >= 720 && viewer->height() >= 540);
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+
+        QMetaObject::invokeMethod(sheet, "open");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        harness.click(item(harness, "artifact.viewer.close"));
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+    }
+
+private:
+    QUrl serviceUrl(const QString &path) const
+    {
+        QUrl url = m_server.baseUrl();
+        url.setPath(path);
+        return url;
+    }
+
+    bool loadViewer(QmlHarness &harness, const QVariantMap &artifact)
+    {
+        installConversationUi(harness.engine());
+        if (!harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
+                                "Item {\n"
+                                "    id: host\n"
+                                "    property var artifact\n"
+                                "    ArtifactPreviewSheet { artifact: host.artifact }\n"
+                                "}\n",
+                                {{"artifact", artifact}}, QSize(960, 800)))
+            return false;
+        QObject *sheet = harness.root()->findChild<QObject *>("artifact.viewer.sheet");
+        if (!sheet)
+            return false;
+        QMetaObject::invokeMethod(sheet, "open");
+        QTest::qWait(300);  // the sheet's entrance
+        return true;
+    }
+
+    static QQuickItem *item(QmlHarness &harness, const QString &name)
+    {
+        return findItem(harness.window()->contentItem(), name);
+    }
+
+    standin::Server m_server;
+    std::unique_ptr<APIClient> m_client;
+    QByteArray m_pdf;
+    QList<QUrl> m_opened;
+};
+
+QTEST_MAIN(ArtifactPreviewTest)
+#include "tst_artifactpreview.moc"

@@ -1,0 +1,381 @@
+#include "markdownparser.h"
+#include "markdownstreamparser.h"
+#include "markdowntestutil.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace markdowntest;
+using Blocks = QList<MarkdownBlock>;
+
+class MarkdownParserTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void blocks_data();
+    void blocks();
+    void preprocess_data();
+    void preprocess();
+    void headingLevel_data();
+    void headingLevel();
+    void tableSeparator_data();
+    void tableSeparator();
+    void tableCells_data();
+    void tableCells();
+    void unicodeClassesMatchTheRegularExpression();
+    void streamedAnswersMatchAFullParse_data();
+    void streamedAnswersMatchAFullParse();
+    void streamingReparsesOnlyTheTail();
+    void randomEditsMatchAFullParse();
+};
+
+void MarkdownParserTest::blocks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Blocks>("expected");
+
+    QTest::newRow("heading, paragraph of two lines, two bullets")
+        << "# Title\nline one\nline two\n\n- first\n- second"
+        << Blocks{heading(1, "Title"), paragraph("line one line two"), bullet("first"), bullet("second")};
+    QTest::newRow("numbering restarts after a blank line")
+        << "1. a\n2. b\n\n3. c" << Blocks{numbered(1, "a"), numbered(2, "b"), numbered(1, "c")};
+    QTest::newRow("indented continuation is a paragraph between items")
+        << "1. first\n   continued\n2. second"
+        << Blocks{numbered(1, "first"), paragraph("   continued"), numbered(2, "second")};
+    QTest::newRow("source number is dropped")
+        << "7. seven\n8. eight" << Blocks{numbered(1, "seven"), numbered(2, "eight")};
+    QTest::newRow("numbering survives code, quote and table")
+        << "1. a\n```\nc\n```\n2. b\n> q\n3. c\n| x |\n|---|\n4. d"
+        << Blocks{numbered(1, "a"), code(std::nullopt, "c"), numbered(2, "b"), quote("q"),
+                  numbered(3, "c"), table({"x"}, {}),        numbered(4, "d")};
+    QTest::newRow("heading, break and bullet reset numbering")
+        << "1. a\n# H\n1. b\n---\n1. c\n- d\n1. e"
+        << Blocks{numbered(1, "a"), heading(1, "H"), numbered(1, "b"), thematicBreak(),
+                  numbered(1, "c"), bullet("d"),     numbered(1, "e")};
+    QTest::newRow("item content is not trimmed")
+        << "1.  two spaces \n-  bullet \nend"
+        << Blocks{numbered(1, " two spaces "), bullet(" bullet "), paragraph("end")};
+
+    QTest::newRow("fence with label") << "```json\n{\"a\": 1}\n```" << Blocks{code("json", "{\"a\": 1}")};
+    QTest::newRow("fence label of spaces is absent") << "```   \ncode\n```" << Blocks{code(std::nullopt, "code")};
+    QTest::newRow("unterminated fence swallows the rest")
+        << "```\na\n\nb\n# not a heading\n- nor a bullet"
+        << Blocks{code(std::nullopt, "a\n\nb\n# not a heading\n- nor a bullet")};
+    QTest::newRow("four backticks give a backtick label") << "````\nx\n```" << Blocks{code("`", "x")};
+    QTest::newRow("closing line may carry text")
+        << "```\nx\n``` trailing\nafter" << Blocks{code(std::nullopt, "x"), paragraph("after")};
+    QTest::newRow("marker inside a line does not close")
+        << "```\nx ``` y\n```" << Blocks{code(std::nullopt, "x ``` y")};
+    QTest::newRow("code keeps its lines unchanged")
+        << "```py\n  indented  \n\n*stars*\n```" << Blocks{code("py", "  indented  \n\n*stars*")};
+    QTest::newRow("indented fence is a paragraph")
+        << "x\n\n  ```\ncode" << Blocks{paragraph("x"), paragraph("  ``` code")};
+    QTest::newRow("empty fence") << "```\n```" << Blocks{code(std::nullopt, "")};
+
+    QTest::newRow("table with longer and shorter rows")
+        << "| A | B |\n| --- | :--: |\n| 1 | 2 | 3 |\n| only |\nnext"
+        << Blocks{table({"A", "B"}, {{"1", "2", "3"}, {"only"}}), paragraph("next")};
+    QTest::newRow("indented separator still separates")
+        << "| A | B |\n   | --- | --- |\n| 1 | 2 |" << Blocks{table({"A", "B"}, {{"1", "2"}})};
+    QTest::newRow("indented header is no table line")
+        << "x\n\n  | A | B |\n| --- | --- |"
+        << Blocks{paragraph("x"), paragraph("  | A | B |"), paragraph("| --- | --- |")};
+    QTest::newRow("indented body line ends the table")
+        << "| A |\n|---|\n  | 1 |" << Blocks{table({"A"}, {}), paragraph("  | 1 |")};
+    QTest::newRow("two hyphens per cell is no separator")
+        << "| A | B |\n| -- | -- |\n| 1 | 2 |"
+        << Blocks{paragraph("| A | B |"), paragraph("| -- | -- |"), paragraph("| 1 | 2 |")};
+    QTest::newRow("escaped bar still splits") << "| a \\| b | c |\n|---|---|" << Blocks{table({"a \\", "b", "c"}, {})};
+    QTest::newRow("bar line without separator continues as paragraph")
+        << "| not a table\nmore" << Blocks{paragraph("| not a table more")};
+    QTest::newRow("table without body rows") << "| A |\n|---|" << Blocks{table({"A"}, {})};
+
+    QTest::newRow("no underlined heading") << "text\n---" << Blocks{paragraph("text"), thematicBreak()};
+    QTest::newRow("spaced hyphens are a bullet") << "- - -" << Blocks{bullet("- -")};
+    QTest::newRow("spaced asterisks are a bullet") << "* * *" << Blocks{bullet("* *")};
+    QTest::newRow("indented asterisks are a break") << "  ***  " << Blocks{thematicBreak()};
+    QTest::newRow("underscores are a break") << "a\n____\nb" << Blocks{paragraph("a"), thematicBreak(), paragraph("b")};
+    QTest::newRow("mixed markers are no break") << "-*-" << Blocks{paragraph("-*-")};
+
+    QTest::newRow("consecutive quotes stay separate") << "> one\n> two" << Blocks{quote("one"), quote("two")};
+    QTest::newRow("quote needs its space") << ">no space" << Blocks{paragraph(">no space")};
+    QTest::newRow("quote keeps inner spaces") << ">  spaced \nend" << Blocks{quote(" spaced "), paragraph("end")};
+
+    QTest::newRow("seven hashes") << "####### seven" << Blocks{paragraph("####### seven")};
+    QTest::newRow("hash and word") << "#word" << Blocks{paragraph("#word")};
+    QTest::newRow("indented hash") << "x\n\n  # indented" << Blocks{paragraph("x"), paragraph("  # indented")};
+    QTest::newRow("hash and a space only") << "# \nafter" << Blocks{heading(1, ""), paragraph("after")};
+    QTest::newRow("hash and tab") << "#\ttab" << Blocks{paragraph("#\ttab")};
+    QTest::newRow("heading content trimmed")
+        << "###   Title \t\u3000\nx" << Blocks{heading(3, "Title"), paragraph("x")};
+    QTest::newRow("level six") << "###### six" << Blocks{heading(6, "six")};
+    QTest::newRow("no-heading hash line ends a paragraph")
+        << "para\n#word" << Blocks{paragraph("para"), paragraph("#word")};
+
+    QTest::newRow("indented bullet continues a paragraph")
+        << "para\n  - indented" << Blocks{paragraph("para   - indented")};
+    QTest::newRow("indented bullet opens a paragraph")
+        << "x\n\n  - indented" << Blocks{paragraph("x"), paragraph("  - indented")};
+    QTest::newRow("paragraph stops at a numbered line") << "para\n2. x" << Blocks{paragraph("para"), numbered(1, "x")};
+    QTest::newRow("paragraph stops at a quote and a table line")
+        << "a\n> q\nb\n| c" << Blocks{paragraph("a"), quote("q"), paragraph("b"), paragraph("| c")};
+    QTest::newRow("paragraph keeps trailing spaces") << "one  \ntwo" << Blocks{paragraph("one   two")};
+
+    QTest::newRow("tagged section before the answer")
+        << "<thinking>\nplan\n- step\n</thinking>\n# Answer" << Blocks{heading(1, "Answer")};
+    QTest::newRow("section with an attribute stays")
+        << "<note class=\"x\">hi</note>" << Blocks{paragraph("<note class=\"x\">hi</note>")};
+    QTest::newRow("section inside a code block is removed")
+        << "```\na<x>hidden</x>b\n```" << Blocks{code(std::nullopt, "ab")};
+    QTest::newRow("only a section") << "<thinking>only</thinking>" << Blocks{};
+    QTest::newRow("only whitespace") << "  \n\t\n  " << Blocks{};
+    QTest::newRow("empty") << "" << Blocks{};
+
+    QTest::newRow("carriage returns go with the split") << "# T\r\nline\r\n\r\n- b\r\n"
+                                                        << Blocks{heading(1, "T"), paragraph("line"), bullet("b")};
+    QTest::newRow("Devanagari digits number an item") << u"१. हिंदी"_qs << Blocks{numbered(1, u"हिंदी"_qs)};
+    QTest::newRow("full-width digits and a no-break space") << u"１２.\u00a0x"_qs << Blocks{numbered(1, "x")};
+    QTest::newRow("em space after the full stop") << u"3.\u2003x"_qs << Blocks{numbered(1, "x")};
+    QTest::newRow("combining mark makes no bullet") << u"- \u0301x"_qs << Blocks{paragraph(u"- \u0301x"_qs)};
+    QTest::newRow("combining mark makes no quote") << u"> \u0301x"_qs << Blocks{paragraph(u"> \u0301x"_qs)};
+    QTest::newRow("combining mark makes no heading") << u"# \u0301x"_qs << Blocks{paragraph(u"# \u0301x"_qs)};
+    QTest::newRow("no-break space makes no heading") << u"#\u00a0x"_qs << Blocks{paragraph(u"#\u00a0x"_qs)};
+}
+
+void MarkdownParserTest::blocks()
+{
+    QFETCH(QString, text);
+    QFETCH(Blocks, expected);
+    expected = numberedBlocks(expected);
+    const Blocks actual = MarkdownView::parseBlocks(MarkdownView::preprocess(text));
+    QCOMPARE(describe(actual), describe(expected));
+    QVERIFY(actual == expected);
+
+    MarkdownStreamParser stream;
+    stream.update(text);
+    QCOMPARE(describe(stream.blocks()), describe(expected));
+}
+
+void MarkdownParserTest::preprocess_data()
+{
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("section removed") << "<a>x</a>b"
+                                     << "b";
+    QTest::newRow("two sections") << "<a>x</a>1<b>y</b>2"
+                                  << "12";
+    QTest::newRow("shortest run wins") << "<a>x<a>y</a>z</a>"
+                                       << "z</a>";
+    QTest::newRow("names with digits, _ and -") << "<a-1_b>x</a-1_b>y"
+                                                << "y";
+    QTest::newRow("over several lines") << "before<a>\nline\n\nline\n</a>after"
+                                        << "beforeafter";
+    QTest::newRow("upper case stays") << "<A>x</A>"
+                                      << "<A>x</A>";
+    QTest::newRow("digit first stays") << "<1a>x</1a>"
+                                       << "<1a>x</1a>";
+    QTest::newRow("other closing tag stays") << "<a>x</b>"
+                                             << "<a>x</b>";
+    QTest::newRow("unclosed stays") << "<a>x"
+                                    << "<a>x";
+    QTest::newRow("stray closing tag stays") << "x</a>"
+                                             << "x</a>";
+    QTest::newRow("space in the tag stays") << "<a >x</a>"
+                                            << "<a >x</a>";
+    QTest::newRow("unclosed then closed section") << "<br> one <b>two</b> three"
+                                                  << "<br> one  three";
+    QTest::newRow("trimmed at both ends") << "  \n<a>x</a>\n text \n\t"
+                                          << "text";
+    QTest::newRow("inner whitespace kept") << "a \n\n b"
+                                           << "a \n\n b";
+}
+
+void MarkdownParserTest::preprocess()
+{
+    QFETCH(QString, raw);
+    QFETCH(QString, expected);
+    QCOMPARE(MarkdownView::preprocess(raw), expected);
+    QCOMPARE(referencePreprocess(raw), expected);
+}
+
+void MarkdownParserTest::headingLevel_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("level");  // 0: none
+    QTest::newRow("one") << "# a" << 1;
+    QTest::newRow("six") << "###### a" << 6;
+    QTest::newRow("seven") << "####### a" << 0;
+    QTest::newRow("no space") << "#a" << 0;
+    QTest::newRow("only hashes") << "##" << 0;
+    QTest::newRow("tab") << "#\ta" << 0;
+    QTest::newRow("hash and space") << "# " << 1;
+    QTest::newRow("indented") << " # a" << 0;
+}
+
+void MarkdownParserTest::headingLevel()
+{
+    QFETCH(QString, line);
+    QFETCH(int, level);
+    QCOMPARE(MarkdownView::headingLevel(line).value_or(0), level);
+}
+
+void MarkdownParserTest::tableSeparator_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("separator");
+    QTest::newRow("plain") << "|---|" << true;
+    QTest::newRow("aligned") << "| :--- | ---: | :-: |" << true;
+    QTest::newRow("indented") << "   |---|---|   " << true;
+    QTest::newRow("two hyphens per cell") << "|--|--|" << false;
+    QTest::newRow("no leading bar") << "---|---" << false;
+    QTest::newRow("other character") << "|---|x|" << false;
+    QTest::newRow("tab inside") << "|\t---|" << false;
+}
+
+void MarkdownParserTest::tableSeparator()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, separator);
+    QCOMPARE(MarkdownView::isTableSeparator(line), separator);
+}
+
+void MarkdownParserTest::tableCells_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("framed") << "| a | b |" << QStringList{"a", "b"};
+    QTest::newRow("unframed") << "a | b" << QStringList{"a", "b"};
+    QTest::newRow("empty cell kept") << "|a||b|" << QStringList{"a", "", "b"};
+    QTest::newRow("trailing space") << "| a |  " << QStringList{"a"};
+    QTest::newRow("one bar") << "|" << QStringList{""};
+    QTest::newRow("two bars") << "||" << QStringList{""};
+    QTest::newRow("no escape for a bar") << "| a \\| b |" << QStringList{"a \\", "b"};
+    QTest::newRow("cells trimmed of Unicode spaces") << u"|\u2003a\u00a0| b\t|"_qs << QStringList{"a", "b"};
+}
+
+void MarkdownParserTest::tableCells()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, cells);
+    QCOMPARE(MarkdownView::tableCells(line), cells);
+}
+
+// "\d" and "\s" follow the Unicode classes of a Unicode-aware engine: the
+// numbered-item rule agrees with the regular expression on every character.
+void MarkdownParserTest::unicodeClassesMatchTheRegularExpression()
+{
+    const QRegularExpression numbered(QStringLiteral("^\\d+\\.\\s"), QRegularExpression::UseUnicodePropertiesOption);
+    const auto isNumbered = [](const QString &line) {
+        const Blocks blocks = MarkdownView::parseBlocks(line);
+        if (blocks.isEmpty())
+            return false;
+        const auto *item = std::get_if<MarkdownBlock::ListItem>(&blocks.front().kind);
+        return item && item->ordered;
+    };
+    QList<char32_t> codePoints;
+    for (char32_t c = 1; c <= 0xffff; ++c) {
+        if (c != u'\n' && c != u'\r' && !QChar::isSurrogate(c))
+            codePoints.append(c);
+    }
+    codePoints << 0x1d7ce << 0x104a0 << 0x11066 << 0x1f600 << 0x10ffff;
+    int digits = 0;
+    int spaces = 0;
+    for (const char32_t c : codePoints) {
+        const QString ch = QString::fromUcs4(&c, 1);
+        const QString asDigit = ch + QStringLiteral(". x");
+        const QString asSpace = QStringLiteral("1.") + ch + u'x';
+        const bool digitExpected = numbered.match(asDigit).hasMatch();
+        const bool spaceExpected = numbered.match(asSpace).hasMatch();
+        digits += digitExpected;
+        spaces += spaceExpected;
+        if (isNumbered(asDigit) != digitExpected)
+            QFAIL(qPrintable(QStringLiteral("digit class differs at U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
+        if (isNumbered(asSpace) != spaceExpected)
+            QFAIL(qPrintable(QStringLiteral("space class differs at U+%1").arg(uint(c), 4, 16, QLatin1Char('0'))));
+    }
+    QVERIFY(digits > 300);  // the engine really is Unicode-aware
+    QVERIFY(spaces > 20);
+}
+
+void MarkdownParserTest::streamedAnswersMatchAFullParse_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("step");
+    for (const QString &name : answerFixtures()) {
+        for (const int step : {1, 7, 40})
+            QTest::addRow("%s by %d", qPrintable(name), step) << name << step;
+    }
+}
+
+void MarkdownParserTest::streamedAnswersMatchAFullParse()
+{
+    QFETCH(QString, name);
+    QFETCH(int, step);
+    const QString answer = fixture(name);
+    QVERIFY(!answer.isEmpty());
+    MarkdownStreamParser stream;
+    for (qsizetype length = 0; length < answer.size() + step; length += step) {
+        const QString prefix = answer.left(length);
+        stream.update(prefix);
+        const Blocks expected = MarkdownView::parseBlocks(MarkdownView::preprocess(prefix));
+        if (stream.blocks() != expected) {
+            QCOMPARE(describe(stream.blocks()), describe(expected));
+            QFAIL(qPrintable(QStringLiteral("differs after %1 characters").arg(length)));
+        }
+    }
+}
+
+void MarkdownParserTest::streamingReparsesOnlyTheTail()
+{
+    for (const QString &name : answerFixtures()) {
+        const QString answer = fixture(name);
+        MarkdownStreamParser stream;
+        for (qsizetype length = 0; length <= answer.size(); length += 40) {
+            const QString prefix = answer.left(length);
+            const qsizetype first = stream.update(prefix);
+            const bool insideSection = prefix.contains(u"<reasoning>") && !prefix.contains(u"</reasoning>");
+            if (!insideSection && stream.blocks().size() - first > 3)
+                QFAIL(qPrintable(QStringLiteral("%1: %2 blocks parsed again after %3 characters")
+                                     .arg(name)
+                                     .arg(stream.blocks().size() - first)
+                                     .arg(length)));
+        }
+    }
+}
+
+// Texts built from the grammar's own pieces, grown, cut and edited at random
+// points: the streaming parser always agrees with a full parse.
+void MarkdownParserTest::randomEditsMatchAFullParse()
+{
+    const QStringList pieces = {
+        "# ",      "## ",   "#",     "- ",     "* ",      "> ",    ">",    "1. ",        "12. ",       "```",
+        "```json", "|",     " | ",   "|---|",  "| :-- |", "---",   "***",  "___",        "<a>",        "</a>",
+        "<br>",    "</br>", "<x-1>", "</x-1>", "<",       "</",    "text", "more words", " ",          "  ",
+        "\t",      "\n",    "\n",    "\n\n",   "\r\n",    "**b**", "`c`",  u"\u0301"_qs, u"\u00a0"_qs,
+    };
+    QRandomGenerator random(20240613);
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        const int count = int(random.bounded(1, 60));
+        for (int i = 0; i < count; ++i)
+            text += pieces[random.bounded(qsizetype(pieces.size()))];
+        MarkdownStreamParser stream;
+        qsizetype length = 0;
+        while (length < text.size()) {
+            length = std::min(text.size(), length + random.bounded(1, 12));
+            QString prefix = text.left(length);
+            if (random.bounded(10) == 0 && !prefix.isEmpty())  // now and then an edit, not an append
+                prefix[random.bounded(prefix.size())] = u'x';
+            stream.update(prefix);
+            const Blocks expected = MarkdownView::parseBlocks(MarkdownView::preprocess(prefix));
+            if (stream.blocks() != expected) {
+                QCOMPARE(describe(stream.blocks()), describe(expected));
+                QFAIL("block lists differ");
+            }
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(MarkdownParserTest)
+#include "tst_markdownparser.moc"

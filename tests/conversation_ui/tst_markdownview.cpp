@@ -1,0 +1,268 @@
+#include "conversationui.h"
+#include "linkopener.h"
+#include "markdownparser.h"
+#include "markdowntestutil.h"
+#include "palette.h"
+#include "qmlharness.h"
+
+#include <QAccessible>
+#include <QFont>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+#include <functional>
+
+using namespace markdowntest;
+
+namespace {
+
+const QByteArray kPage = R"(
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import QtQuick
+
+Rectangle {
+    property alias text: markdown.text
+    width: 720
+    height: Math.max(200, markdown.implicitHeight + 40)
+    color: Theme.surface
+
+    MarkdownView {
+        id: markdown
+        objectName: "markdown"
+        x: 20
+        y: 20
+        width: parent.width - 40
+    }
+}
+)";
+
+// Repeater delegates are not QObject children of the view: walk the item tree.
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+void collectItems(QQuickItem *item, const char *className, QList<QQuickItem *> &items)
+{
+    if (item->inherits(className) && item->isVisible())
+        items.append(item);
+    for (QQuickItem *child : item->childItems())
+        collectItems(child, className, items);
+}
+
+}  // namespace
+
+class MarkdownViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void everyBlockKind_data();
+    void everyBlockKind();
+    void blocksAreTwelveApart();
+    void textIsSelectableAndRead();
+    void linksOpenOnlyOverHttp();
+    void streamingKeepsEarlierBlocks();
+    void emptyTextTakesNoHeight();
+
+private:
+    bool load(const QString &text);
+    QQuickItem *block(int index) const
+    {
+        return findItem(m_harness->window()->contentItem(), QStringLiteral("markdown.block.%1").arg(index));
+    }
+    QList<QQuickItem *> textItems(const char *className) const;
+
+    std::unique_ptr<QmlHarness> m_harness;
+    QList<QUrl> m_opened;
+};
+
+void MarkdownViewTest::initTestCase()
+{
+    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+    LinkOpener::instance()->setOpener([this](const QUrl &url) {
+        m_opened.append(url);
+        return true;
+    });
+}
+
+void MarkdownViewTest::init()
+{
+    Palette::instance()->setAppearance(QStringLiteral("light"));
+    m_opened.clear();
+    m_harness = std::make_unique<QmlHarness>();
+    installConversationUi(m_harness->engine());
+}
+
+void MarkdownViewTest::cleanup()
+{
+    m_harness.reset();
+}
+
+bool MarkdownViewTest::load(const QString &text)
+{
+    if (!m_harness->loadSource(kPage, {{QStringLiteral("text"), text}}, QSize(720, 1500))) {
+        qWarning() << m_harness->errors();
+        return false;
+    }
+    m_harness->settle(100);
+    m_harness->window()->resize(720, int(m_harness->root()->height()));
+    m_harness->settle(100);
+    return true;
+}
+
+QList<QQuickItem *> MarkdownViewTest::textItems(const char *className) const
+{
+    QList<QQuickItem *> items;
+    collectItems(m_harness->window()->contentItem(), className, items);
+    return items;
+}
+
+void MarkdownViewTest::everyBlockKind_data()
+{
+    QTest::addColumn<QString>("appearance");
+    QTest::newRow("light") << "light";
+    QTest::newRow("dark") << "dark";
+}
+
+// The fixture with every block kind, for a person to look at in both appearances.
+void MarkdownViewTest::everyBlockKind()
+{
+    QFETCH(QString, appearance);
+    Palette::instance()->setAppearance(appearance);
+    QVERIFY(load(fixture(QStringLiteral("every-block.md"))));
+    auto *view = m_harness->find(QStringLiteral("markdown"));
+    QVERIFY(view);
+    QCOMPARE(view->property("blockCount").toInt(), 16);
+    const QString path = m_harness->screenshot(QStringLiteral("markdown-every-block-") + appearance);
+    QVERIFY(!path.isEmpty());
+    qInfo("screenshot: %s", qPrintable(path));
+
+    // The code block's framed background is the text-view colour of the appearance.
+    const QImage shot = m_harness->window()->grabWindow();
+    QQuickItem *code = block(13);
+    QVERIFY(code);
+    const QPointF inside = code->mapToScene(QPointF(code->width() - 6, code->height() - 6));
+    QCOMPARE(shot.pixelColor(inside.toPoint()), QColor(appearance == QLatin1String("dark") ? "#1e1e1e" : "#ffffff"));
+}
+
+void MarkdownViewTest::blocksAreTwelveApart()
+{
+    QVERIFY(load(fixture(QStringLiteral("every-block.md"))));
+    for (int i = 0; block(i + 1); ++i) {
+        const qreal gap = block(i + 1)->y() - (block(i)->y() + block(i)->height());
+        QVERIFY2(qFuzzyCompare(gap, 12.0), qPrintable(QStringLiteral("gap after block %1 is %2").arg(i).arg(gap)));
+        QVERIFY(block(i)->height() > 0);
+    }
+    // Level-1 and level-2 headings carry 8 more above their text; level 3 none.
+    const auto textTop = [](QQuickItem *heading) { return heading->childItems().front()->childItems().front()->y(); };
+    QCOMPARE(textTop(block(0)), 8.0);
+    QCOMPARE(textTop(block(2)), 8.0);
+    QCOMPARE(textTop(block(8)), 0.0);
+    QCOMPARE(block(9)->height(), block(10)->height());  // two quotes, each its own block
+}
+
+void MarkdownViewTest::textIsSelectableAndRead()
+{
+    QAccessible::setActive(true);
+    QVERIFY(
+        load(QStringLiteral("# A **bold** title\n\nSome *soft* text with `code`.\n\n3. first\n\n```sh\nls *\n```\n\n| "
+                            "H |\n|---|\n| *c* |")));
+    for (QQuickItem *edit : textItems("QQuickTextEdit")) {
+        QVERIFY(edit->property("readOnly").toBool());
+        QVERIFY(edit->property("selectByMouse").toBool());
+    }
+    QStringList selectable;
+    for (QQuickItem *edit : textItems("QQuickTextEdit"))
+        selectable.append(edit->property("text").toString().contains(u'<') ? QStringLiteral("rich")
+                                                                           : QStringLiteral("plain"));
+    QCOMPARE(selectable, (QStringList{"rich", "rich", "plain", "rich"}));  // paragraph, item, code, cell
+
+    // What a screen reader finds, in order: every text, by its words, never markup.
+    QStringList read;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node)
+            return;
+        const QString name = node->text(QAccessible::Name);
+        if (!name.isEmpty() && (node->role() == QAccessible::StaticText || node->role() == QAccessible::Heading))
+            read.append(QStringLiteral("%1:%2").arg(node->role() == QAccessible::Heading ? "heading" : "text", name));
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(m_harness->window()));
+    QCOMPARE(read, (QStringList{"heading:A bold title", "text:Some soft text with code.", "text:1. first", "text:sh",
+                                "text:ls *", "text:H", "text:c"}));
+    QAccessible::setActive(false);
+}
+
+void MarkdownViewTest::linksOpenOnlyOverHttp()
+{
+    QVERIFY(load(QStringLiteral("[Act](https://www.indiacode.nic.in/a) and [local](file:///etc/passwd)")));
+    QQuickItem *edit = textItems("QQuickTextEdit").value(0);
+    QVERIFY(edit);
+    // Click on each link where the text layout puts it.
+    QStringList clicked;
+    for (int x = 0; x < int(edit->width()); x += 2) {
+        QString link;
+        QMetaObject::invokeMethod(edit, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, 6));
+        if (!link.isEmpty() && !clicked.contains(link)) {
+            clicked.append(link);
+            m_harness->click(edit);  // focus first, then the link itself
+            QTest::mouseClick(m_harness->window(), Qt::LeftButton, Qt::NoModifier,
+                              edit->mapToScene(QPointF(x + 1, 6)).toPoint());
+            m_harness->settle();
+        }
+    }
+    QCOMPARE(clicked, (QStringList{"https://www.indiacode.nic.in/a", "file:///etc/passwd"}));
+    QCOMPARE(m_opened, (QList<QUrl>{QUrl(QStringLiteral("https://www.indiacode.nic.in/a"))}));
+}
+
+// While an answer grows, the views of finished blocks stay the same objects.
+void MarkdownViewTest::streamingKeepsEarlierBlocks()
+{
+    const QString answer = fixture(QStringLiteral("answers/cheque-bounce.md"));
+    QVERIFY(load(answer.left(400)));
+    QQuickItem *first = block(0);
+    QVERIFY(first);
+    QPointer<QObject> firstView = first->property("item").value<QObject *>();
+    auto *root = m_harness->root();
+    for (qsizetype length = 440; length <= answer.size() + 40; length += 40) {
+        root->setProperty("text", answer.left(length));
+        QCoreApplication::processEvents();
+    }
+    m_harness->settle();
+    QCOMPARE(block(0), first);
+    QVERIFY(firstView);
+    QCOMPARE(block(0)->property("item").value<QObject *>(), firstView.data());
+    const QList<MarkdownBlock> expected = MarkdownView::parseBlocks(MarkdownView::preprocess(answer));
+    QCOMPARE(m_harness->find(QStringLiteral("markdown"))->property("blockCount").toInt(), expected.size());
+}
+
+void MarkdownViewTest::emptyTextTakesNoHeight()
+{
+    QVERIFY(load(QString()));
+    auto *view = m_harness->find(QStringLiteral("markdown"));
+    QCOMPARE(view->property("blockCount").toInt(), 0);
+    QCOMPARE(view->implicitHeight(), 0.0);
+    m_harness->root()->setProperty("text", QStringLiteral("<thinking>not yet closed"));
+    m_harness->settle();
+    QVERIFY(view->implicitHeight() > 0);  // an open tag shows as text until it closes
+    m_harness->root()->setProperty("text", QStringLiteral("<thinking>not yet closed</thinking>"));
+    m_harness->settle();
+    QCOMPARE(view->implicitHeight(), 0.0);
+}
+
+QTEST_MAIN(MarkdownViewTest)
+#include "tst_markdownview.moc"

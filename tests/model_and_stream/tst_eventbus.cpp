@@ -1,0 +1,463 @@
+#include "describeevent.h"
+#include "eventbus.h"
+#include "eventtransformer.h"
+#include "logcapture.h"
+#include "standinserver.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+// Short durations with the same shape as the real ones.
+EventBus::Timing fastTiming()
+{
+    return EventBus::Timing{
+        .authWait = 40ms, .inactivityTimeout = 60s, .longConnection = 400ms, .backoffUnit = 40ms, .backoffCap = 400ms};
+}
+
+QByteArray envelope(const char *type, const QByteArray &data = "{}", const char *session = "s1",
+                    const char *turn = "t1")
+{
+    return R"({"type":")" + QByteArray(type) + R"(","data":)" + data + R"(,"session_id":")" + session +
+           R"(","turn_id":")" + turn + R"("})";
+}
+
+// A bus against the stand-in, recording what its subscriber receives.
+struct Fixture {
+    explicit Fixture(EventBus::Timing timing = fastTiming(), const QString &basePath = {})
+    {
+        QVERIFY(server.listen());
+        QUrl base = server.baseUrl();
+        base.setPath(basePath);
+        bus = std::make_unique<EventBus>(
+            base, [this] { return tokens; }, timing);
+        bus->subscribe([this](const SSEEvent &e) {
+            received << e.id.value_or("nil") + u' ' + e.type + u' ' + e.sessionID.value_or("nil") + u' ' +
+                            e.turnID.value_or("nil");
+        });
+    }
+    bool waitForStreams(int n)
+    {
+        return QTest::qWaitFor([&] { return server.openStreamCount() == n; }, kWaitMs);
+    }
+    bool waitForConnected(bool up = true)
+    {
+        return QTest::qWaitFor([&] { return bus->isConnected() == up; }, kWaitMs);
+    }
+    bool waitForReceived(int n)
+    {
+        return QTest::qWaitFor([&] { return received.size() >= n; }, kWaitMs);
+    }
+
+    standin::Server server;
+    std::optional<AuthTokens> tokens = AuthTokens{"tok-1", "refresh-1", "csrf-1"};
+    std::unique_ptr<EventBus> bus;
+    QStringList received;
+};
+
+}  // namespace
+
+class EventBusTest : public QObject {
+    Q_OBJECT
+private slots:
+    void requestCarriesOnlyTheTokenQuery();
+    void baseURLWithPathAndEncodedToken();
+    void deliversEventsInStreamOrder();
+    void resumesFromTheLastValidId();
+    void lastLineOfTheBodyCounts();
+    void backsOffAfterShortAttempts();
+    void longConnectionResetsTheBackoff();
+    void inactivityTimeout();
+    void unauthorizedReplyIsLikeAnyOtherStatus();
+    void authErrorRefreshes();
+    void authErrorSignsOut_data();
+    void authErrorSignsOut();
+    void waitsForTokens();
+    void connectTwiceStartsOneLoop();
+    void disconnectStartsOver();
+    void eventsPostedBeforeDisconnectAreDelivered();
+    void devModeOpensNothing();
+    void transformerDeliversTypedEvents();
+};
+
+void EventBusTest::requestCarriesOnlyTheTokenQuery()
+{
+    Fixture f;
+    LogCapture capture({CORVANTA_APP_ID ".sse"});
+    QSignalSpy changed(f.bus.get(), &EventBus::isConnectedChanged);
+    f.bus->connect();
+    QVERIFY(f.waitForConnected());
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(capture.lines(), QStringList{"info: SSE connected status=200"});
+
+    QCOMPARE(f.server.streamConnections().size(), 1);
+    const standin::Request &r = f.server.streamConnections().first();
+    QCOMPARE(r.method, QByteArray("GET"));
+    QCOMPARE(r.path, QString("/api/events"));
+    QCOMPARE(r.rawTarget, QByteArray("/api/events?access_token=tok-1"));
+    QCOMPARE(r.header("accept"), QByteArray("text/event-stream"));
+    QVERIFY(!r.hasHeader("authorization"));
+    QVERIFY(!r.hasHeader("x-csrf-token"));
+    QVERIFY(!r.hasHeader("last-event-id"));
+    QVERIFY(!r.hasHeader("cookie"));
+    QVERIFY(!r.header("user-agent").startsWith("Corvanta"));
+}
+
+void EventBusTest::baseURLWithPathAndEncodedToken()
+{
+    Fixture f(fastTiming(), "/service/");
+    f.server.route("GET", "/service/api/events",
+                   [](const standin::Request &) { return standin::Reply::eventStream(); });
+    f.tokens = AuthTokens{"a+b/c=d&e f", {}, {}};
+    f.bus->connect();
+    QVERIFY(f.waitForConnected());
+    const standin::Request &r = f.server.streamConnections().first();
+    QCOMPARE(r.path, QString("/service/api/events"));
+    QCOMPARE(r.rawTarget, QByteArray("/service/api/events?access_token=a%2Bb%2Fc%3Dd%26e%20f"));
+    QCOMPARE(r.queryValue("access_token"), QString("a+b/c=d&e f"));
+}
+
+void EventBusTest::deliversEventsInStreamOrder()
+{
+    Fixture f;
+    f.bus->connect();
+    QVERIFY(f.waitForStreams(1));
+    // One event split over three chunks, a character split between two, several events in one chunk.
+    f.server.sendRaw("id: 1-1\ndata: " + envelope("progress").left(20));
+    f.server.sendRaw(envelope("progress").mid(20) + "\n\ndata: {\"type\":\"thinking\",\"data\":{\"text\":\"\xE0\xA4");
+    f.server.sendRaw("\xA8\"}}\r\n\r\n: keep-alive\n");
+    f.server.sendRaw("id: 1-2\ndata: " + envelope("message", "{}", "s2", "t2") +
+                     "\ndata: not json\ndata: " + envelope("workflow_complete") + "\n");
+    QVERIFY(f.waitForReceived(4));
+    QCOMPARE(f.received, (QStringList{"1-1 progress s1 t1", "nil thinking nil nil", "1-2 message s2 t2",
+                                      "nil workflow_complete s1 t1"}));
+    QCOMPARE(f.bus->lastEventID(), std::optional<QString>("1-2"));
+}
+
+void EventBusTest::resumesFromTheLastValidId()
+{
+    Fixture f;
+    f.bus->connect();
+    QVERIFY(f.waitForStreams(1));
+    f.server.sendEvent("7-3", envelope("progress"));
+    f.server.sendEvent("abc", envelope("progress"));  // delivered, but not an id to resume from
+    f.server.sendEvent("", envelope("progress"));
+    f.server.sendEvent("7-4", "not json");  // the id still advances
+    f.server.sendEvent({}, envelope("progress"));
+    QVERIFY(f.waitForReceived(4));
+    QCOMPARE(f.received,
+             (QStringList{"7-3 progress s1 t1", "abc progress s1 t1", " progress s1 t1", "nil progress s1 t1"}));
+    QCOMPARE(f.bus->lastEventID(), std::optional<QString>("7-4"));
+
+    f.server.closeStreams();
+    QVERIFY(f.waitForConnected(false));
+    QVERIFY(QTest::qWaitFor([&] { return f.server.streamConnections().size() == 2; }, kWaitMs));
+    const standin::Request &again = f.server.streamConnections().at(1);
+    QCOMPARE(again.query, (QList<QPair<QString, QString>>{{"access_token", "tok-1"}, {"last_event_id", "7-4"}}));
+    QCOMPARE(again.header("last-event-id"), QByteArray("7-4"));
+    QVERIFY(f.waitForConnected());
+    QCOMPARE(f.bus->retryCount(), 1);
+}
+
+void EventBusTest::lastLineOfTheBodyCounts()
+{
+    Fixture f;
+    LogCapture capture({CORVANTA_APP_ID ".sse"});
+    f.bus->connect();
+    QVERIFY(f.waitForStreams(1));
+    f.server.sendRaw("data: " + envelope("workflow_complete"));  // no line break before the body ends
+    f.server.closeStreams();
+    QVERIFY(f.waitForReceived(1));
+    QCOMPARE(f.received, QStringList{"nil workflow_complete s1 t1"});
+    QVERIFY(capture.lines().contains("info: SSE stream ended"));
+}
+
+void EventBusTest::backsOffAfterShortAttempts()
+{
+    Fixture f;
+    f.server.route("GET", "/api/events",
+                   [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 500); });
+    LogCapture capture({CORVANTA_APP_ID ".sse"});
+    QSignalSpy changed(f.bus.get(), &EventBus::isConnectedChanged);
+    QList<qint64> at;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&f.server, &standin::Server::requestReceived,
+                     [&](const standin::Request &) { at << clock.elapsed(); });
+
+    f.bus->connect();
+    QVERIFY(QTest::qWaitFor([&] { return at.size() == 6; }, 10000));
+    QCOMPARE(changed.count(), 0);  // never up
+    QVERIFY(f.bus->retryCount() >= 5);
+    // Waits of 80, 160, 320, 400, 400 ms after the 1st to 5th short attempt (never shorter).
+    const QList<qint64> waits{80, 160, 320, 400, 400};
+    for (int i = 0; i < waits.size(); ++i)
+        QVERIFY2(at[i + 1] - at[i] >= waits[i] * 9 / 10,
+                 qPrintable(QString("wait %1 was %2 ms").arg(i + 1).arg(at[i + 1] - at[i])));
+    QCOMPARE(capture.lines().mid(0, 2), (QStringList{"error: SSE bad response status=500",
+                                                     "error: SSE stream error: The server returned a bad response."}));
+    f.bus->disconnect();
+}
+
+void EventBusTest::longConnectionResetsTheBackoff()
+{
+    Fixture f;
+    f.bus->connect();
+    QVERIFY(f.waitForStreams(1));
+    f.server.closeStreams();  // short: counts
+    QVERIFY(QTest::qWaitFor([&] { return f.server.openStreamCount() == 1 && f.bus->isConnected(); }, kWaitMs));
+    QCOMPARE(f.bus->retryCount(), 1);
+    f.server.dropStreams();  // short again
+    QVERIFY(QTest::qWaitFor([&] { return f.server.openStreamCount() == 1 && f.bus->isConnected(); }, kWaitMs));
+    QCOMPARE(f.bus->retryCount(), 2);
+    QTest::qWait(500);  // longer than the 400 ms that count as long
+    f.server.closeStreams();
+    QVERIFY(f.waitForConnected(false));
+    QCOMPARE(f.bus->retryCount(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return f.bus->isConnected(); }, kWaitMs));
+}
+
+void EventBusTest::inactivityTimeout()
+{
+    EventBus::Timing timing = fastTiming();
+    timing.inactivityTimeout = 300ms;
+    timing.longConnection = 10s;
+    Fixture f(timing);
+    int calls = 0;
+    f.server.route("GET", "/api/events", [&calls](const standin::Request &) {
+        return ++calls == 1 ? standin::Reply::silence() : standin::Reply::eventStream();
+    });
+    LogCapture capture({CORVANTA_APP_ID ".sse"});
+    f.bus->connect();
+
+    // No reply at all: the attempt times out, then the next one connects.
+    QVERIFY(f.waitForConnected());
+    QCOMPARE(calls, 2);
+    QCOMPARE(f.bus->retryCount(), 1);
+    QCOMPARE(capture.lines().first(), QString("error: SSE stream error: The request timed out."));
+
+    // Connected, then silent: the stream goes down and comes back.
+    capture.clear();
+    f.server.sendEvent("1-1", envelope("progress"));
+    QVERIFY(f.waitForConnected(false));
+    QCOMPARE(capture.lines().filter("error: "), (QStringList{"error: SSE stream error: The request timed out."}));
+    QCOMPARE(f.bus->retryCount(), 2);
+    QCOMPARE(f.received.size(), 1);
+    QVERIFY(f.waitForConnected());
+    QCOMPARE(calls, 3);
+}
+
+void EventBusTest::unauthorizedReplyIsLikeAnyOtherStatus()
+{
+    Fixture f;
+    int refreshes = 0;
+    f.bus->refreshSession = [&refreshes]() -> QCoro::Task<bool> {
+        ++refreshes;
+        co_return true;
+    };
+    int calls = 0;
+    f.server.route("GET", "/api/events", [&calls](const standin::Request &) {
+        return ++calls == 1 ? standin::Reply::json(QByteArray(R"({"error":"token_expired"})"), 401)
+                            : standin::Reply::eventStream();
+    });
+    LogCapture capture({CORVANTA_APP_ID ".sse"});
+    f.bus->connect();
+    QVERIFY(f.waitForConnected());
+    QCOMPARE(refreshes, 0);
+    QCOMPARE(f.bus->retryCount(), 1);
+    QCOMPARE(capture.lines().first(), QString("error: SSE bad response status=401"));
+}
+
+void EventBusTest::authErrorRefreshes()
+{
+    Fixture f;
+    int refreshes = 0;
+    f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
+        ++refreshes;
+        co_await QCoro::sleepFor(200ms);
+        f.tokens = AuthTokens{"tok-2", "refresh-2", {}};
+        co_return true;
+    };
+    f.bus->connect();
+    QVERIFY(f.waitForStreams(1));
+    QVERIFY(f.waitForConnected());
+
+    f.server.sendEvent("3-1", envelope("auth_error", R"({"code":"AUTH_EXPIRED","error":"Token expired"})"));
+    f.server.sendEvent("3-2", envelope("progress"));  // the stream is still read
+    QVERIFY(f.waitForReceived(1));
+    QVERIFY(!f.bus->isConnected());
+    QVERIFY(f.bus->authErrorReceived());
+    QCOMPARE(f.received, QStringList{"3-2 progress s1 t1"});  // the auth error itself is nobody's event
+    QCOMPARE(f.bus->lastEventID(), std::optional<QString>("3-2"));
+
+    // The service ends the stream while the refresh runs: no back-off, the loop
+    // waits for the refresh and connects with the new token.
+    f.server.closeStreams();
+    QVERIFY(QTest::qWaitFor([&] { return f.server.streamConnections().size() == 2; }, kWaitMs));
+    QCOMPARE(refreshes, 1);
+    QVERIFY(!f.bus->authErrorReceived());
+    QCOMPARE(f.bus->retryCount(), 0);
+    QCOMPARE(f.server.streamConnections().at(1).queryValue("access_token"), QString("tok-2"));
+    QCOMPARE(f.server.streamConnections().at(1).queryValue("last_event_id"), QString("3-2"));
+    QVERIFY(f.waitForConnected());
+}
+
+void EventBusTest::authErrorSignsOut_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("other code") << QByteArray(R"({"code":"SESSION_REVOKED","error":"Signed out by admin"})")
+                                << "Signed out by admin";
+    QTest::newRow("code in lower case") << QByteArray(R"({"code":"auth_expired"})")
+                                        << "You've been signed out. Please sign in again.";
+    QTest::newRow("no code, empty text") << QByteArray(R"({"error":""})") << "";
+    QTest::newRow("no data") << QByteArray("null") << "You've been signed out. Please sign in again.";
+}
+
+void EventBusTest::authErrorSignsOut()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, message);
+    Fixture f;
+    int refreshes = 0;
+    f.bus->refreshSession = [&refreshes]() -> QCoro::Task<bool> {
+        ++refreshes;
+        co_return true;
+    };
+    QStringList signOuts;
+    f.bus->signOut = [&](const QString &text) -> QCoro::Task<void> {
+        signOuts << text;
+        f.bus->disconnect();  // what the auth store's sign-out does first
+        f.tokens.reset();
+        co_return;
+    };
+    f.bus->connect();
+    QVERIFY(f.waitForConnected());
+    f.server.sendEvent("1-1", envelope("progress"));
+    f.server.sendEvent("1-2", envelope("auth_error", data));
+    QVERIFY(QTest::qWaitFor([&] { return !signOuts.isEmpty(); }, kWaitMs));
+    QCOMPARE(signOuts, QStringList{message});
+    QCOMPARE(refreshes, 0);
+    QVERIFY(!f.bus->isConnected());
+    QVERIFY(!f.bus->isRunning());
+    QCOMPARE(f.bus->lastEventID(), std::nullopt);
+    QVERIFY(!f.bus->authErrorReceived());
+    QTest::qWait(200);
+    QCOMPARE(f.server.streamConnections().size(), 1);  // nothing reconnects
+    QCOMPARE(f.received, QStringList{"1-1 progress s1 t1"});
+}
+
+void EventBusTest::waitsForTokens()
+{
+    Fixture f;
+    f.tokens.reset();
+    f.bus->connect();
+    QTest::qWait(200);  // five checks
+    QCOMPARE(f.server.requests().size(), 0);
+    QVERIFY(!f.bus->isConnected());
+    f.tokens = AuthTokens{"tok-late", {}, {}};
+    QVERIFY(f.waitForConnected());
+    QCOMPARE(f.server.streamConnections().first().queryValue("access_token"), QString("tok-late"));
+}
+
+void EventBusTest::connectTwiceStartsOneLoop()
+{
+    Fixture f;
+    f.bus->connect();
+    f.bus->connect();
+    QVERIFY(f.waitForConnected());
+    QTest::qWait(100);
+    QCOMPARE(f.server.requests().size(), 1);
+    QCOMPARE(f.server.openStreamCount(), 1);
+}
+
+void EventBusTest::disconnectStartsOver()
+{
+    Fixture f;
+    LogCapture capture({CORVANTA_APP_ID ".sse"});
+    f.bus->connect();
+    QVERIFY(f.waitForStreams(1));
+    f.server.sendEvent("9-9", envelope("progress"));
+    QVERIFY(f.waitForReceived(1));
+    f.server.closeStreams();
+    QVERIFY(QTest::qWaitFor([&] { return f.bus->retryCount() == 1 && f.bus->isConnected(); }, kWaitMs));
+
+    capture.clear();
+    f.bus->disconnect();
+    QVERIFY(!f.bus->isConnected());
+    QVERIFY(!f.bus->isRunning());
+    QCOMPARE(f.bus->lastEventID(), std::nullopt);
+    QCOMPARE(f.bus->retryCount(), 0);
+    QCOMPARE(capture.lines(), QStringList{"error: SSE stream error: The request was cancelled."});
+    QVERIFY(QTest::qWaitFor([&] { return f.server.openStreamCount() == 0; }, kWaitMs));
+    QTest::qWait(150);
+    QCOMPARE(f.server.streamConnections().size(), 2);
+
+    f.bus->connect();
+    QVERIFY(f.waitForConnected());
+    QCOMPARE(f.server.streamConnections().size(), 3);
+    QCOMPARE(f.server.streamConnections().last().query, (QList<QPair<QString, QString>>{{"access_token", "tok-1"}}));
+}
+
+void EventBusTest::eventsPostedBeforeDisconnectAreDelivered()
+{
+    Fixture f;
+    f.bus->subscribe([&](const SSEEvent &) { f.bus->disconnect(); });
+    f.bus->connect();
+    QVERIFY(f.waitForStreams(1));
+    f.server.sendRaw("data: " + envelope("progress") + "\ndata: " + envelope("workflow_complete") + "\n");
+    QVERIFY(f.waitForReceived(2));
+    QCOMPARE(f.received, (QStringList{"nil progress s1 t1", "nil workflow_complete s1 t1"}));
+    QVERIFY(!f.bus->isRunning());
+}
+
+void EventBusTest::devModeOpensNothing()
+{
+    Fixture f;
+    qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+    f.bus->connect();
+    qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+    QTest::qWait(150);
+    QVERIFY(!f.bus->isRunning());
+    QVERIFY(!f.bus->isConnected());
+    QCOMPARE(f.server.requests().size(), 0);
+
+    qputenv("CORVANTA_DEV_BYPASS_AUTH", "true");  // only "1" counts
+    f.bus->connect();
+    qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+    QVERIFY(f.waitForConnected());
+}
+
+void EventBusTest::transformerDeliversTypedEvents()
+{
+    Fixture f;
+    EventTransformer transformer(*f.bus);
+    QVERIFY(transformer.busSubscription().has_value());
+    QStringList typed;
+    transformer.subscribe([&typed](const TransformedEvent &e) { typed << testing::describe(e.kind); });
+    LogCapture capture({CORVANTA_APP_ID ".sse"});
+    f.bus->connect();
+    QVERIFY(f.waitForStreams(1));
+    f.server.sendEvent("1-1", envelope("thinking", R"({"message":"Looking at Section 482","delta":false})"));
+    f.server.sendEvent("1-2", envelope("heartbeat"));
+    f.server.sendEvent("1-3", envelope("tool_start", R"({"tool_name":"legal__unified_judgment_search"})"));
+    f.server.sendEvent("1-4", envelope("message", R"({"content":"Anticipatory ","delta":true})"));
+    f.server.sendEvent("1-5", envelope("message", R"({"content":"bail","delta":true})"));
+    f.server.sendEvent("1-6", envelope("workflow_complete"));
+    QVERIFY(QTest::qWaitFor([&] { return typed.size() == 5; }, kWaitMs));
+    QCOMPARE(typed, (QStringList{"thinking Looking at Section 482 false",
+                                 "tool unified_judgment_search/legal__unified_judgment_search start running",
+                                 "assistantDelta Anticipatory ", "assistantDelta bail", "workflowComplete"}));
+    // The per-event trace is on for this test program.
+    QVERIFY(capture.lines().contains("debug: SSE event: type=heartbeat session=s1 turn=t1"));
+}
+
+QTEST_GUILESS_MAIN(EventBusTest)
+#include "tst_eventbus.moc"
