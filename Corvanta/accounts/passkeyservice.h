@@ -15,7 +15,7 @@
 // Both ceremonies throw PasskeyError only.
 
 #include "passkeyplatform.h"
-#include "passkeywire.h"
+#include "wiretypes.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 // The passkey bodies and replies: what the service reads and what we accept.
 
 #include "json.h"
-#include "passkeywire.h"
+#include "wiretypes.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
