@@ -14,6 +14,7 @@
 // The dialog's Cancel button calls cancel(); while the PIN is asked, submitPin()
 // answers. The PIN is handed to the awaiting backend and not kept here.
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
@@ -23,6 +24,8 @@
 
 class PasskeyPrompt : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A passkey prompt belongs to the auth store")
     Q_PROPERTY(bool active READ isActive NOTIFY changed)
     Q_PROPERTY(Stage stage READ stage NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
