@@ -1,6 +1,6 @@
 #include "authstore.h"
 
-#include "devmode.h"
+#include "devauth.h"
 #include "endpoints.h"
 #include "keychain.h"
 
@@ -30,7 +30,7 @@ QCoro::Task<void> watchLogout(QCoro::Task<void> logout, QPointer<LogoutWatch> wa
 {
     try {
         co_await logout;
-    } catch (const std::exception &) {
+    } catch (...) {
         // The outcome of a logout never matters.
     }
     if (watch) {

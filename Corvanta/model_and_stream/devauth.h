@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 // The developer sign-in mode: on exactly when CORVANTA_DEV_BYPASS_AUTH is "1".

@@ -1,4 +1,4 @@
-#include "devmode.h"
+#include "devauth.h"
 
 #include <QTest>
 
