@@ -7,6 +7,7 @@
 #include "authstore.h"
 #include "awaittask.h"
 #include "keychain.h"
+#include "sessionwiring.h"
 #include "standinserver.h"
 
 #include <QCoroTask>
@@ -153,8 +154,8 @@ private slots:
         server = std::make_unique<standin::Server>();
         QVERIFY(server->listen());
         api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [this] { return auth ? auth->currentTokens() : std::nullopt; };
         makeStore();
+        connectSession(*api, auth.get());
         keychainOps.clear();
     }
 
@@ -528,7 +529,6 @@ private slots:
     void refusedRefreshDuringARequestSignsOut()
     {
         signIn();
-        api->tokenRefresher = [this]() { return auth->refresh(); };
         server->route("GET", "/api/account/usage", [](const Request &) { return Reply::json(j("{}"), 401); });
         server->route("POST", "/api/auth/refresh", [](const Request &) { return Reply::json(j("{}"), 401); });
         server->route("POST", "/api/auth/logout", [](const Request &) { return Reply::json(j("{}"), 401); });
@@ -546,6 +546,26 @@ private slots:
         QCOMPARE(requestsTo("/api/auth/logout").size(), 1);
         QCOMPARE(auth->lastError(), AuthStore::kSessionExpiredMessage);
         QVERIFY(!auth->isAuthenticated());
+    }
+
+    // The service ends the session because the account signed in elsewhere.
+    void replacedSessionSignsOutWithTheServicesMessage()
+    {
+        signIn();
+        server->route("GET", "/api/account/usage", [](const Request &) {
+            return Reply::json(j("{'error':'session_replaced','message':'Signed in on a new laptop.'}"), 401);
+        });
+        bool unauthorized = false;
+        try {
+            await(api->requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
+        } catch (const APIError &error) {
+            unauthorized = error.kind() == APIError::Kind::Unauthorized;
+        }
+        QVERIFY(unauthorized);
+        QTRY_COMPARE(auth->lastError(), QStringLiteral("Signed in on a new laptop."));
+        QVERIFY(!auth->isAuthenticated());
+        QVERIFY(requestsTo("/api/auth/refresh").isEmpty());
+        QCOMPARE(stored("access_token"), std::nullopt);
     }
 
     // -----------------------------------------------------------------------

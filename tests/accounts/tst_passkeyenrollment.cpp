@@ -1,7 +1,7 @@
 // The enrolment sheet's state and the root view's nudge, over the real auth
 // store and the stand-in service, with a scripted passkey platform.
 
-#include "../service_client/awaittask.h"
+#include "awaittask.h"
 #include "authstore.h"
 #include "fakepasskeyplatform.h"
 #include "jsonsettings.h"

@@ -2,7 +2,7 @@
 // unavailable backend, and the libfido2 backend where it is built (its error
 // table and its path with no key attached, which is this machine's case).
 
-#include "../service_client/awaittask.h"
+#include "awaittask.h"
 #include "passkeyplatform.h"
 #include "passkeyprompt.h"
 #include "passkeyservice.h"

@@ -2,8 +2,8 @@
 // passkey button and the security key dialog, driven like a person would and
 // grabbed as PNGs under the build folder's test output.
 
-#include "../service_client/awaittask.h"
-#include "accountsqml.h"
+#include "awaittask.h"
+#include "accountsmodule.h"
 #include "authstore.h"
 #include "fakepasskeyplatform.h"
 #include "jsonsettings.h"
@@ -71,14 +71,14 @@ private:
     bool load(const QByteArray &qml, QSize size)
     {
         harness = std::make_unique<QmlHarness>();
-        installAccounts(harness->engine());
+        installAccountsModule(harness->engine());
         return harness->loadSource(qml, {{QStringLiteral("auth"), QVariant::fromValue(auth.get())}}, size);
     }
 
     bool loadSignInCard()
     {
         harness = std::make_unique<QmlHarness>();
-        installAccounts(harness->engine());
+        installAccountsModule(harness->engine());
         return harness->load(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/SignInCardPreview.qml")),
                              {{QStringLiteral("auth"), QVariant::fromValue(auth.get())}}, QSize(640, 640));
     }

@@ -2,7 +2,7 @@
 // the platform, what goes back to the service, the relying party check, the
 // error mapping and texts, and the WebAuthn client's own bytes.
 
-#include "../service_client/awaittask.h"
+#include "awaittask.h"
 #include "base64url.h"
 #include "fakepasskeyplatform.h"
 #include "jsonsettings.h"

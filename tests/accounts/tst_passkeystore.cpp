@@ -3,7 +3,7 @@
 // finds no key on this machine). The keychain is the real Secret Service of the
 // test's private D-Bus session, under item names of this test's own.
 
-#include "../service_client/awaittask.h"
+#include "awaittask.h"
 #include "authstore.h"
 #include "base64url.h"
 #include "fakepasskeyplatform.h"

@@ -11,6 +11,9 @@ QmlHarness::QmlHarness() : m_engine(std::make_unique<QQmlEngine>()) {}
 
 QmlHarness::~QmlHarness()
 {
+    // A loaded Window owns its content item; a loaded Item is ours to delete.
+    if (m_window && m_root == m_window->contentItem())
+        m_root = nullptr;
     delete m_root;
     m_window.reset();
 }
@@ -70,6 +73,26 @@ bool QmlHarness::finishLoad(QQmlComponent &component, const QVariantMap &initial
     return true;
 }
 
+namespace {
+
+// Items made by a Repeater or a Loader are visual children without being QObject
+// children: walk the item tree too.
+QQuickItem *findItem(QQuickItem *item, const QString &objectName)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == objectName)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findItem(child, objectName))
+            return found;
+    if (QQuickItem *found = item->findChild<QQuickItem *>(objectName, Qt::FindDirectChildrenOnly))
+        return found;
+    return nullptr;
+}
+
+}  // namespace
+
 QQuickItem *QmlHarness::find(const QString &objectName) const
 {
     if (!m_window)
@@ -81,7 +104,9 @@ QQuickItem *QmlHarness::find(const QString &objectName) const
     if (m_root)
         if (auto *item = m_root->findChild<QQuickItem *>(objectName))
             return item;
-    return m_window->contentItem()->findChild<QQuickItem *>(objectName);
+    if (auto *item = m_window->contentItem()->findChild<QQuickItem *>(objectName))
+        return item;
+    return findItem(m_window->contentItem(), objectName);
 }
 
 void QmlHarness::click(QQuickItem *item)

@@ -1,0 +1,46 @@
+#pragma once
+
+// The sign-in screen's rules and fixed texts, for QML as the singleton
+// `LoginForm`: when "Sign In" may be pressed, what its label reads, when the
+// error box shows, the web links, the version text.
+
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+
+class LoginForm : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
+    Q_PROPERTY(QUrl homeURL READ homeURL CONSTANT)
+    Q_PROPERTY(QUrl loginURL READ loginURL CONSTANT)
+    Q_PROPERTY(QString webLinkText READ webLinkText CONSTANT)
+    // The branding panel's four benefits, built once: [{icon, title, description}].
+    Q_PROPERTY(QVariantList benefits READ benefits CONSTANT)
+
+public:
+    explicit LoginForm(QObject *parent = nullptr) : QObject(parent) {}
+
+    // Both texts as typed (blanks count) and no sign-in running.
+    Q_INVOKABLE static bool canSubmit(const QString &email, const QString &password, bool isLoading)
+    {
+        return !email.isEmpty() && !password.isEmpty() && !isLoading;
+    }
+    Q_INVOKABLE static QString submitLabel(bool isLoading);
+    Q_INVOKABLE static bool showsError(const QString &lastError) { return !lastError.isEmpty(); }
+
+    // The application's version from the build; "0.0.0" when the build names none.
+    static QString appVersion();
+    static QString appVersion(const QString &fromBuild)
+    {
+        return fromBuild.isEmpty() ? QStringLiteral("0.0.0") : fromBuild;
+    }
+
+    static QUrl homeURL();
+    static QUrl loginURL();
+    static QString webLinkText();
+    static const QVariantList &benefits();
+};

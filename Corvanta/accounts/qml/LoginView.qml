@@ -1,0 +1,481 @@
+import Corvanta.Accounts
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+
+// The sign-in screen: the branding panel on the left half, the sign-in card
+// centred on the right half. It signs in through the auth store only and keeps
+// nothing but the two field texts, which start empty every time it is shown.
+Item {
+    id: root
+
+    // The AuthStore: isLoading, lastError, startLogin(email, password).
+    required property var auth
+
+    property string email: ""
+    property string password: ""
+    readonly property bool canSubmit: LoginForm.canSubmit(email, password, auth.isLoading)
+
+    function submit() {
+        if (canSubmit)
+            auth.startLogin(email, password)
+    }
+
+    implicitWidth: 1280
+    implicitHeight: 800
+
+    // Ready to type the e-mail address as soon as the screen shows.
+    Component.onCompleted: emailField.forceActiveFocus()
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // ---- The branding panel --------------------------------------------
+        Item {
+            id: branding
+            objectName: "login.branding"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: 550
+            clip: true
+
+            BrandingBackdrop {
+                anchors.fill: parent
+            }
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 48
+                spacing: 0
+
+                // The logo tile.
+                Item {
+                    Layout.preferredWidth: 105
+                    Layout.preferredHeight: 95
+                    Layout.bottomMargin: 48
+
+                    Repeater {
+                        // A soft shadow below the tile: black 25 %, blurred, 12 down.
+                        model: 6
+                        Rectangle {
+                            required property int index
+                            x: -index * 2
+                            y: 12 - index * 2 + 4
+                            width: 105 + index * 4
+                            height: 95 + index * 4
+                            radius: 12 + index * 2
+                            color: Qt.rgba(0, 0, 0, 0.035)
+                        }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 12
+                        color: "white"
+                    }
+                    Image {
+                        anchors.centerIn: parent
+                        width: 75
+                        height: 75
+                        sourceSize: Qt.size(150, 150)
+                        source: "../images/corvanta-logo-dark.svg"
+                        fillMode: Image.PreserveAspectFit
+                        Accessible.role: Accessible.Graphic
+                        Accessible.name: "Corvanta"
+                    }
+                }
+
+                ColumnLayout {
+                    Layout.maximumWidth: 480
+                    Layout.fillWidth: true
+                    spacing: 24
+
+                    KitText {
+                        Layout.fillWidth: true
+                        text: "Your AI Legal Research Assistant"
+                        font.pixelSize: 36
+                        font.weight: Font.Bold
+                        color: "white"
+                        wrapMode: Text.WordWrap
+                        Accessible.role: Accessible.Heading
+                    }
+                    KitText {
+                        Layout.fillWidth: true
+                        text: "Get comprehensive legal opinions on Indian law with proper citations and case references in minutes, not hours."
+                        font.pixelSize: 18
+                        color: Qt.rgba(1, 1, 1, 0.8)
+                        wrapMode: Text.WordWrap
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: font.pixelSize * 1.22 + 4
+                    }
+                }
+
+                Item {
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 24
+                }
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 20
+
+                    KitText {
+                        text: "Key Benefits".toUpperCase()
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        font.letterSpacing: 1.5
+                        color: Qt.rgba(1, 1, 1, 0.6)
+                    }
+                    GridLayout {
+                        Layout.fillWidth: true
+                        columns: 2
+                        columnSpacing: 16
+                        rowSpacing: 16
+
+                        Repeater {
+                            model: LoginForm.benefits
+                            RowLayout {
+                                id: benefit
+                                required property var modelData
+                                Layout.fillWidth: true
+                                Layout.preferredWidth: 1
+                                Layout.minimumWidth: 10
+                                Layout.alignment: Qt.AlignTop
+                                spacing: 12
+
+                                Rectangle {
+                                    Layout.alignment: Qt.AlignTop
+                                    implicitWidth: 36
+                                    implicitHeight: 36
+                                    radius: 8
+                                    color: Qt.rgba(1, 1, 1, 0.1)
+                                    Icon {
+                                        anchors.centerIn: parent
+                                        name: benefit.modelData.icon
+                                        size: 18
+                                        color: "white"
+                                    }
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    Layout.alignment: Qt.AlignTop
+                                    spacing: 2
+                                    KitText {
+                                        Layout.fillWidth: true
+                                        text: benefit.modelData.title
+                                        font.pixelSize: 13
+                                        font.weight: Font.DemiBold
+                                        color: "white"
+                                    }
+                                    KitText {
+                                        Layout.fillWidth: true
+                                        text: benefit.modelData.description
+                                        font.pixelSize: 11
+                                        color: Qt.rgba(1, 1, 1, 0.7)
+                                        wrapMode: Text.WordWrap
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+
+                Item {
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 24
+                }
+
+                KitText {
+                    text: "Trusted by legal professionals across India"
+                    font.pixelSize: 13
+                    color: Qt.rgba(1, 1, 1, 0.6)
+                }
+            }
+        }
+
+        // ---- The form panel -------------------------------------------------
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            Layout.minimumWidth: 550
+
+            ColumnLayout {
+                id: card
+                anchors.centerIn: parent
+                width: Math.min(420, parent.width - 64)
+                spacing: 24
+
+                // The back link.
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 4
+                    LinkButton {
+                        objectName: "login.backHome"
+                        text: qsTr("← Back to home")
+                        pixelSize: 13
+                        onClicked: LinkOpener.openUrl(LoginForm.homeURL)
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+
+                // The card.
+                Item {
+                    Layout.fillWidth: true
+                    implicitHeight: cardColumn.implicitHeight
+
+                    Repeater {
+                        // Shadow: black 6 %, blurred 12, 4 down.
+                        model: 4
+                        Rectangle {
+                            required property int index
+                            x: -index * 1.5
+                            y: 4 - index * 1.5 + 1
+                            width: parent.width + index * 3
+                            height: parent.height + index * 3
+                            radius: 12 + index * 1.5
+                            color: Qt.rgba(0, 0, 0, 0.015)
+                        }
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 12
+                        color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g,
+                                       Theme.controlBackground.b, 0.88)
+                        border.width: 1
+                        border.color: Theme.separator
+                    }
+
+                    ColumnLayout {
+                        id: cardColumn
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        spacing: 0
+
+                        // Header.
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Layout.topMargin: 28
+                            Layout.bottomMargin: 24
+                            Layout.leftMargin: 28
+                            Layout.rightMargin: 28
+                            spacing: 6
+                            KitText {
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignHCenter
+                                text: qsTr("Welcome to Corvanta")
+                                font.pixelSize: 20
+                                font.weight: Font.DemiBold
+                                Accessible.role: Accessible.Heading
+                            }
+                            KitText {
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.WordWrap
+                                text: qsTr("Sign in to your account to continue")
+                                font.pixelSize: 14
+                                color: Theme.textSecondary
+                            }
+                        }
+
+                        // Form.
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            Layout.leftMargin: 28
+                            Layout.rightMargin: 28
+                            Layout.bottomMargin: 28
+                            spacing: 20
+
+                            // The error box.
+                            Rectangle {
+                                objectName: "login.error"
+                                Layout.fillWidth: true
+                                visible: LoginForm.showsError(root.auth.lastError)
+                                implicitHeight: errorRow.implicitHeight + 24
+                                radius: 8
+                                color: Theme.dangerTint
+
+                                RowLayout {
+                                    id: errorRow
+                                    anchors.fill: parent
+                                    anchors.margins: 12
+                                    spacing: 8
+                                    Icon {
+                                        Layout.alignment: Qt.AlignTop
+                                        name: "exclamationmark.circle.fill"
+                                        size: 14
+                                        color: Theme.danger
+                                    }
+                                    KitText {
+                                        objectName: "login.errorText"
+                                        Layout.fillWidth: true
+                                        text: root.auth.lastError
+                                        font.pixelSize: 13
+                                        color: Theme.danger
+                                        wrapMode: Text.Wrap
+                                        Accessible.role: Accessible.AlertMessage
+                                    }
+                                }
+                            }
+
+                            LabeledField {
+                                label: "Email"
+                                BrandTextField {
+                                    id: emailField
+                                    objectName: "login.email"
+                                    Layout.fillWidth: true
+                                    placeholderText: "a@example.com"
+                                    text: root.email
+                                    onTextChanged: root.email = text
+                                    inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                                    Accessible.name: "Email"
+                                    onAccepted: root.submit()
+                                }
+                            }
+
+                            LabeledField {
+                                label: "Password"
+                                BrandTextField {
+                                    objectName: "login.password"
+                                    Layout.fillWidth: true
+                                    text: root.password
+                                    onTextChanged: root.password = text
+                                    echoMode: TextInput.Password
+                                    Accessible.name: "Password"
+                                    onAccepted: root.submit()
+                                }
+                            }
+
+                            // "Sign In".
+                            T.Button {
+                                id: submitButton
+                                objectName: "login.submit"
+                                Layout.fillWidth: true
+                                implicitHeight: 40
+                                enabled: root.canSubmit
+                                text: LoginForm.submitLabel(root.auth.isLoading)
+                                Accessible.name: text
+                                onClicked: root.submit()
+
+                                contentItem: Item {
+                                    Row {
+                                        anchors.centerIn: parent
+                                        spacing: 8
+                                        BusyIndicator {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            visible: root.auth.isLoading
+                                            running: visible
+                                            implicitWidth: 16
+                                            implicitHeight: 16
+                                            padding: 0
+                                        }
+                                        Text {
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: submitButton.text
+                                            textFormat: Text.PlainText
+                                            font.pixelSize: 15
+                                            font.weight: Font.DemiBold
+                                            color: "white"
+                                        }
+                                    }
+                                }
+                                background: Rectangle {
+                                    radius: 8
+                                    color: submitButton.down ? Theme.accentDeep
+                                                             : submitButton.hovered ? Qt.lighter(Theme.accent, 1.12)
+                                                                                    : Theme.accent
+                                    opacity: submitButton.enabled ? 1 : 0.45
+                                    border.width: submitButton.visualFocus ? 2 : 0
+                                    border.color: Qt.lighter(Theme.accent, 1.6)
+                                }
+                            }
+
+                            // The web link.
+                            LinkButton {
+                                objectName: "login.webRecovery"
+                                Layout.fillWidth: true
+                                text: LoginForm.webLinkText
+                                pixelSize: 11
+                                centred: true
+                                onClicked: LinkOpener.openUrl(LoginForm.loginURL)
+                            }
+                        }
+                    }
+                }
+
+                KitText {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    text: qsTr("By clicking continue, you agree to our Terms of Service and Privacy Policy.")
+                    font.pixelSize: 11
+                    color: Theme.textTertiary
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+    }
+
+    // A label above its field.
+    component LabeledField: ColumnLayout {
+        property string label
+        default property alias content: holder.data
+        Layout.fillWidth: true
+        spacing: 8
+        KitText {
+            text: parent.label
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            Accessible.ignored: true
+        }
+        ColumnLayout {
+            id: holder
+            Layout.fillWidth: true
+            spacing: 0
+        }
+    }
+
+    // A single-line field with a rounded border.
+    component BrandTextField: TextField {
+        implicitHeight: 36
+        font.pixelSize: 14
+        leftPadding: 10
+        rightPadding: 10
+        color: Theme.textPrimary
+        placeholderTextColor: Theme.textTertiary
+        selectionColor: Theme.accent
+        selectedTextColor: "white"
+        background: Rectangle {
+            radius: 7
+            color: Theme.controlBackground
+            border.width: parent.activeFocus ? 2 : 1
+            border.color: parent.activeFocus ? Theme.accent : Theme.separator
+        }
+    }
+
+    // A text link that opens a web page.
+    component LinkButton: T.AbstractButton {
+        id: link
+        property real pixelSize: 13
+        property bool centred: false
+        implicitWidth: linkText.implicitWidth
+        implicitHeight: linkText.implicitHeight
+        hoverEnabled: true
+        Accessible.role: Accessible.Link
+        Accessible.name: text
+        contentItem: Text {
+            id: linkText
+            text: link.text
+            textFormat: Text.PlainText
+            font.pixelSize: link.pixelSize
+            font.underline: link.hovered
+            color: Theme.textSecondary
+            opacity: link.down ? 0.6 : 1
+            wrapMode: Text.WordWrap
+            horizontalAlignment: link.centred ? Text.AlignHCenter : Text.AlignLeft
+        }
+    }
+}

@@ -1,0 +1,186 @@
+#pragma once
+
+// AppState: the composition root. One per process; it builds the client, the
+// auth store, the event stream and its transformer and every store, in a fixed
+// order, wires the client's session callbacks and the sign-out hook, and holds
+// the six navigation request counters through which screens and commands ask
+// the main shell to switch screens. It loads, connects and requests nothing
+// itself.
+//
+// QML sees the instance as the singleton `AppState` (C++ ownership): main()
+// creates it and registers it with setInstance() before loading any QML.
+//
+// Ownership: AppState holds the only owning references to the stores, the
+// event objects and the client. The client's authProvider holds the auth store
+// strongly; tokenRefresher and onSessionReplaced hold it weakly, and the auth
+// store's sign-out hook holds the event bus weakly.
+
+#include "activechatstore.h"
+#include "activematters.h"
+#include "announcementstore.h"
+#include "apiclient.h"
+#include "authstore.h"
+#include "devicesstore.h"
+#include "eventbus.h"
+#include "eventtransformer.h"
+#include "records.h"
+#include "sessionliststore.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+
+#include <memory>
+#include <optional>
+
+class NotificationService;
+
+class AppState : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+
+    Q_PROPERTY(AuthStore *auth READ auth CONSTANT)
+    Q_PROPERTY(EventBus *eventBus READ eventBus CONSTANT)
+    Q_PROPERTY(ActiveChatStore *activeChat READ activeChat CONSTANT)
+    Q_PROPERTY(SessionListStore *sessionList READ sessionList CONSTANT)
+    Q_PROPERTY(AnnouncementStore *announcement READ announcement CONSTANT)
+    Q_PROPERTY(DevicesStore *devices READ devices CONSTANT)
+
+    Q_PROPERTY(qint64 newChatRequestToken READ newChatRequestToken WRITE setNewChatRequestToken NOTIFY
+                   newChatRequestTokenChanged)
+    Q_PROPERTY(qint64 showChatRequestToken READ showChatRequestToken WRITE setShowChatRequestToken NOTIFY
+                   showChatRequestTokenChanged)
+    Q_PROPERTY(qint64 dashboardRequestToken READ dashboardRequestToken WRITE setDashboardRequestToken NOTIFY
+                   dashboardRequestTokenChanged)
+    Q_PROPERTY(
+        qint64 vaultRequestToken READ vaultRequestToken WRITE setVaultRequestToken NOTIFY vaultRequestTokenChanged)
+    Q_PROPERTY(qint64 mattersRequestToken READ mattersRequestToken WRITE setMattersRequestToken NOTIFY
+                   mattersRequestTokenChanged)
+    Q_PROPERTY(qint64 referralsRequestToken READ referralsRequestToken WRITE setReferralsRequestToken NOTIFY
+                   referralsRequestTokenChanged)
+
+    // [Matter] for QML, worked out afresh on every read.
+    Q_PROPERTY(
+        QVariantList activeMattersByRecency READ activeMattersByRecencyValue NOTIFY activeMattersByRecencyChanged)
+    // Whether there is any matter at all, whatever its status.
+    Q_PROPERTY(bool hasMatters READ hasMatters NOTIFY mattersChanged)
+
+public:
+    explicit AppState(QObject *parent = nullptr);
+    ~AppState() override;
+
+    // The process's instance for QML; main() sets it once.
+    static void setInstance(AppState *instance);
+    static AppState *instance();
+
+    AuthStore *auth() const { return m_auth.get(); }
+    APIClient *api() const { return m_api.get(); }
+    EventBus *eventBus() const { return m_eventBus.get(); }
+    EventTransformer *eventTransformer() const { return m_eventTransformer.get(); }
+    ActiveChatStore *activeChat() const { return m_activeChat.get(); }
+    SessionListStore *sessionList() const { return m_sessionList.get(); }
+    AnnouncementStore *announcement() const { return m_announcement.get(); }
+    DevicesStore *devices() const { return m_devices.get(); }
+    NotificationService *notifications() const;
+
+    qint64 newChatRequestToken() const { return m_newChatRequestToken; }
+    qint64 showChatRequestToken() const { return m_showChatRequestToken; }
+    qint64 dashboardRequestToken() const { return m_dashboardRequestToken; }
+    qint64 vaultRequestToken() const { return m_vaultRequestToken; }
+    qint64 mattersRequestToken() const { return m_mattersRequestToken; }
+    qint64 referralsRequestToken() const { return m_referralsRequestToken; }
+    void setNewChatRequestToken(qint64 value);
+    void setShowChatRequestToken(qint64 value);
+    void setDashboardRequestToken(qint64 value);
+    void setVaultRequestToken(qint64 value);
+    void setMattersRequestToken(qint64 value);
+    void setReferralsRequestToken(qint64 value);
+
+    // Requests: each increments its counter by one.
+    Q_INVOKABLE void requestNewChat() { setNewChatRequestToken(m_newChatRequestToken + 1); }
+    Q_INVOKABLE void requestShowChat() { setShowChatRequestToken(m_showChatRequestToken + 1); }
+    Q_INVOKABLE void requestDashboard() { setDashboardRequestToken(m_dashboardRequestToken + 1); }
+    Q_INVOKABLE void requestVault() { setVaultRequestToken(m_vaultRequestToken + 1); }
+    Q_INVOKABLE void requestMatters() { setMattersRequestToken(m_mattersRequestToken + 1); }
+    Q_INVOKABLE void requestReferrals() { setReferralsRequestToken(m_referralsRequestToken + 1); }
+
+    // The matters of whatever store holds them; empty until the matters store exists.
+    const QList<Matter> &matters() const;
+    bool hasMatters() const { return !matters().isEmpty(); }
+    QList<Matter> activeMattersByRecency() const;
+
+    // Forgets everything of the signed-in user in every per-user store, so that
+    // nothing of one user is shown to the next. Runs when a sign-out starts and
+    // again when it has finished (a reply in flight may land in between).
+    void resetUserData();
+
+    // The session wiring of the construction, on its own for tests.
+    // The client's callbacks: authProvider holds the store, tokenRefresher and
+    // onSessionReplaced hold it weakly.
+    static void wireClient(APIClient &api, const std::shared_ptr<AuthStore> &auth);
+    // The auth store's sign-out hook: disconnects the bus (held weakly), then `then`.
+    static void wireSignOut(AuthStore &auth, EventBus &bus, std::function<void()> then = {});
+
+    // The construction steps in the order they ran, for tests.
+    const QStringList &constructionLog() const { return m_constructionLog; }
+
+Q_SIGNALS:
+    void newChatRequestTokenChanged();
+    void showChatRequestTokenChanged();
+    void dashboardRequestTokenChanged();
+    void vaultRequestTokenChanged();
+    void mattersRequestTokenChanged();
+    void referralsRequestTokenChanged();
+    void activeMattersByRecencyChanged();
+    void mattersChanged();
+
+private:
+    QVariantList activeMattersByRecencyValue() const;
+    void step(const char *name) { m_constructionLog.append(QString::fromLatin1(name)); }
+
+    QStringList m_constructionLog;
+
+    // 1. The six request counters.
+    qint64 m_newChatRequestToken = 0;
+    qint64 m_showChatRequestToken = 0;
+    qint64 m_dashboardRequestToken = 0;
+    qint64 m_vaultRequestToken = 0;
+    qint64 m_mattersRequestToken = 0;
+    qint64 m_referralsRequestToken = 0;
+
+    // Declared in construction order, so they are destroyed in reverse.
+    std::unique_ptr<APIClient> m_api;
+    std::shared_ptr<AuthStore> m_auth;  // shared with the client's authProvider
+    std::unique_ptr<EventBus> m_eventBus;
+    std::unique_ptr<EventTransformer> m_eventTransformer;
+    std::unique_ptr<ActiveChatStore> m_activeChat;
+    std::unique_ptr<SessionListStore> m_sessionList;
+    // VaultStore: its slot, once the vault store exists.
+    // MatterStore: its slot, once the matters store exists (then matters() reads it).
+    // ReferralStore: its slot, once the referral store exists.
+    // OviaStore: its slot, once the side assistant's store exists.
+    std::unique_ptr<AnnouncementStore> m_announcement;
+    // UsageStore: its slot, once the usage store exists.
+    std::unique_ptr<DevicesStore> m_devices;
+    // BillingStore: its slot, once the billing store exists.
+    // InvoiceStore: its slot, once the invoice store exists.
+
+    static inline QPointer<AppState> s_instance;
+};
+
+// The QML singleton `AppState`: the instance main() registered, never one of
+// QML's own making.
+struct AppStateSingleton {
+    Q_GADGET
+    QML_FOREIGN(AppState)
+    QML_NAMED_ELEMENT(AppState)
+    QML_SINGLETON
+
+public:
+    static AppState *create(QQmlEngine *, QJSEngine *);
+};

@@ -1,0 +1,22 @@
+// corvanta: the desktop client of the Corvanta legal research service.
+#include "corvantaapp.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QQuickStyle>
+
+int main(int argc, char **argv)
+{
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("corvanta"));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Corvanta"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(CORVANTA_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(CORVANTA_APP_ID));
+    QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    CorvantaApp app(application);
+    if (!app.start())
+        return 1;
+    return app.exec();
+}

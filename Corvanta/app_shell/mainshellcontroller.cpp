@@ -1,0 +1,124 @@
+#include "mainshellcontroller.h"
+
+#include "appstate.h"
+#include "notificationservice.h"
+#include "preferences.h"
+#include "shelltext.h"
+
+MainShellController::MainShellController(QObject *parent) : QObject(parent), m_destination(AppDestination::initial())
+{
+    connect(Preferences::instance(), &Preferences::oviaHiddenChanged, this, [this] {
+        Q_EMIT oviaHiddenChanged();
+        Q_EMIT inspectorPresentedChanged();
+    });
+    connect(this, &MainShellController::destinationChanged, this, &MainShellController::inspectorPresentedChanged);
+}
+
+void MainShellController::setApp(AppState *app)
+{
+    if (m_app == app)
+        return;
+    Q_ASSERT_X(!m_app, "MainShellController", "the shell's AppState is set once");
+    m_app = app;
+    Q_EMIT appChanged();
+    if (!app)
+        return;
+
+    // The navigation requests: each change of a counter while the shell is on
+    // screen switches the destination (the values themselves mean nothing).
+    connect(app, &AppState::newChatRequestTokenChanged, this, &MainShellController::newChat);
+    connect(app, &AppState::showChatRequestTokenChanged, this, [this] { setDestination(AppDestination::Chat); });
+    connect(app, &AppState::dashboardRequestTokenChanged, this, [this] { setDestination(AppDestination::Dashboard); });
+    connect(app, &AppState::vaultRequestTokenChanged, this, [this] { setDestination(AppDestination::Vault); });
+    connect(app, &AppState::mattersRequestTokenChanged, this, [this] { setDestination(AppDestination::Matters); });
+    connect(app, &AppState::referralsRequestTokenChanged, this, [this] { setDestination(AppDestination::Referrals); });
+}
+
+void MainShellController::setDestination(AppDestination::Value destination)
+{
+    if (m_destination == destination)
+        return;
+    m_destination = destination;
+    Q_EMIT destinationChanged();
+}
+
+bool MainShellController::oviaHidden() const
+{
+    return Preferences::instance()->oviaHidden();
+}
+
+void MainShellController::setOviaHidden(bool hidden)
+{
+    Preferences::instance()->setOviaHidden(hidden);
+}
+
+QString MainShellController::oviaToggleLabel() const
+{
+    return ShellText::oviaToggleLabel(oviaHidden());
+}
+
+QString MainShellController::oviaToggleHelp() const
+{
+    return ShellText::oviaToggleHelp(oviaHidden());
+}
+
+QString MainShellController::newChatHelp()
+{
+    return QStringLiteral("Start a new chat (") + ShellText::shortcutText(QStringLiteral("Ctrl+N")) + u')';
+}
+
+void MainShellController::newChat()
+{
+    setDestination(AppDestination::Chat);
+    if (m_app)
+        m_app->activeChat()->startNewChat();
+}
+
+void MainShellController::dismissAnnouncement(const QString &id)
+{
+    if (m_app)
+        m_app->announcement()->dismiss(id);
+}
+
+void MainShellController::openSession(const QString &sessionID)
+{
+    if (!m_app)
+        return;
+    m_app->activeChat()->openSession(sessionID);
+    setDestination(AppDestination::Chat);
+}
+
+QCoro::Task<> MainShellController::startUp()
+{
+    const QPointer<MainShellController> self(this);
+    const QPointer<AppState> app = m_app;
+    if (!app)
+        co_return;
+
+    // 1. The stream loop starts; not awaited.
+    app->eventBus()->connect();
+
+    // 2. Notification permission, once per run. The desktop has no prompt, so
+    //    there is nothing to wait for.
+    NotificationService *notifications = NotificationService::instance();
+    if (!notifications->hasRequestedAuth())
+        notifications->requestAuthorization();
+
+    // 3. Clicks on "Research complete" open their conversation here.
+    notifications->setOnOpenSession([self](const QString &sessionID) {
+        if (self)
+            self->openSession(sessionID);
+    });
+
+    // 4-7. The loads, one after another. The shell may leave the screen at any
+    //      wait (sign-out); then the remaining steps do not run.
+    co_await app->sessionList()->refresh();
+    if (!self || !app)
+        co_return;
+    // 5. MatterStore.load and 6. ReferralStore.load run here once those stores exist.
+    co_await app->announcement()->refresh();
+    if (!self)
+        co_return;
+    m_startUpDone = true;
+    Q_EMIT startUpDoneChanged();
+}

@@ -1,0 +1,246 @@
+import Corvanta.AppShell
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+
+// The working surface while a user is signed in: the first announcement across
+// the top, then the sidebar, the current destination's screen with the header
+// ("New Chat" and the assistance-pane toggle), and the assistance pane on the
+// trailing edge while the chat shows.
+Item {
+    id: root
+
+    property bool sidebarVisible: true
+
+    objectName: "mainShell"
+
+    MainShellController {
+        id: shell
+        app: AppState
+    }
+
+    Component.onCompleted: shell.start()
+
+    Connections {
+        target: AppCommands
+        function onSidebarToggleRequested() { root.sidebarVisible = !root.sidebarVisible }
+        function onInspectorToggleRequested() { shell.inspectorPresented = !shell.inspectorPresented }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Loader {
+            Layout.fillWidth: true
+            active: AppState.announcement.first !== undefined
+            visible: active
+            sourceComponent: ColumnLayout {
+                spacing: 0
+                AnnouncementBanner {
+                    Layout.fillWidth: true
+                    announcement: AppState.announcement.first
+                    onDismiss: shell.dismissAnnouncement(announcement.id)
+                }
+                BrandDivider {}
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            // The sidebar column: 240 to 320 wide, 264 at first; drag its edge.
+            SidebarView {
+                id: sidebarColumn
+                property real preferredWidth: 264
+                visible: root.sidebarVisible
+                Layout.fillHeight: true
+                Layout.preferredWidth: Math.max(240, Math.min(320, preferredWidth))
+                selection: shell.destination
+                onSelectionRequested: destination => shell.destination = destination
+
+                Rectangle {
+                    z: -1
+                    anchors.fill: parent
+                    color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.35)
+                }
+            }
+            ColumnResizer {
+                visible: sidebarColumn.visible
+                target: sidebarColumn
+                direction: 1
+            }
+
+            // The detail column: the header, then the destination's screen.
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumWidth: 400
+                spacing: 0
+
+                RowLayout {
+                    objectName: "header"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 44
+                    Layout.leftMargin: 12
+                    Layout.rightMargin: 12
+                    spacing: 6
+
+                    HeaderButton {
+                        objectName: "header.sidebarToggle"
+                        iconName: "sidebar.left"
+                        text: root.sidebarVisible ? qsTr("Hide Sidebar") : qsTr("Show Sidebar")
+                        iconOnly: true
+                        help: text + " (" + Shell.shortcutText("Ctrl+Alt+S") + ")"
+                        onClicked: root.sidebarVisible = !root.sidebarVisible
+                    }
+                    Item { Layout.fillWidth: true }
+                    HeaderButton {
+                        objectName: "header.newChat"
+                        iconName: "plus"
+                        text: qsTr("New Chat")
+                        help: shell.newChatHelp
+                        onClicked: shell.newChat()
+                    }
+                    HeaderButton {
+                        objectName: "chat.oviaToggle"
+                        visible: shell.oviaToggleVisible
+                        iconName: "sidebar.right"
+                        text: shell.oviaToggleLabel
+                        iconOnly: true
+                        help: shell.oviaToggleHelp
+                        onClicked: shell.toggleOvia()
+                    }
+                }
+
+                Loader {
+                    id: detail
+                    objectName: "detail"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    // A new screen, from its initial state, on every change of destination.
+                    sourceComponent: placeholder
+                    property int destination: shell.destination
+                    onDestinationChanged: {
+                        sourceComponent = undefined
+                        sourceComponent = placeholder
+                    }
+                }
+            }
+
+            // The inspector: the assistance pane, 280 to 400 wide, 320 at first.
+            ColumnResizer {
+                visible: inspector.visible
+                target: inspector
+                direction: -1
+            }
+            Item {
+                id: inspector
+                property real preferredWidth: 320
+                objectName: "inspector"
+                visible: shell.inspectorPresented
+                Layout.fillHeight: true
+                Layout.preferredWidth: Math.max(280, Math.min(400, preferredWidth))
+
+                Rectangle {
+                    anchors.fill: parent
+                    color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.35)
+                }
+                DestinationPlaceholder {
+                    objectName: "assistancePane"
+                    anchors.fill: parent
+                    title: "Ovia"
+                }
+            }
+        }
+    }
+
+    Component {
+        id: placeholder
+        DestinationPlaceholder {
+            objectName: Shell.screenIdentifier(shell.destination)
+            title: Shell.destinationTitle(shell.destination)
+        }
+    }
+
+    // The one-point rule between two columns; dragging it resizes `target`
+    // (its preferredWidth; the column clamps it) to the right (1) or left (-1).
+    component ColumnResizer: Rectangle {
+        id: resizer
+        required property Item target
+        required property int direction
+        Layout.fillHeight: true
+        implicitWidth: 1
+        color: Theme.separator
+
+        MouseArea {
+            anchors.fill: parent
+            anchors.leftMargin: -3
+            anchors.rightMargin: -3
+            cursorShape: Qt.SplitHCursor
+            property real startX: 0
+            property real startWidth: 0
+            onPressed: mouse => {
+                startX = mapToItem(root, mouse.x, 0).x
+                startWidth = resizer.target.Layout.preferredWidth
+            }
+            onPositionChanged: mouse => {
+                const dx = mapToItem(root, mouse.x, 0).x - startX
+                resizer.target.preferredWidth = startWidth + resizer.direction * dx
+            }
+        }
+    }
+
+    // A toolbar button: an icon with or without its label, and a tooltip.
+    component HeaderButton: T.AbstractButton {
+        id: button
+        property string iconName
+        property string help
+        property bool iconOnly: false
+
+        implicitHeight: 28
+        implicitWidth: content.implicitWidth + 16
+        hoverEnabled: true
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        Accessible.description: help
+
+        ToolTip.visible: hovered && help !== ""
+        ToolTip.delay: 600
+        ToolTip.text: help
+
+        background: Rectangle {
+            radius: 7
+            color: button.down ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.12)
+                               : button.hovered ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g,
+                                                          Theme.textPrimary.b, 0.06)
+                                                : "transparent"
+        }
+        contentItem: Item {
+            Row {
+                id: content
+                anchors.centerIn: parent
+                spacing: 6
+                Icon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: button.iconName
+                    size: 15
+                    color: Theme.textPrimary
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: !button.iconOnly
+                    text: button.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    font.weight: Font.Medium
+                    color: Theme.textPrimary
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,72 @@
+#include "rootcontroller.h"
+
+#include "appstate.h"
+#include "sampledata.h"
+
+RootController::RootController(QObject *parent) : QObject(parent) {}
+
+void RootController::setApp(AppState *app)
+{
+    if (m_app == app)
+        return;
+    Q_ASSERT_X(!m_app, "RootController", "the root view's AppState is set once");
+    m_app = app;
+    Q_EMIT appChanged();
+    if (app)
+        connect(app->auth(), &AuthStore::isAuthenticatedChanged, this, &RootController::afterSignIn);
+}
+
+QCoro::Task<> RootController::startUp()
+{
+    const QPointer<RootController> self(this);
+    const QPointer<AppState> app = m_app;
+    if (!app)
+        co_return;
+
+    co_await app->auth()->restoreSession();
+    if (!app)
+        co_return;
+    if (app->auth()->isAuthenticated()) {
+        co_await refreshAfterSignIn();  // 3. usage, 4. the passkey nudge
+        if (!app)
+            co_return;
+    }
+    seedSampleData(*app);
+    if (self) {
+        m_startUpDone = true;
+        Q_EMIT startUpDoneChanged();
+    }
+}
+
+void RootController::afterSignIn()
+{
+    if (m_app && m_app->auth()->isAuthenticated())
+        refreshAfterSignIn();
+}
+
+QCoro::Task<> RootController::refreshAfterSignIn()
+{
+    // UsageStore.refresh is awaited here once the usage store exists, then the
+    // passkey enrolment nudge once passkeys exist.
+    co_return;
+}
+
+void RootController::seedSampleData(AppState &app)
+{
+    const QPointer<AnnouncementStore> announcement = app.announcement();
+    ::seedSampleData(SampleDataTargets{
+        .sessionList = app.sessionList(),
+        .activeChat = app.activeChat(),
+        // The matters, vault, referral and side-assistant stores take their
+        // sample data here once they exist.
+        .setMatters = {},
+        .setVaultDocuments = {},
+        .setReferralSummary = {},
+        .setTips = {},
+        .clearAnnouncements =
+            [announcement] {
+                if (announcement)
+                    announcement->setAnnouncements({});
+            },
+    });
+}

@@ -1,0 +1,13 @@
+#include "shellmodule.h"
+
+#include "accountsmodule.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QQmlEngine>
+
+Q_IMPORT_QML_PLUGIN(Corvanta_AppShellPlugin)
+
+void installShellModules(QQmlEngine &engine)
+{
+    installAccountsModule(engine);  // and the kit
+}

@@ -1,0 +1,49 @@
+#include "sidebarcontent.h"
+
+#include "shelltext.h"
+
+#include <QVariantList>
+
+SidebarContent sidebarContent(const QList<ChatSession> &sessions, const QList<Matter> &activeMatters, bool hasAnyMatter)
+{
+    SidebarContent content;
+    for (const Matter &matter : activeMatters) {
+        SidebarGroup group{.kind = SidebarGroup::Kind::Matter, .id = matter.id, .title = matter.title, .sessions = {}};
+        for (const ChatSession &session : sessions)
+            if (session.matterId == matter.id)
+                group.sessions.append(session);
+        content.groups.append(std::move(group));
+    }
+    SidebarGroup unfiled{
+        .kind = SidebarGroup::Kind::Unfiled, .id = {}, .title = QStringLiteral("Unfiled"), .sessions = {}};
+    for (const ChatSession &session : sessions)
+        if (!session.matterId)
+            unfiled.sessions.append(session);
+    const bool anyUnfiled = !unfiled.sessions.isEmpty();
+    if (anyUnfiled)
+        content.groups.append(std::move(unfiled));
+    content.showEmptyNote = !hasAnyMatter && !anyUnfiled;
+    return content;
+}
+
+QVariantMap groupValue(const SidebarGroup &group)
+{
+    QVariantList rows;
+    rows.reserve(group.sessions.size());
+    for (const ChatSession &session : group.sessions) {
+        rows.append(QVariantMap{
+            {QStringLiteral("id"), session.id},
+            {QStringLiteral("title"), session.title},
+            {QStringLiteral("rowTitle"), ShellText::rowTitle(session.title)},
+            {QStringLiteral("lastMessageAt"), session.lastMessageAt ? QVariant(*session.lastMessageAt) : QVariant()},
+        });
+    }
+    return {
+        {QStringLiteral("kind"),
+         group.kind == SidebarGroup::Kind::Matter ? QStringLiteral("matter") : QStringLiteral("unfiled")},
+        {QStringLiteral("id"), group.id},
+        {QStringLiteral("title"), group.title},
+        {QStringLiteral("count"), group.sessions.size()},
+        {QStringLiteral("sessions"), rows},
+    };
+}

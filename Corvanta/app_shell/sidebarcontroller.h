@@ -1,0 +1,91 @@
+#pragma once
+
+// The sidebar's state and actions: the "Matters" section's groups (from the
+// conversation list and the active matters by recency), which groups are open,
+// opening a conversation, and deleting one after a confirmation.
+
+#include "appdestination.h"
+#include "records.h"
+#include "sidebarcontent.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QVariant>
+#include <QVariantList>
+
+#include <optional>
+
+class AppState;
+
+class SidebarController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AppState *app READ app WRITE setApp NOTIFY appChanged)
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY contentChanged)
+    Q_PROPERTY(bool showEmptyNote READ showEmptyNote NOTIFY contentChanged)
+    Q_PROPERTY(bool unfiledExpanded READ unfiledExpanded WRITE setUnfiledExpanded NOTIFY unfiledExpandedChanged)
+    Q_PROPERTY(QVariantMap matterExpansions READ matterExpansions NOTIFY matterExpansionsChanged)
+    Q_PROPERTY(QVariant openSessionID READ openSessionID NOTIFY openSessionIDChanged)
+    Q_PROPERTY(bool deletePending READ deletePending NOTIFY pendingDeleteChanged)
+    Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY pendingDeleteChanged)
+    Q_PROPERTY(QString deleteMessage READ deleteMessage CONSTANT)
+
+public:
+    explicit SidebarController(QObject *parent = nullptr);
+
+    AppState *app() const { return m_app; }
+    void setApp(AppState *app);
+
+    const SidebarContent &content() const { return m_content; }
+    QVariantList groups() const;
+    bool showEmptyNote() const { return m_content.showEmptyNote; }
+
+    bool unfiledExpanded() const { return m_unfiledExpanded; }
+    void setUnfiledExpanded(bool expanded);
+    QVariantMap matterExpansions() const;
+    // A matter's group: closed until opened; remembered by matter id.
+    Q_INVOKABLE bool isExpanded(const QString &matterID) const { return m_matterExpansions.value(matterID, false); }
+    Q_INVOKABLE void setExpanded(const QString &matterID, bool expanded);
+
+    QVariant openSessionID() const;
+    // A row is drawn selected while the chat shows and its conversation is open.
+    Q_INVOKABLE static bool isSessionSelected(int destination, const QVariant &openSessionID, const QString &id);
+
+    // Opens the conversation in the chat store (again, when it is open already).
+    // The view then switches the destination to the chat.
+    Q_INVOKABLE void openSession(const QString &id);
+
+    // The delete confirmation.
+    const std::optional<ChatSession> &pendingDelete() const { return m_pendingDelete; }
+    bool deletePending() const { return m_pendingDelete.has_value(); }
+    QString deleteTitle() const;
+    QString deleteMessage() const;
+    Q_INVOKABLE void requestDelete(const QString &id);
+    Q_INVOKABLE void cancelDelete();
+    // Closes the dialog at once, then deletes; the chat starts anew only if the
+    // deleted conversation is still the open one when the deletion succeeds.
+    Q_INVOKABLE void confirmDelete();
+    QCoro::Task<> deleteSession(ChatSession session);
+
+Q_SIGNALS:
+    void appChanged();
+    void contentChanged();
+    void unfiledExpandedChanged();
+    void matterExpansionsChanged();
+    void openSessionIDChanged();
+    void pendingDeleteChanged();
+    void sessionDeleted(const QString &id, bool deleted);
+
+private:
+    void rebuild();
+    void setPendingDelete(std::optional<ChatSession> session);
+
+    QPointer<AppState> m_app;
+    SidebarContent m_content;
+    QHash<QString, bool> m_matterExpansions;
+    bool m_unfiledExpanded = true;
+    std::optional<ChatSession> m_pendingDelete;
+};

@@ -1,0 +1,250 @@
+#include "appstate.h"
+#include "fakenotificationserver.h"
+#include "jsonsettings.h"
+#include "notificationservice.h"
+#include "standinserver.h"
+#include "testenv.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using standin::Reply;
+using standin::Request;
+
+namespace {
+
+UserProfile someone()
+{
+    return UserProfile{.id = QStringLiteral("u1"),
+                       .email = QStringLiteral("asha@example.in"),
+                       .fullName = QStringLiteral("Asha Menon")};
+}
+
+AuthTokens tokens(const QString &access = QStringLiteral("access-1"))
+{
+    return AuthTokens{access, QStringLiteral("refresh-1"), QStringLiteral("csrf-1")};
+}
+
+}  // namespace
+
+class AppStateTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(testenv::isolated());
+        m_notifications = std::make_unique<FakeNotificationServer>();
+        m_haveNotifications = m_notifications->registerOnBus();
+    }
+
+    void init()
+    {
+        testenv::resetConfig();
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        m_server = std::make_unique<standin::Server>();
+        QVERIFY(m_server->listen());
+        auto settings = JsonSettings::standard();
+        settings->setValue(QStringLiteral("APIBaseURL"), m_server->baseUrl().toString());
+        settings->sync();
+    }
+
+    void cleanup() { m_server.reset(); }
+
+    // The graph is built in its fixed order, every store shares the one client,
+    // the stream-reacting stores are registered, and nothing is sent.
+    void construction()
+    {
+        AppState app;
+        QCOMPARE(app.constructionLog(),
+                 (QStringList{"counters", "api", "auth", "callbacks", "eventBus", "onSignOut", "eventTransformer",
+                              "activeChat", "sessionList", "announcement", "devices"}));
+        QCOMPARE(app.api()->baseURL(), m_server->baseUrl());
+        for (qint64 counter : {app.newChatRequestToken(), app.showChatRequestToken(), app.dashboardRequestToken(),
+                               app.vaultRequestToken(), app.mattersRequestToken(), app.referralsRequestToken()})
+            QCOMPARE(counter, 0);
+
+        QCOMPARE(&app.auth()->api(), app.api());
+        QCOMPARE(&app.devices()->api(), app.api());
+        QVERIFY(app.eventTransformer()->busSubscription().has_value());
+        QVERIFY(!app.activeChat()->subscription().isNull());
+        QVERIFY(!app.announcement()->subscription().isNull());
+        QVERIFY(app.auth()->onSignOut());
+        QVERIFY(!app.auth()->isAuthenticated());
+        QVERIFY(!app.eventBus()->isRunning());
+        QVERIFY(app.activeMattersByRecency().isEmpty());
+
+        QTest::qWait(50);
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // authProvider reads the auth store's tokens at the moment of each request.
+    void authProviderFollowsTheStore()
+    {
+        AppState app;
+        QVERIFY(!app.api()->authProvider());
+        app.auth()->setCurrentTokens(tokens());
+        QCOMPARE(app.api()->authProvider(), std::optional<AuthTokens>(tokens()));
+
+        m_server->route("GET", QStringLiteral("/api/announcements/active"),
+                        [](const Request &) { return Reply::json("{}"); });
+        QCoro::waitFor(app.announcement()->refresh());
+        QCOMPARE(m_server->requests().size(), 1);
+        QCOMPARE(m_server->requests()[0].header("authorization"), QByteArray("Bearer access-1"));
+        QCOMPARE(m_server->requests()[0].header("x-csrf-token"), QByteArray("csrf-1"));
+    }
+
+    // authProvider keeps the auth store alive; the refresher and the session
+    // hook hold it weakly and do nothing once it is gone.
+    void callbackOwnership()
+    {
+        APIClient api(m_server->baseUrl());
+        auto auth = std::make_shared<AuthStore>(api);
+        AppState::wireClient(api, auth);
+        const QPointer<AuthStore> watch(auth.get());
+
+        auth.reset();
+        QVERIFY2(watch, "authProvider holds the auth store");
+        QVERIFY(!api.authProvider());
+
+        api.authProvider = {};
+        QVERIFY2(!watch, "nothing else holds it");
+        QCOMPARE(QCoro::waitFor(api.tokenRefresher()), false);
+        api.onSessionReplaced(QStringLiteral("Signed in elsewhere"));
+        QTest::qWait(20);
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // The sign-out hook holds the bus weakly.
+    void signOutHookOwnership()
+    {
+        APIClient api(m_server->baseUrl());
+        AuthStore auth(api);
+        int after = 0;
+        {
+            EventBus bus(api.baseURL(), [] { return std::optional<AuthTokens>(tokens()); });
+            AppState::wireSignOut(auth, bus, [&after] { ++after; });
+            bus.connect();
+            QVERIFY(bus.isRunning());
+            auth.onSignOut()();
+            QVERIFY(!bus.isRunning());
+            QCOMPARE(after, 1);
+        }
+        auth.onSignOut()();  // the bus is gone: only the rest runs
+        QCOMPARE(after, 2);
+    }
+
+    // A 401 "session_replaced" signs out with the server's message, after the
+    // request has returned.
+    void sessionReplacedSignsOut()
+    {
+        AppState app;
+        app.auth()->setCurrentUser(someone());
+        app.auth()->setCurrentTokens(tokens());
+        QVERIFY(app.auth()->isAuthenticated());
+        m_server->route("GET", QStringLiteral("/api/announcements/active"), [](const Request &) {
+            return Reply::json(R"({"error":"session_replaced","message":"You signed in on another computer."})", 401);
+        });
+        m_server->route("POST", QStringLiteral("/api/auth/logout"), [](const Request &) { return Reply::empty(); });
+        QCoro::waitFor(app.announcement()->refresh());
+        QVERIFY(app.auth()->isAuthenticated());  // not yet: the sign-out runs in its own task
+        QTRY_VERIFY(!app.auth()->isAuthenticated());
+        QTRY_COMPARE(app.auth()->lastError(),
+                     std::optional<QString>(QStringLiteral("You signed in on another computer.")));
+    }
+
+    // The refresher goes through the auth store's refresh.
+    void tokenRefresherRefreshes()
+    {
+        AppState app;
+        app.auth()->setCurrentUser(someone());
+        app.auth()->setCurrentTokens(tokens(QStringLiteral("stale")));
+        m_server->route("POST", QStringLiteral("/api/auth/refresh"), [](const Request &) {
+            return Reply::json(R"({"access_token":"fresh","refresh_token":"refresh-2"})");
+        });
+        QCOMPARE(QCoro::waitFor(app.api()->tokenRefresher()), true);
+        QCOMPARE(app.auth()->currentTokens()->accessToken, QStringLiteral("fresh"));
+        QCOMPARE(m_server->requestsTo(QStringLiteral("/api/auth/refresh")).size(), 1);
+    }
+
+    // Each increment is one change; writing the same value is none.
+    void counters()
+    {
+        AppState app;
+        QSignalSpy newChat(&app, &AppState::newChatRequestTokenChanged);
+        QSignalSpy vault(&app, &AppState::vaultRequestTokenChanged);
+        app.requestNewChat();
+        app.requestNewChat();
+        QCOMPARE(newChat.size(), 2);
+        QCOMPARE(app.newChatRequestToken(), 2);
+        app.setNewChatRequestToken(2);
+        QCOMPARE(newChat.size(), 2);
+        app.requestVault();
+        QCOMPARE(vault.size(), 1);
+        QCOMPARE(app.vaultRequestToken(), 1);
+    }
+
+    // Sign-out stops the stream and leaves nothing of the user in any store.
+    void signOutResetsEveryUserStore()
+    {
+        AppState app;
+        app.auth()->setCurrentUser(someone());
+        app.auth()->setCurrentTokens(tokens());
+        m_server->route("POST", QStringLiteral("/api/auth/logout"), [](const Request &) { return Reply::empty(); });
+        m_server->route("GET", QStringLiteral("/api/events"), [](const Request &) { return Reply::eventStream(); });
+
+        app.eventBus()->connect();
+        app.activeChat()->openSession(QStringLiteral("s-1"));
+        app.sessionList()->setSessions({ChatSession{.id = QStringLiteral("s-1"), .title = QStringLiteral("Bail")}});
+        app.announcement()->setAnnouncements({Announcement{
+            .id = QStringLiteral("a"), .title = QStringLiteral("t"), .body = {}, .severity = QStringLiteral("info")}});
+        SignedInDevice device;
+        device.id = QStringLiteral("d1");
+        app.devices()->setDevices({device});
+
+        QCoro::waitFor(app.auth()->signOut());
+        QVERIFY(!app.auth()->isAuthenticated());
+        QVERIFY(!app.eventBus()->isRunning());
+        QVERIFY(!app.activeChat()->sessionID());
+        QVERIFY(app.activeChat()->messages().isEmpty());
+        QVERIFY(app.sessionList()->sessions().isEmpty());
+        QVERIFY(app.announcement()->announcements().isEmpty());
+        QVERIFY(app.devices()->devices().isEmpty());
+        QVERIFY(app.notifications()->issued().isEmpty());
+        QCOMPARE(m_server->requestsTo(QStringLiteral("/api/auth/logout")).size(), 1);
+    }
+
+    // A long turn's completion posts "Research complete" through the
+    // notification service.
+    void longTurnPostsNotification()
+    {
+        if (!m_haveNotifications)
+            QSKIP("no session bus for the fake notification server");
+        AppState app;
+        app.activeChat()->setCompletionSoundPlayer([] {});
+        app.activeChat()->setSessionID(QStringLiteral("s-9"));
+        ChatMessage answer{};
+        answer.id = QStringLiteral("m1");
+        answer.role = MessageRole::assistant;
+        answer.content = QStringLiteral("Section 138 complaints must be filed within one month.");
+        app.activeChat()->setMessages({answer});
+
+        const qsizetype before = m_notifications->notifications().size();
+        app.activeChat()->finishLongTurn(150.0);
+        QTRY_COMPARE(m_notifications->notifications().size(), before + 1);
+        QCOMPARE(m_notifications->notifications().last().summary, QStringLiteral("Research complete"));
+        QCOMPARE(m_notifications->notifications().last().body, answer.content);
+        QTRY_VERIFY(!app.notifications()->issued().isEmpty());
+
+        // And sign-out forgets it, so a click cannot open it for the next user.
+        QCoro::waitFor(app.auth()->signOut());
+        QVERIFY(app.notifications()->issued().isEmpty());
+    }
+
+private:
+    std::unique_ptr<standin::Server> m_server;
+    std::unique_ptr<FakeNotificationServer> m_notifications;
+    bool m_haveNotifications = false;
+};
+
+QTEST_MAIN(AppStateTest)
+#include "tst_appstate.moc"

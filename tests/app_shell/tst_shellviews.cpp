@@ -1,0 +1,398 @@
+#include "appstate.h"
+#include "demoservice.h"
+#include "jsonsettings.h"
+#include "keychain.h"
+#include "palette.h"
+#include "preferences.h"
+#include "qmlharness.h"
+#include "shellmodule.h"
+#include "sidebarcontroller.h"
+#include "standinserver.h"
+#include "testenv.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using standin::Reply;
+using standin::Request;
+
+namespace {
+
+const QStringList kItems{QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("csrf_token"),
+                         QStringLiteral("user_profile_json")};
+
+QDateTime minutesAgo(int minutes)
+{
+    return QDateTime::currentDateTimeUtc().addSecs(-60 * minutes);
+}
+
+QList<ChatSession> someSessions()
+{
+    return {
+        ChatSession{.id = QStringLiteral("s1"),
+                    .title = QStringLiteral("Anticipatory bail under section 438"),
+                    .lastMessageAt = minutesAgo(5)},
+        ChatSession{.id = QStringLiteral("s2"), .title = QStringLiteral(" \n "), .lastMessageAt = minutesAgo(90)},
+        ChatSession{.id = QStringLiteral("s3"),
+                    .title = QStringLiteral("Filed under a matter"),
+                    .matterId = QStringLiteral("m1")},
+        ChatSession{.id = QStringLiteral("s4"), .title = QStringLiteral("Limitation for cheque bounce")},
+    };
+}
+
+}  // namespace
+
+class ShellViewsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(testenv::isolated());
+        QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+    }
+
+    void init()
+    {
+        testenv::resetConfig();
+        Preferences::instance()->reload();
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        qunsetenv("CORVANTA_START_SCREEN");
+        clearSession();
+        m_server = std::make_unique<standin::Server>();
+        QVERIFY(m_server->listen());
+        auto settings = JsonSettings::standard();
+        settings->setValue(QStringLiteral("APIBaseURL"), m_server->baseUrl().toString());
+        settings->sync();
+    }
+
+    void cleanup()
+    {
+        m_harness.reset();
+        if (m_app && m_app->auth()->isAuthenticated())
+            QCoro::waitFor(m_app->auth()->signOut());
+        AppState::setInstance(nullptr);
+        m_app.reset();
+        m_demo.reset();
+        m_server.reset();
+        clearSession();
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+    }
+
+    // Signing in through the real sign-in screen, as a person would, reaches the
+    // main shell with the sidebar filled from the board.
+    void signInThroughTheLoginView()
+    {
+        serveDemo();
+        loadRoot();
+        QTRY_VERIFY(find("login.email"));
+        QVERIFY(!find("mainShell"));
+        screenshot(QStringLiteral("root-login"));
+
+        m_harness->click(find("login.email"));
+        m_harness->type(QString::fromLatin1(DemoService::kEmail));
+        m_harness->click(find("login.password"));
+        m_harness->type(QString::fromLatin1(DemoService::kPassword));
+        m_harness->key(Qt::Key_Return);
+
+        QTRY_VERIFY_WITH_TIMEOUT(find("mainShell"), 10000);
+        QVERIFY(m_app->auth()->isAuthenticated());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->sessionList()->sessions().isEmpty(), 10000);
+        // Every unfiled conversation of the board has its row.
+        const QList<ChatSession> unfiled = m_app->sessionList()->unfiledSessions();
+        QVERIFY(!unfiled.isEmpty());
+        QTRY_VERIFY(find("sidebar.unfiled"));
+        for (const ChatSession &session : unfiled)
+            QVERIFY2(find("session." + session.id.toUtf8()), qPrintable(session.id));
+        QVERIFY(find("screen.chat"));
+        QCOMPARE(footerName(), m_app->auth()->currentUser()->resolvedDisplayName().value_or(QString()));
+
+        for (const char *appearance : {"light", "dark"}) {
+            Palette::instance()->setAppearance(QString::fromLatin1(appearance));
+            screenshot(QStringLiteral("shell-signed-in-") + QString::fromLatin1(appearance));
+        }
+    }
+
+    // The developer sign-in mode: the built-in user and the sample data.
+    void developerModeWithSampleData()
+    {
+        qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+        loadRoot();
+        QTRY_VERIFY(find("mainShell"));
+        QTRY_VERIFY(!m_app->sessionList()->sessions().isEmpty());
+        QVERIFY(m_server->requests().isEmpty());  // nothing goes to the network
+        for (const char *appearance : {"light", "dark"}) {
+            Palette::instance()->setAppearance(QString::fromLatin1(appearance));
+            screenshot(QStringLiteral("shell-dev-") + QString::fromLatin1(appearance));
+        }
+    }
+
+    // Rows, selection, the empty note, and the delete confirmation's texts.
+    void sidebar()
+    {
+        m_server->route("DELETE", QStringLiteral("/api/conversations/session/:id"),
+                        [](const Request &) { return Reply::empty(); });
+        signInDirectly();
+        m_app->sessionList()->setSessions(someSessions());
+        m_harness->settle();
+
+        // No matters store yet: the filed conversation shows nowhere.
+        QVERIFY(find("sidebar.unfiled"));
+        QVERIFY(find("session.s1"));
+        QVERIFY(!find("session.s3"));
+        QVERIFY(!shown("sidebar.empty"));
+        QCOMPARE(rowText("session.s2"), QStringLiteral("Untitled chat"));
+
+        // Opening a conversation from the vault switches to the chat.
+        m_harness->click(find("sidebar.vault"));
+        QVERIFY(find("screen.vault"));
+        m_harness->click(find("session.s1"));
+        QCOMPARE(m_app->activeChat()->sessionID(), std::optional<QString>(QStringLiteral("s1")));
+        QVERIFY(find("screen.chat"));
+
+        // "Delete Chat" asks first; Cancel deletes nothing.
+        SidebarController *sidebar = controller();
+        sidebar->requestDelete(QStringLiteral("s2"));
+        m_harness->settle();
+        QVERIFY(sidebar->deletePending());
+        QVERIFY(shown("sidebar.deleteTitle"));
+        QCOMPARE(text("sidebar.deleteTitle"), QStringLiteral("Delete \" \n \"?"));
+        QCOMPARE(text("sidebar.deleteMessage"),
+                 QStringLiteral("This permanently deletes the conversation. This can't be undone."));
+        screenshot(QStringLiteral("sidebar-delete-confirmation"));
+        m_harness->click(find("sidebar.deleteCancel"));
+        QVERIFY(!sidebar->deletePending());
+        QVERIFY(m_server->requestsTo(QStringLiteral("/api/conversations/session/s2")).isEmpty());
+
+        // Deleting the open conversation starts a new chat once the service agrees.
+        sidebar->requestDelete(QStringLiteral("s1"));
+        m_harness->settle();
+        QCOMPARE(text("sidebar.deleteTitle"), QStringLiteral("Delete \"Anticipatory bail under section 438\"?"));
+        m_harness->click(find("sidebar.deleteConfirm"));
+        QVERIFY(!sidebar->deletePending());
+        QTRY_VERIFY(!m_app->activeChat()->sessionID());
+        int deletes = 0;
+        for (const Request &r : m_server->requestsTo(QStringLiteral("/api/conversations/session/s1")))
+            deletes += r.method == "DELETE";
+        QCOMPARE(deletes, 1);
+        QVERIFY(!find("session.s1"));
+
+        // With nothing left: "No conversations yet."
+        m_app->sessionList()->setSessions({});
+        m_harness->settle();
+        QVERIFY(shown("sidebar.empty"));
+        QVERIFY(!find("sidebar.unfiled"));
+    }
+
+    // The header, the assistance pane and the columns as the destination changes.
+    void headerAndPanes()
+    {
+        signInDirectly();
+        QVERIFY(find("screen.chat"));
+        QQuickItem *pane = find("inspector");
+        QVERIFY(pane && pane->isVisible());
+        QCOMPARE(text("chat.oviaToggle"), QStringLiteral("Hide Ovia"));
+
+        // On the vault: no toggle, no pane; "New Chat" brings the chat back, emptied.
+        m_app->activeChat()->setSessionID(QStringLiteral("s9"));
+        m_harness->click(find("sidebar.vault"));
+        QVERIFY(find("screen.vault"));
+        QVERIFY(!shown("chat.oviaToggle"));
+        QVERIFY(!pane->isVisible());
+        m_harness->click(find("header.newChat"));
+        QVERIFY(find("screen.chat"));
+        QVERIFY(!m_app->activeChat()->sessionID());
+        QVERIFY(pane->isVisible());
+
+        // The pane sits right of the detail column, whatever came before.
+        QQuickItem *detail = find("detail");
+        const qreal detailRight = detail->mapToScene(QPointF(detail->width(), 0)).x();
+        QVERIFY2(pane->mapToScene(QPointF(0, 0)).x() >= detailRight,
+                 qPrintable(QStringLiteral("%1 < %2").arg(pane->mapToScene(QPointF(0, 0)).x()).arg(detailRight)));
+        QCOMPARE(pane->width(), 320.0);
+        QCOMPARE(find("sidebar")->width(), 264.0);
+
+        // Hiding the pane is remembered.
+        m_harness->click(find("chat.oviaToggle"));
+        QVERIFY(!pane->isVisible());
+        QCOMPARE(text("chat.oviaToggle"), QStringLiteral("Show Ovia"));
+        QVERIFY(Preferences::instance()->oviaHidden());
+
+        // Ctrl+N from anywhere: a new chat.
+        m_app->activeChat()->setSessionID(QStringLiteral("s9"));
+        m_harness->click(find("sidebar.dashboard"));
+        m_harness->key(Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(find("screen.chat"));
+        QVERIFY(!m_app->activeChat()->sessionID());
+    }
+
+    // The first announcement shows; dismissing it shows the next at once.
+    void announcementBanner()
+    {
+        m_server->route("GET", QStringLiteral("/api/announcements/active"), [](const Request &) {
+            return Reply::json(R"({"active":[
+                {"id":"a1","title":"First","message":"One","level":"warning"},
+                {"id":"a2","title":"Second","message":"Two","level":"info"}]})");
+        });
+        m_server->route("POST", QStringLiteral("/api/announcements/:id/dismiss"),
+                        [](const Request &) { return Reply::empty().after(300); });
+        signInDirectly(false);
+        QTRY_VERIFY(find("announcement.banner.a1"));
+        QVERIFY(!find("announcement.banner.a2"));
+        m_harness->click(find("announcement.dismiss.a1"));
+        QVERIFY(find("announcement.banner.a2"));
+        QVERIFY(!find("announcement.banner.a1"));
+        QTRY_COMPARE(m_server->requestsTo(QStringLiteral("/api/announcements/a1/dismiss")).size(), 1);
+    }
+
+    void deleteResetsOnlyTheStillOpenConversation_data()
+    {
+        QTest::addColumn<QString>("openBefore");  // empty: a new chat
+        QTest::addColumn<QString>("deleted");
+        QTest::addColumn<QString>("openDuring");  // empty: nothing opened meanwhile
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("openAfter");  // empty: a new chat
+        QTest::newRow("the open one") << "s1"
+                                      << "s1"
+                                      << "" << 204 << "";
+        QTest::newRow("another one") << "s4"
+                                     << "s1"
+                                     << "" << 204 << "s4";
+        QTest::newRow("another opened meanwhile") << "s1"
+                                                  << "s1"
+                                                  << "s4" << 204 << "s4";
+        QTest::newRow("opened meanwhile") << "s4"
+                                          << "s1"
+                                          << "s1" << 204 << "";
+        QTest::newRow("failed") << "s1"
+                                << "s1"
+                                << "" << 500 << "s1";
+    }
+
+    // The chat starts anew only if the deleted conversation is the open one when
+    // the deletion has succeeded.
+    void deleteResetsOnlyTheStillOpenConversation()
+    {
+        QFETCH(QString, openBefore);
+        QFETCH(QString, deleted);
+        QFETCH(QString, openDuring);
+        QFETCH(int, status);
+        QFETCH(QString, openAfter);
+        m_server->route("DELETE", QStringLiteral("/api/conversations/session/:id"), [status](const Request &) {
+            return (status == 204 ? Reply::empty() : Reply::json(R"({"error":"x"})", status)).after(150);
+        });
+        m_server->route("GET", QStringLiteral("/api/conversations/session/:id"),
+                        [](const Request &) { return Reply::json(R"({"messages":[]})"); });
+        AppState app;
+        app.auth()->setCurrentUser(UserProfile{.id = QStringLiteral("u"), .email = QStringLiteral("e")});
+        app.auth()->setCurrentTokens(AuthTokens{QStringLiteral("t"), std::nullopt, std::nullopt});
+        app.sessionList()->setSessions(someSessions());
+        if (!openBefore.isEmpty())
+            app.activeChat()->openSession(openBefore);
+        SidebarController sidebar;
+        sidebar.setApp(&app);
+
+        sidebar.requestDelete(deleted);
+        sidebar.confirmDelete();
+        QSignalSpy done(&sidebar, &SidebarController::sessionDeleted);
+        if (!openDuring.isEmpty())
+            app.activeChat()->openSession(openDuring);
+        QVERIFY(done.wait(5000));
+        QCOMPARE(done[0][1].toBool(), status == 204);
+        QCOMPARE(app.activeChat()->sessionID().value_or(QString()), openAfter);
+    }
+
+private:
+    void serveDemo()
+    {
+        m_demo = std::make_unique<DemoService>(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
+    }
+
+    void loadRoot()
+    {
+        m_app = std::make_unique<AppState>();
+        AppState::setInstance(m_app.get());
+        m_harness = std::make_unique<QmlHarness>();
+        installShellModules(m_harness->engine());
+        // The whole main window: menu bar, background, root view.
+        QVERIFY2(m_harness->load(QUrl(QStringLiteral("qrc:/Corvanta/AppShell/qml/MainWindow.qml"))),
+                 qPrintable(m_harness->errors()));
+        QCOMPARE(m_harness->window()->size(), QSize(1440, 900));
+        QCOMPARE(m_harness->window()->minimumSize(), QSize(1280, 800));
+    }
+
+    // A signed-in user without a sign-in screen in between.
+    void signInDirectly(bool routeAnnouncements = true)
+    {
+        m_server->route("GET", QStringLiteral("/api/matters/board"),
+                        [](const Request &) { return Reply::json(R"({"matters":[],"unassigned":{"sessions":[]}})"); });
+        if (routeAnnouncements)
+            m_server->route("GET", QStringLiteral("/api/announcements/active"),
+                            [](const Request &) { return Reply::json("{}"); });
+        m_server->route("GET", QStringLiteral("/api/events"), [](const Request &) { return Reply::eventStream(); });
+        m_server->route("POST", QStringLiteral("/api/auth/logout"), [](const Request &) { return Reply::empty(); });
+        loadRoot();
+        m_app->auth()->setCurrentUser(UserProfile{
+            .id = QStringLiteral("u-1"), .email = QStringLiteral("a@b.in"), .fullName = QStringLiteral("Asha Menon")});
+        m_app->auth()->setCurrentTokens(AuthTokens{QStringLiteral("t-1"), std::nullopt, std::nullopt});
+        QTRY_VERIFY(find("mainShell"));
+        QTRY_VERIFY(!m_server->requestsTo(QStringLiteral("/api/announcements/active")).isEmpty());
+        m_harness->settle();
+    }
+
+    SidebarController *controller()
+    {
+        QQuickItem *sidebar = find("sidebar");
+        return sidebar ? sidebar->findChild<SidebarController *>() : nullptr;
+    }
+
+    QString rowText(const QByteArray &name)
+    {
+        QQuickItem *row = find(name);
+        return row ? row->property("untitled").toBool() ? QStringLiteral("Untitled chat")
+                                                        : row->property("session").toMap().value("rowTitle").toString()
+                   : QString();
+    }
+
+    QString footerName()
+    {
+        QQuickItem *name = find("sidebar.user_menu.name");
+        return name ? name->property("text").toString() : QString();
+    }
+
+    bool shown(const QByteArray &name)
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
+
+    QString text(const QByteArray &name)
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<no item %1>").arg(QString::fromUtf8(name));
+    }
+
+    QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
+
+    void screenshot(const QString &name)
+    {
+        m_harness->settle(150);
+        QVERIFY(!m_harness->screenshot(name).isEmpty());
+    }
+
+    static void clearSession()
+    {
+        for (const QString &item : kItems)
+            QCoro::waitFor(Keychain::remove(item));
+    }
+
+    std::unique_ptr<standin::Server> m_server;
+    std::unique_ptr<DemoService> m_demo;
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<QmlHarness> m_harness;
+};
+
+QTEST_MAIN(ShellViewsTest)
+#include "tst_shellviews.moc"

@@ -1,0 +1,313 @@
+#include "appdelegate.h"
+#include "appstate.h"
+#include "jsonsettings.h"
+#include "keychain.h"
+#include "mainshellcontroller.h"
+#include "notificationservice.h"
+#include "preferences.h"
+#include "rootcontroller.h"
+#include "standinserver.h"
+#include "testenv.h"
+#include "userprofile.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+using standin::Reply;
+using standin::Request;
+
+namespace {
+
+const QString kBoard = QStringLiteral("/api/matters/board");
+const QString kAnnouncements = QStringLiteral("/api/announcements/active");
+const QString kEvents = QStringLiteral("/api/events");
+const QString kLogout = QStringLiteral("/api/auth/logout");
+const QStringList kItems{QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("csrf_token"),
+                         QStringLiteral("user_profile_json")};
+
+const QByteArray kBoardJson = R"({
+    "matters": [{"id": "m1", "title": "Sharma v. Union of India", "sessions": [
+        {"session_id": "s1", "title": "Writ petition grounds", "last_message_at": "2025-03-01T10:00:00"}]}],
+    "unassigned": {"sessions": [{"session_id": "s2", "title": "Cheque bounce limitation"}]}
+})";
+
+UserProfile advocate()
+{
+    return UserProfile{.id = QStringLiteral("u-7"),
+                       .email = QStringLiteral("asha@example.in"),
+                       .fullName = QStringLiteral("Asha Menon")};
+}
+
+// A stored session, as a previous sign-in leaves it in the keychain.
+void storeSession()
+{
+    QCoro::waitFor(Keychain::save(QStringLiteral("stored-access"), QStringLiteral("access_token")));
+    QCoro::waitFor(Keychain::save(QStringLiteral("stored-refresh"), QStringLiteral("refresh_token")));
+    QCoro::waitFor(Keychain::save(QStringLiteral("stored-csrf"), QStringLiteral("csrf_token")));
+    QCoro::waitFor(
+        Keychain::save(QString::fromUtf8(*encodeStoredProfile(advocate())), QStringLiteral("user_profile_json")));
+}
+
+void clearSession()
+{
+    for (const QString &item : kItems)
+        QCoro::waitFor(Keychain::remove(item));
+}
+
+bool sessionStored()
+{
+    for (const QString &item : kItems)
+        if (QCoro::waitFor(Keychain::load(item)))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(testenv::isolated());
+        // The keychain must work here (tools/test.sh runs an unlocked keyring).
+        QCoro::waitFor(Keychain::save(QStringLiteral("probe"), QStringLiteral("probe")));
+        if (!QCoro::waitFor(Keychain::load(QStringLiteral("probe"))))
+            QSKIP("no Secret Service: run through tools/test.sh");
+        QCoro::waitFor(Keychain::remove(QStringLiteral("probe")));
+    }
+
+    void init()
+    {
+        testenv::resetConfig();
+        Preferences::instance()->reload();
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        qunsetenv("CORVANTA_START_SCREEN");
+        clearSession();
+        m_server = std::make_unique<standin::Server>();
+        QVERIFY(m_server->listen());
+        auto settings = JsonSettings::standard();
+        settings->setValue(QStringLiteral("APIBaseURL"), m_server->baseUrl().toString());
+        settings->sync();
+        m_server->route("GET", kBoard, [](const Request &) { return Reply::json(kBoardJson); });
+        m_server->route("GET", kAnnouncements, [](const Request &) {
+            return Reply::json(R"({"active":[{"id":"a1","title":"Welcome","message":"Hello","level":"info"}]})");
+        });
+        m_server->route("GET", kEvents, [](const Request &) { return Reply::eventStream(); });
+        m_server->route("POST", kLogout, [](const Request &) { return Reply::empty(); });
+    }
+
+    void cleanup()
+    {
+        m_server.reset();
+        clearSession();
+    }
+
+    // A restored session: the stored user is signed in without a request, then
+    // the shell connects the stream and loads the lists one after another.
+    void restoredSessionStartUp()
+    {
+        storeSession();
+        AppState app;
+        RootController root;
+        root.setApp(&app);
+        QCoro::waitFor(root.startUp());
+        QVERIFY(app.auth()->isAuthenticated());
+        QCOMPARE(app.auth()->currentUser()->email, QStringLiteral("asha@example.in"));
+        QVERIFY2(m_server->requests().isEmpty(), "restoring sends nothing");
+
+        // The announcements load starts only once the conversation list is in.
+        bool boardInBeforeAnnouncements = false;
+        connect(m_server.get(), &standin::Server::requestReceived, this, [&](const Request &r) {
+            if (r.path == kAnnouncements)
+                boardInBeforeAnnouncements = app.sessionList()->sessions().size() == 2;
+        });
+
+        MainShellController shell;
+        shell.setApp(&app);
+        QCoro::waitFor(shell.startUp());
+        QVERIFY(shell.startUpDone());
+        QVERIFY(boardInBeforeAnnouncements);
+        QTRY_COMPARE(m_server->streamConnections().size(), 1);
+
+        QStringList loads;
+        for (const Request &r : m_server->requests())
+            if (r.path != kEvents)
+                loads.append(r.path);
+        QCOMPARE(loads, (QStringList{kBoard, kAnnouncements}));
+        QCOMPARE(m_server->streamConnections()[0].queryValue(QStringLiteral("access_token")),
+                 QStringLiteral("stored-access"));
+        for (const Request &r : m_server->requests())
+            if (r.path != kEvents)
+                QCOMPARE(r.header("authorization"), QByteArray("Bearer stored-access"));
+        QCOMPARE(app.announcement()->announcements().size(), 1);
+        QVERIFY(NotificationService::instance()->hasRequestedAuth());
+    }
+
+    // Nothing stored: the sign-in screen stays and nothing is requested.
+    void firstLaunch()
+    {
+        AppState app;
+        RootController root;
+        root.setApp(&app);
+        QCoro::waitFor(root.startUp());
+        QVERIFY(root.startUpDone());
+        QVERIFY(!app.auth()->isAuthenticated());
+        QTest::qWait(50);
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    void startScreen_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("destination");
+        QTest::newRow("absent") << QByteArray() << int(AppDestination::Chat);
+        QTest::newRow("Dashboard") << QByteArray("Dashboard") << int(AppDestination::Chat);
+        QTest::newRow("dashboard") << QByteArray("dashboard") << int(AppDestination::Dashboard);
+        QTest::newRow("vault") << QByteArray("vault") << int(AppDestination::Vault);
+        QTest::newRow("matters") << QByteArray("matters") << int(AppDestination::Matters);
+        QTest::newRow("briefcase") << QByteArray("briefcase") << int(AppDestination::Referrals);
+        QTest::newRow("referrals") << QByteArray("referrals") << int(AppDestination::Referrals);
+    }
+
+    // Each new shell reads CORVANTA_START_SCREEN for its first destination.
+    void startScreen()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, destination);
+        if (value.isNull())
+            qunsetenv("CORVANTA_START_SCREEN");
+        else
+            qputenv("CORVANTA_START_SCREEN", value);
+        MainShellController shell;
+        QCOMPARE(int(shell.destination()), destination);
+        qunsetenv("CORVANTA_START_SCREEN");
+    }
+
+    // The request counters switch the destination while the shell is on screen;
+    // the shell does not act on values from before it existed.
+    void counterWatchers()
+    {
+        AppState app;
+        app.requestDashboard();
+        MainShellController shell;
+        shell.setApp(&app);
+        QCOMPARE(shell.destination(), AppDestination::Chat);
+
+        app.requestVault();
+        QCOMPARE(shell.destination(), AppDestination::Vault);
+        app.requestMatters();
+        QCOMPARE(shell.destination(), AppDestination::Matters);
+        app.requestReferrals();
+        QCOMPARE(shell.destination(), AppDestination::Referrals);
+        app.requestDashboard();
+        QCOMPARE(shell.destination(), AppDestination::Dashboard);
+        app.requestShowChat();
+        QCOMPARE(shell.destination(), AppDestination::Chat);
+
+        app.activeChat()->setSessionID(QStringLiteral("s1"));
+        app.requestVault();
+        app.requestNewChat();
+        QCOMPARE(shell.destination(), AppDestination::Chat);
+        QVERIFY(!app.activeChat()->sessionID());
+    }
+
+    // The pane shows only on the chat and only while not hidden; the toggle
+    // and the inspector binding write "chat.oviaHidden".
+    void assistancePane()
+    {
+        AppState app;
+        MainShellController shell;
+        shell.setApp(&app);
+        QVERIFY(shell.inspectorPresented());
+        QCOMPARE(shell.oviaToggleLabel(), QStringLiteral("Hide Ovia"));
+
+        shell.toggleOvia();
+        QVERIFY(!shell.inspectorPresented());
+        QCOMPARE(shell.oviaToggleLabel(), QStringLiteral("Show Ovia"));
+        QCOMPARE(shell.oviaToggleHelp(), QStringLiteral("Show Ovia assistance pane (Ctrl+Alt+I)"));
+        QCOMPARE(JsonSettings::standard()->value(QStringLiteral("chat.oviaHidden")), QVariant(true));
+
+        shell.setDestination(AppDestination::Vault);
+        QVERIFY(!shell.oviaToggleVisible());
+        shell.setInspectorPresented(true);  // the inspector command elsewhere only un-hides
+        QVERIFY(!shell.inspectorPresented());
+        QCOMPARE(JsonSettings::standard()->value(QStringLiteral("chat.oviaHidden")), QVariant(false));
+        shell.setDestination(AppDestination::Chat);
+        QVERIFY(shell.inspectorPresented());
+    }
+
+    // Quitting while signed in signs out first: the logout goes out, the stored
+    // session is deleted, and the application ends even if the service never
+    // answers (the sign-out waits about 2 s for it).
+    void quitSignsOut()
+    {
+        storeSession();
+        m_server->route("POST", kLogout, [](const Request &) { return Reply::silence(); });
+        AppState app;
+        QCoro::waitFor(app.auth()->restoreSession());
+        QVERIFY(app.auth()->isAuthenticated());
+
+        AppDelegate delegate;
+        int terminated = 0;
+        delegate.setTerminate([&] { ++terminated; });
+        delegate.setAuth(app.auth());
+        delegate.requestQuit();
+        delegate.requestQuit();  // a second request changes nothing
+        QCOMPARE(terminated, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(terminated, 1, 10000);
+        QCOMPARE(m_server->requestsTo(kLogout).size(), 1);
+        QCOMPARE(m_server->requestsTo(kLogout)[0].body, QByteArray("{}"));
+        QVERIFY(!app.auth()->isAuthenticated());
+        QVERIFY(!sessionStored());
+    }
+
+    // Signed out, or before the window's content came on screen: at once.
+    void quitSignedOut()
+    {
+        AppState app;
+        AppDelegate delegate;
+        int terminated = 0;
+        delegate.setTerminate([&] { ++terminated; });
+        QCOMPARE(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::Now);
+        delegate.setAuth(app.auth());
+        delegate.requestQuit();
+        QCOMPARE(terminated, 1);
+        QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // The real application in a child process: SIGTERM while signed in sends
+    // the logout, deletes the stored session and exits.
+    void sigtermInChildProcess()
+    {
+        storeSession();
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(CORVANTA_EXECUTABLE), {});
+        QVERIFY(child.waitForStarted());
+
+        // Up and signed in once the shell has loaded its lists.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server->requestsTo(kAnnouncements).isEmpty(), 20000);
+        ::kill(pid_t(child.processId()), SIGTERM);
+        // The stand-in lives in this process: keep its event loop running.
+        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(m_server->requestsTo(kLogout).size(), 1);
+        QVERIFY(!sessionStored());
+    }
+
+private:
+    std::unique_ptr<standin::Server> m_server;
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
