@@ -98,9 +98,9 @@ public:
     // Passkeys (authstore_passkeys.cpp). None of them throws: a failure ends in the
     // result and, where noted, in lastError.
     //
-    // The account's passkeys, in the service's order. nullopt while signed out or
-    // when the list could not be loaded, which is not the same as having none;
-    // lastError is not touched.
+    // The account's passkeys, in the service's order. nullopt while signed out, in
+    // the developer sign-in mode (nothing is sent), or when the list could not be
+    // loaded, which is not the same as having none; lastError is not touched.
     QCoro::Task<std::optional<QList<PasskeyCredentialInfo>>> listPasskeys();
     // Creates a passkey for the signed-in account; true when the service accepted
     // it. Clears lastError, then leaves the failure's text there (none for a

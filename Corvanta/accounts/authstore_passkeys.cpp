@@ -6,6 +6,7 @@
 
 #include "appconfig.h"
 #include "authstore.h"
+#include "devauth.h"
 #include "endpoints.h"
 #include "passkeyprompt.h"
 #include "passkeyservice.h"
@@ -37,7 +38,8 @@ void AuthStore::setPasskeyPlatformFactory(PasskeyPlatformFactory factory)
 
 QCoro::Task<std::optional<QList<PasskeyCredentialInfo>>> AuthStore::listPasskeys()
 {
-    if (!m_currentTokens)
+    // The developer sign-in mode's placeholder tokens never go to a service.
+    if (!m_currentTokens || isDevAuthBypassEnabled())
         co_return std::nullopt;
     try {
         PasskeyCredentialList list = co_await Endpoints::listPasskeys(m_api);

@@ -57,6 +57,12 @@ void PasskeyEnrollment::skip()
     emit dismissRequested();
 }
 
+void PasskeyEnrollment::reset()
+{
+    if (!m_working)
+        setErrorText(std::nullopt);
+}
+
 QCoro::Task<void> PasskeyEnrollment::run()
 {
     const QPointer<PasskeyEnrollment> self(this);

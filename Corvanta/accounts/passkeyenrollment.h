@@ -55,6 +55,8 @@ public:
 
     Q_INVOKABLE void enroll();
     Q_INVOKABLE void skip();
+    // A new presentation: no error from an earlier one. Ignored while working.
+    Q_INVOKABLE void reset();
 
 Q_SIGNALS:
     void authChanged();

@@ -2,9 +2,9 @@
 // passkey button and the security key dialog, driven like a person would and
 // grabbed as PNGs under the build folder's test output.
 
-#include "awaittask.h"
 #include "accountsmodule.h"
 #include "authstore.h"
+#include "awaittask.h"
 #include "fakepasskeyplatform.h"
 #include "jsonsettings.h"
 #include "palette.h"
@@ -47,6 +47,21 @@ const QByteArray kSheetHost =
     "    SecurityKeyDialog { prompt: host.auth.passkeyPrompt }\n"
     "}\n";
 
+// The sign-in screen as the root view shows it, with the root view's security key
+// dialog.
+const QByteArray kLoginHost =
+    "import Corvanta.Accounts\n"
+    "import Corvanta.Kit\n"
+    "import QtQuick\n"
+    "Item {\n"
+    "    id: host\n"
+    "    required property AuthStore auth\n"
+    "    WindowBackground { anchors.fill: parent }\n"
+    "    BrandCanvasPattern { anchors.fill: parent }\n"
+    "    LoginView { objectName: \"login\"; anchors.fill: parent; auth: host.auth }\n"
+    "    SecurityKeyDialog { prompt: host.auth.passkeyPrompt }\n"
+    "}\n";
+
 }  // namespace
 
 class TestPasskeyScreens : public QObject {
@@ -75,13 +90,7 @@ private:
         return harness->loadSource(qml, {{QStringLiteral("auth"), QVariant::fromValue(auth.get())}}, size);
     }
 
-    bool loadSignInCard()
-    {
-        harness = std::make_unique<QmlHarness>();
-        installAccountsModule(harness->engine());
-        return harness->load(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/SignInCardPreview.qml")),
-                             {{QStringLiteral("auth"), QVariant::fromValue(auth.get())}}, QSize(640, 640));
-    }
+    bool loadSignInScreen() { return load(kLoginHost, QSize(1280, 800)); }
 
     QQuickItem *item(const char *name) const { return harness->find(QLatin1StringView(name)); }
 
@@ -196,6 +205,14 @@ void TestPasskeyScreens::enrollmentSheetFailure()
     QVERIFY(error->isVisible());
     QVERIFY(!harness->screenshot(QStringLiteral("passkey-enrollment-sheet-failed")).isEmpty());
     QVERIFY(harness->root()->property("outcomes").toList().isEmpty());
+
+    // The next presentation starts without the old error.
+    harness->click(item("passkey.skip"));
+    QObject *sheet = harness->root()->findChild<QObject *>(QStringLiteral("sheet"));
+    QVERIFY(QTest::qWaitFor([&] { return !sheet->property("visible").toBool(); }));
+    QVERIFY(QMetaObject::invokeMethod(sheet, "open"));
+    QVERIFY(QTest::qWaitFor([&] { return item("passkey.enroll")->isVisible(); }));
+    QVERIFY(!error->isVisible());
 }
 
 void TestPasskeyScreens::enrollmentSheetSkip()
@@ -215,11 +232,11 @@ void TestPasskeyScreens::signInButton()
 {
     platform->pauseMs = 400;
     platform->onAssert = [](const auto &) -> PasskeyAssertionResult { throw PasskeyPlatformError::canceled(); };
-    QVERIFY2(loadSignInCard(), qPrintable(harness->errors()));
+    QVERIFY2(loadSignInScreen(), qPrintable(harness->errors()));
     QQuickItem *button = item("login.passkey");
     QVERIFY(button && button->isVisible() && button->isEnabled());
     QCOMPARE(button->property("text").toString(), QStringLiteral("Sign in with a passkey"));
-    QVERIFY(!harness->screenshot(QStringLiteral("passkey-sign-in-button")).isEmpty());
+    QVERIFY(!harness->screenshot(QStringLiteral("passkey-sign-in-screen")).isEmpty());
 
     harness->click(button);
     QVERIFY(auth->isLoading());
@@ -228,7 +245,7 @@ void TestPasskeyScreens::signInButton()
     QVERIFY(button->isEnabled());
     QCOMPARE(auth->lastError(), std::nullopt);  // a cancelled dialog leaves no text
 
-    harness->root()->setProperty("email", QStringLiteral(" asha@rao.law"));
+    item("login")->setProperty("email", QStringLiteral(" asha@rao.law"));
     harness->click(button);
     QVERIFY(QTest::qWaitFor([&] { return !auth->isLoading(); }));
     const QList<Request> options = server->requestsTo(QStringLiteral("/api/auth/webauthn/authenticate/options"));
@@ -245,20 +262,25 @@ void TestPasskeyScreens::signInButton()
     };
     harness->click(button);
     QVERIFY(QTest::qWaitFor([&] { return !auth->isLoading(); }));
-    QVERIFY(!harness->screenshot(QStringLiteral("passkey-sign-in-button-error")).isEmpty());
+    QVERIFY(!harness->screenshot(QStringLiteral("passkey-sign-in-screen-error")).isEmpty());
 }
 
+// Without passkeys the web link follows "Sign In" directly, 20 apart as before.
 void TestPasskeyScreens::signInButtonAbsentWhenDisabled()
 {
     JsonSettings::standard()->setValue(QStringLiteral("PasskeysEnabled"), false);
-    QVERIFY2(loadSignInCard(), qPrintable(harness->errors()));
+    QVERIFY2(loadSignInScreen(), qPrintable(harness->errors()));
     QVERIFY(!item("login.passkey")->isVisible());
+    QQuickItem *submit = item("login.submit");
+    QQuickItem *link = item("login.webRecovery");
+    const qreal gap = link->mapToScene({0, 0}).y() - submit->mapToScene({0, submit->height()}).y();
+    QCOMPARE(gap, 20.0);
 }
 
 // The dialog asks for the PIN, then for a touch; Cancel reaches the device call.
 void TestPasskeyScreens::securityKeyDialog()
 {
-    QVERIFY2(loadSignInCard(), qPrintable(harness->errors()));
+    QVERIFY2(loadSignInScreen(), qPrintable(harness->errors()));
     PasskeyPrompt *prompt = auth->passkeyPrompt();
     prompt->begin(PasskeyPrompt::Ceremony::SignIn);
     auto pin = testing::start(prompt->askForPin());

@@ -3,8 +3,8 @@
 // finds no key on this machine). The keychain is the real Secret Service of the
 // test's private D-Bus session, under item names of this test's own.
 
-#include "awaittask.h"
 #include "authstore.h"
+#include "awaittask.h"
 #include "base64url.h"
 #include "fakepasskeyplatform.h"
 #include "jsonsettings.h"
@@ -130,6 +130,7 @@ private Q_SLOTS:
     void cleanup();
 
     void listWhileSignedOut();
+    void listInDeveloperMode();
     void listReturnsTheServicesOrder();
     void listFailureIsNotAnEmptyList_data();
     void listFailureIsNotAnEmptyList();
@@ -214,6 +215,17 @@ void TestPasskeyStore::cleanup()
 void TestPasskeyStore::listWhileSignedOut()
 {
     QCOMPARE(testing::await(auth->listPasskeys()), std::nullopt);
+    QVERIFY(server->requests().isEmpty());
+}
+
+// The developer sign-in mode's placeholder tokens never reach a service.
+void TestPasskeyStore::listInDeveloperMode()
+{
+    signIn();
+    qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+    const auto list = testing::await(auth->listPasskeys());
+    qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+    QCOMPARE(list, std::nullopt);
     QVERIFY(server->requests().isEmpty());
 }
 

@@ -9,7 +9,7 @@ import QtQuick.Layouts
 // presenter gives it the auth store, opens it, and hears the outcome once through
 // `finish` (true after a registration, false after "Not now"); the sheet closes
 // itself after either. While a registration runs, and for 2 s after a failure,
-// nothing can close it.
+// nothing can close it. Every presentation starts without an error line.
 //
 //     PasskeyEnrollmentSheet {
 //         auth: app.auth
@@ -28,6 +28,8 @@ Popup {
     closePolicy: Popup.NoAutoClose
     padding: 28
     width: 420
+
+    onAboutToShow: enrollment.reset()
 
     PasskeyEnrollment {
         id: enrollment

@@ -22,6 +22,7 @@ Popup {
     closePolicy: Popup.NoAutoClose
     padding: 24
     width: 360
+    z: 10  // above a sheet that started the ceremony
     visible: prompt !== null && prompt.active
 
     onAskingForPinChanged: {
