@@ -7,30 +7,12 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDBusConnection>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcBlocks, CORVANTA_APP_ID ".chat.blocks")
 
 namespace {
-
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kInterfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
-const QString kAnimationsKey = QStringLiteral("enable-animations");
-
-// The portal wraps the value in one or two variants depending on its version.
-QVariant unwrap(QVariant value)
-{
-    while (value.userType() == qMetaTypeId<QDBusVariant>())
-        value = qvariant_cast<QDBusVariant>(value).variant();
-    return value;
-}
 
 QVariantMap glyphMap(const BlockGlyph &glyph)
 {
@@ -51,12 +33,14 @@ QVariant optionalVariant(const std::optional<QString> &value)
 
 Blocks::Blocks(QObject *parent) : QObject(parent)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                    SLOT(portalSettingChanged(QDBusMessage)));
-        readPortal();
-    }
+    // GNOME's animation switch, as the settings portal passes it on.
+    auto *animations =
+        new DesktopSetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), this);
+    connect(animations, &DesktopSetting::valueChanged, this, [this](const QVariant &value) {
+        if (value.metaType() == QMetaType::fromType<bool>())
+            setDesktopReduceMotion(!value.toBool());
+    });
+    animations->read();
 }
 
 Blocks *Blocks::instance()
@@ -92,34 +76,6 @@ void Blocks::setDesktopReduceMotion(bool reduce)
         return;
     m_reduceMotion = reduce;
     Q_EMIT reduceMotionChanged();
-}
-
-void Blocks::readPortal()
-{
-    QDBusMessage read =
-        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
-    read << kInterfaceNamespace << kAnimationsKey;
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(read), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-        call->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *call;
-        if (!reply.isValid())
-            return;
-        const QVariant value = unwrap(QVariant::fromValue(reply.value()));
-        if (value.metaType() == QMetaType::fromType<bool>())
-            setDesktopReduceMotion(!value.toBool());
-    });
-}
-
-void Blocks::portalSettingChanged(const QDBusMessage &message)
-{
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() != 3 || arguments.at(0).toString() != kInterfaceNamespace ||
-        arguments.at(1).toString() != kAnimationsKey)
-        return;
-    const QVariant value = unwrap(arguments.at(2));
-    if (value.metaType() == QMetaType::fromType<bool>())
-        setDesktopReduceMotion(!value.toBool());
 }
 
 // --- thinking, tools and progress ------------------------------------------

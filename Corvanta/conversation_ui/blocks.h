@@ -10,9 +10,9 @@
 // same way.
 
 #include "chatmessage.h"
+#include "desktopsetting.h"
 
 #include <QColor>
-#include <QDBusMessage>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
@@ -76,12 +76,8 @@ public:
 Q_SIGNALS:
     void reduceMotionChanged();
 
-private Q_SLOTS:
-    void portalSettingChanged(const QDBusMessage &message);
-
 private:
     explicit Blocks(QObject *parent = nullptr);
-    void readPortal();
     void setDesktopReduceMotion(bool reduce);
 
     bool m_reduceMotion = false;

@@ -1,35 +1,16 @@
 #include "palette.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusVariant>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 
 namespace {
 
-const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
-const QString kAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
-const QString kColorSchemeKey = QStringLiteral("color-scheme");
-
-// The portal wraps the value in one or two variants depending on its version.
-QVariant unwrap(QVariant value)
-{
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-        value = qvariant_cast<QDBusVariant>(value).variant();
-    return value;
-}
-
 // color-scheme: 1 prefers dark, 2 prefers light, 0 (or anything else) states no preference.
 std::optional<bool> schemeFromPortal(const QVariant &wrapped)
 {
     bool ok = false;
-    const uint scheme = unwrap(wrapped).toUInt(&ok);
+    const uint scheme = wrapped.toUInt(&ok);
     if (!ok)
         return std::nullopt;
     if (scheme == 1)
@@ -70,7 +51,11 @@ Palette::Palette(QObject *parent) : QObject(parent)
 {
     if (QCoreApplication::instance())
         QCoreApplication::instance()->installEventFilter(this);
-    watchPortal();
+    m_colorScheme =
+        new DesktopSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"), this);
+    connect(m_colorScheme, &DesktopSetting::valueChanged, this,
+            [this](const QVariant &value) { setPortalScheme(schemeFromPortal(value)); });
+    readPortal();
     update();
 }
 
@@ -105,39 +90,9 @@ bool Palette::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void Palette::watchPortal()
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                SLOT(portalSettingChanged(QDBusMessage)));
-    readPortal();
-}
-
 void Palette::readPortal()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    QDBusMessage read =
-        QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
-    read << kAppearanceNamespace << kColorSchemeKey;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(read), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-        call->deleteLater();
-        const QDBusPendingReply<QDBusVariant> reply = *call;
-        if (reply.isValid())
-            setPortalScheme(schemeFromPortal(QVariant::fromValue(reply.value())));
-    });
-}
-
-void Palette::portalSettingChanged(const QDBusMessage &message)
-{
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() == 3 && arguments.at(0).toString() == kAppearanceNamespace &&
-        arguments.at(1).toString() == kColorSchemeKey)
-        setPortalScheme(schemeFromPortal(arguments.at(2)));
+    m_colorScheme->read();
 }
 
 void Palette::setPortalScheme(std::optional<bool> dark)

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "desktopsetting.h"
+
 #include <QColor>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
 
 #include <optional>
-
-#include <QDBusMessage>
 
 // The application's shared colours. Brand and status colours and their tints
 // look the same in both appearances; surfaces, washes and text follow `dark`.
@@ -123,16 +123,13 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private Q_SLOTS:
-    void portalSettingChanged(const QDBusMessage &message);
-
 private:
     explicit Palette(QObject *parent = nullptr);
-    void watchPortal();
     void setPortalScheme(std::optional<bool> dark);
     void update();
 
     QString m_appearance = QStringLiteral("system");
+    DesktopSetting *m_colorScheme = nullptr;
     std::optional<bool> m_portalDark;  // the portal's preference; empty when it has none or is unreachable
     bool m_dark = false;
 };
