@@ -18,6 +18,8 @@
 // land between them.
 
 #include "apiclient.h"
+#include "passkeyplatform.h"
+#include "passkeyprompt.h"
 #include "userprofile.h"
 #include "wiretypes.h"
 
@@ -27,6 +29,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,6 +39,7 @@ class AuthStore : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
+    Q_PROPERTY(PasskeyPrompt *passkeyPrompt READ passkeyPrompt CONSTANT)
 
 public:
     static inline const QString kSessionExpiredMessage = QStringLiteral("Session expired \u2014 please sign in again.");
@@ -91,9 +95,39 @@ public:
     QCoro::Task<bool> updateProfile(ProfileUpdatePatch patch);
     QCoro::Task<bool> uploadProfilePicture(QString filePath);
 
+    // Passkeys (authstore_passkeys.cpp). None of them throws: a failure ends in the
+    // result and, where noted, in lastError.
+    //
+    // The account's passkeys, in the service's order. nullopt while signed out, in
+    // the developer sign-in mode (nothing is sent), or when the list could not be
+    // loaded, which is not the same as having none; lastError is not touched.
+    QCoro::Task<std::optional<QList<PasskeyCredentialInfo>>> listPasskeys();
+    // Creates a passkey for the signed-in account; true when the service accepted
+    // it. Clears lastError, then leaves the failure's text there (none for a
+    // cancelled dialog). Signed out: false, nothing sent, lastError untouched.
+    QCoro::Task<bool> registerPasskey(std::optional<QString> nickname = std::nullopt);
+    // Signs in with a passkey, narrowed to `email` when given; true when signed in,
+    // exactly as after a password sign-in. Loading for the whole ceremony; errors
+    // as for registerPasskey.
+    QCoro::Task<bool> signInWithPasskey(std::optional<QString> email = std::nullopt);
+    // Deletes one passkey; true when the service did. A failure's text goes to
+    // lastError; a success leaves lastError as it was.
+    QCoro::Task<bool> deletePasskey(QString credentialId);
+
+    // The dialog of the security key ceremonies: every screen that starts one shows
+    // it (SecurityKeyDialog.qml).
+    PasskeyPrompt *passkeyPrompt() const { return m_passkeyPrompt; }
+    // The platform layer each ceremony gets; tests hand in a scripted one.
+    using PasskeyPlatformFactory = std::function<std::shared_ptr<PasskeyPlatform>(PasskeyPrompt &)>;
+    void setPasskeyPlatformFactory(PasskeyPlatformFactory factory);
+    // AppConfig's "PasskeysEnabled", read now, for the screens.
+    Q_INVOKABLE bool passkeysEnabled() const;
+
     // Fire-and-forget entry points for QML.
     Q_INVOKABLE void startLogin(const QString &email, const QString &password);
     Q_INVOKABLE void startSignOut();
+    // Passkey sign-in from the sign-in screen: an empty text passes no e-mail.
+    Q_INVOKABLE void startPasskeySignIn(const QString &email);
 
     QVariantMap currentUserForQml() const;
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
@@ -133,4 +167,8 @@ private:
     std::optional<QString> m_lastError;
     std::function<void()> m_onSignOut;
     quint64 m_generation = 0;
+    PasskeyPrompt *const m_passkeyPrompt = new PasskeyPrompt(this);
+    PasskeyPlatformFactory m_passkeyPlatformFactory = [](PasskeyPrompt &prompt) {
+        return std::shared_ptr<PasskeyPlatform>(makePasskeyPlatform(prompt));
+    };
 };

@@ -11,6 +11,7 @@ void RootController::setApp(AppState *app)
         return;
     Q_ASSERT_X(!m_app, "RootController", "the root view's AppState is set once");
     m_app = app;
+    m_passkeyNudge->setAuth(app ? app->auth() : nullptr);
     Q_EMIT appChanged();
     if (app)
         connect(app->auth(), &AuthStore::isAuthenticatedChanged, this, &RootController::afterSignIn);
@@ -46,9 +47,8 @@ void RootController::afterSignIn()
 
 QCoro::Task<> RootController::refreshAfterSignIn()
 {
-    // UsageStore.refresh is awaited here once the usage store exists, then the
-    // passkey enrolment nudge once passkeys exist.
-    co_return;
+    // UsageStore.refresh is awaited here once the usage store exists.
+    co_await m_passkeyNudge->nudge();
 }
 
 void RootController::seedSampleData(AppState &app)

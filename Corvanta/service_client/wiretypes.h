@@ -229,19 +229,6 @@ struct PasskeyEmptyBody {
     bool operator==(const PasskeyEmptyBody &) const = default;
 };
 
-// A credential descriptor of the creation and the request options.
-struct PasskeyDescriptor {
-    QString id = {};
-    std::optional<QString> type = {};
-    std::optional<QStringList> transports = {};
-    static constexpr auto fields = std::tuple{
-        json::field("id", &PasskeyDescriptor::id),
-        json::field("type", &PasskeyDescriptor::type),
-        json::field("transports", &PasskeyDescriptor::transports),
-    };
-    bool operator==(const PasskeyDescriptor &) const = default;
-};
-
 struct PasskeyCreationOptions {
     struct RP {
         QString id = {};
@@ -260,7 +247,19 @@ struct PasskeyCreationOptions {
         };
         bool operator==(const User &) const = default;
     };
-    using Descriptor = PasskeyDescriptor;
+    // A credential id the options name; its own type here and in
+    // PasskeyRequestOptions, of the same shape.
+    struct Descriptor {
+        QString id = {};  // base64url
+        std::optional<QString> type = {};
+        std::optional<QStringList> transports = {};
+        static constexpr auto fields = std::tuple{
+            json::field("id", &Descriptor::id),
+            json::field("type", &Descriptor::type),
+            json::field("transports", &Descriptor::transports),
+        };
+        bool operator==(const Descriptor &) const = default;
+    };
 
     RP rp = {};
     User user = {};
@@ -337,7 +336,19 @@ struct PasskeyAuthOptionsBody {
 };
 
 struct PasskeyRequestOptions {
-    using Descriptor = PasskeyDescriptor;
+    // A credential id the options name; its own type here and in
+    // PasskeyRequestOptions, of the same shape.
+    struct Descriptor {
+        QString id = {};  // base64url
+        std::optional<QString> type = {};
+        std::optional<QStringList> transports = {};
+        static constexpr auto fields = std::tuple{
+            json::field("id", &Descriptor::id),
+            json::field("type", &Descriptor::type),
+            json::field("transports", &Descriptor::transports),
+        };
+        bool operator==(const Descriptor &) const = default;
+    };
     QString challenge = {};
     std::optional<QString> rpId = {};
     std::optional<QList<Descriptor>> allowCredentials = {};

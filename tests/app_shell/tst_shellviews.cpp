@@ -129,6 +129,39 @@ private Q_SLOTS:
         }
     }
 
+    // An hour after the nudge was armed, signing in presents the passkey
+    // enrolment sheet over the main shell; "Not now" resolves the prompt for good.
+    void passkeyNudgePresentsTheEnrollmentSheet()
+    {
+        auto settings = JsonSettings::standard();
+        settings->setValue(QStringLiteral("passkey.nudgeArmedAt"),
+                           double(QDateTime::currentSecsSinceEpoch() - 2 * 3600));
+        settings->sync();
+        m_server->route("GET", QStringLiteral("/api/auth/webauthn/credentials"),
+                        [](const Request &) { return Reply::json("{\"credentials\": []}"); });
+        signInDirectly();
+        QTRY_VERIFY(shown("passkey.enroll"));
+        QVERIFY(shown("passkey.skip"));
+        screenshot(QStringLiteral("root-passkey-enrollment"));
+
+        m_harness->click(find("passkey.skip"));
+        QTRY_VERIFY(!shown("passkey.enroll"));
+        QCOMPARE(JsonSettings::standard()->value(QStringLiteral("passkey.promptResolved")).toBool(), true);
+        QVERIFY(m_server->requestsTo(QStringLiteral("/api/auth/webauthn/register/options")).isEmpty());
+    }
+
+    // A passkey list that could not be loaded shows no sheet and arms nothing.
+    void passkeyNudgeIgnoresAFailedList()
+    {
+        m_server->route("GET", QStringLiteral("/api/auth/webauthn/credentials"),
+                        [](const Request &) { return Reply::json("{\"error\": \"unavailable\"}", 503); });
+        signInDirectly();
+        QTRY_VERIFY(!m_server->requestsTo(QStringLiteral("/api/auth/webauthn/credentials")).isEmpty());
+        m_harness->settle(200);
+        QVERIFY(!shown("passkey.enroll"));
+        QVERIFY(!JsonSettings::standard()->contains(QStringLiteral("passkey.nudgeArmedAt")));
+    }
+
     // Rows, selection, the empty note, and the delete confirmation's texts.
     void sidebar()
     {

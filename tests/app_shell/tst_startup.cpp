@@ -118,7 +118,12 @@ private Q_SLOTS:
         QCoro::waitFor(root.startUp());
         QVERIFY(app.auth()->isAuthenticated());
         QCOMPARE(app.auth()->currentUser()->email, QStringLiteral("asha@example.in"));
-        QVERIFY2(m_server->requests().isEmpty(), "restoring sends nothing");
+        // Restoring sends nothing; the passkey nudge then lists the account's
+        // passkeys (from the start-up and from the sign-in it saw).
+        QVERIFY(!m_server->requests().isEmpty());
+        for (const Request &r : m_server->requests())
+            QCOMPARE(r.path, QStringLiteral("/api/auth/webauthn/credentials"));
+        m_server->clearRequests();
 
         // The announcements load starts only once the conversation list is in.
         bool boardInBeforeAnnouncements = false;
@@ -136,7 +141,7 @@ private Q_SLOTS:
 
         QStringList loads;
         for (const Request &r : m_server->requests())
-            if (r.path != kEvents)
+            if (r.path != kEvents && r.path != QStringLiteral("/api/auth/webauthn/credentials"))
                 loads.append(r.path);
         QCOMPARE(loads, (QStringList{kBoard, kAnnouncements}));
         QCOMPARE(m_server->streamConnections()[0].queryValue(QStringLiteral("access_token")),

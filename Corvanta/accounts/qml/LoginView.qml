@@ -11,7 +11,8 @@ import QtQuick.Templates as T
 Item {
     id: root
 
-    // The AuthStore: isLoading, lastError, startLogin(email, password).
+    // The AuthStore: isLoading, lastError, startLogin(email, password),
+    // startPasskeySignIn(email). Its security key dialog is the root view's.
     required property var auth
 
     property string email: ""
@@ -391,6 +392,14 @@ Item {
                                     border.width: submitButton.visualFocus ? 2 : 0
                                     border.color: Qt.lighter(Theme.accent, 1.6)
                                 }
+                            }
+
+                            // "Sign in with a passkey", while passkeys are enabled.
+                            PasskeySignInButton {
+                                Layout.fillWidth: true
+                                implicitHeight: 40
+                                auth: root.auth
+                                email: root.email
                             }
 
                             // The web link.

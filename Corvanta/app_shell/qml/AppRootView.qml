@@ -5,7 +5,9 @@ import QtQuick
 
 // The main window's content: the main shell while a user is signed in, else the
 // sign-in screen, over the brand canvas pattern. It runs the start-up sequence
-// once when it comes on screen.
+// once when it comes on screen, presents the passkey enrolment sheet when the
+// nudge asks for it, and shows the security key dialog of either face's passkey
+// ceremonies.
 Item {
     id: root
 
@@ -37,6 +39,27 @@ Item {
         LoginView {
             auth: AppState.auth
         }
+    }
+
+    // Each presentation starts afresh; either outcome resolves the prompt.
+    PasskeyEnrollmentSheet {
+        id: passkeyEnrollment
+        objectName: "passkey.enrollmentSheet"
+        auth: AppState.auth
+        onFinish: registered => controller.passkeyNudge.finishEnrollment(registered)
+        onClosed: controller.passkeyNudge.showEnrollment = false
+    }
+
+    Connections {
+        target: controller.passkeyNudge
+        function onShowEnrollmentChanged() {
+            if (controller.passkeyNudge.showEnrollment)
+                passkeyEnrollment.open()
+        }
+    }
+
+    SecurityKeyDialog {
+        prompt: AppState.auth.passkeyPrompt
     }
 
     Component.onCompleted: {

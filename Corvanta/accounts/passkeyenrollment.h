@@ -1,0 +1,76 @@
+#pragma once
+
+// PasskeyEnrollment: the state and actions of the passkey enrolment sheet
+// (PasskeyEnrollmentSheet.qml). The sheet registers a passkey through the auth
+// store, shows the store's error text when that fails, and reports the outcome
+// once through finished() before it asks to be closed.
+//
+//   enroll()  working, error cleared; AuthStore::registerPasskey() without a
+//             nickname. Success: not working, finished(true), dismissRequested().
+//             Failure: the store's lastError is copied into errorText at once;
+//             after failurePause (2 s) the buttons are enabled again.
+//   skip()    finished(false), then dismissRequested(); nothing is sent.
+
+#include <QtQml/qqmlregistration.h>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+
+class AuthStore;
+
+class PasskeyEnrollment : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AuthStore *auth READ auth WRITE setAuth NOTIFY authChanged)
+    Q_PROPERTY(bool working READ working NOTIFY workingChanged)
+    Q_PROPERTY(QString errorText READ errorTextForQml NOTIFY errorTextChanged)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY errorTextChanged)
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString explanation READ explanation CONSTANT)
+    Q_PROPERTY(QString enrollTitle READ enrollTitle NOTIFY workingChanged)
+    Q_PROPERTY(QString skipTitle READ skipTitle CONSTANT)
+
+public:
+    explicit PasskeyEnrollment(QObject *parent = nullptr);
+
+    AuthStore *auth() const { return m_auth; }
+    void setAuth(AuthStore *auth);
+
+    bool working() const { return m_working; }
+    const std::optional<QString> &errorText() const { return m_errorText; }
+    QString errorTextForQml() const { return m_errorText.value_or(QString()); }
+    bool hasError() const { return m_errorText.has_value(); }
+
+    static QString title();
+    static QString explanation();
+    QString enrollTitle() const;
+    static QString skipTitle();
+
+    // How long the controls stay disabled after a failure, with the error shown.
+    std::chrono::milliseconds failurePause = std::chrono::seconds(2);
+
+    Q_INVOKABLE void enroll();
+    Q_INVOKABLE void skip();
+    // A new presentation: no error from an earlier one. Ignored while working.
+    Q_INVOKABLE void reset();
+
+Q_SIGNALS:
+    void authChanged();
+    void workingChanged();
+    void errorTextChanged();
+    void finished(bool registered);
+    void dismissRequested();
+
+private:
+    QCoro::Task<void> run();
+    void setWorking(bool working);
+    void setErrorText(const std::optional<QString> &text);
+
+    QPointer<AuthStore> m_auth;
+    bool m_working = false;
+    std::optional<QString> m_errorText;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+// PasskeyNudge: the root view's nudge towards a passkey, kept in two settings of
+// this computer's user (not of the service account; signing out keeps them):
+//
+//   "passkey.promptResolved"  true once the account is known to have a passkey or
+//                             the user finished the enrolment sheet either way
+//   "passkey.nudgeArmedAt"    when the nudge was armed, seconds since 1970 (0: not)
+//
+// nudge(), run after start-up and after every sign-in:
+//   1. passkeys disabled, nobody signed in, or already resolved: nothing;
+//   2. list the account's passkeys; a list that could not be loaded ends here (it
+//      says nothing about whether the account has passkeys);
+//   3. one or more: resolved;
+//   4. none: the first time, arm (store the time); once an hour has passed since
+//      arming, ask for the enrolment sheet (showEnrollment), every time until resolved.
+//
+// The sheet's completion calls finishEnrollment(), which resolves the prompt for
+// either outcome.
+
+#include <QtQml/qqmlregistration.h>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class AuthStore;
+
+class PasskeyNudge : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(AuthStore *auth READ auth WRITE setAuth NOTIFY authChanged)
+    Q_PROPERTY(bool showEnrollment READ showEnrollment WRITE setShowEnrollment NOTIFY showEnrollmentChanged)
+
+public:
+    static inline const QString kPromptResolvedKey = QStringLiteral("passkey.promptResolved");
+    static inline const QString kNudgeArmedAtKey = QStringLiteral("passkey.nudgeArmedAt");
+    static constexpr double kDelaySeconds = 3600;
+
+    explicit PasskeyNudge(QObject *parent = nullptr);
+
+    AuthStore *auth() const { return m_auth; }
+    void setAuth(AuthStore *auth);
+
+    bool showEnrollment() const { return m_showEnrollment; }
+    void setShowEnrollment(bool show);
+
+    // The two stored values, with their defaults while absent.
+    static bool promptResolved();
+    static double nudgeArmedAt();
+
+    // Seconds since 1970-01-01 00:00 UTC, with fraction; replaceable in tests.
+    std::function<double()> now;
+
+    QCoro::Task<void> nudge();
+    Q_INVOKABLE void start() { nudge(); }
+    Q_INVOKABLE void finishEnrollment(bool registered);
+
+Q_SIGNALS:
+    void authChanged();
+    void showEnrollmentChanged();
+
+private:
+    QPointer<AuthStore> m_auth;
+    bool m_showEnrollment = false;
+};

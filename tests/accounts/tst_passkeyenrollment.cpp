@@ -1,0 +1,355 @@
+// The enrolment sheet's state and the root view's nudge, over the real auth
+// store and the stand-in service, with a scripted passkey platform.
+
+#include "awaittask.h"
+#include "authstore.h"
+#include "fakepasskeyplatform.h"
+#include "jsonsettings.h"
+#include "passkeyenrollment.h"
+#include "passkeynudge.h"
+#include "standinserver.h"
+#include "testenv.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using standin::Reply;
+using standin::Request;
+
+namespace {
+
+QByteArray j(const char *text)
+{
+    return QByteArray(text).replace('\'', '"');
+}
+
+Reply registerOptions()
+{
+    return Reply::json(
+        j("{'handle': 'h', 'options': {'rp': {'id': 'corvanta.app'}, "
+          "'user': {'id': 'dXNlcg', 'name': 'asha@rao.law'}, 'challenge': 'Y2hhbGxlbmdl'}}"));
+}
+
+constexpr double kArmedAt = 1'767'225'600.0;  // 2026-01-01 00:00 UTC
+
+}  // namespace
+
+class TestPasskeyEnrollment : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<AuthStore> auth;
+    std::shared_ptr<FakePasskeyPlatform> platform;
+    QByteArray credentialsReply;
+    int credentialsStatus = 200;
+
+    void signIn()
+    {
+        auth->setCurrentTokens(AuthTokens{QStringLiteral("A0"), std::nullopt, std::nullopt});
+        UserProfile user;
+        user.id = QStringLiteral("u-0");
+        user.email = QStringLiteral("asha@rao.law");
+        auth->setCurrentUser(user);
+    }
+
+    // A nudge whose clock reads `t`.
+    std::unique_ptr<PasskeyNudge> nudgeAt(double t)
+    {
+        auto nudge = std::make_unique<PasskeyNudge>();
+        nudge->setAuth(auth.get());
+        nudge->now = [t] { return t; };
+        return nudge;
+    }
+
+    int listRequests() const { return server->requestsTo(QStringLiteral("/api/auth/webauthn/credentials")).size(); }
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    // The sheet.
+    void texts();
+    void enrollSucceeds();
+    void enrollFailsWithMessage();
+    void enrollFailsWithoutMessage();
+    void skip();
+
+    // The nudge.
+    void nudgeDoesNothing_data();
+    void nudgeDoesNothing();
+    void nudgeResolvesWhenAPasskeyExists();
+    void nudgeArmsFirst();
+    void nudgeShowsAfterAnHour_data();
+    void nudgeShowsAfterAnHour();
+    void nudgeIgnoresAFailedList_data();
+    void nudgeIgnoresAFailedList();
+    void finishingTheSheetResolves_data();
+    void finishingTheSheetResolves();
+};
+
+void TestPasskeyEnrollment::init()
+{
+    QVERIFY(testenv::isolated());
+    testenv::resetConfig();
+    JsonSettings::standard()->setValue(QStringLiteral("PasskeyRelyingPartyID"), QStringLiteral("corvanta.app"));
+    server = std::make_unique<standin::Server>();
+    QVERIFY(server->listen());
+    api = std::make_unique<APIClient>(server->baseUrl());
+    api->authProvider = [this] { return auth ? auth->currentTokens() : std::nullopt; };
+    auth = std::make_unique<AuthStore>(*api);
+    platform = std::make_shared<FakePasskeyPlatform>();
+    auth->setPasskeyPlatformFactory([this](PasskeyPrompt &) { return platform; });
+    credentialsReply = j("{'credentials': []}");
+    credentialsStatus = 200;
+
+    server->route("POST", QStringLiteral("/api/auth/webauthn/register/options"),
+                  [](const Request &) { return registerOptions(); });
+    server->route("POST", QStringLiteral("/api/auth/webauthn/register/verify"),
+                  [](const Request &) { return Reply::json(j("{}")); });
+    server->route("GET", QStringLiteral("/api/auth/webauthn/credentials"),
+                  [this](const Request &) { return Reply::json(credentialsReply, credentialsStatus); });
+}
+
+void TestPasskeyEnrollment::cleanup()
+{
+    auth.reset();
+    api.reset();
+    server.reset();
+}
+
+// ---------------------------------------------------------------------------
+// The sheet
+
+void TestPasskeyEnrollment::texts()
+{
+    PasskeyEnrollment sheet;
+    QCOMPARE(PasskeyEnrollment::title(), QStringLiteral("Set up a passkey"));
+    QCOMPARE(sheet.enrollTitle(), QStringLiteral("Set up passkey"));
+    QCOMPARE(PasskeyEnrollment::skipTitle(), QStringLiteral("Not now"));
+    QCOMPARE(sheet.failurePause, std::chrono::milliseconds(2000));
+#ifdef Q_OS_MACOS
+    QVERIFY(PasskeyEnrollment::explanation().contains(QStringLiteral("iCloud Keychain")));
+#else
+    // Linux builds speak of the security key, not of the Mac's vendor.
+    const QString explanation = PasskeyEnrollment::explanation();
+    QVERIFY(explanation.contains(QStringLiteral("security key")));
+    for (const char *word : {"Touch ID", "Mac", "iCloud", "Apple", "macOS"})
+        QVERIFY2(!explanation.contains(QLatin1StringView(word)), word);
+    QVERIFY(explanation.contains(QStringLiteral(" \u2014 ")));
+#endif
+}
+
+void TestPasskeyEnrollment::enrollSucceeds()
+{
+    signIn();
+    PasskeyEnrollment sheet;
+    sheet.setAuth(auth.get());
+    QStringList events;
+    connect(&sheet, &PasskeyEnrollment::finished, this,
+            [&](bool registered) { events << (registered ? "finished(true)" : "finished(false)"); });
+    connect(&sheet, &PasskeyEnrollment::dismissRequested, this, [&] { events << "dismiss"; });
+    platform->pauseMs = 30;
+
+    sheet.enroll();
+    QVERIFY(sheet.working());
+    QCOMPARE(sheet.enrollTitle(), QStringLiteral("Setting up\u2026"));
+    sheet.enroll();  // disabled while working
+    sheet.skip();
+    QVERIFY(QTest::qWaitFor([&] { return !events.isEmpty(); }));
+    QCOMPARE(events, (QStringList{"finished(true)", "dismiss"}));
+    QVERIFY(!sheet.working());
+    QVERIFY(!sheet.hasError());
+    QCOMPARE(platform->creations.size(), 1);
+    const QList<Request> verify = server->requestsTo(QStringLiteral("/api/auth/webauthn/register/verify"));
+    QCOMPARE(verify.size(), 1);
+    QVERIFY(!verify.first().json().object().contains(QStringLiteral("nickname")));
+}
+
+// The error shows as soon as the registration fails; the buttons stay disabled
+// for the pause, then come back with the error still shown. A retry clears it.
+void TestPasskeyEnrollment::enrollFailsWithMessage()
+{
+    signIn();
+    platform->onCreate = [](const auto &) -> PasskeyCreationResult {
+        throw PasskeyPlatformError::failed(QStringLiteral("The security key was not touched in time. Try again."));
+    };
+    PasskeyEnrollment sheet;
+    sheet.setAuth(auth.get());
+    sheet.failurePause = std::chrono::milliseconds(300);
+    QSignalSpy finished(&sheet, &PasskeyEnrollment::finished);
+    QSignalSpy dismissed(&sheet, &PasskeyEnrollment::dismissRequested);
+
+    sheet.enroll();
+    QVERIFY(QTest::qWaitFor([&] { return sheet.hasError(); }));
+    QCOMPARE(sheet.errorText(), QStringLiteral("The security key was not touched in time. Try again."));
+    QVERIFY(sheet.working());
+    QVERIFY(QTest::qWaitFor([&] { return !sheet.working(); }));
+    QCOMPARE(sheet.errorText(), QStringLiteral("The security key was not touched in time. Try again."));
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(dismissed.count(), 0);
+
+    platform->onCreate = [](const auto &) { return FakePasskeyPlatform::cannedCreation(); };
+    platform->pauseMs = 50;
+    sheet.enroll();
+    QVERIFY(!sheet.hasError());
+    QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }));
+    QCOMPARE(finished.first().first().toBool(), true);
+}
+
+void TestPasskeyEnrollment::enrollFailsWithoutMessage()
+{
+    signIn();
+    platform->onCreate = [](const auto &) -> PasskeyCreationResult { throw PasskeyPlatformError::canceled(); };
+    PasskeyEnrollment sheet;
+    sheet.setAuth(auth.get());
+    sheet.failurePause = std::chrono::milliseconds(100);
+    QSignalSpy errors(&sheet, &PasskeyEnrollment::errorTextChanged);
+    sheet.enroll();
+    QVERIFY(QTest::qWaitFor([&] { return !sheet.working(); }));
+    QVERIFY(!sheet.hasError());
+    QCOMPARE(errors.count(), 0);
+}
+
+void TestPasskeyEnrollment::skip()
+{
+    signIn();
+    PasskeyEnrollment sheet;
+    sheet.setAuth(auth.get());
+    QStringList events;
+    connect(&sheet, &PasskeyEnrollment::finished, this,
+            [&](bool registered) { events << (registered ? "finished(true)" : "finished(false)"); });
+    connect(&sheet, &PasskeyEnrollment::dismissRequested, this, [&] { events << "dismiss"; });
+    sheet.skip();
+    QCOMPARE(events, (QStringList{"finished(false)", "dismiss"}));
+    QVERIFY(server->requests().isEmpty());
+}
+
+// ---------------------------------------------------------------------------
+// The nudge
+
+void TestPasskeyEnrollment::nudgeDoesNothing_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::newRow("passkeys disabled") << "disabled";
+    QTest::newRow("signed out") << "signed out";
+    QTest::newRow("already resolved") << "resolved";
+}
+
+void TestPasskeyEnrollment::nudgeDoesNothing()
+{
+    QFETCH(QString, why);
+    if (why != u"signed out")
+        signIn();
+    if (why == u"disabled")
+        JsonSettings::standard()->setValue(QStringLiteral("PasskeysEnabled"), false);
+    if (why == u"resolved")
+        JsonSettings::standard()->setValue(PasskeyNudge::kPromptResolvedKey, true);
+    auto nudge = nudgeAt(kArmedAt);
+    testing::await(nudge->nudge());
+    QCOMPARE(listRequests(), 0);
+    QVERIFY(!nudge->showEnrollment());
+    QVERIFY(!JsonSettings::standard()->contains(PasskeyNudge::kNudgeArmedAtKey));
+}
+
+void TestPasskeyEnrollment::nudgeResolvesWhenAPasskeyExists()
+{
+    signIn();
+    credentialsReply = j("{'credentials': [{'credentialId': 'a'}]}");
+    auto nudge = nudgeAt(kArmedAt);
+    testing::await(nudge->nudge());
+    QCOMPARE(listRequests(), 1);
+    QVERIFY(PasskeyNudge::promptResolved());
+    QVERIFY(!nudge->showEnrollment());
+
+    // Resolved for good on this computer, whatever the account has later.
+    credentialsReply = j("{'credentials': []}");
+    testing::await(nudgeAt(kArmedAt + 10 * 3600)->nudge());
+    QCOMPARE(listRequests(), 1);
+}
+
+void TestPasskeyEnrollment::nudgeArmsFirst()
+{
+    signIn();
+    auto nudge = nudgeAt(kArmedAt + 0.25);
+    testing::await(nudge->nudge());
+    QCOMPARE(PasskeyNudge::nudgeArmedAt(), kArmedAt + 0.25);
+    QVERIFY(!nudge->showEnrollment());
+    QVERIFY(!PasskeyNudge::promptResolved());
+
+    // A later nudge within the hour neither shows nor moves the arming time.
+    testing::await(nudgeAt(kArmedAt + 1800)->nudge());
+    QCOMPARE(PasskeyNudge::nudgeArmedAt(), kArmedAt + 0.25);
+}
+
+void TestPasskeyEnrollment::nudgeShowsAfterAnHour_data()
+{
+    QTest::addColumn<double>("elapsed");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("3599.9 s") << 3599.9 << false;
+    QTest::newRow("exactly 3600 s") << 3600.0 << true;
+    QTest::newRow("a day") << 86400.0 << true;
+    QTest::newRow("clock set back") << -60.0 << false;
+}
+
+void TestPasskeyEnrollment::nudgeShowsAfterAnHour()
+{
+    QFETCH(double, elapsed);
+    QFETCH(bool, shown);
+    signIn();
+    JsonSettings::standard()->setValue(PasskeyNudge::kNudgeArmedAtKey, kArmedAt);
+    auto nudge = nudgeAt(kArmedAt + elapsed);
+    testing::await(nudge->nudge());
+    QCOMPARE(nudge->showEnrollment(), shown);
+    QCOMPARE(PasskeyNudge::nudgeArmedAt(), kArmedAt);
+    QVERIFY(!PasskeyNudge::promptResolved());
+}
+
+void TestPasskeyEnrollment::nudgeIgnoresAFailedList_data()
+{
+    QTest::addColumn<bool>("armed");
+    QTest::newRow("not yet armed") << false;
+    QTest::newRow("armed over an hour ago") << true;
+}
+
+// A list that did not load says nothing about the account: no arming, no sheet.
+void TestPasskeyEnrollment::nudgeIgnoresAFailedList()
+{
+    QFETCH(bool, armed);
+    signIn();
+    if (armed)
+        JsonSettings::standard()->setValue(PasskeyNudge::kNudgeArmedAtKey, kArmedAt);
+    credentialsReply = j("{'error': 'unavailable'}");
+    credentialsStatus = 503;
+    auto nudge = nudgeAt(kArmedAt + 7200);
+    testing::await(nudge->nudge());
+    QCOMPARE(listRequests(), 1);
+    QVERIFY(!nudge->showEnrollment());
+    QCOMPARE(PasskeyNudge::nudgeArmedAt(), armed ? kArmedAt : 0.0);
+    QVERIFY(!PasskeyNudge::promptResolved());
+}
+
+void TestPasskeyEnrollment::finishingTheSheetResolves_data()
+{
+    QTest::addColumn<bool>("registered");
+    QTest::newRow("registered") << true;
+    QTest::newRow("not now") << false;
+}
+
+void TestPasskeyEnrollment::finishingTheSheetResolves()
+{
+    QFETCH(bool, registered);
+    signIn();
+    JsonSettings::standard()->setValue(PasskeyNudge::kNudgeArmedAtKey, kArmedAt);
+    auto nudge = nudgeAt(kArmedAt + 3600);
+    nudge->finishEnrollment(registered);
+    QVERIFY(PasskeyNudge::promptResolved());
+    testing::await(nudge->nudge());
+    QVERIFY(!nudge->showEnrollment());
+    QCOMPARE(listRequests(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestPasskeyEnrollment)
+#include "tst_passkeyenrollment.moc"
