@@ -1,8 +1,10 @@
 // The whole endpoint catalogue against the stand-in's demo account, in-process:
-// what reaches the service for each call, and that the demo's replies decode.
+// what reaches the service for each call, and that the demo's replies decode
+// into the app's own records.
 #include "awaittask.h"
 #include "demoservice.h"
 #include "endpoints.h"
+#include "records.h"
 #include "standinserver.h"
 
 #include <QJsonArray>
@@ -15,104 +17,6 @@ using testing::await;
 using testing::awaitError;
 
 namespace {
-
-// Local stand-ins for the data model's shared records, checking that the demo's
-// replies have their shape.
-struct Matter {
-    QString id;
-    QString title;
-    std::optional<QString> practiceArea;
-    std::optional<QString> clientName;
-    std::optional<QString> caseNumber;
-    QString status;
-    QDateTime createdAt;
-    static constexpr auto fields = std::tuple{
-        json::field("id", &Matter::id),
-        json::field("title", &Matter::title),
-        json::field("practiceArea", &Matter::practiceArea),
-        json::field("clientName", &Matter::clientName),
-        json::field("caseNumber", &Matter::caseNumber),
-        json::field("status", &Matter::status),
-        json::field("createdAt", &Matter::createdAt),
-    };
-};
-
-struct Announcement {
-    QString id;
-    QString title;
-    QString body;
-    QString severity;
-    bool dismissed = false;
-    static constexpr auto fields = std::tuple{
-        json::field("id", &Announcement::id),
-        json::field("title", &Announcement::title),
-        json::field("message", &Announcement::body),
-        json::field("level", &Announcement::severity),
-        json::field("dismissed", &Announcement::dismissed, json::OrDefault),
-    };
-};
-
-struct ReferrerSummary {
-    std::optional<QString> code;
-    qint64 qualifiedCount = 0;
-    qint64 sixMonthCount = 0;
-    qint64 totalCount = 0;
-    bool unlocked = false;
-    std::optional<QDateTime> unlockedAt;
-    qint64 required = 0;
-    bool hasReferrer = false;
-    static constexpr auto fields = std::tuple{
-        json::field("code", &ReferrerSummary::code),
-        json::field("qualifiedCount", &ReferrerSummary::qualifiedCount),
-        json::field("sixMonthCount", &ReferrerSummary::sixMonthCount),
-        json::field("totalCount", &ReferrerSummary::totalCount),
-        json::field("unlocked", &ReferrerSummary::unlocked),
-        json::field("unlockedAt", &ReferrerSummary::unlockedAt),
-        json::field("required", &ReferrerSummary::required),
-        json::field("hasReferrer", &ReferrerSummary::hasReferrer),
-    };
-};
-
-struct SkillCard {
-    qint64 id = 0;
-    QString title;
-    std::optional<QString> description;
-    std::optional<QString> helperText;
-    std::optional<QString> icon;
-    std::optional<QString> promptTemplate;
-    bool isClickable = false;
-    static constexpr auto fields = std::tuple{
-        json::field("id", &SkillCard::id),
-        json::field("title", &SkillCard::title),
-        json::field("description", &SkillCard::description),
-        json::field("helperText", &SkillCard::helperText),
-        json::field("icon", &SkillCard::icon),
-        json::field("promptTemplate", &SkillCard::promptTemplate),
-        json::field("isClickable", &SkillCard::isClickable),
-    };
-};
-
-struct SkillCategory {
-    QString name;
-    QList<SkillCard> skills;
-    static constexpr auto fields =
-        std::tuple{json::field("name", &SkillCategory::name), json::field("skills", &SkillCategory::skills)};
-};
-
-struct StageResponse {
-    qint64 stagingID = 0;
-    QString sessionID;
-    QString originalFilename;
-    std::optional<qint64> fileSizeBytes;
-    std::optional<QString> contentType;
-    static constexpr auto fields = std::tuple{
-        json::field("stagingId", &StageResponse::stagingID),
-        json::field("sessionId", &StageResponse::sessionID),
-        json::field("originalFilename", &StageResponse::originalFilename),
-        json::field("fileSizeBytes", &StageResponse::fileSizeBytes),
-        json::field("contentType", &StageResponse::contentType),
-    };
-};
 
 // The session the calls run in, shared by the rows of the table.
 struct Session {
