@@ -53,18 +53,6 @@ struct Score {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-// The headers the client chose, in order, without the connection's own.
-Headers appHeaders(const Request &request)
-{
-    static const QList<QByteArray> transport = {"host", "connection", "content-length", "accept-encoding",
-                                                "accept-language"};
-    Headers out;
-    for (const auto &h : request.headers)
-        if (!transport.contains(h.first))
-            out.append(h);
-    return out;
-}
-
 Reply unauthorized(const QByteArray &code = "token_expired")
 {
     return Reply::json(R"({"error":")" + code + R"(","message":"Access token expired"})", 401);
@@ -255,7 +243,7 @@ void TestAPIClient::headersAndURL()
     const Request &sent = m_server->requests().first();
     QCOMPARE(sent.method, method);
     QCOMPARE(sent.rawTarget, target);
-    QCOMPARE(appHeaders(sent), headers);
+    QCOMPARE(sent.clientHeaders(), headers);
     if (withBody) {
         QCOMPARE(sent.json().object(), (QJsonObject{{"message", "Is anticipatory bail available?"},
                                                     {"agent_type", "varo"},

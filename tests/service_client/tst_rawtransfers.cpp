@@ -30,17 +30,6 @@ struct Speak {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-Headers appHeaders(const Request &request)
-{
-    static const QList<QByteArray> transport = {"host", "connection", "content-length", "accept-encoding",
-                                                "accept-language"};
-    Headers out;
-    for (const auto &h : request.headers)
-        if (!transport.contains(h.first))
-            out.append(h);
-    return out;
-}
-
 QByteArray boundaryOf(const Request &request)
 {
     const QByteArray type = request.header("content-type");
@@ -229,7 +218,7 @@ void TestRawTransfers::uploadRequest()
             .match(QString::fromLatin1(boundary))
             .hasMatch(),
         boundary.constData());
-    QCOMPARE(appHeaders(sent), (Headers{{"content-type", "multipart/form-data; boundary=" + boundary},
+    QCOMPARE(sent.clientHeaders(), (Headers{{"content-type", "multipart/form-data; boundary=" + boundary},
                                         {"accept", "application/json"},
                                         {"authorization", "Bearer access-1"},
                                         {"x-csrf-token", "csrf-1"},
@@ -348,12 +337,12 @@ void TestRawTransfers::getDataSendsOnlyAuthorization()
     QCOMPARE(reply.body, QByteArray("%PDF-1.7 bytes"));
     QCOMPARE(reply.header("content-type"), QByteArray("application/pdf"));
     QCOMPARE(reply.header("x-document-title"), QByteArray("Bail order"));
-    QCOMPARE(appHeaders(m_server->requests().first()),
+    QCOMPARE(m_server->requests().first().clientHeaders(),
              (Headers{{"authorization", "Bearer access-1"}, {"user-agent", "Corvanta-Linux/0.1"}}));
 
     m_tokens.reset();
     await(m_api->getData(QStringLiteral("/api/vault/files/v1/content")));
-    QCOMPARE(appHeaders(m_server->requests().last()), (Headers{{"user-agent", "Corvanta-Linux/0.1"}}));
+    QCOMPARE(m_server->requests().last().clientHeaders(), (Headers{{"user-agent", "Corvanta-Linux/0.1"}}));
 }
 
 void TestRawTransfers::getDataReplies()
@@ -434,7 +423,7 @@ void TestRawTransfers::postForData()
     QCOMPARE(m_refreshCalls, 1);
     const QList<Request> sent = m_server->requests();
     QCOMPARE(sent.size(), 2);
-    QCOMPARE(appHeaders(sent[1]), (Headers{{"content-type", "application/json"},
+    QCOMPARE(sent[1].clientHeaders(), (Headers{{"content-type", "application/json"},
                                            {"authorization", "Bearer access-2"},
                                            {"x-csrf-token", "csrf-1"},
                                            {"user-agent", "Corvanta-Linux/0.1"}}));

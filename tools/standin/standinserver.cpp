@@ -15,20 +15,34 @@ constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 409: return "Conflict";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 201:
+            return "Created";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 409:
+            return "Conflict";
+        case 413:
+            return "Payload Too Large";
+        case 422:
+            return "Unprocessable Entity";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -46,6 +60,17 @@ QByteArray Request::header(const QByteArray &name) const
         if (key == lower)
             return value;
     return {};
+}
+
+QList<QPair<QByteArray, QByteArray>> Request::clientHeaders() const
+{
+    static const QList<QByteArray> transport = {"host", "connection", "content-length", "accept-encoding",
+                                                "accept-language"};
+    QList<QPair<QByteArray, QByteArray>> out;
+    for (const auto &h : headers)
+        if (!transport.contains(h.first))
+            out.append(h);
+    return out;
 }
 
 bool Request::hasHeader(const QByteArray &name) const
@@ -476,25 +501,26 @@ void Server::writeReply(Connection *c, const Reply &reply, bool keepAlive)
 {
     QTcpSocket *socket = c->socket;
     switch (reply.mode) {
-    case Reply::Mode::Drop:
-        socket->abort();
-        return;
-    case Reply::Mode::Silence:
-        return;
-    case Reply::Mode::EventStream: {
-        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-                          "Transfer-Encoding: chunked\r\n";
-        for (const auto &[k, v] : reply.headers)
-            head += k + ": " + v + "\r\n";
-        socket->write(head + "\r\n");
-        socket->flush();
-        c->busy = true;  // the connection now belongs to the stream
-        m_streams.append(socket);
-        emit streamOpened();
-        return;
-    }
-    case Reply::Mode::Normal:
-        break;
+        case Reply::Mode::Drop:
+            socket->abort();
+            return;
+        case Reply::Mode::Silence:
+            return;
+        case Reply::Mode::EventStream: {
+            QByteArray head =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
+                "Transfer-Encoding: chunked\r\n";
+            for (const auto &[k, v] : reply.headers)
+                head += k + ": " + v + "\r\n";
+            socket->write(head + "\r\n");
+            socket->flush();
+            c->busy = true;  // the connection now belongs to the stream
+            m_streams.append(socket);
+            emit streamOpened();
+            return;
+        }
+        case Reply::Mode::Normal:
+            break;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto &[k, v] : reply.headers)

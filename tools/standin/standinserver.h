@@ -29,15 +29,18 @@ struct FormPart {
 // One request exactly as the stand-in received it.
 struct Request {
     QByteArray method;
-    QString path;                              // decoded path, no query
-    QByteArray rawTarget;                      // request target as sent
-    QList<QPair<QString, QString>> query;      // decoded, in order
+    QString path;                                  // decoded path, no query
+    QByteArray rawTarget;                          // request target as sent
+    QList<QPair<QString, QString>> query;          // decoded, in order
     QList<QPair<QByteArray, QByteArray>> headers;  // names lower-cased, in order
     QByteArray body;
-    QList<FormPart> parts;                     // parsed multipart parts, if any
-    QHash<QString, QString> params;            // ":name" segments of the matched route
+    QList<FormPart> parts;           // parsed multipart parts, if any
+    QHash<QString, QString> params;  // ":name" segments of the matched route
 
     QByteArray header(const QByteArray &name) const;  // case-insensitive; first match
+    // The headers the client chose, in order, without the ones its HTTP stack adds
+    // for the connection (host, connection, content-length, accept-encoding/-language).
+    QList<QPair<QByteArray, QByteArray>> clientHeaders() const;
     bool hasHeader(const QByteArray &name) const;
     QString queryValue(const QString &key) const;
     bool hasQuery(const QString &key) const;
@@ -62,7 +65,11 @@ struct Reply {
     static Reply silence();  // never answers; the connection stays open
     static Reply drop();     // closes the connection without an answer
     static Reply eventStream();
-    Reply &after(int ms) { delayMs = ms; return *this; }
+    Reply &after(int ms)
+    {
+        delayMs = ms;
+        return *this;
+    }
     Reply &withHeader(const QByteArray &name, const QByteArray &value);
 };
 
@@ -78,7 +85,7 @@ public:
 
     bool listen(quint16 port = 0);  // 0 picks a free port
     quint16 port() const;
-    QUrl baseUrl() const;           // http://127.0.0.1:<port>
+    QUrl baseUrl() const;  // http://127.0.0.1:<port>
 
     // Routes: method plus a path pattern where ":name" matches one segment and a
     // trailing "*" matches the rest. A later route for the same method and
@@ -95,9 +102,9 @@ public:
     int openStreamCount() const;
     const QList<Request> &streamConnections() const { return m_streamRequests; }
     void sendEvent(const QByteArray &id, const QByteArray &data);  // "id:" and "data:" lines + blank line
-    void sendRaw(const QByteArray &bytes);  // written as one chunk, as it stands
-    void closeStreams();                    // ends the chunked body and closes
-    void dropStreams();                     // aborts the connections
+    void sendRaw(const QByteArray &bytes);                         // written as one chunk, as it stands
+    void closeStreams();                                           // ends the chunked body and closes
+    void dropStreams();                                            // aborts the connections
 
     int connectionCount() const { return m_connectionsAccepted; }
 
