@@ -30,4 +30,4 @@ build_type=${CORVANTA_BUILD_TYPE:-RelWithDebInfo}
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DCORVANTA_WERROR="$werror" >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "${CORVANTA_JOBS:-$(nproc)}"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Corvanta and runs every test inside a private D-Bus session with an
 # unlocked Secret Service, offscreen, with a throwaway HOME and runtime folder.
+# Arguments go to ctest (e.g. `-R tst_chat` for some tests); CORVANTA_JOBS caps
+# the parallel compile jobs and tests.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/tools/setup.sh"
@@ -15,5 +17,5 @@ export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
 cd "$root/build"
 dbus-run-session -- sh -c '
     echo -n corvanta | gnome-keyring-daemon --unlock --components=secrets >/dev/null
-    exec ctest --output-on-failure --parallel "$(nproc)" --timeout 300
-'
+    exec ctest --output-on-failure --parallel "${CORVANTA_JOBS:-$(nproc)}" --timeout 300 "$@"
+' sh "$@"

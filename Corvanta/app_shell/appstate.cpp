@@ -158,6 +158,8 @@ NotificationService *AppState::notifications() const
 
 void AppState::resetUserData()
 {
+    // First, so that no reply still in flight writes into a store after this.
+    m_api->advanceSignInEpoch();
     m_activeChat->startNewChat();
     m_sessionList->setSessions({});
     m_sessionList->setLastError(std::nullopt);

@@ -100,6 +100,18 @@ public:
 
     const QUrl &baseURL() const { return m_baseURL; }
 
+    // The sign-in epoch moves on at every sign-out (AppState::resetUserData). A
+    // store's asynchronous continuation reads it before it awaits and writes only
+    // while it is still current, so no reply that lands after a sign-out reaches
+    // the next user:
+    //     const quint64 epoch = m_api->signInEpoch();
+    //     auto reply = co_await m_api->request<Reply>(...);
+    //     if (!m_api->isCurrentEpoch(epoch))
+    //         co_return;
+    quint64 signInEpoch() const { return m_signInEpoch; }
+    bool isCurrentEpoch(quint64 epoch) const { return epoch == m_signInEpoch; }
+    void advanceSignInEpoch() { ++m_signInEpoch; }
+
     AuthProvider authProvider;
     TokenRefresher tokenRefresher;
     SessionReplacedHandler onSessionReplaced;
@@ -204,6 +216,7 @@ private:
     static QByteArray encodeBody(const Body &body, json::KeyStrategy keys);
 
     QUrl m_baseURL;
+    quint64 m_signInEpoch = 0;
     QNetworkAccessManager *m_network;
     RefreshCoordinator m_refreshCoordinator;
 };
