@@ -59,7 +59,9 @@ AppState::AppState(QObject *parent) : QObject(parent)
     step("activeChat");
     m_sessionList = std::make_unique<SessionListStore>(m_api.get());
     step("sessionList");
-    // VaultStore, MatterStore, ReferralStore, OviaStore: built here once they exist.
+    // VaultStore, MatterStore, ReferralStore: built here once they exist.
+    m_ovia = std::make_unique<OviaStore>(m_api.get(), m_eventTransformer.get());
+    step("ovia");
     m_announcement = std::make_unique<AnnouncementStore>(m_api.get(), m_eventTransformer.get());
     step("announcement");
     // UsageStore: built here once it exists.
@@ -167,9 +169,10 @@ void AppState::resetUserData()
     m_devices->setDevices({});
     m_devices->setTotalFilteredOut(0);
     m_devices->setLastError(std::nullopt);
+    m_ovia->reset();
     NotificationService::instance()->reset();
-    // The vault, matters, referrals, side assistant, usage, billing and invoice
-    // stores are reset here too, once they exist.
+    // The vault, matters, referrals, usage, billing and invoice stores are
+    // reset here too, once they exist.
 }
 
 const QList<Matter> &AppState::matters() const

@@ -23,6 +23,7 @@
 #include "devicesstore.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
+#include "oviastore.h"
 #include "records.h"
 #include "sessionliststore.h"
 
@@ -50,6 +51,7 @@ class AppState : public QObject {
     Q_PROPERTY(SessionListStore *sessionList READ sessionList CONSTANT)
     Q_PROPERTY(AnnouncementStore *announcement READ announcement CONSTANT)
     Q_PROPERTY(DevicesStore *devices READ devices CONSTANT)
+    Q_PROPERTY(OviaStore *ovia READ ovia CONSTANT)
 
     Q_PROPERTY(qint64 newChatRequestToken READ newChatRequestToken WRITE setNewChatRequestToken NOTIFY
                    newChatRequestTokenChanged)
@@ -86,6 +88,7 @@ public:
     SessionListStore *sessionList() const { return m_sessionList.get(); }
     AnnouncementStore *announcement() const { return m_announcement.get(); }
     DevicesStore *devices() const { return m_devices.get(); }
+    OviaStore *ovia() const { return m_ovia.get(); }
     NotificationService *notifications() const;
 
     qint64 newChatRequestToken() const { return m_newChatRequestToken; }
@@ -163,7 +166,7 @@ private:
     // VaultStore: its slot, once the vault store exists.
     // MatterStore: its slot, once the matters store exists (then matters() reads it).
     // ReferralStore: its slot, once the referral store exists.
-    // OviaStore: its slot, once the side assistant's store exists.
+    std::unique_ptr<OviaStore> m_ovia;
     std::unique_ptr<AnnouncementStore> m_announcement;
     // UsageStore: its slot, once the usage store exists.
     std::unique_ptr<DevicesStore> m_devices;

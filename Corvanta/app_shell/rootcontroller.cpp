@@ -54,15 +54,22 @@ QCoro::Task<> RootController::refreshAfterSignIn()
 void RootController::seedSampleData(AppState &app)
 {
     const QPointer<AnnouncementStore> announcement = app.announcement();
+    const QPointer<OviaStore> ovia = app.ovia();
     ::seedSampleData(SampleDataTargets{
         .sessionList = app.sessionList(),
         .activeChat = app.activeChat(),
-        // The matters, vault, referral and side-assistant stores take their
-        // sample data here once they exist.
+        // The matters, vault and referral stores take their sample data here
+        // once they exist.
         .setMatters = {},
         .setVaultDocuments = {},
         .setReferralSummary = {},
-        .setTips = {},
+        .setTips =
+            [ovia](const QList<OviaTip> &tips, const OviaTip &current) {
+                if (ovia) {
+                    ovia->setTips(tips);
+                    ovia->setCurrentTip(current);
+                }
+            },
         .clearAnnouncements =
             [announcement] {
                 if (announcement)

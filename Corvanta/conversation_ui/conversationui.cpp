@@ -1,5 +1,6 @@
 #include "conversationui.h"
 
+#include "assistancemodule.h"
 #include "kit.h"
 
 #include <QtQml/qqmlextensionplugin.h>

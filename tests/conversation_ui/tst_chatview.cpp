@@ -14,6 +14,7 @@
 #include "eventtransformer.h"
 #include "jsonsettings.h"
 #include "messagebubble.h"
+#include "oviastore.h"
 #include "palette.h"
 #include "qmlharness.h"
 #include "standinserver.h"
@@ -496,25 +497,22 @@ private Q_SLOTS:
     void pendingPromptHandOver()
     {
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
-        QQmlComponent component(&harness->engine());
-        component.setData(
-            "import QtQml\nQtObject { property var pendingPrompt: null; property bool reportMode: false }", QUrl());
-        std::unique_ptr<QObject> ovia(component.create());
-        QVERIFY(ovia);
-        harness->root()->setProperty("ovia", QVariant::fromValue(ovia.get()));
+        OviaStore ovia(api.get(), transformer.get());
+        harness->root()->setProperty("ovia", QVariant::fromValue(&ovia));
         harness->root()->setProperty("input", QStringLiteral("half-typed"));
 
-        ovia->setProperty("pendingPrompt", QString());
+        ovia.setPendingPrompt(QString());
         harness->settle();
         QCOMPARE(draft(), QStringLiteral("half-typed"));
-        QCOMPARE(ovia->property("pendingPrompt").toString(), QString());
+        QCOMPARE(ovia.pendingPrompt(), std::optional<QString>(QString()));
 
-        ovia->setProperty("pendingPrompt", QStringLiteral("Draft a legal notice under Section 138 NI Act"));
+        ovia.setPendingPrompt(QStringLiteral("Draft a legal notice under Section 138 NI Act"));
         harness->settle();
         QCOMPARE(draft(), QStringLiteral("Draft a legal notice under Section 138 NI Act"));
-        QVERIFY(ovia->property("pendingPrompt").isNull());
+        QVERIFY(!ovia.pendingPrompt());
         QVERIFY(harness->root()->property("inputFocused").toBool());
         QCOMPARE(item("chat.input")->property("text").toString(), draft());
+        harness->root()->setProperty("ovia", QVariant::fromValue<QObject *>(nullptr));
     }
 
     // --- Staged documents and the Speed/Accuracy pill -------------------------------

@@ -1,4 +1,5 @@
 import Corvanta.AppShell
+import Corvanta.Assistance
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -154,10 +155,9 @@ Item {
                     anchors.fill: parent
                     color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.35)
                 }
-                DestinationPlaceholder {
-                    objectName: "assistancePane"
+                AssistancePane {
                     anchors.fill: parent
-                    title: "Ovia"
+                    ovia: AppState.ovia
                 }
             }
         }
@@ -168,6 +168,8 @@ Item {
         ChatView {
             chat: AppState.activeChat
             eventBus: AppState.eventBus
+            ovia: AppState.ovia
+            sessions: AppState.sessionList
         }
     }
 

@@ -1,3 +1,4 @@
+import Corvanta.Assistance
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -10,12 +11,15 @@ import QtQuick.Controls.Basic
 // Sending takes the draft, clears it at once and hands the text, untrimmed, to
 // the chat store; a send that fails gives its text back to an empty draft. The
 // chat store's error shows as the "Chat error" alert, cleared when dismissed.
-// A prompt that the side assistant hands over replaces the draft.
+// A prompt that the side assistant hands over replaces the draft. In report
+// mode the draft is filed as an issue report instead, with the banner above
+// the composer; a report that fails gives its text back too.
 //
 //     ChatView {
 //         chat: appState.activeChat        // ActiveChatStore
 //         eventBus: appState.eventBus      // isConnected
-//         ovia: appState.ovia              // pendingPrompt (optional)
+//         ovia: appState.ovia              // prompts and report mode (optional)
+//         sessions: appState.sessionList   // the report's matter (with ovia)
 //         voice: voiceService              // read-aloud (optional)
 //     }
 Item {
@@ -23,7 +27,8 @@ Item {
 
     required property QtObject chat
     property QtObject eventBus: null
-    property QtObject ovia: null
+    property OviaStore ovia: null
+    property QtObject sessions: null
     property QtObject voice: null
 
     // The composer's draft and its focus: the screen's own, never stored.
@@ -36,7 +41,10 @@ Item {
     function submit() {
         const text = input
         input = ""
-        chat.sendText(text)
+        if (ovia && ovia.reportMode)
+            ovia.submitChatReport(text, chat, sessions)
+        else
+            chat.sendText(text)
     }
     function focusInput() {
         composer.focusInput()
@@ -100,7 +108,7 @@ Item {
         anchors.bottomMargin: 12
         chat: screen.chat
         connected: screen.connected
-        reportMode: screen.ovia ? screen.ovia.reportMode === true : false
+        reportMode: screen.ovia ? screen.ovia.reportMode : false
         input: screen.input
         onInputEdited: text => screen.input = text
         onSubmitRequested: screen.submit()
@@ -115,6 +123,33 @@ Item {
         y: Math.min(parent.height - 140, composer.y - 8) - height
         shown: !follower.isAtBottom
         onClicked: follower.scrollToLatest()
+    }
+
+    // Report mode: the banner floats above the composer.
+    Item {
+        objectName: "reportMode.bannerOverlay"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.leftMargin: 24
+        anchors.rightMargin: 24
+        anchors.bottomMargin: 160
+        height: bannerLoader.item ? bannerLoader.item.implicitHeight : 0
+        Loader {
+            id: bannerLoader
+            width: parent.width
+            active: screen.ovia !== null && screen.ovia.reportMode
+            sourceComponent: ReportModeBanner {
+                ovia: screen.ovia
+            }
+        }
+    }
+
+    ChatAlert {
+        objectName: "chat.reportErrorAlert"
+        title: qsTr("Couldn't file the report")
+        message: screen.ovia ? screen.ovia.reportLastError ?? "" : ""
+        onDismissed: screen.ovia.reportLastError = null
     }
 
     ChatAlert {
@@ -136,10 +171,17 @@ Item {
         }
     }
 
-    // The side assistant's prompt replaces the draft and focuses it.
+    // The side assistant's prompt replaces the draft and focuses it; a report
+    // that failed hands its text back like a failed send.
     Connections {
         target: screen.ovia
-        ignoreUnknownSignals: true
+        function onReturnedDraftChanged() {
+            const restored = Composer.restoredDraft(screen.input, screen.ovia.returnedDraft)
+            if (restored !== null) {
+                screen.input = restored
+                screen.ovia.returnedDraft = ""
+            }
+        }
         function onPendingPromptChanged() {
             const prompt = Composer.adoptedPrompt(screen.ovia.pendingPrompt)
             if (prompt === null)

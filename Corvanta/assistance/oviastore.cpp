@@ -1,0 +1,347 @@
+#include "oviastore.h"
+
+#include "activechatstore.h"
+#include "apiclient.h"
+#include "devauth.h"
+#include "endpoints.h"
+#include "eventtransformer.h"
+#include "sessionliststore.h"
+#include "skillrules.h"
+
+#include <QPointer>
+
+QList<SkillListRow> SkillListRow::rowsFor(const QList<SkillCategory> &catalog)
+{
+    QList<SkillListRow> rows;
+    bool first = true;
+    for (const SkillCategory &category : catalog) {
+        SkillListRow caption;
+        caption.isCaption = true;
+        caption.isFirstCaption = first;
+        caption.caption = category.name.toUpper();
+        rows.append(caption);
+        first = false;
+        for (const SkillCard &skill : category.skills) {
+            SkillListRow row;
+            row.identifier = QStringLiteral("skill.") + QString::number(skill.id);
+            row.title = skill.title;
+            row.helperText = skill.helperText.value_or(QString());
+            row.symbol = skills::rowSymbol(skill, category.name);
+            row.isClickable = skill.isClickable;
+            row.isReport = skills::isReportSkill(skill);
+            row.skill = skill;
+            rows.append(row);
+        }
+    }
+    return rows;
+}
+
+OviaStore::OviaStore(APIClient *api, EventTransformer *transformer, QObject *parent) : QObject(parent), m_api(api)
+{
+    const QPointer<OviaStore> weak(this);
+    m_subscription = transformer->subscribe([weak](const TransformedEvent &event) {
+        if (weak)
+            weak->onTransformedEvent(event);
+    });
+}
+
+QList<SkillCategory> OviaStore::sampleCatalog()
+{
+    SkillCard report;
+    report.id = 43;
+    report.title = QStringLiteral("Report an Issue");
+    report.description = QStringLiteral("Tell us what went wrong");
+    report.helperText = QStringLiteral("Send a bug report straight to the Corvanta team");
+    report.icon = QStringLiteral("flag");
+    report.isClickable = true;
+
+    SkillCard application;
+    application.id = 8;
+    application.title = QStringLiteral("Court Application");
+    application.description = QStringLiteral("Find the latest forms, rules, and filing requirements");
+    application.helperText = QStringLiteral("Research filing requirements for any court application");
+    application.icon = QStringLiteral("Gavel");
+    application.promptTemplate = QStringLiteral(
+        "I need to file a court application. Find me the latest forms, rules, and filing requirements for ");
+    application.isClickable = true;
+
+    SkillCard draft;
+    draft.id = 9;
+    draft.title = QStringLiteral("Draft Court Application");
+    draft.helperText = QStringLiteral("Describe your situation and Corvanta will draft the application");
+    draft.icon = QStringLiteral("FileText");
+    draft.promptTemplate = QStringLiteral(
+        "Draft a court application. Before you start, ask me the necessary details. Here's my situation: ");
+    draft.isClickable = true;
+
+    SkillCard judgments;
+    judgments.id = 1;
+    judgments.title = QStringLiteral("Find Judgments");
+    judgments.helperText = QStringLiteral("Search Indian case law on a specific issue");
+    judgments.icon = QStringLiteral("Search");
+    judgments.promptTemplate = QStringLiteral("Find me Indian judgments on ");
+    judgments.isClickable = true;
+
+    return {
+        SkillCategory{QStringLiteral("Help & Support"), {report}},
+        SkillCategory{QStringLiteral("Court & Litigation"), {application, draft}},
+        SkillCategory{QStringLiteral("Legal Research"), {judgments}},
+    };
+}
+
+void OviaStore::onTransformedEvent(const TransformedEvent &event)
+{
+    // A tip counts whatever conversation is open.
+    const auto *tip = std::get_if<varo::OviaTip>(&event.kind);
+    if (!tip)
+        return;
+    m_tips.append(tip->tip);
+    Q_EMIT tipsChanged();
+    setCurrentTip(tip->tip);
+}
+
+void OviaStore::setTips(QList<OviaTip> tips)
+{
+    if (tips == m_tips)
+        return;
+    m_tips = std::move(tips);
+    Q_EMIT tipsChanged();
+}
+
+void OviaStore::setCurrentTip(std::optional<OviaTip> tip)
+{
+    if (tip == m_currentTip)
+        return;
+    m_currentTip = std::move(tip);
+    Q_EMIT currentTipChanged();
+}
+
+void OviaStore::setCatalog(QList<SkillCategory> catalog)
+{
+    if (catalog == m_catalog)
+        return;
+    m_catalog = std::move(catalog);
+    m_skillRows = SkillListRow::rowsFor(m_catalog);
+    Q_EMIT catalogChanged();
+}
+
+void OviaStore::setCatalogLoading(bool loading)
+{
+    if (loading == m_catalogLoading)
+        return;
+    m_catalogLoading = loading;
+    Q_EMIT catalogLoadingChanged();
+}
+
+void OviaStore::setCatalogError(std::optional<QString> text)
+{
+    if (text == m_catalogError)
+        return;
+    m_catalogError = std::move(text);
+    Q_EMIT catalogErrorChanged();
+}
+
+void OviaStore::setPendingPrompt(std::optional<QString> prompt)
+{
+    if (prompt == m_pendingPrompt)
+        return;
+    m_pendingPrompt = std::move(prompt);
+    Q_EMIT pendingPromptChanged();
+}
+
+void OviaStore::setReportMode(bool on)
+{
+    if (on != m_reportMode) {
+        m_reportMode = on;
+        Q_EMIT reportModeChanged();
+    }
+    if (!on) {
+        setReportSubmitting(false);
+        setReportLastError(std::nullopt);
+    }
+}
+
+void OviaStore::setReportSubmitting(bool submitting)
+{
+    if (submitting == m_reportSubmitting)
+        return;
+    m_reportSubmitting = submitting;
+    Q_EMIT reportSubmittingChanged();
+}
+
+void OviaStore::setReportLastError(std::optional<QString> text)
+{
+    if (text == m_reportLastError)
+        return;
+    m_reportLastError = std::move(text);
+    Q_EMIT reportLastErrorChanged();
+}
+
+void OviaStore::setReturnedDraft(const QString &text)
+{
+    if (text == m_returnedDraft)
+        return;
+    m_returnedDraft = text;
+    Q_EMIT returnedDraftChanged();
+}
+
+QCoro::Task<> OviaStore::loadCatalog()
+{
+    if (!m_catalog.isEmpty() || m_catalogLoading)
+        co_return;
+    if (isDevAuthBypassEnabled()) {
+        setCatalog(sampleCatalog());
+        co_return;
+    }
+    setCatalogLoading(true);
+    setCatalogError(std::nullopt);
+
+    const QPointer<OviaStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    try {
+        QList<SkillCategory> catalog = co_await Endpoints::skillsCatalog<QList<SkillCategory>>(*m_api);
+        if (!self || !m_api->isCurrentEpoch(epoch))
+            co_return;
+        setCatalog(std::move(catalog));
+    } catch (const std::exception &error) {
+        if (!self || !m_api->isCurrentEpoch(epoch))
+            co_return;
+        setCatalogError(localizedDescription(error));
+    }
+    setCatalogLoading(false);
+}
+
+void OviaStore::dismissTip(const QString &id)
+{
+    if (m_tips.removeIf([&id](const OviaTip &tip) { return tip.id == id; }) > 0)
+        Q_EMIT tipsChanged();
+    if (m_currentTip && m_currentTip->id == id)
+        setCurrentTip(std::nullopt);
+}
+
+void OviaStore::insertTip(int index)
+{
+    if (index < 0 || index >= m_tips.size())
+        return;
+    const OviaTip tip = m_tips.at(index);
+    setPendingPrompt(tip.prompt.value_or(QString()));
+    dismissTip(tip.id);
+}
+
+void OviaStore::chooseSkill(int row)
+{
+    if (row < 0 || row >= m_skillRows.size())
+        return;
+    const SkillListRow &chosen = m_skillRows.at(row);
+    if (chosen.isCaption || !chosen.isClickable)
+        return;
+    if (chosen.isReport)
+        setReportMode(true);
+    else
+        setPendingPrompt(skills::promptFor(chosen.skill));
+}
+
+QCoro::Task<> OviaStore::submitReport(UserIssueAPI::SubmitInput input)
+{
+    if (input.description.trimmed().isEmpty())
+        co_return;
+    setReportSubmitting(true);
+    setReportLastError(std::nullopt);
+
+    const QPointer<OviaStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    const QString description = input.description;
+    std::optional<QString> failure;
+    try {
+        co_await UserIssueAPI::submit(std::move(input), *m_api);
+    } catch (const APIError &error) {
+        if (error.isHttpStatus(429)) {
+            failure = kRateLimitedText;
+        } else {
+            const QString text = error.errorDescription();
+            failure = text.isEmpty() ? kGenericReportFailure : text;
+        }
+    } catch (...) {
+        failure = kGenericReportFailure;
+    }
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    if (!failure) {
+        setReportMode(false);
+        co_return;
+    }
+    setReportLastError(failure);
+    setReportSubmitting(false);
+    // The user's words are not lost: they go back to the composer.
+    setReturnedDraft(description);
+}
+
+void OviaStore::submitChatReport(const QString &text, QObject *chat, QObject *sessions)
+{
+    const auto *chatStore = qobject_cast<const ActiveChatStore *>(chat);
+    if (!chatStore)
+        return;
+    const auto *sessionList = qobject_cast<const SessionListStore *>(sessions);
+    submitReport(UserIssueAPI::inputFromChat(text, *chatStore, sessionList ? sessionList->sessions()
+                                                                           : QList<ChatSession>()));
+}
+
+void OviaStore::reset()
+{
+    setTips({});
+    setCurrentTip(std::nullopt);
+    setCatalog({});
+    setCatalogLoading(false);
+    setCatalogError(std::nullopt);
+    setPendingPrompt(std::nullopt);
+    setReportMode(false);
+    setReturnedDraft(QString());
+}
+
+QVariantList OviaStore::tipsValue() const
+{
+    QVariantList values;
+    values.reserve(m_tips.size());
+    for (const OviaTip &tip : m_tips)
+        values.append(QVariant::fromValue(tip));
+    return values;
+}
+
+QVariant OviaStore::currentTipValue() const
+{
+    return m_currentTip ? QVariant::fromValue(*m_currentTip) : QVariant();
+}
+
+QVariantList OviaStore::skillRowsValue() const
+{
+    QVariantList values;
+    values.reserve(m_skillRows.size());
+    for (const SkillListRow &row : m_skillRows)
+        values.append(QVariant::fromValue(row));
+    return values;
+}
+
+QVariant OviaStore::catalogErrorValue() const
+{
+    return detail::optionalToVariant(m_catalogError);
+}
+
+QVariant OviaStore::pendingPromptValue() const
+{
+    return detail::optionalToVariant(m_pendingPrompt);
+}
+
+void OviaStore::setPendingPromptValue(const QVariant &value)
+{
+    setPendingPrompt(value.isNull() || !value.isValid() ? std::nullopt : std::optional(value.toString()));
+}
+
+QVariant OviaStore::reportLastErrorValue() const
+{
+    return detail::optionalToVariant(m_reportLastError);
+}
+
+void OviaStore::setReportLastErrorValue(const QVariant &value)
+{
+    setReportLastError(value.isNull() || !value.isValid() ? std::nullopt : std::optional(value.toString()));
+}

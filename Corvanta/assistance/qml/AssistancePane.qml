@@ -1,0 +1,178 @@
+import Corvanta.Assistance
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The side assistant's column beside the chat: the header, the tips the event
+// stream pushed (or a starter prompt while there are none) and the skills list.
+// The list is built lazily: rows are made as they scroll into view. It loads
+// the catalogue whenever it comes on screen; the store loads it only once.
+ListView {
+    id: pane
+
+    required property OviaStore ovia
+
+    objectName: "chat.assistancePane"
+    Accessible.role: Accessible.Pane
+    Accessible.name: qsTr("Ovia")
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    leftMargin: 16
+    rightMargin: 16
+    topMargin: 16
+    bottomMargin: 16
+    spacing: 4
+    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+    onVisibleChanged: if (visible) ovia.startLoadCatalog()
+    Component.onCompleted: if (visible) ovia.startLoadCatalog()
+
+    // The rows exist only while the catalogue is the section's content.
+    model: !ovia.catalogLoading && ovia.catalogError === undefined ? ovia.skillRows : []
+
+    header: Column {
+        width: pane.width - pane.leftMargin - pane.rightMargin
+        spacing: 16
+        bottomPadding: pane.count > 0 ? 12 : 0
+
+        // The header line.
+        Row {
+            spacing: 8
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "wand.and.stars"
+                size: 13
+                weight: Font.DemiBold
+                color: Theme.highlight
+            }
+            KitText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Ovia")
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
+            }
+            KitText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: qsTr("Corvanta's sidekick")
+                font.pixelSize: 11
+                color: Theme.textSecondary
+            }
+        }
+
+        BrandDivider { width: parent.width }
+
+        SectionCaption { text: qsTr("Tips") }
+
+        // No tips yet: the empty state with the starter prompt.
+        Column {
+            width: parent.width
+            visible: pane.ovia.tips.length === 0
+            spacing: 6
+            topPadding: 8
+            bottomPadding: 8
+
+            Icon {
+                anchors.horizontalCenter: parent.horizontalCenter
+                name: "lightbulb"
+                size: 22
+                color: Theme.textSecondary
+            }
+            KitText {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: qsTr("Tips will appear here")
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            KitText {
+                width: parent.width
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: qsTr("Ovia shares prompts and suggestions as you work.")
+                font.pixelSize: 11
+                color: Theme.textSecondary
+            }
+            Item { width: 1; height: 2 }
+            BrandSecondaryButton {
+                objectName: "tip.starterPrompt"
+                anchors.horizontalCenter: parent.horizontalCenter
+                title: qsTr("Try a starter prompt")
+                onClicked: pane.ovia.useStarterPrompt()
+            }
+        }
+
+        // The tips, oldest first.
+        Column {
+            width: parent.width
+            visible: pane.ovia.tips.length > 0
+            spacing: 8
+            Repeater {
+                model: pane.ovia.tips
+                TipCard {
+                    required property var modelData
+                    required property int index
+                    width: parent.width
+                    tip: modelData
+                    onInsertRequested: pane.ovia.insertTip(index)
+                    onDismissRequested: pane.ovia.dismissTip(modelData.id)
+                }
+            }
+        }
+
+        BrandDivider { width: parent.width }
+
+        SectionCaption { text: qsTr("Skills") }
+        KitText {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            topPadding: -4
+            text: qsTr("Click a skill to load a suggested prompt.")
+            font.pixelSize: 11
+            color: Theme.textTertiary
+        }
+
+        // The section's state when it is not the list.
+        BusyIndicator {
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: pane.ovia.catalogLoading
+            running: visible
+            implicitWidth: 24
+            implicitHeight: 24
+            Accessible.name: qsTr("Loading skills")
+        }
+        KitText {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            visible: !pane.ovia.catalogLoading && pane.ovia.catalogError !== undefined
+            text: pane.ovia.catalogError ?? ""
+            font.pixelSize: 11
+            color: Theme.danger
+        }
+        KitText {
+            width: parent.width
+            visible: !pane.ovia.catalogLoading && pane.ovia.catalogError === undefined && !pane.ovia.hasCatalog
+            text: qsTr("No skills available.")
+            font.pixelSize: 11
+            color: Theme.textTertiary
+        }
+    }
+
+    delegate: SkillRow {
+        required property var modelData
+        required property int index
+        width: pane.width - pane.leftMargin - pane.rightMargin
+        row: modelData
+        onChosen: pane.ovia.chooseSkill(index)
+    }
+
+    component SectionCaption: KitText {
+        font.pixelSize: 10
+        font.weight: Font.Bold
+        font.letterSpacing: 0.5
+        font.capitalization: Font.AllUppercase
+        color: Theme.textSecondary
+        Accessible.role: Accessible.Heading
+    }
+}

@@ -1,0 +1,110 @@
+import Corvanta.Assistance
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The card over the chat while report mode is on: what to write, what a report
+// carries and who reads it, and Cancel, which leaves report mode.
+Item {
+    id: banner
+
+    required property OviaStore ovia
+
+    objectName: "reportMode.banner"
+    implicitHeight: content.implicitHeight + 20
+    Accessible.role: Accessible.Grouping
+    Accessible.name: qsTr("Reporting an issue")
+
+    // A soft shadow above the card: stacked translucent outlines (no shader).
+    Repeater {
+        model: 3
+        Rectangle {
+            required property int index
+            x: -index - 1
+            y: -2 - index - 1
+            width: banner.width + 2 * (index + 1)
+            height: banner.height + 2 * (index + 1)
+            radius: 12 + index + 1
+            color: Qt.rgba(0, 0, 0, 0.03)
+        }
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Theme.surface
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Theme.warningTint
+        border.width: 1
+        border.color: Qt.rgba(Theme.warning.r, Theme.warning.g, Theme.warning.b, 0.3)
+    }
+
+    Row {
+        id: content
+        x: 16
+        y: 10
+        width: banner.width - 32
+        spacing: 12
+
+        Icon {
+            name: "flag.fill"
+            size: 14
+            weight: Font.DemiBold
+            color: Theme.warning
+        }
+        Column {
+            width: content.width - 14 - cancel.width - 3 * content.spacing - 8
+            spacing: 6
+            KitText {
+                width: parent.width
+                text: qsTr("Reporting an issue")
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+                Accessible.role: Accessible.Heading
+            }
+            KitText {
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: qsTr("Tell us what went wrong, in plain English. If it's about a specific document, just mention its name or what it says — we'll find it.")
+                font.pixelSize: 12
+                color: Theme.textSecondary
+            }
+            KitText {
+                width: parent.width
+                wrapMode: Text.WordWrap
+                text: qsTr("We'll automatically attach your recent chat, the AI's reasoning trace, and your app + OS info. Only the Corvanta team can see this — a teammate looks at every report, usually the same business day.")
+                font.pixelSize: 11
+                color: Theme.textTertiary
+            }
+        }
+        Item { width: 8; height: 1 }
+        AbstractButton {
+            id: cancel
+            objectName: "reportMode.cancel"
+            implicitWidth: cancelLabel.implicitWidth + 8
+            implicitHeight: cancelLabel.implicitHeight + 4
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Cancel")
+            onClicked: banner.ovia.reportMode = false
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+            contentItem: Text {
+                id: cancelLabel
+                text: qsTr("Cancel")
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                // The brand blue is too dark to read on the dark surface.
+                color: Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
+            }
+            background: Rectangle {
+                radius: 4
+                color: "transparent"
+                border.width: cancel.visualFocus ? 1 : 0
+                border.color: Theme.accent
+            }
+        }
+    }
+}

@@ -1,0 +1,307 @@
+#include "activechatstore.h"
+#include "apiclient.h"
+#include "conversationui.h"
+#include "eventbus.h"
+#include "eventtransformer.h"
+#include "oviastore.h"
+#include "palette.h"
+#include "qmlharness.h"
+#include "sessionliststore.h"
+#include "standinserver.h"
+#include "testenv.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QTest>
+
+using standin::Reply;
+using standin::Request;
+
+namespace {
+
+const QString kCatalog = QStringLiteral("/api/skills-catalog");
+const QString kIssues = QStringLiteral("/api/user-issues");
+const QString kResearch = QStringLiteral("/api/research");
+
+QJsonObject skill(int id, const char *title, const char *helper, const char *icon, const char *prompt,
+                  bool clickable = true)
+{
+    QJsonObject skill{{"id", id}, {"title", title}, {"helper_text", helper}, {"icon", icon}, {"is_clickable", clickable}};
+    if (prompt)
+        skill.insert(QStringLiteral("prompt_template"), prompt);
+    return skill;
+}
+
+QByteArray catalogJson()
+{
+    const auto category = [](const char *name, QJsonArray skills) {
+        return QJsonObject{{"name", name}, {"skills", skills}};
+    };
+    return QJsonDocument(
+               QJsonArray{
+                   category("Help & Support", {skill(43, "Report an Issue",
+                                                     "Send a bug report straight to the Corvanta team", "flag",
+                                                     nullptr)}),
+                   category("Court & Litigation",
+                            {skill(8, "Court Application", "Research filing requirements for any court application",
+                                   "Gavel",
+                                   "I need to file a court application. Find me the latest forms, rules, and "
+                                   "filing requirements for "),
+                             skill(9, "Draft Court Application",
+                                   "Describe your situation and Corvanta will draft the application", "FileText",
+                                   "Draft a court application. Before you start, ask me the necessary details. "
+                                   "Here's my situation: ")}),
+                   category("Document Analysis",
+                            {skill(21, "Contract Review", "Upload an agreement and Corvanta flags risky clauses",
+                                   "FileSearch", nullptr, false)}),
+                   category("Legal Research", {skill(1, "Find Judgments", "Search Indian case law on a specific issue",
+                                                     "Search", "Find me Indian judgments on ")}),
+               })
+        .toJson(QJsonDocument::Compact);
+}
+
+// The assistance pane beside the chat screen, as the main shell places them.
+constexpr const char *kScreen =
+    "import QtQuick\n"
+    "import Corvanta.Assistance\n"
+    "import Corvanta.ConversationUi\n"
+    "import Corvanta.Kit\n"
+    "Item {\n"
+    "    required property OviaStore ovia\n"
+    "    required property QtObject chat\n"
+    "    required property QtObject sessions\n"
+    "    required property QtObject eventBus\n"
+    "    property alias input: view.input\n"
+    "    WindowBackground { anchors.fill: parent }\n"
+    "    ChatView { id: view; anchors.left: parent.left; anchors.right: pane.left; height: parent.height\n"
+    "               chat: parent.chat; eventBus: parent.eventBus; ovia: parent.ovia; sessions: parent.sessions }\n"
+    "    AssistancePane { id: pane; width: 320; height: parent.height; anchors.right: parent.right\n"
+    "                     ovia: parent.ovia }\n"
+    "}\n";
+
+QQuickItem *findItem(QQuickItem *from, const QString &name)
+{
+    if (from->objectName() == name)
+        return from;
+    const auto children = from->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+}  // namespace
+
+class AssistanceViewsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<standin::Server> m_server;
+    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<EventBus> m_bus;
+    std::unique_ptr<EventTransformer> m_transformer;
+    std::unique_ptr<ActiveChatStore> m_chat;
+    std::unique_ptr<SessionListStore> m_sessions;
+    std::unique_ptr<OviaStore> m_ovia;
+    std::unique_ptr<QmlHarness> m_harness;
+
+    QQuickItem *item(const QString &name) const
+    {
+        QQuickItem *found = findItem(m_harness->window()->contentItem(), name);
+        if (!found)
+            qWarning("no item %s", qPrintable(name));
+        return found;
+    }
+    QString draft() const { return m_harness->root()->property("input").toString(); }
+
+    bool loadScreen()
+    {
+        m_bus->connect();
+        if (!QTest::qWaitFor([&] { return m_bus->isConnected(); }, 10000))
+            return false;
+        if (!m_harness->loadSource(kScreen,
+                                   {{"ovia", QVariant::fromValue<QObject *>(m_ovia.get())},
+                                    {"chat", QVariant::fromValue<QObject *>(m_chat.get())},
+                                    {"sessions", QVariant::fromValue<QObject *>(m_sessions.get())},
+                                    {"eventBus", QVariant::fromValue<QObject *>(m_bus.get())}},
+                                   QSize(1120, 760)))
+            return false;
+        return QTest::qWaitFor([&] { return m_ovia->hasCatalog(); }, 10000) && m_harness->settle(100);
+    }
+
+    void screenshots(const QString &name)
+    {
+        for (const QString &appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
+            Palette::instance()->setAppearance(appearance);
+            m_harness->settle(50);
+            QVERIFY(!m_harness->screenshot(name + QLatin1Char('-') + appearance).isEmpty());
+        }
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setFont(QFont(QStringLiteral("Inter"))); }
+
+    void init()
+    {
+        testenv::resetConfig();
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        m_server = std::make_unique<standin::Server>();
+        QVERIFY(m_server->listen());
+        const auto tokens = [] {
+            AuthTokens t;
+            t.accessToken = QStringLiteral("test-access");
+            return std::optional<AuthTokens>(t);
+        };
+        m_api = std::make_unique<APIClient>(m_server->baseUrl());
+        m_api->authProvider = tokens;
+        m_bus = std::make_unique<EventBus>(m_server->baseUrl(), tokens);
+        m_transformer = std::make_unique<EventTransformer>(*m_bus);
+        m_chat = std::make_unique<ActiveChatStore>(m_api.get(), m_transformer.get());
+        m_sessions = std::make_unique<SessionListStore>(m_api.get());
+        m_ovia = std::make_unique<OviaStore>(m_api.get(), m_transformer.get());
+        m_server->route("GET", kCatalog, [](const Request &) { return Reply::json(catalogJson()); });
+        m_server->route("POST", kIssues, [](const Request &) {
+            return Reply::json(QJsonDocument(QJsonObject{{"status", "received"}, {"id", 81}, {"reported_at", "2026-12-14"}}));
+        });
+        m_server->route("POST", kResearch, [](const Request &) {
+            return Reply::json(QJsonDocument(QJsonObject{{"session_id", "s1"}, {"turn_id", "turn-1"}}));
+        });
+        m_harness = std::make_unique<QmlHarness>();
+        installConversationUi(m_harness->engine());
+    }
+
+    void cleanup()
+    {
+        m_harness.reset();
+        m_ovia.reset();
+        m_sessions.reset();
+        m_chat.reset();
+        m_transformer.reset();
+        m_bus->disconnect();
+        m_bus.reset();
+        m_api.reset();
+        m_server.reset();
+    }
+
+    // No tips: the empty state, whose starter prompt lands in the chat's input.
+    void emptyPaneWithStarterPrompt()
+    {
+        QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        QCOMPARE(m_server->requestsTo(kCatalog).size(), 1);
+        QVERIFY(item("skill.43") && item("skill.1") && item("skill.21"));
+        screenshots(QStringLiteral("pane-empty"));
+
+        m_harness->root()->setProperty("input", QStringLiteral("an old draft"));
+        m_harness->click(item("tip.starterPrompt"));
+        m_harness->settle();
+        QCOMPARE(draft(), OviaStore::kStarterPrompt);
+        QVERIFY(!m_ovia->pendingPrompt());
+
+        // Twice, once the chat has taken the first.
+        m_harness->root()->setProperty("input", QString());
+        m_harness->click(item("tip.starterPrompt"));
+        m_harness->settle();
+        QCOMPARE(draft(), OviaStore::kStarterPrompt);
+    }
+
+    // Tips from the stream; Insert hands the prompt over and removes the tip.
+    void tipsWithInsert()
+    {
+        QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        OviaTip text{QStringLiteral("t1"), QStringLiteral("text"),
+                     QStringLiteral("Section 138 notices must go out within 30 days of the bank's memo."),
+                     std::nullopt, QDateTime::currentDateTimeUtc()};
+        OviaTip suggestion{QStringLiteral("t2"), QStringLiteral("prompt_suggestion"),
+                           QStringLiteral("Want a draft of the statutory notice?"),
+                           QStringLiteral("Draft a demand notice under Section 138 of the NI Act"),
+                           QDateTime::currentDateTimeUtc()};
+        m_ovia->setTips({text, suggestion});
+        m_harness->settle(100);
+        QVERIFY(!item("tip.starterPrompt")->isVisible());
+        QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("tip.insert.t1"))
+                || !item("tip.insert.t1")->isVisible());
+        screenshots(QStringLiteral("pane-tips"));
+
+        m_harness->click(item("tip.insert.t2"));
+        m_harness->settle();
+        QCOMPARE(draft(), QStringLiteral("Draft a demand notice under Section 138 of the NI Act"));
+        QCOMPARE(m_ovia->tips().size(), 1);
+    }
+
+    // A skill's prompt goes to the chat; the report skill turns report mode on.
+    void skillRows()
+    {
+        QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        m_harness->click(item("skill.1"));
+        m_harness->settle();
+        QCOMPARE(draft(), QStringLiteral("Find me Indian judgments on "));
+
+        m_harness->click(item("skill.21"));  // information only
+        m_harness->settle();
+        QCOMPARE(draft(), QStringLiteral("Find me Indian judgments on "));
+        QVERIFY(!m_ovia->reportMode());
+    }
+
+    // Report mode from the skills list: the banner shows, the text goes out as
+    // an issue report naming the conversation, and no research request does.
+    void reportFromTheChat()
+    {
+        QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        m_harness->click(item("skill.43"));
+        m_harness->settle(100);
+        QVERIFY(m_ovia->reportMode());
+        QVERIFY(item("reportMode.banner") && item("reportMode.banner")->isVisible());
+        QCOMPARE(item("chat.input")->property("placeholder").toString(), QStringLiteral("Describe what went wrong…"));
+        m_harness->click(item("chat.input"));
+        m_harness->type(QStringLiteral("The answer cites a repealed section."));
+        screenshots(QStringLiteral("chat-report-mode"));
+
+        m_harness->key(Qt::Key_Return);
+        QTRY_COMPARE(m_server->requestsTo(kIssues).size(), 1);
+        const QJsonObject body = m_server->requestsTo(kIssues)[0].json().object();
+        QCOMPARE(body["description"].toString(), QStringLiteral("The answer cites a repealed section."));
+        QCOMPARE(body["agent_type"].toString(), QStringLiteral("varo"));
+        QCOMPARE(body["page_path"].toString(), QStringLiteral("chat"));
+        QTRY_VERIFY(!m_ovia->reportMode());
+        m_harness->settle(100);
+        QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("reportMode.banner")));
+        QVERIFY(m_server->requestsTo(kResearch).isEmpty());
+        QCOMPARE(draft(), QString());
+    }
+
+    // A refused report says why, keeps report mode and gives the text back.
+    void failedReportKeepsTheText()
+    {
+        m_server->route("POST", kIssues, [](const Request &) { return Reply::json(QJsonDocument(QJsonObject{{"detail", "slow down"}}), 429); });
+        QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        m_ovia->setReportMode(true);
+        m_harness->settle();
+        m_harness->click(item("chat.input"));
+        m_harness->type(QStringLiteral("Upload keeps failing"));
+        m_harness->key(Qt::Key_Return);
+        QTRY_VERIFY(m_ovia->reportLastError().has_value());
+        m_harness->settle(100);
+        QCOMPARE(draft(), QStringLiteral("Upload keeps failing"));
+        QVERIFY(m_ovia->reportMode());
+        QObject *alert = m_harness->root()->findChild<QObject *>(QStringLiteral("chat.reportErrorAlert"));
+        QVERIFY(alert);
+        QVERIFY(alert->property("opened").toBool());
+        screenshots(QStringLiteral("chat-report-failed"));
+        QCOMPARE(alert->property("message").toString(), OviaStore::kRateLimitedText);
+
+        // Cancel on the banner leaves report mode; the draft stays.
+        m_ovia->setReportLastError(std::nullopt);
+        m_harness->settle(100);
+        m_harness->click(item("reportMode.cancel"));
+        m_harness->settle(100);
+        QVERIFY(!m_ovia->reportMode());
+        QCOMPARE(draft(), QStringLiteral("Upload keeps failing"));
+    }
+};
+
+QTEST_MAIN(AssistanceViewsTest)
+#include "tst_assistanceviews.moc"
