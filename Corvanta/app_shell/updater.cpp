@@ -44,7 +44,8 @@ std::optional<QVersionNumber> parseVersion(const QString &text)
     static const QRegularExpression dotted(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
     if (!dotted.match(text).hasMatch())
         return std::nullopt;
-    return QVersionNumber::fromString(text);
+    // Trailing zeros dropped, so "1.2" and "1.2.0" are the same version.
+    return QVersionNumber::fromString(text).normalized();
 }
 
 bool isAllowedFeedURL(const QUrl &url)
@@ -276,18 +277,13 @@ UpdaterController::UpdaterController(QObject *parent) : QObject(parent), m_updat
 
 UpdaterManager::UpdaterManager(QObject *parent) : QObject(parent), m_controller(new UpdaterController(this))
 {
-    ++s_instances;
+    ++s_created;
     // The updater's flag, its present value and every change, each delivered on a
     // later turn of the main thread's event loop.
     SoftwareUpdater *updater = m_controller->updater();
     connect(updater, &SoftwareUpdater::canCheckForUpdatesChanged, this,
             [this, updater] { deliver(updater->canCheckForUpdates()); });
     deliver(updater->canCheckForUpdates());
-}
-
-UpdaterManager::~UpdaterManager()
-{
-    --s_instances;
 }
 
 void UpdaterManager::deliver(bool value)

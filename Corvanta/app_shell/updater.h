@@ -161,12 +161,12 @@ public:
     // The process's one manager, created on first use (on the main thread).
     static UpdaterManager *shared();
     static UpdaterManager *create(QQmlEngine *, QJSEngine *);
-    // How many managers this process has made (one, once shared() has run).
-    static int instanceCount() { return s_instances; }
+    // How many managers this process has made, ever.
+    static int createdCount() { return s_created; }
 
-    // Tests make their own; the application uses shared().
-    explicit UpdaterManager(QObject *parent = nullptr);
-    ~UpdaterManager() override;
+    // Tests make their own; the application uses shared(). Not default-constructible,
+    // so that QML asks create() for the shared one instead of making another.
+    explicit UpdaterManager(QObject *parent);
 
     UpdaterController *controller() const { return m_controller; }
     bool canCheckForUpdates() const { return m_canCheckForUpdates; }
@@ -179,5 +179,5 @@ private:
 
     UpdaterController *const m_controller;
     bool m_canCheckForUpdates = false;
-    static inline int s_instances = 0;
+    static inline int s_created = 0;
 };

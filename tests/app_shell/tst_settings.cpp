@@ -101,7 +101,7 @@ private:
     QQuickItem *item(const char *name) const { return harness->find(QLatin1StringView(name)); }
     SettingsController *controller() const
     {
-        return item("view")->property("controller").value<SettingsController *>();
+        return item("view")->property("settings").value<SettingsController *>();
     }
     void select(const char *raw)
     {
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QTRY_COMPARE(text("settings.profile.name"), QStringLiteral("\u2014"));
         QCOMPARE(text("settings.profile.email"), QStringLiteral("\u2014"));
         QCOMPARE(text("settings.profile.role"), QStringLiteral("\u2014"));
-        QVERIFY(item("screen.settings")->isVisible());
+        QVERIFY(item("view")->isVisible());
         QCOMPARE(controller()->selection(), QStringLiteral("profile"));
     }
 
@@ -647,7 +647,7 @@ private Q_SLOTS:
     void managerFlagOrder()
     {
         serveFeed(j("{'version': '0.1.0', 'download_url': 'https://corvanta.app/d'}"), 200, 300);
-        UpdaterManager manager;
+        UpdaterManager manager(nullptr);
         SoftwareUpdater *updater = manager.controller()->updater();
         QSignalSpy changes(&manager, &UpdaterManager::canCheckForUpdatesChanged);
         QVERIFY(updater->canCheckForUpdates());
@@ -667,7 +667,7 @@ private Q_SLOTS:
     {
         JsonSettings::standard()->setValue(QLatin1StringView(UpdateFeedRules::kSettingKey),
                                            QStringLiteral("http://corvanta.app/u.json"));
-        UpdaterManager manager;
+        UpdaterManager manager(nullptr);
         QSignalSpy changes(&manager, &UpdaterManager::canCheckForUpdatesChanged);
         QTest::qWait(50);
         QVERIFY(!manager.canCheckForUpdates());
@@ -677,10 +677,12 @@ private Q_SLOTS:
     // One manager, however often the views that use it are built.
     void oneManagerPerProcess()
     {
+        qputenv("CORVANTA_SETTINGS_TAB", "about");
         UpdaterManager *shared = UpdaterManager::shared();
-        const int before = UpdaterManager::instanceCount();
+        const int before = UpdaterManager::createdCount();
         for (int i = 0; i < 2; ++i) {
             QVERIFY2(loadView(), qPrintable(harness->errors()));
+            QVERIFY(item("settings.about.checkForUpdates"));
             harness = std::make_unique<QmlHarness>();
             installShellModules(harness->engine());
             QVERIFY2(harness->loadSource(kUpdateWindowHost,
@@ -689,7 +691,7 @@ private Q_SLOTS:
             QCOMPARE(UpdaterManager::create(&harness->engine(), &harness->engine()), shared);
         }
         QCOMPARE(UpdaterManager::shared(), shared);
-        QCOMPARE(UpdaterManager::instanceCount(), before);
+        QCOMPARE(UpdaterManager::createdCount(), before);
     }
 
     // The About page's button follows the shared manager's flag while the window
@@ -708,6 +710,7 @@ private Q_SLOTS:
         SoftwareUpdater *updater = shared->controller()->updater();
         QSignalSpy started(updater, &SoftwareUpdater::checkStarted);
         QSignalSpy finished(updater, &SoftwareUpdater::checkFinished);
+        QCOMPARE(UpdaterManager::create(&harness->engine(), &harness->engine()), shared);
         harness->click(button);
         QCOMPARE(started.size(), 1);
         QTRY_VERIFY(!button->isEnabled());
@@ -753,7 +756,7 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         QVERIFY(finished.wait(5000));
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        const auto *download = window->contentItem()->findChild<QQuickItem *>(QStringLiteral("updateWindow.download"));
+        const auto *download = window->findChild<QQuickItem *>(QStringLiteral("updateWindow.download"));
         QVERIFY(download);
         QCOMPARE(download->isVisible(), updater.state() == SoftwareUpdater::State::UpdateAvailable);
         for (const char *appearance : {"light", "dark"}) {
@@ -764,6 +767,7 @@ private Q_SLOTS:
             QVERIFY(image.save(QDir(testenv::outputDir())
                                    .filePath(name + u'-' + QLatin1StringView(appearance) + QStringLiteral(".png"))));
         }
+        harness.reset();  // before the updater it shows
     }
 };
 

@@ -13,7 +13,7 @@ Item {
     id: root
 
     required property AuthStore auth
-    readonly property SettingsController controller: settingsController
+    readonly property SettingsController settings: settingsController
 
     objectName: "screen.settings"
     implicitWidth: 760
@@ -364,35 +364,41 @@ Item {
     Component {
         id: aboutPage
         Page {
-            ColumnLayout {
+            // The application's identity, centred.
+            Item {
+                objectName: "settings.about.identity"
                 Layout.fillWidth: true
-                Layout.topMargin: 12
-                Layout.bottomMargin: 12
-                spacing: 16
-                Rectangle {
-                    objectName: "settings.about.logo"
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 72
-                    implicitHeight: 72
-                    radius: 18
-                    color: Theme.dark ? "white" : "transparent"
-                    Image {
-                        anchors.fill: parent
-                        anchors.margins: Theme.dark ? 12 : 0
-                        source: "qrc:/Corvanta/Accounts/images/corvanta-logo-dark.svg"
-                        sourceSize.width: 144
-                        sourceSize.height: 144
-                        fillMode: Image.PreserveAspectFit
-                        smooth: true
-                        Accessible.ignored: true
+                implicitHeight: identity.implicitHeight + 24
+                Column {
+                    id: identity
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 12
+                    spacing: 16
+                    Rectangle {
+                        objectName: "settings.about.logo"
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 72
+                        height: 72
+                        radius: 18
+                        color: Theme.dark ? "white" : "transparent"
+                        Image {
+                            anchors.fill: parent
+                            anchors.margins: Theme.dark ? 12 : 0
+                            source: "qrc:/Corvanta/Accounts/images/corvanta-logo-dark.svg"
+                            sourceSize.width: 144
+                            sourceSize.height: 144
+                            fillMode: Image.PreserveAspectFit
+                            smooth: true
+                            Accessible.ignored: true
+                        }
                     }
-                }
-                KitText {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "Corvanta"
-                    font.pixelSize: 22
-                    font.weight: Font.Bold
-                    Accessible.role: Accessible.Heading
+                    KitText {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Corvanta"
+                        font.pixelSize: 22
+                        font.weight: Font.Bold
+                        Accessible.role: Accessible.Heading
+                    }
                 }
             }
             FormSection {
@@ -402,7 +408,7 @@ Item {
                     objectName: "settings.about.checkForUpdates"
                     title: "Check for Updates\u2026"
                     enabled: UpdaterManager.canCheckForUpdates
-                    onClicked: UpdaterManager.settingsController.updater.checkForUpdates()
+                    onClicked: UpdaterManager.controller.updater.checkForUpdates()
                 }
                 RowDivider {}
                 T.AbstractButton {
