@@ -148,8 +148,7 @@ QString roleRow(const std::optional<UserProfile> &user)
 QString appearanceCaption()
 {
 #ifdef Q_OS_MACOS
-    return QObject::tr(
-        "Brand colors stay constant in both modes; backgrounds and text adapt to the macOS appearance.");
+    return QObject::tr("Brand colors stay constant in both modes; backgrounds and text adapt to the macOS appearance.");
 #else
     return QObject::tr(
         "Brand colors stay constant in both modes; backgrounds and text adapt to the desktop's appearance.");

@@ -70,8 +70,9 @@ std::optional<QUrl> configuredFeedURL()
     const QUrl url(stored.typeId() == QMetaType::QString ? stored.toString() : QString(), QUrl::StrictMode);
     if (stored.typeId() == QMetaType::QString && isAllowedFeedURL(url))
         return url;
-    qCWarning(lcUpdates, "UpdateFeedURL ignored url=%s reason=it must be an https URL with a host, or http to a "
-                         "loopback address",
+    qCWarning(lcUpdates,
+              "UpdateFeedURL ignored url=%s reason=it must be an https URL with a host, or http to a "
+              "loopback address",
               qUtf8Printable(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
     return std::nullopt;
 }
@@ -273,7 +274,10 @@ QCoro::Task<QByteArray> SoftwareUpdater::fetch(QUrl url)
 // ---------------------------------------------------------------------------
 // UpdaterController, UpdaterManager
 
-UpdaterController::UpdaterController(QObject *parent) : QObject(parent), m_updater(new SoftwareUpdater(QStringLiteral(CORVANTA_VERSION), this)) {}
+UpdaterController::UpdaterController(QObject *parent)
+    : QObject(parent), m_updater(new SoftwareUpdater(QStringLiteral(CORVANTA_VERSION), this))
+{
+}
 
 UpdaterManager::UpdaterManager(QObject *parent) : QObject(parent), m_controller(new UpdaterController(this))
 {

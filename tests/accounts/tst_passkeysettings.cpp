@@ -100,10 +100,7 @@ private:
         return harness->loadSource(kSectionHost, {{QStringLiteral("auth"), QVariant::fromValue(auth.get())}}, size);
     }
     QQuickItem *item(const char *name) const { return harness->find(QLatin1StringView(name)); }
-    PasskeySettings *sectionState() const
-    {
-        return item("section")->property("settings").value<PasskeySettings *>();
-    }
+    PasskeySettings *sectionState() const { return item("section")->property("settings").value<PasskeySettings *>(); }
 
 private Q_SLOTS:
     void initTestCase()
@@ -161,11 +158,11 @@ private Q_SLOTS:
             << QStringLiteral("YubiKey 5C") << QStringLiteral("Added Jan 5, 2026");
         QTest::newRow("empty nickname") << std::optional<QString>(QString()) << std::optional<QDateTime>(jan5)
                                         << QStringLiteral("Passkey") << QStringLiteral("Added Jan 5, 2026");
-        QTest::newRow("no nickname, no date") << std::optional<QString>() << std::optional<QDateTime>()
-                                              << QStringLiteral("Passkey") << QString();
-        QTest::newRow("nickname verbatim") << std::optional<QString>(QStringLiteral("  Key <b>2</b> "))
-                                           << std::optional<QDateTime>() << QStringLiteral("  Key <b>2</b> ")
-                                           << QString();
+        QTest::newRow("no nickname, no date")
+            << std::optional<QString>() << std::optional<QDateTime>() << QStringLiteral("Passkey") << QString();
+        QTest::newRow("nickname verbatim")
+            << std::optional<QString>(QStringLiteral("  Key <b>2</b> ")) << std::optional<QDateTime>()
+            << QStringLiteral("  Key <b>2</b> ") << QString();
     }
     void rowTexts()
     {
@@ -397,8 +394,9 @@ private Q_SLOTS:
         for (const char *appearance : {"light", "dark"}) {
             Palette::instance()->setAppearance(QString::fromLatin1(appearance));
             harness->settle();
-            QVERIFY(!harness->screenshot(QStringLiteral("passkey-settings-empty-error-") + QLatin1StringView(appearance))
-                         .isEmpty());
+            QVERIFY(
+                !harness->screenshot(QStringLiteral("passkey-settings-empty-error-") + QLatin1StringView(appearance))
+                     .isEmpty());
         }
     }
 };

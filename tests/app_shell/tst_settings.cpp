@@ -5,8 +5,8 @@
 // grabbed as PNGs under the build folder's test output.
 
 #include "appstate.h"
-#include "fakenotificationserver.h"
 #include "authstore.h"
+#include "fakenotificationserver.h"
 #include "jsonsettings.h"
 #include "linkopener.h"
 #include "notificationservice.h"
@@ -28,9 +28,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using SettingsSection::Section;
 using standin::Reply;
 using standin::Request;
-using SettingsSection::Section;
 
 namespace {
 
@@ -99,10 +99,7 @@ private:
     }
     QQuickItem *item(const QString &name) const { return harness->find(name); }
     QQuickItem *item(const char *name) const { return harness->find(QLatin1StringView(name)); }
-    SettingsController *controller() const
-    {
-        return item("view")->property("settings").value<SettingsController *>();
-    }
+    SettingsController *controller() const { return item("view")->property("settings").value<SettingsController *>(); }
     void select(const char *raw)
     {
         harness->click(item(QStringLiteral("settings.sidebar.") + QLatin1StringView(raw)));
@@ -118,9 +115,8 @@ private:
     }
     void serveFeed(const QByteArray &body, int status = 200, int delayMs = 0)
     {
-        server->route("GET", QStringLiteral("/desktop/update.json"), [body, status, delayMs](const Request &) {
-            return Reply::json(body, status).after(delayMs);
-        });
+        server->route("GET", QStringLiteral("/desktop/update.json"),
+                      [body, status, delayMs](const Request &) { return Reply::json(body, status).after(delayMs); });
     }
 
 private Q_SLOTS:
@@ -254,9 +250,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         const QString none = QStringLiteral("\u2014");
         QTest::newRow("signed out") << false << std::optional<QString>() << QStringList{none, none, none};
-        QTest::newRow("senior advocate")
-            << true << std::optional<QString>(QStringLiteral("senior advocate"))
-            << QStringList{"Asha Menon", "asha.menon@menonlaw.in", "Senior Advocate"};
+        QTest::newRow("senior advocate") << true << std::optional<QString>(QStringLiteral("senior advocate"))
+                                         << QStringList{"Asha Menon", "asha.menon@menonlaw.in", "Senior Advocate"};
         QTest::newRow("upper case role") << true << std::optional<QString>(QStringLiteral("PARTNER"))
                                          << QStringList{"Asha Menon", "asha.menon@menonlaw.in", "Partner"};
         QTest::newRow("no role") << true << std::optional<QString>()
@@ -457,12 +452,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("order");
-        QTest::newRow("0.10.0 after 0.9.0") << "0.10.0" << "0.9.0" << 1;
-        QTest::newRow("same") << "1.2.3" << "1.2.3" << 0;
-        QTest::newRow("missing part is zero") << "1.2" << "1.2.0" << 0;
-        QTest::newRow("1.0.10 after 1.0.9") << "1.0.10" << "1.0.9" << 1;
-        QTest::newRow("2 after 1.99.99") << "2" << "1.99.99" << 1;
-        QTest::newRow("0.1.0 before 0.1.1") << "0.1.0" << "0.1.1" << -1;
+        QTest::newRow("0.10.0 after 0.9.0") << "0.10.0"
+                                            << "0.9.0" << 1;
+        QTest::newRow("same") << "1.2.3"
+                              << "1.2.3" << 0;
+        QTest::newRow("missing part is zero") << "1.2"
+                                              << "1.2.0" << 0;
+        QTest::newRow("1.0.10 after 1.0.9") << "1.0.10"
+                                            << "1.0.9" << 1;
+        QTest::newRow("2 after 1.99.99") << "2"
+                                         << "1.99.99" << 1;
+        QTest::newRow("0.1.0 before 0.1.1") << "0.1.0"
+                                            << "0.1.1" << -1;
     }
     void versionOrder()
     {
@@ -508,10 +509,11 @@ private Q_SLOTS:
             << j("{'version': '0.10.0', 'release_notes': 'Matters in the sidebar.', "
                  "'download_url': 'https://corvanta.app/download/linux'}")
             << 200 << SoftwareUpdater::State::UpdateAvailable << QStringLiteral("Corvanta 0.10.0 is available.")
-            << QStringLiteral("You have version 0.9.0. Get the new version from its download page or through your "
-                              "package manager.");
-        QTest::newRow("same") << j("{'version': '0.9.0', 'download_url': 'https://corvanta.app/download/linux'}")
-                              << 200 << SoftwareUpdater::State::UpToDate << QStringLiteral("You're up to date.")
+            << QStringLiteral(
+                   "You have version 0.9.0. Get the new version from its download page or through your "
+                   "package manager.");
+        QTest::newRow("same") << j("{'version': '0.9.0', 'download_url': 'https://corvanta.app/download/linux'}") << 200
+                              << SoftwareUpdater::State::UpToDate << QStringLiteral("You're up to date.")
                               << QStringLiteral("Corvanta 0.9.0 is the newest version.");
         QTest::newRow("older") << j("{'version': '0.8.12', 'download_url': 'https://corvanta.app/download/linux'}")
                                << 200 << SoftwareUpdater::State::UpToDate << QStringLiteral("You're up to date.")
@@ -567,8 +569,9 @@ private Q_SLOTS:
     // the browser through the one link opener.
     void availableUpdateOpensItsPage()
     {
-        serveFeed(j("{'version': '1.0.0', 'release_notes': 'Line one.\\nLine two.', "
-                    "'download_url': 'https://corvanta.app/download/linux?from=app'}"));
+        serveFeed(
+            j("{'version': '1.0.0', 'release_notes': 'Line one.\\nLine two.', "
+              "'download_url': 'https://corvanta.app/download/linux?from=app'}"));
         SoftwareUpdater updater(QStringLiteral("0.9.0"));
         QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
         QVERIFY(updater.openDownloadPage() == false);  // nothing available yet
@@ -685,8 +688,8 @@ private Q_SLOTS:
             QVERIFY(item("settings.about.checkForUpdates"));
             harness = std::make_unique<QmlHarness>();
             installShellModules(harness->engine());
-            QVERIFY2(harness->loadSource(kUpdateWindowHost,
-                                         {{QStringLiteral("updater"), QVariant::fromValue(shared->controller()->updater())}}),
+            QVERIFY2(harness->loadSource(kUpdateWindowHost, {{QStringLiteral("updater"),
+                                                              QVariant::fromValue(shared->controller()->updater())}}),
                      qPrintable(harness->errors()));
             QCOMPARE(UpdaterManager::create(&harness->engine(), &harness->engine()), shared);
         }
@@ -726,13 +729,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("name");
-        QTest::newRow("available")
-            << j("{'version': '0.10.0', 'release_notes': 'What is new in 0.10.0:\\n\\n"
-                 "\\u2022 Matters in the sidebar, most recent first.\\n"
-                 "\\u2022 Faster answers on long judgments.\\n"
-                 "\\u2022 Security keys with a PIN sign in at the first touch.', "
-                 "'download_url': 'https://corvanta.app/download/linux'}")
-            << 200 << QStringLiteral("update-available");
+        QTest::newRow("available") << j("{'version': '0.10.0', 'release_notes': 'What is new in 0.10.0:\\n\\n"
+                                        "\\u2022 Matters in the sidebar, most recent first.\\n"
+                                        "\\u2022 Faster answers on long judgments.\\n"
+                                        "\\u2022 Security keys with a PIN sign in at the first touch.', "
+                                        "'download_url': 'https://corvanta.app/download/linux'}")
+                                   << 200 << QStringLiteral("update-available");
         QTest::newRow("up to date") << j("{'version': '0.9.0', 'download_url': 'https://corvanta.app/d'}") << 200
                                     << QStringLiteral("update-up-to-date");
         QTest::newRow("failed") << j("{'detail': 'Not Found'}") << 404 << QStringLiteral("update-failed");

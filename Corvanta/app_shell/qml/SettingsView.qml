@@ -90,7 +90,8 @@ Item {
                             Icon {
                                 name: sectionRow.modelData.symbol
                                 size: 15
-                                color: sectionRow.selected ? Theme.accent : Theme.textSecondary
+                                color: !sectionRow.selected ? Theme.textSecondary
+                                                            : Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
                             }
                             Text {
                                 Layout.fillWidth: true

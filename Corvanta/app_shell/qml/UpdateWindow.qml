@@ -53,15 +53,22 @@ Window {
             Layout.fillWidth: true
             spacing: 14
 
-            Image {
+            // The logo, on a white tile in the dark.
+            Rectangle {
                 Layout.preferredWidth: 48
                 Layout.preferredHeight: 48
                 Layout.alignment: Qt.AlignTop
-                source: "qrc:/Corvanta/Accounts/images/corvanta-logo-dark.svg"
-                sourceSize.width: 96
-                sourceSize.height: 96
-                fillMode: Image.PreserveAspectFit
-                Accessible.ignored: true
+                radius: 12
+                color: Theme.dark ? "white" : "transparent"
+                Image {
+                    anchors.fill: parent
+                    anchors.margins: Theme.dark ? 8 : 0
+                    source: "qrc:/Corvanta/Accounts/images/corvanta-logo-dark.svg"
+                    sourceSize.width: 96
+                    sourceSize.height: 96
+                    fillMode: Image.PreserveAspectFit
+                    Accessible.ignored: true
+                }
             }
 
             ColumnLayout {
