@@ -17,8 +17,6 @@ class AppCommands : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // No software-update check exists yet, so "Check for Updates…" stays disabled.
-    Q_PROPERTY(bool canCheckForUpdates READ canCheckForUpdates CONSTANT)
 
 public:
     AppCommands(AppState *app, AppDelegate *delegate, QObject *parent = nullptr);
@@ -27,7 +25,6 @@ public:
     static AppCommands *instance();
     static AppCommands *create(QQmlEngine *, QJSEngine *);
 
-    bool canCheckForUpdates() const { return false; }
     static QUrl helpURL();
 
     // Shows the chat with a new conversation (through AppState's counter).

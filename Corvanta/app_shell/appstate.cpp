@@ -1,6 +1,7 @@
 #include "appstate.h"
 
 #include "appconfig.h"
+#include "jsonsettings.h"
 #include "notificationservice.h"
 
 #include <QMetaObject>
@@ -75,6 +76,10 @@ AppState::AppState(QObject *parent) : QObject(parent)
         NotificationService::instance()->postResearchComplete(sessionID, preview);
         co_return;
     });
+
+    // The research-complete switch of the settings window lives in the JSON settings.
+    NotificationService::instance()->setEnabledReader(
+        [] { return JsonSettings::standard()->value(QStringLiteral("notifications.researchComplete")); });
 
     connect(m_sessionList.get(), &SessionListStore::sessionsChanged, this, &AppState::activeMattersByRecencyChanged);
     // The rest of a sign-out's reset, once it has finished.

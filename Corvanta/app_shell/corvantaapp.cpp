@@ -5,7 +5,6 @@
 #include "appstate.h"
 #include "kit.h"
 #include "notificationservice.h"
-#include "palette.h"
 #include "preferences.h"
 #include "shellmodule.h"
 
@@ -18,10 +17,7 @@ CorvantaApp::CorvantaApp(QGuiApplication &application) : m_application(applicati
     AppState::setInstance(m_appState.get());
 
     // "appearance": "light" and "dark" choose, anything else follows the desktop.
-    Preferences *preferences = Preferences::instance();
-    Palette::instance()->setAppearance(preferences->appearance());
-    connect(preferences, &Preferences::appearanceChanged, this,
-            [preferences] { Palette::instance()->setAppearance(preferences->appearance()); });
+    Preferences::bindPalette();
 
     m_delegate = std::make_unique<AppDelegate>();
     m_delegate->quitAfterLastWindow(application);

@@ -53,7 +53,8 @@ ApplicationWindow {
             AppMenuItem {
                 objectName: "menu.checkForUpdates"
                 text: "Check for Updates…"
-                enabled: AppCommands.canCheckForUpdates
+                enabled: UpdaterManager.canCheckForUpdates
+                onTriggered: UpdaterManager.controller.updater.checkForUpdates()
             }
             MenuSeparator {}
             AppMenuItem {
@@ -120,6 +121,11 @@ ApplicationWindow {
 
     AppRootView {
         anchors.fill: parent
+    }
+
+    // Shows itself when the user starts an update check, from here or from Settings.
+    UpdateWindow {
+        updater: UpdaterManager.controller.updater
     }
 
     component AppMenu: Menu {

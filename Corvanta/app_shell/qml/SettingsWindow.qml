@@ -1,19 +1,28 @@
+import Corvanta.AppShell
 import Corvanta.Kit
 import QtQuick
 
-// The settings window. Its sections arrive with their own work; until then it
-// is an empty window with its title. Hidden until the Settings command.
+// The settings window: the settings view on the window background. Hidden until
+// the Settings command (Ctrl+, or the sidebar's user card); closing only hides it.
 Window {
     objectName: "settingsWindow"
-    title: "Corvanta Settings"
+    title: qsTr("Corvanta Settings")
     width: 760
-    height: 520
-    minimumWidth: 640
-    minimumHeight: 420
+    height: 560
+    minimumWidth: 720
+    minimumHeight: 480
     visible: false
     color: "transparent"
 
     WindowBackground {
         anchors.fill: parent
+    }
+
+    onVisibleChanged: if (visible) view.rebuildPage()
+
+    SettingsView {
+        id: view
+        anchors.fill: parent
+        auth: AppState.auth
     }
 }

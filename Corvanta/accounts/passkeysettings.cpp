@@ -1,0 +1,291 @@
+#include "passkeysettings.h"
+
+#include "authstore.h"
+
+#include <QCoroTimer>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QVariantMap>
+
+namespace PasskeySettingsText {
+
+QString header()
+{
+    return QObject::tr("Passkeys");
+}
+
+QString loading()
+{
+    return QObject::tr("Loading\u2026");
+}
+
+QString emptyState()
+{
+#ifdef Q_OS_MACOS
+    return QObject::tr("No passkeys yet. Add one to sign in with Touch ID instead of your password.");
+#else
+    return QObject::tr("No passkeys yet. Add one to sign in with your security key instead of your password.");
+#endif
+}
+
+QString note()
+{
+#ifdef Q_OS_MACOS
+    return QObject::tr(
+        "This passkey syncs to your other Apple devices through iCloud Keychain \u2014 you don't need to add one "
+        "per device. Add another only for a hardware security key or a non-Apple device.");
+#else
+    return QObject::tr(
+        "A passkey lives on its security key \u2014 it signs you in on any computer you plug the key into. "
+        "Add another only for a second security key.");
+#endif
+}
+
+QString addFirst()
+{
+    return QStringLiteral("Add a passkey");
+}
+
+QString addAnother()
+{
+    return QStringLiteral("Add another passkey");
+}
+
+QString removeTooltip()
+{
+    return QObject::tr("Remove this passkey");
+}
+
+QString removeTitle()
+{
+    return QObject::tr("Remove this passkey?");
+}
+
+QString removeMessage()
+{
+    return QObject::tr("You won't be able to sign in with this passkey anymore.");
+}
+
+QString removeAction()
+{
+    return QObject::tr("Remove");
+}
+
+QString cancelAction()
+{
+    return QObject::tr("Cancel");
+}
+
+QString rowName(const PasskeyCredentialInfo &passkey)
+{
+    return passkey.nickname && !passkey.nickname->isEmpty() ? *passkey.nickname : QStringLiteral("Passkey");
+}
+
+QString abbreviatedDate(const QDate &date, const QLocale &locale)
+{
+    // The locale's long date, without the weekday and with the short month name.
+    static const QRegularExpression weekday(QStringLiteral("[,\\s]*dddd[,\\s]*"));
+    QString format = locale.dateFormat(QLocale::LongFormat);
+    const qsizetype at = format.indexOf(QLatin1StringView("dddd"));
+    if (at >= 0) {
+        const QRegularExpressionMatch match = weekday.match(format, qMax<qsizetype>(0, at - 2));
+        if (match.hasMatch()) {
+            const bool atStart = match.capturedStart() == 0;
+            const bool atEnd = match.capturedEnd() == format.size();
+            format.replace(match.capturedStart(), match.capturedLength(),
+                           atStart || atEnd ? QString() : QStringLiteral(" "));
+        }
+    }
+    format.replace(QLatin1StringView("MMMM"), QLatin1StringView("MMM"));
+    return locale.toString(date, format.trimmed());
+}
+
+QString addedLine(const std::optional<QDateTime> &createdAt, const QLocale &locale)
+{
+    if (!createdAt || !createdAt->isValid())
+        return {};
+    return QObject::tr("Added %1").arg(abbreviatedDate(createdAt->toLocalTime().date(), locale));
+}
+
+}  // namespace PasskeySettingsText
+
+PasskeySettings::PasskeySettings(QObject *parent) : QObject(parent) {}
+
+void PasskeySettings::setAuth(AuthStore *auth)
+{
+    if (m_auth == auth)
+        return;
+    if (m_auth)
+        disconnect(m_auth, nullptr, this, nullptr);
+    m_auth = auth;
+    ++m_sessions;
+    if (m_auth)
+        connect(m_auth, &AuthStore::isAuthenticatedChanged, this, &PasskeySettings::authenticationChanged);
+    setPasskeys({});
+    setPendingRemoval(std::nullopt);
+    Q_EMIT authChanged();
+}
+
+void PasskeySettings::authenticationChanged()
+{
+    // Another user's list, pending removal and error never stay on screen.
+    ++m_sessions;
+    setPasskeys({});
+    setPendingRemoval(std::nullopt);
+    setErrorText(std::nullopt);
+    if (m_auth && m_auth->isAuthenticated())
+        reload();
+}
+
+PasskeySettings::Stamp PasskeySettings::stamp() const
+{
+    return {m_auth ? m_auth->api().signInEpoch() : 0, m_sessions};
+}
+
+QVariantList PasskeySettings::rows() const
+{
+    const QLocale locale;
+    QVariantList rows;
+    for (const PasskeyCredentialInfo &passkey : m_passkeys)
+        rows.append(QVariantMap{
+            {QStringLiteral("credentialId"), passkey.credentialId},
+            {QStringLiteral("name"), PasskeySettingsText::rowName(passkey)},
+            {QStringLiteral("added"), PasskeySettingsText::addedLine(passkey.createdAt, locale)},
+        });
+    return rows;
+}
+
+void PasskeySettings::reload()
+{
+    reloadTask();
+}
+
+void PasskeySettings::add()
+{
+    if (m_working)
+        return;
+    addTask();
+}
+
+void PasskeySettings::requestRemoval(const QString &credentialId)
+{
+    for (const PasskeyCredentialInfo &passkey : m_passkeys) {
+        if (passkey.credentialId == credentialId) {
+            setPendingRemoval(passkey);
+            return;
+        }
+    }
+}
+
+void PasskeySettings::cancelRemoval()
+{
+    setPendingRemoval(std::nullopt);
+}
+
+void PasskeySettings::confirmRemoval()
+{
+    const std::optional<PasskeyCredentialInfo> passkey = m_toDelete;
+    setPendingRemoval(std::nullopt);
+    if (passkey)
+        removeTask(passkey->credentialId);
+}
+
+QCoro::Task<void> PasskeySettings::reloadTask()
+{
+    const QPointer<PasskeySettings> self(this);
+    const QPointer<AuthStore> auth = m_auth;
+    const Stamp stamp = this->stamp();
+    ++m_reloadsRunning;
+    setLoading(true);
+
+    std::optional<QList<PasskeyCredentialInfo>> list;
+    if (auth)
+        list = co_await auth->listPasskeys();
+    if (!self)
+        co_return;
+    // A list of the user before a sign-out or a new sign-in is never shown.
+    if (isCurrent(stamp))
+        setPasskeys(list.value_or(QList<PasskeyCredentialInfo>()));
+    if (--m_reloadsRunning == 0)
+        setLoading(false);
+}
+
+QCoro::Task<void> PasskeySettings::addTask()
+{
+    const QPointer<PasskeySettings> self(this);
+    const QPointer<AuthStore> auth = m_auth;
+    const Stamp stamp = this->stamp();
+    setWorking(true);
+    setErrorText(std::nullopt);
+
+    const bool registered = auth ? co_await auth->registerPasskey(std::nullopt) : false;
+    if (!self)
+        co_return;
+    if (registered) {
+        if (isCurrent(stamp))
+            co_await reloadTask();
+        if (self)
+            setWorking(false);
+        co_return;
+    }
+
+    // The error shows at once; the button stays disabled a moment longer.
+    if (isCurrent(stamp))
+        setErrorText(auth ? auth->lastError() : std::nullopt);
+    co_await QCoro::sleepFor(failurePause);
+    if (self)
+        setWorking(false);
+}
+
+QCoro::Task<void> PasskeySettings::removeTask(QString credentialId)
+{
+    const QPointer<PasskeySettings> self(this);
+    const QPointer<AuthStore> auth = m_auth;
+    const Stamp stamp = this->stamp();
+    if (!auth)
+        co_return;
+    // A failure shows no message here: the reloaded list still holds the passkey.
+    co_await auth->deletePasskey(credentialId);
+    if (self && isCurrent(stamp))
+        co_await reloadTask();
+}
+
+void PasskeySettings::setPasskeys(const QList<PasskeyCredentialInfo> &passkeys)
+{
+    if (m_passkeys == passkeys)
+        return;
+    m_passkeys = passkeys;
+    Q_EMIT passkeysChanged();
+}
+
+void PasskeySettings::setLoading(bool loading)
+{
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    Q_EMIT loadingChanged();
+}
+
+void PasskeySettings::setWorking(bool working)
+{
+    if (m_working == working)
+        return;
+    m_working = working;
+    Q_EMIT workingChanged();
+}
+
+void PasskeySettings::setErrorText(const std::optional<QString> &text)
+{
+    if (m_errorText == text)
+        return;
+    m_errorText = text;
+    Q_EMIT errorTextChanged();
+}
+
+void PasskeySettings::setPendingRemoval(const std::optional<PasskeyCredentialInfo> &passkey)
+{
+    if (m_toDelete == passkey)
+        return;
+    m_toDelete = passkey;
+    Q_EMIT pendingRemovalChanged();
+}

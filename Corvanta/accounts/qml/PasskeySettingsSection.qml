@@ -1,0 +1,294 @@
+import Corvanta.Accounts
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+
+// The "Passkeys" section of the settings window: the account's passkeys with a
+// remove button each (after a confirmation), and the button that adds one. It
+// loads the list itself each time it is shown.
+FormSection {
+    id: root
+
+    required property AuthStore auth
+    readonly property PasskeySettings settings: passkeySettings
+
+    title: passkeySettings.headerText
+
+    PasskeySettings {
+        id: passkeySettings
+        auth: root.auth
+    }
+
+    Component.onCompleted: passkeySettings.reload()
+
+    // While loading.
+    RowLayout {
+        objectName: "passkey.settings.loading"
+        visible: passkeySettings.loading
+        spacing: 8
+        BusyIndicator {
+            Layout.preferredWidth: 16
+            Layout.preferredHeight: 16
+            padding: 0
+            running: visible
+            Accessible.ignored: true
+        }
+        KitText {
+            text: passkeySettings.loadingText
+            font.pixelSize: 12
+            color: Theme.textSecondary
+        }
+    }
+
+    // No passkeys.
+    KitText {
+        objectName: "passkey.settings.empty"
+        Layout.fillWidth: true
+        visible: !passkeySettings.loading && passkeySettings.count === 0
+        text: passkeySettings.emptyText
+        font.pixelSize: 12
+        color: Theme.textSecondary
+        wrapMode: Text.WordWrap
+    }
+
+    // One row per passkey.
+    Repeater {
+        model: passkeySettings.loading ? [] : passkeySettings.rows
+        delegate: RowLayout {
+            id: row
+            required property var modelData
+            required property int index
+            objectName: "passkey.settings.row." + index
+            Layout.fillWidth: true
+            spacing: 8
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                KitText {
+                    objectName: "passkey.settings.row.name"
+                    Layout.fillWidth: true
+                    text: row.modelData.name
+                    font.pixelSize: 13
+                    elide: Text.ElideRight
+                }
+                KitText {
+                    visible: row.modelData.added !== ""
+                    text: row.modelData.added
+                    font.pixelSize: 11
+                    color: Theme.textTertiary
+                }
+            }
+            T.Button {
+                id: trash
+                objectName: "passkey.settings.remove." + row.index
+                implicitWidth: 26
+                implicitHeight: 26
+                hoverEnabled: true
+                Accessible.role: Accessible.Button
+                Accessible.name: passkeySettings.removeTooltip + ", " + row.modelData.name
+                onClicked: passkeySettings.requestRemoval(row.modelData.credentialId)
+                contentItem: Icon {
+                    name: "trash"
+                    size: 15
+                    color: Theme.danger
+                    opacity: trash.down ? 0.6 : 1
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: trash.hovered ? Theme.dangerWash : "transparent"
+                    border.width: trash.visualFocus ? 2 : 0
+                    border.color: Theme.danger
+                }
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: passkeySettings.removeTooltip
+            }
+        }
+    }
+
+    KitText {
+        objectName: "passkey.settings.note"
+        Layout.fillWidth: true
+        visible: !passkeySettings.loading && passkeySettings.count > 0
+        text: passkeySettings.noteText
+        font.pixelSize: 11
+        color: Theme.textTertiary
+        wrapMode: Text.WordWrap
+    }
+
+    // The add button: prominent while there are none, quiet otherwise.
+    BrandPrimaryButton {
+        id: addFirst
+        objectName: "passkey.settings.add"
+        visible: !passkeySettings.loading && passkeySettings.count === 0
+        enabled: !passkeySettings.working
+        title: passkeySettings.addTitle
+        onClicked: passkeySettings.add()
+        contentItem: AddLabel {
+            font: addFirst.font
+            color: "white"
+            title: addFirst.text
+            working: passkeySettings.working
+        }
+    }
+    T.Button {
+        id: addAnother
+        objectName: "passkey.settings.addAnother"
+        visible: !passkeySettings.loading && passkeySettings.count > 0
+        enabled: !passkeySettings.working
+        text: passkeySettings.addTitle
+        font.pixelSize: 12
+        hoverEnabled: true
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        implicitWidth: contentItem.implicitWidth
+        implicitHeight: contentItem.implicitHeight + 4
+        onClicked: passkeySettings.add()
+        contentItem: AddLabel {
+            font: addAnother.font
+            color: Theme.textSecondary
+            opacity: addAnother.enabled ? (addAnother.down ? 0.6 : 1) : 0.5
+            title: addAnother.text
+            underline: addAnother.hovered
+            working: passkeySettings.working
+        }
+        background: Item {}
+    }
+
+    KitText {
+        objectName: "passkey.settings.error"
+        Layout.fillWidth: true
+        visible: passkeySettings.hasError
+        text: passkeySettings.errorText
+        font.pixelSize: 12
+        color: Theme.danger
+        wrapMode: Text.WordWrap
+        Accessible.role: Accessible.AlertMessage
+    }
+
+    // The removal confirmation.
+    Popup {
+        id: confirm
+        objectName: "passkey.settings.confirm"
+        parent: T.Overlay.overlay
+        anchors.centerIn: parent
+        width: 320
+        modal: true
+        focus: true
+        visible: passkeySettings.hasPendingRemoval
+        padding: 20
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        onClosed: passkeySettings.cancelRemoval()
+
+        background: Rectangle {
+            radius: 12
+            color: Theme.controlBackground
+            border.width: 1
+            border.color: Theme.separator
+        }
+        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25) }
+
+        contentItem: ColumnLayout {
+            spacing: 12
+            Accessible.role: Accessible.Dialog
+            Accessible.name: passkeySettings.removeTitle
+
+            KitText {
+                Layout.fillWidth: true
+                text: passkeySettings.removeTitle
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+            KitText {
+                Layout.fillWidth: true
+                text: passkeySettings.removeMessage
+                font.pixelSize: 12
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                spacing: 8
+                DialogButton {
+                    objectName: "passkey.settings.confirmRemove"
+                    text: passkeySettings.removeAction
+                    destructive: true
+                    onClicked: passkeySettings.confirmRemoval()
+                }
+                DialogButton {
+                    objectName: "passkey.settings.cancelRemove"
+                    text: passkeySettings.cancelAction
+                    onClicked: passkeySettings.cancelRemoval()
+                }
+            }
+        }
+    }
+
+    // A spinner while working, then the title.
+    component AddLabel: Item {
+        id: label
+        property string title
+        property color color
+        property font font
+        property bool underline: false
+        property bool working: false
+        implicitWidth: labelRow.implicitWidth
+        implicitHeight: labelRow.implicitHeight
+        Row {
+            id: labelRow
+            anchors.centerIn: parent
+            spacing: 6
+            BusyIndicator {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: label.working
+                running: visible
+                width: 14
+                height: 14
+                padding: 0
+                Accessible.ignored: true
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: label.title
+                textFormat: Text.PlainText
+                font.family: label.font.family
+                font.pixelSize: label.font.pixelSize
+                font.weight: label.font.weight
+                font.underline: label.underline
+                color: label.color
+            }
+        }
+    }
+
+    component DialogButton: T.Button {
+        id: dialogButton
+        property bool destructive: false
+        Layout.fillWidth: true
+        implicitHeight: 30
+        Accessible.role: Accessible.Button
+        Accessible.name: text
+        contentItem: Text {
+            text: dialogButton.text
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: dialogButton.destructive ? "white" : Theme.textPrimary
+        }
+        background: Rectangle {
+            radius: 7
+            color: dialogButton.destructive ? (dialogButton.down ? Qt.darker(Theme.danger, 1.15) : Theme.danger)
+                                            : dialogButton.down ? Theme.selectionBackground : Theme.controlBackground
+            border.width: dialogButton.destructive ? 0 : 1
+            border.color: Theme.separator
+        }
+    }
+}

@@ -1,0 +1,171 @@
+import Corvanta.AppShell
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The software-update window. It comes forward whenever the user starts a check
+// and shows its outcome: checking, up to date, a new version with its release
+// notes and a Download button (the download page opens in the browser), or why
+// the check failed. Nothing is downloaded or installed by the app.
+Window {
+    id: window
+
+    required property SoftwareUpdater updater
+
+    objectName: "updateWindow"
+    title: qsTr("Software Update")
+    width: 460
+    height: Math.max(200, Math.min(520, content.implicitHeight + 48))
+    minimumWidth: 400
+    minimumHeight: 180
+    visible: false
+    color: "transparent"
+
+    Connections {
+        target: window.updater
+        function onCheckStarted() {
+            window.show()
+            window.raise()
+            window.requestActivate()
+        }
+    }
+
+    WindowBackground {
+        anchors.fill: parent
+    }
+
+    Shortcut {
+        sequence: StandardKey.Cancel
+        onActivated: window.close()
+    }
+
+    ColumnLayout {
+        id: content
+        objectName: "updateWindow.content"
+        x: 24
+        y: 24
+        width: window.width - 48
+        height: window.height - 48
+        spacing: 12
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 14
+
+            // The logo, on a white tile in the dark.
+            Rectangle {
+                Layout.preferredWidth: 48
+                Layout.preferredHeight: 48
+                Layout.alignment: Qt.AlignTop
+                radius: 12
+                color: Theme.dark ? "white" : "transparent"
+                Image {
+                    anchors.fill: parent
+                    anchors.margins: Theme.dark ? 8 : 0
+                    source: "qrc:/Corvanta/Accounts/images/corvanta-logo-dark.svg"
+                    sourceSize.width: 96
+                    sourceSize.height: 96
+                    fillMode: Image.PreserveAspectFit
+                    Accessible.ignored: true
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                RowLayout {
+                    spacing: 8
+                    BusyIndicator {
+                        visible: window.updater.state === SoftwareUpdater.Checking
+                        running: visible
+                        Layout.preferredWidth: 18
+                        Layout.preferredHeight: 18
+                        padding: 0
+                        Accessible.ignored: true
+                    }
+                    KitText {
+                        objectName: "updateWindow.headline"
+                        Layout.fillWidth: true
+                        text: window.updater.headline
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        wrapMode: Text.WordWrap
+                        Accessible.role: Accessible.AlertMessage
+                    }
+                }
+                KitText {
+                    objectName: "updateWindow.detail"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: window.updater.detail
+                    font.pixelSize: 12
+                    color: window.updater.state === SoftwareUpdater.Failed ? Theme.danger : Theme.textSecondary
+                    wrapMode: Text.WordWrap
+                }
+            }
+        }
+
+        // The new version's release notes (plain text from the feed).
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: window.updater.state === SoftwareUpdater.UpdateAvailable && window.updater.releaseNotes !== ""
+            spacing: 6
+            KitText {
+                text: qsTr("Release notes")
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: Theme.textSecondary
+                Accessible.role: Accessible.Heading
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 60
+                implicitHeight: Math.min(notes.implicitHeight + 20, 260)
+                radius: 8
+                color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.8)
+                border.width: 1
+                border.color: Theme.separator
+                ScrollView {
+                    anchors.fill: parent
+                    anchors.margins: 10
+                    clip: true
+                    KitSelectableText {
+                        id: notes
+                        objectName: "updateWindow.notes"
+                        width: parent ? parent.width : 0
+                        text: window.updater.releaseNotes
+                        font.pixelSize: 12
+                    }
+                }
+            }
+        }
+
+        Item {
+            Layout.fillHeight: true
+            visible: !(window.updater.state === SoftwareUpdater.UpdateAvailable && window.updater.releaseNotes !== "")
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            Item { Layout.fillWidth: true }
+            BrandSecondaryButton {
+                objectName: "updateWindow.close"
+                title: window.updater.state === SoftwareUpdater.UpdateAvailable ? qsTr("Not Now") : qsTr("OK")
+                onClicked: window.close()
+            }
+            BrandPrimaryButton {
+                objectName: "updateWindow.download"
+                visible: window.updater.state === SoftwareUpdater.UpdateAvailable
+                title: qsTr("Download")
+                onClicked: {
+                    if (window.updater.openDownloadPage())
+                        window.close()
+                }
+            }
+        }
+    }
+}

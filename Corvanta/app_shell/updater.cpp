@@ -1,0 +1,318 @@
+#include "updater.h"
+
+#include "apierror.h"
+#include "jsonsettings.h"
+#include "linkopener.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QHostAddress>
+#include <QLoggingCategory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+
+#include <memory>
+#include <stdexcept>
+
+Q_LOGGING_CATEGORY(lcUpdates, CORVANTA_APP_ID ".updates")
+
+namespace {
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// A failure whose text the update window shows as it stands.
+struct CheckFailure : std::runtime_error {
+    explicit CheckFailure(const QString &text) : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+const QString kMalformed = QStringLiteral("The update information from the server could not be read.");
+
+}  // namespace
+
+namespace UpdateFeedRules {
+
+std::optional<QVersionNumber> parseVersion(const QString &text)
+{
+    static const QRegularExpression dotted(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    if (!dotted.match(text).hasMatch())
+        return std::nullopt;
+    // Trailing zeros dropped, so "1.2" and "1.2.0" are the same version.
+    return QVersionNumber::fromString(text).normalized();
+}
+
+bool isAllowedFeedURL(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"https" || (scheme == u"http" && isLoopbackHost(url.host()));
+}
+
+bool isAllowedDownloadURL(const QUrl &url)
+{
+    return url.isValid() && url.scheme().toLower() == u"https" && !url.host().isEmpty() && url.userInfo().isEmpty();
+}
+
+std::optional<QUrl> configuredFeedURL()
+{
+    auto settings = JsonSettings::standard();
+    const QVariant stored = settings->value(QLatin1StringView(kSettingKey));
+    if (!stored.isValid())
+        return QUrl(QString::fromLatin1(kDefaultFeedURL));
+    const QUrl url(stored.typeId() == QMetaType::QString ? stored.toString() : QString(), QUrl::StrictMode);
+    if (stored.typeId() == QMetaType::QString && isAllowedFeedURL(url))
+        return url;
+    qCWarning(lcUpdates,
+              "UpdateFeedURL ignored url=%s reason=it must be an https URL with a host, or http to a "
+              "loopback address",
+              qUtf8Printable(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
+    return std::nullopt;
+}
+
+UpdateFeed parseFeed(const QByteArray &body)
+{
+    UpdateFeed feed;
+    try {
+        feed = json::decodeBytes<UpdateFeed>(body, json::KeyStrategy::SnakeCase);
+    } catch (const std::exception &) {
+        throw CheckFailure(kMalformed);
+    }
+    if (!parseVersion(feed.version))
+        throw CheckFailure(kMalformed);
+    if (!isAllowedDownloadURL(QUrl(feed.downloadUrl, QUrl::StrictMode)))
+        throw CheckFailure(kMalformed);
+    return feed;
+}
+
+}  // namespace UpdateFeedRules
+
+// ---------------------------------------------------------------------------
+// SoftwareUpdater
+
+SoftwareUpdater::SoftwareUpdater(QString currentVersion, QObject *parent)
+    : QObject(parent), m_currentVersion(std::move(currentVersion))
+{
+    reloadFeedURL();
+}
+
+void SoftwareUpdater::reloadFeedURL()
+{
+    m_feedURL = UpdateFeedRules::configuredFeedURL();
+    updateCanCheck();
+}
+
+void SoftwareUpdater::updateCanCheck()
+{
+    const bool canCheck = m_state != State::Checking && m_feedURL.has_value();
+    if (canCheck == m_canCheck)
+        return;
+    m_canCheck = canCheck;
+    Q_EMIT canCheckForUpdatesChanged();
+}
+
+QString SoftwareUpdater::headline() const
+{
+    switch (m_state) {
+        case State::Idle:
+            return {};
+        case State::Checking:
+            return tr("Checking for updates\u2026");
+        case State::UpToDate:
+            return tr("You're up to date.");
+        case State::UpdateAvailable:
+            return tr("Corvanta %1 is available.").arg(m_latestVersion);
+        case State::Failed:
+            return tr("Couldn't check for updates.");
+    }
+    return {};
+}
+
+QString SoftwareUpdater::detail() const
+{
+    switch (m_state) {
+        case State::Idle:
+        case State::Checking:
+            return {};
+        case State::UpToDate:
+            return tr("Corvanta %1 is the newest version.").arg(m_currentVersion);
+        case State::UpdateAvailable:
+            return tr("You have version %1. Get the new version from its download page or through your package "
+                      "manager.")
+                .arg(m_currentVersion);
+        case State::Failed:
+            return m_error;
+    }
+    return {};
+}
+
+void SoftwareUpdater::checkForUpdates()
+{
+    if (m_state == State::Checking)
+        return;
+    runCheck();
+}
+
+bool SoftwareUpdater::openDownloadPage() const
+{
+    if (m_state != State::UpdateAvailable || !UpdateFeedRules::isAllowedDownloadURL(m_downloadUrl))
+        return false;
+    return LinkOpener::instance()->openUrl(m_downloadUrl);
+}
+
+void SoftwareUpdater::finish(State state, QString error)
+{
+    m_state = state;
+    m_error = std::move(error);
+    Q_EMIT outcomeChanged();
+    updateCanCheck();
+    Q_EMIT checkFinished();
+}
+
+QCoro::Task<void> SoftwareUpdater::runCheck()
+{
+    const QPointer<SoftwareUpdater> self(this);
+    m_feedURL = UpdateFeedRules::configuredFeedURL();
+    m_latestVersion.clear();
+    m_releaseNotes.clear();
+    m_downloadUrl.clear();
+    m_state = State::Checking;
+    m_error.clear();
+    Q_EMIT outcomeChanged();
+    updateCanCheck();
+    Q_EMIT checkStarted();
+
+    if (!m_feedURL) {
+        // Nothing is requested from an address that is not allowed.
+        finish(State::Failed, tr("The update address in the settings (UpdateFeedURL) must be an https address."));
+        co_return;
+    }
+
+    std::optional<UpdateFeed> feed;
+    QString failure;
+    try {
+        const QUrl url = *m_feedURL;
+        const QByteArray body = co_await fetch(url);
+        feed = UpdateFeedRules::parseFeed(body);
+    } catch (const CheckFailure &error) {
+        failure = error.text();
+    } catch (const std::exception &) {
+        failure = kMalformed;
+    }
+    if (!self)
+        co_return;
+    if (!feed) {
+        qCWarning(lcUpdates, "update check failed reason=%s", qUtf8Printable(failure));
+        finish(State::Failed, failure);
+        co_return;
+    }
+
+    const QVersionNumber latest = *UpdateFeedRules::parseVersion(feed->version);
+    const std::optional<QVersionNumber> running = UpdateFeedRules::parseVersion(m_currentVersion);
+    if (running && QVersionNumber::compare(latest, *running) <= 0) {
+        finish(State::UpToDate);
+        co_return;
+    }
+    m_latestVersion = feed->version;
+    m_releaseNotes = feed->releaseNotes.value_or(QString());
+    m_downloadUrl = QUrl(feed->downloadUrl, QUrl::StrictMode);
+    finish(State::UpdateAvailable);
+}
+
+QCoro::Task<QByteArray> SoftwareUpdater::fetch(QUrl url)
+{
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        m_network->setCache(nullptr);
+        m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(UpdateFeedRules::kTimeoutMs);
+    request.setRawHeader("Accept", "application/json");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply *reply = m_network->get(request);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
+
+    // Each redirect is held to the same rule as the feed address itself.
+    auto refused = std::make_shared<QString>();
+    connect(reply, &QNetworkReply::redirected, reply, [reply, refused](const QUrl &target) {
+        if (UpdateFeedRules::isAllowedFeedURL(target)) {
+            Q_EMIT reply->redirectAllowed();
+            return;
+        }
+        *refused = tr("The update server redirected to an address that is not https.");
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, refused](qint64 received, qint64) {
+        if (received > UpdateFeedRules::kMaxFeedBytes) {
+            *refused = kMalformed;
+            reply->abort();
+        }
+    });
+    co_await reply;
+
+    if (!refused->isEmpty())
+        throw CheckFailure(*refused);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status == 0)
+        throw CheckFailure(TransportError::describe(reply->error()));
+    if (status < 200 || status >= 300)
+        throw CheckFailure(tr("The update server answered with HTTP %1.").arg(status));
+    co_return reply->readAll();
+}
+
+// ---------------------------------------------------------------------------
+// UpdaterController, UpdaterManager
+
+UpdaterController::UpdaterController(QObject *parent)
+    : QObject(parent), m_updater(new SoftwareUpdater(QStringLiteral(CORVANTA_VERSION), this))
+{
+}
+
+UpdaterManager::UpdaterManager(QObject *parent) : QObject(parent), m_controller(new UpdaterController(this))
+{
+    ++s_created;
+    // The updater's flag, its present value and every change, each delivered on a
+    // later turn of the main thread's event loop.
+    SoftwareUpdater *updater = m_controller->updater();
+    connect(updater, &SoftwareUpdater::canCheckForUpdatesChanged, this,
+            [this, updater] { deliver(updater->canCheckForUpdates()); });
+    deliver(updater->canCheckForUpdates());
+}
+
+void UpdaterManager::deliver(bool value)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, value] {
+            if (m_canCheckForUpdates == value)
+                return;
+            m_canCheckForUpdates = value;
+            Q_EMIT canCheckForUpdatesChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+UpdaterManager *UpdaterManager::shared()
+{
+    // Lives as long as the application object; never replaced.
+    static UpdaterManager *const manager = new UpdaterManager(QCoreApplication::instance());
+    return manager;
+}
+
+UpdaterManager *UpdaterManager::create(QQmlEngine *, QJSEngine *)
+{
+    UpdaterManager *manager = shared();
+    QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
+    return manager;
+}
