@@ -49,7 +49,8 @@ if [ -z "$url" ]; then
 fi
 
 mkdir -p "$scratch/config/corvanta"
-printf '{\n    "APIBaseURL": "%s"\n}\n' "$url" >"$scratch/config/corvanta/settings.json"
+printf '{\n    "APIBaseURL": "%s",\n    "UpdateFeedURL": "%s/desktop/linux/update.json"\n}\n' "$url" "$url" \
+    >"$scratch/config/corvanta/settings.json"
 cat "$scratch/standin.log"
 echo "No APIBaseURL is configured, so this run talks to the stand-in above;"
 echo "its settings live in a throwaway folder and your own settings are left alone."

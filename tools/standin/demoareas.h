@@ -10,3 +10,4 @@ DEMO_AREA(referrals)      // the referral code and redeeming one
 DEMO_AREA(assistant)      // the skills catalog and issue reports
 DEMO_AREA(announcements)  // announcements and dismissing them
 DEMO_AREA(voice)          // transcription and read-aloud
+DEMO_AREA(updates)        // the desktop app's update feed
