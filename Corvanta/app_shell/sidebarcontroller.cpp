@@ -3,7 +3,7 @@
 #include "appstate.h"
 #include "shelltext.h"
 
-SidebarController::SidebarController(QObject *parent) : QObject(parent) {}
+SidebarController::SidebarController(QObject *parent) : QObject(parent), m_rows(this) {}
 
 void SidebarController::setApp(AppState *app)
 {
@@ -31,7 +31,15 @@ void SidebarController::rebuild()
     if (content == m_content)
         return;
     m_content = std::move(content);
+    updateRows();
     Q_EMIT contentChanged();
+}
+
+void SidebarController::updateRows()
+{
+    m_rows.setRows(sidebarRows(m_content, [this](const QString &key, bool matter) {
+        return matter ? isExpanded(key) : m_unfiledExpanded;
+    }));
 }
 
 QVariantList SidebarController::groups() const
@@ -48,6 +56,7 @@ void SidebarController::setUnfiledExpanded(bool expanded)
     if (m_unfiledExpanded == expanded)
         return;
     m_unfiledExpanded = expanded;
+    updateRows();
     Q_EMIT unfiledExpandedChanged();
 }
 
@@ -65,6 +74,7 @@ void SidebarController::setExpanded(const QString &matterID, bool expanded)
     if (found != m_matterExpansions.cend() && *found == expanded)
         return;
     m_matterExpansions.insert(matterID, expanded);
+    updateRows();
     Q_EMIT matterExpansionsChanged();
 }
 

@@ -7,6 +7,7 @@
 #include "appdestination.h"
 #include "records.h"
 #include "sidebarcontent.h"
+#include "sidebarrows.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -25,6 +26,8 @@ class SidebarController : public QObject {
     QML_ELEMENT
     Q_PROPERTY(AppState *app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(QVariantList groups READ groups NOTIFY contentChanged)
+    // The groups and their open conversations as one flat list, for the view.
+    Q_PROPERTY(SidebarRowModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool showEmptyNote READ showEmptyNote NOTIFY contentChanged)
     Q_PROPERTY(bool unfiledExpanded READ unfiledExpanded WRITE setUnfiledExpanded NOTIFY unfiledExpandedChanged)
     Q_PROPERTY(QVariantMap matterExpansions READ matterExpansions NOTIFY matterExpansionsChanged)
@@ -42,6 +45,7 @@ public:
     const SidebarContent &content() const { return m_content; }
     QVariantList groups() const;
     bool showEmptyNote() const { return m_content.showEmptyNote; }
+    SidebarRowModel *rows() { return &m_rows; }
 
     bool unfiledExpanded() const { return m_unfiledExpanded; }
     void setUnfiledExpanded(bool expanded);
@@ -81,10 +85,12 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    void updateRows();
     void setPendingDelete(std::optional<ChatSession> session);
 
     QPointer<AppState> m_app;
     SidebarContent m_content;
+    SidebarRowModel m_rows;
     QHash<QString, bool> m_matterExpansions;
     bool m_unfiledExpanded = true;
     std::optional<ChatSession> m_pendingDelete;
