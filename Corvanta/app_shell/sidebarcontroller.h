@@ -42,9 +42,10 @@ public:
     AppState *app() const { return m_app; }
     void setApp(AppState *app);
 
-    const SidebarContent &content() const { return m_content; }
+    // The groups as values (made from the lists when read; the view uses `rows`).
+    SidebarContent content() const;
     QVariantList groups() const;
-    bool showEmptyNote() const { return m_content.showEmptyNote; }
+    bool showEmptyNote() const { return m_showEmptyNote; }
     SidebarRowModel *rows() { return &m_rows; }
 
     bool unfiledExpanded() const { return m_unfiledExpanded; }
@@ -85,12 +86,21 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    void updateRows();
+    bool updateRows();  // whether any row changed
+    void sessionRowsChanged(const QModelIndex &top, const QModelIndex &bottom);
+    void sessionsChanged();
+    void mattersByRecencyChanged();
     void setPendingDelete(std::optional<ChatSession> session);
 
     QPointer<AppState> m_app;
-    SidebarContent m_content;
     SidebarRowModel m_rows;
+    bool m_showEmptyNote = false;
+    // The flat row of each row of the session list (-1 when it has none).
+    QList<int> m_flatRows;
+    // Changed conversations already applied row by row, and whether some change
+    // could not be (then the list's change signal rebuilds everything).
+    bool m_absorbed = false;
+    bool m_stale = false;
     QHash<QString, bool> m_matterExpansions;
     bool m_unfiledExpanded = true;
     std::optional<ChatSession> m_pendingDelete;

@@ -2,65 +2,103 @@
 
 #include "shelltext.h"
 
-QList<SidebarRow> sidebarRows(const SidebarContent &content,
+#include <QHash>
+
+QList<SidebarRow> sidebarRows(const QList<ChatSession> &sessions, const QList<Matter> &activeMatters,
                               const std::function<bool(const QString &key, bool matter)> &expanded)
 {
+    // Each group's conversations as rows of the session list, in list order.
+    const qsizetype unfiled = activeMatters.size();
+    QList<QList<int>> members(unfiled + 1);
+    QHash<QString, qsizetype> groupOfMatter;
+    groupOfMatter.reserve(activeMatters.size());
+    for (qsizetype g = 0; g < activeMatters.size(); ++g)
+        groupOfMatter.insert(activeMatters[g].id, g);
+    for (qsizetype i = 0; i < sessions.size(); ++i) {
+        const std::optional<QString> &matter = sessions[i].matterId;
+        const qsizetype group = matter ? groupOfMatter.value(*matter, -1) : unfiled;
+        if (group >= 0)
+            members[group].append(int(i));
+    }
+
     QList<SidebarRow> rows;
-    qsizetype size = content.groups.size();
-    for (const SidebarGroup &group : content.groups)
-        size += group.sessions.size();
-    rows.reserve(size);
-    for (const SidebarGroup &group : content.groups) {
-        const bool matter = group.kind == SidebarGroup::Kind::Matter;
-        const bool open = expanded(group.id, matter);
+    const auto addGroup = [&](qsizetype g) {
+        const bool matter = g < unfiled;
+        const QString key = matter ? activeMatters[g].id : QString();
+        const QList<int> &list = members[g];
+        const bool open = expanded(key, matter);
         rows.append(SidebarRow{.kind = SidebarRow::Kind::Group,
-                               .key = group.id,
-                               .groupKey = group.id,
                                .matter = matter,
-                               .title = group.title,
-                               .count = int(group.sessions.size()),
                                .expanded = open,
+                               .count = int(list.size()),
+                               .listRow = -1,
+                               .key = key,
+                               .groupKey = key,
+                               .title = matter ? activeMatters[g].title : QStringLiteral("Unfiled"),
                                .lastMessageAt = std::nullopt});
         if (!open)
-            continue;
-        if (group.sessions.isEmpty()) {
+            return;
+        if (list.isEmpty()) {
             rows.append(SidebarRow{.kind = SidebarRow::Kind::NoChats,
-                                   .key = {},
-                                   .groupKey = group.id,
                                    .matter = matter,
+                                   .expanded = false,
+                                   .count = 0,
+                                   .listRow = -1,
+                                   .key = key,
+                                   .groupKey = key,
                                    .title = {},
-                                   .count = 0,
-                                   .expanded = false,
                                    .lastMessageAt = std::nullopt});
-            continue;
+            return;
         }
-        for (const ChatSession &session : group.sessions) {
-            rows.append(SidebarRow{.kind = SidebarRow::Kind::Session,
-                                   .key = session.id,
-                                   .groupKey = group.id,
-                                   .matter = matter,
-                                   .title = ShellText::rowTitle(session.title),
-                                   .count = 0,
-                                   .expanded = false,
-                                   .lastMessageAt = session.lastMessageAt});
-        }
-    }
+        for (const int i : list)
+            rows.append(sessionRow(sessions[i], i, key, matter));
+    };
+    qsizetype size = activeMatters.size() + 1;
+    for (const QList<int> &list : members)
+        size += list.size();
+    rows.reserve(size);
+    for (qsizetype g = 0; g < unfiled; ++g)
+        addGroup(g);
+    if (!members[unfiled].isEmpty())
+        addGroup(unfiled);
     return rows;
+}
+
+SidebarRow sessionRow(const ChatSession &session, int listRow, const QString &groupKey, bool matter)
+{
+    return SidebarRow{.kind = SidebarRow::Kind::Session,
+                      .matter = matter,
+                      .expanded = false,
+                      .count = 0,
+                      .listRow = listRow,
+                      .key = session.id,
+                      .groupKey = groupKey,
+                      .title = ShellText::rowTitle(session.title),
+                      .lastMessageAt = session.lastMessageAt};
 }
 
 SidebarRowModel::SidebarRowModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void SidebarRowModel::updateRow(qsizetype row, SidebarRow &&value)
+bool SidebarRowModel::updateRow(qsizetype row, SidebarRow &&value)
 {
-    if (m_rows[row] == value)
-        return;
-    m_rows[row] = std::move(value);
+    const bool looksSame = m_rows[row].looksSame(value);
+    m_rows[row] = std::move(value);  // its place in the session list may still have moved
+    if (looksSame)
+        return false;
     const QModelIndex changed = index(int(row));
     Q_EMIT dataChanged(changed, changed);
+    return true;
 }
 
-void SidebarRowModel::setRows(QList<SidebarRow> rows)
+void SidebarRowModel::setRow(qsizetype row, SidebarRow value)
 {
+    Q_ASSERT(m_rows[row].sameRow(value));
+    updateRow(row, std::move(value));
+}
+
+bool SidebarRowModel::setRows(QList<SidebarRow> rows)
+{
+    bool changed = false;
     const qsizetype oldSize = m_rows.size();
     const qsizetype newSize = rows.size();
     qsizetype head = 0;
@@ -72,8 +110,9 @@ void SidebarRowModel::setRows(QList<SidebarRow> rows)
         ++tail;
 
     for (qsizetype i = 0; i < head; ++i)
-        updateRow(i, std::move(rows[i]));
+        changed |= updateRow(i, std::move(rows[i]));
     const qsizetype removed = oldSize - head - tail;
+    changed |= removed > 0 || newSize - head - tail > 0;
     if (removed > 0) {
         beginRemoveRows({}, int(head), int(head + removed - 1));
         m_rows.remove(head, removed);
@@ -88,7 +127,8 @@ void SidebarRowModel::setRows(QList<SidebarRow> rows)
         endInsertRows();
     }
     for (qsizetype i = newSize - tail; i < newSize; ++i)
-        updateRow(i, std::move(rows[i]));
+        changed |= updateRow(i, std::move(rows[i]));
+    return changed;
 }
 
 int SidebarRowModel::rowCount(const QModelIndex &parent) const

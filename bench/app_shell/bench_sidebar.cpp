@@ -138,7 +138,16 @@ void openSidebar(benchmark::State &state)
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(openSidebar)->Name("open/sidebar")->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
+void storeOnly(benchmark::State &state)
+{
+    const QList<ChatSession> list = sessions(int(state.range(0)));
+    for (auto _ : state) {
+        stage().app->sessionList()->setSessions(list);
+        stage().app->sessionList()->setSessions({});
+    }
+}
+BENCHMARK(storeOnly)->Name("tmp/store")->Arg(kMany)->Unit(benchmark::kMillisecond);
+BENCHMARK(openSidebar)->Name("open/sidebar")->Arg(kFew)->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The plain list over the same titles.
 void openPlain(benchmark::State &state)
@@ -222,12 +231,20 @@ public:
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is known
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Load and compile both views once before anything is timed.
+    for (int warm = 0; warm < 2; ++warm) {
+        stage().app->sessionList()->setSessions(sessions(kFew));
+        delete stage().show(*stage().sidebar);
+        stage().app->sessionList()->setSessions({});
+        delete stage().show(*stage().plain, {{"titles", titles(sessions(kFew))}});
+    }
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();

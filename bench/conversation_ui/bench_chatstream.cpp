@@ -173,7 +173,6 @@ BENCHMARK(streamedCommit)
     ->Arg(0)  // replaced by startEnd() in main
     ->Arg(kAnswerSize)
     ->UseManualTime()
-    ->MinTime(2)
     ->Unit(benchmark::kMillisecond);
 
 // Heap bytes in use (the text itself counts: each side gets its own copy).
@@ -248,6 +247,7 @@ public:
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is known
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);

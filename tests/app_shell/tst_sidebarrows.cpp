@@ -65,16 +65,18 @@ private Q_SLOTS:
     void flattensGroups()
     {
         const QList<ChatSession> sessions{session("a", "  Bail  "), session("b", "Lease", "m1"), session("c", " ")};
-        const SidebarContent content =
-            sidebarContent(sessions, {matter("m1", "Sharma v. State"), matter("m2", "Empty matter")}, true);
+        const QList<Matter> matters{matter("m1", "Sharma v. State"), matter("m2", "Empty matter")};
         SidebarRowModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setRows(sidebarRows(content, [](const QString &key, bool isMatter) { return !isMatter || key == "m2"; }));
+        model.setRows(
+            sidebarRows(sessions, matters, [](const QString &key, bool isMatter) { return !isMatter || key == "m2"; }));
         QCOMPARE(describe(model), (QStringList{"> Sharma v. State (1)", "v Empty matter (0)", "  No chats",
                                                "v Unfiled (2)", "  Bail", "  Untitled chat"}));
         const QModelIndex untitled = model.index(5);
         QCOMPARE(model.data(untitled, SidebarRowModel::UntitledRole).toBool(), true);
         QCOMPARE(model.data(untitled, SidebarRowModel::KeyRole).toString(), QStringLiteral("c"));
+        QCOMPARE(model.rows()[5].listRow, 2);
+        QCOMPARE(model.rows()[0].count, 1);
         QVERIFY(!model.data(untitled, SidebarRowModel::LastMessageAtRole).isValid());
     }
 
@@ -102,7 +104,7 @@ private Q_SLOTS:
             QList<ChatSession> sessions;
             for (const QString &title : titles)
                 sessions.append(session(title == "RENAMED" ? "t1" : title, title));
-            return sidebarRows(sidebarContent(sessions, {}, false), [isOpen](const QString &, bool) { return isOpen; });
+            return sidebarRows(sessions, {}, [isOpen](const QString &, bool) { return isOpen; });
         };
         SidebarRowModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
