@@ -136,6 +136,7 @@ struct Screen {
     void frame()
     {
         QCoreApplication::processEvents();  // the markdown view parses on the next turn
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // views of removed rows
         benchmark::DoNotOptimize(window->grabWindow());
     }
 
@@ -147,10 +148,13 @@ struct Screen {
     }
 };
 
+Screen *theScreen = nullptr;  // made after the application, gone before it
+
 Screen &screen()
 {
-    static Screen instance;
-    return instance;
+    if (!theScreen)
+        theScreen = new Screen;
+    return *theScreen;
 }
 
 void streamedCommit(benchmark::State &state)
@@ -271,5 +275,6 @@ int main(int argc, char **argv)
                     screenBytes / (1 << 20), plainBytes / (1 << 20), screenBytes / plainBytes,
                     screenBytes <= 5 * plainBytes ? "within" : "OVER");
     }
+    delete theScreen;
     return 0;
 }

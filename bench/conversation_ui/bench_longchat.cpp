@@ -125,6 +125,7 @@ struct Stage {
     void frame()
     {
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // views of removed rows
         benchmark::DoNotOptimize(window.grabWindow());
     }
     void settle()
@@ -160,10 +161,13 @@ struct Stage {
     }
 };
 
+Stage *theStage = nullptr;  // made after the application, gone before it
+
 Stage &stage()
 {
-    static Stage instance;
-    return instance;
+    if (!theStage)
+        theStage = new Stage;
+    return *theStage;
 }
 
 void open(benchmark::State &state)
@@ -266,5 +270,6 @@ int main(int argc, char **argv)
                 "worst %.2f ms (%s the 50 ms line); plain list median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
                 kScrollFrames, kScrollStep, chat.median, chat.p95, line(chat.p95 <= 16.7), chat.worst,
                 line(chat.worst <= 50), plain.median, plain.p95, plain.worst);
+    delete theStage;
     return 0;
 }

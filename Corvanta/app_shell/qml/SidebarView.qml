@@ -432,7 +432,7 @@ Item {
                 id: chevron
                 visible: listRow.isGroup
                 anchors.verticalCenter: parent.verticalCenter
-                name: listRow.expanded ? "chevron.down" : "chevron.right"
+                name: !listRow.isGroup ? "" : listRow.expanded ? "chevron.down" : "chevron.right"
                 size: 10
                 weight: Font.DemiBold
                 color: Theme.textTertiary
@@ -442,7 +442,7 @@ Item {
                 visible: listRow.isGroup
                 x: chevron.implicitWidth + 8
                 anchors.verticalCenter: parent.verticalCenter
-                name: listRow.matter ? "folder" : "tray"
+                name: !listRow.isGroup ? "" : listRow.matter ? "folder" : "tray"
                 size: 14
                 color: Theme.textPrimary
             }
