@@ -181,10 +181,13 @@ void rename(benchmark::State &state)
 }
 BENCHMARK(rename)->Name("rename")->Arg(kFew)->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Heap bytes in use, large blocks included.
 size_t heapInUse()
 {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // The heap the open view takes over `count` conversations that the session

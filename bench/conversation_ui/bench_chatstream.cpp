@@ -179,11 +179,14 @@ BENCHMARK(streamedCommit)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Heap bytes in use (the text itself counts: each side gets its own copy).
+// Heap bytes in use, large blocks included (the text itself counts: each side
+// gets its own copy).
 size_t heapInUse()
 {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 // The heap the open answer takes on the chat screen, and a plain text item
@@ -256,6 +259,8 @@ int main(int argc, char **argv)
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Memory first, while nothing else has been on screen.
+    const auto [screenBytes, plainBytes] = answerMemory();
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
@@ -269,7 +274,6 @@ int main(int argc, char **argv)
             static_cast<long long>(kStep), early, double(startEnd()) / 1024, late, late / early,
             late <= 2 * early ? "within" : "OVER");
     }
-    const auto [screenBytes, plainBytes] = answerMemory();
     if (plainBytes > 0) {
         std::printf("open 512 KB answer: chat screen %.1f MB, plain text item %.1f MB: %.2fx (%s the 5x line)\n",
                     screenBytes / (1 << 20), plainBytes / (1 << 20), screenBytes / plainBytes,

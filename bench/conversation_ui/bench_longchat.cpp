@@ -107,6 +107,8 @@ struct Stage {
         }
         window.resize(1100, 900);
         window.show();
+        // As in the app, whose window's engine incubates list rows between frames.
+        engine.setIncubationController(window.incubationController());
         store.setSessionID(QStringLiteral("s1"));
     }
 
@@ -184,10 +186,13 @@ void open(benchmark::State &state)
 }
 BENCHMARK(open)->Name("open 10000")->ArgName("chat")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Heap bytes in use, large blocks included.
 size_t heapInUse()
 {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 double heapOf(bool chatScreen)
@@ -245,6 +250,9 @@ int main(int argc, char **argv)
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Load and compile both screens once before anything is measured.
+    for (const bool chatScreen : {true, false})
+        stage().close(chatScreen, stage().open(chatScreen, conversation().mid(0, 20)));
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();

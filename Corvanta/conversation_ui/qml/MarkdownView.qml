@@ -58,20 +58,31 @@ Item {
             windowAgain = false
             const top = view.mapFromItem(viewport, 0, 0).y - viewport.height
             const bottom = top + 3 * viewport.height
-            if (blocks.count === 0 || bottom < 0 || top > column.height)
+            if (repeater.count === 0 || bottom < 0 || top > column.height)
                 blocks.setLiveRange(0, -1)
             else
-                blocks.setLiveRange(top <= 0 ? 0 : blockAt(top, true),
-                                    bottom >= column.height ? 2147483647 : blockAt(bottom, false))
+                blocks.setLiveRange(top <= 0 ? 0 : blockAt(top), bottom >= column.height ? 2147483647 : blockAt(bottom))
             if (!windowAgain)
                 break
         }
         windowing = false
     }
-    // The block at `y`, or, in the gap between two, the next (forward) or the previous one.
-    function blockAt(y, forward) {
-        const item = column.childAt(0, y) ?? column.childAt(0, forward ? y + column.spacing : y - column.spacing)
-        return item && item.index !== undefined ? item.index : forward ? 0 : 2147483647
+    // The first block whose bottom is at or below `y` (a binary search: the
+    // blocks are in order).
+    function blockAt(y) {
+        let low = 0
+        let high = repeater.count - 1
+        while (low < high) {
+            const middle = (low + high) >> 1
+            const item = repeater.itemAt(middle)
+            if (!item)
+                break
+            if (item.y + item.height < y)
+                low = middle + 1
+            else
+                high = middle
+        }
+        return low
     }
 
     Connections {
@@ -99,6 +110,7 @@ Item {
         onHeightChanged: view.updateWindow()
 
         Repeater {
+            id: repeater
             model: blocks
 
             delegate: Loader {
