@@ -84,7 +84,9 @@ void SidebarController::sessionsChanged()
 {
     const bool done = m_absorbed && !m_stale;
     m_absorbed = m_stale = false;
-    if (!done)
+    if (done)
+        Q_EMIT contentChanged();  // `groups` reads the lists again
+    else
         rebuild();
 }
 

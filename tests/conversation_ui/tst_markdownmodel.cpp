@@ -163,8 +163,11 @@ void MarkdownModelTest::liveRangeReportsOnlyFlippedRows()
     const auto ranges = [&] {
         QStringList out;
         for (const QList<QVariant> &args : changed) {
-            out.append(QStringLiteral("%1-%2").arg(args[0].toModelIndex().row()).arg(args[1].toModelIndex().row()));
-            QVERIFY(args[2].value<QList<int>>().contains(MarkdownBlockModel::LiveRole));
+            const bool live = args[2].value<QList<int>>().contains(MarkdownBlockModel::LiveRole);
+            out.append(QStringLiteral("%1-%2%3")
+                           .arg(args[0].toModelIndex().row())
+                           .arg(args[1].toModelIndex().row())
+                           .arg(live ? QString() : QStringLiteral(" (not the live role)")));
         }
         changed.clear();
         return out;

@@ -93,6 +93,7 @@ private slots:
     void linksOpenOnlyOverHttp();
     void streamingKeepsEarlierBlocks();
     void emptyTextTakesNoHeight();
+    void longTextShowsOnlyWhatIsNearTheScreen();
 
 private:
     bool load(const QString &text);

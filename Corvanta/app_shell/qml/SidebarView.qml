@@ -370,11 +370,10 @@ Item {
         enabled: kind !== SidebarRowModel.NoChats
         hoverEnabled: true
         focusPolicy: enabled ? Qt.StrongFocus : Qt.NoFocus
-        text: untitled ? "Untitled chat" : title
+        text: kind === SidebarRowModel.NoChats ? "No chats" : untitled ? "Untitled chat" : title
 
         Accessible.role: kind === SidebarRowModel.NoChats ? Accessible.StaticText : Accessible.Button
-        Accessible.name: isGroup ? text + (trailing === "" ? "" : ", " + trailing)
-                                 : text + (trailing === "" ? "" : ", " + trailing)
+        Accessible.name: text + (trailing === "" ? "" : ", " + trailing)
         Accessible.description: isGroup ? (expanded ? qsTr("Expanded") : qsTr("Collapsed")) : ""
 
         onClicked: {
@@ -450,7 +449,7 @@ Item {
                 x: listRow.isGroup ? groupIcon.x + groupIcon.implicitWidth + 8 : 0
                 width: Math.max(0, (trailingText.visible ? trailingText.x - 6 : parent.width) - x)
                 anchors.verticalCenter: parent.verticalCenter
-                text: listRow.kind === SidebarRowModel.NoChats ? "No chats" : listRow.text
+                text: listRow.text
                 textFormat: Text.PlainText
                 font.pixelSize: listRow.kind === SidebarRowModel.NoChats ? 11 : 13
                 font.weight: listRow.selected ? Font.Bold : Font.Normal

@@ -33,17 +33,20 @@ Item {
     // The list's row that holds the view: the list moves it as rows come and go.
     property Item listRow: null
 
-    Component.onCompleted: {
+    function findViewport() {
         for (let p = view; p.parent; p = p.parent) {
             const list = p.parent.parent
             if (list && list.contentY !== undefined && list.contentItem === p.parent) {
                 view.viewport = list
                 view.listRow = p
-                break
+                updateWindow()
+                return true
             }
         }
-        updateWindow()
+        return false
     }
+    // A list's row may be placed in the list only after it is complete.
+    Component.onCompleted: if (!findViewport()) Qt.callLater(findViewport)
 
     // Narrows the live blocks to those within a screen of the visible part.
     function updateWindow() {
