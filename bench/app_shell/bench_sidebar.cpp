@@ -257,8 +257,8 @@ int main(int argc, char **argv)
                     sidebarOpen, plainOpen, sidebarOpen / plainOpen, line(sidebarOpen / plainOpen, 1.5));
     const double openFew = recorder.times["open/sidebar/100/manual_time"];
     if (openFew > 0 && sidebarOpen > 0)
-        std::printf("open, sidebar alone: %.2f ms at %d, %.2f ms at %d: %.2fx (the cost does not grow with the "
-                    "number of conversations)\n",
+        std::printf("open, sidebar alone: %.2f ms at %d, %.2f ms at %d: %.2fx (how its cost grows with the "
+                    "number of conversations; no line)\n",
                     openFew, kFew, sidebarOpen, kMany, sidebarOpen / openFew);
     const double few = recorder.times["rename/100/manual_time"];
     const double many = recorder.times["rename/5000/manual_time"];
