@@ -2,23 +2,31 @@
 
 #include "shelltext.h"
 
+#include <QHash>
 #include <QVariantList>
 
 SidebarContent sidebarContent(const QList<ChatSession> &sessions, const QList<Matter> &activeMatters, bool hasAnyMatter)
 {
     SidebarContent content;
+    content.groups.reserve(activeMatters.size() + 1);
+    QHash<QString, qsizetype> groupOfMatter;
+    groupOfMatter.reserve(activeMatters.size());
     for (const Matter &matter : activeMatters) {
-        SidebarGroup group{.kind = SidebarGroup::Kind::Matter, .id = matter.id, .title = matter.title, .sessions = {}};
-        for (const ChatSession &session : sessions)
-            if (session.matterId == matter.id)
-                group.sessions.append(session);
-        content.groups.append(std::move(group));
+        groupOfMatter.insert(matter.id, content.groups.size());
+        content.groups.append(
+            SidebarGroup{.kind = SidebarGroup::Kind::Matter, .id = matter.id, .title = matter.title, .sessions = {}});
     }
     SidebarGroup unfiled{
         .kind = SidebarGroup::Kind::Unfiled, .id = {}, .title = QStringLiteral("Unfiled"), .sessions = {}};
-    for (const ChatSession &session : sessions)
-        if (!session.matterId)
+    for (const ChatSession &session : sessions) {
+        if (!session.matterId) {
             unfiled.sessions.append(session);
+            continue;
+        }
+        const auto group = groupOfMatter.constFind(*session.matterId);
+        if (group != groupOfMatter.cend())
+            content.groups[*group].sessions.append(session);
+    }
     const bool anyUnfiled = !unfiled.sessions.isEmpty();
     if (anyUnfiled)
         content.groups.append(std::move(unfiled));

@@ -3,7 +3,10 @@
 #include "appstate.h"
 #include "shelltext.h"
 
-SidebarController::SidebarController(QObject *parent) : QObject(parent) {}
+#include <algorithm>
+#include <utility>
+
+SidebarController::SidebarController(QObject *parent) : QObject(parent), m_rows(this) {}
 
 void SidebarController::setApp(AppState *app)
 {
@@ -14,9 +17,14 @@ void SidebarController::setApp(AppState *app)
     Q_EMIT appChanged();
     if (!app)
         return;
-    connect(app, &AppState::activeMattersByRecencyChanged, this, &SidebarController::rebuild);
+    // A conversation whose title (or other text) changes is applied to its one
+    // row as the session list reports it; the list's change signal that follows
+    // then has nothing left to do. Anything that can move rows rebuilds.
+    connect(app->sessionList()->sessionModel(), &QAbstractItemModel::dataChanged, this,
+            &SidebarController::sessionRowsChanged);
+    connect(app, &AppState::activeMattersByRecencyChanged, this, &SidebarController::mattersByRecencyChanged);
     connect(app, &AppState::mattersChanged, this, &SidebarController::rebuild);
-    connect(app->sessionList(), &SessionListStore::sessionsChanged, this, &SidebarController::rebuild);
+    connect(app->sessionList(), &SessionListStore::sessionsChanged, this, &SidebarController::sessionsChanged);
     connect(app->activeChat(), &ActiveChatStore::sessionIDChanged, this, &SidebarController::openSessionIDChanged);
     rebuild();
     Q_EMIT openSessionIDChanged();
@@ -26,19 +34,75 @@ void SidebarController::rebuild()
 {
     if (!m_app)
         return;
-    SidebarContent content =
-        sidebarContent(m_app->sessionList()->sessions(), m_app->activeMattersByRecency(), m_app->hasMatters());
-    if (content == m_content)
-        return;
-    m_content = std::move(content);
-    Q_EMIT contentChanged();
+    const QList<ChatSession> &sessions = m_app->sessionList()->sessions();
+    const bool showEmptyNote = !m_app->hasMatters() && std::none_of(sessions.cbegin(), sessions.cend(),
+                                                                     [](const ChatSession &s) { return !s.matterId; });
+    const bool noteChanged = std::exchange(m_showEmptyNote, showEmptyNote) != showEmptyNote;
+    if (updateRows() || noteChanged)
+        Q_EMIT contentChanged();
+}
+
+bool SidebarController::updateRows()
+{
+    const QList<ChatSession> &sessions = m_app->sessionList()->sessions();
+    const bool changed = m_rows.setRows(
+        sidebarRows(sessions, m_app->activeMattersByRecency(),
+                    [this](const QString &key, bool matter) { return matter ? isExpanded(key) : m_unfiledExpanded; }));
+    m_flatRows.fill(-1, sessions.size());
+    const QList<SidebarRow> &rows = m_rows.rows();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (rows[i].listRow >= 0 && rows[i].listRow < m_flatRows.size())
+            m_flatRows[rows[i].listRow] = int(i);
+    return changed;
+}
+
+void SidebarController::sessionRowsChanged(const QModelIndex &top, const QModelIndex &bottom)
+{
+    const QList<ChatSession> &sessions = m_app->sessionList()->sessions();
+    for (int row = top.row(); row <= bottom.row() && !m_stale; ++row) {
+        const ChatSession &now = sessions.at(row);
+        const int flat = m_flatRows.value(row, -1);
+        const SidebarRow *shown = flat >= 0 && flat < m_rows.rows().size() ? &m_rows.rows()[flat] : nullptr;
+        // Only a change that keeps the conversation on its row: same id, group and time.
+        if (!shown || shown->key != now.id || shown->matter != now.matterId.has_value() ||
+            shown->groupKey != now.matterId.value_or(QString()) || shown->lastMessageAt != now.lastMessageAt) {
+            m_stale = true;
+            break;
+        }
+        m_rows.setRow(flat, sessionRow(now, row, shown->groupKey, shown->matter));
+        m_absorbed = true;
+    }
+}
+
+void SidebarController::mattersByRecencyChanged()
+{
+    if (!m_absorbed || m_stale)
+        rebuild();
+}
+
+void SidebarController::sessionsChanged()
+{
+    const bool done = m_absorbed && !m_stale;
+    m_absorbed = m_stale = false;
+    if (done)
+        Q_EMIT contentChanged();  // `groups` reads the lists again
+    else
+        rebuild();
+}
+
+SidebarContent SidebarController::content() const
+{
+    if (!m_app)
+        return {};
+    return sidebarContent(m_app->sessionList()->sessions(), m_app->activeMattersByRecency(), m_app->hasMatters());
 }
 
 QVariantList SidebarController::groups() const
 {
+    const SidebarContent current = content();
     QVariantList values;
-    values.reserve(m_content.groups.size());
-    for (const SidebarGroup &group : m_content.groups)
+    values.reserve(current.groups.size());
+    for (const SidebarGroup &group : current.groups)
         values.append(groupValue(group));
     return values;
 }
@@ -48,6 +112,8 @@ void SidebarController::setUnfiledExpanded(bool expanded)
     if (m_unfiledExpanded == expanded)
         return;
     m_unfiledExpanded = expanded;
+    if (m_app)
+        updateRows();
     Q_EMIT unfiledExpandedChanged();
 }
 
@@ -65,6 +131,8 @@ void SidebarController::setExpanded(const QString &matterID, bool expanded)
     if (found != m_matterExpansions.cend() && *found == expanded)
         return;
     m_matterExpansions.insert(matterID, expanded);
+    if (m_app)
+        updateRows();
     Q_EMIT matterExpansionsChanged();
 }
 

@@ -7,6 +7,7 @@
 #include "appdestination.h"
 #include "records.h"
 #include "sidebarcontent.h"
+#include "sidebarrows.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -25,6 +26,8 @@ class SidebarController : public QObject {
     QML_ELEMENT
     Q_PROPERTY(AppState *app READ app WRITE setApp NOTIFY appChanged)
     Q_PROPERTY(QVariantList groups READ groups NOTIFY contentChanged)
+    // The groups and their open conversations as one flat list, for the view.
+    Q_PROPERTY(SidebarRowModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool showEmptyNote READ showEmptyNote NOTIFY contentChanged)
     Q_PROPERTY(bool unfiledExpanded READ unfiledExpanded WRITE setUnfiledExpanded NOTIFY unfiledExpandedChanged)
     Q_PROPERTY(QVariantMap matterExpansions READ matterExpansions NOTIFY matterExpansionsChanged)
@@ -39,9 +42,11 @@ public:
     AppState *app() const { return m_app; }
     void setApp(AppState *app);
 
-    const SidebarContent &content() const { return m_content; }
+    // The groups as values (made from the lists when read; the view uses `rows`).
+    SidebarContent content() const;
     QVariantList groups() const;
-    bool showEmptyNote() const { return m_content.showEmptyNote; }
+    bool showEmptyNote() const { return m_showEmptyNote; }
+    SidebarRowModel *rows() { return &m_rows; }
 
     bool unfiledExpanded() const { return m_unfiledExpanded; }
     void setUnfiledExpanded(bool expanded);
@@ -81,10 +86,21 @@ Q_SIGNALS:
 
 private:
     void rebuild();
+    bool updateRows();  // whether any row changed
+    void sessionRowsChanged(const QModelIndex &top, const QModelIndex &bottom);
+    void sessionsChanged();
+    void mattersByRecencyChanged();
     void setPendingDelete(std::optional<ChatSession> session);
 
     QPointer<AppState> m_app;
-    SidebarContent m_content;
+    SidebarRowModel m_rows;
+    bool m_showEmptyNote = false;
+    // The flat row of each row of the session list (-1 when it has none).
+    QList<int> m_flatRows;
+    // Changed conversations already applied row by row, and whether some change
+    // could not be (then the list's change signal rebuilds everything).
+    bool m_absorbed = false;
+    bool m_stale = false;
     QHash<QString, bool> m_matterExpansions;
     bool m_unfiledExpanded = true;
     std::optional<ChatSession> m_pendingDelete;

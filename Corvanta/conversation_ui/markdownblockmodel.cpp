@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 #include <numeric>
 
 namespace {
@@ -94,6 +95,29 @@ void MarkdownBlockModel::refreshBlocks()
     }
     if (newCount != oldCount)
         emit countChanged();
+}
+
+void MarkdownBlockModel::setLiveRange(int first, int last)
+{
+    if (first == m_liveFirst && last == m_liveLast)
+        return;
+    const int oldFirst = std::exchange(m_liveFirst, first);
+    const int oldLast = std::exchange(m_liveLast, last);
+    const auto wasLive = [&](int row) { return row >= oldFirst && row <= oldLast; };
+    const int from = std::max(0, std::min(oldFirst, first));
+    const int to = std::min(int(m_rows.size()) - 1, std::max(oldLast, last));
+    int runStart = -1;
+    for (int row = from; row <= to + 1; ++row) {
+        const bool flipped = row <= to && wasLive(row) != isLive(row);
+        if (flipped && !isLive(row))
+            m_rendered[row] = Rendered();  // rendered again when it comes back
+        if (flipped && runStart < 0) {
+            runStart = row;
+        } else if (!flipped && runStart >= 0) {
+            emit dataChanged(index(runStart), index(row - 1), {LiveRole, RichTextRole, CellsRole, PlainTextRole});
+            runStart = -1;
+        }
+    }
 }
 
 void MarkdownBlockModel::setLinkColor(const QColor &color)
@@ -224,14 +248,16 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
                 return padded(table->headers, tableColumnCount(*table));
             return QStringList();
         case CellsRole:
-            return rendered(index.row()).cells;
+            return isLive(index.row()) ? rendered(index.row()).cells : QVariantList();
         case ColumnCountRole:
             if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind))
                 return int(tableColumnCount(*table));
             return 0;
         case RichTextRole:
-            return rendered(index.row()).richText;
+            return isLive(index.row()) ? rendered(index.row()).richText : QString();
         case PlainTextRole:
+            if (!isLive(index.row()))
+                return QString();
             switch (kindOf(block)) {
                 case Code:
                 case Table:
@@ -246,6 +272,8 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
             return MarkdownView::blockFont(block).weight;
         case SpaceAboveRole:
             return MarkdownView::blockFont(block).spaceAbove;
+        case LiveRole:
+            return isLive(index.row());
         default:
             return {};
     }
@@ -269,5 +297,6 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
         {FontSizeRole, "fontSize"},
         {FontWeightRole, "fontWeight"},
         {SpaceAboveRole, "spaceAbove"},
+        {LiveRole, "live"},
     };
 }

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <limits>
+
 // The blocks of a markdown text for a view, one row per block. Setting a new
 // text parses it once, on the next turn of the event loop; while an answer
 // streams in, only the rows whose block changed report dataChanged, and rows
@@ -44,6 +46,7 @@ public:
         FontSizeRole,   // pixel size of the block's text
         FontWeightRole,
         SpaceAboveRole,  // extra space above the block
+        LiveRole,        // the block is near the screen and has its view
     };
 
     explicit MarkdownBlockModel(QObject *parent = nullptr);
@@ -61,6 +64,13 @@ public:
 
     // Parses the text now unless it is the text parsed last.
     Q_INVOKABLE void refreshBlocks();
+
+    // Only the rows from `first` to `last` are live: a view shows those and keeps
+    // the others as empty space of their last known height. Rows whose state
+    // flips report dataChanged for LiveRole alone. All rows are live until a
+    // view narrows the range.
+    Q_INVOKABLE void setLiveRange(int first, int last);
+    bool isLive(qsizetype row) const { return row >= m_liveFirst && row <= m_liveLast; }
 
     // Opens a link of the text with the default browser: only absolute http
     // and https links, through the one LinkOpener. Returns whether it opened.
@@ -95,4 +105,6 @@ private:
     QList<MarkdownBlock> m_rows;
     mutable QList<Rendered> m_rendered;
     InlineColors m_colors;
+    int m_liveFirst = 0;
+    int m_liveLast = std::numeric_limits<int>::max();
 };

@@ -6,10 +6,13 @@
 // answer's new text arrives as stream events, the store commits it to the
 // message, the list, the bubble and the markdown view update, and a frame is
 // rendered. Timed over 25 commits of 64 characters early in the answer (the
-// start, ending near 2 KB) and at its end (ending at 32 KB); the end must stay
+// start, ending near 2 KB) and at its end (ending at 512 KB); the end must stay
 // within 2x the start. The answer is one sample answer (with a table) over and
 // over, and both stretches stream the same text, so they differ only in how
 // much of the answer is already there.
+//
+// Then the memory of the open 512 KB answer on the chat screen against a plain
+// text item showing the same markdown in the same window: within 5x.
 
 #include "activechatstore.h"
 #include "conversationui.h"
@@ -26,6 +29,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -34,7 +39,7 @@ namespace {
 
 constexpr qsizetype kStep = 64;
 constexpr int kCommits = 25;
-constexpr qsizetype kAnswerSize = 32 * 1024;
+constexpr qsizetype kAnswerSize = 512 * 1024;
 const QString kSession = QStringLiteral("s1");
 const QString kTurn = QStringLiteral("turn-1");
 
@@ -52,7 +57,7 @@ const QString &sample()
     return text;
 }
 
-// The sample, repeated to 32 KB.
+// The sample, repeated to 512 KB.
 const QString &answer()
 {
     static const QString text = [] {
@@ -114,7 +119,7 @@ struct Screen {
                                        .role = MessageRole::user,
                                        .content = QStringLiteral("Explain anticipatory bail after the BNSS.")},
                            answer});
-        frame();
+        settle();
     }
 
     // One commit: the stream's delta, the store's flush, then a frame.
@@ -131,14 +136,25 @@ struct Screen {
     void frame()
     {
         QCoreApplication::processEvents();  // the markdown view parses on the next turn
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // views of removed rows
         benchmark::DoNotOptimize(window->grabWindow());
+    }
+
+    // Lets a new conversation settle: parsed, laid out, pinned to its end.
+    void settle()
+    {
+        for (int i = 0; i < 6; ++i)
+            frame();
     }
 };
 
+Screen *theScreen = nullptr;  // made after the application, gone before it
+
 Screen &screen()
 {
-    static Screen instance;
-    return instance;
+    if (!theScreen)
+        theScreen = new Screen;
+    return *theScreen;
 }
 
 void streamedCommit(benchmark::State &state)
@@ -163,6 +179,65 @@ BENCHMARK(streamedCommit)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// Heap bytes in use, large blocks included (the text itself counts: each side
+// gets its own copy).
+size_t heapInUse()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The heap the open answer takes on the chat screen, and a plain text item
+// with the same markdown in the same window.
+std::pair<double, double> answerMemory()
+{
+    Screen &chat = screen();
+    chat.store.setMessages({});
+    chat.settle();
+    size_t before = heapInUse();
+    {
+        chat.store.setMessages({ChatMessage{.id = "u1",
+                                            .role = MessageRole::user,
+                                            .content = QStringLiteral("Explain anticipatory bail after the BNSS.")},
+                                ChatMessage{.id = "a1",
+                                            .role = MessageRole::assistant,
+                                            .content = QString(answer().constData(), answer().size()),
+                                            .turnID = kTurn}});
+    }
+    chat.settle();
+    const double screenBytes = double(heapInUse()) - double(before);
+    chat.store.setMessages({});
+    chat.settle();
+
+    QQmlComponent component(&chat.engine);
+    component.setData("import QtQuick\n"
+                      "Flickable {\n"
+                      "    required property string markdown\n"
+                      "    contentHeight: plain.height\n"
+                      "    clip: true\n"
+                      "    Text { id: plain; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText;"
+                      " text: markdown }\n"
+                      "}",
+                      QUrl());
+    before = heapInUse();
+    auto *plain = qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{"markdown", QString(answer().constData(), answer().size())}}));
+    if (!plain) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        std::exit(1);
+    }
+    chat.view->setVisible(false);
+    plain->setParentItem(chat.window->contentItem());
+    plain->setSize(QSizeF(1100, 900));
+    chat.settle();
+    const double plainBytes = double(heapInUse()) - double(before);
+    delete plain;
+    chat.view->setVisible(true);
+    return {screenBytes, plainBytes};
+}
+
 class Recorder : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
@@ -179,22 +254,31 @@ public:
 
 int main(int argc, char **argv)
 {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is known
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    // Memory first, while nothing else has been on screen.
+    const auto [screenBytes, plainBytes] = answerMemory();
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
 
     const double early = recorder.times["chat commit/0/manual_time"];
-    const double late = recorder.times["chat commit/32768/manual_time"];
+    const double late = recorder.times["chat commit/524288/manual_time"];
     if (early > 0 && late > 0) {
         std::printf(
             "\nstreamed answer, one 16 ms commit of %lld characters, rendered: %.2f ms at the start (the "
-            "answer at %.1f KB), %.2f ms at the end (at 32 KB): end/start = %.2f (%s)\n",
+            "answer at %.1f KB), %.2f ms at the end (at 512 KB): end/start = %.2f (%s the 2x line)\n",
             static_cast<long long>(kStep), early, double(startEnd()) / 1024, late, late / early,
-            late <= 2 * early ? "within 2x" : "OVER 2x");
+            late <= 2 * early ? "within" : "OVER");
     }
+    if (plainBytes > 0) {
+        std::printf("open 512 KB answer: chat screen %.1f MB, plain text item %.1f MB: %.2fx (%s the 5x line)\n",
+                    screenBytes / (1 << 20), plainBytes / (1 << 20), screenBytes / plainBytes,
+                    screenBytes <= 5 * plainBytes ? "within" : "OVER");
+    }
+    delete theScreen;
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -219,6 +220,85 @@ private Q_SLOTS:
         QVERIFY(!find("sidebar.unfiled"));
     }
 
+    // Thousands of conversations: only the rows near the screen exist; a rename
+    // changes its row in place; a group closes and opens; the keyboard walks the
+    // rows and reaches "Delete Chat"; times read from the last message.
+    void sidebarWithThousandsOfConversations()
+    {
+        signInDirectly();
+        QList<ChatSession> many;
+        for (int i = 0; i < 3000; ++i)
+            many.append(ChatSession{.id = QStringLiteral("c%1").arg(i),
+                                    .title = QStringLiteral("Conversation %1").arg(i),
+                                    .lastMessageAt = minutesAgo(5 + 60 * i)});
+        m_app->sessionList()->setSessions(many);
+        m_harness->settle();
+        QVERIFY(find("session.c0"));
+        QVERIFY(!find("session.c2999"));
+        const int rows = countItems(m_harness->window()->contentItem(), QStringLiteral("session."));
+        QVERIFY2(rows > 10 && rows < 100, qPrintable(QString::number(rows)));
+        // The tick moves "now": the rows on screen read their times again.
+        find("sidebar")->setProperty("now", QDateTime::currentDateTime());
+        m_harness->settle();
+        QCOMPARE(find("session.c0")->property("trailing").toString(), QStringLiteral("5m ago"));
+        QCOMPARE(find("session.c1")->property("trailing").toString(), QStringLiteral("1h ago"));
+        screenshot(QStringLiteral("sidebar-thousands"));
+
+        // A rename updates the same row.
+        QPointer<QQuickItem> row = find("session.c1");
+        many[1].title = QStringLiteral("Renamed conversation");
+        m_app->sessionList()->setSessions(many);
+        m_harness->settle();
+        QCOMPARE(find("session.c1"), row.data());
+        QCOMPARE(rowText("session.c1"), QStringLiteral("Renamed conversation"));
+
+        // The far end of the list is reachable.
+        QQuickItem *list = find("sidebar.list");
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        m_harness->settle();
+        QVERIFY(find("session.c2999"));
+        QVERIFY(!find("session.c0"));
+        QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+        m_harness->settle();
+
+        // Unfiled closes and opens again.
+        m_harness->click(find("sidebar.unfiled"));
+        m_harness->settle();
+        QVERIFY(!find("session.c0"));
+        QVERIFY(!controller()->unfiledExpanded());
+        m_harness->click(find("sidebar.unfiled"));
+        m_harness->settle();
+        QVERIFY(find("session.c0"));
+
+        // Up and Down walk the rows; the menu key offers "Delete Chat", which asks first.
+        find("session.c0")->forceActiveFocus();
+        m_harness->key(Qt::Key_Down);
+        QCOMPARE(m_harness->window()->activeFocusItem(), find("session.c1"));
+        m_harness->key(Qt::Key_Up);
+        m_harness->key(Qt::Key_Up);
+        QCOMPARE(m_harness->window()->activeFocusItem(), find("sidebar.unfiled"));
+        m_harness->key(Qt::Key_Down);
+        QCOMPARE(m_harness->window()->activeFocusItem(), find("session.c0"));
+        m_harness->key(Qt::Key_Menu);
+        m_harness->settle();
+        QTRY_VERIFY(shown("session.c0.delete"));
+        m_harness->click(find("session.c0.delete"));
+        m_harness->settle();
+        QVERIFY(controller()->deletePending());
+        QCOMPARE(text("sidebar.deleteTitle"), QStringLiteral("Delete \"Conversation 0\"?"));
+        m_harness->click(find("sidebar.deleteCancel"));
+        m_harness->settle();
+        QVERIFY(!controller()->deletePending());
+        QVERIFY(!find("sidebar.deleteTitle"));  // the dialog is gone, not hidden
+        QVERIFY(!find("session.c0.delete"));
+
+        // Return opens a conversation.
+        find("session.c0")->forceActiveFocus();
+        m_harness->key(Qt::Key_Return);
+        QCOMPARE(m_app->activeChat()->sessionID(), std::optional<QString>(QStringLiteral("c0")));
+        QVERIFY(find("session.c0")->property("selected").toBool());
+    }
+
     // The header, the assistance pane and the columns as the destination changes.
     void headerAndPanes()
     {
@@ -385,8 +465,16 @@ private:
     {
         QQuickItem *row = find(name);
         return row ? row->property("untitled").toBool() ? QStringLiteral("Untitled chat")
-                                                        : row->property("session").toMap().value("rowTitle").toString()
+                                                        : row->property("rowTitle").toString()
                    : QString();
+    }
+
+    static int countItems(QQuickItem *item, const QString &prefix)
+    {
+        int count = item->objectName().startsWith(prefix) && item->isVisible() ? 1 : 0;
+        for (QQuickItem *child : item->childItems())
+            count += countItems(child, prefix);
+        return count;
     }
 
     QString footerName()

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace markdowntest;
 
 class MarkdownModelTest : public QObject {
@@ -18,6 +20,7 @@ private slots:
     void emptyTextHasNoRows();
     void roles();
     void colourChangeRendersAgain();
+    void liveRangeReportsOnlyFlippedRows();
     void columnWidths_data();
     void columnWidths();
 };
@@ -137,6 +140,59 @@ void MarkdownModelTest::colourChangeRendersAgain()
     QCOMPARE(changed.front()[1].toModelIndex().row(), 1);
     QVERIFY(
         model.data(model.index(0), MarkdownBlockModel::RichTextRole).toString().contains(QStringLiteral("#464646")));
+}
+
+// A view narrows the live rows to those near the screen: only rows whose state
+// flips report, and rows away from the screen carry no rendered text.
+void MarkdownModelTest::liveRangeReportsOnlyFlippedRows()
+{
+    MarkdownBlockModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QString text;
+    for (int i = 0; i < 10; ++i)
+        text += QStringLiteral("Paragraph **%1**\n\n").arg(i);
+    model.setText(text);
+    model.refreshBlocks();
+    QCOMPARE(model.rowCount(), 10);
+    const auto live = [&](int row) { return model.data(model.index(row), MarkdownBlockModel::LiveRole).toBool(); };
+    const auto rich = [&](int row) { return model.data(model.index(row), MarkdownBlockModel::RichTextRole).toString(); };
+    for (int row = 0; row < 10; ++row)
+        QVERIFY(live(row));  // everything until a view narrows it
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto ranges = [&] {
+        QStringList out;
+        for (const QList<QVariant> &args : changed) {
+            const bool live = args[2].value<QList<int>>().contains(MarkdownBlockModel::LiveRole);
+            out.append(QStringLiteral("%1-%2%3")
+                           .arg(args[0].toModelIndex().row())
+                           .arg(args[1].toModelIndex().row())
+                           .arg(live ? QString() : QStringLiteral(" (not the live role)")));
+        }
+        changed.clear();
+        return out;
+    };
+    model.setLiveRange(3, 5);
+    QCOMPARE(ranges(), (QStringList{"0-2", "6-9"}));
+    QVERIFY(!live(2) && live(3) && live(5) && !live(6));
+    QVERIFY(rich(2).isEmpty());
+    QVERIFY(rich(4).contains(QStringLiteral("4")));
+    QCOMPARE(model.data(model.index(2), MarkdownBlockModel::ContentRole).toString(), QStringLiteral("Paragraph **2**"));
+
+    model.setLiveRange(4, std::numeric_limits<int>::max());  // scrolled down, open to the end
+    QCOMPARE(ranges(), (QStringList{"3-3", "6-9"}));
+    QVERIFY(rich(9).contains(QStringLiteral("9")));
+    model.setLiveRange(4, std::numeric_limits<int>::max());
+    QCOMPARE(ranges(), QStringList{});
+
+    // Rows streamed in at the end are live while the range is open to the end.
+    model.setText(text + QStringLiteral("The last one"));
+    model.refreshBlocks();
+    QCOMPARE(model.rowCount(), 11);
+    QVERIFY(live(10));
+    model.setLiveRange(0, -1);  // off screen altogether
+    for (int row = 0; row < 11; ++row)
+        QVERIFY(!live(row));
 }
 
 void MarkdownModelTest::columnWidths_data()

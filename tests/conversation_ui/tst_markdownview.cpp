@@ -38,6 +38,23 @@ Rectangle {
 }
 )";
 
+// The view in a scrolled list, as in a chat.
+const QByteArray kScrolledPage = R"(
+import Corvanta.ConversationUi
+import QtQuick
+Flickable {
+    property alias text: markdown.text
+    width: 720
+    height: 400
+    contentHeight: markdown.implicitHeight
+    MarkdownView {
+        id: markdown
+        objectName: "markdown"
+        width: 720
+    }
+}
+)";
+
 // Repeater delegates are not QObject children of the view: walk the item tree.
 QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
@@ -76,6 +93,7 @@ private slots:
     void linksOpenOnlyOverHttp();
     void streamingKeepsEarlierBlocks();
     void emptyTextTakesNoHeight();
+    void longTextShowsOnlyWhatIsNearTheScreen();
 
 private:
     bool load(const QString &text);
@@ -262,6 +280,56 @@ void MarkdownViewTest::emptyTextTakesNoHeight()
     m_harness->root()->setProperty("text", QStringLiteral("<thinking>not yet closed</thinking>"));
     m_harness->settle();
     QCOMPARE(view->implicitHeight(), 0.0);
+}
+
+// In a scrolled list a long answer has views only for the blocks near the
+// screen; scrolling moves them along, and what is shown is still selectable.
+void MarkdownViewTest::longTextShowsOnlyWhatIsNearTheScreen()
+{
+    QString answer;
+    for (int i = 0; i < 12; ++i)
+        answer += fixture(QStringLiteral("answers/cheque-bounce.md")) + QStringLiteral("\n\n");
+    QVERIFY2(m_harness->loadSource(kScrolledPage, {{QStringLiteral("text"), answer}}, QSize(720, 400)),
+             qPrintable(m_harness->errors()));
+    m_harness->settle(200);
+    auto *view = m_harness->find(QStringLiteral("markdown"));
+    const int total = view->property("blockCount").toInt();
+    QVERIFY(total > 100);
+    const auto hasView = [this](int index) {
+        QQuickItem *item = block(index);
+        return item && item->property("item").value<QObject *>() != nullptr;
+    };
+    const auto shownCount = [&] {
+        int shown = 0;
+        for (int i = 0; i < total; ++i)
+            shown += hasView(i);
+        return shown;
+    };
+    QVERIFY(hasView(0));
+    QVERIFY(!hasView(total - 1));
+    const int shownAtTop = shownCount();
+    QVERIFY2(shownAtTop > 3 && shownAtTop < total / 4, qPrintable(QString::number(shownAtTop)));
+
+    // To the end (heights settle as blocks are first shown).
+    auto *list = m_harness->root();
+    for (int i = 0; i < 5; ++i) {
+        list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+        m_harness->settle(50);
+    }
+    QVERIFY(hasView(total - 1));
+    QVERIFY(!hasView(0));
+    QVERIFY(block(0)->height() > 0);  // it keeps its place
+    QVERIFY(shownCount() < total / 4);
+
+    QList<QQuickItem *> edits;
+    collectItems(block(total - 1), "QQuickTextEdit", edits);
+    if (edits.isEmpty())
+        collectItems(block(total - 2), "QQuickTextEdit", edits);
+    QVERIFY(!edits.isEmpty());
+    QVERIFY(edits.front()->property("selectByMouse").toBool());
+    QMetaObject::invokeMethod(edits.front(), "selectAll");
+    QVERIFY(!edits.front()->property("selectedText").toString().isEmpty());
+    m_harness->screenshot(QStringLiteral("markdown-long-end"));
 }
 
 QTEST_MAIN(MarkdownViewTest)

@@ -45,17 +45,23 @@ Item {
         { label: "Briefcase", icon: "gift", destination: AppDestination.Referrals }
     ]
 
-    Flickable {
+    // The conversations are a virtualised list over the controller's flat rows:
+    // only the rows on screen (and a little around) exist, so the relative-time
+    // tick and a changed row cost the same at ten conversations as at thousands.
+    ListView {
         id: list
+        objectName: "sidebar.list"
         anchors.fill: parent
-        contentWidth: width
-        contentHeight: column.implicitHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        model: sidebar.rows
+        keyNavigationEnabled: false
+        currentIndex: -1
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Sidebar")
         ScrollBar.vertical: ScrollBar {}
 
-        Column {
-            id: column
+        header: Column {
             width: list.width
             topPadding: 8
 
@@ -74,54 +80,12 @@ Item {
             }
 
             SectionHeader { text: "Matters" }
+        }
 
-            Repeater {
-                model: sidebar.groups
-                Column {
-                    id: group
-                    required property var modelData
-                    readonly property bool isMatter: modelData.kind === "matter"
-                    readonly property bool open: isMatter ? sidebar.matterExpansions[modelData.id] === true
-                                                          : sidebar.unfiledExpanded
-                    width: column.width
+        delegate: ListRow {}
 
-                    SidebarRow {
-                        objectName: group.isMatter ? "sidebar.matter." + group.modelData.id : "sidebar.unfiled"
-                        disclosure: true
-                        expanded: group.open
-                        iconName: group.isMatter ? "folder" : "tray"
-                        text: group.modelData.title
-                        trailing: group.isMatter && group.modelData.count === 0 ? "" : String(group.modelData.count)
-                        Accessible.role: Accessible.Button
-                        Accessible.name: text + (trailing === "" ? "" : ", " + trailing)
-                        Accessible.description: expanded ? qsTr("Expanded") : qsTr("Collapsed")
-                        onClicked: {
-                            if (group.isMatter)
-                                sidebar.setExpanded(group.modelData.id, !group.open)
-                            else
-                                sidebar.unfiledExpanded = !sidebar.unfiledExpanded
-                        }
-                    }
-
-                    KitText {
-                        visible: group.open && group.modelData.count === 0
-                        leftPadding: 44
-                        topPadding: 2
-                        bottomPadding: 4
-                        text: "No chats"
-                        font.pixelSize: 11
-                        color: Theme.textTertiary
-                    }
-
-                    Repeater {
-                        model: group.open ? group.modelData.sessions : []
-                        SessionRow {
-                            required property var modelData
-                            session: modelData
-                        }
-                    }
-                }
-            }
+        footer: Column {
+            width: list.width
 
             KitText {
                 objectName: "sidebar.empty"
@@ -162,16 +126,23 @@ Item {
         Component.onCompleted: root.footerHeight = height
     }
 
-    // The delete confirmation.
-    Popup {
+    // The delete confirmation, created while a deletion awaits it.
+    Loader {
+        active: sidebar.deletePending
+        sourceComponent: deleteDialog
+    }
+
+    Component {
         id: deleteDialog
+
+    Popup {
         objectName: "sidebar.deleteDialog"
         parent: T.Overlay.overlay
         anchors.centerIn: parent
         width: 300
         modal: true
         focus: true
-        visible: sidebar.deletePending
+        visible: true
         padding: 20
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onClosed: sidebar.cancelDelete()
@@ -224,6 +195,43 @@ Item {
             }
         }
     }
+    }
+
+    // "Delete Chat" for one conversation: created when a row asks for it,
+    // destroyed once it closes.
+    Loader {
+        id: contextMenu
+        property string sessionID: ""
+        property Item row: null
+        active: false
+        sourceComponent: Menu {
+            objectName: "sidebar.contextMenu"
+            onClosed: Qt.callLater(() => contextMenu.active = false)
+            MenuItem {
+                objectName: "session." + contextMenu.sessionID + ".delete"
+                text: "Delete Chat"
+                Accessible.name: text
+                onTriggered: sidebar.requestDelete(contextMenu.sessionID)
+                contentItem: Text {
+                    leftPadding: 4
+                    text: parent.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: Theme.danger
+                }
+            }
+        }
+
+        function open(row, sessionID, atPointer) {
+            contextMenu.sessionID = sessionID
+            contextMenu.row = row
+            active = true
+            if (atPointer)
+                item.popup()
+            else
+                item.popup(row, 44, row.height)
+        }
+    }
 
     // ---- Components -------------------------------------------------------
 
@@ -274,7 +282,7 @@ Item {
         property bool disclosure: false
         property bool expanded: false
 
-        width: column.width
+        width: list.width
         implicitHeight: 30
         hoverEnabled: true
         Accessible.role: Accessible.Button
@@ -329,85 +337,149 @@ Item {
         }
     }
 
-    // One conversation: its title (or "Untitled chat"), the time since its last
-    // message, and a context menu with "Delete Chat".
-    component SessionRow: T.AbstractButton {
-        id: sessionRow
-        property var session
-        readonly property bool selected: sidebar.isSessionSelected(root.selection, sidebar.openSessionID,
-                                                                              session.id)
-        readonly property bool untitled: session.rowTitle === ""
+    // One row of the conversations' list: a group (disclosure, icon, title and
+    // count), the "No chats" note of an open, empty matter, or a conversation
+    // (its title or "Untitled chat", the time since its last message, and
+    // "Delete Chat" from the context menu or the menu key). Up and Down move
+    // between rows, Space and Return activate, Left and Right close and open a group.
+    component ListRow: T.AbstractButton {
+        id: listRow
 
-        objectName: "session." + session.id
-        width: column.width
-        implicitHeight: 28
+        required property int index
+        required property int kind
+        required property string key
+        required property bool matter
+        required property string title
+        required property bool untitled
+        required property int count
+        required property bool expanded
+        required property var lastMessageAt
+
+        readonly property bool isGroup: kind === SidebarRowModel.Group
+        readonly property bool isSession: kind === SidebarRowModel.Session
+        readonly property bool selected: isSession && sidebar.isSessionSelected(root.selection, sidebar.openSessionID, key)
+        readonly property string rowTitle: untitled ? "" : title
+        readonly property string trailing: isGroup ? (matter && count === 0 ? "" : String(count))
+                                                   : isSession && lastMessageAt !== undefined
+                                                     ? Kit.relativeTimeText(lastMessageAt, root.now) : ""
+
+        objectName: isGroup ? (matter ? "sidebar.matter." + key : "sidebar.unfiled")
+                            : isSession ? "session." + key : "sidebar.noChats." + key
+        width: ListView.view ? ListView.view.width : 0
+        implicitHeight: isGroup ? 30 : isSession ? 28 : 20
+        enabled: kind !== SidebarRowModel.NoChats
         hoverEnabled: true
-        Accessible.role: Accessible.Button
-        Accessible.name: (untitled ? "Untitled chat" : session.rowTitle)
-                         + (timeText.visible ? ", " + timeText.text : "")
+        focusPolicy: enabled ? Qt.StrongFocus : Qt.NoFocus
+        text: kind === SidebarRowModel.NoChats ? "No chats" : untitled ? "Untitled chat" : title
+
+        Accessible.role: kind === SidebarRowModel.NoChats ? Accessible.StaticText : Accessible.Button
+        Accessible.name: text + (trailing === "" ? "" : ", " + trailing)
+        Accessible.description: isGroup ? (expanded ? qsTr("Expanded") : qsTr("Collapsed")) : ""
+
         onClicked: {
-            sidebar.openSession(session.id)
-            root.selectionRequested(AppDestination.Chat)
+            if (isGroup) {
+                if (matter)
+                    sidebar.setExpanded(key, !expanded)
+                else
+                    sidebar.unfiledExpanded = !expanded
+            } else if (isSession) {
+                sidebar.openSession(key)
+                root.selectionRequested(AppDestination.Chat)
+            }
+        }
+        onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
+
+        Keys.onReturnPressed: clicked()
+        Keys.onEnterPressed: clicked()
+        Keys.onUpPressed: root.focusRow(index - 1, -1)
+        Keys.onDownPressed: root.focusRow(index + 1, 1)
+        Keys.onLeftPressed: if (isGroup && expanded) clicked()
+        Keys.onRightPressed: if (isGroup && !expanded) clicked()
+        Keys.onMenuPressed: if (isSession) contextMenu.open(listRow, key, false)
+        Keys.onPressed: event => {
+            if (isSession && event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+                contextMenu.open(listRow, key, false)
+                event.accepted = true
+            }
         }
 
         TapHandler {
             acceptedButtons: Qt.RightButton
-            onTapped: contextMenu.popup()
-        }
-
-        Menu {
-            id: contextMenu
-            MenuItem {
-                objectName: "session." + sessionRow.session.id + ".delete"
-                text: "Delete Chat"
-                Accessible.name: text
-                onTriggered: sidebar.requestDelete(sessionRow.session.id)
-                contentItem: Text {
-                    leftPadding: 4
-                    text: parent.text
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: Theme.danger
-                }
-            }
+            enabled: listRow.isSession
+            onTapped: contextMenu.open(listRow, listRow.key, true)
         }
 
         background: Rectangle {
             x: 8
-            width: sessionRow.width - 16
-            height: sessionRow.height
+            width: listRow.width - 16
+            height: listRow.height
             radius: 7
-            color: sessionRow.selected ? Theme.accentWash
-                                       : sessionRow.hovered ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g,
-                                                                      Theme.textPrimary.b, 0.05)
-                                                            : "transparent"
+            visible: listRow.enabled
+            color: listRow.selected ? Theme.accentWash
+                                    : listRow.hovered || listRow.visualFocus
+                                      ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.05)
+                                      : "transparent"
         }
 
-        leftPadding: 44
+        leftPadding: isGroup ? 10 : 44
         rightPadding: 18
+        topPadding: kind === SidebarRowModel.NoChats ? 2 : 0
+        bottomPadding: kind === SidebarRowModel.NoChats ? 4 : 0
 
-        contentItem: RowLayout {
-            spacing: 6
-
+        contentItem: Item {
+            Icon {
+                id: chevron
+                visible: listRow.isGroup
+                anchors.verticalCenter: parent.verticalCenter
+                name: !listRow.isGroup ? "" : listRow.expanded ? "chevron.down" : "chevron.right"
+                size: 10
+                weight: Font.DemiBold
+                color: Theme.textTertiary
+            }
+            Icon {
+                id: groupIcon
+                visible: listRow.isGroup
+                x: chevron.implicitWidth + 8
+                anchors.verticalCenter: parent.verticalCenter
+                name: !listRow.isGroup ? "" : listRow.matter ? "folder" : "tray"
+                size: 14
+                color: Theme.textPrimary
+            }
             Text {
-                Layout.fillWidth: true
-                text: sessionRow.untitled ? "Untitled chat" : sessionRow.session.rowTitle
+                x: listRow.isGroup ? groupIcon.x + groupIcon.implicitWidth + 8 : 0
+                width: Math.max(0, (trailingText.visible ? trailingText.x - 6 : parent.width) - x)
+                anchors.verticalCenter: parent.verticalCenter
+                text: listRow.text
                 textFormat: Text.PlainText
-                font.pixelSize: 13
-                font.weight: sessionRow.selected ? Font.Bold : Font.Normal
-                color: sessionRow.untitled ? Theme.textTertiary
-                                           : sessionRow.selected ? root.accentInk : Theme.textPrimary
+                font.pixelSize: listRow.kind === SidebarRowModel.NoChats ? 11 : 13
+                font.weight: listRow.selected ? Font.Bold : Font.Normal
+                color: listRow.kind === SidebarRowModel.NoChats || listRow.untitled ? Theme.textTertiary
+                       : listRow.selected ? root.accentInk : Theme.textPrimary
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
             Text {
-                id: timeText
-                visible: sessionRow.session.lastMessageAt !== undefined
-                text: visible ? Kit.relativeTimeText(sessionRow.session.lastMessageAt, root.now) : ""
+                id: trailingText
+                visible: listRow.trailing !== ""
+                x: parent.width - implicitWidth
+                anchors.verticalCenter: parent.verticalCenter
+                text: listRow.trailing
                 textFormat: Text.PlainText
                 font.pixelSize: 11
-                color: sessionRow.selected ? Qt.rgba(root.accentInk.r, root.accentInk.g, root.accentInk.b, 0.7)
-                                           : Theme.textSecondary
+                color: listRow.selected ? Qt.rgba(root.accentInk.r, root.accentInk.g, root.accentInk.b, 0.7)
+                                        : Theme.textSecondary
+            }
+        }
+    }
+
+    // Moves the keyboard focus to the row at `index`, skipping notes in `step`'s direction.
+    function focusRow(index, step) {
+        for (let i = index; i >= 0 && i < list.count; i += step) {
+            list.positionViewAtIndex(i, ListView.Contain)
+            const row = list.itemAtIndex(i)
+            if (row && row.enabled) {
+                row.forceActiveFocus(Qt.TabFocusReason)
+                return
             }
         }
     }

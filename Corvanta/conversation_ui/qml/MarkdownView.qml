@@ -6,6 +6,12 @@ import QtQuick
 // items, code, quotes, tables and rules. The text is parsed on the next turn of
 // the event loop after it changes; while it streams in, only the blocks that
 // changed are laid out again. Links open through LinkOpener (http and https only).
+//
+// Inside a scrolled list (the nearest Flickable above it) only the blocks within
+// a screen of the visible part have views; the others are empty space of their
+// last height (or an estimate until first shown), so a long answer costs what
+// is on screen. When a block above the visible part changes height, the list
+// scrolls by the same amount and the text in view stays put.
 Item {
     id: view
 
@@ -17,7 +23,81 @@ Item {
     // The system colour behind text views, for code.
     readonly property color textBackground: Theme.dark ? "#1e1e1e" : "#ffffff"
 
+    // The scrolled list the view sits in, found when the view is created.
+    property Item viewport: null
+    property bool windowing: false
+    property bool windowAgain: false
+
     implicitHeight: column.implicitHeight
+
+    // The list's row that holds the view: the list moves it as rows come and go.
+    property Item listRow: null
+
+    function findViewport() {
+        for (let p = view; p.parent; p = p.parent) {
+            const list = p.parent.parent
+            if (list && list.contentY !== undefined && list.contentItem === p.parent) {
+                view.viewport = list
+                view.listRow = p
+                updateWindow()
+                return true
+            }
+        }
+        return false
+    }
+    // A list's row may be placed in the list only after it is complete.
+    Component.onCompleted: if (!findViewport()) Qt.callLater(findViewport)
+
+    // Narrows the live blocks to those within a screen of the visible part.
+    function updateWindow() {
+        if (!viewport)
+            return
+        if (windowing) {
+            windowAgain = true
+            return
+        }
+        windowing = true
+        for (let round = 0; round < 4; ++round) {
+            windowAgain = false
+            const top = view.mapFromItem(viewport, 0, 0).y - viewport.height
+            const bottom = top + 3 * viewport.height
+            if (repeater.count === 0 || bottom < 0 || top > column.height)
+                blocks.setLiveRange(0, -1)
+            else
+                blocks.setLiveRange(top <= 0 ? 0 : blockAt(top), bottom >= column.height ? 2147483647 : blockAt(bottom))
+            if (!windowAgain)
+                break
+        }
+        windowing = false
+    }
+    // The first block whose bottom is at or below `y` (a binary search: the
+    // blocks are in order).
+    function blockAt(y) {
+        let low = 0
+        let high = repeater.count - 1
+        while (low < high) {
+            const middle = (low + high) >> 1
+            const item = repeater.itemAt(middle)
+            if (!item)
+                break
+            if (item.y + item.height < y)
+                low = middle + 1
+            else
+                high = middle
+        }
+        return low
+    }
+
+    Connections {
+        target: view.listRow
+        function onYChanged() { view.updateWindow() }
+    }
+    Connections {
+        target: view.viewport
+        function onContentYChanged() { view.updateWindow() }
+        function onHeightChanged() { view.updateWindow() }
+        function onContentHeightChanged() { view.updateWindow() }
+    }
 
     MarkdownBlockModel {
         id: blocks
@@ -30,8 +110,10 @@ Item {
         id: column
         width: view.width
         spacing: 12
+        onHeightChanged: view.updateWindow()
 
         Repeater {
+            id: repeater
             model: blocks
 
             delegate: Loader {
@@ -50,9 +132,42 @@ Item {
                 required property int fontSize
                 required property int fontWeight
                 required property int spaceAbove
+                required property bool live
+
+                // The height of the block while it has no view: its last height
+                // once shown, a guess from its length before.
+                property real knownHeight: {
+                    switch (kind) {
+                    case MarkdownBlockModel.Code:
+                        return content.split("\n").length * 17 + 24 + (lang === "" ? 0 : 18)
+                    case MarkdownBlockModel.Table:
+                        return content.split("\n").length * 30
+                    case MarkdownBlockModel.ThematicBreak:
+                        return 13
+                    default:
+                        return spaceAbove + Math.max(1, Math.ceil(content.length * fontSize * 0.5 / Math.max(1, width)))
+                               * Math.ceil(fontSize * 1.5)
+                    }
+                }
+                property real lastHeight: 0
 
                 objectName: "markdown.block." + index
                 width: column.width
+                active: live
+                height: item ? item.implicitHeight : knownHeight
+                onHeightChanged: {
+                    const delta = height - lastHeight
+                    const bottomBefore = lastHeight > 0 ? y + lastHeight : 0
+                    lastHeight = height
+                    if (item)
+                        knownHeight = height
+                    // Keep the text in view still when a block above it changes
+                    // (the list itself does so for whole rows above).
+                    if (delta !== 0 && bottomBefore > 0 && view.viewport
+                            && view.mapToItem(view.viewport, 0, bottomBefore).y <= 0
+                            && view.mapToItem(view.viewport, 0, view.height).y > 0)
+                        view.viewport.contentY += delta
+                }
                 sourceComponent: {
                     switch (kind) {
                     case MarkdownBlockModel.Heading:

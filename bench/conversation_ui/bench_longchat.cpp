@@ -1,0 +1,283 @@
+// Run: build/bench/conversation_ui/bench_longchat
+//
+// A conversation of 10,000 messages on the chat screen against a plain ListView
+// of the same texts (one wrapped Text per message) in the same offscreen window
+// with the software renderer, side by side:
+//   1. open: the messages are set, the view is created and settles at the end,
+//      rendered; within 1.5x the plain list;
+//   2. memory: the heap the messages and the open view take; at most 1.3x the
+//      plain list's (which holds its own copy of the texts);
+//   3. scrolling: from the end upwards 40 px a frame, each frame rendered: the
+//      95th-percentile frame at most 16.7 ms, and no frame over 50 ms; the plain
+//      list's frames for reference.
+
+#include "activechatstore.h"
+#include "conversationui.h"
+#include "eventtransformer.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kMessages = 10000;
+constexpr int kScrollFrames = 600;
+constexpr qreal kScrollStep = 40;
+
+const QStringList kQuestions{
+    QStringLiteral("What is the limitation period for a cheque bounce complaint?"),
+    QStringLiteral("Can anticipatory bail be granted after the charge sheet is filed?"),
+    QStringLiteral("Summarise the ratio of the judgment in two paragraphs."),
+};
+const QStringList kAnswers{
+    QStringLiteral("The complaint must be filed within **one month** of the cause of action, which arises when the "
+                   "drawer fails to pay within fifteen days of receiving the notice.\n\nThe court may take "
+                   "cognizance of a later complaint if the complainant shows sufficient cause for the delay."),
+    QStringLiteral("Yes. Filing the charge sheet does not bar an application for anticipatory bail; the court "
+                   "weighs the nature of the accusation, the antecedents of the applicant and the possibility of "
+                   "flight.\n\n- the gravity of the offence\n- the applicant's conduct\n- the stage of the trial"),
+    QStringLiteral("The court held that the presumption under section 139 is rebuttable on a preponderance of "
+                   "probabilities, and that the accused need not step into the witness box to rebut it."),
+};
+
+QList<ChatMessage> conversation()
+{
+    QList<ChatMessage> messages;
+    messages.reserve(kMessages);
+    for (int i = 0; i < kMessages; ++i) {
+        const bool user = i % 2 == 0;
+        const QString text = user ? kQuestions[(i / 2) % kQuestions.size()] : kAnswers[(i / 2) % kAnswers.size()];
+        messages.append(ChatMessage{.id = QStringLiteral("m%1").arg(i),
+                                    .role = user ? MessageRole::user : MessageRole::assistant,
+                                    .content = QString(text.constData(), text.size()),
+                                    .turnID = QStringLiteral("turn-%1").arg(i / 2)});
+    }
+    return messages;
+}
+
+QStringList texts(const QList<ChatMessage> &messages)
+{
+    QStringList out;
+    out.reserve(messages.size());
+    for (const ChatMessage &message : messages)
+        out.append(QString(message.content.constData(), message.content.size()));
+    return out;
+}
+
+struct Stage {
+    EventTransformer transformer;
+    ActiveChatStore store{nullptr, &transformer};
+    QQmlEngine engine;
+    QQuickWindow window;
+    QQmlComponent chat{&engine};
+    QQmlComponent plain{&engine};
+
+    Stage()
+    {
+        installConversationUi(engine);
+        chat.setData("import Corvanta.ConversationUi\nChatView {}", QUrl());
+        plain.setData("import QtQuick\n"
+                      "ListView {\n"
+                      "    required property var texts\n"
+                      "    clip: true\n"
+                      "    spacing: 16\n"
+                      "    model: texts\n"
+                      "    delegate: Text { required property string modelData; x: 32; width: ListView.view.width - 64;"
+                      " wrapMode: Text.Wrap; textFormat: Text.PlainText; font.pixelSize: 14; text: modelData }\n"
+                      "    Component.onCompleted: positionViewAtEnd()\n"
+                      "}",
+                      QUrl());
+        for (QQmlComponent *component : {&chat, &plain}) {
+            if (component->isError()) {
+                std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
+                std::exit(1);
+            }
+        }
+        window.resize(1100, 900);
+        window.show();
+        // As in the app, whose window's engine incubates list rows between frames.
+        engine.setIncubationController(window.incubationController());
+        store.setSessionID(QStringLiteral("s1"));
+    }
+
+    QQuickItem *create(QQmlComponent &component, const QVariantMap &properties)
+    {
+        auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties));
+        if (!item) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            std::exit(1);
+        }
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(1100, 900));
+        return item;
+    }
+
+    void frame()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // views of removed rows
+        benchmark::DoNotOptimize(window.grabWindow());
+    }
+    void settle()
+    {
+        for (int i = 0; i < 4; ++i)
+            frame();
+    }
+
+    // The chat screen or the plain list over the conversation.
+    QQuickItem *open(bool chatScreen, const QList<ChatMessage> &messages)
+    {
+        if (chatScreen) {
+            store.setMessages(messages);
+            QQuickItem *view = create(chat, {{"chat", QVariant::fromValue<QObject *>(&store)}});
+            settle();
+            return view;
+        }
+        QQuickItem *view = create(plain, {{"texts", texts(messages)}});
+        settle();
+        return view;
+    }
+    void close(bool chatScreen, QQuickItem *view)
+    {
+        delete view;
+        if (chatScreen)
+            store.setMessages({});
+        QCoreApplication::processEvents();
+    }
+
+    static QQuickItem *list(bool chatScreen, QQuickItem *view)
+    {
+        return chatScreen ? view->property("messageList").value<QQuickItem *>() : view;
+    }
+};
+
+Stage *theStage = nullptr;  // made after the application, gone before it
+
+Stage &stage()
+{
+    if (!theStage)
+        theStage = new Stage;
+    return *theStage;
+}
+
+void open(benchmark::State &state)
+{
+    const bool chatScreen = state.range(0) == 1;
+    const QList<ChatMessage> messages = conversation();
+    for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
+        QQuickItem *view = stage().open(chatScreen, messages);
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+        state.SetIterationTime(elapsed.count());
+        stage().close(chatScreen, view);
+    }
+}
+BENCHMARK(open)->Name("open 10000")->ArgName("chat")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Heap bytes in use, large blocks included.
+size_t heapInUse()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double heapOf(bool chatScreen)
+{
+    const size_t before = heapInUse();
+    QQuickItem *view = stage().open(chatScreen, conversation());
+    const double bytes = double(heapInUse()) - double(before);
+    stage().close(chatScreen, view);
+    return bytes;
+}
+
+struct Frames {
+    double p95 = 0;
+    double worst = 0;
+    double median = 0;
+};
+
+// Scrolls from the end towards the start, a frame per step.
+Frames scrolling(bool chatScreen)
+{
+    QQuickItem *view = stage().open(chatScreen, conversation());
+    QQuickItem *list = Stage::list(chatScreen, view);
+    std::vector<double> times;
+    times.reserve(kScrollFrames);
+    for (int i = 0; i < kScrollFrames; ++i) {
+        const auto began = std::chrono::steady_clock::now();
+        list->setProperty("contentY", list->property("contentY").toReal() - kScrollStep);
+        stage().frame();
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - began;
+        times.push_back(elapsed.count());
+    }
+    stage().close(chatScreen, view);
+    std::sort(times.begin(), times.end());
+    return {times[size_t(0.95 * double(times.size()))], times.back(), times[times.size() / 2]};
+}
+
+class Recorder : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;  // milliseconds
+};
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is known
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    // Load and compile both screens once before anything is measured.
+    for (const bool chatScreen : {true, false})
+        stage().close(chatScreen, stage().open(chatScreen, conversation().mid(0, 20)));
+    Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+
+    const auto line = [](bool within) { return within ? "within" : "OVER"; };
+    const double chatOpen = recorder.times["open 10000/chat:1/manual_time"];
+    const double plainOpen = recorder.times["open 10000/chat:0/manual_time"];
+    if (chatOpen > 0 && plainOpen > 0)
+        std::printf("\nopen %d messages: chat screen %.1f ms, plain list %.1f ms: %.2fx (%s the 1.5x line)\n",
+                    kMessages, chatOpen, plainOpen, chatOpen / plainOpen, line(chatOpen <= 1.5 * plainOpen));
+
+    heapOf(true);  // warm both once
+    heapOf(false);
+    const double chatBytes = heapOf(true);
+    const double plainBytes = heapOf(false);
+    std::printf("memory of %d messages: chat screen %.1f MB, plain list %.1f MB: %.2fx (%s the 1.3x line)\n",
+                kMessages, chatBytes / (1 << 20), plainBytes / (1 << 20), chatBytes / plainBytes,
+                line(chatBytes <= 1.3 * plainBytes));
+
+    const Frames chat = scrolling(true);
+    const Frames plain = scrolling(false);
+    std::printf("scrolling %d frames of %.0f px: chat screen median %.2f ms, p95 %.2f ms (%s the 16.7 ms line), "
+                "worst %.2f ms (%s the 50 ms line); plain list median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
+                kScrollFrames, kScrollStep, chat.median, chat.p95, line(chat.p95 <= 16.7), chat.worst,
+                line(chat.worst <= 50), plain.median, plain.p95, plain.worst);
+    delete theStage;
+    return 0;
+}

@@ -1,0 +1,121 @@
+#include "sidebarrows.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+ChatSession session(const QString &id, const QString &title, std::optional<QString> matter = std::nullopt)
+{
+    return ChatSession{.id = id, .title = title, .matterId = std::move(matter)};
+}
+
+Matter matter(const QString &id, const QString &title)
+{
+    return Matter{.id = id, .title = title};
+}
+
+// "kind:key:title" per row, groups marked with their count and state.
+QStringList describe(const SidebarRowModel &model)
+{
+    QStringList rows;
+    for (const SidebarRow &row : model.rows()) {
+        switch (row.kind) {
+        case SidebarRow::Kind::Group:
+            rows.append(QStringLiteral("%1 %2 (%3)").arg(row.expanded ? QStringLiteral("v") : QStringLiteral(">")).arg(row.title).arg(row.count));
+            break;
+        case SidebarRow::Kind::NoChats:
+            rows.append(QStringLiteral("  No chats"));
+            break;
+        case SidebarRow::Kind::Session:
+            rows.append(QStringLiteral("  ") + (row.title.isEmpty() ? QStringLiteral("Untitled chat") : row.title));
+            break;
+        }
+    }
+    return rows;
+}
+
+// Every signal the model sends while `change` runs, in order.
+struct Signals {
+    explicit Signals(SidebarRowModel &model)
+    {
+        QObject::connect(&model, &QAbstractItemModel::dataChanged, &model,
+                         [this](const QModelIndex &a, const QModelIndex &b) {
+                             log.append(QStringLiteral("changed %1-%2").arg(a.row()).arg(b.row()));
+                         });
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, &model, [this](const QModelIndex &, int a, int b) {
+            log.append(QStringLiteral("inserted %1-%2").arg(a).arg(b));
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &model, [this](const QModelIndex &, int a, int b) {
+            log.append(QStringLiteral("removed %1-%2").arg(a).arg(b));
+        });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, &model, [this] { log.append(QStringLiteral("reset")); });
+    }
+    QStringList log;
+};
+
+}  // namespace
+
+class SidebarRowsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Groups in order, open ones followed by their conversations (or "No
+    // chats" for an empty matter), closed ones alone.
+    void flattensGroups()
+    {
+        const QList<ChatSession> sessions{session("a", "  Bail  "), session("b", "Lease", "m1"), session("c", " ")};
+        const QList<Matter> matters{matter("m1", "Sharma v. State"), matter("m2", "Empty matter")};
+        SidebarRowModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows(
+            sidebarRows(sessions, matters, [](const QString &key, bool isMatter) { return !isMatter || key == "m2"; }));
+        QCOMPARE(describe(model), (QStringList{"> Sharma v. State (1)", "v Empty matter (0)", "  No chats",
+                                               "v Unfiled (2)", "  Bail", "  Untitled chat"}));
+        const QModelIndex untitled = model.index(5);
+        QCOMPARE(model.data(untitled, SidebarRowModel::UntitledRole).toBool(), true);
+        QCOMPARE(model.data(untitled, SidebarRowModel::KeyRole).toString(), QStringLiteral("c"));
+        QCOMPARE(model.rows()[5].listRow, 2);
+        QCOMPARE(model.rows()[0].count, 1);
+        QVERIFY(!model.data(untitled, SidebarRowModel::LastMessageAtRole).isValid());
+    }
+
+    // Each change reaches the view as the smallest edit: never a reset, and a
+    // rename or a new conversation touches only its own rows.
+    void changesTouchOnlyTheirRows_data()
+    {
+        QTest::addColumn<QStringList>("after");  // unfiled titles after the change
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QStringList>("edits");
+        QTest::newRow("rename") << QStringList{"t0", "RENAMED", "t2", "t3"} << true << QStringList{"changed 2-2"};
+        QTest::newRow("nothing") << QStringList{"t0", "t1", "t2", "t3"} << true << QStringList{};
+        QTest::newRow("new at the top") << QStringList{"new", "t0", "t1", "t2", "t3"} << true
+                                        << QStringList{"changed 0-0", "inserted 1-1"};
+        QTest::newRow("deleted") << QStringList{"t0", "t2", "t3"} << true << QStringList{"changed 0-0", "removed 2-2"};
+        QTest::newRow("group closed") << QStringList{"t0", "t1", "t2", "t3"} << false
+                                      << QStringList{"changed 0-0", "removed 1-4"};
+    }
+    void changesTouchOnlyTheirRows()
+    {
+        QFETCH(QStringList, after);
+        QFETCH(bool, open);
+        QFETCH(QStringList, edits);
+        const auto rows = [](const QStringList &titles, bool isOpen) {
+            QList<ChatSession> sessions;
+            for (const QString &title : titles)
+                sessions.append(session(title == "RENAMED" ? "t1" : title, title));
+            return sidebarRows(sessions, {}, [isOpen](const QString &, bool) { return isOpen; });
+        };
+        SidebarRowModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows(rows({"t0", "t1", "t2", "t3"}, true));
+        Signals spy(model);
+        QList<SidebarRow> expected = rows(after, open);
+        model.setRows(expected);
+        QCOMPARE(spy.log, edits);
+        QCOMPARE(model.rows(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(SidebarRowsTest)
+#include "tst_sidebarrows.moc"
