@@ -104,12 +104,12 @@ class TestAuthStore : public QObject {
 private:
     std::unique_ptr<standin::Server> server;
     std::unique_ptr<APIClient> api;
-    std::unique_ptr<AuthStore> auth;
+    std::shared_ptr<AuthStore> auth;
     QStringList keychainOps;  // "save access_token", "remove csrf_token", "load user_profile_json"
 
     void makeStore()
     {
-        auth = std::make_unique<AuthStore>(*api);
+        auth = std::make_shared<AuthStore>(*api);
         auth->keychain.save = [this](QString value, QString account) {
             keychainOps.append(QStringLiteral("save ") + account);
             return Keychain::save(std::move(value), isolated(account));
@@ -155,7 +155,7 @@ private slots:
         QVERIFY(server->listen());
         api = std::make_unique<APIClient>(server->baseUrl());
         makeStore();
-        connectSession(*api, auth.get());
+        connectSession(*api, auth);
         keychainOps.clear();
     }
 

@@ -1,4 +1,5 @@
 #include "appstate.h"
+#include "sessionwiring.h"
 #include "fakenotificationserver.h"
 #include "jsonsettings.h"
 #include "notificationservice.h"
@@ -99,7 +100,7 @@ private Q_SLOTS:
     {
         APIClient api(m_server->baseUrl());
         auto auth = std::make_shared<AuthStore>(api);
-        AppState::wireClient(api, auth);
+        connectSession(api, auth);
         const QPointer<AuthStore> watch(auth.get());
 
         auth.reset();
