@@ -124,7 +124,11 @@ std::unique_ptr<QSettings> open(const QString &path)
 
 QStringList unreadableFiles()
 {
-    return unreadable();
+    QStringList files;
+    for (const QString &path : std::as_const(unreadable()))
+        if (isUnreadable(path))  // not once it has been repaired
+            files.append(path);
+    return files;
 }
 
 std::unique_ptr<QSettings> standard()

@@ -33,7 +33,8 @@ QString standardPath();
 QString suitePath();
 
 std::unique_ptr<QSettings> open(const QString &path);
-// The settings files found unreadable in this run, in the order they were found.
+// The settings files found unreadable in this run that still are, in the order
+// they were found.
 QStringList unreadableFiles();
 std::unique_ptr<QSettings> standard();
 std::unique_ptr<QSettings> suite();

@@ -210,10 +210,12 @@ void SSEParserTest::envelope()
 void SSEParserTest::parseFailureQuotesNoContent()
 {
     LogCapture capture({CORVANTA_APP_ID ".sse"});
-    parseEnvelope(SSEDataLine{QStringLiteral(R"({"type":"message","data":{"content":"Bail for Ramesh)"), std::nullopt});
+    const QString cut = QStringLiteral(R"({"type":"message","data":{"content":"Bail for Ramesh)");
+    parseEnvelope(SSEDataLine{cut, std::nullopt});
     parseEnvelope(SSEDataLine{QStringLiteral(R"(["Ramesh"])"), std::nullopt});
-    QCOMPARE(capture.lines(), (QStringList{"debug: SSE parse failed: length=49 reason=unterminated object",
-                                           "debug: SSE parse failed: length=10 reason=not a JSON object"}));
+    QCOMPARE(capture.lines(),
+             (QStringList{QStringLiteral("debug: SSE parse failed: length=%1 reason=unterminated string").arg(cut.size()),
+                          "debug: SSE parse failed: length=10 reason=not a JSON object"}));
 }
 
 void SSEParserTest::backoff_data()
