@@ -46,6 +46,20 @@ bool refusesRefreshToken(const APIError &error)
            (error.kind() == APIError::Kind::HttpStatus && error.status() >= 400 && error.status() < 500);
 }
 
+// What a log line may say about a failed /api/auth/ request. Never its body, nor a
+// text built from one: a refresh reply may quote the very token it refused.
+QString loggableFailure(const APIError &error)
+{
+    switch (error.kind()) {
+        case APIError::Kind::HttpStatus:
+            return QStringLiteral("HTTP ") + QString::number(error.status());
+        case APIError::Kind::Transport:
+            return error.errorDescription();  // our own transport texts
+        default:
+            return QString::fromLatin1(error.what()).section(u':', 0, 0);
+    }
+}
+
 QString loginErrorText(const APIError &error)
 {
     if (error.kind() == APIError::Kind::Unauthorized || error.isHttpStatus(401))
@@ -289,10 +303,9 @@ QCoro::Task<bool> AuthStore::refresh()
     } catch (const APIError &error) {
         refused = refusesRefreshToken(error);
         if (!refused)
-            qCWarning(lcAuth, "token refresh failed, keeping the session: %s",
-                      qUtf8Printable(error.errorDescription()));
-    } catch (const std::exception &error) {
-        qCWarning(lcAuth, "token refresh failed, keeping the session: %s", qUtf8Printable(localizedDescription(error)));
+            qCWarning(lcAuth, "token refresh failed, keeping the session: %s", qUtf8Printable(loggableFailure(error)));
+    } catch (const std::exception &) {
+        qCWarning(lcAuth, "token refresh failed, keeping the session: the request could not be made");
     }
 
     if (generation != m_generation)

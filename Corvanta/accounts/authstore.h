@@ -44,6 +44,8 @@ class AuthStore : public QObject {
 public:
     static inline const QString kSessionExpiredMessage = QStringLiteral("Session expired \u2014 please sign in again.");
     static inline const QString kIncorrectCredentialsMessage = QStringLiteral("Incorrect email or password.");
+    static inline const QString kPasskeySignInRefusedMessage =
+        QStringLiteral("This passkey wasn't accepted. Try again, or sign in with your password.");
     static constexpr int kLogoutTimeoutMs = 2000;
 
     // The keychain item names.

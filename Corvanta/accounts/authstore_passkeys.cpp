@@ -94,6 +94,12 @@ QCoro::Task<bool> AuthStore::signInWithPasskey(std::optional<QString> email)
             co_await service.authenticate(challenge.options, AppConfig::passkeyRelyingPartyID());
         const PasskeyAuthVerifyBody body{.handle = challenge.handle, .credential = std::move(credential)};
         reply = co_await Endpoints::passkeyAuthenticateVerify(m_api, body);
+    } catch (const APIError &error) {
+        // Nobody is signed in yet: a refusal is a failed sign-in, not an expired session.
+        if (error.kind() == APIError::Kind::Unauthorized || error.isHttpStatus(401))
+            setLastError(kPasskeySignInRefusedMessage);
+        else
+            setLastError(error.errorDescription());
     } catch (...) {
         if (auto text = passkeyFailureText(std::current_exception()))
             setLastError(text);

@@ -24,6 +24,23 @@ QUrl LoginForm::loginURL()
     return homeURL().resolved(QUrl(QStringLiteral("/login")));
 }
 
+QString LoginForm::serverNotice()
+{
+    return serverNotice(AppConfig::apiBaseURLSetting());
+}
+
+QString LoginForm::serverNotice(const AppConfig::BaseURLSetting &setting)
+{
+    const QString server = setting.url.toDisplayString(QUrl::RemoveUserInfo);
+    if (!setting.refusedReason.isEmpty()) {
+        return QStringLiteral("The server set in %1 (\u201c%2\u201d) was not used: %3. Signing in to %4.")
+            .arg(setting.refusedFile, setting.refusedValue, setting.refusedReason, server);
+    }
+    if (setting.configured)
+        return QStringLiteral("Signing in to %1 (set in the settings file).").arg(server);
+    return {};
+}
+
 QString LoginForm::webLinkText()
 {
     return QStringLiteral("Need an account or lost your password? Continue on ") +

@@ -4,6 +4,8 @@
 // `LoginForm`: when "Sign In" may be pressed, what its label reads, when the
 // error box shows, the web links, the version text.
 
+#include "appconfig.h"
+
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
@@ -18,6 +20,9 @@ class LoginForm : public QObject {
     Q_PROPERTY(QUrl homeURL READ homeURL CONSTANT)
     Q_PROPERTY(QUrl loginURL READ loginURL CONSTANT)
     Q_PROPERTY(QString webLinkText READ webLinkText CONSTANT)
+    // Which server the app talks to when it is not the built-in one, and why a
+    // configured one was passed over; empty for the built-in server alone.
+    Q_PROPERTY(QString serverNotice READ serverNotice CONSTANT)
     // The branding panel's four benefits, built once: [{icon, title, description}].
     Q_PROPERTY(QVariantList benefits READ benefits CONSTANT)
 
@@ -38,6 +43,9 @@ public:
     {
         return fromBuild.isEmpty() ? QStringLiteral("0.0.0") : fromBuild;
     }
+
+    static QString serverNotice();
+    static QString serverNotice(const AppConfig::BaseURLSetting &setting);
 
     static QUrl homeURL();
     static QUrl loginURL();

@@ -64,13 +64,15 @@ QCoro::Task<> AnnouncementStore::refresh()
     if (isDevAuthBypassEnabled())
         co_return;
     const QPointer<AnnouncementStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
     std::optional<AnnouncementsResponse> reply;
     try {
         reply = co_await m_api->request<AnnouncementsResponse>(QString::fromLatin1(kActivePath), "GET");
     } catch (...) {
         co_return;  // silent: the list keeps what it had
     }
-    if (self)
+    // Not after a sign-out: the announcements were the previous user's.
+    if (self && m_api->isCurrentEpoch(epoch))
         setAnnouncements(reply->shown());
 }
 

@@ -3,6 +3,7 @@
 #include "appconfig.h"
 #include "jsonsettings.h"
 #include "notificationservice.h"
+#include "sessionwiring.h"
 
 #include <QMetaObject>
 
@@ -20,20 +21,22 @@ AppState::AppState(QObject *parent) : QObject(parent)
     step("auth");
 
     // 4-6. The client's three callbacks.
-    wireClient(*m_api, m_auth);
+    connectSession(*m_api, m_auth);
     step("callbacks");
 
+    // A settings file that could not be read is left as it was; say so once.
+    m_settingsNotice = settingsNoticeText(JsonSettings::unreadableFiles());
+
     // 7. The event stream, which reads the auth store's tokens before each
-    //    connection and refreshes or ends the session on its auth errors.
+    //    connection and refreshes or ends the session on its auth errors. Its
+    //    refresh is the client's shared one: a 401 on the stream and 401s on
+    //    requests at the same time make one refresh.
     const QPointer<AuthStore> weakAuth(m_auth.get());
     m_eventBus = std::make_unique<EventBus>(m_api->baseURL(), [weakAuth]() -> std::optional<AuthTokens> {
         return weakAuth ? weakAuth->currentTokens() : std::nullopt;
     });
-    m_eventBus->refreshSession = [weakAuth]() -> QCoro::Task<bool> {
-        if (!weakAuth)
-            co_return false;
-        co_return co_await weakAuth->refresh();
-    };
+    APIClient *api = m_api.get();
+    m_eventBus->refreshSession = [api]() -> QCoro::Task<bool> { return api->refreshSession(); };
     m_eventBus->signOut = [weakAuth](const QString &message) -> QCoro::Task<void> {
         if (weakAuth)
             co_await weakAuth->signOut(message);
@@ -100,34 +103,6 @@ AppState::~AppState()
         s_instance = nullptr;
 }
 
-void AppState::wireClient(APIClient &api, const std::shared_ptr<AuthStore> &auth)
-{
-    // 4. The current tokens, read at every request; holds the store.
-    api.authProvider = [auth]() -> std::optional<AuthTokens> { return auth->currentTokens(); };
-
-    // 5. One refresh through a weak reference; false once the store is gone.
-    const QPointer<AuthStore> weak(auth.get());
-    api.tokenRefresher = [weak]() -> QCoro::Task<bool> {
-        if (!weak)
-            co_return false;
-        co_return co_await weak->refresh();
-    };
-
-    // 6. A replaced session signs out with the server's message, in a task of its
-    //    own: the request that noticed returns at once.
-    api.onSessionReplaced = [weak](const QString &message) {
-        if (!weak)
-            return;
-        QMetaObject::invokeMethod(
-            weak.data(),
-            [weak, message] {
-                if (weak)
-                    weak->signOut(message);
-            },
-            Qt::QueuedConnection);
-    };
-}
-
 void AppState::wireSignOut(AuthStore &auth, EventBus &bus, std::function<void()> then)
 {
     const QPointer<EventBus> weakBus(&bus);
@@ -137,6 +112,27 @@ void AppState::wireSignOut(AuthStore &auth, EventBus &bus, std::function<void()>
         if (then)
             then();
     });
+}
+
+QString AppState::settingsNoticeText(const QStringList &unreadableFiles)
+{
+    if (unreadableFiles.isEmpty())
+        return {};
+    if (unreadableFiles.size() == 1)
+        return QStringLiteral("The settings file %1 could not be read. It was left as it was, and the default "
+                              "settings are in use until it is repaired.")
+            .arg(unreadableFiles.first());
+    return QStringLiteral("The settings files %1 could not be read. They were left as they were, and the default "
+                          "settings are in use until they are repaired.")
+        .arg(unreadableFiles.join(QStringLiteral(" and ")));
+}
+
+void AppState::dismissSettingsNotice()
+{
+    if (m_settingsNotice.isEmpty())
+        return;
+    m_settingsNotice.clear();
+    Q_EMIT settingsNoticeChanged();
 }
 
 void AppState::setInstance(AppState *instance)

@@ -71,6 +71,9 @@ class AppState : public QObject {
         QVariantList activeMattersByRecency READ activeMattersByRecencyValue NOTIFY activeMattersByRecencyChanged)
     // Whether there is any matter at all, whatever its status.
     Q_PROPERTY(bool hasMatters READ hasMatters NOTIFY mattersChanged)
+    // Which settings file could not be read (and was left alone); empty when all
+    // were read, or once the user has dismissed it.
+    Q_PROPERTY(QString settingsNotice READ settingsNotice NOTIFY settingsNoticeChanged)
 
 public:
     explicit AppState(QObject *parent = nullptr);
@@ -122,10 +125,12 @@ public:
     // again when it has finished (a reply in flight may land in between).
     void resetUserData();
 
-    // The session wiring of the construction, on its own for tests.
-    // The client's callbacks: authProvider holds the store, tokenRefresher and
-    // onSessionReplaced hold it weakly.
-    static void wireClient(APIClient &api, const std::shared_ptr<AuthStore> &auth);
+    const QString &settingsNotice() const { return m_settingsNotice; }
+    Q_INVOKABLE void dismissSettingsNotice();
+    static QString settingsNoticeText(const QStringList &unreadableFiles);
+
+    // The session wiring of the construction, on its own for tests (the client's
+    // callbacks are connectSession(), sessionwiring.h).
     // The auth store's sign-out hook: disconnects the bus (held weakly), then `then`.
     static void wireSignOut(AuthStore &auth, EventBus &bus, std::function<void()> then = {});
 
@@ -145,12 +150,14 @@ Q_SIGNALS:
     void referralsRequestTokenChanged();
     void activeMattersByRecencyChanged();
     void mattersChanged();
+    void settingsNoticeChanged();
 
 private:
     QVariantList activeMattersByRecencyValue() const;
     void step(const char *name) { m_constructionLog.append(QString::fromLatin1(name)); }
 
     QStringList m_constructionLog;
+    QString m_settingsNotice;
 
     // 1. The six request counters.
     qint64 m_newChatRequestToken = 0;

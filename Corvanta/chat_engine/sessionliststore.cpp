@@ -107,6 +107,8 @@ QCoro::Task<> SessionListStore::refresh()
         co_return;
     setIsLoading(true);
     QPointer<SessionListStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    const quint64 load = ++m_loads;
     std::optional<BoardResponse> board;
     QString failure;
     try {
@@ -116,6 +118,12 @@ QCoro::Task<> SessionListStore::refresh()
     }
     if (!self)
         co_return;
+    if (!m_api->isCurrentEpoch(epoch)) {
+        // Signed out meanwhile: the list belongs to nobody now.
+        if (load == m_loads)
+            setIsLoading(false);
+        co_return;
+    }
     if (board)
         setSessions(sessionsFromBoard(*board));
     else
@@ -140,6 +148,7 @@ QCoro::Task<bool> SessionListStore::deleteSession(QString sessionID)
         co_return true;
 
     QPointer<SessionListStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
     QString failure;
     bool deleted = false;
     try {
@@ -150,8 +159,8 @@ QCoro::Task<bool> SessionListStore::deleteSession(QString sessionID)
     }
     if (deleted)
         co_return true;
-    if (!self)
-        co_return false;
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return false;  // signed out meanwhile: nothing goes back
     // Put it back unless a refresh brought it back meanwhile, at its old place or
     // at the end when the list has become shorter since.
     if (removed) {

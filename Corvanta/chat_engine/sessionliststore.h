@@ -66,5 +66,6 @@ private:
     APIClient *m_api;
     ValueListModel<ChatSession> m_sessions;
     bool m_isLoading = false;
+    quint64 m_loads = 0;  // refreshes started, so only the newest one ends the loading state
     std::optional<QString> m_lastError;
 };

@@ -53,9 +53,10 @@ QUuid EventBus::subscribe(Handler handler)
 
 void EventBus::connect()
 {
-    m_authErrorReceived = false;
     if (m_running || isDevAuthBypassEnabled())
         return;
+    m_authErrorReceived = false;
+    ++m_loop;
     m_running = true;
     startAttempt();
 }
@@ -69,9 +70,11 @@ void EventBus::disconnect()
     }
     m_wait.stop();
     m_running = false;
+    ++m_loop;
     setConnected(false);
     m_lastEventID.reset();
     m_retryCount = 0;
+    m_unauthorizedInARow = 0;
     m_authErrorReceived = false;
 }
 
@@ -98,13 +101,14 @@ std::chrono::milliseconds EventBus::backoffDelay(qint64 retryCount, const Timing
 
 void EventBus::startAttempt()
 {
-    if (!m_running)
-        return;
+    if (!m_running || m_authErrorReceived)
+        return;  // a recovery in progress starts the next attempt when it is done
     const std::optional<AuthTokens> tokens = m_tokens ? m_tokens() : std::nullopt;
-    if (m_authErrorReceived || !tokens) {
+    if (!tokens) {
         m_wait.start(m_timing.authWait);
         return;
     }
+    dropReply();
 
     m_attemptClock.start();
     const std::optional<QUrl> url = streamURL(tokens->accessToken);
@@ -123,6 +127,7 @@ void EventBus::startAttempt()
 
     m_lines.reset();
     m_statusChecked = false;
+    m_refusedStatus = 0;
     m_reply = m_network.get(request);
     QObject::connect(m_reply, &QNetworkReply::metaDataChanged, this, &EventBus::onMetaData);
     QObject::connect(m_reply, &QNetworkReply::readyRead, this, &EventBus::onReadyRead);
@@ -153,25 +158,26 @@ void EventBus::onMetaData()
 }
 
 // Checks the reply's status once its headers are in. A 2xx marks the stream up;
-// anything else ends the attempt without reading the body. False when the
-// attempt is over.
+// anything else is logged, its body ignored, and the attempt ends when the reply
+// has finished by itself (a reply that failed is never aborted: Qt reports its
+// error on its own and would complain). False unless the body is to be read.
 bool EventBus::checkStatus()
 {
     if (m_statusChecked)
-        return true;
+        return m_refusedStatus == 0;
     const QVariant statusAttribute = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid())
-        return true;  // no headers yet
+        return false;  // no headers yet
     const int status = statusAttribute.toInt();
     if (status >= 300 && status < 400 && m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
-        return true;  // followed (same origin only) or refused in finished()
+        return false;  // followed (same origin only) or refused in finished()
     m_statusChecked = true;
     if (status < 200 || status > 299) {
         qCCritical(lcSse, "SSE bad response status=%ld", long(status));
-        dropReply();
-        endAttempt(TransportError::badServerResponse().localizedDescription());
+        m_refusedStatus = status;
         return false;
     }
+    m_unauthorizedInARow = 0;
     setConnected(true);
     qCInfo(lcSse, "SSE connected status=%ld", long(status));
     return true;
@@ -179,16 +185,31 @@ bool EventBus::checkStatus()
 
 void EventBus::onReadyRead()
 {
-    if (!checkStatus() || !m_statusChecked)
+    if (!checkStatus()) {
+        if (m_refusedStatus != 0)
+            m_reply->readAll();  // the body of a refusal is not the stream
         return;  // bytes before a status are read once it is known
+    }
     m_lines.feed(m_reply->readAll(), [this](const SSEDataLine &line) { takeDataLine(line); });
 }
 
 void EventBus::onFinished()
 {
     const QNetworkReply::NetworkError error = m_reply->error();
-    if (!checkStatus())
+    checkStatus();
+    if (m_refusedStatus == 401) {
+        // The token was refused: refresh it (once for all who meet it), then try again.
+        dropReply();
+        setConnected(false);
+        ++m_unauthorizedInARow;
+        handleAuthError(QStringLiteral("AUTH_EXPIRED"), std::nullopt);
         return;
+    }
+    if (m_refusedStatus != 0) {
+        dropReply();
+        endAttempt(TransportError::badServerResponse().localizedDescription());
+        return;
+    }
     if (!m_statusChecked) {
         // Finished without a usable status: a transport failure, or a reply that is not HTTP.
         dropReply();
@@ -208,9 +229,8 @@ void EventBus::onFinished()
                                                                                            : error));
         return;
     }
-    const auto sink = [this](const SSEDataLine &line) { takeDataLine(line); };
-    m_lines.feed(m_reply->readAll(), sink);
-    m_lines.finish(sink);
+    m_lines.feed(m_reply->readAll(), [this](const SSEDataLine &line) { takeDataLine(line); });
+    m_lines.finish();  // an event cut off by the end of the body comes again, whole, on the next connection
     dropReply();
     qCInfo(lcSse, "SSE stream ended");
     endAttempt(std::nullopt);
@@ -246,6 +266,8 @@ void EventBus::takeDataLine(const SSEDataLine &line)
 
 void EventBus::handleAuthError(std::optional<QString> code, std::optional<QString> message)
 {
+    if (m_authErrorReceived)
+        return;  // one recovery at a time
     m_authErrorReceived = true;
     QMetaObject::invokeMethod(
         this,
@@ -259,17 +281,33 @@ void EventBus::handleAuthError(std::optional<QString> code, std::optional<QStrin
 QCoro::Task<void> EventBus::runAuthErrorJob(std::optional<QString> code, std::optional<QString> message)
 {
     const QPointer<EventBus> self(this);
+    const quint64 loop = m_loop;
     setConnected(false);
     if (code == u"AUTH_EXPIRED" || code == u"AUTH_REQUIRED") {
-        if (!refreshSession)
-            co_return;
-        const bool refreshed = co_await refreshSession();
-        if (self && refreshed)
-            self->m_authErrorReceived = false;
-        // A failed refresh has signed the user out, which disconnects the bus.
+        const bool refreshed = refreshSession ? co_await refreshSession() : false;
+        // A refresh that signed the user out has stopped the loop (and maybe a new
+        // sign-in started another): nothing more to do here then.
+        if (self && self->m_running && self->m_loop == loop)
+            self->resumeAfterRefresh(refreshed);
     } else if (signOut) {
         co_await signOut(message.value_or(kSignedOutMessage));
     }
+}
+
+void EventBus::resumeAfterRefresh(bool refreshed)
+{
+    m_authErrorReceived = false;
+    m_wait.stop();
+    dropReply();  // a connection still open runs on the refused token
+    setConnected(false);
+    if (refreshed && m_unauthorizedInARow <= 1) {
+        startAttempt();
+        return;
+    }
+    // The session was kept without new tokens, or new tokens were refused again:
+    // the normal back-off, and a new refresh if the token is still refused then.
+    ++m_retryCount;
+    m_wait.start(backoffDelay(m_retryCount, m_timing));
 }
 
 // The end of one attempt: the stream is marked down, then the loop waits.
@@ -280,10 +318,9 @@ void EventBus::endAttempt(const std::optional<QString> &error)
     if (!m_running)
         return;
     setConnected(false);
-    if (m_authErrorReceived) {
-        startAttempt();  // waits for the error to be dealt with; no back-off
-        return;
-    }
+    if (m_authErrorReceived)
+        return;  // the recovery starts the next attempt; no back-off
+
     if (m_attemptClock.elapsed() >= m_timing.longConnection.count())
         m_retryCount = 0;
     else
@@ -299,7 +336,8 @@ void EventBus::dropReply()
     QNetworkReply *reply = m_reply;
     m_reply = nullptr;
     QObject::disconnect(reply, nullptr, this, nullptr);
-    reply->abort();
+    if (!reply->isFinished())
+        reply->abort();
     reply->deleteLater();
 }
 

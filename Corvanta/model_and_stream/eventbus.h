@@ -4,8 +4,15 @@
 // (GET /api/events). It reads the stream line by line, turns every "data:" line
 // into an SSEEvent and posts it to its handlers on the main thread, one job per
 // event, in stream order. It reconnects with a back-off, resumes from the last
-// accepted event id, and answers "auth_error" events by refreshing the session
-// or signing out through the callbacks it is given.
+// accepted event id, and answers "auth_error" events and a 401 by refreshing the
+// session or signing out through the callbacks it is given.
+//
+// Recovery: a 401 or an "AUTH_EXPIRED"/"AUTH_REQUIRED" event starts one refresh
+// (the client's shared one, through `refreshSession`). New tokens: the connection
+// on the old token is dropped and the next one opens at once. A refresh that kept
+// the session without new tokens (the service was briefly unreachable): the next
+// attempt follows the normal back-off, and meets a new refresh if the token is
+// still refused. A refresh that signed the user out has stopped the bus.
 //
 // Everything runs on the main thread's event loop; the transfer is asynchronous.
 // The stream carries none of the API client's headers: the access token travels
@@ -60,9 +67,9 @@ public:
     EventBus(QUrl baseURL, TokenProvider tokens, Timing timing = {}, QObject *parent = nullptr);
     ~EventBus() override;
 
-    // For "auth_error" events: "AUTH_EXPIRED" and "AUTH_REQUIRED" refresh the
-    // session (true: new tokens are in place); any other code signs out with the
-    // event's text. Sign-out is expected to call disconnect().
+    // For a 401 and "auth_error" events: a 401, "AUTH_EXPIRED" and "AUTH_REQUIRED"
+    // refresh the session (true: new tokens are in place); any other code signs out
+    // with the event's text. Sign-out is expected to call disconnect().
     SessionRefresher refreshSession;
     SignOut signOut;
 
@@ -70,7 +77,7 @@ public:
     QUuid subscribe(Handler handler);
 
     // Starts the reconnecting loop unless it runs or the developer sign-in mode is
-    // on. Always clears a pending authentication error first.
+    // on; a new loop starts with no pending authentication error.
     void connect();
     // Stops the loop and forgets the last event id, the retry count and any
     // pending authentication error. Events already posted are still delivered.
@@ -101,6 +108,7 @@ private:
     void takeDataLine(const SSEDataLine &line);
     void handleAuthError(std::optional<QString> code, std::optional<QString> message);
     QCoro::Task<void> runAuthErrorJob(std::optional<QString> code, std::optional<QString> message);
+    void resumeAfterRefresh(bool refreshed);
     void endAttempt(const std::optional<QString> &error);
     void dropReply();
     void setConnected(bool connected);
@@ -116,11 +124,14 @@ private:
     bool m_running = false;  // the loop exists
     QList<std::pair<QUuid, Handler>> m_subscribers;
     qint64 m_retryCount = 0;
-    bool m_authErrorReceived = false;
+    bool m_authErrorReceived = false;  // a recovery runs; it starts the next attempt itself
+    quint64 m_loop = 0;                 // changes at every connect() and disconnect()
+    int m_unauthorizedInARow = 0;       // 401s since the last accepted connection
 
     // The current connection.
     QPointer<QNetworkReply> m_reply;
     QElapsedTimer m_attemptClock;
     bool m_statusChecked = false;
+    int m_refusedStatus = 0;  // a status other than 2xx: the attempt ends when the reply finishes
     SSELineReader m_lines;
 };

@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kRawPreview = 200;  // characters of the raw text quoted by a drop line
 
 // Reading `data` (keys exactly as sent) beyond the readers of jsonvalues.h.
 std::optional<qint64> integerAt(const QJsonObject &data, QLatin1StringView key)
@@ -424,8 +423,9 @@ QString EventTransformer::eventMessage(const QJsonObject &data)
 
 void EventTransformer::logDropped(const QString &reason, const SSEEvent &event)
 {
-    qCCritical(lcTransform, "SSE transform dropped event: %s raw=%s", qUtf8Printable(reason),
-               qUtf8Printable(leadingGraphemes(event.raw, kRawPreview)));
+    // The event's text may be the user's conversation: only its type and length.
+    qCCritical(lcTransform, "SSE transform dropped event: %s type=%s length=%lld", qUtf8Printable(reason),
+               qUtf8Printable(event.type), qlonglong(event.raw.size()));
 }
 
 const QSet<QString> &EventTransformer::ignoredTypes()

@@ -9,8 +9,6 @@ Q_LOGGING_CATEGORY(lcSse, CORVANTA_APP_ID ".sse")
 
 namespace {
 
-constexpr int kPayloadPreview = 120;  // characters of a payload quoted by a parse failure
-
 // Spaces, tabs and other horizontal white space; not line breaks.
 bool isHorizontalSpace(QChar c)
 {
@@ -35,32 +33,36 @@ void SSELineReader::feed(QByteArrayView chunk, const Sink &sink)
     takeLines(sink);
 }
 
-void SSELineReader::finish(const Sink &sink)
+void SSELineReader::finish()
 {
-    takeLines(sink);
-    const QByteArray last = std::exchange(m_buffer, {});
-    handleLine(QString::fromUtf8(last), sink);
+    // What is left was cut off by the end of the body: the resume brings it whole.
+    reset();
 }
 
 void SSELineReader::reset()
 {
     m_buffer.clear();
+    m_scanned = 0;
     m_pendingID.reset();
 }
 
 // The empty line between the CR and the LF of a CR LF is skipped like any other.
 void SSELineReader::takeLines(const Sink &sink)
 {
+    const char *data = m_buffer.constData();
+    const qsizetype size = m_buffer.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < m_buffer.size(); ++i) {
-        const char c = m_buffer.at(i);
+    for (qsizetype i = m_scanned; i < size; ++i) {
+        const char c = data[i];
         if (c != '\n' && c != '\r')
             continue;
         if (i > start)
-            handleLine(QString::fromUtf8(m_buffer.constData() + start, i - start), sink);
+            handleLine(QString::fromUtf8(data + start, i - start), sink);
         start = i + 1;
     }
-    m_buffer.remove(0, start);
+    if (start > 0)
+        m_buffer.remove(0, start);
+    m_scanned = m_buffer.size();
 }
 
 void SSELineReader::handleLine(QStringView line, const Sink &sink)
@@ -85,7 +87,11 @@ SSEEnvelope parseEnvelope(const SSEDataLine &line)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line.payload.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
-        qCDebug(lcSse, "SSE parse failed: %s", qUtf8Printable(leadingGraphemes(line.payload, kPayloadPreview)));
+        // The payload may be the user's conversation: its length and the reason only.
+        const QString reason =
+            error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+        qCDebug(lcSse, "SSE parse failed: length=%lld reason=%s", qlonglong(line.payload.size()),
+                qUtf8Printable(reason));
         return std::monostate{};
     }
     const QJsonObject envelope = document.object();

@@ -7,6 +7,11 @@
 // of horizontal white space; an empty id is still an id). "data:" is one event
 // (one leading space removed); data lines are never joined. Everything else
 // ("event:", "retry:", comments) is ignored and leaves the pending id alone.
+//
+// A line counts only once its line break has arrived: a body that ends or is cut
+// inside a line drops that line, so a cut event is never delivered half and its id
+// never becomes the one to resume from. Each byte is scanned for a line break once,
+// however small the pieces it arrives in.
 
 #include "sseevent.h"
 
@@ -34,8 +39,9 @@ public:
 
     // Appends a chunk and hands over every data line it completes.
     void feed(QByteArrayView chunk, const Sink &sink);
-    // The body ended: a last line without its line break still counts.
-    void finish(const Sink &sink);
+    // The body ended: a last line without its line break is dropped, and so is
+    // an id not yet followed by its data line.
+    void finish();
     // A new connection: nothing buffered, no pending id.
     void reset();
 
@@ -43,7 +49,8 @@ private:
     void takeLines(const Sink &sink);
     void handleLine(QStringView line, const Sink &sink);
 
-    QByteArray m_buffer;  // the bytes of the line not yet ended
+    QByteArray m_buffer;     // the bytes of the line not yet ended
+    qsizetype m_scanned = 0;  // how many of them are known to hold no line break
     std::optional<QString> m_pendingID;
 };
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QFile>
+#include <QIODevice>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+
+#include <cstring>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcAPIClient, CORVANTA_APP_ID ".APIClient")
 
@@ -63,6 +67,37 @@ QByteArray encodePath(const QString &path)
     }
     return out;
 }
+
+// A request body that can be read once and never rewound. Qt sends a request
+// again by itself when its connection closes before any reply, rewinding the body
+// first; a body that refuses to rewind turns that into an error instead.
+class OneShotBody final : public QIODevice {
+public:
+    OneShotBody(QByteArray bytes, QObject *parent) : QIODevice(parent), m_bytes(std::move(bytes))
+    {
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_position; }
+    bool atEnd() const override { return m_position >= m_bytes.size(); }
+    bool reset() override { return m_position == 0; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - m_position);
+        if (n <= 0)
+            return m_position >= m_bytes.size() ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + m_position, size_t(n));
+        m_position += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_position = 0;
+};
 
 bool isValidUtf8(QByteArrayView bytes)
 {
@@ -141,17 +176,27 @@ void APIClient::addAuthHeaders(QNetworkRequest &request, bool withCsrf) const
 }
 
 QCoro::Task<APIClient::Received> APIClient::transfer(QNetworkRequest request, QByteArray method,
-                                                     std::optional<QByteArray> body)
+                                                     std::optional<QByteArray> body, bool sendOnce)
 {
     request.setRawHeader("User-Agent", kPlatformUserAgent);
-    request.setTransferTimeout(kRequestTimeoutMs);
+    request.setTransferTimeout(m_requestTimeoutMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? m_network->sendCustomRequest(request, method, *body)
-                                                           : m_network->sendCustomRequest(request, method));
+    QNetworkReply *sent = nullptr;
+    if (body && sendOnce) {
+        // Streamed from a body that cannot be rewound, so Qt cannot send it twice.
+        request.setHeader(QNetworkRequest::ContentLengthHeader, body->size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *device = new OneShotBody(*body, nullptr);
+        sent = m_network->sendCustomRequest(request, method, device);
+        device->setParent(sent);
+    } else {
+        sent = body ? m_network->sendCustomRequest(request, method, *body) : m_network->sendCustomRequest(request, method);
+    }
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(sent);
     auto overLimit = std::make_shared<bool>(false);
     QTimer::singleShot(kResourceTimeoutMs, reply.get(), [overLimit, r = reply.get()] {
         *overLimit = true;
@@ -168,6 +213,9 @@ QCoro::Task<APIClient::Received> APIClient::transfer(QNetworkRequest request, QB
         (error == QNetworkReply::InsecureRedirectError || error == QNetworkReply::TooManyRedirectsError) &&
         status >= 300 && status < 400;
     if (*overLimit)
+        throw TransportError(QNetworkReply::TimeoutError, TransportError::describe(QNetworkReply::TimeoutError));
+    // Nobody else cancels this reply: Qt reports its idle time-out as a cancellation.
+    if (error == QNetworkReply::OperationCanceledError)
         throw TransportError(QNetworkReply::TimeoutError, TransportError::describe(QNetworkReply::TimeoutError));
     if (error != QNetworkReply::NoError && error < 200 && !refusedRedirect)
         throw TransportError(error, TransportError::describe(error));
@@ -193,10 +241,23 @@ QCoro::Task<APIClient::Received> APIClient::transferRaw(QNetworkRequest request,
     }
 }
 
+QCoro::Task<APIClient::Received> APIClient::sendRecovering(QString path, bool retryOnUnauthorized,
+                                                           std::function<QCoro::Task<Received>()> attempt)
+{
+    for (bool retry = retryOnUnauthorized;; retry = false) {
+        Received reply = co_await attempt();
+        if (reply.status != 401)
+            co_return reply;
+        if (co_await mayRepeatAfterUnauthorized(path, reply.body, retry))
+            continue;
+        throw APIError::unauthorized();
+    }
+}
+
 QCoro::Task<QByteArray> APIClient::performJson(QString path, QByteArray method, std::optional<QByteArray> body,
                                                Options options, Expect expect)
 {
-    for (bool retry = options.retryOnUnauthorized;; retry = false) {
+    const auto attempt = [&]() -> QCoro::Task<Received> {
         const std::optional<QUrl> url = jsonURL(path, options.query);
         if (!url)
             throw APIError::invalidURL();
@@ -205,28 +266,21 @@ QCoro::Task<QByteArray> APIClient::performJson(QString path, QByteArray method, 
         addAuthHeaders(request, true);
         if (body)
             request.setRawHeader("Content-Type", "application/json");
-
-        Received reply;
         try {
-            reply = co_await transfer(request, method, body);
+            co_return co_await transfer(request, method, body, options.sendOnce);
         } catch (const TransportError &error) {
             throw APIError::transport(error);
         }
-
-        if (reply.status >= 200 && reply.status < 300) {
-            if (expect == Expect::NoContent)
-                co_return QByteArray();
-            if (reply.body.isEmpty())
-                throw APIError::noData();
-            co_return reply.body;
-        }
-        if (reply.status == 401) {
-            if (co_await mayRepeatAfterUnauthorized(path, reply.body, retry))
-                continue;
-            throw APIError::unauthorized();
-        }
-        throw APIError::httpStatus(reply.status, bodyText(reply.body));
+    };
+    const Received reply = co_await sendRecovering(path, options.retryOnUnauthorized, attempt);
+    if (reply.status >= 200 && reply.status < 300) {
+        if (expect == Expect::NoContent)
+            co_return QByteArray();
+        if (reply.body.isEmpty())
+            throw APIError::noData();
+        co_return reply.body;
     }
+    throw APIError::httpStatus(reply.status, bodyText(reply.body));
 }
 
 QCoro::Task<void> APIClient::requestNoContent(QString path, QByteArray method, Options options)
@@ -322,7 +376,8 @@ QByteArray APIClient::multipartBody(const QByteArray &boundary, const FormFields
 QCoro::Task<QByteArray> APIClient::performUpload(QString path, QString filePath, QString fieldName, FormFields fields,
                                                  bool retryOnUnauthorized)
 {
-    for (bool retry = retryOnUnauthorized, first = true;; retry = false, first = false) {
+    bool first = true;
+    const auto attempt = [&]() -> QCoro::Task<Received> {
         const std::optional<QUrl> url = resolvedURL(path);
         if (!url)
             throw APIError::invalidURL();
@@ -335,70 +390,57 @@ QCoro::Task<QByteArray> APIClient::performUpload(QString path, QString filePath,
         QFile file(filePath);
         if (!file.open(QIODevice::ReadOnly)) {
             const FileError error(QFileInfo(filePath).fileName(), file.errorString());
-            if (first)
+            if (std::exchange(first, false))
                 throw error;
             throw APIError::transport(std::make_exception_ptr(error));
         }
+        first = false;
         const QByteArray body =
             multipartBody(boundary, fields, fieldName, QFileInfo(filePath).fileName(), file.readAll());
         file.close();
-
-        Received reply;
         try {
-            reply = co_await transfer(request, "POST", body);
+            co_return co_await transfer(request, "POST", body);
         } catch (const TransportError &error) {
             throw APIError::transport(error);
         }
-        if (reply.status >= 200 && reply.status < 300)
-            co_return reply.body;
-        if (reply.status == 401) {
-            if (co_await mayRepeatAfterUnauthorized(path, reply.body, retry))
-                continue;
-            throw APIError::unauthorized();
-        }
-        throw APIError::httpStatus(reply.status, bodyText(reply.body));
-    }
+    };
+    const Received reply = co_await sendRecovering(path, retryOnUnauthorized, attempt);
+    if (reply.status >= 200 && reply.status < 300)
+        co_return reply.body;
+    throw APIError::httpStatus(reply.status, bodyText(reply.body));
 }
 
 QCoro::Task<APIClient::RawReply> APIClient::getData(QString path, bool retryOnUnauthorized)
 {
-    for (bool retry = retryOnUnauthorized;; retry = false) {
+    const auto attempt = [&]() -> QCoro::Task<Received> {
         const std::optional<QUrl> url = resolvedURL(path);
         if (!url)
             throw APIError::invalidURL();
         QNetworkRequest request(*url);
         addAuthHeaders(request, false);
-        const Received reply = co_await transferRaw(request, "GET", std::nullopt);
-        if (reply.status == 401) {
-            if (co_await mayRepeatAfterUnauthorized(path, reply.body, retry))
-                continue;
-            throw APIError::unauthorized();
-        }
-        if (reply.status >= 200 && reply.status < 300)
-            co_return RawReply{reply.body, reply.headers};
-        throw APIError::httpStatus(reply.status, bodyText(reply.body));
-    }
+        co_return co_await transferRaw(request, "GET", std::nullopt);
+    };
+    const Received reply = co_await sendRecovering(path, retryOnUnauthorized, attempt);
+    if (reply.status >= 200 && reply.status < 300)
+        co_return RawReply{reply.body, reply.headers};
+    throw APIError::httpStatus(reply.status, bodyText(reply.body));
 }
 
 QCoro::Task<APIClient::RawReply> APIClient::performPostForData(QString path, QByteArray body, bool retryOnUnauthorized)
 {
-    for (bool retry = retryOnUnauthorized;; retry = false) {
+    const auto attempt = [&]() -> QCoro::Task<Received> {
         const std::optional<QUrl> url = resolvedURL(path);
         if (!url)
             throw APIError::invalidURL();
         QNetworkRequest request(*url);
         request.setRawHeader("Content-Type", "application/json");
         addAuthHeaders(request, true);
-        const Received reply = co_await transferRaw(request, "POST", body);
-        if (reply.status == 401) {
-            if (co_await mayRepeatAfterUnauthorized(path, reply.body, retry))
-                continue;
-            throw APIError::unauthorized();
-        }
-        if (reply.status >= 200 && reply.status < 300)
-            co_return RawReply{reply.body, reply.headers};
-        throw APIError::httpStatus(reply.status, bodyText(reply.body));
-    }
+        co_return co_await transferRaw(request, "POST", body);
+    };
+    const Received reply = co_await sendRecovering(path, retryOnUnauthorized, attempt);
+    if (reply.status >= 200 && reply.status < 300)
+        co_return RawReply{reply.body, reply.headers};
+    throw APIError::httpStatus(reply.status, bodyText(reply.body));
 }
 
 // ---------------------------------------------------------------------------
@@ -454,7 +496,14 @@ bool APIClient::isRefreshExempt(const QString &path)
 
 QCoro::Task<bool> APIClient::attemptRefresh(QString path)
 {
-    if (!tokenRefresher || isRefreshExempt(path))
+    if (isRefreshExempt(path))
+        co_return false;
+    co_return co_await refreshSession();
+}
+
+QCoro::Task<bool> APIClient::refreshSession()
+{
+    if (!tokenRefresher)
         co_return false;
     co_return co_await m_refreshCoordinator.refresh(tokenRefresher);
 }
@@ -462,6 +511,9 @@ QCoro::Task<bool> APIClient::attemptRefresh(QString path)
 QCoro::Task<bool> APIClient::mayRepeatAfterUnauthorized(const QString &path, const QByteArray &body,
                                                         bool retryOnUnauthorized)
 {
+    // A sign-out's own refusal never starts another sign-out, whatever its body says.
+    if (path.contains(QLatin1StringView("/api/auth/logout")))
+        co_return false;
     if (isSessionReplaced(body) || !retryOnUnauthorized)
         co_return false;
     co_return co_await attemptRefresh(path);
@@ -484,12 +536,16 @@ QByteArray APIClient::bodyPreview(const QString &path, const QByteArray &body)
     const QByteArrayView head = QByteArrayView(body).first(std::min(body.size(), kPreviewBytes));
     if (!isValidUtf8(head))
         return "<binary>";
-    // Token-like values are replaced, also one that the cut left open at the end.
+    // Secret-like values are replaced, also one that the cut left open at the end:
+    // those under a secret-like key, and any text that starts with "Bearer ".
     static const QRegularExpression secret(
-        QStringLiteral(R"re(("[^"]*(?:token|password|secret|otp)[^"]*"\s*:\s*)"(?:[^"\\]|\\.)*(?:"|$))re"),
+        QStringLiteral(R"re(("[^"]*(?:token|password|secret|otp|authorization|cookie|api_?key)[^"]*"\s*:\s*)"(?:[^"\\]|\\.)*(?:"|$))re"),
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bearer(QStringLiteral(R"re("Bearer\s(?:[^"\\]|\\.)*(?:"|$))re"),
+                                           QRegularExpression::CaseInsensitiveOption);
     QString text = QString::fromUtf8(head);
     text.replace(secret, QStringLiteral(R"(\1"<redacted>")"));
+    text.replace(bearer, QStringLiteral(R"("<redacted>")"));
     return text.toUtf8();
 }
 

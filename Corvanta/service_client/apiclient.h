@@ -70,6 +70,10 @@ struct APIRequestOptions {
     QList<QPair<QString, QString>> query = {};                 // sent only when not empty, in this order
     bool retryOnUnauthorized = true;                           // one token refresh and one repeat after a 401
     json::KeyStrategy encoder = json::KeyStrategy::SnakeCase;  // Verbatim for the passkey verify bodies
+    // The body goes out at most once: Qt otherwise sends a request again by itself
+    // when the connection closes before any reply (a reused keep-alive connection
+    // the server had just closed). For requests the service must not see twice.
+    bool sendOnce = false;
 };
 
 class APIClient final : public QObject {
@@ -176,6 +180,12 @@ public:
     // must never answer (refresh, sign-in, sign-out, passkey sign-in). True: repeat once.
     QCoro::Task<bool> attemptRefresh(QString path);
     static bool isRefreshExempt(const QString &path);
+    // The one shared refresh, for others who meet a refused token (the event
+    // stream): joins the refresh in flight or starts one. False without a refresher.
+    QCoro::Task<bool> refreshSession();
+
+    // The idle time after which a request fails as timed out; tests shorten it.
+    void setRequestTimeout(int milliseconds) { m_requestTimeoutMs = milliseconds; }
 
     // The text of the decode-failure log line (without secrets); public for tests.
     static QByteArray bodyPreview(const QString &path, const QByteArray &body);
@@ -193,9 +203,14 @@ private:
     QCoro::Task<QByteArray> performJson(QString path, QByteArray method, std::optional<QByteArray> body,
                                         Options options, Expect expect);
     // Sends one request and reads the whole reply. Throws TransportError.
-    QCoro::Task<Received> transfer(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body);
+    QCoro::Task<Received> transfer(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body,
+                                   bool sendOnce = false);
     QCoro::Task<Received> transferRaw(QNetworkRequest request, QByteArray method, std::optional<QByteArray> body);
-    // The 401 rule every operation shares: true when the caller may repeat once.
+    // The 401 rule every operation shares: `attempt` sends once; a 401 is answered
+    // by one shared refresh and one more attempt, else APIError::unauthorized. Any
+    // other reply is returned as it is.
+    QCoro::Task<Received> sendRecovering(QString path, bool retryOnUnauthorized,
+                                         std::function<QCoro::Task<Received>()> attempt);
     QCoro::Task<bool> mayRepeatAfterUnauthorized(const QString &path, const QByteArray &body, bool retryOnUnauthorized);
 
     // The multipart pipeline up to the 2xx reply body (possibly empty).
@@ -217,6 +232,7 @@ private:
 
     QUrl m_baseURL;
     quint64 m_signInEpoch = 0;
+    int m_requestTimeoutMs = kRequestTimeoutMs;
     QNetworkAccessManager *m_network;
     RefreshCoordinator m_refreshCoordinator;
 };

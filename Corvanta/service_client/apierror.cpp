@@ -21,6 +21,7 @@ QString TransportError::describe(QNetworkReply::NetworkError code)
         case QNetworkReply::ConnectionRefusedError:
             return QStringLiteral("Could not connect to the server.");
         case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::ContentReSendError:  // closed before a reply, and not ours to send again
             return QStringLiteral("The network connection was lost.");
         case QNetworkReply::HostNotFoundError:
             return QStringLiteral("A server with the specified hostname could not be found.");

@@ -26,26 +26,43 @@ bool isLoopback(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-// A base URL from settings: nullopt when absent or unusable (then the next place applies).
-std::optional<QUrl> usableBaseURL(QSettings &settings)
+struct Candidate {
+    std::optional<QUrl> url;  // usable
+    QString refusedValue, refusedReason;
+};
+
+// A base URL from settings: none when absent, refused with a reason when unusable
+// (then the next place applies).
+Candidate baseURLFrom(QSettings &settings)
 {
-    const std::optional<QString> text = storedText(settings, QStringLiteral("APIBaseURL"));
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid())
-        return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    const QString shown = url.toDisplayString(QUrl::RemoveUserInfo);
-    if (scheme == u"https" && !url.host().isEmpty())
-        return url;
-    if (scheme == u"http" && isLoopback(url.host()))
-        return url;
-    const char *why =
-        scheme == u"http" ? "plain http is allowed only to a loopback address" : "it must be an https URL with a host";
-    qCWarning(lcAPIClient, "APIBaseURL ignored url=%s file=%s reason=%s", qUtf8Printable(shown),
-              qUtf8Printable(settings.fileName()), why);
-    return std::nullopt;
+    const QVariant value = settings.value(QStringLiteral("APIBaseURL"));
+    if (!value.isValid() || value.isNull())
+        return {};
+    Candidate refused;
+    if (value.typeId() != QMetaType::QString) {
+        refused.refusedValue = value.toString();
+        refused.refusedReason = QStringLiteral("it is not text");
+    } else {
+        const QString text = value.toString();
+        if (text.isEmpty())
+            return {};
+        const QUrl url(text, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        refused.refusedValue = url.isValid() ? url.toDisplayString(QUrl::RemoveUserInfo) : text;
+        if (!url.isValid() || scheme.isEmpty())
+            refused.refusedReason = QStringLiteral("it is not a URL");
+        else if (scheme == u"https" && !url.host().isEmpty())
+            return {url, {}, {}};
+        else if (scheme == u"http" && isLoopback(url.host()))
+            return {url, {}, {}};
+        else if (scheme == u"http")
+            refused.refusedReason = QStringLiteral("plain http is allowed only to a loopback address");
+        else
+            refused.refusedReason = QStringLiteral("it must be an https URL with a host");
+    }
+    qCWarning(lcAPIClient, "APIBaseURL ignored url=%s file=%s reason=%s", qUtf8Printable(refused.refusedValue),
+              qUtf8Printable(settings.fileName()), qUtf8Printable(refused.refusedReason));
+    return refused;
 }
 
 }  // namespace
@@ -57,13 +74,29 @@ QString applicationId()
     return QStringLiteral(CORVANTA_APP_ID);
 }
 
+BaseURLSetting apiBaseURLSetting()
+{
+    BaseURLSetting setting;
+    for (const QString &path : {JsonSettings::standardPath(), JsonSettings::suitePath()}) {
+        const Candidate candidate = baseURLFrom(*JsonSettings::open(path));
+        if (candidate.url) {
+            setting.url = *candidate.url;
+            setting.configured = true;
+            return setting;
+        }
+        if (!candidate.refusedReason.isEmpty() && setting.refusedReason.isEmpty()) {
+            setting.refusedValue = candidate.refusedValue;
+            setting.refusedReason = candidate.refusedReason;
+            setting.refusedFile = path;
+        }
+    }
+    setting.url = QUrl(QString::fromLatin1(kBuiltInAPIBaseURL));
+    return setting;
+}
+
 QUrl apiBaseURL()
 {
-    if (auto url = usableBaseURL(*JsonSettings::standard()))
-        return *url;
-    if (auto url = usableBaseURL(*JsonSettings::suite()))
-        return *url;
-    return QUrl(QString::fromLatin1(kBuiltInAPIBaseURL));
+    return apiBaseURLSetting().url;
 }
 
 QString passkeyRelyingPartyID()

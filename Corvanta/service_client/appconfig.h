@@ -20,6 +20,17 @@ inline constexpr auto kBuiltInAPIBaseURL = "https://api.corvanta.app";
 inline constexpr auto kBuiltInSiteDomain = "corvanta.app";
 
 QUrl apiBaseURL();
+
+// The base URL with where it came from, for the sign-in screen.
+struct BaseURLSetting {
+    QUrl url;                 // the one in use
+    bool configured = false;  // taken from a settings file rather than built in
+    // The first configured value passed over: as shown, the reason and the file.
+    QString refusedValue;
+    QString refusedReason;
+    QString refusedFile;
+};
+BaseURLSetting apiBaseURLSetting();
 QString passkeyRelyingPartyID();
 bool passkeysEnabled();
 

@@ -19,9 +19,14 @@ QCoro::Task<LoginResponse> login(APIClient &api, LoginRequest body)
     return api.request<LoginResponse>(QStringLiteral("/api/auth/login"), "POST", std::move(body));
 }
 
+// Sent at most once: a refresh token is spent by its first use, so a copy that Qt
+// sent again by itself would be refused and end the session.
 QCoro::Task<RefreshResponse> refresh(APIClient &api, RefreshRequest body)
 {
-    return api.request<RefreshResponse>(QStringLiteral("/api/auth/refresh"), "POST", std::move(body));
+    APIClient::Options options;
+    options.sendOnce = true;
+    return api.request<RefreshResponse>(QStringLiteral("/api/auth/refresh"), "POST", std::move(body),
+                                        std::move(options));
 }
 
 QCoro::Task<void> logout(APIClient &api)
@@ -77,9 +82,13 @@ QCoro::Task<LoginResponse> passkeyAuthenticateVerify(APIClient &api, PasskeyAuth
 // ---------------------------------------------------------------------------
 // Research chat and the conversation list
 
+// Sent at most once: the request carries nothing the service could tell a copy
+// by, and a copy would start the same research twice (a new conversation twice).
 QCoro::Task<ResearchAck> research(APIClient &api, ResearchRequest body)
 {
-    return api.request<ResearchAck>(QStringLiteral("/api/research"), "POST", std::move(body));
+    APIClient::Options options;
+    options.sendOnce = true;
+    return api.request<ResearchAck>(QStringLiteral("/api/research"), "POST", std::move(body), std::move(options));
 }
 
 QCoro::Task<void> deleteConversation(APIClient &api, QString sessionId)

@@ -1,12 +1,18 @@
 #include "jsonsettings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcSettings, CORVANTA_APP_ID ".settings")
 
 namespace {
 
@@ -45,6 +51,37 @@ bool writeJson(QIODevice &device, const QSettings::SettingsMap &map)
     return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
 }
 
+// A file that exists and holds something other than a JSON object (or nothing).
+bool isUnreadable(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = file.readAll();
+    if (bytes.trimmed().isEmpty())
+        return false;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    return error.error != QJsonParseError::NoError || !doc.isObject();
+}
+
+QStringList &unreadable()
+{
+    static QStringList files;
+    return files;
+}
+
+// Where the settings of an unreadable file live during this run.
+QString scratchPath(const QString &path)
+{
+    static QTemporaryDir folder;
+    const QString name = QString::number(qHash(QFileInfo(path).absoluteFilePath()), 16) + u'-' +
+                         QFileInfo(path).fileName();
+    return folder.isValid() ? folder.filePath(name) : QString();
+}
+
 QString configFolder()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
@@ -74,7 +111,24 @@ QString suitePath()
 
 std::unique_ptr<QSettings> open(const QString &path)
 {
+    if (isUnreadable(path)) {
+        if (!unreadable().contains(path)) {
+            unreadable().append(path);
+            qCWarning(lcSettings, "settings file could not be read and was left as it was, defaults in use: %s",
+                      qUtf8Printable(path));
+        }
+        return std::make_unique<QSettings>(scratchPath(path), format());
+    }
     return std::make_unique<QSettings>(path, format());
+}
+
+QStringList unreadableFiles()
+{
+    QStringList files;
+    for (const QString &path : std::as_const(unreadable()))
+        if (isUnreadable(path))  // not once it has been repaired
+            files.append(path);
+    return files;
 }
 
 std::unique_ptr<QSettings> standard()

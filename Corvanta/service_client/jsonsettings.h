@@ -12,9 +12,16 @@
 //     auto settings = JsonSettings::standard();
 //     const double speed = settings->value("voice.speed", 0.0).toDouble();
 //     settings->setValue("chat.verifierEnabled", true);
+//
+// A file that is there but cannot be read as a JSON object (cut short, not JSON,
+// an array) is never written over: the user's text in it, their APIBaseURL among
+// it, would be lost. open() then hands out settings kept in a scratch file of
+// this run instead, so the app runs on defaults and remembers changes until it
+// quits; the file is named once in the log and in unreadableFiles().
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -26,6 +33,9 @@ QString standardPath();
 QString suitePath();
 
 std::unique_ptr<QSettings> open(const QString &path);
+// The settings files found unreadable in this run that still are, in the order
+// they were found.
+QStringList unreadableFiles();
 std::unique_ptr<QSettings> standard();
 std::unique_ptr<QSettings> suite();
 

@@ -229,6 +229,19 @@ struct PasskeyEmptyBody {
     bool operator==(const PasskeyEmptyBody &) const = default;
 };
 
+// A credential id that passkey options name (to exclude or to allow).
+struct PasskeyCredentialDescriptor {
+    QString id = {};  // base64url
+    std::optional<QString> type = {};
+    std::optional<QStringList> transports = {};
+    static constexpr auto fields = std::tuple{
+        json::field("id", &PasskeyCredentialDescriptor::id),
+        json::field("type", &PasskeyCredentialDescriptor::type),
+        json::field("transports", &PasskeyCredentialDescriptor::transports),
+    };
+    bool operator==(const PasskeyCredentialDescriptor &) const = default;
+};
+
 struct PasskeyCreationOptions {
     struct RP {
         QString id = {};
@@ -247,19 +260,7 @@ struct PasskeyCreationOptions {
         };
         bool operator==(const User &) const = default;
     };
-    // A credential id the options name; its own type here and in
-    // PasskeyRequestOptions, of the same shape.
-    struct Descriptor {
-        QString id = {};  // base64url
-        std::optional<QString> type = {};
-        std::optional<QStringList> transports = {};
-        static constexpr auto fields = std::tuple{
-            json::field("id", &Descriptor::id),
-            json::field("type", &Descriptor::type),
-            json::field("transports", &Descriptor::transports),
-        };
-        bool operator==(const Descriptor &) const = default;
-    };
+    using Descriptor = PasskeyCredentialDescriptor;
 
     RP rp = {};
     User user = {};
@@ -336,19 +337,7 @@ struct PasskeyAuthOptionsBody {
 };
 
 struct PasskeyRequestOptions {
-    // A credential id the options name; its own type here and in
-    // PasskeyRequestOptions, of the same shape.
-    struct Descriptor {
-        QString id = {};  // base64url
-        std::optional<QString> type = {};
-        std::optional<QStringList> transports = {};
-        static constexpr auto fields = std::tuple{
-            json::field("id", &Descriptor::id),
-            json::field("type", &Descriptor::type),
-            json::field("transports", &Descriptor::transports),
-        };
-        bool operator==(const Descriptor &) const = default;
-    };
+    using Descriptor = PasskeyCredentialDescriptor;
     QString challenge = {};
     std::optional<QString> rpId = {};
     std::optional<QList<Descriptor>> allowCredentials = {};

@@ -7,6 +7,7 @@
 #include "authstore.h"
 #include "awaittask.h"
 #include "keychain.h"
+#include "logcapture.h"
 #include "sessionwiring.h"
 #include "standinserver.h"
 
@@ -104,12 +105,12 @@ class TestAuthStore : public QObject {
 private:
     std::unique_ptr<standin::Server> server;
     std::unique_ptr<APIClient> api;
-    std::unique_ptr<AuthStore> auth;
+    std::shared_ptr<AuthStore> auth;
     QStringList keychainOps;  // "save access_token", "remove csrf_token", "load user_profile_json"
 
     void makeStore()
     {
-        auth = std::make_unique<AuthStore>(*api);
+        auth = std::make_shared<AuthStore>(*api);
         auth->keychain.save = [this](QString value, QString account) {
             keychainOps.append(QStringLiteral("save ") + account);
             return Keychain::save(std::move(value), isolated(account));
@@ -155,7 +156,7 @@ private slots:
         QVERIFY(server->listen());
         api = std::make_unique<APIClient>(server->baseUrl());
         makeStore();
-        connectSession(*api, auth.get());
+        connectSession(*api, auth);
         keychainOps.clear();
     }
 
@@ -422,6 +423,32 @@ private slots:
         QCOMPARE(stored("access_token"), QStringLiteral("A0"));
     }
 
+    // A failed refresh's reply may quote the token it refused: no log line holds
+    // its body, nor a text built from it.
+    void refreshFailureLogsNoBody_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("503") << 503;
+        QTest::newRow("500") << 500;
+        QTest::newRow("200 unreadable") << 200;
+    }
+
+    void refreshFailureLogsNoBody()
+    {
+        QFETCH(int, status);
+        signIn({QStringLiteral("A0"), QStringLiteral("refresh-R0-quoted"), QStringLiteral("C0")});
+        server->route("POST", "/api/auth/refresh", [=](const Request &) {
+            return Reply::json(j("{'error':'unavailable','detail':'cannot refresh refresh-R0-quoted now'}"), status);
+        });
+        LogCapture capture({});
+        QVERIFY(!await(auth->refresh()));
+        QVERIFY(auth->isAuthenticated());
+        const QString log = capture.lines().join(u'\n');
+        QVERIFY2(capture.lines().filter(QStringLiteral("token refresh failed")).size() == 1, qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("refresh-R0-quoted")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("cannot refresh")), qPrintable(log));
+    }
+
     // -----------------------------------------------------------------------
     // Sign-out
 
@@ -566,6 +593,26 @@ private slots:
         QVERIFY(!auth->isAuthenticated());
         QVERIFY(requestsTo("/api/auth/refresh").isEmpty());
         QCOMPARE(stored("access_token"), std::nullopt);
+    }
+
+    // The logout of that sign-out is refused the same way: it starts no second one.
+    void replacedSessionSendsOneLogout()
+    {
+        signIn();
+        const auto replaced = [](const Request &) {
+            return Reply::json(j("{'error':'session_replaced','message':'Signed in on a new laptop.'}"), 401);
+        };
+        server->route("GET", "/api/account/usage", replaced);
+        server->route("POST", "/api/auth/logout", replaced);
+        try {
+            await(api->requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
+        } catch (const APIError &) {
+        }
+        QTRY_COMPARE(auth->lastError(), QStringLiteral("Signed in on a new laptop."));
+        QVERIFY(!auth->isAuthenticated());
+        QTest::qWait(300);
+        QCOMPARE(requestsTo("/api/auth/logout").size(), 1);
+        QCOMPARE(auth->lastError(), QStringLiteral("Signed in on a new laptop."));
     }
 
     // -----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "authstore.h"
 #include "loginform.h"
 #include "palette.h"
+#include "jsonsettings.h"
 #include "qmlharness.h"
 #include "standinserver.h"
 #include "testenv.h"
@@ -31,6 +32,28 @@ const QByteArray kLoginReply = R"({
 
 class LoginViewTest : public QObject {
     Q_OBJECT
+    void loadView()
+    {
+        m_harness = std::make_unique<QmlHarness>();
+        installAccountsModule(m_harness->engine());
+        // On the backgrounds the main window draws behind it.
+        const QByteArray qml = R"(
+            import Corvanta.Accounts
+            import Corvanta.Kit
+            import QtQuick
+            Item {
+                id: root
+                required property var auth
+                WindowBackground { anchors.fill: parent }
+                BrandCanvasPattern { anchors.fill: parent }
+                LoginView { anchors.fill: parent; auth: root.auth }
+            })";
+        QVERIFY2(m_harness->loadSource(
+                     qml, {{QStringLiteral("auth"), QVariant::fromValue(static_cast<QObject *>(m_auth.get()))}},
+                     QSize(1280, 800)),
+                 qPrintable(m_harness->errors()));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -52,24 +75,7 @@ private Q_SLOTS:
             [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
             [](QString) -> QCoro::Task<void> { co_return; },
         };
-        m_harness = std::make_unique<QmlHarness>();
-        installAccountsModule(m_harness->engine());
-        // On the backgrounds the main window draws behind it.
-        const QByteArray qml = R"(
-            import Corvanta.Accounts
-            import Corvanta.Kit
-            import QtQuick
-            Item {
-                id: root
-                required property var auth
-                WindowBackground { anchors.fill: parent }
-                BrandCanvasPattern { anchors.fill: parent }
-                LoginView { anchors.fill: parent; auth: root.auth }
-            })";
-        QVERIFY2(m_harness->loadSource(
-                     qml, {{QStringLiteral("auth"), QVariant::fromValue(static_cast<QObject *>(m_auth.get()))}},
-                     QSize(1280, 800)),
-                 qPrintable(m_harness->errors()));
+        loadView();
     }
 
     void cleanup()
@@ -206,6 +212,35 @@ private Q_SLOTS:
         QVERIFY(find("login.error")->isVisible());
         QCOMPARE(find("login.errorText")->property("text").toString(),
                  QStringLiteral("Session expired \u2014 please sign in again."));
+    }
+
+    // Which server a sign-in goes to, when it is not the built-in one, and why a
+    // configured one was passed over.
+    void showsTheServer()
+    {
+        QVERIFY(!find("login.server")->isVisible());
+
+        m_harness.reset();
+        auto settings = JsonSettings::standard();
+        settings->setValue(QStringLiteral("APIBaseURL"), QStringLiteral("http://192.168.1.20:8000"));
+        settings->sync();
+        loadView();
+        m_harness->settle(100);
+        QVERIFY(find("login.server")->isVisible());
+        QCOMPARE(find("login.serverText")->property("text").toString(),
+                 QStringLiteral("The server set in %1 (\u201chttp://192.168.1.20:8000\u201d) was not used: plain http "
+                                "is allowed only to a loopback address. Signing in to https://api.corvanta.app.")
+                     .arg(JsonSettings::standardPath()));
+        QVERIFY(!m_harness->screenshot(QStringLiteral("login-server-refused")).isEmpty());
+
+        m_harness.reset();
+        settings->setValue(QStringLiteral("APIBaseURL"), QStringLiteral("https://research.kapoor-mehta.in"));
+        settings->sync();
+        loadView();
+        m_harness->settle(100);
+        QCOMPARE(find("login.serverText")->property("text").toString(),
+                 QStringLiteral("Signing in to https://research.kapoor-mehta.in (set in the settings file)."));
+        QVERIFY(!m_harness->screenshot(QStringLiteral("login-server-configured")).isEmpty());
     }
 
     void screenshots_data()

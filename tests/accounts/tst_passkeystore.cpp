@@ -456,7 +456,9 @@ void TestPasskeyStore::signInFailures_data()
                                          << text("Server passkey options were malformed (challenge).") << false;
     QTest::newRow("no passkey on the key")
         << "key error" << text("This security key holds no passkey for this account.") << false;
-    QTest::newRow("verify refused") << "verify 401" << text(APIError::unauthorized().errorDescription()) << true;
+    // Nobody was signed in: a refusal is a failed sign-in, not an expired session.
+    QTest::newRow("verify refused")
+        << "verify 401" << text("This passkey wasn't accepted. Try again, or sign in with your password.") << true;
 }
 
 void TestPasskeyStore::signInFailures()

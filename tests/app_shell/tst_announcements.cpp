@@ -127,6 +127,23 @@ private Q_SLOTS:
         QVERIFY(requests[0].query.isEmpty());
     }
 
+    // A reply that lands after a sign-out shows nothing of the previous user.
+    void replyAfterSignOutIsDropped()
+    {
+        const QByteArray body = "{\"announcements\":[" + announcementJson("A") + "]}";
+        m_server->route("GET", kActive, [&](const Request &) { return Reply::json(body).after(200); });
+        auto refresh = m_store->refresh();
+        m_api->advanceSignInEpoch();  // the sign-out
+        m_store->setAnnouncements({});
+        QCoro::waitFor(std::move(refresh));
+        QCOMPARE(m_server->requestsTo(kActive).size(), 1);
+        QCOMPARE(ids(m_store->announcements()), QStringList());
+
+        // The next user's refresh is shown as usual.
+        QCoro::waitFor(m_store->refresh());
+        QCOMPARE(ids(m_store->announcements()), QStringList{"A"});
+    }
+
     // A refresh with the same list tells nobody; a different one does.
     void notifiesOnlyOnChange()
     {

@@ -1,10 +1,18 @@
 #include "appstate.h"
+#include "sessionwiring.h"
 #include "fakenotificationserver.h"
 #include "jsonsettings.h"
+#include "logcapture.h"
 #include "notificationservice.h"
 #include "standinserver.h"
 #include "testenv.h"
 
+#include <QCoroTask>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -23,6 +31,23 @@ UserProfile someone()
 AuthTokens tokens(const QString &access = QStringLiteral("access-1"))
 {
     return AuthTokens{access, QStringLiteral("refresh-1"), QStringLiteral("csrf-1")};
+}
+
+QByteArray signInReply(const char *access, const char *refresh)
+{
+    const QJsonObject user{{"id", "u-1"}, {"email", "asha@rao.law"}, {"first_name", "Asha"},
+                           {"created_at", "2024-05-01T10:20:30.250Z"}};
+    return QJsonDocument(QJsonObject{{"access_token", access},
+                                     {"refresh_token", refresh},
+                                     {"csrf_token", "csrf-SECRET-1"},
+                                     {"user", user}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 }  // namespace
@@ -99,7 +124,7 @@ private Q_SLOTS:
     {
         APIClient api(m_server->baseUrl());
         auto auth = std::make_shared<AuthStore>(api);
-        AppState::wireClient(api, auth);
+        connectSession(api, auth);
         const QPointer<AuthStore> watch(auth.get());
 
         auth.reset();
@@ -112,6 +137,117 @@ private Q_SLOTS:
         api.onSessionReplaced(QStringLiteral("Signed in elsewhere"));
         QTest::qWait(20);
         QVERIFY(m_server->requests().isEmpty());
+    }
+
+    // A whole session, with every log line of every category captured (debug
+    // included): sign-in after a wrong password, a 401 on the stream and on a
+    // request at once (one refresh for both), events with garbage among them, a
+    // dropped connection, a 500, the sign-out. No token and no password is logged.
+    void wholeSessionLogsNoSecret()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("app.corvanta.desktop.*=true"));
+        LogCapture capture({});
+        {
+            AppState app;
+            int refreshes = 0;
+            m_server->route("POST", "/api/auth/login", [](const Request &r) {
+                if (r.json().object().value("password") != QStringLiteral("pw-SECRET-0"))
+                    return Reply::json(QByteArray(R"({"error":"invalid_credentials","message":"Bad password pw-SECRET-9"})"),
+                                       401);
+                return Reply::json(signInReply("acc-SECRET-1", "ref-SECRET-1"));
+            });
+            m_server->route("POST", "/api/auth/refresh", [&refreshes](const Request &r) {
+                ++refreshes;
+                if (!r.body.contains("ref-SECRET-1"))
+                    return Reply::json(QByteArray(R"({"error":"bad refresh"})"), 401);
+                return Reply::json(QByteArray(R"({"access_token":"acc-SECRET-2","refresh_token":"ref-SECRET-2"})"))
+                    .after(200);
+            });
+            m_server->route("GET", "/api/matters/board", [](const Request &r) {
+                if (r.header("authorization") != "Bearer acc-SECRET-2")
+                    return Reply::json(QByteArray(R"({"error":"token_expired","token":"acc-SECRET-1"})"), 401);
+                return Reply::json(QByteArray(R"({"matters":[],"unassigned":{"sessions":[]}})"));
+            });
+            int streams = 0;
+            m_server->route("GET", "/api/events", [&streams](const Request &r) {
+                if (r.queryValue("access_token") != u"acc-SECRET-2")
+                    return Reply::json(QByteArray(R"({"error":"expired","access_token":"acc-SECRET-1"})"), 401);
+                return ++streams == 2 ? Reply::json(QByteArray(R"({"error":"boom"})"), 500) : Reply::eventStream();
+            });
+            m_server->route("POST", "/api/auth/logout", [](const Request &) { return Reply::empty(204); });
+
+            QCoro::waitFor(app.auth()->login(QStringLiteral("asha@rao.law"), QStringLiteral("pw-SECRET-wrong")));
+            QCOMPARE(app.auth()->lastError(), QStringLiteral("Incorrect email or password."));
+            QCoro::waitFor(app.auth()->login(QStringLiteral("asha@rao.law"), QStringLiteral("pw-SECRET-0")));
+            QVERIFY(app.auth()->isAuthenticated());
+
+            // The stream and a request meet the expired token together.
+            app.eventBus()->connect();
+            QCoro::waitFor(app.sessionList()->refresh());
+            QVERIFY(QTest::qWaitFor([&] { return app.eventBus()->isConnected(); }, 5000));
+            QCOMPARE(refreshes, 1);
+            QCOMPARE(app.auth()->currentTokens()->accessToken, QStringLiteral("acc-SECRET-2"));
+            QCOMPARE(app.sessionList()->lastError(), std::nullopt);
+
+            m_server->sendEvent("1-1", R"({"type":"progress","data":{"token":"acc-SECRET-2"},"session_id":"s"})");
+            m_server->sendRaw("data: {\"type\":\"message\",\"data\":{\"content\":\"acc-SECRET-2 pw-SECRET-0\"\n");
+            m_server->sendRaw("data: {\"type\":\"mystery\",\"data\":{\"password\":\"pw-SECRET-0\"}}\n");
+            m_server->sendRaw("garbage acc-SECRET-2\n");
+            QTest::qWait(100);
+            m_server->dropStreams();
+            QVERIFY(QTest::qWaitFor([&] { return streams == 2; }, 15000));  // the 500, after the back-off
+
+            QCoro::waitFor(app.auth()->signOut());
+            QVERIFY(!app.auth()->isAuthenticated());
+            QCOMPARE(m_server->requestsTo("/api/auth/logout").size(), 1);
+        }
+        QLoggingCategory::setFilterRules(QString());
+        const QString log = capture.lines().join(u'\n');
+        QVERIFY2(capture.lines().size() >= 5, qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("SECRET")), qPrintable(log));
+    }
+
+    // A settings file that cannot be read is left byte for byte as it was, while
+    // the app signs in and a setting changes; the app says which file it was.
+    void unreadableSettingsFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("truncated") << QByteArray("{\n  \"APIBaseURL\": \"https://law.example\",\n  \"voice.speed\": 0.");
+        QTest::newRow("not JSON") << QByteArray("APIBaseURL = https://law.example\n");
+        QTest::newRow("array") << QByteArray("[\"https://law.example\"]");
+    }
+
+    void unreadableSettingsFileIsLeftAlone()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = JsonSettings::standardPath();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+        }
+        // The server for this run comes from the second file.
+        auto suite = JsonSettings::suite();
+        suite->setValue(QStringLiteral("APIBaseURL"), m_server->baseUrl().toString());
+        suite->sync();
+
+        AppState app;
+        QCOMPARE(app.api()->baseURL(), m_server->baseUrl());
+        QVERIFY2(app.settingsNotice().contains(path), qPrintable(app.settingsNotice()));
+        QVERIFY(app.settingsNotice().contains(QStringLiteral("left it as it was")) ||
+                app.settingsNotice().contains(QStringLiteral("was left as it was")));
+
+        m_server->route("POST", "/api/auth/login",
+                        [](const Request &) { return Reply::json(signInReply("acc-1", "ref-1")); });
+        QCoro::waitFor(app.auth()->login(QStringLiteral("asha@rao.law"), QStringLiteral("pw")));
+        QVERIFY(app.auth()->isAuthenticated());
+        JsonSettings::standard()->setValue(QStringLiteral("chat.verifierEnabled"), true);
+        QCOMPARE(JsonSettings::standard()->value(QStringLiteral("chat.verifierEnabled")), QVariant(true));
+        QCoro::waitFor(app.auth()->signOut());
+
+        QCOMPARE(fileBytes(path), content);
+        app.dismissSettingsNotice();
+        QCOMPARE(app.settingsNotice(), QString());
     }
 
     // The sign-out hook holds the bus weakly.

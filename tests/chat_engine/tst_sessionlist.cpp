@@ -151,6 +151,32 @@ private Q_SLOTS:
         QVERIFY(store->lastError());
     }
 
+    // A reply that lands after a sign-out writes nothing: the next user's sidebar
+    // never shows the previous user's conversations, nor a failed delete's.
+    void repliesAfterSignOutAreDropped()
+    {
+        serveBoard(QJsonObject{{"unassigned", QJsonObject{{"sessions", QJsonArray{session("theirs", "Bail for R.")}}}}},
+                   200, 200);
+        server->route("DELETE", "/api/conversations/session/:id",
+                      [](const standin::Request &) { return standin::Reply::raw("no", "text/plain", 500).after(200); });
+        store->setSessions({chat("a"), chat("b")});
+        auto refresh = store->refresh();
+        auto deletion = store->deleteSession("b");
+        QVERIFY(store->isLoading());
+
+        // The sign-out: the epoch moves on, the store is emptied.
+        api->advanceSignInEpoch();
+        store->setSessions({});
+        store->setLastError(std::nullopt);
+
+        QVERIFY(wait(std::move(refresh)));
+        QVERIFY(!QCoro::waitFor(deletion));
+        QCOMPARE(server->requests().size(), 2);
+        QCOMPARE(ids(store->sessions()), QStringList());
+        QCOMPARE(store->lastError(), std::nullopt);
+        QVERIFY(!store->isLoading());
+    }
+
     void deleteRemovesAtOnce()
     {
         server->route("DELETE", "/api/conversations/session/:id",

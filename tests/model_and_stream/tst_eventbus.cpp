@@ -29,6 +29,21 @@ QByteArray envelope(const char *type, const QByteArray &data = "{}", const char 
            R"(","turn_id":")" + turn + R"("})";
 }
 
+// Three events of a resumable stream; the second holds Devanagari text.
+QByteArray cutEvent(int n)
+{
+    const QByteArray id = "5-" + QByteArray::number(n);
+    const QByteArray turn = "t" + QByteArray::number(n);
+    const QByteArray body = n == 2 ? envelope("thinking", "{\"text\":\"\xE0\xA4\xA8\xE0\xA4\xAE\"}", "s1", turn.constData())
+                                   : envelope("progress", "{}", "s1", turn.constData());
+    return "id: " + id + "\ndata: " + body + "\n\n";
+}
+
+QByteArray cutStream()
+{
+    return cutEvent(1) + cutEvent(2) + cutEvent(3);
+}
+
 // A bus against the stand-in, recording what its subscriber receives.
 struct Fixture {
     explicit Fixture(EventBus::Timing timing = fastTiming(), const QString &basePath = {})
@@ -71,11 +86,16 @@ private slots:
     void baseURLWithPathAndEncodedToken();
     void deliversEventsInStreamOrder();
     void resumesFromTheLastValidId();
-    void lastLineOfTheBodyCounts();
+    void cutBodyResumesWhole_data();
+    void cutBodyResumesWhole();
     void backsOffAfterShortAttempts();
     void longConnectionResetsTheBackoff();
     void inactivityTimeout();
-    void unauthorizedReplyIsLikeAnyOtherStatus();
+    void unauthorizedReplyRefreshes();
+    void refusedAgainBacksOff();
+    void unauthorizedRefreshSignsOut();
+    void authErrorReconnectsAtOnce();
+    void authErrorWhileRefreshIsDown();
     void authErrorRefreshes();
     void authErrorSignsOut_data();
     void authErrorSignsOut();
@@ -166,17 +186,70 @@ void EventBusTest::resumesFromTheLastValidId()
     QCOMPARE(f.bus->retryCount(), 1);
 }
 
-void EventBusTest::lastLineOfTheBodyCounts()
+// The body ends or the connection breaks anywhere in the stream: each event still
+// arrives exactly once, in order, the cut one whole on the next connection.
+void EventBusTest::cutBodyResumesWhole_data()
 {
+    QTest::addColumn<QByteArray>("framing");  // chunked, chunked-drop, until-close
+    QTest::addColumn<int>("cut");             // bytes of the stream sent before the end
+
+    const QByteArray stream = cutStream();
+    const qsizetype second = stream.indexOf("id: 5-2");
+    const qsizetype secondData = stream.indexOf("data: ", second);
+    const qsizetype hindi = stream.indexOf("\xE0\xA4\xA8");
+    const QList<std::pair<const char *, qsizetype>> cuts{
+        {"between events", second},
+        {"mid id line", second + 5},
+        {"after an id line", secondData},
+        {"mid data line", secondData + 20},
+        {"mid character", hindi + 1},
+        {"after a data line, before the blank line", stream.indexOf("\n", secondData) + 1},
+        {"before the last line break", stream.size() - 1},
+        {"whole", stream.size()},
+    };
+    for (const char *framing : {"chunked", "chunked-drop", "until-close"})
+        for (const auto &[name, at] : cuts)
+            QTest::addRow("%s, %s", framing, name) << QByteArray(framing) << int(at);
+}
+
+void EventBusTest::cutBodyResumesWhole()
+{
+    QFETCH(QByteArray, framing);
+    QFETCH(int, cut);
     Fixture f;
     LogCapture capture({CORVANTA_APP_ID ".sse"});
+    const bool untilClose = framing == "until-close";
+    f.server.route("GET", "/api/events", [untilClose](const standin::Request &) {
+        return untilClose ? standin::Reply::eventStreamUntilClose() : standin::Reply::eventStream();
+    });
     f.bus->connect();
     QVERIFY(f.waitForStreams(1));
-    f.server.sendRaw("data: " + envelope("workflow_complete"));  // no line break before the body ends
-    f.server.closeStreams();
-    QVERIFY(f.waitForReceived(1));
-    QCOMPARE(f.received, QStringList{"nil workflow_complete s1 t1"});
-    QVERIFY(capture.lines().contains("info: SSE stream ended"));
+
+    const QByteArray stream = cutStream();
+    f.server.sendRaw(stream.left(cut));
+    QTest::qWait(30);
+    if (framing == "chunked-drop")
+        f.server.dropStreams();
+    else
+        f.server.closeStreams();
+
+    // The next connection resumes after the last whole event; the service sends what follows it.
+    QVERIFY(QTest::qWaitFor([&] { return f.server.streamConnections().size() == 2 && f.server.openStreamCount() == 1; },
+                            kWaitMs));
+    const QString resumeFrom = f.server.streamConnections().at(1).queryValue("last_event_id");
+    const QStringList ids{"5-1", "5-2", "5-3"};
+    const qsizetype next = resumeFrom.isEmpty() ? 0 : ids.indexOf(resumeFrom) + 1;
+    QVERIFY2(next > 0 || resumeFrom.isEmpty(), qPrintable(resumeFrom));
+    QByteArray rest;
+    for (qsizetype i = next; i < ids.size(); ++i)
+        rest += cutEvent(int(i + 1));
+    f.server.sendRaw(rest);
+
+    QVERIFY(f.waitForReceived(3));
+    QTest::qWait(50);
+    QCOMPARE(f.received, (QStringList{"5-1 progress s1 t1", "5-2 thinking s1 t2", "5-3 progress s1 t3"}));
+    QCOMPARE(f.bus->lastEventID(), std::optional<QString>("5-3"));
+    QVERIFY2(capture.lines().filter("parse failed").isEmpty(), qPrintable(capture.lines().join(u'\n')));
 }
 
 void EventBusTest::backsOffAfterShortAttempts()
@@ -254,25 +327,121 @@ void EventBusTest::inactivityTimeout()
     QCOMPARE(calls, 3);
 }
 
-void EventBusTest::unauthorizedReplyIsLikeAnyOtherStatus()
+// A 401 on the stream refreshes the session, then reconnects with the new token
+// at once; Qt has nothing to warn about (the failed reply is not aborted again).
+void EventBusTest::unauthorizedReplyRefreshes()
 {
     Fixture f;
     int refreshes = 0;
-    f.bus->refreshSession = [&refreshes]() -> QCoro::Task<bool> {
+    f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         ++refreshes;
+        co_await QCoro::sleepFor(50ms);
+        f.tokens = AuthTokens{"tok-2", "refresh-2", {}};
         co_return true;
     };
-    int calls = 0;
-    f.server.route("GET", "/api/events", [&calls](const standin::Request &) {
-        return ++calls == 1 ? standin::Reply::json(QByteArray(R"({"error":"token_expired"})"), 401)
-                            : standin::Reply::eventStream();
+    f.server.route("GET", "/api/events", [](const standin::Request &r) {
+        return r.queryValue("access_token") == u"tok-1"
+                   ? standin::Reply::json(QByteArray(R"({"error":"token_expired"})"), 401)
+                   : standin::Reply::eventStream();
     });
-    LogCapture capture({CORVANTA_APP_ID ".sse"});
+    LogCapture capture({});  // every category, Qt's own included
+    QElapsedTimer clock;
+    clock.start();
     f.bus->connect();
     QVERIFY(f.waitForConnected());
-    QCOMPARE(refreshes, 0);
-    QCOMPARE(f.bus->retryCount(), 1);
-    QCOMPARE(capture.lines().first(), QString("error: SSE bad response status=401"));
+    QCOMPARE(refreshes, 1);
+    QCOMPARE(f.server.streamConnections().size(), 1);
+    QCOMPARE(f.server.requests().size(), 2);
+    QCOMPARE(f.server.requests().at(1).queryValue("access_token"), QString("tok-2"));
+    QVERIFY2(clock.elapsed() < 1000, "no back-off after a successful refresh");
+    QCOMPARE(capture.lines(), (QStringList{"error: SSE bad response status=401", "info: SSE connected status=200"}));
+}
+
+// The service keeps refusing new tokens: every try refreshes again, but through
+// the back-off, never in a tight loop.
+void EventBusTest::refusedAgainBacksOff()
+{
+    Fixture f;
+    int refreshes = 0;
+    f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
+        f.tokens = AuthTokens{"tok-" + QString::number(++refreshes + 1), {}, {}};
+        co_return true;
+    };
+    f.server.route("GET", "/api/events",
+                   [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 401); });
+    f.bus->connect();
+    QTest::qWait(500);
+    f.bus->disconnect();
+    QVERIFY2(refreshes >= 2 && refreshes <= 6, qPrintable(QString::number(refreshes)));
+    QCOMPARE(f.server.requests().size(), refreshes);
+}
+
+// A refresh that signs the user out stops the bus: nothing reconnects.
+void EventBusTest::unauthorizedRefreshSignsOut()
+{
+    Fixture f;
+    f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
+        f.bus->disconnect();  // what the auth store's sign-out does first
+        f.tokens.reset();
+        co_return false;
+    };
+    f.server.route("GET", "/api/events",
+                   [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 401); });
+    f.bus->connect();
+    QVERIFY(QTest::qWaitFor([&] { return !f.bus->isRunning(); }, kWaitMs));
+    QTest::qWait(200);
+    QCOMPARE(f.server.requests().size(), 1);
+}
+
+// After "auth_error" and a successful refresh, the connection on the old token is
+// dropped and a new one opens at once, without waiting for the service to end it.
+void EventBusTest::authErrorReconnectsAtOnce()
+{
+    Fixture f;
+    f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
+        f.tokens = AuthTokens{"tok-2", "refresh-2", {}};
+        co_return true;
+    };
+    f.bus->connect();
+    QVERIFY(f.waitForConnected());
+    f.server.sendEvent("3-1", envelope("progress"));
+    f.server.sendEvent("3-2", envelope("auth_error", R"({"code":"AUTH_REQUIRED"})"));
+    QVERIFY(QTest::qWaitFor([&] { return f.server.streamConnections().size() == 2; }, 1000));
+    QVERIFY(QTest::qWaitFor([&] { return f.server.openStreamCount() == 1; }, 1000));
+    QCOMPARE(f.server.streamConnections().at(1).queryValue("access_token"), QString("tok-2"));
+    QCOMPARE(f.server.streamConnections().at(1).queryValue("last_event_id"), QString("3-2"));
+    QVERIFY(f.waitForConnected());
+    QVERIFY(!f.bus->authErrorReceived());
+}
+
+// "auth_error" while the refresh endpoint is down: the refresh keeps the session
+// without new tokens. The bus comes back through the back-off; the token is still
+// refused there, which refreshes again, now successfully.
+void EventBusTest::authErrorWhileRefreshIsDown()
+{
+    Fixture f;
+    int refreshes = 0;
+    f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
+        if (++refreshes == 1)
+            co_return false;  // the service was unreachable: session kept
+        f.tokens = AuthTokens{"tok-2", "refresh-2", {}};
+        co_return true;
+    };
+    f.server.route("GET", "/api/events", [&f](const standin::Request &r) {
+        if (f.server.streamConnections().isEmpty() || r.queryValue("access_token") == u"tok-2")
+            return standin::Reply::eventStream();
+        return standin::Reply::json(QByteArray(R"({"error":"token_expired"})"), 401);
+    });
+    f.bus->connect();
+    QVERIFY(f.waitForConnected());
+    f.server.sendEvent("4-1", envelope("auth_error", R"({"code":"AUTH_EXPIRED"})"));
+    QVERIFY(QTest::qWaitFor([&] { return f.server.streamConnections().size() == 2; }, kWaitMs));
+    QVERIFY(f.waitForConnected());
+    QCOMPARE(refreshes, 2);
+    QCOMPARE(f.server.requests().size(), 3);  // the stream, the refused retry, the new stream
+    QCOMPARE(f.server.requests().at(1).queryValue("access_token"), QString("tok-1"));
+    QCOMPARE(f.server.streamConnections().at(1).queryValue("access_token"), QString("tok-2"));
+    QCOMPARE(f.server.openStreamCount(), 1);
 }
 
 void EventBusTest::authErrorRefreshes()

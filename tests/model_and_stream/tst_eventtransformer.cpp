@@ -38,7 +38,7 @@ private slots:
     void everyIgnoredTypeIsSilent();
     void keepsSessionAndTurn();
     void oviaTipGetsIdAndTime();
-    void dropLineQuotesTwoHundredCharacters();
+    void dropLineQuotesNoContent();
     void anyToInt_data();
     void anyToInt();
     void parseClarifyingQuestion();
@@ -254,6 +254,13 @@ void EventTransformerTest::transform()
     const SSEEvent event = rawEvent(type, turnID, data);
     const std::optional<TransformedEvent> result = EventTransformer::transform(event);
     QCOMPARE(result ? describe(result->kind) : QString(), expected);
+    // The table names the dropped event's text; the log line gives only its type and length.
+    const qsizetype rawAt = log.indexOf(QStringLiteral(" raw="));
+    if (rawAt >= 0) {
+        QCOMPARE(log.mid(rawAt + 5), event.raw);
+        log = log.left(rawAt) + QStringLiteral(" type=") + type + QStringLiteral(" length=") +
+              QString::number(event.raw.size());
+    }
     QCOMPARE(capture.lines(), log.isEmpty() ? QStringList() : QStringList{log});
 }
 
@@ -372,20 +379,16 @@ void EventTransformerTest::oviaTipGetsIdAndTime()
     QVERIFY(tipA.createdAt >= before && tipA.createdAt <= QDateTime::currentDateTimeUtc());
 }
 
-void EventTransformerTest::dropLineQuotesTwoHundredCharacters()
+void EventTransformerTest::dropLineQuotesNoContent()
 {
     LogCapture capture({CORVANTA_APP_ID ".transform"});
     SSEEvent event = rawEvent("surprise", "t1", "{}");
-    event.raw = QString(500, u'x');
+    event.raw = QStringLiteral(R"({"type":"surprise","data":{"content":"My client Ramesh Kumar was arrested"}})");
     QVERIFY(!EventTransformer::transform(event));
-    QCOMPARE(capture.lines(), QStringList{"error: SSE transform dropped event: unknown event type 'surprise' raw=" +
-                                          QString(200, u'x')});
-
-    capture.clear();
-    event.raw = QString::fromUtf8("🇮🇳").repeated(201);  // characters, not UTF-16 units
-    EventTransformer::transform(event);
-    QCOMPARE(capture.lines(), QStringList{"error: SSE transform dropped event: unknown event type 'surprise' raw=" +
-                                          QString::fromUtf8("🇮🇳").repeated(200)});
+    QCOMPARE(capture.lines(), QStringList{"error: SSE transform dropped event: unknown event type 'surprise' "
+                                          "type=surprise length=" +
+                                          QString::number(event.raw.size())});
+    QVERIFY(!capture.lines().join(u'\n').contains(u"Ramesh"));
 }
 
 void EventTransformerTest::anyToInt_data()

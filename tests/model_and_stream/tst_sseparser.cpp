@@ -17,7 +17,7 @@ private slots:
     void validEventID();
     void envelope_data();
     void envelope();
-    void parseFailureQuotesTheStart();
+    void parseFailureQuotesNoContent();
     void backoff_data();
     void backoff();
 };
@@ -60,8 +60,15 @@ void SSEParserTest::lines_data()
     QTest::newRow("character split over chunks")
         << QByteArrayList{"data: \xE0\xA4", "\xA8\xE0\xA4\xAE\n"} << false << QStringList{QString::fromUtf8("nil|नम")};
     QTest::newRow("unterminated line waits") << QByteArrayList{"data: x"} << false << QStringList{};
-    QTest::newRow("last line ends with the body")
-        << QByteArrayList{"data: x\ndata: y"} << true << QStringList{"nil|x", "nil|y"};
+    QTest::newRow("line cut by the end of the body is dropped")
+        << QByteArrayList{"data: x\ndata: y"} << true << QStringList{"nil|x"};
+    QTest::newRow("line cut inside its id is dropped")
+        << QByteArrayList{"id: 1-1\ndata: x\nid: 1-"} << true << QStringList{"1-1|x"};
+    QTest::newRow("line ended by CR at the end of the body counts")
+        << QByteArrayList{"data: x\r"} << true << QStringList{"nil|x"};
+    QTest::newRow("long line in small pieces")
+        << QByteArrayList{"data: ", QByteArray(3000, 'a'), QByteArray(3000, 'b'), "\r", "\ndata: y\n"} << false
+        << QStringList{"nil|" + QString(3000, u'a') + QString(3000, u'b'), "nil|y"};
     QTest::newRow("lines never joined") << QByteArrayList{"data: {\"a\":\ndata: 1}\n"} << false
                                         << QStringList{R"(nil|{"a":)", "nil|1}"};
     QTest::newRow("empty data") << QByteArrayList{"data:\n"} << false << QStringList{"nil|"};
@@ -79,7 +86,7 @@ void SSEParserTest::lines()
     for (const QByteArray &chunk : chunks)
         reader.feed(chunk, sink);
     if (ended)
-        reader.finish(sink);
+        reader.finish();
     QCOMPARE(seen, expected);
 }
 
@@ -92,6 +99,12 @@ void SSEParserTest::readerStartsOverOnReset()
     reader.reset();  // a new connection
     reader.feed("data: x\n", sink);
     QCOMPARE(seen, QStringList{"nil|x"});
+
+    // A body that ended after an id line: the id belongs to an event that never came.
+    reader.feed("id: 2-1\n", sink);
+    reader.finish();
+    reader.feed("data: y\n", sink);
+    QCOMPARE(seen, (QStringList{"nil|x", "nil|y"}));
 }
 
 void SSEParserTest::validEventID_data()
@@ -184,14 +197,25 @@ void SSEParserTest::envelope()
         seen = QStringList{"auth", auth->code.value_or("nil"), auth->message.value_or("nil")}.join(u' ');
     }
     QCOMPARE(seen, expected);
-    QCOMPARE(capture.lines(), expected.isEmpty() ? QStringList{"debug: SSE parse failed: " + payload} : QStringList());
+    if (expected.isEmpty()) {
+        QCOMPARE(capture.lines().size(), 1);
+        QVERIFY2(capture.lines().first().startsWith(
+                     QStringLiteral("debug: SSE parse failed: length=%1 reason=").arg(payload.size())),
+                 qPrintable(capture.lines().first()));
+    } else {
+        QCOMPARE(capture.lines(), QStringList());
+    }
 }
 
-void SSEParserTest::parseFailureQuotesTheStart()
+void SSEParserTest::parseFailureQuotesNoContent()
 {
     LogCapture capture({CORVANTA_APP_ID ".sse"});
-    parseEnvelope(SSEDataLine{QString(300, u'y'), std::nullopt});
-    QCOMPARE(capture.lines(), QStringList{"debug: SSE parse failed: " + QString(120, u'y')});
+    const QString cut = QStringLiteral(R"({"type":"message","data":{"content":"Bail for Ramesh)");
+    parseEnvelope(SSEDataLine{cut, std::nullopt});
+    parseEnvelope(SSEDataLine{QStringLiteral(R"(["Ramesh"])"), std::nullopt});
+    QCOMPARE(capture.lines(),
+             (QStringList{QStringLiteral("debug: SSE parse failed: length=%1 reason=unterminated string").arg(cut.size()),
+                          "debug: SSE parse failed: length=10 reason=not a JSON object"}));
 }
 
 void SSEParserTest::backoff_data()

@@ -1,6 +1,7 @@
 // The JSON request pipeline against the stand-in service on 127.0.0.1.
 #include "apiclient.h"
 #include "awaittask.h"
+#include "endpoints.h"
 #include "sessionwiring.h"
 #include "standinserver.h"
 
@@ -122,6 +123,9 @@ private slots:
     void noContent();
     void encodingErrorSendsNothing();
     void transportFailure();
+    void idleTimeoutIsATimeout();
+    void sendOnceIsNeverResent_data();
+    void sendOnceIsNeverResent();
     void invalidBaseURL();
     void pathSegments_data();
     void pathSegments();
@@ -367,6 +371,60 @@ void TestAPIClient::transportFailure()
     const auto dropped = awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/matters"), "GET"));
     QVERIFY(dropped);
     QCOMPARE(dropped->kind(), APIError::Kind::Transport);
+}
+
+// Qt reports its idle time-out as a cancellation; the client says it timed out.
+void TestAPIClient::idleTimeoutIsATimeout()
+{
+    m_api->setRequestTimeout(200);
+    m_server->route("GET", QStringLiteral("/api/matters"), [](const Request &) { return Reply::silence(); });
+    const auto error = awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/matters"), "GET"));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), APIError::Kind::Transport);
+    QCOMPARE(error->errorDescription(), QStringLiteral("The request timed out."));
+}
+
+// A connection that closes before any reply makes Qt send the request again by
+// itself. A refresh (its token is spent by the first use) and a research request
+// (it has nothing a copy could be told by) reach the service once; a request
+// without that need may still be resent.
+void TestAPIClient::sendOnceIsNeverResent_data()
+{
+    QTest::addColumn<bool>("sendOnce");
+    QTest::newRow("send once") << true;
+    QTest::newRow("ordinary POST") << false;
+}
+
+void TestAPIClient::sendOnceIsNeverResent()
+{
+    QFETCH(bool, sendOnce);
+    m_server->route("POST", QStringLiteral("/api/auth/refresh"), [](const Request &) { return Reply::drop(); });
+    m_server->route("POST", QStringLiteral("/api/research"), [](const Request &) { return Reply::drop(); });
+    if (sendOnce) {
+        const RefreshRequest refresh{QStringLiteral("refresh-1")};
+        const auto refreshError = awaitError<APIError>(Endpoints::refresh(*m_api, refresh));
+        QVERIFY(refreshError);
+        QCOMPARE(refreshError->kind(), APIError::Kind::Transport);
+        QCOMPARE(refreshError->errorDescription(), QStringLiteral("The network connection was lost."));
+        const ResearchRequest research{.message = QStringLiteral("Bail under Section 438")};
+        QVERIFY(awaitError<APIError>(Endpoints::research(*m_api, research)));
+        QCOMPARE(m_server->requestsTo(QStringLiteral("/api/auth/refresh")).size(), 1);
+        QCOMPARE(m_server->requestsTo(QStringLiteral("/api/research")).size(), 1);
+        QCOMPARE(m_server->requests().first().body, QByteArray(R"({"refresh_token":"refresh-1"})"));
+    } else {
+        // What Qt does with any other POST: the same body again on a new connection.
+        const ResearchRequest research{.message = QStringLiteral("Bail under Section 438")};
+        QVERIFY(awaitError<APIError>(
+            m_api->request<ResearchAck>(QStringLiteral("/api/research"), "POST", research)));
+        QVERIFY(m_server->requestsTo(QStringLiteral("/api/research")).size() > 1);
+    }
+
+    // A send-once request that gets its answer is like any other.
+    m_server->route("POST", QStringLiteral("/api/auth/refresh"), [](const Request &r) {
+        return Reply::json(r.body.contains("refresh-1") ? QByteArray(R"({"access_token":"a2"})") : QByteArray("{}"));
+    });
+    const RefreshRequest again{QStringLiteral("refresh-1")};
+    QCOMPARE(await(Endpoints::refresh(*m_api, again)).accessToken, QStringLiteral("a2"));
 }
 
 void TestAPIClient::invalidBaseURL()
@@ -615,9 +673,9 @@ void TestAPIClient::sessionReplaced()
 
 void TestAPIClient::sessionWiring()
 {
-    auto store = std::make_unique<FakeAuthStore>();
+    auto store = std::make_shared<FakeAuthStore>();
     store->tokens = AuthTokens{QStringLiteral("stale"), QStringLiteral("r1"), std::nullopt};
-    connectSession(*m_api, store.get());
+    connectSession(*m_api, store);
     m_server->route("GET", QStringLiteral("/api/referrals/me"), [](const Request &r) {
         if (r.header("authorization") != "Bearer fresh")
             return unauthorized();
@@ -737,6 +795,14 @@ void TestAPIClient::bodyPreview_data()
     QTest::newRow("multi-byte cut") << "/api/matters" << QByteArray(499, 'x') + "\xc3\xa9" << QByteArray("<binary>");
     QTest::newRow("binary") << "/api/matters" << QByteArray("\x89PNG\xff") << QByteArray("<binary>");
     QTest::newRow("empty") << "/api/matters" << QByteArray() << QByteArray();
+    QTest::newRow("authorization redacted")
+        << "/api/matters" << QByteArray(R"({"Authorization":"Bearer abc","cookie":"sid=1","Set-Cookie":"sid=2"})")
+        << QByteArray(R"({"Authorization":"<redacted>","cookie":"<redacted>","Set-Cookie":"<redacted>"})");
+    QTest::newRow("api keys redacted") << "/api/matters" << QByteArray(R"({"api_key":"k1","apiKey":"k2","n":"x"})")
+                                       << QByteArray(R"({"api_key":"<redacted>","apiKey":"<redacted>","n":"x"})");
+    QTest::newRow("bearer value under any key")
+        << "/api/matters" << QByteArray(R"({"echo":"Bearer eyJ.abc","list":["bearer x"],"t":"Bearer"})")
+        << QByteArray(R"({"echo":"<redacted>","list":["<redacted>"],"t":"Bearer"})");
 }
 
 void TestAPIClient::bodyPreview()

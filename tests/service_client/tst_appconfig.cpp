@@ -1,9 +1,12 @@
 // AppConfig and the JSON settings files, in the test's own XDG_CONFIG_HOME.
 #include "appconfig.h"
 #include "jsonsettings.h"
+#include "logcapture.h"
 #include "testenv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -23,6 +26,10 @@ private slots:
     void passkeysEnabled();
     void valuesAreReadAfresh();
     void handWrittenFile();
+    void unreadableFileIsNeverWritten_data();
+    void unreadableFileIsNeverWritten();
+    void refusedBaseURLSaysWhy_data();
+    void refusedBaseURLSaysWhy();
 
 private:
     static void write(const QString &path, const QJsonObject &object);
@@ -206,14 +213,103 @@ void TestAppConfig::handWrittenFile()
     QVERIFY(!settings->contains("nothing"));
     QCOMPARE(settings->value("APIBaseURL").toString(), QStringLiteral("http://127.0.0.1:8765"));
 
-    // A file that is not JSON reads as empty, with a format error.
+    // A file that is not JSON reads as empty, and is known as unreadable.
     QFile broken(path + ".broken");
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("APIBaseURL=https://x");
     broken.close();
     auto unreadable = JsonSettings::open(path + ".broken");
     QVERIFY(unreadable->allKeys().isEmpty());
-    QCOMPARE(unreadable->status(), QSettings::FormatError);
+    QVERIFY(JsonSettings::unreadableFiles().contains(path + ".broken"));
+}
+
+// A settings file that is there but unreadable is never written over: the app
+// runs on defaults, keeps changes for the run elsewhere, and names the file once.
+void TestAppConfig::unreadableFileIsNeverWritten_data()
+{
+    QTest::addColumn<bool>("suite");
+    QTest::addColumn<QByteArray>("content");
+    for (const bool suite : {false, true}) {
+        const char *file = suite ? "suite" : "standard";
+        QTest::addRow("%s, truncated", file) << suite << QByteArray("{\"APIBaseURL\": \"https://law.example\", \"voice");
+        QTest::addRow("%s, not JSON", file) << suite << QByteArray("APIBaseURL=https://law.example\n");
+        QTest::addRow("%s, array", file) << suite << QByteArray("[\"https://law.example\"]\n");
+        QTest::addRow("%s, number", file) << suite << QByteArray("42");
+    }
+}
+
+void TestAppConfig::unreadableFileIsNeverWritten()
+{
+    QFETCH(bool, suite);
+    QFETCH(QByteArray, content);
+    const QString path = suite ? JsonSettings::suitePath() : JsonSettings::standardPath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    LogCapture capture({CORVANTA_APP_ID ".settings"});
+    QCOMPARE(AppConfig::apiBaseURL(), QUrl(QString::fromLatin1(AppConfig::kBuiltInAPIBaseURL)));
+    {
+        auto settings = JsonSettings::open(path);
+        settings->setValue(QStringLiteral("chat.verifierEnabled"), true);
+        settings->sync();
+    }
+    // Changes last for the run, in a place of their own.
+    QCOMPARE(JsonSettings::open(path)->value(QStringLiteral("chat.verifierEnabled")), QVariant(true));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), content);
+    QCOMPARE(JsonSettings::unreadableFiles(), QStringList{path});
+    QVERIFY(capture.lines().filter(path).size() <= 1);  // once per run, for every row of this test
+    for (const QString &line : capture.lines())
+        QVERIFY2(line.startsWith(QStringLiteral("warning: settings file could not be read and was left as it was")),
+                 qPrintable(line));
+
+    // Repaired by hand, it is the settings file again.
+    file.close();
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"APIBaseURL": "https://law.example"})");
+    file.close();
+    QCOMPARE(AppConfig::apiBaseURL(), QUrl("https://law.example"));
+    QCOMPARE(JsonSettings::unreadableFiles(), QStringList());
+}
+
+// A configured base URL that is passed over says which, where and why.
+void TestAppConfig::refusedBaseURLSaysWhy_data()
+{
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("plain http") << QJsonValue("http://10.0.0.5:8000") << "http://10.0.0.5:8000"
+                                << "plain http is allowed only to a loopback address";
+    QTest::newRow("not text") << QJsonValue(8000) << "8000" << "it is not text";
+    QTest::newRow("not a URL") << QJsonValue("law example") << "law example" << "it is not a URL";
+    QTest::newRow("no host") << QJsonValue("https:///api") << "https:///api" << "it must be an https URL with a host";
+    QTest::newRow("ftp") << QJsonValue("ftp://law.example") << "ftp://law.example"
+                         << "it must be an https URL with a host";
+}
+
+void TestAppConfig::refusedBaseURLSaysWhy()
+{
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, shown);
+    QFETCH(QString, reason);
+    write(JsonSettings::standardPath(), QJsonObject{{"APIBaseURL", value}});
+    const AppConfig::BaseURLSetting setting = AppConfig::apiBaseURLSetting();
+    QCOMPARE(setting.url, QUrl(QString::fromLatin1(AppConfig::kBuiltInAPIBaseURL)));
+    QVERIFY(!setting.configured);
+    QCOMPARE(setting.refusedValue, shown);
+    QCOMPARE(setting.refusedReason, reason);
+    QCOMPARE(setting.refusedFile, JsonSettings::standardPath());
+
+    // The second file's URL is still taken; the refusal is still told.
+    write(JsonSettings::suitePath(), QJsonObject{{"APIBaseURL", "https://law.example"}});
+    const AppConfig::BaseURLSetting taken = AppConfig::apiBaseURLSetting();
+    QCOMPARE(taken.url, QUrl("https://law.example"));
+    QVERIFY(taken.configured);
+    QCOMPARE(taken.refusedReason, reason);
 }
 
 QTEST_GUILESS_MAIN(TestAppConfig)

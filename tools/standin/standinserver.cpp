@@ -158,6 +158,13 @@ Reply Reply::eventStream()
     return r;
 }
 
+Reply Reply::eventStreamUntilClose()
+{
+    Reply r = eventStream();
+    r.untilClose = true;
+    return r;
+}
+
 Reply &Reply::withHeader(const QByteArray &name, const QByteArray &value)
 {
     headers.append(qMakePair(name, value));
@@ -314,7 +321,7 @@ void Server::sendRaw(const QByteArray &bytes)
 {
     for (const auto &s : std::as_const(m_streams)) {
         if (s && s->state() == QAbstractSocket::ConnectedState) {
-            s->write(chunk(bytes));
+            s->write(m_unchunkedStreams.contains(s.data()) ? bytes : chunk(bytes));
             s->flush();
         }
     }
@@ -326,7 +333,8 @@ void Server::closeStreams()
     for (const auto &s : streams) {
         if (!s)
             continue;
-        s->write("0\r\n\r\n");
+        if (!m_unchunkedStreams.removeOne(s.data()))
+            s->write("0\r\n\r\n");
         s->disconnectFromHost();
     }
 }
@@ -334,6 +342,7 @@ void Server::closeStreams()
 void Server::dropStreams()
 {
     const auto streams = std::exchange(m_streams, {});
+    m_unchunkedStreams.clear();
     for (const auto &s : streams)
         if (s)
             s->abort();
@@ -507,9 +516,12 @@ void Server::writeReply(Connection *c, const Reply &reply, bool keepAlive)
         case Reply::Mode::Silence:
             return;
         case Reply::Mode::EventStream: {
-            QByteArray head =
-                "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n"
-                "Transfer-Encoding: chunked\r\n";
+            QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\n";
+            head += reply.untilClose ? "Connection: close\r\n" : "Transfer-Encoding: chunked\r\n";
+            if (reply.untilClose) {
+                m_unchunkedStreams.append(socket);
+                connect(socket, &QObject::destroyed, this, [this, socket] { m_unchunkedStreams.removeOne(socket); });
+            }
             for (const auto &[k, v] : reply.headers)
                 head += k + ": " + v + "\r\n";
             socket->write(head + "\r\n");

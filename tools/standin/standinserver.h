@@ -57,6 +57,7 @@ struct Reply {
     QByteArray body;
     int delayMs = 0;
     Mode mode = Mode::Normal;
+    bool untilClose = false;  // an event stream whose body ends with the connection, not chunked
 
     static Reply json(const QByteArray &body, int status = 200);
     static Reply json(const QJsonDocument &doc, int status = 200);
@@ -65,6 +66,7 @@ struct Reply {
     static Reply silence();  // never answers; the connection stays open
     static Reply drop();     // closes the connection without an answer
     static Reply eventStream();
+    static Reply eventStreamUntilClose();  // no length, no chunks: the body ends when the connection closes
     Reply &after(int ms)
     {
         delayMs = ms;
@@ -103,7 +105,7 @@ public:
     const QList<Request> &streamConnections() const { return m_streamRequests; }
     void sendEvent(const QByteArray &id, const QByteArray &data);  // "id:" and "data:" lines + blank line
     void sendRaw(const QByteArray &bytes);                         // written as one chunk, as it stands
-    void closeStreams();                                           // ends the chunked body and closes
+    void closeStreams();                                           // ends the body (mid-event if so) and closes
     void dropStreams();                                            // aborts the connections
 
     int connectionCount() const { return m_connectionsAccepted; }
@@ -132,6 +134,7 @@ private:
     QList<Request> m_requests;
     QList<Request> m_streamRequests;
     QList<QPointer<QTcpSocket>> m_streams;
+    QList<QTcpSocket *> m_unchunkedStreams;  // compared only, never dereferenced
     int m_connectionsAccepted = 0;
 };
 

@@ -322,6 +322,38 @@ Item {
                                 }
                             }
 
+                            // Which server a sign-in goes to, when it is not the built-in one.
+                            Rectangle {
+                                objectName: "login.server"
+                                Layout.fillWidth: true
+                                visible: LoginForm.serverNotice !== ""
+                                implicitHeight: serverRow.implicitHeight + 20
+                                radius: 8
+                                color: Theme.controlBackground
+                                border.color: Theme.separator
+
+                                RowLayout {
+                                    id: serverRow
+                                    anchors.fill: parent
+                                    anchors.margins: 10
+                                    spacing: 8
+                                    Icon {
+                                        Layout.alignment: Qt.AlignTop
+                                        name: "info.circle"
+                                        size: 14
+                                        color: Theme.textSecondary
+                                    }
+                                    KitText {
+                                        objectName: "login.serverText"
+                                        Layout.fillWidth: true
+                                        text: LoginForm.serverNotice
+                                        font.pixelSize: 12
+                                        color: Theme.textSecondary
+                                        wrapMode: Text.Wrap
+                                    }
+                                }
+                            }
+
                             LabeledField {
                                 label: "Email"
                                 BrandTextField {

@@ -29,6 +29,17 @@ Item {
         sourceComponent: root.signedIn ? shell : login
     }
 
+    // A settings file that could not be read was left alone: say which, over either face.
+    ErrorBanner {
+        objectName: "root.settingsNotice"
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        z: 1
+        message: AppState.settingsNotice
+        onDismiss: AppState.dismissSettingsNotice()
+    }
+
     Component {
         id: shell
         MainShellView {}

@@ -2,6 +2,7 @@
 
 // Records the log lines of chosen categories while it lives, as
 // "<level>: <message>"; lines of other categories go to the previous handler.
+// No categories: every line, Qt's own included.
 
 #include <QByteArray>
 #include <QList>
@@ -31,7 +32,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         LogCapture *self = s_current;
-        if (self && context.category && self->m_categories.contains(QByteArray(context.category))) {
+        if (self && (self->m_categories.isEmpty() ||
+                     (context.category && self->m_categories.contains(QByteArray(context.category))))) {
             self->m_lines.append(QString::fromLatin1(level(type)) + QStringLiteral(": ") + message);
             return;
         }
