@@ -1,6 +1,7 @@
 #include "conversationui.h"
 
 #include "kit.h"
+#include "voicemodule.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
@@ -10,4 +11,5 @@ Q_IMPORT_QML_PLUGIN(Corvanta_ConversationUiPlugin)
 void installConversationUi(QQmlEngine &engine)
 {
     installKit(engine);  // also puts qrc:/ on the import path, where this module lives too
+    installVoice(engine);
 }

@@ -1,6 +1,7 @@
 import Corvanta.AppShell
 import Corvanta.ConversationUi
 import Corvanta.Kit
+import Corvanta.Voice
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -168,6 +169,7 @@ Item {
         ChatView {
             chat: AppState.activeChat
             eventBus: AppState.eventBus
+            voice: VoiceService
         }
     }
 

@@ -1,5 +1,6 @@
 import Corvanta.ConversationUi
 import Corvanta.Kit
+import Corvanta.Voice
 import QtQuick
 import QtQuick.Controls.Basic
 
@@ -16,7 +17,7 @@ import QtQuick.Controls.Basic
 //         chat: appState.activeChat        // ActiveChatStore
 //         eventBus: appState.eventBus      // isConnected
 //         ovia: appState.ovia              // pendingPrompt (optional)
-//         voice: voiceService              // read-aloud (optional)
+//         voice: VoiceService              // read-aloud and dictation (optional)
 //     }
 Item {
     id: screen
@@ -24,7 +25,7 @@ Item {
     required property QtObject chat
     property QtObject eventBus: null
     property QtObject ovia: null
-    property QtObject voice: null
+    property VoiceService voice: null
 
     // The composer's draft and its focus: the screen's own, never stored.
     property string input: ""
@@ -102,6 +103,7 @@ Item {
         connected: screen.connected
         reportMode: screen.ovia ? screen.ovia.reportMode === true : false
         input: screen.input
+        voice: screen.voice
         onInputEdited: text => screen.input = text
         onSubmitRequested: screen.submit()
     }
