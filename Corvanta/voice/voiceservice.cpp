@@ -144,17 +144,47 @@ void VoiceService::setApi(APIClient *api)
 VOICE_SETTER(setIsSpeaking, bool, m_isSpeaking, isSpeakingChanged)
 VOICE_SETTER(setSpeakingMessageID, const std::optional<QString> &, m_speakingMessageID, speakingMessageIDChanged)
 VOICE_SETTER(setLastSpokenText, const QString &, m_lastSpokenText, lastSpokenTextChanged)
-VOICE_SETTER(setIsListening, bool, m_isListening, isListeningChanged)
-VOICE_SETTER(setIsTranscribing, bool, m_isTranscribing, isTranscribingChanged)
+VOICE_SETTER(setIsListeningValue, bool, m_isListening, isListeningChanged)
+VOICE_SETTER(setIsTranscribingValue, bool, m_isTranscribing, isTranscribingChanged)
 VOICE_SETTER(setTranscribeStage, TranscribeStage, m_transcribeStage, transcribeStageChanged)
 VOICE_SETTER(setTranscribeElapsed, int, m_transcribeElapsed, transcribeElapsedChanged)
 VOICE_SETTER(setListeningDuration, int, m_listeningDuration, listeningDurationChanged)
 VOICE_SETTER(setInputLevel, double, m_inputLevel, inputLevelChanged)
 VOICE_SETTER(setLevelHistory, const QList<double> &, m_levelHistory, levelHistoryChanged)
 VOICE_SETTER(setLiveTranscript, const QString &, m_liveTranscript, liveTranscriptChanged)
-VOICE_SETTER(setLastError, const std::optional<QString> &, m_lastError, lastErrorChanged)
+VOICE_SETTER(setLastErrorValue, const std::optional<QString> &, m_lastError, lastErrorChanged)
 
 #undef VOICE_SETTER
+
+void VoiceService::setIsListening(bool value)
+{
+    setIsListeningValue(value);
+    updateComposerState();
+}
+
+void VoiceService::setIsTranscribing(bool value)
+{
+    setIsTranscribingValue(value);
+    updateComposerState();
+}
+
+void VoiceService::setLastError(const std::optional<QString> &text)
+{
+    setLastErrorValue(text);
+    updateComposerState();
+}
+
+void VoiceService::updateComposerState()
+{
+    const QString state = m_isListening      ? QStringLiteral("recording")
+                          : m_isTranscribing ? QStringLiteral("transcribing")
+                          : m_lastError      ? QStringLiteral("error")
+                                             : QStringLiteral("idle");
+    if (state == m_composerState)
+        return;
+    m_composerState = state;
+    Q_EMIT composerStateChanged();
+}
 
 void VoiceService::setPlayerActive(bool value)
 {
@@ -171,7 +201,7 @@ QVariant VoiceService::lastErrorValue() const
     return detail::optionalToVariant(m_lastError);
 }
 
-void VoiceService::setLastErrorValue(const QVariant &value)
+void VoiceService::setLastErrorVariant(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         setLastError(std::nullopt);

@@ -60,8 +60,11 @@ class VoiceService : public QObject {
     Q_PROPERTY(QList<double> levelHistory READ levelHistory NOTIFY levelHistoryChanged)
     Q_PROPERTY(QString liveTranscript READ liveTranscript WRITE setLiveTranscript NOTIFY liveTranscriptChanged)
     // The last voice failure as shown to the user; null when there is none.
-    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorVariant NOTIFY lastErrorChanged)
     Q_PROPERTY(bool hasAPI READ hasAPI NOTIFY apiChanged)
+    // What the composer's panel shows: "recording", "transcribing", "error"
+    // (a voice error is set) or "idle", the first that holds.
+    Q_PROPERTY(QString composerState READ composerState NOTIFY composerStateChanged)
 
     // The stored settings the settings window edits: "voice.speed" (0.3 to 0.7
     // there; 0 when never set) and "voice.autoSummarize" (on unless set false).
@@ -112,6 +115,7 @@ public:
     void setLiveTranscript(const QString &text);
     const std::optional<QString> &lastError() const { return m_lastError; }
     void setLastError(const std::optional<QString> &text);
+    QString composerState() const { return m_composerState; }
 
     double speed() const;
     void setSpeed(double speed);
@@ -173,11 +177,15 @@ Q_SIGNALS:
     void lastErrorChanged();
     void speedChanged();
     void autoSummarizeChanged();
+    void composerStateChanged();
 
 private:
     QVariant speakingMessageIDValue() const;
     QVariant lastErrorValue() const;
-    void setLastErrorValue(const QVariant &value);
+    void setLastErrorVariant(const QVariant &value);
+    void setLastErrorValue(const std::optional<QString> &value);
+    void setIsListeningValue(bool value);
+    void setIsTranscribingValue(bool value);
 
     void setIsSpeaking(bool value);
     void setSpeakingMessageID(const std::optional<QString> &value);
@@ -190,6 +198,7 @@ private:
     void setInputLevel(double value);
     void setLevelHistory(const QList<double> &value);
     void setPlayerActive(bool value);
+    void updateComposerState();
 
     // Read-aloud.
     QCoro::Task<> runReadAloud(quint64 generation, QString text, std::optional<QString> turnId, QString language);
@@ -240,6 +249,7 @@ private:
     double m_inputLevel = 0;
     QList<double> m_levelHistory;
     QString m_liveTranscript;
+    QString m_composerState = QStringLiteral("idle");
     std::unique_ptr<voice::WavWriter> m_recording;
     QString m_recordingPath;
     voice::CaptureFormat m_captureFormat;

@@ -1,5 +1,8 @@
 #include "waveform.h"
 
+#include <QJSValue>
+#include <QSequentialIterable>
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,3 +45,22 @@ QList<double> barHeights(const QList<double> &samples, int bars, double maxBarHe
 }
 
 }  // namespace waveform
+
+QVariantList Waveform::heights(const QVariant &samples, int bars, double maxBarHeight, double t) const
+{
+    QVariant list = samples;
+    if (list.metaType() == QMetaType::fromType<QJSValue>())
+        list = list.value<QJSValue>().toVariant();
+    QList<double> values;
+    if (list.metaType() == QMetaType::fromType<QList<double>>()) {
+        values = list.value<QList<double>>();
+    } else if (list.canConvert<QSequentialIterable>()) {
+        const QSequentialIterable items = list.value<QSequentialIterable>();
+        for (const QVariant &item : items)
+            values.append(item.toDouble());
+    }
+    QVariantList heights;
+    for (double h : waveform::barHeights(values, bars, maxBarHeight, t))
+        heights.append(h);
+    return heights;
+}

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
+#include <QVariant>
 
 namespace waveform {
 
@@ -42,9 +43,8 @@ public:
     double barWidth() const { return waveform::kBarWidth; }
     double barSpacing() const { return waveform::kBarSpacing; }
 
-    Q_INVOKABLE QList<double> heights(const QList<double> &samples, int bars, double maxBarHeight, double t) const
-    {
-        return waveform::barHeights(samples, bars, maxBarHeight, t);
-    }
+    // `samples`: a list of numbers (anything else counts as no samples).
+    // (A list of variants: the QML compiler of this Qt reads a returned QList<double> as a number.)
+    Q_INVOKABLE QVariantList heights(const QVariant &samples, int bars, double maxBarHeight, double t) const;
     Q_INVOKABLE double opacity(int bar, int bars) const { return waveform::barOpacity(bar, bars); }
 };

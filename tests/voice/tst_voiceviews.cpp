@@ -195,6 +195,11 @@ private Q_SLOTS:
         QVERIFY(shown(item("chat.voice.waveform")));
         QVERIFY(shown(item("chat.voice.stop")));
         QCOMPARE(item("chat.voice.waveform")->property("bars").toInt(), 50);
+        // The bars follow the levels: the loudest block draws a tall bar.
+        const QVariantList heights = item("chat.voice.waveform")->property("heights").toList();
+        QCOMPARE(heights.size(), 50);
+        QVERIFY(heights.at(49).toDouble() >= 28 * voice->levelHistory().at(49));
+        QVERIFY(heights.at(9).toDouble() > 20);
         QVERIFY(!harness->screenshot("composer-recording-" + appearance).isEmpty());
 
         // Transcribing: the stage moves from uploading to transcribing.

@@ -36,10 +36,7 @@ Column {
     property VoiceService voice: null
 
     // "idle", or the voice row that takes the panel's place.
-    readonly property string voiceState: !voice ? "idle"
-                                         : voice.isListening ? "recording"
-                                         : voice.isTranscribing ? "transcribing"
-                                         : voice.lastError !== null && voice.lastError !== undefined ? "error" : "idle"
+    readonly property string voiceState: voice ? voice.composerState : "idle"
 
     readonly property bool working: chat ? chat.isWorking : false
     readonly property bool canSend: Composer.canSend(connected, working, input)

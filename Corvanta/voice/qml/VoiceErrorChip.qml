@@ -5,8 +5,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // The composer's content while a voice error is set: the error with a warning
-// symbol. A click dismisses it; it also clears itself after 5 seconds, or
-// when it leaves the screen earlier.
+// symbol. A click dismisses it; it also clears itself after 5 seconds.
 Button {
     id: chip
 
@@ -29,10 +28,6 @@ Button {
     Accessible.name: message
     Accessible.description: voice.dismissHint
     onClicked: dismiss()
-    onVisibleChanged: {
-        if (!visible)
-            dismiss();
-    }
 
     Timer {
         interval: 5000
