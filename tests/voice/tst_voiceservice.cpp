@@ -4,6 +4,9 @@
 // request, its outcomes and stages) and sign-out.
 
 #include "apiclient.h"
+#include "awaittask.h"
+#include "demoservice.h"
+#include "endpoints.h"
 #include "fakevoice.h"
 #include "jsonsettings.h"
 #include "standinserver.h"
@@ -614,6 +617,46 @@ private Q_SLOTS:
         QTRY_VERIFY(!voice->isTranscribing());
         QCOMPARE(voice->liveTranscript(), QStringLiteral("one"));
         QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 0);
+    }
+
+    // --- The demo account -------------------------------------------------------------------
+
+    // What `tools/run.sh` shows: the stand-in speaks a real WAV and transcribes.
+    void demoAccountSpeaksAndTranscribes()
+    {
+        standin::Server demoServer;
+        QVERIFY(demoServer.listen());
+        DemoService demo(&demoServer, QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
+        APIClient demoApi(demoServer.baseUrl());
+        LoginRequest body{.email = DemoService::kEmail, .password = DemoService::kPassword};
+        const LoginResponse login = testing::await(Endpoints::login(demoApi, body));
+        const AuthTokens tokens{login.accessToken, login.refreshToken, login.csrfToken};
+        demoApi.authProvider = [tokens] { return std::optional<AuthTokens>(tokens); };
+        makeVoice(false);
+        voice->setApi(&demoApi);
+
+        const QString text = QStringLiteral("Anticipatory bail lies under Section 482 of the BNSS. The court may impose conditions.");
+        voice->speak(text, std::optional<QString>("m1"), std::optional<QString>("t1"));
+        QTRY_COMPARE(playback->played.size(), 1);
+        QCOMPARE(voice->lastSpokenText(), text);
+        const QByteArray wav = playback->played[0].audio;
+        const std::optional<WavHeader> header = parseWav(wav);
+        QVERIFY(header);
+        QCOMPARE(header->formatTag, quint16(1));
+        QCOMPARE(header->channels, quint16(1));
+        QCOMPARE(header->bits, quint16(16));
+        QCOMPARE(header->dataOffset + header->dataSize, quint32(wav.size()));
+        const double seconds = double(header->dataSize) / (2.0 * header->sampleRate);
+        QVERIFY2(seconds > 1.5 && seconds <= 8.5, qPrintable(QString::number(seconds)));
+        qint16 loudest = 0;
+        for (qsizetype at = header->dataOffset; at + 1 < wav.size(); at += 2)
+            loudest = std::max<qint16>(loudest, qAbs(qFromLittleEndian<qint16>(wav.constData() + at)));
+        QVERIFY(loudest > 3000);  // audible, not silence
+
+        record(4096, [](int i) { return sineOfRms(i, 0.1); });
+        QTRY_VERIFY(!voice->isTranscribing());
+        QCOMPARE(voice->liveTranscript(),
+                 QStringLiteral("What are the grounds for anticipatory bail under Section 482 of the BNSS?"));
     }
 
     // --- Sign-out ----------------------------------------------------------------------------
