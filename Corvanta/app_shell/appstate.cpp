@@ -4,6 +4,7 @@
 #include "jsonsettings.h"
 #include "notificationservice.h"
 #include "sessionwiring.h"
+#include "voiceservice.h"
 
 #include <QMetaObject>
 
@@ -51,7 +52,8 @@ AppState::AppState(QObject *parent) : QObject(parent)
     });
     step("onSignOut");
 
-    // 9. VoiceService.shared gets the client here once the voice service exists.
+    // 9. The one voice service gets the client.
+    VoiceService::instance()->setApi(m_api.get());
 
     // 10. The transformer subscribes to the bus as it is created.
     m_eventTransformer = std::make_unique<EventTransformer>(*m_eventBus);
@@ -73,12 +75,15 @@ AppState::AppState(QObject *parent) : QObject(parent)
     step("devices");
     // BillingStore, InvoiceStore: built here once they exist.
 
-    // The chat store's long-turn completion posts "Research complete"; reading
-    // the answer aloud waits for the voice service.
+    // The chat store's long-turn completion posts "Research complete" and reads
+    // the answer aloud.
     m_activeChat->setResearchCompleteNotifier([](QString sessionID, QString preview) -> QCoro::Task<> {
         NotificationService::instance()->postResearchComplete(sessionID, preview);
         co_return;
     });
+    speak = [](const QString &text, const std::optional<QString> &messageID, const std::optional<QString> &turnID,
+               const QString &language) { VoiceService::instance()->speak(text, messageID, turnID, language); };
+    m_activeChat->setSpeaker(speak);
 
     // The research-complete switch of the settings window lives in the JSON settings.
     NotificationService::instance()->setEnabledReader(
@@ -172,6 +177,7 @@ void AppState::resetUserData()
     m_devices->setLastError(std::nullopt);
     m_ovia->reset();
     NotificationService::instance()->reset();
+    VoiceService::instance()->resetForSignOut();
     // The vault, matters, referrals, usage, billing and invoice stores are
     // reset here too, once they exist.
 }

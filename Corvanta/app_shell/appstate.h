@@ -134,8 +134,8 @@ public:
     // The auth store's sign-out hook: disconnects the bus (held weakly), then `then`.
     static void wireSignOut(AuthStore &auth, EventBus &bus, std::function<void()> then = {});
 
-    // The voice service's speak(text, messageID, turnID, language), once the voice
-    // service is built; the settings window's "Test voice" goes through it.
+    // The voice service's speak(text, messageID, turnID, language): the chat
+    // store's long-turn summary and the settings window's "Test voice" use it.
     ActiveChatStore::Speaker speak;
 
     // The construction steps in the order they ran, for tests.

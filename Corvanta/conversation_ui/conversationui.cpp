@@ -2,6 +2,7 @@
 
 #include "assistancemodule.h"
 #include "kit.h"
+#include "voicemodule.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
@@ -11,4 +12,5 @@ Q_IMPORT_QML_PLUGIN(Corvanta_ConversationUiPlugin)
 void installConversationUi(QQmlEngine &engine)
 {
     installKit(engine);  // also puts qrc:/ on the import path, where this module lives too
+    installVoice(engine);
 }

@@ -2,6 +2,7 @@ import Corvanta.AppShell
 import Corvanta.Assistance
 import Corvanta.ConversationUi
 import Corvanta.Kit
+import Corvanta.Voice
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -170,6 +171,7 @@ Item {
             eventBus: AppState.eventBus
             ovia: AppState.ovia
             sessions: AppState.sessionList
+            voice: VoiceService
         }
     }
 

@@ -1,5 +1,6 @@
 import Corvanta.ConversationUi
 import Corvanta.Kit
+import Corvanta.Voice
 import QtCore
 import QtQuick
 import QtQuick.Controls.Basic
@@ -12,12 +13,16 @@ import QtQuick.Layouts
 // The draft belongs to the chat screen: it comes in as `input`, every edit goes
 // out through `inputEdited`, and sending is the screen's `submitRequested`,
 // asked for only while sending is possible. Return sends from the text field
-// only; Shift+Return breaks the line.
+// only; Shift+Return breaks the line. With `voice`, the microphone button
+// dictates: while it records, transcribes or shows a voice error, that row
+// takes the place of the text field and buttons (the draft stays), and a
+// finished transcript is added to the draft through `inputEdited`.
 //
 //     ChatInputBar {
 //         chat: activeChatStore
 //         connected: eventBus.isConnected
 //         input: screen.input
+//         voice: VoiceService              // dictation (optional)
 //         onInputEdited: text => screen.input = text
 //         onSubmitRequested: screen.submit()
 //     }
@@ -28,6 +33,10 @@ Column {
     property bool connected: false
     property bool reportMode: false
     property string input
+    property VoiceService voice: null
+
+    // "idle", or the voice row that takes the panel's place.
+    readonly property string voiceState: voice ? voice.composerState : "idle"
 
     readonly property bool working: chat ? chat.isWorking : false
     readonly property bool canSend: Composer.canSend(connected, working, input)
@@ -124,9 +133,19 @@ Column {
             width: panel.width - 24
             spacing: 6
 
+            Loader {
+                objectName: "chat.voice.row"
+                active: bar.voiceState !== "idle"
+                visible: active
+                width: content.width
+                sourceComponent: bar.voiceState === "recording" ? recordingRow
+                               : bar.voiceState === "transcribing" ? transcribingRow : errorChip
+            }
+
             BrandTextEditor {
                 id: editor
                 objectName: "chat.input"
+                visible: bar.voiceState === "idle"
                 width: content.width
                 text: bar.input
                 placeholder: bar.placeholder
@@ -140,9 +159,18 @@ Column {
             }
 
             RowLayout {
+                visible: bar.voiceState === "idle"
                 width: content.width
                 spacing: 8
 
+                ComposerButton {
+                    objectName: "chat.voiceMode"
+                    visible: bar.voice !== null
+                    iconName: "mic.fill"
+                    enabled: !bar.working
+                    tooltip: qsTr("Voice mode")
+                    onClicked: bar.voice.startListening()
+                }
                 ComposerButton {
                     objectName: "chat.attach"
                     iconName: "paperclip"
@@ -166,6 +194,39 @@ Column {
                     onClicked: bar.submit()
                 }
             }
+        }
+    }
+
+    Component {
+        id: recordingRow
+        VoiceRecordingRow {
+            voice: bar.voice
+        }
+    }
+    Component {
+        id: transcribingRow
+        VoiceTranscribingRow {
+            voice: bar.voice
+        }
+    }
+    Component {
+        id: errorChip
+        VoiceErrorChip {
+            voice: bar.voice
+        }
+    }
+
+    // A finished transcript goes into the draft, never sent by itself.
+    Connections {
+        target: bar.voice
+        function onLiveTranscriptChanged() {
+            const transcript = bar.voice.liveTranscript
+            if (transcript === "")
+                return
+            const draft = bar.voice.mergedDraft(bar.input, transcript)
+            bar.voice.liveTranscript = ""
+            if (draft !== bar.input)
+                bar.inputEdited(draft)
         }
     }
 

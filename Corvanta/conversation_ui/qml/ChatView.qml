@@ -1,6 +1,7 @@
 import Corvanta.Assistance
 import Corvanta.ConversationUi
 import Corvanta.Kit
+import Corvanta.Voice
 import QtQuick
 import QtQuick.Controls.Basic
 
@@ -20,7 +21,7 @@ import QtQuick.Controls.Basic
 //         eventBus: appState.eventBus      // isConnected
 //         ovia: appState.ovia              // prompts and report mode (optional)
 //         sessions: appState.sessionList   // the report's matter (with ovia)
-//         voice: voiceService              // read-aloud (optional)
+//         voice: VoiceService              // read-aloud and dictation (optional)
 //     }
 Item {
     id: screen
@@ -29,7 +30,7 @@ Item {
     property QtObject eventBus: null
     property OviaStore ovia: null
     property QtObject sessions: null
-    property QtObject voice: null
+    property VoiceService voice: null
 
     // The composer's draft and its focus: the screen's own, never stored.
     property string input: ""
@@ -110,6 +111,7 @@ Item {
         connected: screen.connected
         reportMode: screen.ovia ? screen.ovia.reportMode : false
         input: screen.input
+        voice: screen.voice
         onInputEdited: text => screen.input = text
         onSubmitRequested: screen.submit()
     }

@@ -2,7 +2,102 @@
 #include "demoservice.h"
 #include "demostate.h"
 
+#include <QStringList>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
 namespace demo {
+
+namespace {
+
+constexpr int kRate = 22050;
+constexpr double kMaxSeconds = 8.0;
+
+void put16(QByteArray &out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+// A WAV (22050 Hz, mono, 16-bit PCM) that murmurs `text` the way speech sounds
+// from another room: one voiced syllable per word, the pitch falling across a
+// sentence, pauses at punctuation. Up to 8 seconds.
+QByteArray spokenWav(const QString &text)
+{
+    std::vector<double> samples;
+    const auto silence = [&](double seconds) { samples.resize(samples.size() + size_t(seconds * kRate), 0.0); };
+    const QStringList words = text.simplified().split(u' ', Qt::SkipEmptyParts);
+    silence(0.08);
+    double phase = 0;
+    int inSentence = 0;
+    for (const QString &word : words) {
+        if (double(samples.size()) / kRate > kMaxSeconds - 0.5)
+            break;
+        // Longer words take longer; the pitch falls across a sentence.
+        const double length = std::clamp(0.07 + 0.035 * word.size(), 0.09, 0.34);
+        const double pitch = 165.0 - 6.0 * std::min(inSentence, 8) + (word.size() % 3) * 7.0;
+        const int n = int(length * kRate);
+        for (int i = 0; i < n; ++i) {
+            const double t = double(i) / n;
+            const double envelope = std::sin(std::numbers::pi * t) * (0.8 + 0.2 * std::sin(2 * std::numbers::pi * 3 * t));
+            const double f0 = pitch * (1.0 + 0.06 * std::sin(std::numbers::pi * t));
+            phase += 2 * std::numbers::pi * f0 / kRate;
+            // A few harmonics, weighted like a vowel's first formants.
+            double v = 0;
+            const double weights[] = {1.0, 0.7, 0.45, 0.5, 0.3, 0.15};
+            for (int h = 0; h < 6; ++h)
+                v += weights[h] * std::sin((h + 1) * phase);
+            samples.push_back(0.12 * envelope * v);
+        }
+        ++inSentence;
+        const QChar last = word.back();
+        if (last == u'.' || last == u'?' || last == u'!') {
+            silence(0.32);
+            inSentence = 0;
+        } else if (last == u',' || last == u';' || last == u':') {
+            silence(0.18);
+        } else {
+            silence(0.06);
+        }
+    }
+    silence(0.1);
+
+    QByteArray pcm;
+    pcm.reserve(qsizetype(samples.size()) * 2);
+    for (double v : samples)
+        put16(pcm, quint16(qint16(std::lround(std::clamp(v, -1.0, 1.0) * 32767))));
+
+    QByteArray wav;
+    wav.reserve(44 + pcm.size());
+    wav.append("RIFF");
+    put32(wav, quint32(36 + pcm.size()));
+    wav.append("WAVEfmt ");
+    put32(wav, 16);
+    put16(wav, 1);  // PCM
+    put16(wav, 1);  // mono
+    put32(wav, kRate);
+    put32(wav, kRate * 2);
+    put16(wav, 2);
+    put16(wav, 16);
+    wav.append("data");
+    put32(wav, quint32(pcm.size()));
+    wav.append(pcm);
+    return wav;
+}
+
+}  // namespace
 
 void voice(State &demo)
 {
@@ -14,10 +109,10 @@ void voice(State &demo)
         return json(transcription);
     });
 
+    // Audio that plays for about as long as reading the text would take.
     demo.routeSignedIn("POST", QStringLiteral("/api/voice/speak"), [](const Request &r) {
-        QString text = r.json().object().value("text").toString().simplified().left(500);
-        const int ms = int(qBound(400, int(text.size()) * 60, 8000));
-        return Reply::raw(DemoService::silentWav(ms), "audio/wav").withHeader("X-Spoken-Text", text.toUtf8());
+        const QString text = r.json().object().value("text").toString().simplified().left(500);
+        return Reply::raw(spokenWav(text), "audio/wav").withHeader("X-Spoken-Text", text.toUtf8());
     });
 }
 

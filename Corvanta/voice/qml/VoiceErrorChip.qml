@@ -1,0 +1,73 @@
+import Corvanta.Kit
+import Corvanta.Voice
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The composer's content while a voice error is set: the error with a warning
+// symbol. A click dismisses it; it also clears itself after 5 seconds.
+Button {
+    id: chip
+
+    required property VoiceService voice
+    readonly property string message: voice.lastError ?? ""
+
+    function dismiss() {
+        if (voice.lastError !== null && voice.lastError !== undefined)
+            voice.lastError = null;
+    }
+
+    objectName: "chat.voice.error"
+    padding: 0
+    topPadding: 8
+    bottomPadding: 8
+    leftPadding: 4
+    rightPadding: 4
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Button
+    Accessible.name: message
+    Accessible.description: voice.dismissHint
+    onClicked: dismiss()
+
+    Timer {
+        interval: 5000
+        running: chip.visible && chip.message !== ""
+        onTriggered: chip.dismiss()
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: chip.hovered ? Theme.dangerWash : "transparent"
+        border.width: chip.visualFocus ? 2 : 0
+        border.color: Theme.accent
+    }
+
+    contentItem: RowLayout {
+        spacing: 10
+
+        Icon {
+            name: "exclamationmark.triangle.fill"
+            size: 14
+            color: Theme.danger
+        }
+        KitText {
+            objectName: "chat.voice.error.text"
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            text: chip.message
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: Theme.textPrimary
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        KitText {
+            Layout.leftMargin: 8
+            text: chip.voice.dismissHint
+            font.pixelSize: 11
+            color: Theme.textSecondary
+        }
+    }
+}

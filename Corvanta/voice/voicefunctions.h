@@ -1,0 +1,73 @@
+#pragma once
+
+// The voice service's pure decisions and texts: the microphone level, the
+// speaking rates from the "voice.speed" setting, the transcript taken from a
+// reply and merged into a draft, the composer's elapsed-time text and labels.
+
+#include "voiceplatform.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+struct TranscribeResponse;
+
+namespace voice {
+
+inline constexpr int kHistoryLength = 50;
+inline constexpr int kBlockFrames = 1024;
+inline const QString kSpeakLanguage = QStringLiteral("en-IN");
+
+// Texts shown to the user through VoiceService::lastError.
+inline const QString kNoInputText = QStringLiteral("No audio input available");
+inline const QString kCreateFailedPrefix = QStringLiteral("Failed to create recording: ");
+inline const QString kEngineFailedPrefix = QStringLiteral("Audio engine failed: ");
+inline const QString kEmptyTranscriptText = QStringLiteral("Couldn't make out any words \u2014 try again.");
+inline const QString kVoiceUnavailablePrefix = QStringLiteral("Voice unavailable: ");
+inline const QString kDecodeFailedPrefix = QStringLiteral("Audio decode failed: ");
+// Desktops click where phones tap.
+#ifdef Q_OS_MACOS
+inline const QString kUnreachableText = QStringLiteral("Couldn't reach the voice server. Tap mic to try again.");
+inline const QString kStopRecordingHint = QStringLiteral("Tap stop to end recording");
+inline const QString kDismissHint = QStringLiteral("Tap to dismiss");
+#else
+inline const QString kUnreachableText = QStringLiteral("Couldn't reach the voice server. Click mic to try again.");
+inline const QString kStopRecordingHint = QStringLiteral("Click stop to end recording");
+inline const QString kDismissHint = QStringLiteral("Click to dismiss");
+#endif
+// What the settings window's "Test voice" reads.
+inline const QString kTestGreeting =
+    QStringLiteral("Hello, I'm Corvanta. This is how your answers will sound when I read them aloud.");
+
+// Root mean square of channel 0 of `frames` whole frames (Int16 scaled by 1/32768).
+float channelZeroRms(const char *data, qsizetype frames, const CaptureFormat &format);
+// 0 below an rms of 0.01; else -40 dBFS..0 dBFS mapped onto 0..1, clamped.
+double levelForRms(float rms);
+
+// The speed setting as stored: a number, or anything else (absent, text …).
+// Server audio: 1.0 for no positive number, else 2 x speed within 0.5 … 2.0.
+double playbackRate(const QVariant &speed);
+// Local speech, on the 0..1 scale where 0.5 is normal: the speed when positive, else 0.5.
+double localRate(const QVariant &speed);
+// Qt's speech rate runs from -1 to 1 with 0 as normal, where ours runs from 0 to
+// 1 with 0.5 as normal: shift by 0.5 and double, clamped (0.3 -> -0.4, 0.7 -> 0.4).
+double qtSpeechRate(double rate);
+
+// Two lower-case hex digits per byte, no separators ("abc" -> "616263").
+QString hexBytes(QByteArrayView bytes);
+
+// The text of a reply: the formatted prompt when present (even empty), else the
+// raw transcript, else ""; trimmed.
+QString transcriptText(const TranscribeResponse &reply);
+// The draft after a transcript: the transcript alone when the draft is blank,
+// else the draft, a space and the transcript. An empty transcript changes nothing.
+QString mergedDraft(const QString &draft, const QString &transcript);
+
+// "m:ss" from whole seconds (75 -> "1:15", 3600 -> "60:00").
+QString elapsedText(int seconds);
+// "Transcribing speech, 3 seconds elapsed".
+QString transcribingAccessibleName(int seconds);
+
+}  // namespace voice

@@ -1,0 +1,3 @@
+#include "voiceplatform.h"
+
+// The interfaces are header-only; this file gives their meta-objects a home.

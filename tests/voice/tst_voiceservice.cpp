@@ -1,0 +1,697 @@
+// The voice service with fake platform pieces against the stand-in on
+// loopback: reading aloud (server audio, the local fallback, stops and late
+// signals), dictation (levels, the WAV file, its privacy), transcription (the
+// request, its outcomes and stages) and sign-out.
+
+#include "apiclient.h"
+#include "awaittask.h"
+#include "demoservice.h"
+#include "endpoints.h"
+#include "fakevoice.h"
+#include "jsonsettings.h"
+#include "standinserver.h"
+#include "testenv.h"
+#include "voicefunctions.h"
+#include "voiceservice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <functional>
+
+#include <sys/stat.h>
+
+using standin::Reply;
+using standin::Request;
+using Sample = voice::CaptureFormat::Sample;
+
+namespace {
+
+QByteArray wavBytes()
+{
+    return voice::silentClip();
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+struct WavHeader {
+    quint16 formatTag = 0;
+    quint16 channels = 0;
+    quint32 sampleRate = 0;
+    quint16 bits = 0;
+    quint32 riffSize = 0;
+    quint32 dataSize = 0;
+    qsizetype dataOffset = 0;
+};
+
+// Walks the RIFF chunks of a WAV file.
+std::optional<WavHeader> parseWav(const QByteArray &wav)
+{
+    if (wav.size() < 12 || wav.left(4) != "RIFF" || wav.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    WavHeader h;
+    h.riffSize = qFromLittleEndian<quint32>(wav.constData() + 4);
+    qsizetype at = 12;
+    while (at + 8 <= wav.size()) {
+        const QByteArray id = wav.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        if (id == "fmt ") {
+            h.formatTag = qFromLittleEndian<quint16>(wav.constData() + at + 8);
+            h.channels = qFromLittleEndian<quint16>(wav.constData() + at + 10);
+            h.sampleRate = qFromLittleEndian<quint32>(wav.constData() + at + 12);
+            h.bits = qFromLittleEndian<quint16>(wav.constData() + at + 22);
+        } else if (id == "data") {
+            h.dataSize = size;
+            h.dataOffset = at + 8;
+            return h;
+        }
+        at += 8 + size;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+class VoiceServiceTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<VoiceService> voice;
+    FakeSpeechEngine *speech = nullptr;
+    FakeAudioPlayback *playback = nullptr;
+    FakeAudioCapture *capture = nullptr;
+
+    QString folder() const { return dir->filePath(QStringLiteral("recordings")); }
+
+    void makeVoice(bool withApi = true)
+    {
+        auto s = std::make_unique<FakeSpeechEngine>();
+        auto p = std::make_unique<FakeAudioPlayback>();
+        auto c = std::make_unique<FakeAudioCapture>();
+        speech = s.get();
+        playback = p.get();
+        capture = c.get();
+        voice = std::make_unique<VoiceService>(
+            VoiceService::Backends{std::move(s), std::move(p), std::move(c), folder(), true});
+        if (withApi)
+            voice->setApi(api.get());
+    }
+
+    QList<Request> requestsTo(const QString &path) const { return server->requestsTo(path); }
+
+    // Records `blocks` blocks of a signal and stops; returns the recording's path.
+    QString record(int frameCount, const std::function<double(int)> &signal, int chunkFrames = 700)
+    {
+        voice->startListening();
+        const QByteArray bytes = frames(capture->captureFormat, frameCount, signal);
+        const int step = chunkFrames * capture->captureFormat.bytesPerFrame();
+        for (qsizetype at = 0; at < bytes.size(); at += step)
+            capture->deliver(bytes.mid(at, step));
+        const QString path = voice->recordingPath();
+        voice->stopListeningAndTranscribe();
+        return path;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        testenv::resetConfig();
+        server = std::make_unique<standin::Server>();
+        QVERIFY(server->listen());
+        api = std::make_unique<APIClient>(server->baseUrl());
+        api->authProvider = [] {
+            return std::optional<AuthTokens>(AuthTokens{QStringLiteral("access-1"), QStringLiteral("refresh-1"),
+                                                        QStringLiteral("csrf-1")});
+        };
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        server->route("POST", QStringLiteral("/api/voice/speak"), [](const Request &) {
+            return Reply::raw(wavBytes(), "audio/wav").withHeader("X-Spoken-Text", "Section 482, spoken");
+        });
+        server->route("POST", QStringLiteral("/api/voice/transcribe"), [](const Request &) {
+            return Reply::json(QByteArray(R"({"formatted_prompt":" Grounds for bail? \n","raw_transcript":"x"})"));
+        });
+    }
+
+    void cleanup()
+    {
+        voice.reset();
+        api.reset();
+        server.reset();
+        dir.reset();
+    }
+
+    // --- The service itself ----------------------------------------------------------
+
+    void initialState()
+    {
+        makeVoice();
+        QCOMPARE(voice->levelHistory(), QList<double>(50, 0.0));
+        QVERIFY(!voice->isSpeaking() && !voice->isListening() && !voice->isTranscribing());
+        QCOMPARE(voice->transcribeStage(), VoiceService::TranscribeStage::Idle);
+        QCOMPARE(voice->lastError(), std::nullopt);
+        QCOMPARE(playback->prewarms, 1);  // the output warm-up runs once, at creation
+        QVERIFY(server->requests().isEmpty());
+
+        // Assigning the same value announces nothing.
+        QSignalSpy errors(voice.get(), &VoiceService::lastErrorChanged);
+        voice->setLastError(std::nullopt);
+        voice->setProperty("lastError", QVariant());
+        QCOMPARE(errors.count(), 0);
+        voice->setLastError(QStringLiteral("x"));
+        voice->setLastError(QStringLiteral("x"));
+        QCOMPARE(errors.count(), 1);
+    }
+
+    void orphansGoAtStart()
+    {
+        QDir().mkpath(folder());
+        QFile orphan(QDir(folder()).filePath("corvanta_voice_0B1F-OLD.wav"));
+        QVERIFY(orphan.open(QIODevice::WriteOnly));
+        orphan.close();
+        QFile other(QDir(folder()).filePath("notes.txt"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        makeVoice();
+        QVERIFY(!orphan.exists());
+        QVERIFY(other.exists());
+    }
+
+    void speedSettings()
+    {
+        makeVoice();
+        QCOMPARE(voice->speed(), 0.0);
+        QVERIFY(voice->autoSummarize());
+        QSignalSpy speed(voice.get(), &VoiceService::speedChanged);
+        voice->setSpeed(0.7);
+        voice->setSpeed(0.7);
+        QCOMPARE(speed.count(), 1);
+        QCOMPARE(JsonSettings::standard()->value("voice.speed").toDouble(), 0.7);
+        voice->setAutoSummarize(false);
+        QCOMPARE(JsonSettings::standard()->value("voice.autoSummarize"), QVariant(false));
+        QVERIFY(!voice->autoSummarize());
+    }
+
+    // --- Read-aloud --------------------------------------------------------------------
+
+    void speakPlaysServerAudioToTheEnd()
+    {
+        makeVoice();
+        voice->setSpeed(0.7);
+        QSignalSpy speaking(voice.get(), &VoiceService::isSpeakingChanged);
+        voice->speak(QStringLiteral(" Section 482 "), std::optional<QString>("m1"), std::optional<QString>("t1"));
+        QVERIFY(voice->isSpeaking());
+        QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m1"));
+        QTRY_COMPARE(playback->played.size(), 1);
+
+        const Request request = requestsTo("/api/voice/speak").value(0);
+        QCOMPARE(request.json().object(), (QJsonObject{{"text", " Section 482 "}, {"turn_id", "t1"}}));
+        QCOMPARE(request.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(request.header("authorization"), QByteArray("Bearer access-1"));
+        QCOMPARE(request.header("x-csrf-token"), QByteArray("csrf-1"));
+        QVERIFY(!request.hasHeader("accept"));
+
+        QCOMPARE(playback->played[0].audio, wavBytes());
+        QCOMPARE(playback->played[0].rate, 1.4);
+        QCOMPARE(voice->lastSpokenText(), QStringLiteral("Section 482, spoken"));
+        QVERIFY(!voice->isPlayerActive());
+
+        const quint64 token = playback->played[0].token;
+        playback->emitStarted(token);
+        QVERIFY(voice->isPlayerActive());
+        QVERIFY(voice->isSpeaking());
+        playback->emitFinished(token);
+        QVERIFY(!voice->isSpeaking());
+        QCOMPARE(voice->speakingMessageID(), std::nullopt);
+        QVERIFY(!voice->isPlayerActive());
+        QVERIFY(speech->said.isEmpty());
+        QCOMPARE(voice->lastError(), std::nullopt);
+        QCOMPARE(speaking.count(), 2);  // up, then down: no flicker in between
+    }
+
+    void withoutTurnIdOnlyTextIsSent()
+    {
+        makeVoice();
+        voice->speak(QStringLiteral("Hello"), std::optional<QString>(), std::optional<QString>());
+        QTRY_COMPARE(playback->played.size(), 1);
+        QCOMPARE(requestsTo("/api/voice/speak").value(0).json().object(), (QJsonObject{{"text", "Hello"}}));
+    }
+
+    void blankTextChangesNothing()
+    {
+        makeVoice(false);
+        voice->speak(QStringLiteral("first"), std::optional<QString>("m1"), std::optional<QString>());
+        const int stops = speech->stops;
+        voice->speak(QStringLiteral(" \n\t "), std::optional<QString>("m2"), std::optional<QString>());
+        QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m1"));
+        QCOMPARE(speech->said.size(), 1);
+        QCOMPARE(speech->stops, stops);
+    }
+
+    void fallsBackToLocalSpeech_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QVariant>("error");
+        QTest::newRow("no client") << "noClient" << QVariant();
+        QTest::newRow("500 with a body") << "500" << QVariant(QStringLiteral("Voice unavailable: HTTP 500: synth down"));
+        QTest::newRow("200 without bytes") << "empty" << QVariant();
+        QTest::newRow("bytes that are not audio") << "notAudio" << QVariant();
+        QTest::newRow("401 twice") << "401" << QVariant(QStringLiteral("Voice unavailable: Session expired"));
+    }
+    void fallsBackToLocalSpeech()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QVariant, error);
+        makeVoice(situation != "noClient");
+        voice->setSpeed(0.3);
+        if (situation == "500")
+            server->route("POST", "/api/voice/speak", [](const Request &) {
+                return Reply::raw("synth down", "text/plain", 500);
+            });
+        else if (situation == "empty")
+            server->route("POST", "/api/voice/speak", [](const Request &) { return Reply::raw({}, "audio/wav"); });
+        else if (situation == "notAudio") {
+            server->route("POST", "/api/voice/speak",
+                          [](const Request &) { return Reply::json(QByteArray(R"({"error":"nope"})")); });
+            playback->mode = FakeAudioPlayback::Mode::FailToLoad;
+        } else if (situation == "401")
+            server->route("POST", "/api/voice/speak", [](const Request &) {
+                return Reply::json(QByteArray(R"({"error":"token_expired"})"), 401);
+            });
+
+        voice->speak(QStringLiteral("Read this"), std::optional<QString>("m7"), std::optional<QString>());
+        QTRY_COMPARE(speech->said.size(), 1);
+        QCOMPARE(speech->said[0].text, QStringLiteral("Read this"));
+        QCOMPARE(speech->said[0].language, QStringLiteral("en-IN"));
+        QCOMPARE(speech->said[0].rate, 0.3);
+        // Falling back does not pass through idle.
+        QVERIFY(voice->isSpeaking());
+        QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m7"));
+        QCOMPARE(voice->lastSpokenText(), QStringLiteral("Read this"));
+        QCOMPARE(voice->property("lastError"), error);
+
+        speech->emitStarted(speech->said[0].token);
+        QVERIFY(voice->isSpeaking());
+        speech->emitFinished(speech->said[0].token);
+        QVERIFY(!voice->isSpeaking());
+        QCOMPARE(voice->speakingMessageID(), std::nullopt);
+    }
+
+    // A stop while the request is in flight: nothing is heard afterwards, and
+    // stopping is not an error, whatever the request then does.
+    void stopDuringDownloadPlaysNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("audio arrives anyway") << 200;
+        QTest::newRow("the request fails afterwards") << 500;
+    }
+    void stopDuringDownloadPlaysNothing()
+    {
+        QFETCH(int, status);
+        makeVoice();
+        server->route("POST", "/api/voice/speak", [status](const Request &) {
+            return Reply::raw(status == 200 ? wavBytes() : QByteArray("late"), "audio/wav", status).after(300);
+        });
+        voice->speak(QStringLiteral("Long answer"), std::optional<QString>("m1"), std::optional<QString>());
+        QTRY_COMPARE(requestsTo("/api/voice/speak").size(), 1);
+        voice->stopSpeaking();
+        QVERIFY(!voice->isSpeaking());
+        QTest::qWait(600);
+        QVERIFY(playback->played.isEmpty());
+        QVERIFY(speech->said.isEmpty());
+        QCOMPARE(voice->lastError(), std::nullopt);
+        QVERIFY(!voice->isSpeaking());
+    }
+
+    // The player is being set up when the stop comes; if it starts anyway, it
+    // is silenced at once and the stopped read-aloud stays stopped.
+    void stopDuringPlaybackSetupPlaysNothing()
+    {
+        makeVoice();
+        voice->speak(QStringLiteral("Answer"), std::optional<QString>("m1"), std::optional<QString>());
+        QTRY_COMPARE(playback->played.size(), 1);
+        const quint64 token = playback->played[0].token;
+        QCOMPARE(playback->current, token);
+        voice->stopSpeaking();
+        QCOMPARE(playback->current, quint64(0));
+        const int stops = playback->stops;
+        playback->emitStarted(token);  // a late start of the stopped clip
+        QCOMPARE(playback->stops, stops + 1);
+        QVERIFY(!voice->isSpeaking());
+        QVERIFY(!voice->isPlayerActive());
+        QCOMPARE(voice->speakingMessageID(), std::nullopt);
+        playback->emitFinished(token);
+        QVERIFY(!voice->isSpeaking());
+    }
+
+    // A late signal of an earlier utterance or player never ends a newer read-aloud.
+    void lateSignalsOfAnOlderReadAloudAreIgnored()
+    {
+        makeVoice(false);
+        voice->speak(QStringLiteral("First"), std::optional<QString>("m1"), std::optional<QString>());
+        voice->speak(QStringLiteral("Second"), std::optional<QString>("m2"), std::optional<QString>());
+        QCOMPARE(speech->said.size(), 2);
+        const quint64 first = speech->said[0].token;
+        const quint64 second = speech->said[1].token;
+        QVERIFY(first != second);
+        speech->emitCancelled(first);
+        speech->emitFinished(first);
+        QVERIFY(voice->isSpeaking());
+        QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m2"));
+
+        // Server audio: an older player's finish or decode error changes nothing either.
+        voice->setApi(api.get());
+        voice->speak(QStringLiteral("Third"), std::optional<QString>("m3"), std::optional<QString>());
+        QTRY_COMPARE(playback->played.size(), 1);
+        playback->emitStarted(playback->played[0].token);
+        playback->emitFinished(second);
+        playback->emitFailed(second, voice::AudioPlayback::Failure::Playback, QStringLiteral("old"));
+        speech->emitFinished(second);
+        QVERIFY(voice->isSpeaking());
+        QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m3"));
+        QCOMPARE(voice->lastError(), std::nullopt);
+    }
+
+    void newSpeakStopsThePlayerFirst()
+    {
+        makeVoice();
+        voice->speak(QStringLiteral("One"), std::optional<QString>("m1"), std::optional<QString>());
+        QTRY_COMPARE(playback->played.size(), 1);
+        playback->emitStarted(playback->played[0].token);
+        QSignalSpy speaking(voice.get(), &VoiceService::isSpeakingChanged);
+        voice->speak(QStringLiteral("Two"), std::optional<QString>("m2"), std::optional<QString>());
+        QCOMPARE(playback->current, quint64(0));  // stopped before the new request goes out
+        QCOMPARE(speaking.count(), 2);             // observers see it fall and rise
+        QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m2"));
+    }
+
+    void decodeErrorDuringPlayback()
+    {
+        makeVoice();
+        voice->speak(QStringLiteral("One"), std::optional<QString>("m1"), std::optional<QString>());
+        QTRY_COMPARE(playback->played.size(), 1);
+        const quint64 token = playback->played[0].token;
+        playback->emitStarted(token);
+        playback->emitFailed(token, voice::AudioPlayback::Failure::Playback, QStringLiteral("corrupt frame"));
+        QVERIFY(!voice->isSpeaking());
+        QCOMPARE(voice->lastError(), std::optional<QString>("Audio decode failed: corrupt frame"));
+        QVERIFY(speech->said.isEmpty());
+    }
+
+    // --- Dictation ----------------------------------------------------------------------
+
+    void levelsAndTheWavFile_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<bool>("isFloat");
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<double>("level");
+        for (int channels : {1, 2}) {
+            for (bool isFloat : {false, true}) {
+                const char *kind = isFloat ? "float" : "int16";
+                QTest::addRow("silence, %s, %d ch", kind, channels) << channels << isFloat << "silence" << 0.0;
+                QTest::addRow("sine rms 0.1, %s, %d ch", kind, channels) << channels << isFloat << "sine" << 0.5;
+                QTest::addRow("full-scale square, %s, %d ch", kind, channels) << channels << isFloat << "square" << 1.0;
+            }
+        }
+    }
+    void levelsAndTheWavFile()
+    {
+        QFETCH(int, channels);
+        QFETCH(bool, isFloat);
+        QFETCH(QString, signal);
+        QFETCH(double, level);
+        makeVoice(false);  // without a client the file stays, so it can be read
+        capture->captureFormat = {48000, channels, isFloat ? Sample::Float32 : Sample::Int16};
+        const std::function<double(int)> fn = signal == "silence" ? std::function<double(int)>([](int) { return 0.0; })
+                                              : signal == "sine"  ? std::function<double(int)>([](int i) { return sineOfRms(i, 0.1); })
+                                                                  : std::function<double(int)>([](int i) { return i % 2 ? 1.0 : -1.0; });
+        QSignalSpy history(voice.get(), &VoiceService::levelHistoryChanged);
+        const int frameCount = 60 * 1024 + 300;  // 60 whole blocks and a tail
+        const QString path = record(frameCount, fn);
+
+        QCOMPARE(history.count(), 60);  // one per block (the reset to zeros changed nothing)
+        QCOMPARE(voice->levelHistory().size(), 50);
+        QVERIFY2(std::abs(voice->levelHistory().last() - level) < 0.005,
+                 qPrintable(QString::number(voice->levelHistory().last())));
+        QCOMPARE(voice->inputLevel(), 0.0);  // back to 0 at the stop
+        QVERIFY(!voice->isListening());
+        QVERIFY(!voice->isTranscribing());    // no client: nothing is sent
+        QVERIFY(requestsTo("/api/voice/transcribe").isEmpty());
+
+        QCOMPARE(voice->recordingPath(), path);
+        QVERIFY(voice::RecordingFiles::isRecordingName(QFileInfo(path).fileName()));
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder()).absoluteFilePath());
+        QCOMPARE(modeOf(folder()), 0700);
+        QCOMPARE(modeOf(path), 0600);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray wav = file.readAll();
+        const std::optional<WavHeader> header = parseWav(wav);
+        QVERIFY(header);
+        QCOMPARE(header->formatTag, quint16(isFloat ? 3 : 1));
+        QCOMPARE(header->channels, quint16(channels));
+        QCOMPARE(header->sampleRate, 48000u);
+        QCOMPARE(header->bits, quint16(isFloat ? 32 : 16));
+        QCOMPARE(qsizetype(header->dataSize), qsizetype(frameCount) * capture->captureFormat.bytesPerFrame());
+        QCOMPARE(header->riffSize, quint32(wav.size() - 8));
+        QCOMPARE(header->dataOffset + header->dataSize, quint32(wav.size()));
+        QCOMPARE(wav.mid(header->dataOffset), frames(capture->captureFormat, frameCount, fn));
+
+        // Sign-out takes the recording that was left behind with it.
+        voice->resetForSignOut();
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void startAndStopOnlyWhenTheyMeanSomething()
+    {
+        makeVoice();
+        voice->stopListeningAndTranscribe();
+        QVERIFY(server->requests().isEmpty());
+        voice->startListening();
+        QVERIFY(voice->isListening());
+        QSignalSpy history(voice.get(), &VoiceService::levelHistoryChanged);
+        voice->startListening();
+        QCOMPARE(capture->starts, 1);
+        QCOMPARE(history.count(), 0);
+    }
+
+    void startFailures_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no channels") << "channels" << "No audio input available";
+        QTest::newRow("no sample rate") << "rate" << "No audio input available";
+        QTest::newRow("the device does not start") << "start" << "Audio engine failed: busy";
+        QTest::newRow("the folder cannot be made") << "folder" << "Failed to create recording: ";
+    }
+    void startFailures()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, error);
+        makeVoice();
+        if (failure == "channels")
+            capture->captureFormat.channels = 0;
+        else if (failure == "rate")
+            capture->captureFormat.sampleRate = 0;
+        else if (failure == "start")
+            capture->startFailure = QStringLiteral("busy");
+        else {
+            QFile blocker(folder());  // a file where the folder should be
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        voice->setLastError(QStringLiteral("an older error"));
+        voice->startListening();
+        QVERIFY(!voice->isListening());
+        QVERIFY(voice->lastError() && voice->lastError()->startsWith(error));
+        QCOMPARE(voice->levelHistory(), QList<double>(50, 0.0));
+        QVERIFY(!capture->running);
+        QCOMPARE(voice->recordingPath(), QString());
+        if (failure != "folder")
+            QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 0);
+        // Data that arrives anyway records nothing.
+        capture->running = true;
+        capture->deliver(QByteArray(4096, '\x7f'));
+        QCOMPARE(voice->levelHistory(), QList<double>(50, 0.0));
+    }
+
+    // --- Transcription -------------------------------------------------------------------
+
+    void transcriptionRequestAndStages()
+    {
+        makeVoice();
+        server->route("POST", "/api/voice/transcribe", [](const Request &) {
+            return Reply::json(QByteArray(R"({"formatted_prompt":" Grounds for bail? \n","raw_transcript":"x"})"))
+                .after(1800);
+        });
+        const QString path = record(3 * 1024, [](int i) { return sineOfRms(i, 0.1); });
+        QVERIFY(!voice->isListening());
+        QVERIFY(voice->isTranscribing());
+        QCOMPARE(voice->transcribeStage(), VoiceService::TranscribeStage::Uploading);
+        QCOMPARE(voice->transcribeElapsed(), 0);
+        QCOMPARE(voice->recordingPath(), QString());
+
+        QTRY_COMPARE_WITH_TIMEOUT(voice->transcribeStage(), VoiceService::TranscribeStage::Processing, 1600);
+        QTRY_VERIFY_WITH_TIMEOUT(voice->transcribeElapsed() >= 1, 1500);
+        QTRY_COMPARE(voice->liveTranscript(), QStringLiteral("Grounds for bail?"));
+        QVERIFY(!voice->isTranscribing());
+        QCOMPARE(voice->transcribeStage(), VoiceService::TranscribeStage::Idle);
+        QVERIFY(!QFile::exists(path));
+
+        const Request request = requestsTo("/api/voice/transcribe").value(0);
+        QCOMPARE(request.method, QByteArray("POST"));
+        QVERIFY(request.header("content-type").startsWith("multipart/form-data; boundary=Boundary-"));
+        QCOMPARE(request.parts.size(), 1);
+        const standin::FormPart *audio = request.part("audio");
+        QVERIFY(audio);
+        QCOMPARE(audio->fileName, QFileInfo(path).fileName());
+        QCOMPARE(audio->contentType, QByteArray("audio/wav"));
+        const std::optional<WavHeader> header = parseWav(audio->data);
+        QVERIFY(header);
+        QCOMPARE(header->dataSize, 3u * 1024 * 2);
+        QCOMPARE(request.header("authorization"), QByteArray("Bearer access-1"));
+    }
+
+    void transcriptionOutcomes_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("transcript");
+        QTest::addColumn<QVariant>("error");
+        QTest::newRow("raw transcript when formatted is null")
+            << 200 << QByteArray(R"({"formatted_prompt":null,"raw_transcript":"  what about bail\n"})") << "what about bail"
+            << QVariant();
+        QTest::newRow("empty object") << 200 << QByteArray("{}") << "" << QVariant(voice::kEmptyTranscriptText);
+        QTest::newRow("empty formatted prompt wins")
+            << 200 << QByteArray(R"({"formatted_prompt":"","raw_transcript":"ignored"})") << ""
+            << QVariant(voice::kEmptyTranscriptText);
+        QTest::newRow("500") << 500 << QByteArray(R"({"error":"down"})") << "" << QVariant(voice::kUnreachableText);
+        QTest::newRow("a reply that does not decode")
+            << 200 << QByteArray(R"({"formatted_prompt":42})") << "" << QVariant(voice::kUnreachableText);
+    }
+    void transcriptionOutcomes()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, transcript);
+        QFETCH(QVariant, error);
+        makeVoice();
+        server->route("POST", "/api/voice/transcribe",
+                      [status, body](const Request &) { return Reply::json(body, status); });
+        const QString path = record(2048, [](int) { return 0.0; });
+        QTRY_VERIFY(!voice->isTranscribing());
+        QCOMPARE(voice->liveTranscript(), transcript);
+        QCOMPARE(voice->property("lastError"), error);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 0);
+    }
+
+    // Two transcriptions at once: the state stays busy until the last one ends.
+    void overlappingTranscriptions()
+    {
+        makeVoice();
+        int calls = 0;
+        server->route("POST", "/api/voice/transcribe", [&calls](const Request &) {
+            ++calls;
+            return Reply::json(QByteArray(R"({"raw_transcript":"one"})")).after(calls == 1 ? 200 : 900);
+        });
+        record(1024, [](int) { return 0.0; });
+        record(1024, [](int) { return 0.0; });
+        QTRY_COMPARE(voice->liveTranscript(), QStringLiteral("one"));
+        voice->setLiveTranscript(QString());
+        QVERIFY(voice->isTranscribing());
+        QTRY_VERIFY(!voice->isTranscribing());
+        QCOMPARE(voice->liveTranscript(), QStringLiteral("one"));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 0);
+    }
+
+    // --- The demo account -------------------------------------------------------------------
+
+    // What `tools/run.sh` shows: the stand-in speaks a real WAV and transcribes.
+    void demoAccountSpeaksAndTranscribes()
+    {
+        standin::Server demoServer;
+        QVERIFY(demoServer.listen());
+        DemoService demo(&demoServer, QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
+        APIClient demoApi(demoServer.baseUrl());
+        LoginRequest body{.email = DemoService::kEmail, .password = DemoService::kPassword};
+        const LoginResponse login = testing::await(Endpoints::login(demoApi, body));
+        const AuthTokens tokens{login.accessToken, login.refreshToken, login.csrfToken};
+        demoApi.authProvider = [tokens] { return std::optional<AuthTokens>(tokens); };
+        makeVoice(false);
+        voice->setApi(&demoApi);
+
+        const QString text = QStringLiteral("Anticipatory bail lies under Section 482 of the BNSS. The court may impose conditions.");
+        voice->speak(text, std::optional<QString>("m1"), std::optional<QString>("t1"));
+        QTRY_COMPARE(playback->played.size(), 1);
+        QCOMPARE(voice->lastSpokenText(), text);
+        const QByteArray wav = playback->played[0].audio;
+        const std::optional<WavHeader> header = parseWav(wav);
+        QVERIFY(header);
+        QCOMPARE(header->formatTag, quint16(1));
+        QCOMPARE(header->channels, quint16(1));
+        QCOMPARE(header->bits, quint16(16));
+        QCOMPARE(header->dataOffset + header->dataSize, quint32(wav.size()));
+        const double seconds = double(header->dataSize) / (2.0 * header->sampleRate);
+        QVERIFY2(seconds > 1.5 && seconds <= 8.5, qPrintable(QString::number(seconds)));
+        qint16 loudest = 0;
+        for (qsizetype at = header->dataOffset; at + 1 < wav.size(); at += 2)
+            loudest = std::max<qint16>(loudest, qAbs(qFromLittleEndian<qint16>(wav.constData() + at)));
+        QVERIFY(loudest > 3000);  // audible, not silence
+
+        record(4096, [](int i) { return sineOfRms(i, 0.1); });
+        QTRY_VERIFY(!voice->isTranscribing());
+        QCOMPARE(voice->liveTranscript(),
+                 QStringLiteral("What are the grounds for anticipatory bail under Section 482 of the BNSS?"));
+    }
+
+    // --- Sign-out ----------------------------------------------------------------------------
+
+    void signOutStopsAndDropsEverything()
+    {
+        makeVoice();
+        server->route("POST", "/api/voice/transcribe", [](const Request &) {
+            return Reply::json(QByteArray(R"({"raw_transcript":"secret matter"})")).after(400);
+        });
+        server->route("POST", "/api/voice/speak",
+                      [](const Request &) { return Reply::raw(wavBytes(), "audio/wav").after(400); });
+        const QString uploaded = record(1024, [](int) { return 0.0; });
+        voice->speak(QStringLiteral("Answer"), std::optional<QString>("m1"), std::optional<QString>());
+        voice->startListening();
+        capture->deliver(frames(capture->captureFormat, 2048, [](int i) { return sineOfRms(i, 0.1); }));
+        const QString recording = voice->recordingPath();
+        QVERIFY(QFile::exists(recording));
+
+        api->advanceSignInEpoch();
+        voice->resetForSignOut();
+        QVERIFY(!voice->isListening() && !voice->isTranscribing() && !voice->isSpeaking());
+        QVERIFY(!capture->running);
+        QVERIFY(!QFile::exists(recording));
+        QVERIFY(!QFile::exists(uploaded));
+        QCOMPARE(voice->levelHistory(), QList<double>(50, 0.0));
+
+        QTest::qWait(800);  // both replies land now
+        QCOMPARE(voice->liveTranscript(), QString());
+        QCOMPARE(voice->lastError(), std::nullopt);
+        QVERIFY(playback->played.isEmpty());
+        QVERIFY(speech->said.isEmpty());
+        QVERIFY(!voice->isTranscribing());
+    }
+};
+
+QTEST_GUILESS_MAIN(VoiceServiceTest)
+#include "tst_voiceservice.moc"
