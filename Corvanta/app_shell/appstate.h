@@ -20,11 +20,15 @@
 #include "announcementstore.h"
 #include "apiclient.h"
 #include "authstore.h"
+#include "billingstore.h"
 #include "devicesstore.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
+#include "invoicestore.h"
 #include "records.h"
+#include "referralstore.h"
 #include "sessionliststore.h"
+#include "usagestore.h"
 
 #include <QList>
 #include <QObject>
@@ -50,6 +54,10 @@ class AppState : public QObject {
     Q_PROPERTY(SessionListStore *sessionList READ sessionList CONSTANT)
     Q_PROPERTY(AnnouncementStore *announcement READ announcement CONSTANT)
     Q_PROPERTY(DevicesStore *devices READ devices CONSTANT)
+    Q_PROPERTY(UsageStore *usage READ usage CONSTANT)
+    Q_PROPERTY(ReferralStore *referrals READ referrals CONSTANT)
+    Q_PROPERTY(BillingStore *billing READ billing CONSTANT)
+    Q_PROPERTY(InvoiceStore *invoices READ invoices CONSTANT)
 
     Q_PROPERTY(qint64 newChatRequestToken READ newChatRequestToken WRITE setNewChatRequestToken NOTIFY
                    newChatRequestTokenChanged)
@@ -86,6 +94,10 @@ public:
     SessionListStore *sessionList() const { return m_sessionList.get(); }
     AnnouncementStore *announcement() const { return m_announcement.get(); }
     DevicesStore *devices() const { return m_devices.get(); }
+    UsageStore *usage() const { return m_usage.get(); }
+    ReferralStore *referrals() const { return m_referrals.get(); }
+    BillingStore *billing() const { return m_billing.get(); }
+    InvoiceStore *invoices() const { return m_invoices.get(); }
     NotificationService *notifications() const;
 
     qint64 newChatRequestToken() const { return m_newChatRequestToken; }
@@ -162,13 +174,13 @@ private:
     std::unique_ptr<SessionListStore> m_sessionList;
     // VaultStore: its slot, once the vault store exists.
     // MatterStore: its slot, once the matters store exists (then matters() reads it).
-    // ReferralStore: its slot, once the referral store exists.
+    std::unique_ptr<ReferralStore> m_referrals;
     // OviaStore: its slot, once the side assistant's store exists.
     std::unique_ptr<AnnouncementStore> m_announcement;
-    // UsageStore: its slot, once the usage store exists.
+    std::unique_ptr<UsageStore> m_usage;
     std::unique_ptr<DevicesStore> m_devices;
-    // BillingStore: its slot, once the billing store exists.
-    // InvoiceStore: its slot, once the invoice store exists.
+    std::unique_ptr<BillingStore> m_billing;
+    std::unique_ptr<InvoiceStore> m_invoices;
 
     static inline QPointer<AppState> s_instance;
 };

@@ -1,5 +1,6 @@
 import Corvanta.AppShell
 import Corvanta.ConversationUi
+import Corvanta.DashboardBilling
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
@@ -131,7 +132,12 @@ Item {
                         sourceComponent = screenFor(destination)
                     }
                     function screenFor(destination) {
-                        return destination === AppDestination.Chat ? chatScreen : placeholder
+                        switch (destination) {
+                        case AppDestination.Chat: return chatScreen
+                        case AppDestination.Dashboard: return dashboardScreen
+                        case AppDestination.Referrals: return referralsScreen
+                        default: return placeholder
+                        }
                     }
                 }
             }
@@ -168,6 +174,29 @@ Item {
         ChatView {
             chat: AppState.activeChat
             eventBus: AppState.eventBus
+        }
+    }
+
+    Component {
+        id: dashboardScreen
+        DashboardView {
+            auth: AppState.auth
+            usage: AppState.usage
+            sessionList: AppState.sessionList
+            billing: AppState.billing
+            invoices: AppState.invoices
+            onOpenChatRequested: sessionId => {
+                AppState.activeChat.openSession(sessionId)
+                AppState.requestShowChat()
+            }
+            onNewChatRequested: AppState.requestNewChat()
+        }
+    }
+
+    Component {
+        id: referralsScreen
+        ReferralsView {
+            referrals: AppState.referrals
         }
     }
 
