@@ -404,6 +404,8 @@ private:
 
     void shoot(const QString &name)
     {
+        // The window's own background, as the application draws it under every screen.
+        m_harness->window()->setColor(Palette::instance()->surface());
         m_harness->settle(150);
         QVERIFY(!m_harness->screenshot(name).isEmpty());
     }

@@ -80,6 +80,30 @@ CardFrame {
             font.pixelSize: 13
             Accessible.name: qsTr("Billing state")
             onActivated: index => billingForm.chooseState(index)
+            contentItem: Text {
+                leftPadding: 8
+                rightPadding: statePicker.indicator.width + 4
+                text: statePicker.displayText
+                textFormat: Text.PlainText
+                font: statePicker.font
+                color: statePicker.currentIndex === 0 ? Theme.textTertiary : Theme.textPrimary
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
+            indicator: Icon {
+                x: statePicker.width - width - 8
+                y: (statePicker.height - height) / 2
+                name: "chevron.down"
+                size: 11
+                color: Theme.textSecondary
+            }
+            background: Rectangle {
+                implicitHeight: 30
+                radius: 6
+                color: Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : "white"
+                border.width: statePicker.visualFocus ? 2 : 1
+                border.color: statePicker.visualFocus ? Theme.accent : Theme.separator
+            }
         }
     }
 

@@ -208,7 +208,7 @@ CardFrame {
                                     anchors.verticalCenter: parent.verticalCenter
                                     name: "arrow.down.circle"
                                     size: 10
-                                    color: Theme.accent
+                                    color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
                                 }
                                 Text {
                                     anchors.verticalCenter: parent.verticalCenter
@@ -217,7 +217,7 @@ CardFrame {
                                     font.pixelSize: 11
                                     font.weight: Font.DemiBold
                                     font.underline: download.visualFocus
-                                    color: Theme.accent
+                                    color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
                                 }
                             }
                         }
@@ -288,7 +288,7 @@ CardFrame {
             font.pixelSize: link.pixelSize
             font.weight: Font.DemiBold
             font.underline: link.visualFocus || link.hovered
-            color: Theme.accent
+            color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
         }
         hoverEnabled: true
     }

@@ -115,14 +115,14 @@ CardFrame {
                 font.pixelSize: 11
                 font.weight: Font.DemiBold
                 font.underline: more.visualFocus
-                color: Theme.accent
+                color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
             }
             Icon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: root.facts.showMoreIcon
                 size: 9
                 weight: Font.DemiBold
-                color: Theme.accent
+                color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
             }
         }
     }

@@ -38,7 +38,7 @@ ColumnLayout {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "sparkles"
                 size: 13
-                color: Theme.accent
+                color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
@@ -46,7 +46,7 @@ ColumnLayout {
                 textFormat: Text.PlainText
                 font.pixelSize: 13
                 font.underline: opener.visualFocus || opener.hovered
-                color: Theme.accent
+                color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
             }
         }
     }
