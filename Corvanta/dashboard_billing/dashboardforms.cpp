@@ -108,8 +108,7 @@ QString DashboardFacts::lastActiveChip() const
     const std::optional<UserProfile> profile = user();
     if (!profile || !profile->lastLogin)
         return {};
-    return QStringLiteral("Last active ") +
-           relativeTimeText(profile->lastLogin, QDateTime::currentDateTimeUtc());
+    return QStringLiteral("Last active ") + relativeTimeText(profile->lastLogin, QDateTime::currentDateTimeUtc());
 }
 
 bool DashboardFacts::hasRole() const

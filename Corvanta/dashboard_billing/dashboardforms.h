@@ -182,9 +182,15 @@ public:
     void setAuth(AuthStore *auth);
 
     const dashboard::ProfileFormTexts &texts() const { return m_texts; }
-#define PROFILE_TEXT(getter, setter)                     \
-    QString getter() const { return m_texts.getter; }    \
-    void setter(const QString &value) { setText(&dashboard::ProfileFormTexts::getter, value); }
+#define PROFILE_TEXT(getter, setter)                          \
+    QString getter() const                                    \
+    {                                                         \
+        return m_texts.getter;                                \
+    }                                                         \
+    void setter(const QString &value)                         \
+    {                                                         \
+        setText(&dashboard::ProfileFormTexts::getter, value); \
+    }
     PROFILE_TEXT(firstName, setFirstName)
     PROFILE_TEXT(lastName, setLastName)
     PROFILE_TEXT(phone, setPhone)
@@ -201,18 +207,39 @@ public:
 
     QString email() const;
     bool hasChanges() const;
-    bool yearsValid() const { return dashboard::yearsOfPracticeValid(m_texts.yearsOfPractice); }
-    QString yearsHint() const { return yearsValid() ? QString() : kYearsHint; }
-    bool canSave() const { return hasChanges() && yearsValid() && !m_isSaving; }
-    bool isSaving() const { return m_isSaving; }
+    bool yearsValid() const
+    {
+        return dashboard::yearsOfPracticeValid(m_texts.yearsOfPractice);
+    }
+    QString yearsHint() const
+    {
+        return yearsValid() ? QString() : kYearsHint;
+    }
+    bool canSave() const
+    {
+        return hasChanges() && yearsValid() && !m_isSaving;
+    }
+    bool isSaving() const
+    {
+        return m_isSaving;
+    }
     QString saveTitle() const;
-    QString saveFeedback() const { return m_saveFeedback; }
-    QString saveProblem() const { return m_saveProblem; }
+    QString saveFeedback() const
+    {
+        return m_saveFeedback;
+    }
+    QString saveProblem() const
+    {
+        return m_saveProblem;
+    }
 
     // Copies the signed-in profile into the form (all empty without one).
     Q_INVOKABLE void loadFromProfile();
     QCoro::Task<> save();
-    Q_INVOKABLE void startSave() { save(); }
+    Q_INVOKABLE void startSave()
+    {
+        save();
+    }
 
 Q_SIGNALS:
     void authChanged();

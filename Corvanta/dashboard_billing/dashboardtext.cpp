@@ -292,17 +292,19 @@ QString usageAllowanceNote(const std::optional<qint64> &limit, bool hasAllowance
                            const std::optional<QString> &planName)
 {
     if (!limit)
-        return QStringLiteral("Your account has <b>no monthly limit</b>. Corvanta will continue to answer for as long "
-                              "as you need during the beta.");
+        return QStringLiteral(
+            "Your account has <b>no monthly limit</b>. Corvanta will continue to answer for as long "
+            "as you need during the beta.");
     const QString n = QLocale::system().toString(*limit).toHtmlEscaped();
     if (hasAllowance)
         return QStringLiteral("Your <b>") + planName.value_or(QStringLiteral("plan")).toHtmlEscaped() +
                QStringLiteral("</b> plan includes <b>") + n +
                QStringLiteral(" tokens per month</b>. Buy a top-up anytime if you need more before your next reset.");
     return QStringLiteral("Every Corvanta account is allotted <b>") + n +
-           QStringLiteral(" tokens per month</b> during the beta \u2014 comfortably more than most lawyers actually "
-                          "use. When you hit the limit, Corvanta will pause until our team manually replenishes your "
-                          "tokens for the remainder of the month.");
+           QStringLiteral(
+               " tokens per month</b> during the beta \u2014 comfortably more than most lawyers actually "
+               "use. When you hit the limit, Corvanta will pause until our team manually replenishes your "
+               "tokens for the remainder of the month.");
 }
 
 QString planPriceLine(const std::optional<PlanPricing> &price)

@@ -109,7 +109,7 @@ int usedPercent(const UsageFigures &usage);      // truncated
 QString usageAllowanceNote(const std::optional<qint64> &limit, bool hasAllowance,
                            const std::optional<QString> &planName);
 
-QString planPriceLine(const std::optional<PlanPricing> &price);  // "Free", "₹2,000 + 18% GST / month", ""
+QString planPriceLine(const std::optional<PlanPricing> &price);          // "Free", "₹2,000 + 18% GST / month", ""
 QString nextPaymentAmountLine(const std::optional<PlanPricing> &price);  // "₹2,360 incl. GST" or ""
 
 // --- The profile form ------------------------------------------------------------

@@ -29,9 +29,9 @@ QVariantMap InvoiceStore::rowView(const InvoiceRow &row)
 {
     const dashboard::StatusBadge badge = dashboard::invoiceStatusBadge(row.kind, row.status);
     const std::optional<QUrl> document = dashboard::safeRemoteUrl(row.pdfUrl);
-    const QString documentState = document                 ? QStringLiteral("download")
+    const QString documentState = document                ? QStringLiteral("download")
                                   : row.kind != u"refund" ? QStringLiteral("generating")
-                                                           : QStringLiteral("none");
+                                                          : QStringLiteral("none");
     return QVariantMap{
         {QStringLiteral("id"), row.id()},
         {QStringLiteral("dateText"), dashboard::invoiceDateText(row.invoiceDate)},

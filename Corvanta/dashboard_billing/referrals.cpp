@@ -82,8 +82,8 @@ QUrl inviteMail(const QString &code)
 
 QString progressPillText(const ReferrerSummary &summary)
 {
-    const QString counts = QString::number(summary.qualifiedCount) + QStringLiteral(" of ") +
-                           QString::number(summary.required);
+    const QString counts =
+        QString::number(summary.qualifiedCount) + QStringLiteral(" of ") + QString::number(summary.required);
     return summary.unlocked ? counts + QStringLiteral(" unlocked \u2014 AirPods Pro 3")
                             : counts + QStringLiteral(" qualified");
 }
@@ -98,16 +98,16 @@ double progressValue(const ReferrerSummary &summary)
 QString outcomeText(RedeemOutcome outcome)
 {
     switch (outcome) {
-    case RedeemOutcome::attached:
-        return {};
-    case RedeemOutcome::windowPassed:
-        return QStringLiteral("Sorry \u2014 the seven-day window has passed.");
-    case RedeemOutcome::alreadyReferred:
-        return QStringLiteral("You already have a referrer on file.");
-    case RedeemOutcome::noMatch:
-        return QStringLiteral("That code didn't match anyone.");
-    case RedeemOutcome::notChecked:
-        break;
+        case RedeemOutcome::attached:
+            return {};
+        case RedeemOutcome::windowPassed:
+            return QStringLiteral("Sorry \u2014 the seven-day window has passed.");
+        case RedeemOutcome::alreadyReferred:
+            return QStringLiteral("You already have a referrer on file.");
+        case RedeemOutcome::noMatch:
+            return QStringLiteral("That code didn't match anyone.");
+        case RedeemOutcome::notChecked:
+            break;
     }
     return QStringLiteral("Couldn't check the code just now. Please try again in a moment.");
 }

@@ -22,11 +22,11 @@ class EventTransformer;
 
 // How attaching a referrer ended.
 enum class RedeemOutcome {
-    attached,        // the service accepted the code
-    windowPassed,    // 410: the seven days after signing up are over
-    alreadyReferred, // 409: a referrer is already on file
-    noMatch,         // 404 or 400: no one has that code
-    notChecked,      // anything else (no connection, session, a service fault): try again later
+    attached,         // the service accepted the code
+    windowPassed,     // 410: the seven days after signing up are over
+    alreadyReferred,  // 409: a referrer is already on file
+    noMatch,          // 404 or 400: no one has that code
+    notChecked,       // anything else (no connection, session, a service fault): try again later
 };
 
 class ReferralStore : public QObject {

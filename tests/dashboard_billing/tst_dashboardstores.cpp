@@ -1,11 +1,15 @@
 #include "apiclient.h"
 #include "billingstore.h"
+#include "demoservice.h"
+#include "endpoints.h"
 #include "eventtransformer.h"
 #include "invoicestore.h"
+#include "referralstore.h"
 #include "standinserver.h"
 #include "usagestore.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,7 +27,8 @@ const QString kUsage = QString::fromLatin1(UsageStore::kPath);
 const QString kBilling = QString::fromLatin1(BillingStore::kPath);
 const QString kInvoices = QString::fromLatin1(InvoiceStore::kPath);
 
-const QByteArray kFullUsage = R"({)"
+const QByteArray kFullUsage =
+    R"({)"
     R"("period_start": "2026-04-01", "period_end": "2026-04-30", "days_until_reset": 12,)"
     R"("credits_used": 976, "credits_limit": 1500, "percent_used": 65.1, "message_count": 34,)"
     R"("stats": {"conversations": 30, "documents": 12, "artifacts": 8},)"
@@ -115,9 +120,8 @@ private Q_SLOTS:
                           R"({"has_subscription":true,"subscription_remaining":1,"subscription_used":1,)"
                           R"("tokens_granted":1,"topup_remaining":0,"total_remaining":1}})")
             << false << true << qint64(30) << QVariant(qint64(1500)) << true << "Decoding failed: ";
-        QTest::newRow("required key missing") << QByteArray(R"({"credits_used":5,"message_count":1})") << false
-                                              << true << qint64(30) << QVariant(qint64(1500)) << true
-                                              << "Decoding failed: ";
+        QTest::newRow("required key missing") << QByteArray(R"({"credits_used":5,"message_count":1})") << false << true
+                                              << qint64(30) << QVariant(qint64(1500)) << true << "Decoding failed: ";
         QTest::newRow("empty body") << QByteArray() << false << true << qint64(30) << QVariant(qint64(1500)) << true
                                     << "No data returned";
     }
@@ -224,7 +228,8 @@ private Q_SLOTS:
                                  << QByteArray(R"({"gstin":"X","has_seen_prompt":true})") << true;
         QTest::newRow("one value") << BillingDetailsPatch{.firmOrChambers = QStringLiteral("Rao & Co")}
                                    << QByteArray(R"({"firm_or_chambers":"Rao & Co"})")
-                                   << QByteArray(R"({"firm_or_chambers":"Rao & Co","gstin":"X","has_seen_prompt":true})")
+                                   << QByteArray(
+                                          R"({"firm_or_chambers":"Rao & Co","gstin":"X","has_seen_prompt":true})")
                                    << true;
         QTest::newRow("cleared GSTIN is null")
             << BillingDetailsPatch{.gstin = std::optional<QString>()} << QByteArray(R"({"gstin":null})")
@@ -365,8 +370,9 @@ private Q_SLOTS:
             return Reply::json(R"({"billing_state":"Goa","gstin":"27AAPFU0939F1ZV","firm_or_chambers":"Rao",)"
                                R"("has_seen_prompt":true})");
         });
-        m_server->route("GET", kInvoices,
-                        [](const Request &) { return Reply::json("[" + invoiceJson("subscription", "CRV/1", 1) + "]"); });
+        m_server->route("GET", kInvoices, [](const Request &) {
+            return Reply::json("[" + invoiceJson("subscription", "CRV/1", 1) + "]");
+        });
         QCoro::waitFor(m_usage->refresh());
         QCoro::waitFor(m_billing->load());
         QCoro::waitFor(m_invoices->load());
@@ -398,6 +404,43 @@ private Q_SLOTS:
         QVERIFY(!m_billing->isLoading());
         QCOMPARE(m_invoices->count(), 0);
         QVERIFY(!m_invoices->isLoading());
+    }
+
+    // The demo account the stand-in serves fills every store: a plan, usage,
+    // billing details, a payment and a refund, and a referral summary.
+    void demoAccount()
+    {
+        DemoService demo(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
+        const LoginRequest body{.email = DemoService::kEmail, .password = DemoService::kPassword};
+        const LoginResponse login = QCoro::waitFor(Endpoints::login(*m_api, body));
+        const AuthTokens tokens{login.accessToken, login.refreshToken, login.csrfToken};
+        m_api->authProvider = [tokens]() -> std::optional<AuthTokens> { return tokens; };
+
+        QCoro::waitFor(m_usage->refresh());
+        QCOMPARE(m_usage->lastError(), std::nullopt);
+        QVERIFY(m_usage->values().hasSubscription);
+        QVERIFY(dashboard::pricing(m_usage->values().planSlug).has_value());
+        QVERIFY(m_usage->values().periodEnd.has_value());
+
+        QCoro::waitFor(m_invoices->load());
+        QCOMPARE(m_invoices->lastError(), std::nullopt);
+        const QList<InvoiceRow> &rows = m_invoices->rowList();
+        QVERIFY(std::any_of(rows.begin(), rows.end(), [](const InvoiceRow &r) { return r.kind == u"refund"; }));
+        QVERIFY(m_invoices->latestPayment().has_value());
+        QVERIFY(dashboard::safeRemoteUrl(m_invoices->latestPayment()->pdfUrl).has_value());
+
+        QCoro::waitFor(m_billing->load());
+        QVERIFY(m_billing->values().gstin.has_value());
+        // Emptying the GSTIN clears it on the service.
+        QVERIFY(QCoro::waitFor(m_billing->save(BillingDetailsPatch{.gstin = std::optional<QString>()})));
+        QCOMPARE(m_billing->values().gstin, std::nullopt);
+        QVERIFY(m_billing->values().firmOrChambers.has_value());
+
+        ReferralStore referrals(m_api.get(), m_transformer.get());
+        QCoro::waitFor(referrals.load());
+        QVERIFY(referrals.summary().has_value());
+        QVERIFY(referrals.summary()->code.value_or(QString()).startsWith(QStringLiteral("VARO-")));
+        QVERIFY(!referrals.summary()->hasReferrer);
     }
 
 private:

@@ -62,8 +62,8 @@ private Q_SLOTS:
         QTest::newRow("ten lakh") << qint64(2000000) << QStringLiteral("\u20B920,00,000");
         QTest::newRow("crore") << qint64(123456789) << QStringLiteral("\u20B912,34,56,789");
         QTest::newRow("refund, minus sign U+2212") << qint64(-1180) << kMinusRupee + QStringLiteral("1,180");
-        QTest::newRow("smallest integer") << std::numeric_limits<qint64>::min()
-                                           << kMinusRupee + QStringLiteral("92,23,37,20,36,85,47,75,808");
+        QTest::newRow("smallest integer")
+            << std::numeric_limits<qint64>::min() << kMinusRupee + QStringLiteral("92,23,37,20,36,85,47,75,808");
     }
     void rupees()
     {
@@ -77,11 +77,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initials");
         QTest::addColumn<QString>("first");
-        QTest::newRow("three words") << "asha rao menon" << "AR" << "asha";
-        QTest::newRow("one word") << "Counselor" << "C" << "Counselor";
-        QTest::newRow("spaces around and between") << "  Asha   Rao " << "AR" << "Asha";
-        QTest::newRow("only spaces") << "   " << "" << "   ";
-        QTest::newRow("a tab is an ordinary character") << "Asha\tRao Iyer" << "AI" << "Asha\tRao";
+        QTest::newRow("three words") << "asha rao menon"
+                                     << "AR"
+                                     << "asha";
+        QTest::newRow("one word") << "Counselor"
+                                  << "C"
+                                  << "Counselor";
+        QTest::newRow("spaces around and between") << "  Asha   Rao "
+                                                   << "AR"
+                                                   << "Asha";
+        QTest::newRow("only spaces") << "   "
+                                     << ""
+                                     << "   ";
+        QTest::newRow("a tab is an ordinary character") << "Asha\tRao Iyer"
+                                                        << "AI"
+                                                        << "Asha\tRao";
     }
     void names()
     {
@@ -138,8 +148,8 @@ private Q_SLOTS:
     void calendarDates_data()
     {
         QTest::addColumn<QByteArray>("zone");
-        for (const char *zone : {"Asia/Kolkata", "Asia/Tokyo", "America/New_York", "Pacific/Kiritimati",
-                                 "Pacific/Pago_Pago"})
+        for (const char *zone :
+             {"Asia/Kolkata", "Asia/Tokyo", "America/New_York", "Pacific/Kiritimati", "Pacific/Pago_Pago"})
             QTest::newRow(zone) << QByteArray(zone);
     }
     void calendarDates()
@@ -180,15 +190,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("label");
         QTest::addColumn<QColor>("foreground");
-        QTest::newRow("refund processed") << "refund" << "PROCESSED" << "Refunded" << Palette::danger();
-        QTest::newRow("refund pending") << "refund" << "pending" << "Pending" << Palette::danger();
-        QTest::newRow("Refund is a payment") << "Refund" << "processed" << "Processed" << palette->textSecondary();
-        QTest::newRow("paid") << "subscription" << "Paid" << "Paid" << Palette::success();
-        QTest::newRow("refunded") << "subscription" << "refunded" << "Refunded" << Palette::danger();
-        QTest::newRow("cancelled") << "subscription" << "cancelled" << "Cancelled" << palette->textSecondary();
-        QTest::newRow("canceled") << "subscription" << "canceled" << "Canceled" << palette->textSecondary();
-        QTest::newRow("two words") << "subscription" << "payment pending" << "Payment Pending"
-                                   << palette->textSecondary();
+        QTest::newRow("refund processed") << "refund"
+                                          << "PROCESSED"
+                                          << "Refunded" << Palette::danger();
+        QTest::newRow("refund pending") << "refund"
+                                        << "pending"
+                                        << "Pending" << Palette::danger();
+        QTest::newRow("Refund is a payment") << "Refund"
+                                             << "processed"
+                                             << "Processed" << palette->textSecondary();
+        QTest::newRow("paid") << "subscription"
+                              << "Paid"
+                              << "Paid" << Palette::success();
+        QTest::newRow("refunded") << "subscription"
+                                  << "refunded"
+                                  << "Refunded" << Palette::danger();
+        QTest::newRow("cancelled") << "subscription"
+                                   << "cancelled"
+                                   << "Cancelled" << palette->textSecondary();
+        QTest::newRow("canceled") << "subscription"
+                                  << "canceled"
+                                  << "Canceled" << palette->textSecondary();
+        QTest::newRow("two words") << "subscription"
+                                   << "payment pending"
+                                   << "Payment Pending" << palette->textSecondary();
     }
     void statusBadges()
     {
@@ -247,8 +272,8 @@ private Q_SLOTS:
     void refundMail()
     {
         InvoiceRow refund{.kind = "refund", .invoiceNumber = "R1", .invoiceDate = "2026-05-02", .amountInr = -1180};
-        InvoiceRow payment{.kind = "subscription", .invoiceNumber = "CRV/1", .invoiceDate = "2026-04-29",
-                           .amountInr = 2360};
+        InvoiceRow payment{
+            .kind = "subscription", .invoiceNumber = "CRV/1", .invoiceDate = "2026-04-29", .amountInr = 2360};
         QCOMPARE(latestPayment({refund, payment, payment})->invoiceNumber, QStringLiteral("CRV/1"));
         QCOMPARE(latestPayment({refund}), std::nullopt);
         InvoiceRow capital = refund;
@@ -270,13 +295,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("slug");
         QTest::addColumn<QString>("priceLine");
         QTest::addColumn<QString>("amountLine");
-        QTest::newRow("professional") << "professional" << "\u20B92,000 + 18% GST / month" << "\u20B92,360 incl. GST";
-        QTest::newRow("essentials") << "essentials" << "\u20B91,000 + 18% GST / month" << "\u20B91,180 incl. GST";
-        QTest::newRow("student") << "student" << "Free" << "";
-        QTest::newRow("capitalised") << "Professional" << "" << "";
-        QTest::newRow("leading blank") << " professional" << "" << "";
-        QTest::newRow("unknown") << "pro" << "" << "";
-        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("professional") << "professional"
+                                      << "\u20B92,000 + 18% GST / month"
+                                      << "\u20B92,360 incl. GST";
+        QTest::newRow("essentials") << "essentials"
+                                    << "\u20B91,000 + 18% GST / month"
+                                    << "\u20B91,180 incl. GST";
+        QTest::newRow("student") << "student"
+                                 << "Free"
+                                 << "";
+        QTest::newRow("capitalised") << "Professional"
+                                     << ""
+                                     << "";
+        QTest::newRow("leading blank") << " professional"
+                                       << ""
+                                       << "";
+        QTest::newRow("unknown") << "pro"
+                                 << ""
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "";
     }
     void plans()
     {
@@ -303,8 +342,8 @@ private Q_SLOTS:
                                               << std::optional<qint64>(1500) << 50 << false;
         QTest::newRow("no limit at all") << true << qint64(0) << std::optional<qint64>() << qint64(750)
                                          << std::optional<qint64>() << 0 << false;
-        QTest::newRow("limit 0, no division") << false << qint64(0) << std::optional<qint64>(0) << qint64(10)
-                                              << std::optional<qint64>(0) << 0 << false;
+        QTest::newRow("limit 0, no division")
+            << false << qint64(0) << std::optional<qint64>(0) << qint64(10) << std::optional<qint64>(0) << 0 << false;
         QTest::newRow("over the limit") << false << qint64(0) << std::optional<qint64>(1000) << qint64(5000)
                                         << std::optional<qint64>(1000) << 100 << false;
         QTest::newRow("999 of 1000 truncates") << false << qint64(0) << std::optional<qint64>(1000) << qint64(999)
@@ -341,12 +380,12 @@ private Q_SLOTS:
         QTest::newRow("beta allotment") << std::optional<qint64>(0) << false << QVariant()
                                         << "Every Corvanta account is allotted <b>0 tokens per month</b>";
         // A plan name is text: markdown and markup in it stay literal.
-        QTest::newRow("markdown link in the name") << std::optional<qint64>(10) << true
-                                                   << QVariant("[x](https://evil.example)")
-                                                   << "Your <b>[x](https://evil.example)</b> plan";
-        QTest::newRow("markup in the name") << std::optional<qint64>(10) << true
-                                            << QVariant("<a href=\"https://evil.example\">Pro</a>")
-                                            << "Your <b>&lt;a href=&quot;https://evil.example&quot;&gt;Pro&lt;/a&gt;</b>";
+        QTest::newRow("markdown link in the name")
+            << std::optional<qint64>(10) << true << QVariant("[x](https://evil.example)")
+            << "Your <b>[x](https://evil.example)</b> plan";
+        QTest::newRow("markup in the name")
+            << std::optional<qint64>(10) << true << QVariant("<a href=\"https://evil.example\">Pro</a>")
+            << "Your <b>&lt;a href=&quot;https://evil.example&quot;&gt;Pro&lt;/a&gt;</b>";
     }
     void allowanceNote()
     {
@@ -431,7 +470,8 @@ private Q_SLOTS:
         QVERIFY(!yearsOfPracticeValid(form.yearsOfPractice));
         form.yearsOfPractice.clear();
         QVERIFY(yearsOfPracticeValid(form.yearsOfPractice));
-        QCOMPARE(profilePatch(form, stored).yearsOfPractice, std::optional<std::optional<qint64>>(std::optional<qint64>()));
+        QCOMPARE(profilePatch(form, stored).yearsOfPractice,
+                 std::optional<std::optional<qint64>>(std::optional<qint64>()));
         form.yearsOfPractice = QStringLiteral("13");
         QCOMPARE(profilePatch(form, stored).yearsOfPractice, std::optional<std::optional<qint64>>(qint64(13)));
 
@@ -442,8 +482,8 @@ private Q_SLOTS:
         QCOMPARE(profilePatch(form, stored), ProfileUpdatePatch{});
         form.practiceAreasRaw = QStringLiteral("Corporate, Tax");
         patch = profilePatch(form, stored);
-        QCOMPARE(patch.practiceAreas,
-                 std::optional<std::optional<QStringList>>(QStringList{QStringLiteral("Corporate"), QStringLiteral("Tax")}));
+        QCOMPARE(patch.practiceAreas, std::optional<std::optional<QStringList>>(
+                                          QStringList{QStringLiteral("Corporate"), QStringLiteral("Tax")}));
         patch.practiceAreas.reset();
         QCOMPARE(patch, ProfileUpdatePatch{});
         form.practiceAreasRaw = QStringLiteral(" , ,");
@@ -458,15 +498,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("lower case") << "27aapfu0939f1zv" << "27AAPFU0939F1ZV";
-        QTest::newRow("a sixteenth character") << "27AAPFU0939F1ZVX" << "27AAPFU0939F1ZV";
-        QTest::newRow("pasted, long, lower case") << "27aapfu0939f1zv and more" << "27AAPFU0939F1ZV";
-        QTest::newRow("short") << "29abc" << "29ABC";
-        QTest::newRow("ß becomes SS") << "ß" << "SS";
-        QTest::newRow("combining marks count once") << QString::fromUtf8("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"
-                                                                         "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"
-                                                                         "e\u0301e\u0301e\u0301e\u0301")
-                                                     << QString::fromUtf8("E\u0301").repeated(15);
+        QTest::newRow("lower case") << "27aapfu0939f1zv"
+                                    << "27AAPFU0939F1ZV";
+        QTest::newRow("a sixteenth character") << "27AAPFU0939F1ZVX"
+                                               << "27AAPFU0939F1ZV";
+        QTest::newRow("pasted, long, lower case") << "27aapfu0939f1zv and more"
+                                                  << "27AAPFU0939F1ZV";
+        QTest::newRow("short") << "29abc"
+                               << "29ABC";
+        QTest::newRow("ß becomes SS") << "ß"
+                                      << "SS";
+        QTest::newRow("combining marks count once") << QString::fromUtf8(
+                                                           "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"
+                                                           "e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"
+                                                           "e\u0301e\u0301e\u0301e\u0301")
+                                                    << QString::fromUtf8("E\u0301").repeated(15);
     }
     void gstin()
     {

@@ -25,7 +25,8 @@ using standin::Request;
 
 namespace {
 
-const QByteArray kUsage = R"({)"
+const QByteArray kUsage =
+    R"({)"
     R"("period_start": "2026-04-01", "period_end": "2026-04-30", "days_until_reset": 12,)"
     R"("credits_used": 976, "credits_limit": 1500, "percent_used": 65.1, "message_count": 34,)"
     R"("stats": {"conversations": 30, "documents": 12, "artifacts": 8},)"
@@ -34,7 +35,8 @@ const QByteArray kUsage = R"({)"
     R"("plan_slug": "professional", "plan_name": "Corvanta Professional"})"
     R"(})";
 
-const QByteArray kInvoices = R"([)"
+const QByteArray kInvoices =
+    R"([)"
     R"({"kind":"refund","invoice_number":"CRV/2627/000007-R","invoice_date":"2026-05-02",)"
     R"("description":"Refund — Professional plan","amount_inr":-2360,"status":"processed","pdf_url":null},)"
     R"({"kind":"subscription","invoice_number":"CRV/2627/000007","invoice_date":"2026-04-29",)"
@@ -64,12 +66,18 @@ UserProfile sampleUser()
 
 QList<ChatSession> sessions(int count)
 {
-    static const char *titles[] = {"Section 34 challenge to the award", "Cheque bounce notice under Section 138",
-                                   "Bail in a commercial fraud case", "GST show-cause notice reply",
-                                   "Specific performance of an agreement to sell", "Tenant eviction under the Rent Act",
-                                   "Trademark opposition in class 25", "Arbitration clause in a JV agreement",
-                                   "Limitation for a money suit", "Anticipatory bail, Section 438",
-                                   "RERA complaint on delayed possession", "Writ against a tender rejection"};
+    static const char *titles[] = {"Section 34 challenge to the award",
+                                   "Cheque bounce notice under Section 138",
+                                   "Bail in a commercial fraud case",
+                                   "GST show-cause notice reply",
+                                   "Specific performance of an agreement to sell",
+                                   "Tenant eviction under the Rent Act",
+                                   "Trademark opposition in class 25",
+                                   "Arbitration clause in a JV agreement",
+                                   "Limitation for a money suit",
+                                   "Anticipatory bail, Section 438",
+                                   "RERA complaint on delayed possession",
+                                   "Writ against a tender rejection"};
     QList<ChatSession> out;
     for (int i = 0; i < count; ++i) {
         ChatSession s;
@@ -117,9 +125,8 @@ private Q_SLOTS:
         m_invoices = std::make_unique<InvoiceStore>(m_api.get());
         m_sessions->setSessions(sessions(12));
 
-        m_server->route("GET", QString::fromLatin1(UsageStore::kPath), [](const Request &) {
-            return Reply::json(kUsage);
-        });
+        m_server->route("GET", QString::fromLatin1(UsageStore::kPath),
+                        [](const Request &) { return Reply::json(kUsage); });
         m_server->route("GET", QString::fromLatin1(BillingStore::kPath), [](const Request &) {
             return Reply::json(R"({"billing_state":"Maharashtra","gstin":"27AAPFU0939F1ZV",)"
                                R"("firm_or_chambers":"Rao & Associates","has_seen_prompt":true})");
@@ -135,9 +142,8 @@ private Q_SLOTS:
                 state[it.key()] = it.value();
             return Reply::json(QJsonDocument(state));
         });
-        m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath), [](const Request &) {
-            return Reply::json(kInvoices);
-        });
+        m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
+                        [](const Request &) { return Reply::json(kInvoices); });
         m_server->route("PATCH", QStringLiteral("/api/auth/profile"), [](const Request &request) {
             UserProfile user = sampleUser();
             const QJsonObject patch = request.json().object();
@@ -186,16 +192,13 @@ private Q_SLOTS:
         QVERIFY(load());
         QQuickItem *more = find("dashboard.recentChats.showMore");
         QVERIFY(more && more->isVisible());
-        QCOMPARE(shownRecentChats(),
-                 5);
+        QCOMPARE(shownRecentChats(), 5);
         m_harness->click(more);
         m_harness->settle();
-        QCOMPARE(shownRecentChats(),
-                 12);
+        QCOMPARE(shownRecentChats(), 12);
         m_harness->click(more);
         m_harness->settle();
-        QCOMPARE(shownRecentChats(),
-                 5);
+        QCOMPARE(shownRecentChats(), 5);
 
         QSignalSpy opened(m_harness->root(), SIGNAL(openChatRequested(QString)));
         m_harness->click(find("dashboard.recentChat.s3"));
@@ -323,9 +326,8 @@ private Q_SLOTS:
         m_server->route("GET", QString::fromLatin1(UsageStore::kPath), [](const Request &) {
             return Reply::json(R"({"days_until_reset":0,"credits_used":120,"message_count":4,"credits_limit":1500})");
         });
-        m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath), [](const Request &) {
-            return Reply::json("[]");
-        });
+        m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
+                        [](const Request &) { return Reply::json("[]"); });
         QCoro::waitFor(m_usage->refresh());
         QCoro::waitFor(m_invoices->load());
         m_harness->settle(300);
@@ -334,9 +336,8 @@ private Q_SLOTS:
         shoot(QStringLiteral("dashboard-beta-") + appearance);
 
         // The invoices failing.
-        m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath), [](const Request &) {
-            return Reply::json(R"({"error":"unavailable"})", 503);
-        });
+        m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
+                        [](const Request &) { return Reply::json(R"({"error":"unavailable"})", 503); });
         QCoro::waitFor(m_invoices->load());
         m_harness->settle(300);
         QVERIFY(find("invoices.error")->isVisible());

@@ -73,7 +73,8 @@ private Q_SLOTS:
         m_api = std::make_unique<APIClient>(m_server->baseUrl());
         m_transformer = std::make_unique<EventTransformer>();
         m_store = std::make_unique<ReferralStore>(m_api.get(), m_transformer.get());
-        m_server->route("GET", kMe, [](const Request &) { return Reply::json(summaryJson("VARO-7KQ2MX", 3, 10, false, false)); });
+        m_server->route("GET", kMe,
+                        [](const Request &) { return Reply::json(summaryJson("VARO-7KQ2MX", 3, 10, false, false)); });
     }
 
     void cleanup()
@@ -93,19 +94,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("lower case") << "varo-7kq2mx" << "VARO-7KQ2MX" << true;
-        QTest::newRow("spaces around, pasted") << "  VARO-7KQ2MX \n" << "VARO-7KQ2MX" << true;
-        QTest::newRow("space, underscore, dot dropped") << "VARO_ 7K.Q2MX" << "VARO7KQ2MX" << false;
-        QTest::newRow("over-long keeps 11") << "VARO-7KQ2MXABCDEF" << "VARO-7KQ2MX" << true;
-        QTest::newRow("a twelfth character never shows") << "VARO-7KQ2MX9" << "VARO-7KQ2MX" << true;
-        QTest::newRow("ß becomes SS") << "varo-ßab12" << "VARO-SSAB12" << true;
+        QTest::newRow("lower case") << "varo-7kq2mx"
+                                    << "VARO-7KQ2MX" << true;
+        QTest::newRow("spaces around, pasted") << "  VARO-7KQ2MX \n"
+                                               << "VARO-7KQ2MX" << true;
+        QTest::newRow("space, underscore, dot dropped") << "VARO_ 7K.Q2MX"
+                                                        << "VARO7KQ2MX" << false;
+        QTest::newRow("over-long keeps 11") << "VARO-7KQ2MXABCDEF"
+                                            << "VARO-7KQ2MX" << true;
+        QTest::newRow("a twelfth character never shows") << "VARO-7KQ2MX9"
+                                                         << "VARO-7KQ2MX" << true;
+        QTest::newRow("ß becomes SS") << "varo-ßab12"
+                                      << "VARO-SSAB12" << true;
         QTest::newRow("emoji dropped") << QString::fromUtf8("VARO-7K\xF0\x9F\x98\x80Q2MX") << "VARO-7KQ2MX" << true;
         QTest::newRow("other dashes dropped") << QString::fromUtf8("VARO\u20137KQ2MX") << "VARO7KQ2MX" << false;
-        QTest::newRow("accented capital kept, refused") << QString::fromUtf8("VARO-\u00C97KQ2M") << QString::fromUtf8("VARO-\u00C97KQ2M") << false;
-        QTest::newRow("Devanagari digits kept, refused") << QString::fromUtf8("VARO-\u0967\u0968\u0969ABC") << QString::fromUtf8("VARO-\u0967\u0968\u0969ABC") << false;
-        QTest::newRow("five characters") << "VARO-7KQ2M" << "VARO-7KQ2M" << false;
-        QTest::newRow("prefix without hyphen") << "VARO7KQ2MX" << "VARO7KQ2MX" << false;
-        QTest::newRow("empty") << "" << "" << false;
+        QTest::newRow("accented capital kept, refused")
+            << QString::fromUtf8("VARO-\u00C97KQ2M") << QString::fromUtf8("VARO-\u00C97KQ2M") << false;
+        QTest::newRow("Devanagari digits kept, refused") << QString::fromUtf8("VARO-\u0967\u0968\u0969ABC")
+                                                         << QString::fromUtf8("VARO-\u0967\u0968\u0969ABC") << false;
+        QTest::newRow("five characters") << "VARO-7KQ2M"
+                                         << "VARO-7KQ2M" << false;
+        QTest::newRow("prefix without hyphen") << "VARO7KQ2MX"
+                                               << "VARO7KQ2MX" << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
     }
     void normalizedCode()
     {
@@ -152,7 +164,8 @@ private Q_SLOTS:
         QCoro::waitFor(m_store->load());
         QVERIFY(m_store->hasSummary());
         QVERIFY(m_store->lastError().value_or(QString()).startsWith(QStringLiteral("HTTP 502")));
-        m_server->route("GET", kMe, [](const Request &) { return Reply::json(summaryJson("VARO-7KQ2MX", 4, 10, false, false)); });
+        m_server->route("GET", kMe,
+                        [](const Request &) { return Reply::json(summaryJson("VARO-7KQ2MX", 4, 10, false, false)); });
         QCoro::waitFor(m_store->load());
         QCOMPARE(m_store->lastError(), std::nullopt);
         QCOMPARE(m_store->summary()->qualifiedCount, 4);
@@ -233,7 +246,9 @@ private Q_SLOTS:
         QVERIFY(loadScreen());
         openWidget();
         typeCode(QStringLiteral("varo-abc123"));
-        m_server->route("GET", kMe, [](const Request &) { return Reply::json(summaryJson("VARO-OTHER1", 1, 10, false, false)).after(150); });
+        m_server->route("GET", kMe, [](const Request &) {
+            return Reply::json(summaryJson("VARO-OTHER1", 1, 10, false, false)).after(150);
+        });
         m_store->load();
         QTest::qWait(20);
         m_api->advanceSignInEpoch();
@@ -290,7 +305,9 @@ private Q_SLOTS:
     void attachHidesWidget()
     {
         m_server->route("POST", kRedeem, [this](const Request &) {
-            m_server->route("GET", kMe, [](const Request &) { return Reply::json(summaryJson("VARO-7KQ2MX", 3, 10, false, true)); });
+            m_server->route("GET", kMe, [](const Request &) {
+                return Reply::json(summaryJson("VARO-7KQ2MX", 3, 10, false, true));
+            });
             return Reply::json(R"({"status":"ok"})");
         });
         QVERIFY(loadScreen());
@@ -329,7 +346,8 @@ private Q_SLOTS:
         QVERIFY(loadScreen());
         shoot(QStringLiteral("referrals-progress-") + appearance);
 
-        m_server->route("GET", kMe, [](const Request &) { return Reply::json(summaryJson("VARO-7KQ2MX", 10, 10, true, true)); });
+        m_server->route("GET", kMe,
+                        [](const Request &) { return Reply::json(summaryJson("VARO-7KQ2MX", 10, 10, true, true)); });
         QCoro::waitFor(m_store->load());
         m_harness->settle(200);
         QVERIFY(find("referrals.confirmDelivery")->isVisible());
