@@ -65,15 +65,21 @@ AppState::AppState(QObject *parent) : QObject(parent)
     step("activeChat");
     m_sessionList = std::make_unique<SessionListStore>(m_api.get());
     step("sessionList");
-    // VaultStore, MatterStore, ReferralStore: built here once they exist.
+    // VaultStore, MatterStore: built here once they exist.
+    m_referrals = std::make_unique<ReferralStore>(m_api.get(), m_eventTransformer.get());
+    step("referrals");
     m_ovia = std::make_unique<OviaStore>(m_api.get(), m_eventTransformer.get());
     step("ovia");
     m_announcement = std::make_unique<AnnouncementStore>(m_api.get(), m_eventTransformer.get());
     step("announcement");
-    // UsageStore: built here once it exists.
+    m_usage = std::make_unique<UsageStore>(m_api.get(), m_eventTransformer.get());
+    step("usage");
     m_devices = std::make_unique<DevicesStore>(*m_api);
     step("devices");
-    // BillingStore, InvoiceStore: built here once they exist.
+    m_billing = std::make_unique<BillingStore>(m_api.get());
+    step("billing");
+    m_invoices = std::make_unique<InvoiceStore>(m_api.get());
+    step("invoices");
 
     // The chat store's long-turn completion posts "Research complete" and reads
     // the answer aloud.
@@ -178,8 +184,11 @@ void AppState::resetUserData()
     m_ovia->reset();
     NotificationService::instance()->reset();
     VoiceService::instance()->resetForSignOut();
-    // The vault, matters, referrals, usage, billing and invoice stores are
-    // reset here too, once they exist.
+    m_usage->resetUserData();
+    m_billing->resetUserData();
+    m_invoices->resetUserData();
+    m_referrals->resetUserData();
+    // The vault and matters stores are reset here too, once they exist.
 }
 
 const QList<Matter> &AppState::matters() const

@@ -20,12 +20,16 @@
 #include "announcementstore.h"
 #include "apiclient.h"
 #include "authstore.h"
+#include "billingstore.h"
 #include "devicesstore.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
+#include "invoicestore.h"
 #include "oviastore.h"
 #include "records.h"
+#include "referralstore.h"
 #include "sessionliststore.h"
+#include "usagestore.h"
 
 #include <QList>
 #include <QObject>
@@ -51,6 +55,10 @@ class AppState : public QObject {
     Q_PROPERTY(SessionListStore *sessionList READ sessionList CONSTANT)
     Q_PROPERTY(AnnouncementStore *announcement READ announcement CONSTANT)
     Q_PROPERTY(DevicesStore *devices READ devices CONSTANT)
+    Q_PROPERTY(UsageStore *usage READ usage CONSTANT)
+    Q_PROPERTY(ReferralStore *referrals READ referrals CONSTANT)
+    Q_PROPERTY(BillingStore *billing READ billing CONSTANT)
+    Q_PROPERTY(InvoiceStore *invoices READ invoices CONSTANT)
     Q_PROPERTY(OviaStore *ovia READ ovia CONSTANT)
 
     Q_PROPERTY(qint64 newChatRequestToken READ newChatRequestToken WRITE setNewChatRequestToken NOTIFY
@@ -91,6 +99,10 @@ public:
     SessionListStore *sessionList() const { return m_sessionList.get(); }
     AnnouncementStore *announcement() const { return m_announcement.get(); }
     DevicesStore *devices() const { return m_devices.get(); }
+    UsageStore *usage() const { return m_usage.get(); }
+    ReferralStore *referrals() const { return m_referrals.get(); }
+    BillingStore *billing() const { return m_billing.get(); }
+    InvoiceStore *invoices() const { return m_invoices.get(); }
     OviaStore *ovia() const { return m_ovia.get(); }
     NotificationService *notifications() const;
 
@@ -176,13 +188,13 @@ private:
     std::unique_ptr<SessionListStore> m_sessionList;
     // VaultStore: its slot, once the vault store exists.
     // MatterStore: its slot, once the matters store exists (then matters() reads it).
-    // ReferralStore: its slot, once the referral store exists.
+    std::unique_ptr<ReferralStore> m_referrals;
     std::unique_ptr<OviaStore> m_ovia;
     std::unique_ptr<AnnouncementStore> m_announcement;
-    // UsageStore: its slot, once the usage store exists.
+    std::unique_ptr<UsageStore> m_usage;
     std::unique_ptr<DevicesStore> m_devices;
-    // BillingStore: its slot, once the billing store exists.
-    // InvoiceStore: its slot, once the invoice store exists.
+    std::unique_ptr<BillingStore> m_billing;
+    std::unique_ptr<InvoiceStore> m_invoices;
 
     static inline QPointer<AppState> s_instance;
 };

@@ -47,7 +47,12 @@ void RootController::afterSignIn()
 
 QCoro::Task<> RootController::refreshAfterSignIn()
 {
-    // UsageStore.refresh is awaited here once the usage store exists.
+    const QPointer<RootController> self(this);
+    const QPointer<AppState> app = m_app;
+    if (app)
+        co_await app->usage()->refresh();
+    if (!self)
+        co_return;
     co_await m_passkeyNudge->nudge();
 }
 
@@ -58,11 +63,15 @@ void RootController::seedSampleData(AppState &app)
     ::seedSampleData(SampleDataTargets{
         .sessionList = app.sessionList(),
         .activeChat = app.activeChat(),
-        // The matters, vault and referral stores take their sample data here
-        // once they exist.
+        // The matters and vault stores take their sample data here once they
+        // exist.
         .setMatters = {},
         .setVaultDocuments = {},
-        .setReferralSummary = {},
+        .setReferralSummary =
+            [referrals = QPointer<ReferralStore>(app.referrals())](const ReferrerSummary &summary) {
+                if (referrals)
+                    referrals->setSummary(summary);
+            },
         .setTips =
             [ovia](const QList<OviaTip> &tips, const OviaTip &current) {
                 if (ovia) {

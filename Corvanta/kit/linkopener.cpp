@@ -129,6 +129,21 @@ bool LinkOpener::openUrl(const QUrl &url)
     return hand(url);
 }
 
+bool LinkOpener::isAllowedMail(const QUrl &url)
+{
+    return url.isValid() && url.scheme().toLower() == QLatin1String("mailto") && url.host().isEmpty() &&
+           url.userInfo().isEmpty() && !url.path().contains(u'/');
+}
+
+bool LinkOpener::openMail(const QUrl &url)
+{
+    if (!isAllowedMail(url)) {
+        qCWarning(lcKit, "mail address refused scheme=%s", qPrintable(url.scheme()));
+        return false;
+    }
+    return hand(url);
+}
+
 bool LinkOpener::openFile(const QString &path)
 {
     if (!isAllowedFile(path)) {

@@ -10,7 +10,7 @@
 // The one way the application hands something to another program.
 //
 // Links open only when they are absolute http or https URLs with a host and
-// no user name or password in them. Files open only when they lie inside the
+// no user name or password in them; mail addresses go through openMail(). Files open only when they lie inside the
 // application's cache folder (after symbolic links are resolved), are regular
 // files without an execute bit, and are documents or images by name and not an
 // executable, script or launcher by content. Everything else is refused with a
@@ -30,10 +30,14 @@ public:
 
     // Opens an http(s) link with the default browser, or a file: URL as openFile does.
     Q_INVOKABLE bool openUrl(const QUrl &url);
+    // Opens a mailto address (a new message) with the default mail application.
+    Q_INVOKABLE bool openMail(const QUrl &url);
     // Opens a file the application wrote under its cache folder with its default application.
     Q_INVOKABLE bool openFile(const QString &path);
 
     static bool isAllowedLink(const QUrl &url);
+    // A mailto address with no host, user name or path separator in it.
+    static bool isAllowedMail(const QUrl &url);
     // The cache folder defaults to QStandardPaths::CacheLocation.
     bool isAllowedFile(const QString &path) const;
 

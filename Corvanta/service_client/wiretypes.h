@@ -644,10 +644,12 @@ struct InvoiceRow {
     bool operator==(const InvoiceRow &) const = default;
 };
 
+// Three states per field: absent (left out, the service keeps its value), null
+// (the service clears it) and a value.
 struct BillingDetailsPatch {
-    std::optional<QString> billingState = {};
-    std::optional<QString> gstin = {};
-    std::optional<QString> firmOrChambers = {};
+    std::optional<std::optional<QString>> billingState = {};
+    std::optional<std::optional<QString>> gstin = {};
+    std::optional<std::optional<QString>> firmOrChambers = {};
     static constexpr auto fields = std::tuple{
         json::field("billingState", &BillingDetailsPatch::billingState),
         json::field("gstin", &BillingDetailsPatch::gstin),

@@ -82,7 +82,8 @@ private Q_SLOTS:
         AppState app;
         QCOMPARE(app.constructionLog(),
                  (QStringList{"counters", "api", "auth", "callbacks", "eventBus", "onSignOut", "eventTransformer",
-                              "activeChat", "sessionList", "ovia", "announcement", "devices"}));
+                              "activeChat", "sessionList", "referrals", "ovia", "announcement", "usage", "devices",
+                              "billing", "invoices"}));
         QCOMPARE(app.api()->baseURL(), m_server->baseUrl());
         for (qint64 counter : {app.newChatRequestToken(), app.showChatRequestToken(), app.dashboardRequestToken(),
                                app.vaultRequestToken(), app.mattersRequestToken(), app.referralsRequestToken()})
@@ -336,6 +337,14 @@ private Q_SLOTS:
         SignedInDevice device;
         device.id = QStringLiteral("d1");
         app.devices()->setDevices({device});
+        app.invoices()->setRows({InvoiceStore::sampleInvoice()});
+        app.referrals()->setSummary(ReferrerSummary{.code = QStringLiteral("VARO-A1B2C3"), .required = 10});
+        qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");  // sample figures without a request
+        QCoro::waitFor(app.usage()->refresh());
+        QCoro::waitFor(app.billing()->load());
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        QVERIFY(app.usage()->values().hasSubscription);
+        QVERIFY(app.billing()->values().firmOrChambers);
 
         QCoro::waitFor(app.auth()->signOut());
         QVERIFY(!app.auth()->isAuthenticated());
@@ -345,6 +354,10 @@ private Q_SLOTS:
         QVERIFY(app.sessionList()->sessions().isEmpty());
         QVERIFY(app.announcement()->announcements().isEmpty());
         QVERIFY(app.devices()->devices().isEmpty());
+        QCOMPARE(app.usage()->values(), UsageValues{});
+        QCOMPARE(app.billing()->values(), dashboard::BillingValues{});
+        QCOMPARE(app.invoices()->count(), 0);
+        QVERIFY(!app.referrals()->hasSummary());
         QVERIFY(app.notifications()->issued().isEmpty());
         QCOMPARE(m_server->requestsTo(QStringLiteral("/api/auth/logout")).size(), 1);
     }

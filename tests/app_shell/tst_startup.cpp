@@ -118,11 +118,15 @@ private Q_SLOTS:
         QCoro::waitFor(root.startUp());
         QVERIFY(app.auth()->isAuthenticated());
         QCOMPARE(app.auth()->currentUser()->email, QStringLiteral("asha@example.in"));
-        // Restoring sends nothing; the passkey nudge then lists the account's
-        // passkeys (from the start-up and from the sign-in it saw).
+        // Restoring sends nothing; then the usage figures are refreshed and the
+        // passkey nudge lists the account's passkeys (from the start-up and from
+        // the sign-in it saw).
         QVERIFY(!m_server->requests().isEmpty());
         for (const Request &r : m_server->requests())
-            QCOMPARE(r.path, QStringLiteral("/api/auth/webauthn/credentials"));
+            QVERIFY2(r.path == QStringLiteral("/api/auth/webauthn/credentials") ||
+                         r.path == QStringLiteral("/api/account/usage"),
+                     qPrintable(r.path));
+        QVERIFY(!m_server->requestsTo(QStringLiteral("/api/account/usage")).isEmpty());
         m_server->clearRequests();
 
         // The announcements load starts only once the conversation list is in.
@@ -143,7 +147,7 @@ private Q_SLOTS:
         for (const Request &r : m_server->requests())
             if (r.path != kEvents && r.path != QStringLiteral("/api/auth/webauthn/credentials"))
                 loads.append(r.path);
-        QCOMPARE(loads, (QStringList{kBoard, kAnnouncements}));
+        QCOMPARE(loads, (QStringList{kBoard, QStringLiteral("/api/referrals/me"), kAnnouncements}));
         QCOMPARE(m_server->streamConnections()[0].queryValue(QStringLiteral("access_token")),
                  QStringLiteral("stored-access"));
         for (const Request &r : m_server->requests())

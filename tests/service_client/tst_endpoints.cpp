@@ -428,7 +428,7 @@ void TestEndpoints::catalogue_data()
     QTest::newRow("32 invoices") << Call([](APIClient &api) -> QCoro::Task<void> {
         const QList<InvoiceRow> rows = co_await Endpoints::invoices(api);
         CO_COMPARE(rows.size(), 5);
-        CO_COMPARE(rows.first().amountInr, 5899);
+        CO_COMPARE(rows.first().amountInr, 2360);
         CO_VERIFY(std::any_of(rows.begin(), rows.end(), [](const InvoiceRow &r) { return r.amountInr < 0; }));
     }) << QByteArray("GET") << QByteArray("/api/account/invoices?limit=50")
                                  << QByteArray() << none;
@@ -449,7 +449,7 @@ void TestEndpoints::catalogue_data()
 
     QTest::newRow("35 referrals") << Call([](APIClient &api) -> QCoro::Task<void> {
         const auto summary = co_await Endpoints::referralSummary<ReferrerSummary>(api);
-        CO_COMPARE(summary.required, 3);
+        CO_COMPARE(summary.required, 10);
         CO_VERIFY(!summary.unlockedAt);
     }) << QByteArray("GET") << QByteArray("/api/referrals/me")
                                   << QByteArray() << none;

@@ -1,6 +1,7 @@
 import Corvanta.AppShell
 import Corvanta.Assistance
 import Corvanta.ConversationUi
+import Corvanta.DashboardBilling
 import Corvanta.Kit
 import Corvanta.Voice
 import QtQuick
@@ -133,7 +134,12 @@ Item {
                         sourceComponent = screenFor(destination)
                     }
                     function screenFor(destination) {
-                        return destination === AppDestination.Chat ? chatScreen : placeholder
+                        switch (destination) {
+                        case AppDestination.Chat: return chatScreen
+                        case AppDestination.Dashboard: return dashboardScreen
+                        case AppDestination.Referrals: return referralsScreen
+                        default: return placeholder
+                        }
                     }
                 }
             }
@@ -172,6 +178,29 @@ Item {
             ovia: AppState.ovia
             sessions: AppState.sessionList
             voice: VoiceService
+        }
+    }
+
+    Component {
+        id: dashboardScreen
+        DashboardView {
+            auth: AppState.auth
+            usage: AppState.usage
+            sessionList: AppState.sessionList
+            billing: AppState.billing
+            invoices: AppState.invoices
+            onOpenChatRequested: sessionId => {
+                AppState.activeChat.openSession(sessionId)
+                AppState.requestShowChat()
+            }
+            onNewChatRequested: AppState.requestNewChat()
+        }
+    }
+
+    Component {
+        id: referralsScreen
+        ReferralsView {
+            referrals: AppState.referrals
         }
     }
 

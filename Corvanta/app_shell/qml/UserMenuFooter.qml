@@ -11,8 +11,8 @@ Item {
 
     readonly property var user: AppState.auth.currentUser
     readonly property string displayName: Shell.displayName(user ? user.resolvedDisplayName : undefined)
-    // The usage store does not exist yet: no subscription, so no token line.
-    readonly property string tokenLine: Shell.tokenLine(false, 0, 0)
+    readonly property string tokenLine: Shell.tokenLine(AppState.usage.hasSubscription, AppState.usage.totalRemaining,
+                                                        AppState.usage.daysUntilReset)
 
     // The widest the footer may be (the sidebar's width).
     property real maxWidth: 264

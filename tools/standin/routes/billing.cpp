@@ -59,8 +59,8 @@ void billing(State &demo)
             const QString number = invoice.value("invoice_number").toString();
             invoice.insert("invoice_date",
                            QDate(today.year(), today.month(), 1).addMonths(-monthsAgo).toString(Qt::ISODate));
-            invoice.insert("pdf_url", demo.url(QStringLiteral("/media/invoices/") +
-                                               QString(number).replace(u'/', u'-') + ".pdf"));
+            invoice.insert("pdf_url",
+                           demo.url(QStringLiteral("/media/invoices/") + QString(number).replace(u'/', u'-') + ".pdf"));
             rows.append(invoice);
         }
         return json(rows);
@@ -79,9 +79,13 @@ void billing(State &demo)
         const QString gstin = patch.value("gstin").toString();
         if (!gstin.isEmpty() && gstin.size() != 15)
             return error(422, "invalid_gstin", "A GSTIN has 15 characters");
-        for (const char *key : {"billing_state", "gstin", "firm_or_chambers"})
+        // A value sets the field, null clears it, a key left out keeps it.
+        for (const char *key : {"billing_state", "gstin", "firm_or_chambers"}) {
             if (patch.value(key).isString())
                 details->insert(key, patch.value(key));
+            else if (patch.contains(key) && patch.value(key).isNull())
+                details->insert(key, QJsonValue::Null);
+        }
         details->insert("has_seen_prompt", true);
         return json(*details);
     });

@@ -1,0 +1,131 @@
+#include "invoicestore.h"
+
+#include "apiclient.h"
+#include "dashboardtext.h"
+#include "devauth.h"
+#include "endpoints.h"
+#include "linkopener.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QVariantMap>
+
+InvoiceStore::InvoiceStore(APIClient *api, QObject *parent) : QObject(parent), m_api(api) {}
+
+InvoiceRow InvoiceStore::sampleInvoice()
+{
+    return InvoiceRow{
+        .kind = QStringLiteral("subscription"),
+        .invoiceNumber = QStringLiteral("CRV/2627/000001"),
+        .invoiceDate = QStringLiteral("2026-04-29"),
+        .description = QStringLiteral("Professional plan \u2014 monthly"),
+        .amountInr = 2360,
+        .status = QStringLiteral("paid"),
+        .pdfUrl = std::nullopt,
+    };
+}
+
+QVariantMap InvoiceStore::rowView(const InvoiceRow &row)
+{
+    const dashboard::StatusBadge badge = dashboard::invoiceStatusBadge(row.kind, row.status);
+    const std::optional<QUrl> document = dashboard::safeRemoteUrl(row.pdfUrl);
+    const QString documentState = document                ? QStringLiteral("download")
+                                  : row.kind != u"refund" ? QStringLiteral("generating")
+                                                          : QStringLiteral("none");
+    return QVariantMap{
+        {QStringLiteral("id"), row.id()},
+        {QStringLiteral("dateText"), dashboard::invoiceDateText(row.invoiceDate)},
+        {QStringLiteral("description"), row.description},
+        {QStringLiteral("number"), row.invoiceNumber},
+        {QStringLiteral("amountText"), dashboard::rupeeAmountText(row.amountInr)},
+        {QStringLiteral("negative"), row.amountInr < 0},
+        {QStringLiteral("badgeLabel"), badge.label},
+        {QStringLiteral("badgeForeground"), QVariant::fromValue(badge.foreground)},
+        {QStringLiteral("badgeBackground"), QVariant::fromValue(badge.background)},
+        {QStringLiteral("documentUrl"), document.value_or(QUrl())},
+        {QStringLiteral("document"), documentState},
+    };
+}
+
+std::optional<InvoiceRow> InvoiceStore::latestPayment() const
+{
+    return dashboard::latestPayment(m_rows);
+}
+
+QUrl InvoiceStore::refundRequestMail() const
+{
+    return dashboard::refundRequestMail(latestPayment());
+}
+
+void InvoiceStore::openRefundPolicy() const
+{
+    LinkOpener::instance()->openUrl(dashboard::websitePage(QStringLiteral("/refund-and-cancellation-policy")));
+}
+
+QCoro::Task<> InvoiceStore::load()
+{
+    if (isDevAuthBypassEnabled()) {
+        setRows({sampleInvoice()});
+        co_return;
+    }
+    setLoading(true);
+    setLastError(std::nullopt);
+
+    const QPointer<InvoiceStore> self(this);
+    APIClient *api = m_api;
+    const quint64 epoch = api->signInEpoch();
+    std::optional<QList<InvoiceRow>> reply;
+    QString failure;
+    try {
+        reply = co_await Endpoints::invoices(*api);
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !api->isCurrentEpoch(epoch))
+        co_return;
+    if (reply)
+        setRows(*reply);
+    else
+        setLastError(failure);
+    setLoading(false);
+}
+
+void InvoiceStore::setRows(const QList<InvoiceRow> &rows)
+{
+    if (m_rows == rows)
+        return;
+    m_rows = rows;
+    Q_EMIT rowsChanged();
+}
+
+void InvoiceStore::resetUserData()
+{
+    setRows({});
+    setLoading(false);
+    setLastError(std::nullopt);
+}
+
+void InvoiceStore::setLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    Q_EMIT isLoadingChanged();
+}
+
+void InvoiceStore::setLastError(const std::optional<QString> &error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    Q_EMIT lastErrorChanged();
+}
+
+QVariantList InvoiceStore::rowViews() const
+{
+    QVariantList out;
+    out.reserve(m_rows.size());
+    for (const InvoiceRow &row : m_rows)
+        out.append(rowView(row));
+    return out;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// InvoiceStore: the account's payments and refunds in the service's order, from
+// GET /api/account/invoices?limit=50. The invoices card loads it when it comes
+// on screen and on "Retry". In the developer sign-in mode it serves one sample
+// invoice and sends nothing. resetUserData() empties it at sign-out.
+
+#include "wiretypes.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
+#include <QVariantList>
+
+#include <optional>
+
+class APIClient;
+
+class InvoiceStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("AppState owns the invoice store")
+
+    // One map per row with what the table shows (see rowView()).
+    Q_PROPERTY(QVariantList rows READ rowViews NOTIFY rowsChanged)
+    Q_PROPERTY(int count READ count NOTIFY rowsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    // The refund request naming the latest payment; never empty.
+    Q_PROPERTY(QUrl refundRequestMail READ refundRequestMail NOTIFY rowsChanged)
+
+public:
+    static constexpr auto kPath = "/api/account/invoices";
+
+    explicit InvoiceStore(APIClient *api, QObject *parent = nullptr);
+
+    static InvoiceRow sampleInvoice();
+    // The row as the table shows it: id, dateText, description, number,
+    // amountText, negative, badgeLabel/badgeForeground/badgeBackground,
+    // documentUrl (https, or http to loopback; else empty) and document
+    // ("download", "generating" or "none").
+    static QVariantMap rowView(const InvoiceRow &row);
+
+    const QList<InvoiceRow> &rowList() const { return m_rows; }
+    int count() const { return int(m_rows.size()); }
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    std::optional<InvoiceRow> latestPayment() const;
+    QUrl refundRequestMail() const;
+
+    // Never throws; a failure keeps the rows and sets lastError.
+    QCoro::Task<> load();
+    Q_INVOKABLE void startLoad() { load(); }
+    // The refund policy page of the service's web site, in the browser.
+    Q_INVOKABLE void openRefundPolicy() const;
+
+    void setRows(const QList<InvoiceRow> &rows);
+    void resetUserData();
+
+Q_SIGNALS:
+    void rowsChanged();
+    void isLoadingChanged();
+    void lastErrorChanged();
+
+private:
+    void setLoading(bool value);
+    void setLastError(const std::optional<QString> &error);
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    QVariantList rowViews() const;
+
+    APIClient *m_api;
+    QList<InvoiceRow> m_rows;
+    bool m_isLoading = false;
+    std::optional<QString> m_lastError;
+};

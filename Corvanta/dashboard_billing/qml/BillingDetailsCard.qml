@@ -1,0 +1,167 @@
+import Corvanta.DashboardBilling
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The details printed on tax invoices: firm or chambers, billing state and an
+// optional GSTIN. Loads the store when it comes on screen; saves only what changed.
+CardFrame {
+    id: root
+
+    required property BillingStore billing
+    readonly property BillingForm form: billingForm
+
+    objectName: "dashboard.billingDetails"
+    Accessible.role: Accessible.Grouping
+    Accessible.name: qsTr("Billing details")
+
+    BillingForm {
+        id: billingForm
+        store: root.billing
+    }
+    Component.onCompleted: billingForm.startLoad()
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        Icon {
+            name: "doc.text"
+            size: 15
+            color: Theme.accent
+        }
+        KitText {
+            Layout.fillWidth: true
+            text: qsTr("Billing details")
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+        KitText {
+            objectName: "billing.feedback"
+            visible: billingForm.saveFeedback !== ""
+            text: billingForm.saveFeedback
+            font.pixelSize: 10
+            font.weight: Font.DemiBold
+            color: Theme.success
+        }
+    }
+
+    KitText {
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        text: qsTr("For tax invoices and input tax credit. You can edit anytime — past invoices won't be retroactively updated.")
+        font.pixelSize: 11
+        color: Theme.textSecondary
+    }
+
+    FormField {
+        identifier: "billing.firm"
+        label: qsTr("Firm or chambers")
+        text: billingForm.firmOrChambers
+        onEdited: value => billingForm.firmOrChambers = value
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 4
+        KitText {
+            text: qsTr("Billing state")
+            font.pixelSize: 11
+            font.weight: Font.Medium
+            color: Theme.textSecondary
+        }
+        ComboBox {
+            id: statePicker
+            objectName: "billing.state"
+            Layout.preferredWidth: 320
+            model: billingForm.stateChoices
+            currentIndex: billingForm.stateIndex
+            displayText: billingForm.stateIndex < 0 ? billingForm.billingState : currentText
+            font.pixelSize: 13
+            Accessible.name: qsTr("Billing state")
+            onActivated: index => billingForm.chooseState(index)
+            contentItem: Text {
+                leftPadding: 8
+                rightPadding: statePicker.indicator.width + 4
+                text: statePicker.displayText
+                textFormat: Text.PlainText
+                font: statePicker.font
+                color: statePicker.currentIndex === 0 ? Theme.textTertiary : Theme.textPrimary
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+            }
+            indicator: Icon {
+                x: statePicker.width - width - 8
+                y: (statePicker.height - height) / 2
+                name: "chevron.down"
+                size: 11
+                color: Theme.textSecondary
+            }
+            background: Rectangle {
+                implicitHeight: 30
+                radius: 6
+                color: Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : "white"
+                border.width: statePicker.visualFocus ? 2 : 1
+                border.color: statePicker.visualFocus ? Theme.accent : Theme.separator
+            }
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 4
+        Row {
+            spacing: 4
+            KitText {
+                text: qsTr("GSTIN")
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                color: Theme.textSecondary
+            }
+            KitText {
+                text: qsTr("(optional — for input tax credit)")
+                font.pixelSize: 11
+                color: Theme.textTertiary
+            }
+        }
+        FormField {
+            identifier: "billing.gstin"
+            label: ""
+            accessibleName: qsTr("GSTIN")
+            monospaced: true
+            text: billingForm.gstin
+            field.inputMethodHints: Qt.ImhUppercaseOnly
+            onEdited: value => billingForm.gstin = value
+        }
+    }
+
+    KitText {
+        objectName: "billing.error"
+        visible: root.billing.lastError !== ""
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        text: root.billing.lastError
+        font.pixelSize: 11
+        color: Theme.danger
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Item { Layout.fillWidth: true }
+        BrandPrimaryButton {
+            objectName: "billing.save"
+            title: billingForm.saveTitle
+            iconName: "checkmark.circle"
+            enabled: billingForm.canSave
+            onClicked: billingForm.startSave()
+        }
+    }
+
+    KitText {
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        text: qsTr("Make sure your GSTIN is added before your next payment to claim input tax credit on that invoice.")
+        font.pixelSize: 10
+        color: Theme.textTertiary
+    }
+}

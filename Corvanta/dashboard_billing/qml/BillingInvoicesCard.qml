@@ -1,0 +1,295 @@
+import Corvanta.DashboardBilling
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The account's payments and refunds as a table, each with its status and its
+// document, then the refund footer: the policy and a refund request by e-mail.
+CardFrame {
+    id: root
+
+    required property InvoiceStore invoices
+
+    objectName: "dashboard.billingInvoices"
+    Accessible.role: Accessible.Grouping
+    Accessible.name: qsTr("Billing & invoices")
+    Component.onCompleted: invoices.startLoad()
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        Icon {
+            name: "doc.plaintext"
+            size: 15
+            color: Theme.accent
+        }
+        KitText {
+            Layout.fillWidth: true
+            text: qsTr("Billing & invoices")
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+    }
+
+    // The body: loading, the error, the empty box or the table.
+    readonly property string bodyState: invoices.isLoading && invoices.count === 0 ? "loading"
+                                    : invoices.lastError !== "" ? "error"
+                                    : invoices.count === 0 ? "empty" : "table"
+
+    RowLayout {
+        objectName: "invoices.loading"
+        visible: root.bodyState === "loading"
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 16
+        Layout.bottomMargin: 16
+        BusyIndicator {
+            running: parent.visible
+            implicitWidth: 16
+            implicitHeight: 16
+        }
+        KitText {
+            text: qsTr("Loading your invoices…")
+            font.pixelSize: 11
+            color: Theme.textTertiary
+        }
+    }
+
+    Rectangle {
+        objectName: "invoices.error"
+        visible: root.bodyState === "error"
+        Layout.fillWidth: true
+        implicitHeight: errorColumn.implicitHeight + 24
+        radius: 8
+        color: Theme.dangerTint
+        ColumnLayout {
+            id: errorColumn
+            x: 12
+            y: 12
+            width: parent.width - 24
+            spacing: 8
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+                Icon {
+                    Layout.alignment: Qt.AlignTop
+                    name: "exclamationmark.triangle"
+                    size: 13
+                    color: Theme.danger
+                }
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    KitText {
+                        text: qsTr("Couldn't load your invoices.")
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Theme.danger
+                    }
+                    KitText {
+                        objectName: "invoices.error.text"
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: root.invoices.lastError
+                        font.pixelSize: 11
+                        color: Theme.danger
+                    }
+                }
+            }
+            Button {
+                objectName: "invoices.retry"
+                text: qsTr("Retry")
+                font.pixelSize: 11
+                Accessible.name: text
+                onClicked: root.invoices.startLoad()
+            }
+        }
+    }
+
+    DashedBox {
+        objectName: "invoices.empty"
+        visible: root.bodyState === "empty"
+        Layout.fillWidth: true
+        text: qsTr("No payments yet — your first invoice will appear here.")
+    }
+
+    ColumnLayout {
+        objectName: "invoices.table"
+        visible: root.bodyState === "table"
+        Layout.fillWidth: true
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 6
+            spacing: 8
+            HeaderCell { text: qsTr("DATE"); Layout.preferredWidth: 100 }
+            HeaderCell { text: qsTr("DESCRIPTION"); Layout.fillWidth: true }
+            HeaderCell { text: qsTr("AMOUNT"); Layout.preferredWidth: 100; horizontalAlignment: Text.AlignRight }
+            HeaderCell { text: qsTr("STATUS"); Layout.preferredWidth: 80 }
+            HeaderCell { text: qsTr("INVOICE"); Layout.preferredWidth: 90; horizontalAlignment: Text.AlignRight }
+        }
+        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+
+        Repeater {
+            model: root.invoices.rows
+            delegate: ColumnLayout {
+                id: invoiceRow
+                required property var modelData
+                objectName: "invoices.row." + modelData.id
+                Layout.fillWidth: true
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 10
+                    Layout.bottomMargin: 10
+                    spacing: 8
+                    KitText {
+                        Layout.preferredWidth: 100
+                        Layout.alignment: Qt.AlignTop
+                        text: invoiceRow.modelData.dateText
+                        font.pixelSize: 12
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        spacing: 2
+                        KitText {
+                            Layout.fillWidth: true
+                            text: invoiceRow.modelData.description
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            elide: Text.ElideRight
+                        }
+                        KitText {
+                            text: invoiceRow.modelData.number
+                            font.pixelSize: 10
+                            font.family: "DejaVu Sans Mono"
+                            color: Theme.textTertiary
+                        }
+                    }
+                    KitText {
+                        Layout.preferredWidth: 100
+                        Layout.alignment: Qt.AlignTop
+                        horizontalAlignment: Text.AlignRight
+                        text: invoiceRow.modelData.amountText
+                        font.pixelSize: 12
+                        font.family: "DejaVu Sans Mono"
+                        color: invoiceRow.modelData.negative ? Theme.danger : Theme.textPrimary
+                    }
+                    Item {
+                        Layout.preferredWidth: 80
+                        Layout.alignment: Qt.AlignTop
+                        implicitHeight: badge.implicitHeight
+                        BrandPill {
+                            id: badge
+                            text: invoiceRow.modelData.badgeLabel
+                            foreground: invoiceRow.modelData.badgeForeground
+                            background: invoiceRow.modelData.badgeBackground
+                        }
+                    }
+                    Item {
+                        Layout.preferredWidth: 90
+                        Layout.alignment: Qt.AlignTop
+                        implicitHeight: 16
+                        AbstractButton {
+                            id: download
+                            objectName: "invoices.download." + invoiceRow.modelData.id
+                            anchors.right: parent.right
+                            visible: invoiceRow.modelData.document === "download"
+                            focusPolicy: Qt.StrongFocus
+                            Accessible.role: Accessible.Link
+                            Accessible.name: qsTr("Download invoice %1").arg(invoiceRow.modelData.number)
+                            onClicked: LinkOpener.openUrl(invoiceRow.modelData.documentUrl)
+                            background: Item {}
+                            contentItem: Row {
+                                spacing: 4
+                                Icon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "arrow.down.circle"
+                                    size: 10
+                                    color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
+                                }
+                                Text {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: qsTr("Download")
+                                    textFormat: Text.PlainText
+                                    font.pixelSize: 11
+                                    font.weight: Font.DemiBold
+                                    font.underline: download.visualFocus
+                                    color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
+                                }
+                            }
+                        }
+                        KitText {
+                            anchors.right: parent.right
+                            visible: invoiceRow.modelData.document !== "download"
+                            text: invoiceRow.modelData.document === "generating" ? qsTr("Generating…") : "—"
+                            font.pixelSize: 11
+                            font.italic: invoiceRow.modelData.document === "generating"
+                            color: Theme.textTertiary
+                        }
+                    }
+                }
+                Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+            }
+        }
+    }
+
+    // The refund footer, in every state.
+    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: Theme.separator }
+    RowLayout {
+        Layout.fillWidth: true
+        Layout.topMargin: -2
+        spacing: 8
+        Icon {
+            name: "questionmark.circle"
+            size: 11
+            color: Theme.textTertiary
+        }
+        KitText {
+            text: qsTr("Need a refund? Requests within 3 days of payment are eligible —")
+            font.pixelSize: 10
+            color: Theme.textSecondary
+        }
+        LinkButton {
+            objectName: "invoices.seePolicy"
+            text: qsTr("see policy")
+            pixelSize: 10
+            onClicked: root.invoices.openRefundPolicy()
+        }
+        Item { Layout.fillWidth: true }
+        LinkButton {
+            objectName: "invoices.requestRefund"
+            text: qsTr("Request a refund")
+            pixelSize: 11
+            onClicked: LinkOpener.openMail(root.invoices.refundRequestMail)
+        }
+    }
+
+    component HeaderCell: Text {
+        textFormat: Text.PlainText
+        font.pixelSize: 9
+        font.weight: Font.Bold
+        font.letterSpacing: 1
+        color: Theme.textTertiary
+    }
+
+    component LinkButton: AbstractButton {
+        id: link
+        property real pixelSize: 11
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Link
+        Accessible.name: text
+        background: Item {}
+        contentItem: Text {
+            text: link.text
+            textFormat: Text.PlainText
+            font.pixelSize: link.pixelSize
+            font.weight: Font.DemiBold
+            font.underline: link.visualFocus || link.hovered
+            color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
+        }
+        hoverEnabled: true
+    }
+}

@@ -1,0 +1,262 @@
+import Corvanta.DashboardBilling
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The three tiles in one row: the plan, the tokens used this month, the next payment.
+RowLayout {
+    id: root
+
+    required property DashboardFacts facts
+
+    spacing: 16
+
+    // The plan.
+    CardFrame {
+        objectName: "dashboard.plan"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.preferredWidth: 1
+        spacing: 12
+        Accessible.role: Accessible.Grouping
+        Accessible.name: qsTr("Your plan")
+
+        TileHeader { symbol: "sparkles"; title: qsTr("Your plan") }
+        RowLayout {
+            spacing: 8
+            KitText {
+                objectName: "dashboard.plan.name"
+                Layout.fillWidth: true
+                Layout.maximumWidth: implicitWidth
+                text: root.facts.planTitle
+                font.pixelSize: 20
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+            }
+            BrandPill {
+                text: qsTr("ACTIVE")
+                background: root.facts.hasSubscription ? Theme.successTint : Theme.accentTint
+                foreground: root.facts.hasSubscription ? Theme.success : Theme.accent
+            }
+        }
+        KitText {
+            objectName: "dashboard.plan.price"
+            visible: text !== ""
+            text: root.facts.hasSubscription ? root.facts.planPriceLine : qsTr("Paid plans go live May 4, 2026.")
+            font.pixelSize: 11
+            color: Theme.textSecondary
+        }
+        Item { Layout.fillHeight: true }
+        Button {
+            id: planButton
+            objectName: "dashboard.plan.button"
+            Layout.fillWidth: true
+            text: root.facts.hasSubscription ? qsTr("Change plan") : qsTr("See plans")
+            Accessible.name: text
+            onClicked: root.facts.openPricingPage()
+            contentItem: Item {
+                implicitWidth: label.implicitWidth
+                implicitHeight: label.implicitHeight
+                Row {
+                    id: label
+                    anchors.centerIn: parent
+                    spacing: 4
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: planButton.text
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: Theme.textPrimary
+                    }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "arrow.right"
+                        size: 9
+                        weight: Font.DemiBold
+                        color: Theme.textPrimary
+                    }
+                }
+            }
+            background: Rectangle {
+                radius: 6
+                color: planButton.down ? Theme.accentWash : Theme.dark ? Qt.rgba(1, 1, 1, 0.06) : "white"
+                border.width: planButton.visualFocus ? 2 : 1
+                border.color: planButton.visualFocus ? Theme.accent : Theme.separator
+            }
+        }
+    }
+
+    // The tokens used this month.
+    CardFrame {
+        objectName: "dashboard.usage"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.preferredWidth: 1
+        spacing: 14
+        Accessible.role: Accessible.Grouping
+        Accessible.name: qsTr("Tokens this month")
+
+        TileHeader { symbol: "chart.line.uptrend.xyaxis"; title: qsTr("Tokens this month") }
+        ColumnLayout {
+            spacing: 2
+            Layout.fillWidth: true
+            Row {
+                spacing: 6
+                KitText {
+                    objectName: "dashboard.usage.used"
+                    text: root.facts.tokensUsed
+                    font.pixelSize: 28
+                    font.weight: Font.Bold
+                    color: Theme.accent
+                }
+                KitText {
+                    anchors.baseline: parent.children[0].baseline
+                    text: qsTr("tokens used")
+                    font.pixelSize: 11
+                    color: Theme.textSecondary
+                }
+                KitText {
+                    anchors.baseline: parent.children[0].baseline
+                    visible: root.facts.hasLimit
+                    text: root.facts.limitText
+                    font.pixelSize: 11
+                    color: Theme.textSecondary
+                }
+            }
+            KitText {
+                objectName: "dashboard.usage.reserve"
+                visible: text !== ""
+                text: root.facts.reserveLine
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                color: Theme.highlight
+            }
+        }
+        ColumnLayout {
+            visible: root.facts.hasLimit
+            Layout.fillWidth: true
+            spacing: 6
+            Rectangle {
+                objectName: "dashboard.usage.bar"
+                Layout.fillWidth: true
+                implicitHeight: 6
+                radius: 3
+                color: Theme.accentTint
+                Accessible.role: Accessible.ProgressBar
+                Accessible.name: root.facts.usedPercentText
+                Rectangle {
+                    width: parent.width * root.facts.usedFraction
+                    height: parent.height
+                    radius: 3
+                    color: Theme.accent
+                }
+            }
+            KitText {
+                text: root.facts.usedPercentText
+                font.pixelSize: 11
+                color: Theme.textTertiary
+            }
+        }
+        KitText {
+            Layout.fillWidth: true
+            text: root.facts.countsLine
+            font.pixelSize: 11
+            color: Theme.textSecondary
+            wrapMode: Text.Wrap
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+            Icon {
+                Layout.alignment: Qt.AlignTop
+                name: "info.circle.fill"
+                size: 13
+                color: Theme.accent
+            }
+            // Styled text built in C++: only <b> runs, the plan name escaped.
+            Text {
+                objectName: "dashboard.usage.note"
+                Layout.fillWidth: true
+                text: root.facts.allowanceNote
+                textFormat: Text.StyledText
+                wrapMode: Text.Wrap
+                font.pixelSize: 11
+                color: Theme.textSecondary
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text.replace(/<\/?b>/g, "")
+            }
+        }
+    }
+
+    // The next payment.
+    CardFrame {
+        objectName: "dashboard.nextPayment"
+        Layout.fillWidth: true
+        Layout.fillHeight: true
+        Layout.preferredWidth: 1
+        spacing: 12
+        Accessible.role: Accessible.Grouping
+        Accessible.name: qsTr("Next payment")
+
+        TileHeader { symbol: "calendar"; title: qsTr("Next payment") }
+        KitText {
+            visible: !root.facts.hasSubscription
+            text: qsTr("No active plan.")
+            font.pixelSize: 13
+            color: Theme.textSecondary
+        }
+        KitText {
+            visible: !root.facts.hasSubscription
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: qsTr("Pick a plan to start your monthly cycle.")
+            font.pixelSize: 11
+            color: Theme.textTertiary
+        }
+        Row {
+            visible: root.facts.hasSubscription
+            spacing: 6
+            KitText {
+                objectName: "dashboard.nextPayment.date"
+                text: root.facts.nextPaymentDate
+                font.pixelSize: 20
+                font.weight: Font.Bold
+            }
+            KitText {
+                objectName: "dashboard.nextPayment.dueIn"
+                anchors.baseline: parent.children[0].baseline
+                text: root.facts.dueIn
+                font.pixelSize: 11
+                color: Theme.textTertiary
+            }
+        }
+        KitText {
+            objectName: "dashboard.nextPayment.amount"
+            visible: root.facts.hasSubscription && text !== ""
+            text: root.facts.amountLine
+            font.pixelSize: 11
+            color: Theme.textSecondary
+        }
+        Item { Layout.fillHeight: true }
+    }
+
+    component TileHeader: RowLayout {
+        id: header
+        property string symbol
+        property string title
+        Layout.fillWidth: true
+        spacing: 6
+        Icon {
+            name: header.symbol
+            size: 15
+            color: Theme.accent
+        }
+        KitText {
+            Layout.fillWidth: true
+            text: header.title
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+    }
+}

@@ -1,0 +1,67 @@
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// One labelled single-line field of a dashboard form: the label above a
+// rounded field. `text` follows the form; `edited` reports what the user typed.
+ColumnLayout {
+    id: root
+
+    property string label
+    property string identifier: ""     // the field's objectName ("profile.firstName")
+    property string text
+    property string accessibleName: label
+    property string hint: ""           // an inline note below the field (a validation hint)
+    property bool monospaced: false
+    property alias field: input
+
+    signal edited(string text)
+
+    spacing: 4
+    Layout.fillWidth: true
+
+    KitText {
+        visible: root.label !== ""
+        text: root.label
+        font.pixelSize: 11
+        font.weight: Font.Medium
+        color: Theme.textSecondary
+    }
+    TextField {
+        id: input
+        objectName: root.identifier
+        Layout.fillWidth: true
+        text: root.text
+        font.pixelSize: 13
+        font.family: root.monospaced ? "DejaVu Sans Mono" : Qt.application.font.family
+        color: Theme.textPrimary
+        selectByMouse: true
+        leftPadding: 8
+        rightPadding: 8
+        topPadding: 6
+        bottomPadding: 6
+        Accessible.name: root.accessibleName
+        Accessible.description: root.hint
+        onTextEdited: {
+            root.edited(text)
+            // The form may keep another text than the one typed (a GSTIN is cut
+            // to 15 characters): show what it keeps.
+            if (text !== root.text)
+                text = Qt.binding(() => root.text)
+        }
+        background: Rectangle {
+            radius: 6
+            color: Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : "white"
+            border.width: input.activeFocus ? 2 : 1
+            border.color: root.hint !== "" ? Theme.danger : input.activeFocus ? Theme.accent : Theme.separator
+        }
+    }
+    KitText {
+        objectName: root.identifier === "" ? "" : root.identifier + ".hint"
+        visible: root.hint !== ""
+        text: root.hint
+        font.pixelSize: 11
+        color: Theme.danger
+    }
+}

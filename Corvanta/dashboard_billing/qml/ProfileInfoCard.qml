@@ -1,0 +1,196 @@
+import Corvanta.Accounts
+import Corvanta.DashboardBilling
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The signed-in user's professional profile: the e-mail address, then four
+// sections of fields (identity open, the others closed) and "Save Changes",
+// which sends only what changed.
+CardFrame {
+    id: root
+
+    required property AuthStore auth
+    readonly property ProfileForm form: profileForm
+
+    ProfileForm {
+        id: profileForm
+        auth: root.auth
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        Icon {
+            name: "person.crop.circle"
+            size: 15
+            color: Theme.accent
+        }
+        KitText {
+            Layout.fillWidth: true
+            text: qsTr("Profile Information")
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+        KitText {
+            objectName: "profile.feedback"
+            visible: profileForm.saveFeedback !== ""
+            text: profileForm.saveFeedback
+            font.pixelSize: 10
+            font.weight: Font.DemiBold
+            color: Theme.success
+        }
+    }
+
+    CollapsibleSection {
+        objectName: "profile.identity"
+        title: qsTr("IDENTITY")
+        expanded: true
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            KitText {
+                text: qsTr("Email")
+                font.pixelSize: 11
+                font.weight: Font.Medium
+                color: Theme.textSecondary
+            }
+            KitText {
+                objectName: "profile.email"
+                Layout.fillWidth: true
+                text: profileForm.email
+                elide: Text.ElideRight
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            FormField {
+                identifier: "profile.firstName"
+                label: qsTr("First name")
+                text: profileForm.firstName
+                onEdited: value => profileForm.firstName = value
+            }
+            FormField {
+                identifier: "profile.lastName"
+                label: qsTr("Last name")
+                text: profileForm.lastName
+                onEdited: value => profileForm.lastName = value
+            }
+        }
+        FormField {
+            identifier: "profile.phone"
+            label: qsTr("Phone")
+            text: profileForm.phone
+            onEdited: value => profileForm.phone = value
+        }
+    }
+
+    CollapsibleSection {
+        objectName: "profile.firm"
+        title: qsTr("FIRM")
+        expanded: false
+
+        FormField {
+            identifier: "profile.companyName"
+            label: qsTr("Company")
+            text: profileForm.companyName
+            onEdited: value => profileForm.companyName = value
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            FormField {
+                identifier: "profile.designation"
+                label: qsTr("Designation")
+                text: profileForm.designation
+                onEdited: value => profileForm.designation = value
+            }
+            FormField {
+                identifier: "profile.barCouncilId"
+                label: qsTr("Bar council ID")
+                text: profileForm.barCouncilId
+                onEdited: value => profileForm.barCouncilId = value
+            }
+        }
+        FormField {
+            identifier: "profile.yearsOfPractice"
+            label: qsTr("Years of practice")
+            text: profileForm.yearsOfPractice
+            hint: profileForm.yearsHint
+            onEdited: value => profileForm.yearsOfPractice = value
+        }
+    }
+
+    CollapsibleSection {
+        objectName: "profile.address"
+        title: qsTr("ADDRESS")
+        expanded: false
+
+        FormField {
+            identifier: "profile.addressLine1"
+            label: qsTr("Street address")
+            text: profileForm.addressLine1
+            onEdited: value => profileForm.addressLine1 = value
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            FormField {
+                identifier: "profile.city"
+                label: qsTr("City")
+                text: profileForm.city
+                onEdited: value => profileForm.city = value
+            }
+            FormField {
+                identifier: "profile.state"
+                label: qsTr("State")
+                text: profileForm.state
+                onEdited: value => profileForm.state = value
+            }
+            FormField {
+                identifier: "profile.pincode"
+                label: qsTr("PIN")
+                text: profileForm.pincode
+                onEdited: value => profileForm.pincode = value
+            }
+        }
+    }
+
+    CollapsibleSection {
+        objectName: "profile.practice"
+        title: qsTr("PRACTICE AREAS")
+        expanded: false
+
+        FormField {
+            identifier: "profile.practiceAreas"
+            label: qsTr("Practice areas (comma-separated)")
+            text: profileForm.practiceAreasRaw
+            onEdited: value => profileForm.practiceAreasRaw = value
+        }
+    }
+
+    KitText {
+        objectName: "profile.problem"
+        visible: profileForm.saveProblem !== ""
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        text: profileForm.saveProblem
+        font.pixelSize: 11
+        color: Theme.danger
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        Item { Layout.fillWidth: true }
+        BrandPrimaryButton {
+            objectName: "profile.save"
+            title: profileForm.saveTitle
+            iconName: "checkmark.circle"
+            enabled: profileForm.canSave
+            onClicked: profileForm.startSave()
+        }
+    }
+}

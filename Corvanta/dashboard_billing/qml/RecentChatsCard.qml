@@ -1,0 +1,129 @@
+import Corvanta.DashboardBilling
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The recent conversations beside the profile: "New chat", the first five
+// conversations (or all of them) and the button that shows more or fewer.
+CardFrame {
+    id: root
+
+    required property DashboardFacts facts
+
+    signal openChat(string sessionId)
+    signal newChat
+
+    spacing: 12
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 6
+        Icon {
+            name: "clock"
+            size: 15
+            color: Theme.accent
+        }
+        KitText {
+            Layout.fillWidth: true
+            text: qsTr("Recent chats")
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+        BrandPrimaryButton {
+            objectName: "dashboard.newChat"
+            title: qsTr("New chat")
+            iconName: "plus"
+            onClicked: root.newChat()
+        }
+    }
+
+    KitText {
+        text: qsTr("RECENT")
+        font.pixelSize: 9
+        font.weight: Font.Bold
+        font.letterSpacing: 1
+        color: Theme.textTertiary
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        spacing: 0
+        Repeater {
+            model: root.facts.recentChats
+            delegate: AbstractButton {
+                id: row
+                required property var modelData
+                objectName: "dashboard.recentChat." + modelData.id
+                Layout.fillWidth: true
+                hoverEnabled: true
+                focusPolicy: Qt.StrongFocus
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 6
+                bottomPadding: 6
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.title + ", " + modelData.time
+                onClicked: root.openChat(modelData.id)
+
+                background: Rectangle {
+                    radius: 6
+                    color: row.hovered || row.visualFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.06)
+                                                          : "transparent"
+                    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+                }
+                contentItem: RowLayout {
+                    spacing: 8
+                    Icon {
+                        name: "bubble.left"
+                        size: 11
+                        color: row.hovered ? Theme.accent : Theme.textSecondary
+                    }
+                    KitText {
+                        Layout.fillWidth: true
+                        text: row.modelData.title
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    KitText {
+                        text: row.modelData.time
+                        font.pixelSize: 10
+                        color: Theme.textTertiary
+                    }
+                }
+            }
+        }
+    }
+
+    AbstractButton {
+        id: more
+        objectName: "dashboard.recentChats.showMore"
+        visible: root.facts.showMoreVisible
+        focusPolicy: Qt.StrongFocus
+        Accessible.role: Accessible.Button
+        Accessible.name: root.facts.showMoreText
+        onClicked: root.facts.toggleShowAllRecent()
+        background: Item {}
+        contentItem: Row {
+            spacing: 4
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: root.facts.showMoreText
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                font.weight: Font.DemiBold
+                font.underline: more.visualFocus
+                color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
+            }
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: root.facts.showMoreIcon
+                size: 9
+                weight: Font.DemiBold
+                color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
+            }
+        }
+    }
+}

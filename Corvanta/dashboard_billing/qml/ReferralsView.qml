@@ -1,0 +1,277 @@
+import Corvanta.DashboardBilling
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The referral programme: the user's code, the progress towards the reward,
+// the ways to share an invitation and, for a user without a referrer, the form
+// to attach one. A failed load shows in a banner above the page.
+Item {
+    id: root
+
+    required property ReferralStore referrals
+
+    objectName: "screen.referrals"
+    Accessible.role: Accessible.Pane
+    Accessible.name: qsTr("Briefcase")
+
+    ReferralFacts {
+        id: facts
+        store: root.referrals
+    }
+
+    Component.onCompleted: referrals.startLoad()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ErrorBanner {
+            objectName: "referrals.banner"
+            Layout.fillWidth: true
+            message: root.referrals.lastError
+            retry: () => root.referrals.startLoad()
+            onDismiss: root.referrals.clearLastError()
+        }
+
+        Flickable {
+            id: scroller
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: width
+            contentHeight: column.implicitHeight + 64
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            ColumnLayout {
+                id: column
+                x: 32
+                y: 32
+                width: Math.min(900, scroller.width - 64)
+                spacing: 24
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    KitText {
+                        text: qsTr("REFER A COLLEAGUE")
+                        font.pixelSize: 10
+                        font.weight: Font.Bold
+                        font.letterSpacing: 0.5
+                        color: Theme.textSecondary
+                    }
+                    Text {
+                        text: qsTr("Briefcase ") + "<font color=\"" + Theme.accent + "\">2.0</font>"
+                        textFormat: Text.StyledText
+                        font.pixelSize: 28
+                        font.weight: Font.Bold
+                        color: Theme.textPrimary
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: qsTr("Briefcase 2.0")
+                    }
+                    KitText {
+                        Layout.fillWidth: true
+                        wrapMode: Text.Wrap
+                        text: qsTr("Earn a month of free tokens for every colleague who subscribes. When ten of them stay paid for six months, the AirPods Pro 3 ship to you.")
+                        color: Theme.textSecondary
+                    }
+                }
+
+                // Loading the first time.
+                RowLayout {
+                    objectName: "referrals.loading"
+                    visible: !facts.hasSummary && root.referrals.isLoading
+                    spacing: 8
+                    BusyIndicator {
+                        running: parent.visible
+                        implicitWidth: 18
+                        implicitHeight: 18
+                    }
+                    KitText {
+                        text: qsTr("Loading briefcase…")
+                        color: Theme.textSecondary
+                    }
+                }
+
+                // No summary.
+                ColumnLayout {
+                    objectName: "referrals.empty"
+                    visible: !facts.hasSummary && !root.referrals.isLoading
+                    Layout.fillWidth: true
+                    Layout.topMargin: 40
+                    spacing: 8
+                    Icon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: "gift"
+                        size: 36
+                        color: Theme.textTertiary
+                    }
+                    KitText {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: qsTr("No referral code yet")
+                        font.pixelSize: 17
+                        font.weight: Font.DemiBold
+                    }
+                    KitText {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: qsTr("Try refreshing in a moment.")
+                        color: Theme.textSecondary
+                    }
+                }
+
+                BrandCard {
+                    objectName: "referrals.card"
+                    visible: facts.hasSummary
+                    Layout.fillWidth: true
+                    padding: 16
+                    cornerRadius: 12
+                    shadow: true
+
+                    ColumnLayout {
+                        width: parent.width
+                        spacing: 20
+
+                        RowLayout {
+                            spacing: 8
+                            Icon {
+                                name: "gift"
+                                size: 16
+                                color: Theme.accent
+                            }
+                            KitText {
+                                text: qsTr("Refer a colleague")
+                                font.pixelSize: 15
+                                font.weight: Font.DemiBold
+                            }
+                        }
+
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 8
+                            KitText {
+                                text: qsTr("YOUR REFERRAL CODE")
+                                font.pixelSize: 10
+                                font.weight: Font.Bold
+                                font.letterSpacing: 0.5
+                                color: Theme.textSecondary
+                            }
+                            Row {
+                                visible: facts.hasCode
+                                spacing: 0
+                                KitSelectableText {
+                                    objectName: "referrals.codePrefix"
+                                    text: "VARO-"
+                                    wrapMode: TextEdit.NoWrap
+                                    font.pixelSize: 28
+                                    font.weight: Font.DemiBold
+                                    font.family: "DejaVu Sans Mono"
+                                    color: Theme.accent
+                                }
+                                KitSelectableText {
+                                    objectName: "referrals.code"
+                                    text: facts.codeRest
+                                    wrapMode: TextEdit.NoWrap
+                                    font.pixelSize: 28
+                                    font.weight: Font.DemiBold
+                                    font.family: "DejaVu Sans Mono"
+                                    Accessible.name: qsTr("Your referral code: VARO-%1").arg(facts.codeRest)
+                                }
+                            }
+                            KitText {
+                                visible: !facts.hasCode
+                                Layout.fillWidth: true
+                                wrapMode: Text.Wrap
+                                text: qsTr("Code not yet generated. Try refreshing in a moment.")
+                                color: Theme.textSecondary
+                            }
+                        }
+
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 8
+                            BrandPill {
+                                objectName: "referrals.progressPill"
+                                text: facts.pillText
+                                foreground: facts.unlocked ? Theme.success : Theme.warning
+                                background: facts.unlocked ? Theme.successWash : Theme.warningWash
+                            }
+                            ProgressBar {
+                                objectName: "referrals.progress"
+                                visible: !facts.unlocked
+                                Layout.fillWidth: true
+                                from: 0
+                                to: 1
+                                value: facts.progress
+                                Accessible.name: facts.pillText
+                                background: Rectangle {
+                                    implicitHeight: 6
+                                    radius: 3
+                                    color: Theme.accentTint
+                                }
+                                contentItem: Item {
+                                    implicitHeight: 6
+                                    Rectangle {
+                                        width: parent.width * facts.progress
+                                        height: parent.height
+                                        radius: 3
+                                        color: Theme.accent
+                                    }
+                                }
+                            }
+                        }
+
+                        BrandPrimaryButton {
+                            objectName: "referrals.confirmDelivery"
+                            visible: facts.unlocked
+                            fullWidth: true
+                            title: qsTr("Confirm your delivery address")
+                            iconName: "shippingbox"
+                            onClicked: facts.confirmDelivery()
+                        }
+
+                        RowLayout {
+                            visible: facts.showShareButtons
+                            Layout.fillWidth: true
+                            spacing: 12
+                            BrandPrimaryButton {
+                                objectName: "referrals.copyInvite"
+                                fullWidth: true
+                                title: qsTr("Copy invite message")
+                                iconName: "doc.on.doc"
+                                onClicked: facts.copyInvite()
+                            }
+                            BrandSecondaryButton {
+                                objectName: "referrals.emailInvite"
+                                Layout.fillWidth: true
+                                text: qsTr("Email this")
+                iconName: "envelope"
+                                onClicked: facts.emailInvite()
+                            }
+                        }
+
+                        // The reward as the header states it: each colleague who
+                        // subscribes earns a month of free tokens.
+                        KitText {
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            text: qsTr("When ten of the colleagues you invite stay paid for six months, the AirPods Pro 3 ship to you.")
+                            color: Theme.textSecondary
+                        }
+
+                        BrandDivider {
+                            visible: facts.showAttach
+                            Layout.fillWidth: true
+                        }
+                        RetroGraceWidget {
+                            visible: facts.showAttach
+                            Layout.fillWidth: true
+                            store: root.referrals
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,128 @@
+import Corvanta.DashboardBilling
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// Attaching the colleague who referred the user: a link that opens a small
+// form with the code field, "Attach", an error line and "Cancel".
+ColumnLayout {
+    id: root
+
+    required property ReferralStore store
+    readonly property ReferralCodeForm form: codeForm
+
+    spacing: 10
+
+    ReferralCodeForm {
+        id: codeForm
+        store: root.store
+    }
+
+    AbstractButton {
+        id: opener
+        objectName: "referrals.retroOpen"
+        visible: !codeForm.open
+        focusPolicy: Qt.StrongFocus
+        hoverEnabled: true
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Got referred by a colleague? Enter their code")
+        onClicked: {
+            codeForm.openForm()
+            codeField.forceActiveFocus()
+        }
+        background: Item {}
+        contentItem: Row {
+            spacing: 6
+            Icon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "sparkles"
+                size: 13
+                color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: opener.Accessible.name
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                font.underline: opener.visualFocus || opener.hovered
+                color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
+            }
+        }
+    }
+
+    ColumnLayout {
+        visible: codeForm.open
+        Layout.fillWidth: true
+        spacing: 10
+
+        KitText {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: qsTr("Enter the VARO-XXXXXX code your colleague shared. You have seven days from signup to attach a referrer.")
+            font.pixelSize: 12
+        }
+
+        RowLayout {
+            spacing: 8
+            TextField {
+                id: codeField
+                objectName: "referrals.retroCode"
+                Layout.preferredWidth: 200
+                placeholderText: "VARO-______"
+                text: codeForm.code
+                font.pixelSize: 14
+                font.family: "DejaVu Sans Mono"
+                color: Theme.textPrimary
+                placeholderTextColor: Theme.textTertiary
+                selectByMouse: true
+                inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
+                Accessible.name: qsTr("Referral code")
+                onTextEdited: codeForm.setRaw(text)
+                Keys.onReturnPressed: codeForm.startSubmit()
+                Keys.onEnterPressed: codeForm.startSubmit()
+                Keys.onEscapePressed: codeForm.cancel()
+                background: Rectangle {
+                    radius: 6
+                    color: Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : "white"
+                    border.width: codeField.activeFocus ? 2 : 1
+                    border.color: codeForm.error !== "" ? Theme.danger
+                                                        : codeField.activeFocus ? Theme.accent : Theme.separator
+                }
+            }
+            BrandPrimaryButton {
+                objectName: "referrals.retroAttach"
+                enabled: !codeForm.submitting
+                title: codeForm.submitting ? qsTr("Attaching…") : qsTr("Attach")
+                onClicked: codeForm.startSubmit()
+            }
+        }
+
+        KitText {
+            objectName: "referrals.retroError"
+            visible: codeForm.error !== ""
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: codeForm.error
+            font.pixelSize: 11
+            color: Theme.danger
+        }
+
+        AbstractButton {
+            id: cancel
+            objectName: "referrals.retroCancel"
+            focusPolicy: Qt.StrongFocus
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Cancel")
+            onClicked: codeForm.cancel()
+            background: Item {}
+            contentItem: Text {
+                text: qsTr("Cancel")
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                font.underline: cancel.visualFocus
+                color: Theme.textSecondary
+            }
+        }
+    }
+}

@@ -1,0 +1,251 @@
+#include "referrals.h"
+
+#include "dashboardtext.h"
+#include "linkopener.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace referrals {
+
+QString normalizedCode(const QString &raw)
+{
+    const QString upper = raw.toUpper();
+    QString kept;
+    for (qsizetype i = 0; i < upper.size(); ++i) {
+        char32_t c = upper[i].unicode();
+        qsizetype length = 1;
+        if (upper[i].isHighSurrogate() && i + 1 < upper.size() && upper[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(upper[i], upper[i + 1]);
+            length = 2;
+        }
+        if (c == U'-' || QChar::isLetterOrNumber(c))
+            kept += upper.mid(i, length);
+        i += length - 1;
+    }
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, kept);
+    qsizetype end = 0;
+    for (int count = 0; count < 11; ++count) {
+        const qsizetype next = graphemes.toNextBoundary();
+        if (next < 0)
+            return kept;
+        end = next;
+    }
+    return kept.left(end);
+}
+
+bool isValidCode(const QString &code)
+{
+    static const QRegularExpression pattern(QStringLiteral("^VARO-[A-Z0-9]{6}$"));
+    return pattern.match(code).hasMatch();
+}
+
+QString codeWithoutPrefix(const QString &code)
+{
+    QString rest = code;
+    return rest.remove(QStringLiteral("VARO-"));
+}
+
+// The link as text: the code percent-encoded, so nothing in it can end the value.
+static QString inviteLinkText(const QString &code)
+{
+    return dashboard::kWebsite + QStringLiteral("/?ref=") + QString::fromLatin1(QUrl::toPercentEncoding(code));
+}
+
+QUrl inviteLink(const QString &code)
+{
+    return QUrl::fromEncoded(inviteLinkText(code).toLatin1());
+}
+
+QString inviteMessage(const QString &code)
+{
+    return QStringList{
+        QStringLiteral("Been using Corvanta for legal research the last few weeks and it's actually"),
+        QStringLiteral("saving me serious time on the prep work. If you sign up through this link I"),
+        QStringLiteral("get a month of free tokens, and you start with paid-plan tokens the moment"),
+        QStringLiteral("you subscribe."),
+        QString(),
+        inviteLinkText(code),
+    }
+        .join(u'\n');
+}
+
+QUrl inviteMail(const QString &code)
+{
+    return dashboard::mailtoUrl(QString(), {{QStringLiteral("subject"), QStringLiteral("Try Corvanta on me")},
+                                            {QStringLiteral("body"), inviteMessage(code)}});
+}
+
+QString progressPillText(const ReferrerSummary &summary)
+{
+    const QString counts =
+        QString::number(summary.qualifiedCount) + QStringLiteral(" of ") + QString::number(summary.required);
+    return summary.unlocked ? counts + QStringLiteral(" unlocked \u2014 AirPods Pro 3")
+                            : counts + QStringLiteral(" qualified");
+}
+
+double progressValue(const ReferrerSummary &summary)
+{
+    if (summary.required < 1)
+        return 0;
+    return std::min(1.0, double(summary.qualifiedCount) / double(summary.required));
+}
+
+QString outcomeText(RedeemOutcome outcome)
+{
+    switch (outcome) {
+        case RedeemOutcome::attached:
+            return {};
+        case RedeemOutcome::windowPassed:
+            return QStringLiteral("Sorry \u2014 the seven-day window has passed.");
+        case RedeemOutcome::alreadyReferred:
+            return QStringLiteral("You already have a referrer on file.");
+        case RedeemOutcome::noMatch:
+            return QStringLiteral("That code didn't match anyone.");
+        case RedeemOutcome::notChecked:
+            break;
+    }
+    return QStringLiteral("Couldn't check the code just now. Please try again in a moment.");
+}
+
+}  // namespace referrals
+
+// ---------------------------------------------------------------------------
+// ReferralFacts
+
+ReferralFacts::ReferralFacts(QObject *parent) : QObject(parent) {}
+
+void ReferralFacts::setStore(ReferralStore *store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (store)
+        connect(store, &ReferralStore::summaryChanged, this, &ReferralFacts::changed);
+    Q_EMIT changed();
+}
+
+QString ReferralFacts::code() const
+{
+    return hasSummary() ? m_store->summary()->code.value_or(QString()) : QString();
+}
+
+bool ReferralFacts::hasCode() const
+{
+    return !code().isEmpty();
+}
+
+QString ReferralFacts::codeRest() const
+{
+    return referrals::codeWithoutPrefix(code());
+}
+
+QString ReferralFacts::pillText() const
+{
+    return hasSummary() ? referrals::progressPillText(*m_store->summary()) : QString();
+}
+
+double ReferralFacts::progress() const
+{
+    return hasSummary() ? referrals::progressValue(*m_store->summary()) : 0;
+}
+
+void ReferralFacts::copyInvite() const
+{
+    if (hasCode())
+        QGuiApplication::clipboard()->setText(referrals::inviteMessage(code()));
+}
+
+void ReferralFacts::emailInvite() const
+{
+    if (hasCode())
+        LinkOpener::instance()->openMail(referrals::inviteMail(code()));
+}
+
+void ReferralFacts::confirmDelivery() const
+{
+    LinkOpener::instance()->openUrl(dashboard::websitePage(QStringLiteral("/dashboard#refer")));
+}
+
+// ---------------------------------------------------------------------------
+// ReferralCodeForm
+
+ReferralCodeForm::ReferralCodeForm(QObject *parent) : QObject(parent) {}
+
+void ReferralCodeForm::setStore(ReferralStore *store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (store)
+        connect(store, &ReferralStore::wasReset, this, &ReferralCodeForm::reset);
+    Q_EMIT storeChanged();
+}
+
+void ReferralCodeForm::openForm()
+{
+    if (m_open)
+        return;
+    m_open = true;
+    Q_EMIT formChanged();
+}
+
+void ReferralCodeForm::cancel()
+{
+    m_open = false;
+    m_error.clear();
+    Q_EMIT formChanged();
+}
+
+void ReferralCodeForm::setRaw(const QString &text)
+{
+    m_raw = text;
+    Q_EMIT formChanged();  // also when the normalised code stays the same: the field shows it again
+}
+
+void ReferralCodeForm::reset()
+{
+    ++m_generation;
+    m_open = false;
+    m_raw.clear();
+    m_submitting = false;
+    m_error.clear();
+    Q_EMIT formChanged();
+}
+
+QCoro::Task<> ReferralCodeForm::submit()
+{
+    if (!m_store || m_submitting)
+        co_return;
+    const QString normalized = code();
+    if (!referrals::isValidCode(normalized)) {
+        m_error = referrals::kInvalidCodeText;
+        Q_EMIT formChanged();
+        co_return;
+    }
+    m_submitting = true;
+    m_error.clear();
+    Q_EMIT formChanged();
+
+    const QPointer<ReferralCodeForm> self(this);
+    const quint64 generation = m_generation;
+    const RedeemOutcome outcome = co_await m_store->redeem(normalized);
+    if (!self || generation != m_generation)
+        co_return;  // signed out meanwhile
+    if (outcome == RedeemOutcome::attached) {
+        m_open = false;
+        m_raw.clear();
+    } else {
+        m_error = referrals::outcomeText(outcome);
+    }
+    m_submitting = false;
+    Q_EMIT formChanged();
+}

@@ -1,0 +1,106 @@
+#include "referralstore.h"
+
+#include "apiclient.h"
+#include "devauth.h"
+#include "endpoints.h"
+#include "eventtransformer.h"
+
+#include <QPointer>
+#include <QTimer>
+
+ReferralStore::ReferralStore(APIClient *api, EventTransformer *transformer, QObject *parent)
+    : QObject(parent), m_api(api)
+{
+    const QPointer<ReferralStore> weak(this);
+    m_subscription = transformer->subscribe([weak](const TransformedEvent &event) {
+        if (!std::holds_alternative<varo::ReferralsShouldRefresh>(event.kind) || !weak)
+            return;
+        QTimer::singleShot(0, weak.data(), [weak] {
+            if (weak)
+                weak->load();
+        });
+    });
+}
+
+void ReferralStore::setSummary(const std::optional<ReferrerSummary> &summary)
+{
+    if (m_summary == summary)
+        return;
+    m_summary = summary;
+    Q_EMIT summaryChanged();
+}
+
+QCoro::Task<> ReferralStore::load()
+{
+    if (isDevAuthBypassEnabled())
+        co_return;
+    setLoading(true);
+
+    const QPointer<ReferralStore> self(this);
+    APIClient *api = m_api;
+    const quint64 epoch = api->signInEpoch();
+    std::optional<ReferrerSummary> reply;
+    QString failure;
+    try {
+        reply = co_await Endpoints::referralSummary<ReferrerSummary>(*api);
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !api->isCurrentEpoch(epoch))
+        co_return;
+    if (reply) {
+        setSummary(*reply);
+        setLastError(std::nullopt);  // the banner's problem is solved
+    } else {
+        setLastError(failure);
+    }
+    setLoading(false);
+}
+
+QCoro::Task<RedeemOutcome> ReferralStore::redeem(QString code)
+{
+    const QPointer<ReferralStore> self(this);
+    APIClient *api = m_api;
+    const quint64 epoch = api->signInEpoch();
+    RedeemOutcome outcome = RedeemOutcome::notChecked;
+    try {
+        RedeemBody body{.code = code};
+        co_await Endpoints::redeemReferralCode(*api, std::move(body));
+        outcome = RedeemOutcome::attached;
+    } catch (const APIError &error) {
+        if (error.isHttpStatus(410))
+            outcome = RedeemOutcome::windowPassed;
+        else if (error.isHttpStatus(409))
+            outcome = RedeemOutcome::alreadyReferred;
+        else if (error.isHttpStatus(404) || error.isHttpStatus(400))
+            outcome = RedeemOutcome::noMatch;
+    } catch (const std::exception &) {
+    }
+    if (outcome == RedeemOutcome::attached && self && api->isCurrentEpoch(epoch))
+        co_await load();
+    co_return outcome;
+}
+
+void ReferralStore::resetUserData()
+{
+    setSummary(std::nullopt);
+    setLoading(false);
+    setLastError(std::nullopt);
+    Q_EMIT wasReset();
+}
+
+void ReferralStore::setLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    Q_EMIT isLoadingChanged();
+}
+
+void ReferralStore::setLastError(const std::optional<QString> &error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    Q_EMIT lastErrorChanged();
+}

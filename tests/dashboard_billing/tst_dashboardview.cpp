@@ -1,0 +1,432 @@
+#include "apiclient.h"
+#include "authstore.h"
+#include "billingstore.h"
+#include "dashboardbilling.h"
+#include "dashboardforms.h"
+#include "invoicestore.h"
+#include "linkopener.h"
+#include "palette.h"
+#include "qmlharness.h"
+#include "sessionliststore.h"
+#include "standinserver.h"
+#include "usagestore.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using standin::Reply;
+using standin::Request;
+
+namespace {
+
+const QByteArray kUsage =
+    R"({)"
+    R"("period_start": "2026-04-01", "period_end": "2026-04-30", "days_until_reset": 12,)"
+    R"("credits_used": 976, "credits_limit": 1500, "percent_used": 65.1, "message_count": 34,)"
+    R"("stats": {"conversations": 30, "documents": 12, "artifacts": 8},)"
+    R"("subscription": {"has_subscription": true, "subscription_remaining": 524, "subscription_used": 1476,)"
+    R"("tokens_granted": 2000, "topup_remaining": 351, "total_remaining": 875, "percent_used": 73.8,)"
+    R"("plan_slug": "professional", "plan_name": "Corvanta Professional"})"
+    R"(})";
+
+const QByteArray kInvoices =
+    R"([)"
+    R"({"kind":"refund","invoice_number":"CRV/2627/000007-R","invoice_date":"2026-05-02",)"
+    R"("description":"Refund — Professional plan","amount_inr":-2360,"status":"processed","pdf_url":null},)"
+    R"({"kind":"subscription","invoice_number":"CRV/2627/000007","invoice_date":"2026-04-29",)"
+    R"("description":"Professional plan — monthly","amount_inr":2360,"status":"paid",)"
+    R"("pdf_url":"https://files.corvanta.demo/invoices/CRV-2627-000007.pdf"},)"
+    R"({"kind":"subscription","invoice_number":"CRV/2627/000003","invoice_date":"2026-03-29",)"
+    R"("description":"Essentials plan — monthly","amount_inr":1180,"status":"paid"})"
+    R"(])";
+
+UserProfile sampleUser()
+{
+    UserProfile user;
+    user.id = QStringLiteral("u-asha");
+    user.email = QStringLiteral("asha.rao@raochambers.in");
+    user.firstName = QStringLiteral("Asha");
+    user.lastName = QStringLiteral("Rao");
+    user.role = QStringLiteral("admin");
+    user.companyName = QStringLiteral("Rao & Associates");
+    user.phone = QStringLiteral("+91 98200 12345");
+    user.yearsOfPractice = 12;
+    user.city = QStringLiteral("Mumbai");
+    user.practiceAreas = QStringList{QStringLiteral("Arbitration"), QStringLiteral("Commercial")};
+    user.createdAt = QDateTime(QDate(2025, 11, 14), QTime(10, 0), Qt::UTC);
+    user.lastLogin = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
+    return user;
+}
+
+QList<ChatSession> sessions(int count)
+{
+    static const char *titles[] = {"Section 34 challenge to the award",
+                                   "Cheque bounce notice under Section 138",
+                                   "Bail in a commercial fraud case",
+                                   "GST show-cause notice reply",
+                                   "Specific performance of an agreement to sell",
+                                   "Tenant eviction under the Rent Act",
+                                   "Trademark opposition in class 25",
+                                   "Arbitration clause in a JV agreement",
+                                   "Limitation for a money suit",
+                                   "Anticipatory bail, Section 438",
+                                   "RERA complaint on delayed possession",
+                                   "Writ against a tender rejection"};
+    QList<ChatSession> out;
+    for (int i = 0; i < count; ++i) {
+        ChatSession s;
+        s.id = QStringLiteral("s%1").arg(i + 1);
+        s.title = QString::fromUtf8(titles[i % 12]);
+        s.createdAt = QDateTime::currentDateTimeUtc().addDays(-i - 1);
+        s.lastMessageAt = QDateTime::currentDateTimeUtc().addSecs(-(i + 1) * 5400);
+        out.append(s);
+    }
+    return out;
+}
+
+}  // namespace
+
+class DashboardViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+        LinkOpener::instance()->setOpener([this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        });
+    }
+
+    void init()
+    {
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        m_opened.clear();
+        m_server = std::make_unique<standin::Server>();
+        QVERIFY(m_server->listen());
+        m_api = std::make_unique<APIClient>(m_server->baseUrl());
+        m_auth = std::make_unique<AuthStore>(*m_api);
+        // No keychain in this test: the session lives in memory only.
+        m_auth->keychain.save = [](QString, QString) -> QCoro::Task<void> { co_return; };
+        m_auth->keychain.load = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        m_auth->keychain.remove = [](QString) -> QCoro::Task<void> { co_return; };
+        m_auth->setCurrentTokens(AuthTokens{QStringLiteral("access"), QStringLiteral("refresh"), std::nullopt});
+        m_auth->setCurrentUser(sampleUser());
+        m_usage = std::make_unique<UsageStore>(m_api.get());
+        m_sessions = std::make_unique<SessionListStore>(m_api.get());
+        m_billing = std::make_unique<BillingStore>(m_api.get());
+        m_invoices = std::make_unique<InvoiceStore>(m_api.get());
+        m_sessions->setSessions(sessions(12));
+
+        m_server->route("GET", QString::fromLatin1(UsageStore::kPath),
+                        [](const Request &) { return Reply::json(kUsage); });
+        m_server->route("GET", QString::fromLatin1(BillingStore::kPath), [](const Request &) {
+            return Reply::json(R"({"billing_state":"Maharashtra","gstin":"27AAPFU0939F1ZV",)"
+                               R"("firm_or_chambers":"Rao & Associates","has_seen_prompt":true})");
+        });
+        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath), [](const Request &request) {
+            // The demo service: applies what it is sent.
+            QJsonObject state{{"billing_state", "Maharashtra"},
+                              {"gstin", "27AAPFU0939F1ZV"},
+                              {"firm_or_chambers", "Rao & Associates"},
+                              {"has_seen_prompt", true}};
+            const QJsonObject patch = request.json().object();
+            for (auto it = patch.begin(); it != patch.end(); ++it)
+                state[it.key()] = it.value();
+            return Reply::json(QJsonDocument(state));
+        });
+        m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
+                        [](const Request &) { return Reply::json(kInvoices); });
+        m_server->route("PATCH", QStringLiteral("/api/auth/profile"), [](const Request &request) {
+            UserProfile user = sampleUser();
+            const QJsonObject patch = request.json().object();
+            if (patch.contains("years_of_practice"))
+                user.yearsOfPractice = patch.value("years_of_practice").isNull()
+                                           ? std::nullopt
+                                           : std::optional<qint64>(patch.value("years_of_practice").toInteger());
+            QJsonObject reply{{"user", json::encode(user)}};
+            return Reply::json(QJsonDocument(reply));
+        });
+    }
+
+    void cleanup()
+    {
+        m_harness.reset();
+        m_invoices.reset();
+        m_billing.reset();
+        m_sessions.reset();
+        m_usage.reset();
+        m_auth.reset();
+        m_api.reset();
+        m_server.reset();
+    }
+
+    // Coming on screen refreshes the usage once and each card loads its store once.
+    void startUpLoads()
+    {
+        QVERIFY(load());
+        QCOMPARE(m_server->requestsTo(QString::fromLatin1(UsageStore::kPath)).size(), 1);
+        QCOMPARE(m_server->requestsTo(QString::fromLatin1(BillingStore::kPath)).size(), 1);
+        QCOMPARE(m_server->requestsTo(QString::fromLatin1(InvoiceStore::kPath)).size(), 1);
+        QCOMPARE(text("dashboard.greeting"), QStringLiteral("Welcome back, Asha"));
+        QCOMPARE(find("dashboard.role")->property("text").toString(), QStringLiteral("ADMIN"));
+        QCOMPARE(text("dashboard.plan.name"), QStringLiteral("Corvanta Professional"));
+        QCOMPARE(text("dashboard.plan.price"), QStringLiteral("\u20B92,000 + 18% GST / month"));
+        QCOMPARE(text("dashboard.nextPayment.date"), QStringLiteral("30 Apr"));
+        QCOMPARE(text("dashboard.nextPayment.amount"), QStringLiteral("\u20B92,360 incl. GST"));
+        QCOMPARE(text("dashboard.usage.reserve"), QStringLiteral("+351 top-up tokens in reserve"));
+        QVERIFY(find("invoices.row.refund-CRV/2627/000007-R"));
+        QVERIFY(find("invoices.download.subscription-CRV/2627/000007")->isVisible());
+        shoot(QStringLiteral("dashboard"));
+    }
+
+    void recentChatsShowMore()
+    {
+        QVERIFY(load());
+        QQuickItem *more = find("dashboard.recentChats.showMore");
+        QVERIFY(more && more->isVisible());
+        QCOMPARE(shownRecentChats(), 5);
+        m_harness->click(more);
+        m_harness->settle();
+        QCOMPARE(shownRecentChats(), 12);
+        m_harness->click(more);
+        m_harness->settle();
+        QCOMPARE(shownRecentChats(), 5);
+
+        QSignalSpy opened(m_harness->root(), SIGNAL(openChatRequested(QString)));
+        m_harness->click(find("dashboard.recentChat.s3"));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0][0].toString(), QStringLiteral("s3"));
+    }
+
+    // An invalid number of years disables Save with a hint; a whole number saves
+    // and shows "Saved".
+    void profileSaves()
+    {
+        QVERIFY(load());
+        m_harness->click(find("profile.firm.toggle"));
+        m_harness->settle();
+        QQuickItem *years = find("profile.yearsOfPractice");
+        QVERIFY(years && years->isVisible());
+        QQuickItem *save = find("profile.save");
+        QVERIFY(!save->isEnabled());
+
+        replaceText(years, QStringLiteral("twelve"));
+        QVERIFY(!save->isEnabled());
+        QVERIFY(find("profile.yearsOfPractice.hint")->isVisible());
+        shoot(QStringLiteral("profile-invalid-years"));
+
+        replaceText(years, QStringLiteral("14"));
+        QVERIFY(save->isEnabled());
+        QVERIFY(!find("profile.yearsOfPractice.hint")->isVisible());
+        m_harness->click(save);
+        QTRY_COMPARE(text("profile.feedback"), QStringLiteral("Saved"));
+        const auto patches = m_server->requestsTo(QStringLiteral("/api/auth/profile"));
+        QCOMPARE(patches.size(), 1);
+        QCOMPARE(patches[0].json().object(), (QJsonObject{{"years_of_practice", 14}}));
+        shoot(QStringLiteral("profile-saved"));
+        QTRY_COMPARE_WITH_TIMEOUT(text("profile.feedback"), QString(), 3000);
+        QVERIFY(!save->isEnabled());
+    }
+
+    // The GSTIN is upper-cased as it is typed; emptying the firm clears it on the service.
+    void billingDetailsSave()
+    {
+        QVERIFY(load());
+        QQuickItem *gstin = find("billing.gstin");
+        replaceText(gstin, QStringLiteral("29aabcr1234k1zqxx"));
+        QCOMPARE(gstin->property("text").toString(), QStringLiteral("29AABCR1234K1ZQ"));
+        replaceText(find("billing.firm"), QString());
+        QQuickItem *save = find("billing.save");
+        QVERIFY(save->isEnabled());
+        m_harness->click(save);
+        QTRY_COMPARE(text("billing.feedback"), QStringLiteral("Saved"));
+        const auto patches = m_server->requestsTo(QString::fromLatin1(BillingStore::kPath));
+        QCOMPARE(patches.last().method, QByteArray("PATCH"));
+        QCOMPARE(patches.last().json().object(),
+                 (QJsonObject{{"gstin", "29AABCR1234K1ZQ"}, {"firm_or_chambers", QJsonValue::Null}}));
+        QCOMPARE(m_billing->values().firmOrChambers, std::nullopt);
+        QVERIFY(!save->isEnabled());
+        shoot(QStringLiteral("billing-saved"));
+    }
+
+    // A late load never overwrites what the user is typing.
+    void billingLoadKeepsTyping()
+    {
+        m_server->route("GET", QString::fromLatin1(BillingStore::kPath), [](const Request &) {
+            return Reply::json(R"({"billing_state":"Goa","gstin":"30AAACG1234A1Z5","has_seen_prompt":true})")
+                .after(300);
+        });
+        QVERIFY(load(false));
+        replaceText(find("billing.firm"), QStringLiteral("Naik Chambers"));
+        QTRY_COMPARE(m_billing->values().billingState, std::optional<QString>(QStringLiteral("Goa")));
+        m_harness->settle();
+        QCOMPARE(find("billing.firm")->property("text").toString(), QStringLiteral("Naik Chambers"));
+        QCOMPARE(find("billing.gstin")->property("text").toString(), QStringLiteral("30AAACG1234A1Z5"));
+    }
+
+    // Sign-out empties the forms: nothing of one user reaches the next.
+    void signOutEmptiesForms()
+    {
+        QVERIFY(load());
+        replaceText(find("billing.firm"), QStringLiteral("Half-typed"));
+        m_api->advanceSignInEpoch();
+        m_auth->setCurrentUser(std::nullopt);
+        m_billing->resetUserData();
+        m_usage->resetUserData();
+        m_harness->settle();
+        QCOMPARE(find("profile.firstName")->property("text").toString(), QString());
+        QCOMPARE(find("billing.firm")->property("text").toString(), QString());
+        QCOMPARE(find("billing.gstin")->property("text").toString(), QString());
+        QVERIFY(!find("billing.save")->isEnabled());
+        QCOMPARE(text("dashboard.greeting"), QStringLiteral("Welcome back, Counselor"));
+    }
+
+    void links()
+    {
+        QVERIFY(load());
+        m_harness->click(find("invoices.requestRefund"));
+        m_harness->click(find("invoices.seePolicy"));
+        m_harness->click(find("invoices.download.subscription-CRV/2627/000007"));
+        QCOMPARE(m_opened.size(), 3);
+        QCOMPARE(m_opened[0].scheme(), QStringLiteral("mailto"));
+        QVERIFY(m_opened[0].toEncoded().contains("CRV%2F2627%2F000007"));
+        QCOMPARE(m_opened[1].toString(), QStringLiteral("https://corvanta.app/refund-and-cancellation-policy"));
+        QCOMPARE(m_opened[2].host(), QStringLiteral("files.corvanta.demo"));
+    }
+
+    // PNGs of the whole page and its states, light and dark.
+    void screens_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void screens()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        m_sessions->setLastError(QStringLiteral("Couldn't reach the service. Check your connection."));
+        QVERIFY(load());
+        m_harness->click(find("profile.address.toggle"));
+        m_harness->settle(100);
+        shoot(QStringLiteral("dashboard-banner-") + appearance);
+        QVERIFY(find("dashboard.banner")->property("shown").toBool());
+        m_harness->click(find("errorBanner.dismiss"));
+        QCOMPARE(m_sessions->lastError(), std::nullopt);
+
+        // No subscription, no invoices yet.
+        m_server->route("GET", QString::fromLatin1(UsageStore::kPath), [](const Request &) {
+            return Reply::json(R"({"days_until_reset":0,"credits_used":120,"message_count":4,"credits_limit":1500})");
+        });
+        m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
+                        [](const Request &) { return Reply::json("[]"); });
+        QCoro::waitFor(m_usage->refresh());
+        QCoro::waitFor(m_invoices->load());
+        m_harness->settle(300);
+        QCOMPARE(text("dashboard.plan.name"), QStringLiteral("Corvanta Beta"));
+        QVERIFY(find("invoices.empty")->isVisible());
+        shoot(QStringLiteral("dashboard-beta-") + appearance);
+
+        // The invoices failing.
+        m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
+                        [](const Request &) { return Reply::json(R"({"error":"unavailable"})", 503); });
+        QCoro::waitFor(m_invoices->load());
+        m_harness->settle(300);
+        QVERIFY(find("invoices.error")->isVisible());
+        shoot(QStringLiteral("invoices-error-") + appearance);
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
+private:
+    bool load(bool waitForStores = true)
+    {
+        m_harness = std::make_unique<QmlHarness>();
+        installDashboardBilling(m_harness->engine());
+        const QVariantMap properties{
+            {QStringLiteral("auth"), QVariant::fromValue(m_auth.get())},
+            {QStringLiteral("usage"), QVariant::fromValue(m_usage.get())},
+            {QStringLiteral("sessionList"), QVariant::fromValue(m_sessions.get())},
+            {QStringLiteral("billing"), QVariant::fromValue(m_billing.get())},
+            {QStringLiteral("invoices"), QVariant::fromValue(m_invoices.get())},
+        };
+        if (!m_harness->loadSource("import Corvanta.DashboardBilling\nDashboardView {}\n", properties,
+                                   QSize(1280, 1900))) {
+            qWarning("%s", qPrintable(m_harness->errors()));
+            return false;
+        }
+        if (waitForStores) {
+            if (!QTest::qWaitFor([this] {
+                    return !m_usage->isLoading() && m_usage->values().creditsUsed > 0 && !m_billing->isLoading() &&
+                           !m_invoices->isLoading() && m_invoices->count() > 0;
+                }))
+                return false;
+        }
+        m_harness->settle(200);
+        return true;
+    }
+
+    // How many recent conversations the card lists.
+    int shownRecentChats() const
+    {
+        int shown = 0;
+        for (int i = 1; i <= 12; ++i) {
+            QQuickItem *row = m_harness->find(QStringLiteral("dashboard.recentChat.s%1").arg(i));
+            shown += row && row->isVisible() ? 1 : 0;
+        }
+        return shown;
+    }
+
+    QQuickItem *find(const char *name) const { return m_harness->find(QString::fromLatin1(name)); }
+    QString text(const char *name) const
+    {
+        QQuickItem *item = find(name);
+        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    }
+
+    // Selects all of a field's text and types the replacement, as a person would.
+    void replaceText(QQuickItem *field, const QString &value)
+    {
+        QVERIFY(field);
+        m_harness->click(field);
+        m_harness->key(Qt::Key_A, Qt::ControlModifier);
+        m_harness->key(Qt::Key_Backspace);
+        if (!value.isEmpty())
+            m_harness->type(value);
+        m_harness->settle();
+    }
+
+    void shoot(const QString &name)
+    {
+        // The window's own background, as the application draws it under every screen.
+        m_harness->window()->setColor(Palette::instance()->surface());
+        m_harness->settle(150);
+        QVERIFY(!m_harness->screenshot(name).isEmpty());
+    }
+
+    std::unique_ptr<standin::Server> m_server;
+    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<AuthStore> m_auth;
+    std::unique_ptr<UsageStore> m_usage;
+    std::unique_ptr<SessionListStore> m_sessions;
+    std::unique_ptr<BillingStore> m_billing;
+    std::unique_ptr<InvoiceStore> m_invoices;
+    std::unique_ptr<QmlHarness> m_harness;
+    QList<QUrl> m_opened;
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    DashboardViewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_dashboardview.moc"
