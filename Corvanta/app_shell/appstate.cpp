@@ -59,7 +59,11 @@ AppState::AppState(QObject *parent) : QObject(parent)
     step("activeChat");
     m_sessionList = std::make_unique<SessionListStore>(m_api.get());
     step("sessionList");
-    // VaultStore, MatterStore, ReferralStore, OviaStore: built here once they exist.
+    // VaultStore: built here once it exists.
+    m_matters = std::make_unique<MatterStore>(m_api.get(), m_eventTransformer.get(), m_sessionList.get());
+    m_matters->setColumnOrder(&::activeMattersByRecency);
+    step("matters");
+    // ReferralStore, OviaStore: built here once they exist.
     m_announcement = std::make_unique<AnnouncementStore>(m_api.get(), m_eventTransformer.get());
     step("announcement");
     // UsageStore: built here once it exists.
@@ -75,6 +79,8 @@ AppState::AppState(QObject *parent) : QObject(parent)
     });
 
     connect(m_sessionList.get(), &SessionListStore::sessionsChanged, this, &AppState::activeMattersByRecencyChanged);
+    connect(m_matters.get(), &MatterStore::mattersChanged, this, &AppState::activeMattersByRecencyChanged);
+    connect(m_matters.get(), &MatterStore::mattersChanged, this, &AppState::mattersChanged);
     // The rest of a sign-out's reset, once it has finished.
     connect(m_auth.get(), &AuthStore::isAuthenticatedChanged, this, [this] {
         if (!m_auth->isAuthenticated())
@@ -168,14 +174,15 @@ void AppState::resetUserData()
     m_devices->setTotalFilteredOut(0);
     m_devices->setLastError(std::nullopt);
     NotificationService::instance()->reset();
-    // The vault, matters, referrals, side assistant, usage, billing and invoice
+    m_matters->setMatters({});
+    m_matters->setLastError(std::nullopt);
+    // The vault, referrals, side assistant, usage, billing and invoice
     // stores are reset here too, once they exist.
 }
 
 const QList<Matter> &AppState::matters() const
 {
-    static const QList<Matter> none;
-    return none;  // the matters store's list, once it exists
+    return m_matters->matters();
 }
 
 QList<Matter> AppState::activeMattersByRecency() const

@@ -23,6 +23,7 @@
 #include "devicesstore.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
+#include "matterstore.h"
 #include "records.h"
 #include "sessionliststore.h"
 
@@ -48,6 +49,7 @@ class AppState : public QObject {
     Q_PROPERTY(EventBus *eventBus READ eventBus CONSTANT)
     Q_PROPERTY(ActiveChatStore *activeChat READ activeChat CONSTANT)
     Q_PROPERTY(SessionListStore *sessionList READ sessionList CONSTANT)
+    Q_PROPERTY(MatterStore *matters READ matterStore CONSTANT)
     Q_PROPERTY(AnnouncementStore *announcement READ announcement CONSTANT)
     Q_PROPERTY(DevicesStore *devices READ devices CONSTANT)
 
@@ -84,6 +86,7 @@ public:
     EventTransformer *eventTransformer() const { return m_eventTransformer.get(); }
     ActiveChatStore *activeChat() const { return m_activeChat.get(); }
     SessionListStore *sessionList() const { return m_sessionList.get(); }
+    MatterStore *matterStore() const { return m_matters.get(); }
     AnnouncementStore *announcement() const { return m_announcement.get(); }
     DevicesStore *devices() const { return m_devices.get(); }
     NotificationService *notifications() const;
@@ -109,7 +112,7 @@ public:
     Q_INVOKABLE void requestMatters() { setMattersRequestToken(m_mattersRequestToken + 1); }
     Q_INVOKABLE void requestReferrals() { setReferralsRequestToken(m_referralsRequestToken + 1); }
 
-    // The matters of whatever store holds them; empty until the matters store exists.
+    // The matter store's list.
     const QList<Matter> &matters() const;
     bool hasMatters() const { return !matters().isEmpty(); }
     QList<Matter> activeMattersByRecency() const;
@@ -161,7 +164,7 @@ private:
     std::unique_ptr<ActiveChatStore> m_activeChat;
     std::unique_ptr<SessionListStore> m_sessionList;
     // VaultStore: its slot, once the vault store exists.
-    // MatterStore: its slot, once the matters store exists (then matters() reads it).
+    std::unique_ptr<MatterStore> m_matters;
     // ReferralStore: its slot, once the referral store exists.
     // OviaStore: its slot, once the side assistant's store exists.
     std::unique_ptr<AnnouncementStore> m_announcement;

@@ -115,7 +115,10 @@ QCoro::Task<> MainShellController::startUp()
     co_await app->sessionList()->refresh();
     if (!self || !app)
         co_return;
-    // 5. MatterStore.load and 6. ReferralStore.load run here once those stores exist.
+    co_await app->matterStore()->load();
+    if (!self || !app)
+        co_return;
+    // 6. ReferralStore.load runs here once that store exists.
     co_await app->announcement()->refresh();
     if (!self)
         co_return;

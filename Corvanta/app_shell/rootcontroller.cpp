@@ -54,12 +54,17 @@ QCoro::Task<> RootController::refreshAfterSignIn()
 void RootController::seedSampleData(AppState &app)
 {
     const QPointer<AnnouncementStore> announcement = app.announcement();
+    const QPointer<MatterStore> matters = app.matterStore();
     ::seedSampleData(SampleDataTargets{
         .sessionList = app.sessionList(),
         .activeChat = app.activeChat(),
-        // The matters, vault, referral and side-assistant stores take their
-        // sample data here once they exist.
-        .setMatters = {},
+        // The vault, referral and side-assistant stores take their sample data
+        // here once they exist.
+        .setMatters =
+            [matters](const QList<Matter> &list) {
+                if (matters)
+                    matters->setMatters(list);
+            },
         .setVaultDocuments = {},
         .setReferralSummary = {},
         .setTips = {},

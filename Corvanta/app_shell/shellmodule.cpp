@@ -2,6 +2,7 @@
 
 #include "accountsmodule.h"
 #include "conversationui.h"
+#include "mattersvault.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
@@ -12,4 +13,5 @@ void installShellModules(QQmlEngine &engine)
 {
     installAccountsModule(engine);  // and the kit
     installConversationUi(engine);
+    installMattersVault(engine);
 }

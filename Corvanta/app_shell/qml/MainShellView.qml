@@ -1,6 +1,7 @@
 import Corvanta.AppShell
 import Corvanta.ConversationUi
 import Corvanta.Kit
+import Corvanta.MattersVault
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -131,7 +132,9 @@ Item {
                         sourceComponent = screenFor(destination)
                     }
                     function screenFor(destination) {
-                        return destination === AppDestination.Chat ? chatScreen : placeholder
+                        return destination === AppDestination.Chat ? chatScreen
+                             : destination === AppDestination.Matters ? mattersScreen
+                             : placeholder
                     }
                 }
             }
@@ -168,6 +171,19 @@ Item {
         ChatView {
             chat: AppState.activeChat
             eventBus: AppState.eventBus
+        }
+    }
+
+    Component {
+        id: mattersScreen
+        MattersView {
+            store: AppState.matters
+            openSessionId: AppState.activeChat.sessionID ?? ""
+            onOpenSessionRequested: sessionId => {
+                AppState.activeChat.openSession(sessionId)
+                AppState.requestShowChat()
+            }
+            onNewChatRequested: AppState.activeChat.startNewChat()
         }
     }
 
