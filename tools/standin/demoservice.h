@@ -1,19 +1,31 @@
 #pragma once
 
-#include "standinserver.h"
-
-#include <QDir>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QList>
-#include <QObject>
-
 // The demo account served by corvanta-standin: sign-in, token refresh, scripted
 // research turns on the event stream, and every endpoint of the service with
 // plausible data for an advocate in Bengaluru (matters, conversations, vault
-// documents, usage on an INR plan, invoices, referrals, skills). Each area of the
-// app extends its part here.
+// documents, usage on an INR plan, invoices, referrals, skills).
+//
+// The account grows by area. To add one:
+//   1. routes/<area>.cpp defines `void demo::<area>(demo::State &demo)`, which
+//      reads its data with demo.load("<area>") and routes its endpoints with
+//      demo.route() / demo.routeSignedIn(). Data only this area uses stays in
+//      that file (captured by its handlers); data other areas read too goes in
+//      demo::State (demostate.h).
+//   2. data/<area>.json holds its demo data (built into the stand-in as a resource).
+//   3. One line DEMO_AREA(<area>) in demoareas.h.
+// CMake picks up the new routes and data files when it next configures.
+
+#include "standinserver.h"
+
+#include <QDir>
+#include <QObject>
+
+#include <memory>
+
+namespace demo {
+class State;
+}
+
 class DemoService : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +33,7 @@ public:
     static constexpr auto kPassword = "corvanta-demo";
 
     DemoService(standin::Server *server, const QDir &scripts, QObject *parent = nullptr);
+    ~DemoService() override;
 
     // A one-page PDF with a title and lines of text (ASCII), for vault previews.
     static QByteArray samplePdf(const QString &title, const QStringList &lines);
@@ -28,54 +41,8 @@ public:
     static QByteArray silentWav(int milliseconds);
 
     // Scales the delays of scripted events (tests play turns at a fraction of real time).
-    void setPace(double factor) { m_pace = factor; }
+    void setPace(double factor);
 
 private:
-    using Handler = std::function<standin::Reply(const standin::Request &)>;
-
-    // Routes a handler that answers 401 unless the request carries the demo's access token.
-    void routeSignedIn(const QByteArray &method, const QString &pattern, Handler handler);
-
-    void routeAccounts();
-    void routePasskeys();
-    void routeChat();
-    void routeMatters();
-    void routeVault();
-    void routeAccountInformation();
-    void routeAssistance();
-    void routeVoice();
-    void seed();
-
-    bool authorised(const standin::Request &request) const;
-    standin::Reply unauthorised() const;
-    standin::Reply signIn();
-    static QString scriptFor(const QString &message);
-    void playScript(const QString &name, const QString &sessionId, const QString &turnId);
-    void playSteps(QList<std::pair<int, QJsonObject>> steps, qsizetype next);
-    void sendEnvelope(const QJsonObject &envelope);
-    void record(const QJsonObject &envelope);
-    void playIntake(const QString &sessionId, qint64 documentId, const QString &fileName);
-    QJsonObject boardSession(const QJsonObject &session) const;
-    QString url(const QString &path) const;
-
-    standin::Server *m_server;
-    QDir m_scripts;
-    QString m_accessToken;
-    QString m_refreshToken;
-    qint64 m_eventSerial = 0;
-    int m_sessionSerial = 0;
-    int m_turnSerial = 0;
-    int m_serial = 100;
-    double m_pace = 1.0;
-
-    QJsonObject m_profile;
-    QByteArray m_picture;
-    QJsonArray m_passkeys;
-    QJsonArray m_matters;
-    QJsonArray m_sessions;                 // session_id, title, matter_id, last_message_at, message_count
-    QHash<QString, QJsonArray> m_history;  // session id -> messages
-    QJsonArray m_vault;
-    QJsonArray m_announcements;
-    QJsonObject m_billing;
-    QJsonObject m_referrals;
+    std::unique_ptr<demo::State> m_state;
 };

@@ -1,0 +1,27 @@
+// The account's referral code and redeeming someone else's.
+#include "demostate.h"
+
+namespace demo {
+
+void referrals(State &demo)
+{
+    const auto referrals =
+        std::make_shared<QJsonObject>(demo.load(QStringLiteral("referrals")).value("referrals").toObject());
+
+    demo.routeSignedIn("GET", QStringLiteral("/api/referrals/me"),
+                       [referrals](const Request &) { return json(*referrals); });
+
+    demo.routeSignedIn("POST", QStringLiteral("/api/referrals/redeem-code"), [referrals](const Request &r) {
+        const QString code = r.json().object().value("code").toString().trimmed().toUpper();
+        if (code.isEmpty())
+            return error(422, "invalid_code", "Enter a referral code");
+        if (code == referrals->value("code").toString())
+            return error(400, "own_code", "You cannot use your own referral code");
+        if (referrals->value("has_referrer").toBool())
+            return error(409, "already_referred", "A referrer is already on file");
+        referrals->insert("has_referrer", true);
+        return json(QJsonObject{{"status", "redeemed"}});
+    });
+}
+
+}  // namespace demo
