@@ -59,7 +59,8 @@ AppState::AppState(QObject *parent) : QObject(parent)
     step("activeChat");
     m_sessionList = std::make_unique<SessionListStore>(m_api.get());
     step("sessionList");
-    // VaultStore: built here once it exists.
+    m_vault = std::make_unique<VaultStore>(m_api.get());
+    step("vault");
     m_matters = std::make_unique<MatterStore>(m_api.get(), m_eventTransformer.get(), m_sessionList.get());
     m_matters->setColumnOrder(&::activeMattersByRecency);
     step("matters");
@@ -174,9 +175,12 @@ void AppState::resetUserData()
     m_devices->setTotalFilteredOut(0);
     m_devices->setLastError(std::nullopt);
     NotificationService::instance()->reset();
+    m_vault->setDocuments({});
+    m_vault->setLastError(std::nullopt);
+    m_vault->closePdfPreview();
     m_matters->setMatters({});
     m_matters->setLastError(std::nullopt);
-    // The vault, referrals, side assistant, usage, billing and invoice
+    // The referrals, side assistant, usage, billing and invoice
     // stores are reset here too, once they exist.
 }
 

@@ -26,6 +26,7 @@
 #include "matterstore.h"
 #include "records.h"
 #include "sessionliststore.h"
+#include "vaultstore.h"
 
 #include <QList>
 #include <QObject>
@@ -50,6 +51,7 @@ class AppState : public QObject {
     Q_PROPERTY(ActiveChatStore *activeChat READ activeChat CONSTANT)
     Q_PROPERTY(SessionListStore *sessionList READ sessionList CONSTANT)
     Q_PROPERTY(MatterStore *matters READ matterStore CONSTANT)
+    Q_PROPERTY(VaultStore *vault READ vault CONSTANT)
     Q_PROPERTY(AnnouncementStore *announcement READ announcement CONSTANT)
     Q_PROPERTY(DevicesStore *devices READ devices CONSTANT)
 
@@ -87,6 +89,7 @@ public:
     ActiveChatStore *activeChat() const { return m_activeChat.get(); }
     SessionListStore *sessionList() const { return m_sessionList.get(); }
     MatterStore *matterStore() const { return m_matters.get(); }
+    VaultStore *vault() const { return m_vault.get(); }
     AnnouncementStore *announcement() const { return m_announcement.get(); }
     DevicesStore *devices() const { return m_devices.get(); }
     NotificationService *notifications() const;
@@ -163,7 +166,7 @@ private:
     std::unique_ptr<EventTransformer> m_eventTransformer;
     std::unique_ptr<ActiveChatStore> m_activeChat;
     std::unique_ptr<SessionListStore> m_sessionList;
-    // VaultStore: its slot, once the vault store exists.
+    std::unique_ptr<VaultStore> m_vault;
     std::unique_ptr<MatterStore> m_matters;
     // ReferralStore: its slot, once the referral store exists.
     // OviaStore: its slot, once the side assistant's store exists.

@@ -55,17 +55,22 @@ void RootController::seedSampleData(AppState &app)
 {
     const QPointer<AnnouncementStore> announcement = app.announcement();
     const QPointer<MatterStore> matters = app.matterStore();
+    const QPointer<VaultStore> vault = app.vault();
     ::seedSampleData(SampleDataTargets{
         .sessionList = app.sessionList(),
         .activeChat = app.activeChat(),
-        // The vault, referral and side-assistant stores take their sample data
-        // here once they exist.
+        // The referral and side-assistant stores take their sample data here
+        // once they exist.
         .setMatters =
             [matters](const QList<Matter> &list) {
                 if (matters)
                     matters->setMatters(list);
             },
-        .setVaultDocuments = {},
+        .setVaultDocuments =
+            [vault](const QList<VaultDocument> &documents) {
+                if (vault)
+                    vault->setDocuments(documents);
+            },
         .setReferralSummary = {},
         .setTips = {},
         .clearAnnouncements =

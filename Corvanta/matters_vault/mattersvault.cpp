@@ -1,6 +1,6 @@
 #include "mattersvault.h"
 
-#include "kit.h"
+#include "conversationui.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
@@ -9,5 +9,5 @@ Q_IMPORT_QML_PLUGIN(Corvanta_MattersVaultPlugin)
 
 void installMattersVault(QQmlEngine &engine)
 {
-    installKit(engine);  // also puts qrc:/ on the import path, where this module lives too
+    installConversationUi(engine);  // and the kit; qrc:/ on the import path, where this module lives too
 }

@@ -57,7 +57,7 @@ private Q_SLOTS:
         AppState app;
         QCOMPARE(app.constructionLog(),
                  (QStringList{"counters", "api", "auth", "callbacks", "eventBus", "onSignOut", "eventTransformer",
-                              "activeChat", "sessionList", "matters", "announcement", "devices"}));
+                              "activeChat", "sessionList", "vault", "matters", "announcement", "devices"}));
         QCOMPARE(app.api()->baseURL(), m_server->baseUrl());
         for (qint64 counter : {app.newChatRequestToken(), app.showChatRequestToken(), app.dashboardRequestToken(),
                                app.vaultRequestToken(), app.mattersRequestToken(), app.referralsRequestToken()})

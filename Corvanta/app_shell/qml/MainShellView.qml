@@ -134,6 +134,7 @@ Item {
                     function screenFor(destination) {
                         return destination === AppDestination.Chat ? chatScreen
                              : destination === AppDestination.Matters ? mattersScreen
+                             : destination === AppDestination.Vault ? vaultScreen
                              : placeholder
                     }
                 }
@@ -184,6 +185,14 @@ Item {
                 AppState.requestShowChat()
             }
             onNewChatRequested: AppState.activeChat.startNewChat()
+        }
+    }
+
+    Component {
+        id: vaultScreen
+        VaultView {
+            vault: AppState.vault
+            matters: AppState.matters
         }
     }
 
