@@ -1,12 +1,12 @@
 #include "creatematterform.h"
 
-#define SETTER(Name, member, signal)           \
+#define SETTER(Name, member, signal)                  \
     void CreateMatterForm::Name(const QString &value) \
-    {                                          \
-        if (member == value)                   \
-            return;                            \
-        member = value;                        \
-        Q_EMIT signal();                       \
+    {                                                 \
+        if (member == value)                          \
+            return;                                   \
+        member = value;                               \
+        Q_EMIT signal();                              \
     }
 
 SETTER(setTitle, m_title, titleChanged)

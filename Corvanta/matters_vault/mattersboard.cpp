@@ -14,18 +14,18 @@ QVariant MatterColumnsModel::data(const QModelIndex &index, int role) const
         return {};
     const MatterColumnData &column = m_columns[index.row()];
     switch (role) {
-    case MatterRole:
-        return QVariant::fromValue(column.matter);
-    case MatterIdRole:
-        return column.matter.id;
-    case TitleRole:
-        return column.matter.title;
-    case SessionsRole:
-        return toVariantList(column.sessions);
-    case CountRole:
-        return int(column.sessions.size());
-    default:
-        return {};
+        case MatterRole:
+            return QVariant::fromValue(column.matter);
+        case MatterIdRole:
+            return column.matter.id;
+        case TitleRole:
+            return column.matter.title;
+        case SessionsRole:
+            return toVariantList(column.sessions);
+        case CountRole:
+            return int(column.sessions.size());
+        default:
+            return {};
     }
 }
 

@@ -171,9 +171,8 @@ QString VaultScreen::kindLabel(const std::optional<QString> &mimeType, const QSt
     if (mimeType) {
         const QString mime = mimeType->toLower();
         static const std::pair<const char16_t *, const char *> rules[] = {
-            {u"pdf", "PDF"},           {u"wordprocessingml", "DOC"}, {u"msword", "DOC"},
-            {u"spreadsheetml", "XLS"}, {u"ms-excel", "XLS"},         {u"markdown", "MD"},
-            {u"plain", "TXT"},         {u"text/", "TXT"},
+            {u"pdf", "PDF"},      {u"wordprocessingml", "DOC"}, {u"msword", "DOC"}, {u"spreadsheetml", "XLS"},
+            {u"ms-excel", "XLS"}, {u"markdown", "MD"},          {u"plain", "TXT"},  {u"text/", "TXT"},
         };
         for (const auto &[needle, label] : rules)
             if (mime.contains(QStringView(needle)))

@@ -27,10 +27,8 @@ namespace {
 
 Matter matter(const QString &id, const QString &title, const QString &status = QStringLiteral("active"))
 {
-    return Matter{.id = id,
-                  .title = title,
-                  .status = status,
-                  .createdAt = QDateTime(QDate(2025, 1, 10), QTime(10, 0), Qt::UTC)};
+    return Matter{
+        .id = id, .title = title, .status = status, .createdAt = QDateTime(QDate(2025, 1, 10), QTime(10, 0), Qt::UTC)};
 }
 
 ChatSession chat(const QString &id, const std::optional<QString> &matterId = std::nullopt,
@@ -81,9 +79,10 @@ class MattersBoardTest : public QObject {
     bool loadBoard(QmlHarness &harness, QSize size = {1100, 640})
     {
         installMattersVault(harness.engine());
-        const bool ok = harness.loadSource("import Corvanta.Kit\nimport Corvanta.MattersVault\n"
-                                           "MattersView { WindowBackground { anchors.fill: parent; z: -1 } }\n",
-                                           {{"store", QVariant::fromValue(store.get())}}, size);
+        const bool ok = harness.loadSource(
+            "import Corvanta.Kit\nimport Corvanta.MattersVault\n"
+            "MattersView { WindowBackground { anchors.fill: parent; z: -1 } }\n",
+            {{"store", QVariant::fromValue(store.get())}}, size);
         harness.settle(100);
         return ok;
     }
@@ -137,10 +136,7 @@ class MattersBoardTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
-    }
+    void initTestCase() { QGuiApplication::setFont(QFont(QStringLiteral("Inter"))); }
 
     void init()
     {
@@ -150,14 +146,15 @@ private Q_SLOTS:
         server = std::make_unique<standin::Server>();
         QVERIFY(server->listen());
         // The board's own loads answer with what the stores already hold.
-        server->route("GET", "/api/matters", [](const standin::Request &) {
-            return standin::Reply::json(QByteArray("{}"), 503);
-        });
-        server->route("GET", "/api/matters/board", [](const standin::Request &) {
-            return standin::Reply::json(QByteArray("{}"), 503);
-        });
+        server->route("GET", "/api/matters",
+                      [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 503); });
+        server->route("GET", "/api/matters/board",
+                      [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 503); });
         api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [] { return std::optional(AuthTokens{.accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt}); };
+        api->authProvider = [] {
+            return std::optional(AuthTokens{
+                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
+        };
         sessions = std::make_unique<SessionListStore>(api.get());
         store = std::make_unique<MatterStore>(api.get(), nullptr, sessions.get());
     }
@@ -358,7 +355,8 @@ private Q_SLOTS:
         QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
         store->clearLastError();
 
-        QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier, centre(harness.find("matters.session.s2")));
+        QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier,
+                          centre(harness.find("matters.session.s2")));
         harness.settle(150);
         QVERIFY(!harness.find("matters.session.s2.unassign")->isVisible());
         // Open the submenu, then choose the matter.
@@ -449,8 +447,7 @@ private Q_SLOTS:
         QCOMPARE(server->requestsTo("/api/matters/m1").size(), 0);
         harness.click(harness.find("matters.rename.save"));
         QTRY_COMPARE(server->requestsTo("/api/matters/m1").size(), 1);
-        QCOMPARE(server->requestsTo("/api/matters/m1").first().json().object(),
-                 (QJsonObject{{"title", "Sharma MSA"}}));
+        QCOMPARE(server->requestsTo("/api/matters/m1").first().json().object(), (QJsonObject{{"title", "Sharma MSA"}}));
         QTRY_COMPARE(harness.find("matters.column.m1")->property("title").toString(), QStringLiteral("Sharma MSA"));
 
         // Merge m2 into m1.
@@ -500,9 +497,10 @@ private Q_SLOTS:
             ++posts;
             if (posts == 1)
                 return standin::Reply::json(QByteArray(R"({"detail":"title taken"})"), 409).after(400);
-            return standin::Reply::json(
-                       QByteArray(R"({"matter":{"id":"m7","title":"Kulkarni IP","status":"active","created_at":"2025-03-01T00:00:00Z"}})"))
-                .after(400);
+            return standin::Reply::
+                json(QByteArray(
+                         R"({"matter":{"id":"m7","title":"Kulkarni IP","status":"active","created_at":"2025-03-01T00:00:00Z"}})"))
+                    .after(400);
         });
         QmlHarness harness;
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));

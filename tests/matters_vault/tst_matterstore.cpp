@@ -25,10 +25,8 @@ QJsonObject matterJson(const QString &id, const QString &title, const QString &s
 
 Matter matter(const QString &id, const QString &title, const QString &status = QStringLiteral("active"))
 {
-    return Matter{.id = id,
-                  .title = title,
-                  .status = status,
-                  .createdAt = QDateTime(QDate(2025, 1, 10), QTime(10, 0), Qt::UTC)};
+    return Matter{
+        .id = id, .title = title, .status = status, .createdAt = QDateTime(QDate(2025, 1, 10), QTime(10, 0), Qt::UTC)};
 }
 
 ChatSession chat(const QString &id, const std::optional<QString> &matterId = std::nullopt)
@@ -84,7 +82,10 @@ private Q_SLOTS:
         server = std::make_unique<standin::Server>();
         QVERIFY(server->listen());
         api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [] { return std::optional(AuthTokens{.accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt}); };
+        api->authProvider = [] {
+            return std::optional(AuthTokens{
+                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
+        };
         transformer = std::make_unique<EventTransformer>();
         sessions = std::make_unique<SessionListStore>(api.get());
         store = std::make_unique<MatterStore>(api.get(), transformer.get(), sessions.get());
@@ -133,8 +134,10 @@ private Q_SLOTS:
             QCOMPARE(r.method, expected[i].method);
             QCOMPARE(r.rawTarget, expected[i].target);
             const QJsonDocument body = QJsonDocument::fromJson(r.body);
-            QCOMPARE(body.toJson(QJsonDocument::Compact), expected[i].body.isEmpty() ? QByteArray()
-                                                          : QJsonDocument::fromJson(expected[i].body).toJson(QJsonDocument::Compact));
+            QCOMPARE(body.toJson(QJsonDocument::Compact),
+                     expected[i].body.isEmpty()
+                         ? QByteArray()
+                         : QJsonDocument::fromJson(expected[i].body).toJson(QJsonDocument::Compact));
         }
         QCOMPARE(store->lastError(), std::optional<QString>(QStringLiteral("Invalid URL")));
         QCOMPARE(titles(store->matters()), (QStringList{"New", "Bail hearing"}));
@@ -159,8 +162,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("created");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("reloads");
-        QTest::newRow("undecodable success reloads") << 201 << QByteArray(R"({"matter":{"id":"x"}})") << true
-                                                     << QString() << 1;
+        QTest::newRow("undecodable success reloads")
+            << 201 << QByteArray(R"({"matter":{"id":"x"}})") << true << QString() << 1;
         QTest::newRow("empty success is no data") << 200 << QByteArray() << false << "No data returned" << 0;
         QTest::newRow("refused") << 422 << QByteArray(R"({"detail":"title taken"})") << false
                                  << R"(HTTP 422: {"detail":"title taken"})" << 0;
@@ -254,7 +257,8 @@ private Q_SLOTS:
         else
             testing::await(store->rename(QStringLiteral("m1"), QStringLiteral("Bail revision")));
         QTRY_VERIFY(first->done);
-        QCOMPARE(store->matters().first().title, reload ? QStringLiteral("Bail appeal") : QStringLiteral("Bail revision"));
+        QCOMPARE(store->matters().first().title,
+                 reload ? QStringLiteral("Bail appeal") : QStringLiteral("Bail revision"));
         QVERIFY(store->lastError());  // the failure is still told
     }
 

@@ -86,8 +86,8 @@ private Q_SLOTS:
         QVERIFY(server->listen());
         api = std::make_unique<APIClient>(server->baseUrl());
         api->authProvider = [] {
-            return std::optional(
-                AuthTokens{.accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
+            return std::optional(AuthTokens{
+                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
         };
         store = std::make_unique<VaultStore>(api.get());
         opener = {};
@@ -140,9 +140,8 @@ private Q_SLOTS:
 
         // The same list again notifies nobody; a bad row or a missing key fails as a whole.
         QSignalSpy changed(store.get(), &VaultStore::documentsChanged);
-        server->route("GET", "/api/vault/files", [](const standin::Request &) {
-            return standin::Reply::json(filesJson(QJsonArray{42}));
-        });
+        server->route("GET", "/api/vault/files",
+                      [](const standin::Request &) { return standin::Reply::json(filesJson(QJsonArray{42})); });
         testing::await(store->refresh());
         QVERIFY(store->lastError()->startsWith(QStringLiteral("Decoding failed: ")));
         server->route("GET", "/api/vault/files",
@@ -195,17 +194,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mime");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("outcome");  // "pdf", "opened" or "refused"
-        QTest::newRow("pdf") << "application/pdf" << "a.pdf" << "pdf";
+        QTest::newRow("pdf") << "application/pdf"
+                             << "a.pdf"
+                             << "pdf";
         QTest::newRow("docx") << "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
                               << "a.docx"
                               << "opened";
-        QTest::newRow("csv by name") << QString() << "ledger.csv" << "opened";
-        QTest::newRow("jpeg") << "image/jpeg" << "scan" << "opened";
-        QTest::newRow("html") << "text/html" << "page.html" << "refused";
-        QTest::newRow("shell script") << QString() << "run.sh" << "refused";
-        QTest::newRow("desktop entry") << "application/x-desktop" << "x.desktop" << "refused";
-        QTest::newRow("jar") << QString() << "tool.jar" << "refused";
-        QTest::newRow("no extension") << QString() << "README" << "refused";
+        QTest::newRow("csv by name") << QString() << "ledger.csv"
+                                     << "opened";
+        QTest::newRow("jpeg") << "image/jpeg"
+                              << "scan"
+                              << "opened";
+        QTest::newRow("html") << "text/html"
+                              << "page.html"
+                              << "refused";
+        QTest::newRow("shell script") << QString() << "run.sh"
+                                      << "refused";
+        QTest::newRow("desktop entry") << "application/x-desktop"
+                                       << "x.desktop"
+                                       << "refused";
+        QTest::newRow("jar") << QString() << "tool.jar"
+                             << "refused";
+        QTest::newRow("no extension") << QString() << "README"
+                                      << "refused";
     }
     void preview()
     {
@@ -213,8 +224,7 @@ private Q_SLOTS:
         QFETCH(QString, fileName);
         QFETCH(QString, outcome);
         serveContent("%PDF-1.4 content");
-        const VaultDocument d =
-            doc("d1", "Document", mime.isEmpty() ? std::nullopt : std::optional(mime), fileName);
+        const VaultDocument d = doc("d1", "Document", mime.isEmpty() ? std::nullopt : std::optional(mime), fileName);
         testing::await(store->preview(d));
         QCOMPARE(store->pdfPreview().isEmpty(), outcome != u"pdf");
         QCOMPARE(opener.opened.size(), outcome == u"opened" ? 1 : 0);
@@ -239,15 +249,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("plain") << "d1" << "Bail order" << "Bail order (d1).docx";
-        QTest::newRow("separators") << "d1" << "Reply 12/03: draft\\final" << "Reply 12-03- draft-final (d1).docx";
-        QTest::newRow("dot dot") << "d1" << ".." << "Document (d1).docx";
-        QTest::newRow("climbing") << "d1" << "../../.bashrc" << "bashrc (d1).docx";
+        QTest::newRow("plain") << "d1"
+                               << "Bail order"
+                               << "Bail order (d1).docx";
+        QTest::newRow("separators") << "d1"
+                                    << "Reply 12/03: draft\\final"
+                                    << "Reply 12-03- draft-final (d1).docx";
+        QTest::newRow("dot dot") << "d1"
+                                 << ".."
+                                 << "Document (d1).docx";
+        QTest::newRow("climbing") << "d1"
+                                  << "../../.bashrc"
+                                  << "bashrc (d1).docx";
         QTest::newRow("control characters") << "d1" << QString("a\nb\tc\x01") << "abc (d1).docx";
-        QTest::newRow("leading dash") << "d1" << "-rf notes" << "rf notes (d1).docx";
-        QTest::newRow("empty") << "d1" << "" << "Document (d1).docx";
+        QTest::newRow("leading dash") << "d1"
+                                      << "-rf notes"
+                                      << "rf notes (d1).docx";
+        QTest::newRow("empty") << "d1"
+                               << ""
+                               << "Document (d1).docx";
         // An id that is not plain goes in as 16 hex digits of its hash.
-        QTest::newRow("id with a slash") << "../x" << "Lease" << R"(^Lease \([0-9a-f]{16}\)\.docx$)";
+        QTest::newRow("id with a slash") << "../x"
+                                         << "Lease"
+                                         << R"(^Lease \([0-9a-f]{16}\)\.docx$)";
     }
     void previewNames()
     {
@@ -342,13 +366,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mime");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("pdf") << "Bail order" << "application/pdf" << "x" << "Bail order.pdf";
-        QTest::newRow("already there") << "Bail order.PDF" << "application/pdf" << "x" << "Bail order.PDF";
-        QTest::newRow("separators") << "Reply 12/03: draft\\final" << "application/pdf" << "x"
+        QTest::newRow("pdf") << "Bail order"
+                             << "application/pdf"
+                             << "x"
+                             << "Bail order.pdf";
+        QTest::newRow("already there") << "Bail order.PDF"
+                                       << "application/pdf"
+                                       << "x"
+                                       << "Bail order.PDF";
+        QTest::newRow("separators") << "Reply 12/03: draft\\final"
+                                    << "application/pdf"
+                                    << "x"
                                     << "Reply 12-03- draft-final.pdf";
-        QTest::newRow("by file name") << "brief" << QString() << "brief.docx" << "brief.docx";
-        QTest::newRow("no extension") << "brief" << QString() << "brief" << "brief";
-        QTest::newRow("unknown type") << "notes" << "application/x-corvanta-unknown" << "n.md" << "notes.md";
+        QTest::newRow("by file name") << "brief" << QString() << "brief.docx"
+                                      << "brief.docx";
+        QTest::newRow("no extension") << "brief" << QString() << "brief"
+                                      << "brief";
+        QTest::newRow("unknown type") << "notes"
+                                      << "application/x-corvanta-unknown"
+                                      << "n.md"
+                                      << "notes.md";
     }
     void fileNames()
     {
@@ -356,8 +393,8 @@ private Q_SLOTS:
         QFETCH(QString, mime);
         QFETCH(QString, fileName);
         QFETCH(QString, expected);
-        QCOMPARE(VaultStore::suggestedFileName(doc("d", title, mime.isEmpty() ? std::nullopt : std::optional(mime),
-                                                   fileName)),
+        QCOMPARE(VaultStore::suggestedFileName(
+                     doc("d", title, mime.isEmpty() ? std::nullopt : std::optional(mime), fileName)),
                  expected);
     }
 
@@ -372,7 +409,8 @@ private Q_SLOTS:
         testing::await(store->download(store->documents().first()));
         QCOMPARE(server->requests().size(), 0);
         QVERIFY(chooser.asked.isEmpty());
-        server->route("DELETE", "/api/vault/files/:id", [](const standin::Request &) { return standin::Reply::empty(); });
+        server->route("DELETE", "/api/vault/files/:id",
+                      [](const standin::Request &) { return standin::Reply::empty(); });
         testing::await(store->deleteDocument(QStringLiteral("d1")));
         QCOMPARE(server->requests().size(), 1);
         QVERIFY(store->documents().isEmpty());

@@ -39,7 +39,8 @@ VaultDocument doc(const QString &id, const QString &title, VaultDocument::Source
 
 Matter matter(const QString &id, const QString &title)
 {
-    return Matter{.id = id, .title = title, .status = QStringLiteral("active"), .createdAt = QDateTime::currentDateTimeUtc()};
+    return Matter{
+        .id = id, .title = title, .status = QStringLiteral("active"), .createdAt = QDateTime::currentDateTimeUtc()};
 }
 
 QStringList ids(const QList<VaultDocument> &docs)
@@ -74,7 +75,8 @@ class VaultViewTest : public QObject {
         const bool ok = harness.loadSource(
             "import Corvanta.Kit\nimport Corvanta.MattersVault\n"
             "VaultView { WindowBackground { anchors.fill: parent; z: -1 } }\n",
-            {{"vault", QVariant::fromValue(vault.get())}, {"matters", QVariant::fromValue(matters.get())}}, {1000, 560});
+            {{"vault", QVariant::fromValue(vault.get())}, {"matters", QVariant::fromValue(matters.get())}},
+            {1000, 560});
         harness.settle(150);
         return ok;
     }
@@ -100,8 +102,8 @@ private Q_SLOTS:
         QVERIFY(server->listen());
         api = std::make_unique<APIClient>(server->baseUrl());
         api->authProvider = [] {
-            return std::optional(
-                AuthTokens{.accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
+            return std::optional(AuthTokens{
+                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
         };
         vault = std::make_unique<VaultStore>(api.get());
         matters = std::make_unique<MatterStore>(api.get(), nullptr, nullptr);
@@ -149,7 +151,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("documents");
         QTest::addColumn<int>("expected");
         QTest::newRow("list") << 2 << "x" << 5 << int(VaultScreen::Content::List);
-        QTest::newRow("search empty, even with no documents") << 0 << "x" << 0 << int(VaultScreen::Content::SearchEmpty);
+        QTest::newRow("search empty, even with no documents")
+            << 0 << "x" << 0 << int(VaultScreen::Content::SearchEmpty);
         QTest::newRow("filters removed everything") << 0 << " " << 3 << int(VaultScreen::Content::NoMatches);
         QTest::newRow("nothing yet") << 0 << "" << 0 << int(VaultScreen::Content::NoDocuments);
     }
@@ -167,15 +170,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("none") << QString() << "x" << "All Matters";
+        QTest::newRow("none") << QString() << "x"
+                              << "All Matters";
         QTest::newRow("28 whole") << "m1" << QString(28, u'a') << QString(28, u'a');
         QTest::newRow("29 cut") << "m1" << QString(29, u'b') << QString(26, u'b') + QStringLiteral("\u2026");
-        QTest::newRow("gone") << "m9" << "x" << "Matter";
+        QTest::newRow("gone") << "m9"
+                              << "x"
+                              << "Matter";
         // User-perceived characters: a letter with a combining mark counts once.
         QTest::newRow("29 with marks cut") << "m1" << QStringLiteral("\u0915\u093F").repeated(29)
                                            << QStringLiteral("\u0915\u093F").repeated(26) + QStringLiteral("\u2026");
-        QTest::newRow("28 with marks whole") << "m1" << QStringLiteral("\u0915\u093F").repeated(28)
-                                             << QStringLiteral("\u0915\u093F").repeated(28);
+        QTest::newRow("28 with marks whole")
+            << "m1" << QStringLiteral("\u0915\u093F").repeated(28) << QStringLiteral("\u0915\u093F").repeated(28);
     }
     void matterLabel()
     {
@@ -191,20 +197,41 @@ private Q_SLOTS:
         QTest::addColumn<QString>("mime");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("pdf") << "application/pdf" << "x" << "PDF";
-        QTest::newRow("PDF capitals") << "APPLICATION/PDF" << "x" << "PDF";
-        QTest::newRow("markdown") << "text/markdown" << "x" << "MD";
-        QTest::newRow("csv") << "text/csv" << "x" << "TXT";
-        QTest::newRow("plain") << "text/plain" << "x" << "TXT";
-        QTest::newRow("docx") << "application/vnd.openxmlformats-officedocument.wordprocessingml.document" << "x"
+        QTest::newRow("pdf") << "application/pdf"
+                             << "x"
+                             << "PDF";
+        QTest::newRow("PDF capitals") << "APPLICATION/PDF"
+                                      << "x"
+                                      << "PDF";
+        QTest::newRow("markdown") << "text/markdown"
+                                  << "x"
+                                  << "MD";
+        QTest::newRow("csv") << "text/csv"
+                             << "x"
+                             << "TXT";
+        QTest::newRow("plain") << "text/plain"
+                               << "x"
+                               << "TXT";
+        QTest::newRow("docx") << "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+                              << "x"
                               << "DOC";
-        QTest::newRow("xlsx") << "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" << "x" << "XLS";
-        QTest::newRow("notes.markdown") << QString() << "notes.markdown" << "MD";
-        QTest::newRow("last extension") << QString() << "report.final.docx" << "DOC";
-        QTest::newRow("png") << "image/png" << "scan.png" << "PNG";
-        QTest::newRow("jpeg") << "image/jpeg" << "photo.jpeg" << "JPE";
-        QTest::newRow("gz") << QString() << "archive.gz" << "GZ";
-        QTest::newRow("no extension") << QString() << "README" << "DOC";
+        QTest::newRow("xlsx") << "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"
+                              << "x"
+                              << "XLS";
+        QTest::newRow("notes.markdown") << QString() << "notes.markdown"
+                                        << "MD";
+        QTest::newRow("last extension") << QString() << "report.final.docx"
+                                        << "DOC";
+        QTest::newRow("png") << "image/png"
+                             << "scan.png"
+                             << "PNG";
+        QTest::newRow("jpeg") << "image/jpeg"
+                              << "photo.jpeg"
+                              << "JPE";
+        QTest::newRow("gz") << QString() << "archive.gz"
+                            << "GZ";
+        QTest::newRow("no extension") << QString() << "README"
+                                      << "DOC";
     }
     void kindLabel()
     {
@@ -219,13 +246,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("tone");
-        QTest::newRow("ready") << "ready" << "Ready" << "success";
-        QTest::newRow("processing") << "processing" << "Processing" << "accent";
-        QTest::newRow("error") << "error" << "Error" << "danger";
-        QTest::newRow("Ready is not ready") << "Ready" << "Ready" << "neutral";
-        QTest::newRow("queued") << "queued" << "Queued" << "neutral";
-        QTest::newRow("words") << "needs  OCR review" << "Needs  Ocr Review" << "neutral";
-        QTest::newRow("empty") << "" << "" << "neutral";
+        QTest::newRow("ready") << "ready"
+                               << "Ready"
+                               << "success";
+        QTest::newRow("processing") << "processing"
+                                    << "Processing"
+                                    << "accent";
+        QTest::newRow("error") << "error"
+                               << "Error"
+                               << "danger";
+        QTest::newRow("Ready is not ready") << "Ready"
+                                            << "Ready"
+                                            << "neutral";
+        QTest::newRow("queued") << "queued"
+                                << "Queued"
+                                << "neutral";
+        QTest::newRow("words") << "needs  OCR review"
+                               << "Needs  Ocr Review"
+                               << "neutral";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "neutral";
     }
     void status()
     {

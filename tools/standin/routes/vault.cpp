@@ -29,9 +29,9 @@ void vault(State &demo)
         const QString mime = doc.value("mime_type").toString();
         // Text documents come as text; other non-PDF kinds have no demo content.
         if (mime.startsWith(QLatin1String("text/")))
-            return Reply::raw(("# " + doc.value("title").toString() + "\n\n" + doc.value("summary").toString() + "\n")
-                                  .toUtf8(),
-                              mime.toUtf8() + "; charset=utf-8");
+            return Reply::raw(
+                ("# " + doc.value("title").toString() + "\n\n" + doc.value("summary").toString() + "\n").toUtf8(),
+                mime.toUtf8() + "; charset=utf-8");
         if (mime != QLatin1String("application/pdf"))
             return error(409, "not_ready", "This document is still being processed");
         return Reply::raw(DemoService::samplePdf(doc.value("title").toString(),
