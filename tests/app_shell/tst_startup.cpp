@@ -143,7 +143,8 @@ private Q_SLOTS:
         for (const Request &r : m_server->requests())
             if (r.path != kEvents && r.path != QStringLiteral("/api/auth/webauthn/credentials"))
                 loads.append(r.path);
-        QCOMPARE(loads, (QStringList{kBoard, kAnnouncements}));
+        // The conversation list, then the matters, then the announcements.
+        QCOMPARE(loads, (QStringList{kBoard, QStringLiteral("/api/matters"), kAnnouncements}));
         QCOMPARE(m_server->streamConnections()[0].queryValue(QStringLiteral("access_token")),
                  QStringLiteral("stored-access"));
         for (const Request &r : m_server->requests())
