@@ -65,7 +65,11 @@ AppState::AppState(QObject *parent) : QObject(parent)
     step("activeChat");
     m_sessionList = std::make_unique<SessionListStore>(m_api.get());
     step("sessionList");
-    // VaultStore, MatterStore: built here once they exist.
+    m_vault = std::make_unique<VaultStore>(m_api.get());
+    step("vault");
+    m_matters = std::make_unique<MatterStore>(m_api.get(), m_eventTransformer.get(), m_sessionList.get());
+    m_matters->setColumnOrder(&::activeMattersByRecency);
+    step("matters");
     m_referrals = std::make_unique<ReferralStore>(m_api.get(), m_eventTransformer.get());
     step("referrals");
     m_ovia = std::make_unique<OviaStore>(m_api.get(), m_eventTransformer.get());
@@ -96,6 +100,8 @@ AppState::AppState(QObject *parent) : QObject(parent)
         [] { return JsonSettings::standard()->value(QStringLiteral("notifications.researchComplete")); });
 
     connect(m_sessionList.get(), &SessionListStore::sessionsChanged, this, &AppState::activeMattersByRecencyChanged);
+    connect(m_matters.get(), &MatterStore::mattersChanged, this, &AppState::activeMattersByRecencyChanged);
+    connect(m_matters.get(), &MatterStore::mattersChanged, this, &AppState::mattersChanged);
     // The rest of a sign-out's reset, once it has finished.
     connect(m_auth.get(), &AuthStore::isAuthenticatedChanged, this, [this] {
         if (!m_auth->isAuthenticated())
@@ -184,17 +190,20 @@ void AppState::resetUserData()
     m_ovia->reset();
     NotificationService::instance()->reset();
     VoiceService::instance()->resetForSignOut();
+    m_vault->setDocuments({});
+    m_vault->setLastError(std::nullopt);
+    m_vault->closePdfPreview();
+    m_matters->setMatters({});
+    m_matters->setLastError(std::nullopt);
     m_usage->resetUserData();
     m_billing->resetUserData();
     m_invoices->resetUserData();
     m_referrals->resetUserData();
-    // The vault and matters stores are reset here too, once they exist.
 }
 
 const QList<Matter> &AppState::matters() const
 {
-    static const QList<Matter> none;
-    return none;  // the matters store's list, once it exists
+    return m_matters->matters();
 }
 
 QList<Matter> AppState::activeMattersByRecency() const

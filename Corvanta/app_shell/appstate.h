@@ -25,11 +25,13 @@
 #include "eventbus.h"
 #include "eventtransformer.h"
 #include "invoicestore.h"
+#include "matterstore.h"
 #include "oviastore.h"
 #include "records.h"
 #include "referralstore.h"
 #include "sessionliststore.h"
 #include "usagestore.h"
+#include "vaultstore.h"
 
 #include <QList>
 #include <QObject>
@@ -53,6 +55,8 @@ class AppState : public QObject {
     Q_PROPERTY(EventBus *eventBus READ eventBus CONSTANT)
     Q_PROPERTY(ActiveChatStore *activeChat READ activeChat CONSTANT)
     Q_PROPERTY(SessionListStore *sessionList READ sessionList CONSTANT)
+    Q_PROPERTY(MatterStore *matters READ matterStore CONSTANT)
+    Q_PROPERTY(VaultStore *vault READ vault CONSTANT)
     Q_PROPERTY(AnnouncementStore *announcement READ announcement CONSTANT)
     Q_PROPERTY(DevicesStore *devices READ devices CONSTANT)
     Q_PROPERTY(UsageStore *usage READ usage CONSTANT)
@@ -97,6 +101,8 @@ public:
     EventTransformer *eventTransformer() const { return m_eventTransformer.get(); }
     ActiveChatStore *activeChat() const { return m_activeChat.get(); }
     SessionListStore *sessionList() const { return m_sessionList.get(); }
+    MatterStore *matterStore() const { return m_matters.get(); }
+    VaultStore *vault() const { return m_vault.get(); }
     AnnouncementStore *announcement() const { return m_announcement.get(); }
     DevicesStore *devices() const { return m_devices.get(); }
     UsageStore *usage() const { return m_usage.get(); }
@@ -127,7 +133,7 @@ public:
     Q_INVOKABLE void requestMatters() { setMattersRequestToken(m_mattersRequestToken + 1); }
     Q_INVOKABLE void requestReferrals() { setReferralsRequestToken(m_referralsRequestToken + 1); }
 
-    // The matters of whatever store holds them; empty until the matters store exists.
+    // The matter store's list.
     const QList<Matter> &matters() const;
     bool hasMatters() const { return !matters().isEmpty(); }
     QList<Matter> activeMattersByRecency() const;
@@ -186,8 +192,8 @@ private:
     std::unique_ptr<EventTransformer> m_eventTransformer;
     std::unique_ptr<ActiveChatStore> m_activeChat;
     std::unique_ptr<SessionListStore> m_sessionList;
-    // VaultStore: its slot, once the vault store exists.
-    // MatterStore: its slot, once the matters store exists (then matters() reads it).
+    std::unique_ptr<VaultStore> m_vault;
+    std::unique_ptr<MatterStore> m_matters;
     std::unique_ptr<ReferralStore> m_referrals;
     std::unique_ptr<OviaStore> m_ovia;
     std::unique_ptr<AnnouncementStore> m_announcement;

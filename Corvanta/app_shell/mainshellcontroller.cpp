@@ -115,7 +115,9 @@ QCoro::Task<> MainShellController::startUp()
     co_await app->sessionList()->refresh();
     if (!self || !app)
         co_return;
-    // 5. MatterStore.load runs here once the matters store exists.
+    co_await app->matterStore()->load();
+    if (!self || !app)
+        co_return;
     co_await app->referrals()->load();
     if (!self || !app)
         co_return;

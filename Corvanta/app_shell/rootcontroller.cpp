@@ -60,13 +60,21 @@ void RootController::seedSampleData(AppState &app)
 {
     const QPointer<AnnouncementStore> announcement = app.announcement();
     const QPointer<OviaStore> ovia = app.ovia();
+    const QPointer<MatterStore> matters = app.matterStore();
+    const QPointer<VaultStore> vault = app.vault();
     ::seedSampleData(SampleDataTargets{
         .sessionList = app.sessionList(),
         .activeChat = app.activeChat(),
-        // The matters and vault stores take their sample data here once they
-        // exist.
-        .setMatters = {},
-        .setVaultDocuments = {},
+        .setMatters =
+            [matters](const QList<Matter> &list) {
+                if (matters)
+                    matters->setMatters(list);
+            },
+        .setVaultDocuments =
+            [vault](const QList<VaultDocument> &documents) {
+                if (vault)
+                    vault->setDocuments(documents);
+            },
         .setReferralSummary =
             [referrals = QPointer<ReferralStore>(app.referrals())](const ReferrerSummary &summary) {
                 if (referrals)

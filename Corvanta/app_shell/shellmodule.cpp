@@ -3,6 +3,7 @@
 #include "accountsmodule.h"
 #include "conversationui.h"
 #include "dashboardbilling.h"
+#include "mattersvault.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QQmlEngine>
@@ -14,4 +15,5 @@ void installShellModules(QQmlEngine &engine)
     installAccountsModule(engine);  // and the kit
     installConversationUi(engine);
     installDashboardBilling(engine);
+    installMattersVault(engine);
 }

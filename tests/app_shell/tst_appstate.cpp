@@ -82,8 +82,8 @@ private Q_SLOTS:
         AppState app;
         QCOMPARE(app.constructionLog(),
                  (QStringList{"counters", "api", "auth", "callbacks", "eventBus", "onSignOut", "eventTransformer",
-                              "activeChat", "sessionList", "referrals", "ovia", "announcement", "usage", "devices",
-                              "billing", "invoices"}));
+                              "activeChat", "sessionList", "vault", "matters", "referrals", "ovia", "announcement",
+                              "usage", "devices", "billing", "invoices"}));
         QCOMPARE(app.api()->baseURL(), m_server->baseUrl());
         for (qint64 counter : {app.newChatRequestToken(), app.showChatRequestToken(), app.dashboardRequestToken(),
                                app.vaultRequestToken(), app.mattersRequestToken(), app.referralsRequestToken()})

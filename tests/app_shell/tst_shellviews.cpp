@@ -110,10 +110,27 @@ private Q_SLOTS:
         QVERIFY(find("screen.chat"));
         QCOMPARE(footerName(), m_app->auth()->currentUser()->resolvedDisplayName().value_or(QString()));
 
+        // The start-up loads the matters too: the sidebar groups conversations under them.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->matters().isEmpty(), 10000);
+        const QList<Matter> grouped = m_app->activeMattersByRecency();
+        QVERIFY(!grouped.isEmpty());
+        QTRY_VERIFY(find("sidebar.matter." + grouped.first().id.toUtf8()));
+
         for (const char *appearance : {"light", "dark"}) {
             Palette::instance()->setAppearance(QString::fromLatin1(appearance));
             screenshot(QStringLiteral("shell-signed-in-") + QString::fromLatin1(appearance));
         }
+
+        // The Matters destination shows the board, one column per active matter.
+        m_harness->click(find("sidebar.matters"));
+        QTRY_VERIFY(find("screen.matters"));
+        for (const Matter &matter : grouped)
+            QTRY_VERIFY2(find("matters.column." + matter.id.toUtf8()), qPrintable(matter.id));
+        for (const char *appearance : {"light", "dark"}) {
+            Palette::instance()->setAppearance(QString::fromLatin1(appearance));
+            screenshot(QStringLiteral("shell-matters-") + QString::fromLatin1(appearance));
+        }
+        Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 
     // The developer sign-in mode: the built-in user and the sample data.

@@ -147,7 +147,9 @@ private Q_SLOTS:
         for (const Request &r : m_server->requests())
             if (r.path != kEvents && r.path != QStringLiteral("/api/auth/webauthn/credentials"))
                 loads.append(r.path);
-        QCOMPARE(loads, (QStringList{kBoard, QStringLiteral("/api/referrals/me"), kAnnouncements}));
+        // The conversation list, the matters, the referral summary, then the announcements.
+        QCOMPARE(loads, (QStringList{kBoard, QStringLiteral("/api/matters"), QStringLiteral("/api/referrals/me"),
+                                     kAnnouncements}));
         QCOMPARE(m_server->streamConnections()[0].queryValue(QStringLiteral("access_token")),
                  QStringLiteral("stored-access"));
         for (const Request &r : m_server->requests())

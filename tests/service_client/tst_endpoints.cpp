@@ -400,7 +400,7 @@ void TestEndpoints::catalogue_data()
 
     QTest::newRow("28 vault") << Call([](APIClient &api) -> QCoro::Task<void> {
         const auto reply = co_await Endpoints::vaultFiles<VaultListResponseOf<QJsonObject>>(api);
-        CO_COMPARE(reply.rows.size(), 6);
+        CO_COMPARE(reply.rows.size(), 9);
         CO_COMPARE(reply.rows.first().value("original_filename").toString(),
                    QStringLiteral("Bail Application - Sharma.pdf"));
     }) << QByteArray("GET") << QByteArray("/api/vault/files")

@@ -3,6 +3,7 @@ import Corvanta.Assistance
 import Corvanta.ConversationUi
 import Corvanta.DashboardBilling
 import Corvanta.Kit
+import Corvanta.MattersVault
 import Corvanta.Voice
 import QtQuick
 import QtQuick.Controls.Basic
@@ -138,6 +139,8 @@ Item {
                         case AppDestination.Chat: return chatScreen
                         case AppDestination.Dashboard: return dashboardScreen
                         case AppDestination.Referrals: return referralsScreen
+                        case AppDestination.Matters: return mattersScreen
+                        case AppDestination.Vault: return vaultScreen
                         default: return placeholder
                         }
                     }
@@ -201,6 +204,27 @@ Item {
         id: referralsScreen
         ReferralsView {
             referrals: AppState.referrals
+        }
+    }
+
+    Component {
+        id: mattersScreen
+        MattersView {
+            store: AppState.matters
+            openSessionId: AppState.activeChat.sessionID ?? ""
+            onOpenSessionRequested: sessionId => {
+                AppState.activeChat.openSession(sessionId)
+                AppState.requestShowChat()
+            }
+            onNewChatRequested: AppState.activeChat.startNewChat()
+        }
+    }
+
+    Component {
+        id: vaultScreen
+        VaultView {
+            vault: AppState.vault
+            matters: AppState.matters
         }
     }
 

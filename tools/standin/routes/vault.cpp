@@ -26,6 +26,14 @@ void vault(State &demo)
             return error(404, "not_found", "Document not found");
         const QJsonObject doc = demo.vault.at(at).toObject();
         const QString name = doc.value("original_filename").toString();
+        const QString mime = doc.value("mime_type").toString();
+        // Text documents come as text; other non-PDF kinds have no demo content.
+        if (mime.startsWith(QLatin1String("text/")))
+            return Reply::raw(
+                ("# " + doc.value("title").toString() + "\n\n" + doc.value("summary").toString() + "\n").toUtf8(),
+                mime.toUtf8() + "; charset=utf-8");
+        if (mime != QLatin1String("application/pdf"))
+            return error(409, "not_ready", "This document is still being processed");
         return Reply::raw(DemoService::samplePdf(doc.value("title").toString(),
                                                  {doc.value("summary").toString(), QString(),
                                                   QStringLiteral("Sample document served by the Corvanta stand-in.")}),

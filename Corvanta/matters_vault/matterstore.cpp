@@ -1,0 +1,348 @@
+#include "matterstore.h"
+
+#include "apiclient.h"
+#include "apierror.h"
+#include "devauth.h"
+#include "endpoints.h"
+#include "eventtransformer.h"
+#include "sessionliststore.h"
+#include "valuelistmodel.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+using MattersList = MattersListResponseOf<Matter>;
+using MatterCreated = MatterCreateResponseOf<Matter>;
+
+// The conversation with `id`, or null.
+const ChatSession *findSession(const SessionListStore *sessions, const QString &id)
+{
+    if (!sessions)
+        return nullptr;
+    for (const ChatSession &session : sessions->sessions())
+        if (session.id == id)
+            return &session;
+    return nullptr;
+}
+
+}  // namespace
+
+MatterStore::MatterStore(APIClient *api, EventTransformer *transformer, SessionListStore *sessions, QObject *parent)
+    : QObject(parent), m_api(api), m_sessions(sessions)
+{
+    if (transformer) {
+        const QPointer<MatterStore> weak(this);
+        m_subscription = transformer->subscribe([weak](const TransformedEvent &event) {
+            if (weak)
+                weak->onTransformedEvent(event);
+        });
+    }
+}
+
+void MatterStore::onTransformedEvent(const TransformedEvent &event)
+{
+    if (!std::holds_alternative<varo::MattersShouldRefresh>(event.kind))
+        return;
+    // Each event its own load, started after the handler has returned; the
+    // timer's context drops it when the store is gone by then.
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+void MatterStore::setMatters(QList<Matter> matters)
+{
+    ++m_listGeneration;
+    replaceMatters(std::move(matters));
+}
+
+void MatterStore::replaceMatters(QList<Matter> matters)
+{
+    if (matters == m_matters)
+        return;
+    m_matters = std::move(matters);
+    Q_EMIT mattersChanged();
+}
+
+void MatterStore::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    Q_EMIT isLoadingChanged();
+}
+
+void MatterStore::setLastError(const std::optional<QString> &text)
+{
+    if (m_lastError == text)
+        return;
+    m_lastError = text;
+    Q_EMIT lastErrorChanged();
+}
+
+QVariant MatterStore::lastErrorValue() const
+{
+    return m_lastError ? QVariant(*m_lastError) : QVariant();
+}
+
+void MatterStore::setLastErrorValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        setLastError(std::nullopt);
+    else
+        setLastError(value.toString());
+}
+
+QVariantList MatterStore::mattersValue() const
+{
+    return toVariantList(m_matters);
+}
+
+qsizetype MatterStore::indexOf(const QString &id) const
+{
+    for (qsizetype i = 0; i < m_matters.size(); ++i)
+        if (m_matters[i].id == id)
+            return i;
+    return -1;
+}
+
+QList<Matter> MatterStore::columnMatters() const
+{
+    const QList<ChatSession> none;
+    const QList<ChatSession> &sessions = m_sessions ? m_sessions->sessions() : none;
+    if (m_columnOrder)
+        return m_columnOrder(sessions, m_matters);
+    QList<Matter> active;
+    for (const Matter &matter : m_matters)
+        if (isActive(matter))
+            active.append(matter);
+    return active;
+}
+
+void MatterStore::refile(const QString &from, const std::optional<QString> &to)
+{
+    if (!m_sessions)
+        return;
+    QStringList filed;
+    for (const ChatSession &session : m_sessions->sessions())
+        if (session.matterId == from)
+            filed.append(session.id);
+    for (const QString &id : filed)
+        m_sessions->setMatter(id, to);
+}
+
+QCoro::Task<> MatterStore::load()
+{
+    if (isDevAuthBypassEnabled())
+        co_return;
+    setIsLoading(true);
+    setLastError(std::nullopt);
+    const QPointer<MatterStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    std::optional<MattersList> reply;
+    QString failure;
+    try {
+        reply = co_await Endpoints::listMatters<MattersList>(*m_api);
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    if (reply)
+        setMatters(std::move(reply->matters));
+    else
+        setLastError(failure);
+    setIsLoading(false);
+}
+
+QCoro::Task<bool> MatterStore::create(QString title, std::optional<QString> practiceArea,
+                                      std::optional<QString> clientName)
+{
+    const QPointer<MatterStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    MatterCreateRequest body{.title = title, .practiceArea = practiceArea, .clientName = clientName};
+    std::optional<MatterCreated> reply;
+    bool unreadable = false;
+    QString failure;
+    try {
+        reply = co_await Endpoints::createMatter<MatterCreated>(*m_api, std::move(body));
+    } catch (const APIError &error) {
+        unreadable = error.kind() == APIError::Kind::Decoding;
+        failure = error.errorDescription();
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return false;
+    if (reply) {
+        // Never a second entry for one id: a matter already listed (a reload got
+        // there first) takes the reply's values in its place.
+        const qsizetype at = indexOf(reply->matter.id);
+        if (at >= 0) {
+            if (m_matters[at] != reply->matter) {
+                m_matters[at] = reply->matter;
+                Q_EMIT mattersChanged();
+            }
+        } else {
+            m_matters.prepend(reply->matter);
+            Q_EMIT mattersChanged();
+        }
+        co_return true;
+    }
+    if (unreadable) {
+        // The service did create it; the list tells what it made.
+        co_await load();
+        co_return true;
+    }
+    setLastError(failure);
+    co_return false;
+}
+
+QCoro::Task<> MatterStore::rename(QString id, QString title)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty())
+        co_return;
+    const qsizetype at = indexOf(id);
+    if (at < 0)
+        co_return;
+    const QString old = m_matters[at].title;
+    if (old == trimmed)
+        co_return;
+    m_matters[at].title = trimmed;
+    Q_EMIT mattersChanged();
+
+    const QPointer<MatterStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    const quint64 generation = m_listGeneration;
+    QString failure;
+    bool ok = false;
+    MatterRenamePatch patch{.title = trimmed};  // named: GCC 12 and braced temporaries in co_await
+    try {
+        co_await Endpoints::renameMatter(*m_api, id, std::move(patch));
+        ok = true;
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (ok || !self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    // Back to the old title only while our title is still shown: a later
+    // rename or a reload since then says what holds now.
+    const qsizetype now = indexOf(id);
+    if (now >= 0 && generation == m_listGeneration && m_matters[now].title == trimmed) {
+        m_matters[now].title = old;
+        Q_EMIT mattersChanged();
+    }
+    setLastError(failure);
+}
+
+QCoro::Task<> MatterStore::deleteMatter(QString id)
+{
+    const QPointer<MatterStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    QString failure;
+    bool ok = false;
+    try {
+        co_await Endpoints::deleteMatter(*m_api, id);
+        ok = true;
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    if (!ok) {
+        setLastError(failure);
+        co_return;
+    }
+    // The service files the matter's conversations under no matter: show that now.
+    refile(id, std::nullopt);
+    if (m_matters.removeIf([&id](const Matter &matter) { return matter.id == id; }) > 0)
+        Q_EMIT mattersChanged();
+}
+
+QCoro::Task<> MatterStore::merge(QString source, QString into)
+{
+    if (source == into)
+        co_return;
+    const QPointer<MatterStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    QString failure;
+    bool ok = false;
+    MatterMergeRequest body{.sourceMatterId = source};
+    try {
+        co_await Endpoints::mergeMatter(*m_api, into, std::move(body));
+        ok = true;
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    if (!ok) {
+        setLastError(failure);
+        co_return;
+    }
+    // The source's conversations now belong to the target.
+    refile(source, into);
+    if (m_matters.removeIf([&source](const Matter &matter) { return matter.id == source; }) > 0)
+        Q_EMIT mattersChanged();
+}
+
+QCoro::Task<> MatterStore::assign(QString sessionId, QString toMatter)
+{
+    const ChatSession *session = findSession(m_sessions, sessionId);
+    const std::optional<QString> previous = session ? session->matterId : std::nullopt;
+    if (previous && *previous == toMatter)
+        co_return;
+    if (m_sessions)
+        m_sessions->setMatter(sessionId, toMatter);
+    if (isDevAuthBypassEnabled())
+        co_return;
+
+    const QPointer<MatterStore> self(this);
+    const QPointer<SessionListStore> sessions(m_sessions);
+    const quint64 epoch = m_api->signInEpoch();
+    QString failure;
+    bool ok = false;
+    MatterAssignRequest body{.sessionIds = {sessionId}};
+    try {
+        co_await Endpoints::assignToMatter(*m_api, toMatter, std::move(body));
+        ok = true;
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (ok || !self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    // Back where it was, unless a later move has put it somewhere else since.
+    const ChatSession *now = findSession(sessions, sessionId);
+    if (now && now->matterId == toMatter)
+        sessions->setMatter(sessionId, previous);
+    setLastError(failure);
+}
+
+QCoro::Task<> MatterStore::unassign(QString sessionId, QString fromMatter)
+{
+    const ChatSession *session = findSession(m_sessions, sessionId);
+    if (!session || !session->matterId || *session->matterId != fromMatter)
+        co_return;
+    m_sessions->setMatter(sessionId, std::nullopt);
+    if (isDevAuthBypassEnabled())
+        co_return;
+
+    const QPointer<MatterStore> self(this);
+    const QPointer<SessionListStore> sessions(m_sessions);
+    const quint64 epoch = m_api->signInEpoch();
+    QString failure;
+    bool ok = false;
+    try {
+        co_await Endpoints::unassignFromMatter(*m_api, fromMatter, sessionId);
+        ok = true;
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (ok || !self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    const ChatSession *now = findSession(sessions, sessionId);
+    if (now && !now->matterId)
+        sessions->setMatter(sessionId, fromMatter);
+    setLastError(failure);
+}

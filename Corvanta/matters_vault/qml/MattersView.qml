@@ -1,0 +1,154 @@
+import Corvanta.Kit
+import Corvanta.MattersVault
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The matters board: the header ("Matters", the hint and "New Matter"), then
+// the Unassigned column and one column per active matter, most recently
+// active first, side by side. A conversation is filed by dragging its card to
+// another column. The board loads the matters and then the conversations each
+// time it comes on screen.
+Item {
+    id: root
+
+    required property MatterStore store
+    // The conversation the chat shows, if any.
+    property string openSessionId: ""
+
+    // Navigation for the shell: open a conversation in the chat; start a new
+    // chat (the open conversation was deleted here).
+    signal openSessionRequested(string sessionId)
+    signal newChatRequested
+
+    objectName: "screen.matters"
+    Accessible.role: Accessible.Pane
+    Accessible.name: qsTr("Matters")
+
+    MattersBoard {
+        id: theBoard
+        store: root.store
+        openSessionId: root.openSessionId
+        onOpenSessionRequested: sessionId => root.openSessionRequested(sessionId)
+        onNewChatRequested: root.newChatRequested()
+    }
+    CreateMatterForm {
+        id: createForm
+        store: root.store
+    }
+
+    Component.onCompleted: {
+        theBoard.start()
+        if (theBoard.opensCreateSheet())
+            createForm.present()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // The header: the error banner, the title row, a divider.
+        ErrorBanner {
+            objectName: "matters.errorBanner"
+            Layout.fillWidth: true
+            message: theBoard.errorText
+            retry: () => theBoard.retry()
+            onDismiss: theBoard.dismissError()
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            Layout.topMargin: theBoard.errorText !== "" ? 16 : 24
+            Layout.bottomMargin: 16
+            spacing: 8
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                KitText {
+                    text: qsTr("Matters")
+                    font.pixelSize: 28
+                    font.weight: Font.Bold
+                    Accessible.role: Accessible.Heading
+                }
+                KitText {
+                    Layout.fillWidth: true
+                    text: qsTr("Drag conversations between columns to organize by matter.")
+                    font.pixelSize: 12
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                }
+            }
+            BrandPrimaryButton {
+                objectName: "matters.newMatter"
+                Layout.alignment: Qt.AlignBottom
+                title: qsTr("New Matter")
+                iconName: "folder.badge.plus"
+                onClicked: createForm.present()
+            }
+        }
+        BrandDivider {
+            Layout.fillWidth: true
+        }
+
+        // The board row, scrolled sideways under the fixed header.
+        Flickable {
+            id: boardScroll
+            objectName: "matters.board"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: boardRow.width + 64
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: false  // a press on a card starts its drag; wheel and bar scroll
+            ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            WheelHandler {
+                orientation: Qt.Horizontal | Qt.Vertical
+                onWheel: event => {
+                    const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
+                    boardScroll.contentX = Math.max(0, Math.min(boardScroll.contentWidth - boardScroll.width,
+                                                                boardScroll.contentX - delta))
+                }
+            }
+
+            Row {
+                id: boardRow
+                x: 32
+                y: 16
+                height: boardScroll.height - 16 - 24
+                spacing: 16
+
+                UnassignedColumn {
+                    width: 260
+                    height: boardRow.height
+                    board: theBoard
+                    dragLayer: cardLayer
+                }
+                Repeater {
+                    model: theBoard.columns
+                    delegate: MatterColumn {
+                        width: 260
+                        height: boardRow.height
+                        board: theBoard
+                        dragLayer: cardLayer
+                    }
+                }
+            }
+        }
+    }
+
+    // Cards being dragged float here, above the columns.
+    Item {
+        id: cardLayer
+        anchors.fill: parent
+        z: 10
+    }
+
+    CreateMatterSheet {
+        form: createForm
+    }
+}

@@ -1,0 +1,14 @@
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The thin rule between groups of a board menu.
+MenuSeparator {
+    topPadding: 3
+    bottomPadding: 3
+    contentItem: Rectangle {
+        implicitWidth: 180
+        implicitHeight: 1
+        color: Theme.separator
+    }
+}

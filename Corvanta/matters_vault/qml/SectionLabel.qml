@@ -1,0 +1,10 @@
+import Corvanta.Kit
+import QtQuick
+
+// The header of a group of fields in a sheet.
+KitText {
+    font.pixelSize: 11
+    font.weight: Font.DemiBold
+    color: Theme.textSecondary
+    topPadding: 4
+}

@@ -1,0 +1,335 @@
+import Corvanta.ConversationUi
+import Corvanta.Kit
+import Corvanta.MattersVault
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Dialogs
+import QtQuick.Layouts
+
+// The vault: every uploaded document and generated artifact, narrowed by kind
+// (All / Uploads / Artifacts), by matter and by a search of the titles. The
+// list loads each time the screen comes on screen; a failure shows in the
+// banner with Retry and Dismiss.
+Item {
+    id: root
+
+    required property VaultStore vault
+    required property MatterStore matters
+
+    objectName: "screen.vault"
+    Accessible.role: Accessible.Pane
+    Accessible.name: qsTr("Vault")
+
+    VaultScreen {
+        id: vaultScreen
+        vault: root.vault
+        matters: root.matters
+    }
+
+    // Downloads ask where to save through the desktop's file dialog.
+    DialogSaveChooser {
+        id: chooser
+        store: root.vault
+        onChooseRequested: (suggested, folder) => {
+            saveDialog.currentFolder = folder
+            saveDialog.selectedFile = suggested
+            saveDialog.open()
+        }
+    }
+    FileDialog {
+        id: saveDialog
+        title: qsTr("Save Document")
+        fileMode: FileDialog.SaveFile
+        onAccepted: chooser.accept(selectedFile)
+        onRejected: chooser.cancel()
+    }
+
+    Component.onCompleted: vaultScreen.start()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        ErrorBanner {
+            objectName: "vault.errorBanner"
+            Layout.fillWidth: true
+            message: root.vault.lastError ?? ""
+            retry: () => vaultScreen.retry()
+            onDismiss: vaultScreen.dismissError()
+        }
+
+        // The title block: title and subtitle with the search field, then the filters.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            Layout.topMargin: root.vault.lastError ? 16 : 24
+            Layout.bottomMargin: 12
+            spacing: 16
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    KitText {
+                        text: qsTr("Vault")
+                        font.pixelSize: 28
+                        font.weight: Font.Bold
+                        Accessible.role: Accessible.Heading
+                    }
+                    KitText {
+                        Layout.fillWidth: true
+                        text: qsTr("All your documents and AI-generated artifacts in one place.")
+                        color: Theme.textSecondary
+                        wrapMode: Text.Wrap
+                    }
+                }
+                SheetField {
+                    objectName: "vault.search"
+                    Layout.preferredWidth: 240
+                    Layout.alignment: Qt.AlignTop
+                    placeholderText: qsTr("Search documents\u2026")
+                    Accessible.name: qsTr("Search documents")
+                    leftPadding: 28
+                    text: vaultScreen.search
+                    onTextEdited: vaultScreen.search = text
+                    Icon {
+                        x: 9
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: "magnifyingglass"
+                        size: 12
+                        color: Theme.textTertiary
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+
+                // The kind filter, a segmented control.
+                Rectangle {
+                    objectName: "vault.filter"
+                    implicitWidth: segments.implicitWidth + 4
+                    implicitHeight: segments.implicitHeight + 4
+                    radius: 8
+                    color: Theme.selectionBackground
+                    Accessible.role: Accessible.PageTabList
+                    Accessible.name: qsTr("Filter")
+
+                    Row {
+                        id: segments
+                        x: 2
+                        y: 2
+                        Repeater {
+                            model: [qsTr("All"), qsTr("Uploads"), qsTr("Artifacts")]
+                            delegate: AbstractButton {
+                                id: segment
+                                required property string modelData
+                                required property int index
+                                readonly property bool selected: vaultScreen.filter === index
+                                objectName: "vault.filter." + modelData
+                                implicitWidth: label.implicitWidth + 24
+                                implicitHeight: 24
+                                checkable: true
+                                checked: selected
+                                Accessible.role: Accessible.PageTab
+                                Accessible.name: modelData
+                                Accessible.selected: selected
+                                onClicked: vaultScreen.filter = index
+                                background: Rectangle {
+                                    radius: 6
+                                    color: segment.selected ? Theme.controlBackground : "transparent"
+                                    border.width: segment.visualFocus ? 2 : 0
+                                    border.color: Theme.accent
+                                }
+                                contentItem: Text {
+                                    id: label
+                                    text: segment.modelData
+                                    textFormat: Text.PlainText
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                    font.pixelSize: 12
+                                    font.weight: segment.selected ? Font.DemiBold : Font.Normal
+                                    color: Theme.textPrimary
+                                }
+                            }
+                        }
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                // The matter menu.
+                AbstractButton {
+                    id: matterButton
+                    objectName: "vault.mattersFilter"
+                    implicitWidth: matterLabel.implicitWidth + 24
+                    implicitHeight: 28
+                    Accessible.role: Accessible.ButtonMenu
+                    Accessible.name: qsTr("Matter: %1").arg(vaultScreen.matterFilterLabel)
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    onClicked: matterMenu.popup(matterButton, 0, matterButton.height + 4)
+                    background: Rectangle {
+                        radius: height / 2
+                        color: matterButton.hovered ? Theme.selectionBackground
+                                                    : Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g,
+                                                              Theme.textPrimary.b, 0.05)
+                        border.width: 1
+                        border.color: matterButton.visualFocus ? Theme.accent : Theme.separator
+                    }
+                    contentItem: Item {
+                        RowLayout {
+                            id: matterLabel
+                            anchors.centerIn: parent
+                            spacing: 6
+                            Icon { name: "folder"; size: 11; color: Theme.textPrimary }
+                            Text {
+                                text: vaultScreen.matterFilterLabel
+                                textFormat: Text.PlainText
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                                color: Theme.textPrimary
+                            }
+                            Icon { name: "chevron.down"; size: 9; weight: Font.DemiBold; color: Theme.textPrimary }
+                        }
+                    }
+                }
+            }
+        }
+
+        // The content: the list, or why it is empty.
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            ListView {
+                id: list
+                objectName: "vault.list"
+                anchors.fill: parent
+                visible: vaultScreen.content === VaultScreen.List
+                clip: true
+                model: vaultScreen.filtered
+                spacing: 8
+                topMargin: 4
+                bottomMargin: 16
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
+                delegate: DocumentRow {
+                    required property var modelData
+                    x: 32
+                    width: list.width - 64
+                    doc: modelData
+                    vault: root.vault
+                    screen: vaultScreen
+                }
+            }
+
+            EmptyState {
+                objectName: "vault.empty"
+                visible: vaultScreen.content !== VaultScreen.List
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 64, 420)
+                icon: vaultScreen.content === VaultScreen.SearchEmpty ? "magnifyingglass"
+                    : vaultScreen.content === VaultScreen.NoMatches ? "line.3.horizontal.decrease.circle" : "tray"
+                title: vaultScreen.content === VaultScreen.SearchEmpty ? vaultScreen.searchEmptyText
+                     : vaultScreen.content === VaultScreen.NoMatches ? qsTr("No matches") : qsTr("No documents yet")
+                description: vaultScreen.content === VaultScreen.SearchEmpty
+                             ? qsTr("Check the spelling or try a different search.")
+                             : vaultScreen.content === VaultScreen.NoMatches
+                               ? qsTr("Try a different filter or matter.")
+                               : qsTr("Attach a document in chat \u2014 Varo reads it and it'll appear here.")
+            }
+        }
+    }
+
+    Menu {
+        id: matterMenu
+        MenuItem {
+            objectName: "vault.mattersFilter.all"
+            text: qsTr("All Matters")
+            Accessible.name: text
+            onTriggered: vaultScreen.matterFilter = ""
+        }
+        MenuSeparator {
+            visible: matterItems.count > 0
+            height: visible ? implicitHeight : 0
+        }
+        Instantiator {
+            id: matterItems
+            model: root.matters.matters
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "vault.mattersFilter." + modelData.id
+                text: modelData.title
+                Accessible.name: text
+                contentItem: Text {
+                    leftPadding: 4
+                    text: parent.text
+                    textFormat: Text.PlainText
+                    font.pixelSize: 13
+                    color: Theme.textPrimary
+                    elide: Text.ElideRight
+                }
+                onTriggered: vaultScreen.matterFilter = modelData.id
+            }
+            onObjectAdded: (index, object) => matterMenu.insertItem(index + 2, object)
+            onObjectRemoved: (index, object) => matterMenu.removeItem(object)
+        }
+    }
+
+    // A PDF from the vault, in the application's own view.
+    SheetPopup {
+        id: pdfSheet
+        objectName: "vault.pdfPreview"
+        heading: root.vault.pdfPreviewTitle
+        sheetWidth: 760
+        height: Math.min(820, parent ? parent.height - 32 : 820)
+        visible: root.vault.pdfPreviewTitle !== ""
+        onClosed: root.vault.closePdfPreview()
+
+        PDFPreviewView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            bytes: root.vault.pdfPreview
+        }
+        buttons: [
+            Item { Layout.fillWidth: true },
+            BrandPrimaryButton {
+                objectName: "vault.pdfPreview.done"
+                title: qsTr("Done")
+                onClicked: pdfSheet.close()
+            }
+        ]
+    }
+
+    // Why there is nothing to list: a symbol, a title and a line of help.
+    component EmptyState: ColumnLayout {
+        property string icon
+        property string title
+        property string description
+        spacing: 8
+        Icon {
+            Layout.alignment: Qt.AlignHCenter
+            name: parent.icon
+            size: 36
+            color: Theme.textTertiary
+        }
+        KitText {
+            objectName: "vault.empty.title"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: parent.title
+            font.pixelSize: 17
+            font.weight: Font.DemiBold
+            wrapMode: Text.Wrap
+        }
+        KitText {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: parent.description
+            color: Theme.textSecondary
+            wrapMode: Text.Wrap
+        }
+    }
+}

@@ -1,0 +1,387 @@
+#include "vaultstore.h"
+
+#include "apiclient.h"
+#include "apierror.h"
+#include "devauth.h"
+#include "endpoints.h"
+#include "linkopener.h"
+#include "valuelistmodel.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+using VaultList = VaultListResponseOf<VaultDocument>;
+
+// The types a preview may hand to the desktop's default application.
+const QSet<QString> &externalAllowList()
+{
+    static const QSet<QString> allowed{"doc", "docx", "xls", "xlsx", "txt", "md", "csv", "png", "jpg", "jpeg"};
+    return allowed;
+}
+
+// The file name's extension: the text after the last "." of its last path component.
+QString pathExtension(const QString &fileName)
+{
+    const QString last = fileName.section(u'/', -1);
+    const qsizetype dot = last.lastIndexOf(u'.');
+    return dot < 0 ? QString() : last.mid(dot + 1);
+}
+
+// The default opener: the kit's, which opens only documents and images the
+// application wrote under its cache folder.
+class DesktopOpener : public ExternalOpener {
+public:
+    bool openFile(const QString &path) override { return LinkOpener::instance()->openFile(path); }
+};
+
+DesktopOpener &desktopOpener()
+{
+    static DesktopOpener opener;
+    return opener;
+}
+
+}  // namespace
+
+VaultStore::VaultStore(APIClient *api, QObject *parent) : QObject(parent), m_api(api), m_opener(&desktopOpener()) {}
+
+VaultStore::~VaultStore() = default;
+
+void VaultStore::setExternalOpener(ExternalOpener *opener)
+{
+    m_opener = opener ? opener : &desktopOpener();
+}
+
+void VaultStore::setDocuments(QList<VaultDocument> documents)
+{
+    if (documents == m_documents)
+        return;
+    m_documents = std::move(documents);
+    Q_EMIT documentsChanged();
+}
+
+void VaultStore::setIsLoading(bool value)
+{
+    if (m_isLoading == value)
+        return;
+    m_isLoading = value;
+    Q_EMIT isLoadingChanged();
+}
+
+void VaultStore::setLastError(const std::optional<QString> &text)
+{
+    if (m_lastError == text)
+        return;
+    m_lastError = text;
+    Q_EMIT lastErrorChanged();
+}
+
+QVariant VaultStore::lastErrorValue() const
+{
+    return m_lastError ? QVariant(*m_lastError) : QVariant();
+}
+
+void VaultStore::setLastErrorValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        setLastError(std::nullopt);
+    else
+        setLastError(value.toString());
+}
+
+QVariantList VaultStore::documentsValue() const
+{
+    return toVariantList(m_documents);
+}
+
+QString VaultStore::previewFolder() const
+{
+    if (!m_previewFolder.isEmpty())
+        return m_previewFolder;
+    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return QDir(base).filePath(QStringLiteral("VaultPreview"));
+}
+
+void VaultStore::closePdfPreview()
+{
+    if (m_pdfPreview.isEmpty() && m_pdfPreviewTitle.isEmpty())
+        return;
+    m_pdfPreview.clear();
+    m_pdfPreviewTitle.clear();
+    Q_EMIT pdfPreviewChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Operations
+
+QCoro::Task<> VaultStore::refresh()
+{
+    if (isDevAuthBypassEnabled())
+        co_return;
+    setIsLoading(true);
+    // A new attempt: an earlier failure's banner goes, and comes back only if this fails too.
+    setLastError(std::nullopt);
+    const QPointer<VaultStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    std::optional<VaultList> reply;
+    QString failure;
+    try {
+        reply = co_await Endpoints::vaultFiles<VaultList>(*m_api);
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    if (reply)
+        setDocuments(std::move(reply->rows));
+    else
+        setLastError(failure);
+    setIsLoading(false);
+}
+
+QCoro::Task<> VaultStore::deleteDocument(QString id)
+{
+    const QPointer<VaultStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    QString failure;
+    bool ok = false;
+    try {
+        co_await Endpoints::deleteVaultFile(*m_api, id);
+        ok = true;
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    if (!ok) {
+        setLastError(failure);
+        co_return;
+    }
+    m_documents.removeIf([&id](const VaultDocument &document) { return document.id == id; });
+    Q_EMIT documentsChanged();  // also when nothing matched
+}
+
+QCoro::Task<> VaultStore::preview(VaultDocument document)
+{
+    if (isDevAuthBypassEnabled())
+        co_return;
+    if (!canPreview(document)) {
+        setLastError(downloadOnlyReason(document));
+        co_return;
+    }
+    const QPointer<VaultStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    QByteArray bytes;
+    QString failure;
+    bool ok = false;
+    try {
+        APIClient::RawReply reply = co_await Endpoints::vaultFileContent(*m_api, document.id);
+        bytes = std::move(reply.body);
+        ok = true;
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    if (!ok) {
+        setLastError(failure);
+        co_return;
+    }
+    if (isPdf(document)) {
+        m_pdfPreview = bytes;
+        m_pdfPreviewTitle = document.title;
+        Q_EMIT pdfPreviewChanged();
+        co_return;
+    }
+
+    const QString folder = previewFolder();
+    QDir().mkpath(folder);  // a failure shows in the write below
+    const QString name = previewFileName(document);
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString path = QDir(folder).filePath(name);
+    // The file must land directly inside the preview folder.
+    const QFileInfo target(path);
+    if (name.isEmpty() || canonicalFolder.isEmpty() ||
+        QFileInfo(target.absolutePath()).canonicalFilePath() != canonicalFolder || target.isSymLink()) {
+        setLastError(QStringLiteral("The document could not be saved for preview."));
+        co_return;
+    }
+    if (const auto error = writeFile(path, bytes, true)) {
+        setLastError(*error);
+        co_return;
+    }
+    m_opener->openFile(path);
+}
+
+QCoro::Task<> VaultStore::download(VaultDocument document)
+{
+    if (isDevAuthBypassEnabled())
+        co_return;
+    if (!m_chooser) {
+        setLastError(QStringLiteral("Saving files isn't available here."));
+        co_return;
+    }
+    const QPointer<VaultStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    QString suggested = suggestedFileName(document);  // named: GCC 12 and temporaries in co_await
+    auto choose = m_chooser->chooseSaveLocation(std::move(suggested));
+    const std::optional<QString> chosen = co_await std::move(choose);
+    if (!self || !m_api->isCurrentEpoch(epoch) || !chosen || chosen->isEmpty())
+        co_return;
+    QByteArray bytes;
+    QString failure;
+    bool ok = false;
+    try {
+        APIClient::RawReply reply = co_await Endpoints::vaultFileContent(*m_api, document.id);
+        bytes = std::move(reply.body);
+        ok = true;
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return;
+    if (!ok) {
+        setLastError(failure);
+        co_return;
+    }
+    if (const auto error = writeFile(*chosen, bytes, false))
+        setLastError(*error);
+}
+
+std::optional<QString> VaultStore::writeFile(const QString &path, const QByteArray &bytes, bool privateFile)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return file.errorString();
+    // QSaveFile keeps the permissions of a file it replaces: never an executable bit.
+    const QFile::Permissions readWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    const QFile::Permissions shared = QFile::ReadGroup | QFile::ReadOther;
+    QFile::setPermissions(path, privateFile ? readWrite : readWrite | shared);
+    return std::nullopt;
+}
+
+void VaultStore::startPreview(const QVariant &document)
+{
+    if (document.canConvert<VaultDocument>())
+        preview(document.value<VaultDocument>());
+}
+
+void VaultStore::startDownload(const QVariant &document)
+{
+    if (document.canConvert<VaultDocument>())
+        download(document.value<VaultDocument>());
+}
+
+// ---------------------------------------------------------------------------
+// File names
+
+std::optional<QString> VaultStore::fileExtension(const VaultDocument &document)
+{
+    if (document.mimeType) {
+        static const QMimeDatabase database;
+        const QMimeType type = database.mimeTypeForName(*document.mimeType);
+        if (type.isValid() && !type.preferredSuffix().isEmpty())
+            return type.preferredSuffix();
+    }
+    const QString extension = pathExtension(document.fileName);
+    if (!extension.isEmpty())
+        return extension;
+    return std::nullopt;
+}
+
+QString VaultStore::extensionSuffix(const VaultDocument &document)
+{
+    const std::optional<QString> extension = fileExtension(document);
+    if (!extension)
+        return {};
+    if (document.title.toLower().endsWith(u'.' + extension->toLower()))
+        return {};
+    return u'.' + *extension;
+}
+
+QString VaultStore::suggestedFileName(const VaultDocument &document)
+{
+    QString name = document.title;
+    name.replace(u'/', u'-').replace(u':', u'-').replace(u'\\', u'-');
+    return name + extensionSuffix(document);
+}
+
+bool VaultStore::isPdf(const VaultDocument &document)
+{
+    return fileExtension(document).value_or(QString()).toLower() == u"pdf";
+}
+
+bool VaultStore::canPreview(const VaultDocument &document)
+{
+    const QString extension = fileExtension(document).value_or(QString()).toLower();
+    return extension == u"pdf" || externalAllowList().contains(extension);
+}
+
+QString VaultStore::downloadOnlyReason(const VaultDocument &document)
+{
+    if (canPreview(document))
+        return {};
+    const std::optional<QString> extension = fileExtension(document);
+    if (!extension)
+        return QStringLiteral("This file has no known type, so it can't be opened here. Download it instead.");
+    return QStringLiteral(".%1 files can't be opened from the vault, to keep your computer safe. Download it instead.")
+        .arg(extension->toLower());
+}
+
+QString VaultStore::previewFileName(const VaultDocument &document)
+{
+    // The title: one hyphen for each separator, no control or format
+    // characters, no leading dots, dashes or blanks, no trailing dots or blanks.
+    QString title;
+    for (const QChar ch : document.title) {
+        if (ch == u'/' || ch == u'\\' || ch == u':')
+            title += u'-';
+        else if (ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format ||
+                 ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)
+            continue;
+        else
+            title += ch;
+    }
+    while (!title.isEmpty() && (title.front() == u'.' || title.front() == u'-' || title.front().isSpace()))
+        title.remove(0, 1);
+    while (!title.isEmpty() && (title.back() == u'.' || title.back().isSpace()))
+        title.chop(1);
+    if (title.isEmpty())
+        title = QStringLiteral("Document");
+
+    // The id keeps two documents of one title apart; one that is not plain
+    // letters, digits, "-" and "_" (or is long) goes in as a short hash.
+    static const QRegularExpression plainId(QStringLiteral("^[A-Za-z0-9_-]{1,40}$"));
+    QString id = document.id;
+    if (!plainId.match(id).hasMatch())
+        id = QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+
+    // The extension: letters and digits only.
+    QString extension = fileExtension(document).value_or(QString());
+    extension.removeIf([](QChar ch) { return !(ch.isLetterOrNumber() && ch.unicode() < 0x80); });
+    const QString tail = QStringLiteral(" (") + id + u')' + (extension.isEmpty() ? QString() : u'.' + extension);
+
+    // At most 255 bytes in all: shorten the title, one whole character at a time.
+    const qsizetype budget = 255 - tail.toUtf8().size();
+    if (budget <= 0)
+        return {};
+    while (title.toUtf8().size() > budget) {
+        title.chop(title.size() >= 2 && title.back().isLowSurrogate() ? 2 : 1);
+    }
+    while (!title.isEmpty() && (title.back() == u'.' || title.back().isSpace()))
+        title.chop(1);
+    const QString name = title + tail;
+    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/'))
+        return {};
+    return name;
+}

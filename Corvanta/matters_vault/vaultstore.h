@@ -1,0 +1,137 @@
+#pragma once
+
+// VaultStore: the user's vault, the documents they attached in conversations
+// and the artifacts the agent generated, as the service lists them. It
+// refreshes the list, deletes a document (removed once the service agrees),
+// previews one and downloads one.
+//
+// Preview: a PDF opens in the application's own PDF view (`pdfPreview`);
+// another document of an allowed type (office documents, text, images) is
+// written under the cache folder's "VaultPreview" and opened with the
+// desktop's default application; anything else (scripts, web pages, desktop
+// entries, archives, no extension) is offered for download only. Download asks
+// where to save first, then fetches and writes atomically. No file written
+// here carries an executable bit.
+//
+// Operations never throw: a failure becomes lastError. Every continuation
+// checks the client's sign-in epoch before it writes.
+
+#include "records.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <optional>
+
+class APIClient;
+
+// Opens a file the application wrote with the desktop's default application.
+class ExternalOpener {
+public:
+    virtual ~ExternalOpener() = default;
+    virtual bool openFile(const QString &path) = 0;
+};
+
+// Asks the user where to save a file; nothing when they cancel.
+class SaveLocationChooser {
+public:
+    virtual ~SaveLocationChooser() = default;
+    virtual QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedName) = 0;
+};
+
+class VaultStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("AppState owns the vault store")
+    // [VaultDocument], in the service's order.
+    Q_PROPERTY(QVariantList documents READ documentsValue NOTIFY documentsChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
+    // The PDF the application's own view shows, with its title; empty for none.
+    Q_PROPERTY(QByteArray pdfPreview READ pdfPreview NOTIFY pdfPreviewChanged)
+    Q_PROPERTY(QString pdfPreviewTitle READ pdfPreviewTitle NOTIFY pdfPreviewChanged)
+
+public:
+    explicit VaultStore(APIClient *api, QObject *parent = nullptr);
+    ~VaultStore() override;
+
+    const QList<VaultDocument> &documents() const { return m_documents; }
+    void setDocuments(QList<VaultDocument> documents);  // notifies only on a change; also the sample data
+    bool isLoading() const { return m_isLoading; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    void setLastError(const std::optional<QString> &text);
+    const QByteArray &pdfPreview() const { return m_pdfPreview; }
+    const QString &pdfPreviewTitle() const { return m_pdfPreviewTitle; }
+
+    // The platform pieces; the defaults are the desktop's. Not owned.
+    void setExternalOpener(ExternalOpener *opener);
+    void setSaveLocationChooser(SaveLocationChooser *chooser) { m_chooser = chooser; }
+    SaveLocationChooser *saveLocationChooser() const { return m_chooser; }
+    // Where previews are written; the cache folder's "VaultPreview" unless set.
+    void setPreviewFolder(const QString &folder) { m_previewFolder = folder; }
+    QString previewFolder() const;
+
+    QCoro::Task<> refresh();
+    QCoro::Task<> deleteDocument(QString id);
+    QCoro::Task<> preview(VaultDocument document);
+    QCoro::Task<> download(VaultDocument document);
+
+    // File names.
+    // The extension for a document, without the dot: the usual one of its MIME
+    // type, else its file name's, else none.
+    static std::optional<QString> fileExtension(const VaultDocument &document);
+    // What to append to the title for a file name: "" when there is no
+    // extension or the title already ends with it (in any letter case).
+    static QString extensionSuffix(const VaultDocument &document);
+    // The name a download proposes: the title with "/", ":" and "\" as "-", then the suffix.
+    static QString suggestedFileName(const VaultDocument &document);
+    // The name a preview is written under: the title made safe (no separators,
+    // control characters, leading dots, dashes or blanks), the document's id (or
+    // a hash of it) so two documents never share a file, the extension; at most
+    // 255 bytes. Empty when no safe name can be made.
+    static QString previewFileName(const VaultDocument &document);
+    // Whether a preview opens at all: a PDF (in the app) or an allowed type
+    // (with the default application).
+    static bool canPreview(const VaultDocument &document);
+    static bool isPdf(const VaultDocument &document);
+    // Why a document is offered for download only; empty when it can be previewed.
+    static QString downloadOnlyReason(const VaultDocument &document);
+
+    // For QML: each starts its operation and returns at once.
+    Q_INVOKABLE void startRefresh() { refresh(); }
+    Q_INVOKABLE void startDelete(const QString &id) { deleteDocument(id); }
+    Q_INVOKABLE void startPreview(const QVariant &document);
+    Q_INVOKABLE void startDownload(const QVariant &document);
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
+    Q_INVOKABLE void closePdfPreview();
+
+Q_SIGNALS:
+    void documentsChanged();
+    void isLoadingChanged();
+    void lastErrorChanged();
+    void pdfPreviewChanged();
+
+private:
+    void setIsLoading(bool value);
+    QVariantList documentsValue() const;
+    QVariant lastErrorValue() const;
+    void setLastErrorValue(const QVariant &value);
+    // Writes `bytes` atomically to `path` without any executable bit; the error text on failure.
+    static std::optional<QString> writeFile(const QString &path, const QByteArray &bytes, bool privateFile);
+
+    APIClient *m_api;
+    QList<VaultDocument> m_documents;
+    bool m_isLoading = false;
+    std::optional<QString> m_lastError;
+    QByteArray m_pdfPreview;
+    QString m_pdfPreviewTitle;
+    ExternalOpener *m_opener = nullptr;
+    SaveLocationChooser *m_chooser = nullptr;
+    QString m_previewFolder;
+};

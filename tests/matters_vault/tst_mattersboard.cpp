@@ -1,0 +1,571 @@
+// The matters board: its rules as tables (drops, menu targets, columns,
+// texts), the column model's in-place updates, and the screen itself driven
+// offscreen with the mouse and keys against the stand-in: a card dragged onto
+// a column, the card's menu, the column's sheets and the New Matter sheet.
+#include "apiclient.h"
+#include "creatematterform.h"
+#include "mattersboard.h"
+#include "matterstore.h"
+#include "mattersvault.h"
+#include "palette.h"
+#include "qmlharness.h"
+#include "sessionliststore.h"
+#include "standinserver.h"
+
+#include <QAbstractItemModelTester>
+#include <QFont>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+Matter matter(const QString &id, const QString &title, const QString &status = QStringLiteral("active"))
+{
+    return Matter{
+        .id = id, .title = title, .status = status, .createdAt = QDateTime(QDate(2025, 1, 10), QTime(10, 0), Qt::UTC)};
+}
+
+ChatSession chat(const QString &id, const std::optional<QString> &matterId = std::nullopt,
+                 const QString &title = QString(), int minutesAgo = -1)
+{
+    ChatSession s{.id = id, .title = title.isEmpty() ? id : title, .matterId = matterId};
+    s.createdAt = QDateTime::currentDateTimeUtc();
+    if (minutesAgo >= 0)
+        s.lastMessageAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+    return s;
+}
+
+QStringList ids(const QList<Matter> &matters)
+{
+    QStringList out;
+    for (const Matter &m : matters)
+        out.append(m.id);
+    return out;
+}
+
+const QList<Matter> kMatters{matter("m1", "Bail"), matter("m2", "Lease", "archived"), matter("m3", "Tax"),
+                             matter("m4", "Writ", "Active")};
+
+}  // namespace
+
+class MattersBoardTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<SessionListStore> sessions;
+    std::unique_ptr<MatterStore> store;
+
+    // The demo board: two matters, four conversations.
+    void fill()
+    {
+        store->setMatters({matter("m1", "Sharma Textiles — MSA dispute"), matter("m2", "Nilgiri Agro — oppression"),
+                           matter("m9", "Closed matter", "archived")});
+        sessions->setSessions({
+            chat("s1", std::nullopt, "Limitation for a money suit under Order XXXVII", 5),
+            chat("s2", std::nullopt, "Anticipatory bail conditions after Satender Kumar Antil"),
+            chat("s3", QStringLiteral("m1"), "Arbitration clause under Section 34", 90),
+            chat("s4", QStringLiteral("m2"), "Shareholder oppression remedies", 2000),
+            chat("s5", QStringLiteral("m9"), "Filed under a closed matter", 10),
+        });
+    }
+
+    bool loadBoard(QmlHarness &harness, QSize size = {1100, 640})
+    {
+        installMattersVault(harness.engine());
+        const bool ok = harness.loadSource(
+            "import Corvanta.Kit\nimport Corvanta.MattersVault\n"
+            "MattersView { WindowBackground { anchors.fill: parent; z: -1 } }\n",
+            {{"store", QVariant::fromValue(store.get())}}, size);
+        harness.settle(100);
+        return ok;
+    }
+
+    QPoint centre(QQuickItem *item) const
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    // Presses on `from`, moves to `to` in steps, and leaves the button down.
+    void dragTo(QmlHarness &h, QQuickItem *from, QQuickItem *to)
+    {
+        const QPoint start = centre(from);
+        const QPoint end = centre(to);
+        QTest::mousePress(h.window(), Qt::LeftButton, Qt::NoModifier, start);
+        for (int i = 1; i <= 12; ++i) {
+            QTest::mouseMove(h.window(), start + (end - start) * i / 12);
+            QTest::qWait(10);
+        }
+        h.settle();
+    }
+
+    // The first item in the visual tree whose text is `text`.
+    static QQuickItem *withText(QQuickItem *from, const QString &text)
+    {
+        if (from->property("text").toString() == text)
+            return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = withText(child, text))
+                return found;
+        return nullptr;
+    }
+
+    QString sessionMatter(const QString &id) const
+    {
+        for (const ChatSession &s : sessions->sessions())
+            if (s.id == id)
+                return s.matterId.value_or(QStringLiteral("<none>"));
+        return QStringLiteral("<missing>");
+    }
+
+    // Whether the card of `session` sits inside the column named `column`.
+    bool cardIn(QmlHarness &h, const QString &session, const QString &column)
+    {
+        QQuickItem *col = h.find(column);
+        QQuickItem *card = h.find("matters.session." + session);
+        for (QQuickItem *p = card; p; p = p->parentItem())
+            if (p == col)
+                return true;
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setFont(QFont(QStringLiteral("Inter"))); }
+
+    void init()
+    {
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        qunsetenv("CORVANTA_OPEN_SHEET");
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        server = std::make_unique<standin::Server>();
+        QVERIFY(server->listen());
+        // The board's own loads answer with what the stores already hold.
+        server->route("GET", "/api/matters",
+                      [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 503); });
+        server->route("GET", "/api/matters/board",
+                      [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 503); });
+        api = std::make_unique<APIClient>(server->baseUrl());
+        api->authProvider = [] {
+            return std::optional(AuthTokens{
+                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
+        };
+        sessions = std::make_unique<SessionListStore>(api.get());
+        store = std::make_unique<MatterStore>(api.get(), nullptr, sessions.get());
+    }
+
+    void cleanup()
+    {
+        store.reset();
+        sessions.reset();
+        api.reset();
+        server.reset();
+        qunsetenv("CORVANTA_OPEN_SHEET");
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+    }
+
+    // ---- the rules
+
+    void unassignDrop_data()
+    {
+        QTest::addColumn<QStringList>("strings");
+        QTest::addColumn<QString>("expected");  // "session/matter", or empty for refused
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("filed") << QStringList{"s2"} << "s2/m1";
+        QTest::newRow("first of several") << QStringList{"s2", "s1"} << "s2/m1";
+        QTest::newRow("already unassigned") << QStringList{"s1", "s2"} << QString();
+        QTest::newRow("unknown id") << QStringList{"zz"} << QString();
+        QTest::newRow("case differs") << QStringList{"S2"} << QString();
+    }
+    void unassignDrop()
+    {
+        QFETCH(QStringList, strings);
+        QFETCH(QString, expected);
+        const auto drop = MattersBoard::unassignDrop({chat("s1"), chat("s2", QStringLiteral("m1"))}, strings);
+        QCOMPARE(drop ? drop->first + '/' + drop->second : QString(), expected);
+    }
+
+    void menuTargets_data()
+    {
+        QTest::addColumn<QString>("filedUnder");  // empty: unfiled
+        QTest::addColumn<QStringList>("assign");
+        QTest::addColumn<QStringList>("merge");
+        // Only "active" exactly, in store order; never the card's or column's own.
+        QTest::newRow("unfiled") << QString() << QStringList{"m1", "m3"} << QStringList{"m1", "m3"};
+        QTest::newRow("filed under m1") << "m1" << QStringList{"m3"} << QStringList{"m3"};
+        QTest::newRow("filed under an archived matter") << "m2" << QStringList{"m1", "m3"} << QStringList{"m1", "m3"};
+    }
+    void menuTargets()
+    {
+        QFETCH(QString, filedUnder);
+        QFETCH(QStringList, assign);
+        QFETCH(QStringList, merge);
+        const auto under = filedUnder.isEmpty() ? std::nullopt : std::optional(filedUnder);
+        QCOMPARE(ids(MattersBoard::assignableMatters(kMatters, under)), assign);
+        QCOMPARE(ids(MattersBoard::mergeTargets(kMatters, filedUnder)), merge);
+    }
+
+    void columns()
+    {
+        store->setMatters(kMatters);
+        sessions->setSessions({chat("a", QStringLiteral("m3")), chat("b"), chat("c", QStringLiteral("m1")),
+                               chat("d", QStringLiteral("m3")), chat("e", QStringLiteral("m2"))});
+        // By default: the active matters in store order; "e" (archived matter) shows nowhere.
+        MattersBoard board;
+        board.setStore(store.get());
+        QAbstractItemModelTester tester(board.columns());
+        QCOMPARE(board.columns()->rowCount(), 2);
+        const auto &cols = board.columns()->columns();
+        QCOMPARE(cols[0].matter.id, QStringLiteral("m1"));
+        QCOMPARE(cols[1].sessions.size(), 2);
+        QCOMPARE(cols[1].sessions[1].id, QStringLiteral("d"));
+        QCOMPARE(board.unassignedCount(), 1);
+
+        // A new order moves rows; nothing resets, and a persistent index follows its column.
+        QSignalSpy resets(board.columns(), &QAbstractItemModel::modelReset);
+        const QPersistentModelIndex tax = board.columns()->index(1);
+        store->setColumnOrder([](const QList<ChatSession> &, const QList<Matter> &matters) {
+            QList<Matter> out;
+            for (const Matter &m : matters)
+                if (MatterStore::isActive(m))
+                    out.prepend(m);
+            return out;
+        });
+        sessions->setMatter(QStringLiteral("b"), QStringLiteral("m1"));
+        QCOMPARE(board.columns()->columns()[0].matter.id, QStringLiteral("m3"));
+        QCOMPARE(tax.row(), 0);
+        QCOMPARE(board.columns()->columns()[1].sessions.size(), 2);
+        QCOMPARE(board.unassignedCount(), 0);
+        store->setMatters({matter("m3", "Tax"), matter("m5", "New")});
+        QCOMPARE(tax.row(), 1);
+        QCOMPARE(resets.size(), 0);
+    }
+
+    void texts()
+    {
+        QCOMPARE(MattersBoard::deleteChatTitle(QString()), QStringLiteral("Delete \"Untitled chat\"?"));
+        QCOMPARE(MattersBoard::deleteChatTitle(QStringLiteral("Bail")), QStringLiteral("Delete \"Bail\"?"));
+        QCOMPARE(MattersBoard::deleteMatterTitle(QStringLiteral("Tax")), QStringLiteral("Delete \"Tax\"?"));
+        QCOMPARE(MattersBoard::mergeTitle(QStringLiteral("Tax")), QStringLiteral("Merge \"Tax\" into\u2026"));
+    }
+
+    void openSheetSwitch_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("unset") << QByteArray() << false;
+        QTest::newRow("create_matter") << QByteArray("create_matter") << true;
+        QTest::newRow("other case") << QByteArray("Create_Matter") << false;
+        QTest::newRow("blank around") << QByteArray(" create_matter") << false;
+    }
+    void openSheetSwitch()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, opens);
+        if (!value.isNull())
+            qputenv("CORVANTA_OPEN_SHEET", value);
+        QCOMPARE(MattersBoard::opensCreateSheet(), opens);
+        fill();
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QCOMPARE(harness.find("matters.create.title") != nullptr && harness.find("matters.create.title")->isVisible(),
+                 opens);
+    }
+
+    // ---- the screen
+
+    void boardShowsColumns()
+    {
+        QFETCH_GLOBAL(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        fill();
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QVERIFY(harness.find("screen.matters"));
+        QVERIFY(harness.find("matters.newMatter"));
+        QVERIFY(cardIn(harness, "s1", "matters.column.unassigned"));
+        QVERIFY(cardIn(harness, "s3", "matters.column.m1"));
+        QVERIFY(cardIn(harness, "s4", "matters.column.m2"));
+        QVERIFY(!harness.find("matters.column.m9"));
+        QVERIFY(!harness.find("matters.session.s5"));  // under a closed matter: no column
+        QVERIFY(harness.find("matters.matter.m1.menu"));
+        // The board's start-up loaded the matters, then the conversations; both
+        // failed, so the banner shows and the board keeps what it had.
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        QCOMPARE(server->requests().first().path, QStringLiteral("/api/matters"));
+        QTRY_VERIFY(harness.find("errorBanner.message")->isVisible());
+        store->clearLastError();
+        harness.settle(300);
+
+        // A hovered card.
+        QTest::mouseMove(harness.window(), centre(harness.find("matters.session.s3")));
+        harness.settle(200);
+        QVERIFY(!harness.screenshot("board-hovered-" + appearance).isEmpty());
+    }
+
+    void dragCardOntoColumn()
+    {
+        QFETCH_GLOBAL(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        fill();
+        server->route("POST", "/api/matters/:id/sessions",
+                      [](const standin::Request &) { return standin::Reply::empty(); });
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+        harness.settle(300);
+
+        dragTo(harness, harness.find("matters.session.s1"), harness.find("matters.column.m2"));
+        QVERIFY(!harness.screenshot("board-drop-target-" + appearance).isEmpty());
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier,
+                            centre(harness.find("matters.column.m2")));
+        harness.settle(100);
+
+        QCOMPARE(sessionMatter("s1"), QStringLiteral("m2"));
+        QTRY_COMPARE(server->requestsTo("/api/matters/m2/sessions").size(), 1);
+        QCOMPARE(server->requestsTo("/api/matters/m2/sessions").first().json().object(),
+                 (QJsonObject{{"session_ids", QJsonArray{"s1"}}}));
+        QVERIFY(cardIn(harness, "s1", "matters.column.m2"));
+
+        // Back onto the Unassigned column: the unassign request.
+        server->route("DELETE", "/api/matters/m2/sessions/s1",
+                      [](const standin::Request &) { return standin::Reply::empty(); });
+        dragTo(harness, harness.find("matters.session.s1"), harness.find("matters.column.unassigned"));
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier,
+                            centre(harness.find("matters.column.unassigned")));
+        harness.settle(100);
+        QTRY_COMPARE(server->requestsTo("/api/matters/m2/sessions/s1").size(), 1);
+        QVERIFY(cardIn(harness, "s1", "matters.column.unassigned"));
+    }
+
+    // The card's menu with the mouse: Assign to… files it; a refused assign puts it back.
+    void cardMenu()
+    {
+        fill();
+        server->route("POST", "/api/matters/m1/sessions",
+                      [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 500); });
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+
+        QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier,
+                          centre(harness.find("matters.session.s2")));
+        harness.settle(150);
+        QVERIFY(!harness.find("matters.session.s2.unassign")->isVisible());
+        // Open the submenu, then choose the matter.
+        QQuickItem *submenuItem = withText(harness.window()->contentItem(), QStringLiteral("Assign to\u2026"));
+        QVERIFY(submenuItem);
+        harness.click(submenuItem);
+        harness.settle(300);
+        QQuickItem *assign = harness.find("matters.session.s2.assign.m1");
+        QVERIFY(assign && assign->isVisible());
+        QVERIFY(harness.find("matters.session.s2.assign.m2"));
+        QVERIFY(!harness.find("matters.session.s2.assign.m9"));  // not active
+        QVERIFY(!harness.screenshot("board-card-menu").isEmpty());
+        harness.click(assign);
+        QTRY_COMPARE(server->requestsTo("/api/matters/m1/sessions").size(), 1);
+        QTRY_COMPARE(sessionMatter("s2"), QStringLiteral("<none>"));  // put back
+        QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(), QStringLiteral("HTTP 500: {}"));
+    }
+
+    // The card's menu with the keys: Menu opens it, the last item deletes after the confirmation.
+    void cardMenuByKeysDeletes()
+    {
+        fill();
+        int deletes = 0;
+        server->route("DELETE", "/api/conversations/session/:id", [&deletes](const standin::Request &) {
+            return ++deletes == 1 ? standin::Reply::json(QByteArray(R"({"detail":"locked"})"), 409)
+                                  : standin::Reply::empty();
+        });
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+        harness.root()->setProperty("openSessionId", QStringLiteral("s3"));
+        QSignalSpy newChat(harness.root(), SIGNAL(newChatRequested()));
+
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            QQuickItem *card = harness.find("matters.session.s3");
+            card->forceActiveFocus();
+            harness.key(Qt::Key_Menu);
+            harness.settle(150);
+            QQuickItem *del = harness.find("matters.session.s3.delete");
+            QVERIFY(del && del->isVisible());
+            // Open, Assign to…, Remove from matter, Delete Chat.
+            for (int i = 0; i < 4; ++i)
+                harness.key(Qt::Key_Down);
+            QVERIFY(del->property("highlighted").toBool());
+            harness.key(Qt::Key_Space);
+            harness.settle(200);
+            QQuickItem *confirm = harness.find("matters.session.confirm.delete");
+            QVERIFY(confirm && confirm->isVisible());
+            if (attempt == 0)
+                QVERIFY(!harness.screenshot("board-delete-chat-confirm").isEmpty());
+            harness.click(confirm);
+            QTRY_COMPARE(deletes, attempt + 1);
+            harness.settle(150);
+        }
+        // The first failed: the card came back and the board said why; the second deleted it.
+        QCOMPARE(newChat.size(), 1);
+        QTRY_VERIFY(!harness.find("matters.session.s3"));
+        QCOMPARE(sessionMatter("s3"), QStringLiteral("<missing>"));
+        QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(),
+                     QStringLiteral(R"(HTTP 409: {"detail":"locked"})"));
+    }
+
+    // The column's menu: rename typed with the keys, merge chosen with the mouse, delete confirmed.
+    void columnSheets()
+    {
+        QFETCH_GLOBAL(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        fill();
+        server->route("PUT", "/api/matters/m1", [](const standin::Request &) { return standin::Reply::empty(); });
+        server->route("POST", "/api/matters/m1/merge",
+                      [](const standin::Request &) { return standin::Reply::empty(); });
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+
+        // Rename: the field starts with the current title.
+        harness.click(harness.find("matters.matter.m1.menu"));
+        harness.click(harness.find("matters.matter.m1.rename"));
+        harness.settle(200);
+        QQuickItem *field = harness.find("matters.rename.title");
+        QVERIFY(field && field->hasActiveFocus());
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Sharma Textiles — MSA dispute"));
+        harness.key(Qt::Key_A, Qt::ControlModifier);
+        harness.type(QStringLiteral("  Sharma MSA  "));
+        harness.key(Qt::Key_Return);  // Return saves nothing
+        QCOMPARE(server->requestsTo("/api/matters/m1").size(), 0);
+        harness.click(harness.find("matters.rename.save"));
+        QTRY_COMPARE(server->requestsTo("/api/matters/m1").size(), 1);
+        QCOMPARE(server->requestsTo("/api/matters/m1").first().json().object(), (QJsonObject{{"title", "Sharma MSA"}}));
+        QTRY_COMPARE(harness.find("matters.column.m1")->property("title").toString(), QStringLiteral("Sharma MSA"));
+
+        // Merge m2 into m1.
+        harness.click(harness.find("matters.matter.m2.menu"));
+        harness.click(harness.find("matters.matter.m2.merge"));
+        harness.settle(200);
+        QQuickItem *submit = harness.find("matters.merge.submit");
+        QVERIFY(submit && !submit->isEnabled());
+        QVERIFY(!harness.find("matters.merge.target.m9"));
+        harness.click(harness.find("matters.merge.target.m1"));
+        QVERIFY(submit->isEnabled());
+        QVERIFY(!harness.screenshot("board-merge-sheet-" + appearance).isEmpty());
+        harness.click(submit);
+        QTRY_COMPARE(server->requestsTo("/api/matters/m1/merge").size(), 1);
+        QCOMPARE(server->requestsTo("/api/matters/m1/merge").first().json().object(),
+                 (QJsonObject{{"source_matter_id", "m2"}}));
+        // Its column goes, and its conversation shows under the target at once.
+        QTRY_VERIFY(!harness.find("matters.column.m2"));
+        QTRY_VERIFY(cardIn(harness, "s4", "matters.column.m1"));
+
+        // Delete: Cancel sends nothing; the confirmation deletes; the cards go to Unassigned.
+        server->route("DELETE", "/api/matters/m1", [](const standin::Request &) { return standin::Reply::empty(); });
+        harness.click(harness.find("matters.matter.m1.menu"));
+        harness.click(harness.find("matters.matter.m1.delete"));
+        harness.settle(200);
+        harness.click(harness.find("matters.matter.confirm.cancel"));
+        harness.settle(200);
+        QCOMPARE(server->requestsTo("/api/matters/m1").size(), 1);  // the rename only
+        harness.click(harness.find("matters.matter.m1.menu"));
+        harness.click(harness.find("matters.matter.m1.delete"));
+        harness.settle(200);
+        harness.click(harness.find("matters.matter.confirm.delete"));
+        QTRY_VERIFY(!harness.find("matters.column.m1"));
+        QTRY_VERIFY(cardIn(harness, "s4", "matters.column.unassigned"));
+        QVERIFY(cardIn(harness, "s3", "matters.column.unassigned"));
+    }
+
+    // New Matter: "Creating…" while the request runs; a failure keeps the sheet and
+    // what was typed; Cancel and a new sheet are not closed by the old request.
+    void newMatterSheet()
+    {
+        QFETCH_GLOBAL(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        fill();
+        int posts = 0;
+        server->route("POST", "/api/matters", [&posts](const standin::Request &) {
+            ++posts;
+            if (posts == 1)
+                return standin::Reply::json(QByteArray(R"({"detail":"title taken"})"), 409).after(400);
+            return standin::Reply::
+                json(QByteArray(
+                         R"({"matter":{"id":"m7","title":"Kulkarni IP","status":"active","created_at":"2025-03-01T00:00:00Z"}})"))
+                    .after(400);
+        });
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+
+        harness.click(harness.find("matters.newMatter"));
+        harness.settle(200);
+        QVERIFY(harness.find("matters.create.title")->hasActiveFocus());
+        // An empty title sends nothing.
+        harness.click(harness.find("matters.create.submit"));
+        QCOMPARE(posts, 0);
+        harness.click(harness.find("matters.create.title"));
+        harness.type(QStringLiteral("Kulkarni IP"));
+        harness.key(Qt::Key_Tab);
+        harness.type(QStringLiteral("IP"));
+        harness.click(harness.find("matters.create.submit"));
+        harness.click(harness.find("matters.create.submit"));  // a second press sends nothing more
+        harness.settle(100);
+        QCOMPARE(harness.find("matters.create.submit")->property("text").toString(), QStringLiteral("Creating\u2026"));
+        QVERIFY(!harness.screenshot("board-new-matter-creating-" + appearance).isEmpty());
+        QTRY_COMPARE(harness.find("matters.create.submit")->property("text").toString(), QStringLiteral("Create"));
+        QCOMPARE(posts, 1);
+        QCOMPARE(server->requestsTo("/api/matters").last().json().object(),
+                 (QJsonObject{{"title", "Kulkarni IP"}, {"practice_area", "IP"}}));
+        // Failed: still open, the fields as typed, the reason shown.
+        QVERIFY(harness.find("matters.create.title")->isVisible());
+        QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QStringLiteral("Kulkarni IP"));
+        QCOMPARE(harness.find("matters.create.practiceArea")->property("text").toString(), QStringLiteral("IP"));
+        QVERIFY(harness.find("matters.create.failure")->isVisible());
+
+        // Send again, cancel while it runs, open a new sheet and type: the old
+        // request's success adds the matter but leaves the new sheet alone.
+        harness.click(harness.find("matters.create.submit"));
+        harness.click(harness.find("matters.create.cancel"));
+        harness.settle(200);
+        QVERIFY(!harness.find("matters.create.title")->isVisible());
+        harness.click(harness.find("matters.newMatter"));
+        harness.settle(200);
+        QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QString());
+        QCOMPARE(harness.find("matters.create.practiceArea")->property("text").toString(), QString());
+        harness.type(QStringLiteral("Next"));
+        QTRY_COMPARE(store->matters().size(), 4);
+        harness.settle(100);
+        QCOMPARE(store->matters().first().id, QStringLiteral("m7"));
+        QVERIFY(harness.find("matters.create.title")->isVisible());
+        QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QStringLiteral("Next"));
+        QCOMPARE(harness.find("matters.create.submit")->property("text").toString(), QStringLiteral("Create"));
+        // Escape closes and keeps the draft for next time.
+        harness.key(Qt::Key_Escape);
+        harness.settle(200);
+        QVERIFY(!harness.find("matters.create.title")->isVisible());
+        harness.click(harness.find("matters.newMatter"));
+        harness.settle(200);
+        QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QStringLiteral("Next"));
+        QVERIFY(harness.find("matters.column.m7"));
+    }
+
+    void initTestCase_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+};
+
+QTEST_MAIN(MattersBoardTest)
+#include "tst_mattersboard.moc"

@@ -1,0 +1,386 @@
+// The matter store against the stand-in: each operation's request, the
+// optimistic moves and their rollbacks (also when a newer change races them),
+// the reload on "session_update", the developer mode and the sign-in epoch.
+#include "apiclient.h"
+#include "awaittask.h"
+#include "eventtransformer.h"
+#include "matterstore.h"
+#include "sessionliststore.h"
+#include "standinserver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QJsonObject matterJson(const QString &id, const QString &title, const QString &status = QStringLiteral("active"))
+{
+    return {{"id", id}, {"title", title}, {"status", status}, {"created_at", "2025-01-10T10:00:00Z"}};
+}
+
+Matter matter(const QString &id, const QString &title, const QString &status = QStringLiteral("active"))
+{
+    return Matter{
+        .id = id, .title = title, .status = status, .createdAt = QDateTime(QDate(2025, 1, 10), QTime(10, 0), Qt::UTC)};
+}
+
+ChatSession chat(const QString &id, const std::optional<QString> &matterId = std::nullopt)
+{
+    return ChatSession{.id = id, .title = id, .matterId = matterId, .createdAt = QDateTime::currentDateTimeUtc()};
+}
+
+QStringList titles(const QList<Matter> &matters)
+{
+    QStringList out;
+    for (const Matter &m : matters)
+        out.append(m.title);
+    return out;
+}
+
+}  // namespace
+
+class MatterStoreTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<EventTransformer> transformer;
+    std::unique_ptr<SessionListStore> sessions;
+    std::unique_ptr<MatterStore> store;
+
+    void serve(const QByteArray &method, const QString &path, int status, const QByteArray &body = "{}",
+               int delayMs = 0)
+    {
+        server->route(method, path, [=](const standin::Request &) {
+            return (status == 204 ? standin::Reply::empty() : standin::Reply::json(body, status)).after(delayMs);
+        });
+    }
+
+    void serveList(const QJsonArray &matters, int delayMs = 0)
+    {
+        const QByteArray body = QJsonDocument(QJsonObject{{"matters", matters}}).toJson(QJsonDocument::Compact);
+        serve("GET", "/api/matters", 200, body, delayMs);
+    }
+
+    QString sessionMatter(const QString &id) const
+    {
+        for (const ChatSession &s : sessions->sessions())
+            if (s.id == id)
+                return s.matterId.value_or(QStringLiteral("<none>"));
+        return QStringLiteral("<missing>");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        server = std::make_unique<standin::Server>();
+        QVERIFY(server->listen());
+        api = std::make_unique<APIClient>(server->baseUrl());
+        api->authProvider = [] {
+            return std::optional(AuthTokens{
+                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
+        };
+        transformer = std::make_unique<EventTransformer>();
+        sessions = std::make_unique<SessionListStore>(api.get());
+        store = std::make_unique<MatterStore>(api.get(), transformer.get(), sessions.get());
+    }
+
+    void cleanup()
+    {
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        store.reset();
+        sessions.reset();
+        transformer.reset();
+        api.reset();
+        server.reset();
+    }
+
+    // Every operation's method, encoded path and body.
+    void requests()
+    {
+        store->setMatters({matter("m/1", "Bail"), matter("m2", "Lease")});
+        sessions->setSessions({chat("s?1"), chat("s2", QStringLiteral("m/1"))});
+        for (const char *method : {"PUT", "DELETE", "POST"})
+            server->route(method, "/api/matters/*", [](const standin::Request &) { return standin::Reply::empty(); });
+        serve("POST", "/api/matters", 200, QJsonDocument(QJsonObject{{"matter", matterJson("m3", "New")}}).toJson());
+
+        testing::await(store->rename(QStringLiteral("m/1"), QStringLiteral("  Bail hearing \n")));
+        testing::await(store->assign(QStringLiteral("s?1"), QStringLiteral("m/1")));
+        testing::await(store->unassign(QStringLiteral("s2"), QStringLiteral("m/1")));
+        testing::await(store->merge(QStringLiteral("m2"), QStringLiteral("m/1")));
+        testing::await(store->deleteMatter(QStringLiteral("..")));
+        QVERIFY(testing::await(store->create(QStringLiteral("  New "), std::nullopt, QStringLiteral(""))));
+
+        struct Expected {
+            QByteArray method, target, body;
+        };
+        const QList<Expected> expected{
+            {"PUT", "/api/matters/m%2F1", R"({"title":"Bail hearing"})"},
+            {"POST", "/api/matters/m%2F1/sessions", R"({"session_ids":["s?1"]})"},
+            {"DELETE", "/api/matters/m%2F1/sessions/s2", ""},
+            {"POST", "/api/matters/m%2F1/merge", R"({"source_matter_id":"m2"})"},
+            {"POST", "/api/matters", R"({"client_name":"","title":"  New "})"},
+        };
+        // The id ".." never forms a path: the delete fails before it is sent.
+        QCOMPARE(server->requests().size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const standin::Request &r = server->requests()[i];
+            QCOMPARE(r.method, expected[i].method);
+            QCOMPARE(r.rawTarget, expected[i].target);
+            const QJsonDocument body = QJsonDocument::fromJson(r.body);
+            QCOMPARE(body.toJson(QJsonDocument::Compact),
+                     expected[i].body.isEmpty()
+                         ? QByteArray()
+                         : QJsonDocument::fromJson(expected[i].body).toJson(QJsonDocument::Compact));
+        }
+        QCOMPARE(store->lastError(), std::optional<QString>(QStringLiteral("Invalid URL")));
+        QCOMPARE(titles(store->matters()), (QStringList{"New", "Bail hearing"}));
+    }
+
+    void createLeavesOutAbsentFields()
+    {
+        serve("POST", "/api/matters", 200, QJsonDocument(QJsonObject{{"matter", matterJson("m9", "T")}}).toJson());
+        QVERIFY(testing::await(store->create(QStringLiteral("T"), std::nullopt, std::nullopt)));
+        QCOMPARE(server->requests().last().json().object(), (QJsonObject{{"title", "T"}}));
+        QVERIFY(testing::await(store->create(QStringLiteral("T"), QStringLiteral("Tax"), QStringLiteral("Rao"))));
+        QCOMPARE(server->requests().last().json().object(),
+                 (QJsonObject{{"title", "T"}, {"practice_area", "Tax"}, {"client_name", "Rao"}}));
+        // The second reply names the same matter: it is listed once.
+        QCOMPARE(store->matters().size(), 1);
+    }
+
+    void createOutcomes_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("undecodable success reloads")
+            << 201 << QByteArray(R"({"matter":{"id":"x"}})") << true << QString() << 1;
+        QTest::newRow("empty success is no data") << 200 << QByteArray() << false << "No data returned" << 0;
+        QTest::newRow("refused") << 422 << QByteArray(R"({"detail":"title taken"})") << false
+                                 << R"(HTTP 422: {"detail":"title taken"})" << 0;
+    }
+    void createOutcomes()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(bool, created);
+        QFETCH(QString, error);
+        QFETCH(int, reloads);
+        server->route("POST", "/api/matters", [=](const standin::Request &) {
+            return reply.isEmpty() ? standin::Reply::raw({}, "application/json", status)
+                                   : standin::Reply::json(reply, status);
+        });
+        serveList({matterJson("m1", "Listed")});
+        store->setMatters({matter("m0", "Old")});
+        QCOMPARE(testing::await(store->create(QStringLiteral("T"), std::nullopt, std::nullopt)), created);
+        QCOMPARE(server->requestsTo("/api/matters").size(), 1 + reloads);
+        QCOMPARE(store->lastError().value_or(QString()), error);
+        QCOMPARE(titles(store->matters()), reloads ? QStringList{"Listed"} : QStringList{"Old"});
+    }
+
+    void load()
+    {
+        serveList({matterJson("m1", "Bail"), matterJson("m2", "Lease", "archived")});
+        store->setLastError(QStringLiteral("earlier"));
+        QSignalSpy changed(store.get(), &MatterStore::mattersChanged);
+        QSignalSpy loading(store.get(), &MatterStore::isLoadingChanged);
+        testing::await(store->load());
+        QCOMPARE(titles(store->matters()), (QStringList{"Bail", "Lease"}));
+        QCOMPARE(store->lastError(), std::nullopt);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(loading.size(), 2);
+        // The same list again notifies nobody.
+        testing::await(store->load());
+        QCOMPARE(changed.size(), 1);
+
+        // A failure keeps the list.
+        serve("GET", "/api/matters", 500, R"({"detail":"down"})");
+        testing::await(store->load());
+        QCOMPARE(titles(store->matters()), (QStringList{"Bail", "Lease"}));
+        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 500: {"detail":"down"})"));
+        QVERIFY(!store->isLoading());
+        // A reply without a required key fails as a whole.
+        serveList({QJsonObject{{"id", "m3"}, {"title", "No status"}}});
+        testing::await(store->load());
+        QVERIFY(store->lastError()->startsWith(QStringLiteral("Decoding failed: ")));
+        QCOMPARE(store->matters().size(), 2);
+    }
+
+    // Rename shows the trimmed title at once and puts the old one back on failure.
+    void renameRollsBack()
+    {
+        store->setMatters({matter("m1", "Bail")});
+        serve("PUT", "/api/matters/m1", 500, R"({"detail":"no"})", 100);
+        auto task = testing::start(store->rename(QStringLiteral("m1"), QStringLiteral(" Bail appeal ")));
+        QCOMPARE(store->matters().first().title, QStringLiteral("Bail appeal"));
+        QTRY_VERIFY(task->done);
+        QCOMPARE(store->matters().first().title, QStringLiteral("Bail"));
+        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 500: {"detail":"no"})"));
+
+        // Nothing to send: blank, unchanged after trimming, unknown id.
+        server->clearRequests();
+        testing::await(store->rename(QStringLiteral("m1"), QStringLiteral("  \n")));
+        testing::await(store->rename(QStringLiteral("m1"), QStringLiteral(" Bail ")));
+        testing::await(store->rename(QStringLiteral("zz"), QStringLiteral("New")));
+        QCOMPARE(server->requests().size(), 0);
+    }
+
+    // A failed rename never overwrites what a newer rename or a reload put there.
+    void renameRollbackLosesToNewerChange_data()
+    {
+        QTest::addColumn<bool>("reload");
+        QTest::newRow("a later rename") << false;
+        QTest::newRow("a reload") << true;
+    }
+    void renameRollbackLosesToNewerChange()
+    {
+        QFETCH(bool, reload);
+        store->setMatters({matter("m1", "Bail")});
+        int puts = 0;
+        server->route("PUT", "/api/matters/m1", [&puts](const standin::Request &) {
+            // The first fails late; the second succeeds at once.
+            return ++puts == 1 ? standin::Reply::json(QByteArray("{}"), 500).after(200) : standin::Reply::empty();
+        });
+        serveList({matterJson("m1", "Bail appeal")});
+        auto first = testing::start(store->rename(QStringLiteral("m1"), QStringLiteral("Bail appeal")));
+        if (reload)
+            testing::await(store->load());  // the service's title happens to equal ours
+        else
+            testing::await(store->rename(QStringLiteral("m1"), QStringLiteral("Bail revision")));
+        QTRY_VERIFY(first->done);
+        QCOMPARE(store->matters().first().title,
+                 reload ? QStringLiteral("Bail appeal") : QStringLiteral("Bail revision"));
+        QVERIFY(store->lastError());  // the failure is still told
+    }
+
+    void assignAndUnassign()
+    {
+        store->setMatters({matter("m1", "Bail"), matter("m2", "Lease")});
+        sessions->setSessions({chat("s1"), chat("s2", QStringLiteral("m1"))});
+        serve("POST", "/api/matters/m1/sessions", 500, "{}", 100);
+        serve("DELETE", "/api/matters/m1/sessions/s2", 500, "{}", 100);
+
+        auto assign = testing::start(store->assign(QStringLiteral("s1"), QStringLiteral("m1")));
+        auto unassign = testing::start(store->unassign(QStringLiteral("s2"), QStringLiteral("m1")));
+        QCOMPARE(sessionMatter("s1"), QStringLiteral("m1"));  // at once
+        QCOMPARE(sessionMatter("s2"), QStringLiteral("<none>"));
+        QTRY_VERIFY(assign->done && unassign->done);
+        QCOMPARE(sessionMatter("s1"), QStringLiteral("<none>"));  // back
+        QCOMPARE(sessionMatter("s2"), QStringLiteral("m1"));
+        QCOMPARE(*store->lastError(), QStringLiteral("HTTP 500: {}"));
+
+        // Nothing to send: already there; unfiled, missing or filed elsewhere for unassign.
+        server->clearRequests();
+        testing::await(store->assign(QStringLiteral("s2"), QStringLiteral("m1")));
+        testing::await(store->unassign(QStringLiteral("s1"), QStringLiteral("m1")));
+        testing::await(store->unassign(QStringLiteral("nope"), QStringLiteral("m1")));
+        testing::await(store->unassign(QStringLiteral("s2"), QStringLiteral("m2")));
+        QCOMPARE(server->requests().size(), 0);
+        // A conversation missing from the list is still assigned on the service.
+        serve("POST", "/api/matters/m2/sessions", 204);
+        testing::await(store->assign(QStringLiteral("nope"), QStringLiteral("m2")));
+        QCOMPARE(server->requests().size(), 1);
+    }
+
+    // A failed move puts the card back only while it still sits where the move put it.
+    void assignRollbackLosesToNewerMove()
+    {
+        store->setMatters({matter("m1", "Bail"), matter("m2", "Lease")});
+        sessions->setSessions({chat("s1")});
+        serve("POST", "/api/matters/m1/sessions", 500, "{}", 200);
+        serve("POST", "/api/matters/m2/sessions", 204);
+        auto first = testing::start(store->assign(QStringLiteral("s1"), QStringLiteral("m1")));
+        testing::await(store->assign(QStringLiteral("s1"), QStringLiteral("m2")));
+        QTRY_VERIFY(first->done);
+        QCOMPARE(sessionMatter("s1"), QStringLiteral("m2"));
+        QVERIFY(store->lastError());
+    }
+
+    // After a delete or a merge the matter's conversations show where they now belong.
+    void deleteAndMergeRefile()
+    {
+        store->setMatters({matter("m1", "Bail"), matter("m2", "Lease"), matter("m3", "Tax")});
+        sessions->setSessions({chat("s1", QStringLiteral("m1")), chat("s2", QStringLiteral("m2")), chat("s3")});
+        serve("DELETE", "/api/matters/m1", 204);
+        serve("POST", "/api/matters/m3/merge", 204);
+        testing::await(store->deleteMatter(QStringLiteral("m1")));
+        testing::await(store->merge(QStringLiteral("m2"), QStringLiteral("m3")));
+        QCOMPARE(titles(store->matters()), QStringList{"Tax"});
+        QCOMPARE(store->matters().first(), matter("m3", "Tax"));
+        QCOMPARE(sessionMatter("s1"), QStringLiteral("<none>"));
+        QCOMPARE(sessionMatter("s2"), QStringLiteral("m3"));
+
+        // Merging into itself sends nothing; a failed delete keeps the matter.
+        server->clearRequests();
+        testing::await(store->merge(QStringLiteral("m3"), QStringLiteral("m3")));
+        QCOMPARE(server->requests().size(), 0);
+        serve("DELETE", "/api/matters/m3", 404, R"({"detail":"gone"})");
+        testing::await(store->deleteMatter(QStringLiteral("m3")));
+        QCOMPARE(store->matters().size(), 1);
+        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 404: {"detail":"gone"})"));
+    }
+
+    // One load per "session_update"; other events load nothing.
+    void reloadsOnSessionUpdate()
+    {
+        serveList({matterJson("m1", "Bail")});
+        QVERIFY(store->subscription());
+        transformer->handle(SSEEvent{.type = QStringLiteral("session_update")});
+        transformer->handle(SSEEvent{.type = QStringLiteral("session_update")});
+        transformer->handle(SSEEvent{.type = QStringLiteral("announcement")});
+        QTRY_COMPARE(server->requestsTo("/api/matters").size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(server->requestsTo("/api/matters").size(), 2);
+        QCOMPARE(titles(store->matters()), QStringList{"Bail"});
+
+        // An event delivered after the store is gone does nothing.
+        store.reset();
+        transformer->handle(SSEEvent{.type = QStringLiteral("session_update")});
+        QTest::qWait(100);
+        QCOMPARE(server->requestsTo("/api/matters").size(), 2);
+    }
+
+    // The developer mode: load, assign and unassign stay local.
+    void developerMode()
+    {
+        qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+        store->setMatters({matter("m1", "Sample")});
+        sessions->setSessions({chat("s1"), chat("s2", QStringLiteral("m1"))});
+        testing::await(store->load());
+        testing::await(store->assign(QStringLiteral("s1"), QStringLiteral("m1")));
+        testing::await(store->unassign(QStringLiteral("s2"), QStringLiteral("m1")));
+        QCOMPARE(server->requests().size(), 0);
+        QCOMPARE(titles(store->matters()), QStringList{"Sample"});
+        QCOMPARE(sessionMatter("s1"), QStringLiteral("m1"));
+        QCOMPARE(sessionMatter("s2"), QStringLiteral("<none>"));
+        QVERIFY(!store->isLoading());
+    }
+
+    // A reply that lands after a sign-out writes nothing.
+    void repliesAfterSignOutAreDropped()
+    {
+        serveList({matterJson("m1", "Other user's")}, 150);
+        serve("POST", "/api/matters/m1/sessions", 500, "{}", 150);
+        sessions->setSessions({chat("s1")});
+        auto load = testing::start(store->load());
+        auto assign = testing::start(store->assign(QStringLiteral("s1"), QStringLiteral("m1")));
+        api->advanceSignInEpoch();
+        sessions->setSessions({chat("s1", QStringLiteral("m1"))});  // the next user's list
+        QTRY_VERIFY(load->done && assign->done);
+        QVERIFY(store->matters().isEmpty());
+        QCOMPARE(store->lastError(), std::nullopt);
+        QCOMPARE(sessionMatter("s1"), QStringLiteral("m1"));
+    }
+};
+
+QTEST_GUILESS_MAIN(MatterStoreTest)
+#include "tst_matterstore.moc"

@@ -1,0 +1,434 @@
+// The vault store against the stand-in: tolerant decoding, delete waiting for
+// the service, preview (in the app for a PDF, with the default application
+// for an allowed type, never for anything else), download (the chooser first,
+// then an atomic write), safe preview names, and the banner clearing on Retry.
+#include "apiclient.h"
+#include "awaittask.h"
+#include "standinserver.h"
+#include "testenv.h"
+#include "vaultstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+struct FakeOpener : ExternalOpener {
+    QStringList opened;
+    bool openFile(const QString &path) override
+    {
+        opened.append(path);
+        return true;
+    }
+};
+
+struct FakeChooser : SaveLocationChooser {
+    std::optional<QString> answer;
+    QStringList asked;
+    QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedName) override
+    {
+        asked.append(suggestedName);
+        co_return answer;
+    }
+};
+
+VaultDocument doc(const QString &id, const QString &title, const std::optional<QString> &mime,
+                  const QString &fileName = QStringLiteral("file"))
+{
+    VaultDocument d;
+    d.id = id;
+    d.title = title;
+    d.mimeType = mime;
+    d.fileName = fileName;
+    d.status = QStringLiteral("ready");
+    return d;
+}
+
+QByteArray filesJson(const QJsonArray &files)
+{
+    return QJsonDocument(QJsonObject{{"files", files}}).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+class VaultStoreTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<VaultStore> store;
+    FakeOpener opener;
+    FakeChooser chooser;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    void serveContent(const QByteArray &bytes, int status = 200)
+    {
+        server->route("GET", "/api/vault/files/:id/content", [=](const standin::Request &) {
+            return standin::Reply::raw(bytes, "application/octet-stream", status);
+        });
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        server = std::make_unique<standin::Server>();
+        QVERIFY(server->listen());
+        api = std::make_unique<APIClient>(server->baseUrl());
+        api->authProvider = [] {
+            return std::optional(AuthTokens{
+                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
+        };
+        store = std::make_unique<VaultStore>(api.get());
+        opener = {};
+        chooser = {};
+        store->setExternalOpener(&opener);
+        store->setSaveLocationChooser(&chooser);
+        dir = std::make_unique<QTemporaryDir>();
+        store->setPreviewFolder(dir->filePath(QStringLiteral("VaultPreview")));
+    }
+
+    void cleanup()
+    {
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        store.reset();
+        api.reset();
+        server.reset();
+    }
+
+    // Odd rows decode with their defaults; a row that is not an object fails the list.
+    void tolerantDecoding()
+    {
+        server->route("GET", "/api/vault/files", [](const standin::Request &) {
+            return standin::Reply::json(filesJson(QJsonArray{
+                QJsonObject{{"id", 42},
+                            {"extracted_metadata", QJsonObject{{"title", "Bail order"}}},
+                            {"title", "ignored"},
+                            {"file_name", "bail.pdf"},
+                            {"source", "ARTIFACT"},
+                            {"file_type", "pdf"},
+                            {"matter_id", 7},
+                            {"status", "queued"},
+                            {"created_at", "2025-03-07T10:00:00Z"}},
+                QJsonObject{{"original_filename", "brief.docx"}, {"created_at", "2025-03-07T10:00:00Z"}},
+            }));
+        });
+        testing::await(store->refresh());
+        QCOMPARE(store->lastError(), std::nullopt);
+        QCOMPARE(store->documents().size(), 2);
+        const VaultDocument &first = store->documents()[0];
+        QCOMPARE(first.id, QStringLiteral("42"));
+        QCOMPARE(first.title, QStringLiteral("Bail order"));
+        QCOMPARE(first.source, VaultDocument::Source::artifact);
+        QCOMPARE(first.mimeType, std::optional<QString>(QStringLiteral("application/pdf")));
+        QCOMPARE(first.matterId, std::optional<QString>(QStringLiteral("7")));
+        const VaultDocument &second = store->documents()[1];
+        QVERIFY(!second.id.isEmpty());
+        QCOMPARE(second.title, QStringLiteral("brief.docx"));
+        QCOMPARE(second.source, VaultDocument::Source::upload);
+        QCOMPARE(VaultStore::suggestedFileName(second), QStringLiteral("brief.docx"));  // no second ".docx"
+
+        // The same list again notifies nobody; a bad row or a missing key fails as a whole.
+        QSignalSpy changed(store.get(), &VaultStore::documentsChanged);
+        server->route("GET", "/api/vault/files",
+                      [](const standin::Request &) { return standin::Reply::json(filesJson(QJsonArray{42})); });
+        testing::await(store->refresh());
+        QVERIFY(store->lastError()->startsWith(QStringLiteral("Decoding failed: ")));
+        server->route("GET", "/api/vault/files",
+                      [](const standin::Request &) { return standin::Reply::json(QByteArray("{\"rows\":[]}")); });
+        testing::await(store->refresh());
+        QVERIFY(store->lastError()->startsWith(QStringLiteral("Decoding failed: ")));
+        QCOMPARE(store->documents().size(), 2);
+        QCOMPARE(changed.size(), 0);
+    }
+
+    // The banner's text goes when a refresh starts: a Retry that succeeds leaves no banner.
+    void retryClearsTheBanner()
+    {
+        server->route("GET", "/api/vault/files", [](const standin::Request &) {
+            return standin::Reply::json(QByteArray(R"({"detail":"down"})"), 503);
+        });
+        testing::await(store->refresh());
+        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 503: {"detail":"down"})"));
+        server->route("GET", "/api/vault/files",
+                      [](const standin::Request &) { return standin::Reply::json(filesJson({})); });
+        testing::await(store->refresh());
+        QCOMPARE(store->lastError(), std::nullopt);
+        QVERIFY(!store->isLoading());
+    }
+
+    // Delete removes only after the service agreed; a failure says why and keeps the row.
+    void deleteWaitsForTheReply()
+    {
+        store->setDocuments({doc("d/1", "Bail", QStringLiteral("application/pdf")), doc("d2", "Lease", std::nullopt)});
+        server->route("DELETE", "/api/vault/files/*",
+                      [](const standin::Request &) { return standin::Reply::empty().after(150); });
+        auto task = testing::start(store->deleteDocument(QStringLiteral("d/1")));
+        QTest::qWait(50);
+        QCOMPARE(store->documents().size(), 2);  // still there while the request runs
+        QTRY_VERIFY(task->done);
+        QCOMPARE(store->documents().size(), 1);
+        QCOMPARE(server->requests().last().rawTarget, QByteArray("/api/vault/files/d%2F1"));
+
+        server->route("DELETE", "/api/vault/files/*", [](const standin::Request &) {
+            return standin::Reply::json(QByteArray(R"({"detail":"in use"})"), 409);
+        });
+        testing::await(store->deleteDocument(QStringLiteral("d2")));
+        QCOMPARE(store->documents().size(), 1);
+        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 409: {"detail":"in use"})"));
+    }
+
+    // A PDF opens in the app; an allowed type reaches the opener; anything else never does.
+    void preview_data()
+    {
+        QTest::addColumn<QString>("mime");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("outcome");  // "pdf", "opened" or "refused"
+        QTest::newRow("pdf") << "application/pdf"
+                             << "a.pdf"
+                             << "pdf";
+        QTest::newRow("docx") << "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+                              << "a.docx"
+                              << "opened";
+        QTest::newRow("csv by name") << QString() << "ledger.csv"
+                                     << "opened";
+        QTest::newRow("jpeg") << "image/jpeg"
+                              << "scan"
+                              << "opened";
+        QTest::newRow("html") << "text/html"
+                              << "page.html"
+                              << "refused";
+        QTest::newRow("shell script") << QString() << "run.sh"
+                                      << "refused";
+        QTest::newRow("desktop entry") << "application/x-desktop"
+                                       << "x.desktop"
+                                       << "refused";
+        QTest::newRow("jar") << QString() << "tool.jar"
+                             << "refused";
+        QTest::newRow("no extension") << QString() << "README"
+                                      << "refused";
+    }
+    void preview()
+    {
+        QFETCH(QString, mime);
+        QFETCH(QString, fileName);
+        QFETCH(QString, outcome);
+        serveContent("%PDF-1.4 content");
+        const VaultDocument d = doc("d1", "Document", mime.isEmpty() ? std::nullopt : std::optional(mime), fileName);
+        testing::await(store->preview(d));
+        QCOMPARE(store->pdfPreview().isEmpty(), outcome != u"pdf");
+        QCOMPARE(opener.opened.size(), outcome == u"opened" ? 1 : 0);
+        QCOMPARE(server->requests().size(), outcome == u"refused" ? 0 : 1);
+        QCOMPARE(store->lastError().has_value(), outcome == u"refused");
+        if (outcome == u"opened") {
+            const QFileInfo file(opener.opened.first());
+            QCOMPARE(file.absolutePath(), QFileInfo(store->previewFolder()).canonicalFilePath());
+            QFile read(file.absoluteFilePath());
+            QVERIFY(read.open(QIODevice::ReadOnly));
+            QCOMPARE(read.readAll(), QByteArray("%PDF-1.4 content"));
+            QCOMPARE(file.permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther | QFile::ReadOther),
+                     QFile::Permissions());
+        }
+        if (outcome == u"pdf")
+            QCOMPARE(store->pdfPreviewTitle(), QStringLiteral("Document"));
+    }
+
+    // Hostile titles become safe, distinct names inside the preview folder.
+    void previewNames_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "d1"
+                               << "Bail order"
+                               << "Bail order (d1).docx";
+        QTest::newRow("separators") << "d1"
+                                    << "Reply 12/03: draft\\final"
+                                    << "Reply 12-03- draft-final (d1).docx";
+        QTest::newRow("dot dot") << "d1"
+                                 << ".."
+                                 << "Document (d1).docx";
+        QTest::newRow("climbing") << "d1"
+                                  << "../../.bashrc"
+                                  << "bashrc (d1).docx";
+        QTest::newRow("control characters") << "d1" << QString("a\nb\tc\x01") << "abc (d1).docx";
+        QTest::newRow("leading dash") << "d1"
+                                      << "-rf notes"
+                                      << "rf notes (d1).docx";
+        QTest::newRow("empty") << "d1"
+                               << ""
+                               << "Document (d1).docx";
+        // An id that is not plain goes in as 16 hex digits of its hash.
+        QTest::newRow("id with a slash") << "../x"
+                                         << "Lease"
+                                         << R"(^Lease \([0-9a-f]{16}\)\.docx$)";
+    }
+    void previewNames()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        const VaultDocument d = doc(id, title, std::nullopt, QStringLiteral("x.docx"));
+        const QString name = VaultStore::previewFileName(d);
+        if (expected.startsWith(u'^'))
+            QVERIFY2(QRegularExpression(expected).match(name).hasMatch(), qPrintable(name));
+        else
+            QCOMPARE(name, expected);
+        QVERIFY(!name.contains(u'/'));
+    }
+
+    // Names that are too long are cut to 255 bytes on a character boundary; two
+    // documents of one title write two files; the bytes land where expected.
+    void previewNamesWritten()
+    {
+        serveContent("content");
+        const QString longTitle = QString(300, QChar(0x0939));  // Devanagari, 3 bytes each
+        const QList<VaultDocument> docs{
+            doc("a1", "Affidavit", std::nullopt, QStringLiteral("a.txt")),
+            doc("a2", "Affidavit", std::nullopt, QStringLiteral("b.txt")),
+            doc("a3", longTitle, std::nullopt, QStringLiteral("c.txt")),
+            doc("a4", "../../escape", std::nullopt, QStringLiteral("d.txt")),
+        };
+        for (const VaultDocument &d : docs)
+            testing::await(store->preview(d));
+        QCOMPARE(opener.opened.size(), 4);
+        QCOMPARE(QSet<QString>(opener.opened.cbegin(), opener.opened.cend()).size(), 4);
+        const QString folder = QFileInfo(store->previewFolder()).canonicalFilePath();
+        for (const QString &path : opener.opened) {
+            const QFileInfo file(path);
+            QCOMPARE(file.absolutePath(), folder);
+            QVERIFY(file.fileName().toUtf8().size() <= 255);
+            QVERIFY(file.exists());
+        }
+        QVERIFY(QFileInfo(opener.opened[2]).fileName().endsWith(QStringLiteral(" (a3).txt")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
+    }
+
+    // Download: the chooser first, then the bytes, written whole to the chosen path.
+    void download()
+    {
+        serveContent("%PDF-1.7 the order");
+        const VaultDocument d = doc("d1", "Bail order", QStringLiteral("application/pdf"));
+
+        // Cancelled: nothing is fetched and nothing is reported.
+        store->setLastError(QStringLiteral("earlier"));
+        testing::await(store->download(d));
+        QCOMPARE(chooser.asked, QStringList{"Bail order.pdf"});
+        QCOMPARE(server->requests().size(), 0);
+        QCOMPARE(*store->lastError(), QStringLiteral("earlier"));
+
+        // Chosen: fetched and written over what was there, without an executable bit.
+        const QString target = dir->filePath(QStringLiteral("saved.pdf"));
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeOther);
+        chooser.answer = target;
+        testing::await(store->download(d));
+        QCOMPARE(server->requests().size(), 1);
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("%PDF-1.7 the order"));
+        QCOMPARE(QFileInfo(target).permissions() & (QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther),
+                 QFile::Permissions());
+
+        // A failed fetch leaves no file behind.
+        serveContent("{\"detail\":\"gone\"}", 404);
+        const QString other = dir->filePath(QStringLiteral("other.pdf"));
+        chooser.answer = other;
+        testing::await(store->download(d));
+        QVERIFY(!QFile::exists(other));
+        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 404: {"detail":"gone"})"));
+
+        // A place that cannot be written says why.
+        serveContent("bytes");
+        chooser.answer = dir->filePath(QStringLiteral("missing/folder/x.pdf"));
+        testing::await(store->download(d));
+        QVERIFY(!store->lastError()->isEmpty());
+        QVERIFY(!store->lastError()->startsWith(QStringLiteral("HTTP")));
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("mime");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pdf") << "Bail order"
+                             << "application/pdf"
+                             << "x"
+                             << "Bail order.pdf";
+        QTest::newRow("already there") << "Bail order.PDF"
+                                       << "application/pdf"
+                                       << "x"
+                                       << "Bail order.PDF";
+        QTest::newRow("separators") << "Reply 12/03: draft\\final"
+                                    << "application/pdf"
+                                    << "x"
+                                    << "Reply 12-03- draft-final.pdf";
+        QTest::newRow("by file name") << "brief" << QString() << "brief.docx"
+                                      << "brief.docx";
+        QTest::newRow("no extension") << "brief" << QString() << "brief"
+                                      << "brief";
+        QTest::newRow("unknown type") << "notes"
+                                      << "application/x-corvanta-unknown"
+                                      << "n.md"
+                                      << "notes.md";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, mime);
+        QFETCH(QString, fileName);
+        QFETCH(QString, expected);
+        QCOMPARE(VaultStore::suggestedFileName(
+                     doc("d", title, mime.isEmpty() ? std::nullopt : std::optional(mime), fileName)),
+                 expected);
+    }
+
+    // The developer mode: refresh, preview and download send nothing; delete still does.
+    void developerMode()
+    {
+        qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+        store->setDocuments({doc("d1", "Sample", QStringLiteral("application/pdf"))});
+        chooser.answer = dir->filePath(QStringLiteral("x.pdf"));
+        testing::await(store->refresh());
+        testing::await(store->preview(store->documents().first()));
+        testing::await(store->download(store->documents().first()));
+        QCOMPARE(server->requests().size(), 0);
+        QVERIFY(chooser.asked.isEmpty());
+        server->route("DELETE", "/api/vault/files/:id",
+                      [](const standin::Request &) { return standin::Reply::empty(); });
+        testing::await(store->deleteDocument(QStringLiteral("d1")));
+        QCOMPARE(server->requests().size(), 1);
+        QVERIFY(store->documents().isEmpty());
+    }
+
+    // A reply that lands after a sign-out writes nothing.
+    void repliesAfterSignOutAreDropped()
+    {
+        server->route("GET", "/api/vault/files", [](const standin::Request &) {
+            return standin::Reply::json(filesJson(QJsonArray{QJsonObject{{"id", "x"}, {"title", "Other user's"}}}))
+                .after(150);
+        });
+        auto task = testing::start(store->refresh());
+        api->advanceSignInEpoch();
+        QTRY_VERIFY(task->done);
+        QVERIFY(store->documents().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(VaultStoreTest)
+#include "tst_vaultstore.moc"

@@ -1,0 +1,384 @@
+// The vault screen: its filter, label, kind, status and date rules as tables,
+// and the screen itself offscreen: the list, the three empty states, the
+// banner, and the delete confirmation driven with the mouse.
+#include "apiclient.h"
+#include "matterstore.h"
+#include "mattersvault.h"
+#include "palette.h"
+#include "qmlharness.h"
+#include "standinserver.h"
+#include "vaultscreen.h"
+#include "vaultstore.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QTest>
+#include <QTimeZone>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+VaultDocument doc(const QString &id, const QString &title, VaultDocument::Source source,
+                  const std::optional<QString> &matter = std::nullopt, const QString &status = QStringLiteral("ready"),
+                  const std::optional<QString> &mime = QStringLiteral("application/pdf"),
+                  const QString &fileName = QStringLiteral("file.pdf"))
+{
+    VaultDocument d;
+    d.id = id;
+    d.title = title;
+    d.source = source;
+    d.matterId = matter;
+    d.status = status;
+    d.mimeType = mime;
+    d.fileName = fileName;
+    d.createdAt = QDateTime(QDate(2025, 3, 6), QTime(20, 0), Qt::UTC);
+    return d;
+}
+
+Matter matter(const QString &id, const QString &title)
+{
+    return Matter{
+        .id = id, .title = title, .status = QStringLiteral("active"), .createdAt = QDateTime::currentDateTimeUtc()};
+}
+
+QStringList ids(const QList<VaultDocument> &docs)
+{
+    QStringList out;
+    for (const VaultDocument &d : docs)
+        out.append(d.id);
+    return out;
+}
+
+using Up = VaultDocument;
+const QList<VaultDocument> kDocs{
+    doc("u1", "BAIL ORDER", Up::Source::upload, QStringLiteral("m1")),
+    doc("a1", "Bail memo", Up::Source::artifact),
+    doc("u2", "Lease deed", Up::Source::upload),
+    doc("a2", "Reply to notice", Up::Source::artifact, QStringLiteral("m1")),
+};
+
+}  // namespace
+
+class VaultViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<APIClient> api;
+    std::unique_ptr<VaultStore> vault;
+    std::unique_ptr<MatterStore> matters;
+
+    bool loadVault(QmlHarness &harness)
+    {
+        installMattersVault(harness.engine());
+        const bool ok = harness.loadSource(
+            "import Corvanta.Kit\nimport Corvanta.MattersVault\n"
+            "VaultView { WindowBackground { anchors.fill: parent; z: -1 } }\n",
+            {{"vault", QVariant::fromValue(vault.get())}, {"matters", QVariant::fromValue(matters.get())}},
+            {1000, 560});
+        harness.settle(150);
+        return ok;
+    }
+
+    void serveFiles(const QByteArray &body, int status = 200)
+    {
+        server->route("GET", "/api/vault/files",
+                      [=](const standin::Request &) { return standin::Reply::json(body, status); });
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("TZ", "Asia/Kolkata");
+        tzset();
+        QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+    }
+
+    void init()
+    {
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        server = std::make_unique<standin::Server>();
+        QVERIFY(server->listen());
+        api = std::make_unique<APIClient>(server->baseUrl());
+        api->authProvider = [] {
+            return std::optional(AuthTokens{
+                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
+        };
+        vault = std::make_unique<VaultStore>(api.get());
+        matters = std::make_unique<MatterStore>(api.get(), nullptr, nullptr);
+    }
+
+    void cleanup()
+    {
+        vault.reset();
+        matters.reset();
+        api.reset();
+        server.reset();
+    }
+
+    // ---- the rules
+
+    void filtered_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("matter");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("everything") << 0 << QString() << QString() << QStringList{"u1", "a1", "u2", "a2"};
+        QTest::newRow("uploads") << 1 << QString() << QString() << QStringList{"u1", "u2"};
+        QTest::newRow("artifacts of m1") << 2 << "m1" << QString() << QStringList{"a2"};
+        QTest::newRow("matter drops the unfiled") << 0 << "m1" << QString() << QStringList{"u1", "a2"};
+        QTest::newRow("search both sides lower-cased") << 0 << QString() << "  Bail " << QStringList{"u1", "a1"};
+        QTest::newRow("search of blanks is none") << 0 << QString() << "   " << QStringList{"u1", "a1", "u2", "a2"};
+        QTest::newRow("search ignores file names") << 0 << QString() << "file.pdf" << QStringList{};
+        QTest::newRow("gone matter") << 0 << "m9" << QString() << QStringList{};
+    }
+    void filtered()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, matter);
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        const auto m = matter.isEmpty() ? std::nullopt : std::optional(matter);
+        QCOMPARE(ids(VaultScreen::filtered(kDocs, VaultScreen::Kind(kind), m, search)), expected);
+    }
+
+    void content_data()
+    {
+        QTest::addColumn<int>("filtered");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("documents");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("list") << 2 << "x" << 5 << int(VaultScreen::Content::List);
+        QTest::newRow("search empty, even with no documents")
+            << 0 << "x" << 0 << int(VaultScreen::Content::SearchEmpty);
+        QTest::newRow("filters removed everything") << 0 << " " << 3 << int(VaultScreen::Content::NoMatches);
+        QTest::newRow("nothing yet") << 0 << "" << 0 << int(VaultScreen::Content::NoDocuments);
+    }
+    void content()
+    {
+        QFETCH(int, filtered);
+        QFETCH(QString, search);
+        QFETCH(int, documents);
+        QFETCH(int, expected);
+        QCOMPARE(int(VaultScreen::contentFor(filtered, search, documents)), expected);
+    }
+
+    void matterLabel_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none") << QString() << "x"
+                              << "All Matters";
+        QTest::newRow("28 whole") << "m1" << QString(28, u'a') << QString(28, u'a');
+        QTest::newRow("29 cut") << "m1" << QString(29, u'b') << QString(26, u'b') + QStringLiteral("\u2026");
+        QTest::newRow("gone") << "m9"
+                              << "x"
+                              << "Matter";
+        // User-perceived characters: a letter with a combining mark counts once.
+        QTest::newRow("29 with marks cut") << "m1" << QStringLiteral("\u0915\u093F").repeated(29)
+                                           << QStringLiteral("\u0915\u093F").repeated(26) + QStringLiteral("\u2026");
+        QTest::newRow("28 with marks whole")
+            << "m1" << QStringLiteral("\u0915\u093F").repeated(28) << QStringLiteral("\u0915\u093F").repeated(28);
+    }
+    void matterLabel()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, title);
+        QFETCH(QString, expected);
+        const auto id = chosen.isEmpty() ? std::nullopt : std::optional(chosen);
+        QCOMPARE(VaultScreen::matterFilterLabel(id, {matter("m1", title)}), expected);
+    }
+
+    void kindLabel_data()
+    {
+        QTest::addColumn<QString>("mime");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("pdf") << "application/pdf"
+                             << "x"
+                             << "PDF";
+        QTest::newRow("PDF capitals") << "APPLICATION/PDF"
+                                      << "x"
+                                      << "PDF";
+        QTest::newRow("markdown") << "text/markdown"
+                                  << "x"
+                                  << "MD";
+        QTest::newRow("csv") << "text/csv"
+                             << "x"
+                             << "TXT";
+        QTest::newRow("plain") << "text/plain"
+                               << "x"
+                               << "TXT";
+        QTest::newRow("docx") << "application/vnd.openxmlformats-officedocument.wordprocessingml.document"
+                              << "x"
+                              << "DOC";
+        QTest::newRow("xlsx") << "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"
+                              << "x"
+                              << "XLS";
+        QTest::newRow("notes.markdown") << QString() << "notes.markdown"
+                                        << "MD";
+        QTest::newRow("last extension") << QString() << "report.final.docx"
+                                        << "DOC";
+        QTest::newRow("png") << "image/png"
+                             << "scan.png"
+                             << "PNG";
+        QTest::newRow("jpeg") << "image/jpeg"
+                              << "photo.jpeg"
+                              << "JPE";
+        QTest::newRow("gz") << QString() << "archive.gz"
+                            << "GZ";
+        QTest::newRow("no extension") << QString() << "README"
+                                      << "DOC";
+    }
+    void kindLabel()
+    {
+        QFETCH(QString, mime);
+        QFETCH(QString, fileName);
+        QFETCH(QString, expected);
+        QCOMPARE(VaultScreen::kindLabel(mime.isEmpty() ? std::nullopt : std::optional(mime), fileName), expected);
+    }
+
+    void status_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("ready") << "ready"
+                               << "Ready"
+                               << "success";
+        QTest::newRow("processing") << "processing"
+                                    << "Processing"
+                                    << "accent";
+        QTest::newRow("error") << "error"
+                               << "Error"
+                               << "danger";
+        QTest::newRow("Ready is not ready") << "Ready"
+                                            << "Ready"
+                                            << "neutral";
+        QTest::newRow("queued") << "queued"
+                                << "Queued"
+                                << "neutral";
+        QTest::newRow("words") << "needs  OCR review"
+                               << "Needs  Ocr Review"
+                               << "neutral";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << "neutral";
+    }
+    void status()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, text);
+        QFETCH(QString, tone);
+        QCOMPARE(VaultScreen::statusPill(status), (VaultPill{text, tone}));
+    }
+
+    // The date in the system's time zone (India here), English month names.
+    void dates_data()
+    {
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("next day in India") << QDateTime(QDate(2025, 3, 6), QTime(20, 0), Qt::UTC) << "7 Mar 2025";
+        QTest::newRow("same day") << QDateTime(QDate(2025, 3, 6), QTime(10, 0), Qt::UTC) << "6 Mar 2025";
+        QTest::newRow("September") << QDateTime(QDate(2024, 9, 15), QTime(10, 0), Qt::UTC) << "15 Sep 2024";
+        QTest::newRow("invalid") << QDateTime() << "";
+    }
+    void dates()
+    {
+        QFETCH(QDateTime, moment);
+        QFETCH(QString, expected);
+        QCOMPARE(VaultScreen::dateText(moment), expected);
+    }
+
+    // ---- the screen
+
+    void screens_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+    void screens()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        // The start-up refresh fails: the banner shows, the list stays.
+        serveFiles(R"({"detail":"The vault is being reindexed"})", 503);
+        vault->setDocuments({
+            doc("a1", "Draft reply to show-cause notice under Section 74", Up::Source::artifact),
+            doc("u1", "Lease deed — Jayanagar property", Up::Source::upload, std::nullopt, QStringLiteral("ready"),
+                QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+                QStringLiteral("lease.docx")),
+            doc("u2", "FIR No. 217 of 2024 (scan)", Up::Source::upload, std::nullopt, QStringLiteral("queued"),
+                QStringLiteral("image/png"), QStringLiteral("fir.png")),
+            doc("u3", "Evidence index", Up::Source::upload, std::nullopt, QStringLiteral("processing"),
+                QStringLiteral("text/html"), QStringLiteral("index.html")),
+        });
+        matters->setMatters({matter("m1", "Sharma v. State of Maharashtra: anticipatory bail")});
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
+        QTRY_VERIFY(harness.find("errorBanner.message") && harness.find("errorBanner.message")->isVisible());
+        harness.settle(300);
+        QVERIFY(harness.find("screen.vault"));
+        QVERIFY(harness.find("vault.doc.a1"));
+        QVERIFY(harness.find("vault.doc.u3.downloadOnly")->isVisible());
+        QVERIFY(!harness.find("vault.doc.u3.preview")->isEnabled());
+        QVERIFY(!harness.find("vault.doc.u1.downloadOnly")->isVisible());
+        QVERIFY(!harness.screenshot("vault-list-banner-" + appearance).isEmpty());
+
+        // Dismiss; then the Artifacts segment with a matter chosen: nothing left, "No matches".
+        harness.click(harness.find("errorBanner.dismiss"));
+        QCOMPARE(vault->lastError(), std::nullopt);
+        harness.click(harness.find("vault.filter.Artifacts"));
+        QVERIFY(harness.find("vault.doc.a1"));
+        harness.click(harness.find("vault.mattersFilter"));
+        harness.settle(150);
+        harness.click(harness.find("vault.mattersFilter.m1"));
+        harness.settle(300);
+        QCOMPARE(harness.find("vault.empty.title")->property("text").toString(), QStringLiteral("No matches"));
+        QVERIFY(!harness.screenshot("vault-no-matches-" + appearance).isEmpty());
+
+        // A search that matches nothing.
+        harness.click(harness.find("vault.search"));
+        harness.type(QStringLiteral("writ"));
+        QCOMPARE(harness.find("vault.empty.title")->property("text").toString(),
+                 QStringLiteral("No results for \u201Cwrit\u201D"));
+
+        // Nothing at all.
+        vault->setDocuments({});
+        for (int i = 0; i < 4; ++i)
+            harness.key(Qt::Key_Backspace);
+        harness.settle(200);
+        QCOMPARE(harness.find("vault.empty.title")->property("text").toString(), QStringLiteral("No documents yet"));
+        QVERIFY(!harness.screenshot("vault-empty-" + appearance).isEmpty());
+    }
+
+    // Trash, then Cancel: nothing; trash, then Delete: one request, the row goes once the service agrees.
+    void deleteConfirmation()
+    {
+        serveFiles(R"({"files":[]})", 503);
+        server->route("DELETE", "/api/vault/files/:id",
+                      [](const standin::Request &) { return standin::Reply::empty().after(100); });
+        vault->setDocuments({doc("d1", "Bail order", Up::Source::upload)});
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
+        harness.click(harness.find("vault.doc.d1.delete"));
+        harness.settle(200);
+        QVERIFY(harness.find("vault.confirm.cancel")->isVisible());
+        harness.click(harness.find("vault.confirm.cancel"));
+        harness.settle(200);
+        QCOMPARE(server->requestsTo("/api/vault/files/d1").size(), 0);
+        harness.click(harness.find("vault.doc.d1.delete"));
+        harness.settle(200);
+        harness.click(harness.find("vault.confirm.delete"));
+        QVERIFY(harness.find("vault.doc.d1"));  // until the service answers
+        QTRY_COMPARE(server->requestsTo("/api/vault/files/d1").size(), 1);
+        QTRY_VERIFY(!harness.find("vault.doc.d1"));
+    }
+};
+
+QTEST_MAIN(VaultViewTest)
+#include "tst_vaultview.moc"
