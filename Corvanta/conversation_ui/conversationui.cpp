@@ -1,5 +1,6 @@
 #include "conversationui.h"
 
+#include "chatenginemodule.h"
 #include "kit.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -10,4 +11,5 @@ Q_IMPORT_QML_PLUGIN(Corvanta_ConversationUiPlugin)
 void installConversationUi(QQmlEngine &engine)
 {
     installKit(engine);  // also puts qrc:/ on the import path, where this module lives too
+    installChatEngine(engine);
 }

@@ -1,3 +1,4 @@
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -21,8 +22,8 @@ import QtQuick.Controls.Basic
 Item {
     id: screen
 
-    required property QtObject chat
-    property QtObject eventBus: null
+    required property ActiveChatStore chat
+    property EventBus eventBus: null
     property QtObject ovia: null
     property QtObject voice: null
 
@@ -169,17 +170,11 @@ Item {
         Accessible.name: qsTr("Scroll to latest")
 
         background: Item {
-            Repeater {
-                model: 3
-                Rectangle {
-                    required property int index
-                    x: -index - 1
-                    y: 2 - index - 1
-                    width: button.width + 2 * (index + 1)
-                    height: button.height + 2 * (index + 1)
-                    radius: width / 2
-                    color: Qt.rgba(0, 0, 0, 0.06)
-                }
+            BrandShadow {
+                anchors.fill: parent
+                radius: width / 2
+                offset: 2
+                strength: 0.06
             }
             Rectangle {
                 anchors.fill: parent

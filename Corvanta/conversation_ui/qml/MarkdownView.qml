@@ -15,7 +15,7 @@ Item {
     // The block model, for a view model that sets the text from C++.
     readonly property alias blocks: blocks
     // The system colour behind text views, for code.
-    readonly property color textBackground: Theme.dark ? "#1e1e1e" : "#ffffff"
+    readonly property color textBackground: Theme.textBackground
 
     implicitHeight: column.implicitHeight
 
@@ -24,6 +24,7 @@ Item {
 
         linkColor: Theme.accent
         codeBackground: Theme.selectionBackground
+        onLinkRefused: message => linkNotice.show(message)
     }
 
     Column {
@@ -219,6 +220,12 @@ Item {
                     }
                 }
             }
+        }
+
+        // Why a link of the text did not open (not a web address, no browser).
+        InlineNotice {
+            id: linkNotice
+            objectName: "markdown.linkNotice"
         }
     }
 }
