@@ -40,9 +40,12 @@
 
 class NotificationService;
 
+// In QML the singleton `AppState`: the instance main() registered, never one
+// of QML's own making (create() hands it out).
 class AppState : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_SINGLETON
 
     Q_PROPERTY(AuthStore *auth READ auth CONSTANT)
     Q_PROPERTY(EventBus *eventBus READ eventBus CONSTANT)
@@ -77,6 +80,7 @@ public:
     // The process's instance for QML; main() sets it once.
     static void setInstance(AppState *instance);
     static AppState *instance();
+    static AppState *create(QQmlEngine *, QJSEngine *);  // the QML singleton
 
     AuthStore *auth() const { return m_auth.get(); }
     APIClient *api() const { return m_api.get(); }
@@ -173,14 +177,3 @@ private:
     static inline QPointer<AppState> s_instance;
 };
 
-// The QML singleton `AppState`: the instance main() registered, never one of
-// QML's own making.
-struct AppStateSingleton {
-    Q_GADGET
-    QML_FOREIGN(AppState)
-    QML_NAMED_ELEMENT(AppState)
-    QML_SINGLETON
-
-public:
-    static AppState *create(QQmlEngine *, QJSEngine *);
-};

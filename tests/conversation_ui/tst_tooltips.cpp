@@ -14,7 +14,17 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
+
+// Controls follow the pointer only where the platform reports hovering; the
+// offscreen platform does not, so ask for it as a desktop session would have it.
+void enableHover()
+{
+    qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
+}
+Q_CONSTRUCTOR_FUNCTION(enableHover)
 
 QQuickItem *findItem(QQuickItem *from, const QString &name)
 {
@@ -102,19 +112,21 @@ private Q_SLOTS:
         QTest::mouseMove(m_harness->window(), centre - QPoint(3, 0));
         QTest::mouseMove(m_harness->window(), centre);
 
+        // The tooltip shows, with the service text as it came.
+        const QString expected = shown.arg(serviceText);
         QList<QQuickItem *> texts;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                texts.clear();
-                findTexts(m_harness->window()->contentItem(), QStringLiteral("probe.png"), texts);
-                return !texts.isEmpty();
-            }(),
-            3000);
+        const auto tooltipShown = [&] {
+            texts.clear();
+            findTexts(m_harness->window()->contentItem(), QStringLiteral("probe.png"), texts);
+            return std::any_of(texts.cbegin(), texts.cend(),
+                               [&](QQuickItem *text) { return text->property("text").toString() == expected; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(tooltipShown(), 3000);
         m_harness->settle(300);  // time for an image request, were one made
         m_harness->screenshot(QStringLiteral("tooltip-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
-        QQuickItem *tip = texts.first();
-        QCOMPARE(tip->property("textFormat").toInt(), 0);  // Text.PlainText
-        QCOMPARE(tip->property("text").toString(), shown.arg(serviceText));
+        // Every text that shows it, the tooltip's included, is plain text, and nothing was fetched.
+        for (QQuickItem *text : texts)
+            QCOMPARE(text->property("textFormat").toInt(), 0);  // Text.PlainText
         QVERIFY(m_server.requestsTo(QStringLiteral("/probe.png")).isEmpty());
     }
 

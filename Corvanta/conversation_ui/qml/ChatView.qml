@@ -23,7 +23,7 @@ Item {
     id: screen
 
     required property ActiveChatStore chat
-    property EventBus eventBus: null
+    property EventBus eventBus
     property QtObject ovia: null
     property QtObject voice: null
 
