@@ -142,7 +142,7 @@ AppState *AppState::instance()
     return s_instance;
 }
 
-AppState *AppState::create(QQmlEngine *, QJSEngine *)
+AppState *AppStateSingleton::create(QQmlEngine *, QJSEngine *)
 {
     AppState *app = AppState::instance();
     if (!app)

@@ -40,12 +40,9 @@
 
 class NotificationService;
 
-// In QML the singleton `AppState`: the instance main() registered, never one
-// of QML's own making (create() hands it out).
 class AppState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
+    QML_ANONYMOUS
 
     Q_PROPERTY(AuthStore *auth READ auth CONSTANT)
     Q_PROPERTY(EventBus *eventBus READ eventBus CONSTANT)
@@ -80,7 +77,6 @@ public:
     // The process's instance for QML; main() sets it once.
     static void setInstance(AppState *instance);
     static AppState *instance();
-    static AppState *create(QQmlEngine *, QJSEngine *);  // the QML singleton
 
     AuthStore *auth() const { return m_auth.get(); }
     APIClient *api() const { return m_api.get(); }
@@ -177,3 +173,14 @@ private:
     static inline QPointer<AppState> s_instance;
 };
 
+// The QML singleton `AppState`: the instance main() registered, never one of
+// QML's own making.
+struct AppStateSingleton {
+    Q_GADGET
+    QML_FOREIGN(AppState)
+    QML_NAMED_ELEMENT(AppState)
+    QML_SINGLETON
+
+public:
+    static AppState *create(QQmlEngine *, QJSEngine *);
+};
