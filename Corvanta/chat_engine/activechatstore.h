@@ -34,6 +34,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
@@ -46,6 +47,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcIntake)
 
 class ActiveChatStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("AppState owns the chat store")
     Q_PROPERTY(QVariant sessionID READ sessionIDValue NOTIFY sessionIDChanged)
     Q_PROPERTY(QAbstractListModel *messages READ messageModel CONSTANT)
     Q_PROPERTY(bool isBusy READ isBusy NOTIFY isBusyChanged)

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -20,6 +21,8 @@ class APIClient;
 
 class SessionListStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("AppState owns the conversation list")
     Q_PROPERTY(QAbstractListModel *sessions READ sessionModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)

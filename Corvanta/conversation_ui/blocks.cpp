@@ -83,7 +83,7 @@ void Blocks::setDesktopReduceMotion(bool reduce)
 QVariantList Blocks::toolLines(const QVariant &calls, bool withBackgroundNote) const
 {
     QVariantList lines;
-    for (const ToolCall &call : blockvalues::toolCalls(calls)) {
+    for (const ToolCall &call : blockvalues::readList<ToolCall>(calls)) {
         const BlockGlyph glyph = toolStatusGlyph(call.status);
         const bool note = withBackgroundNote && call.status == ToolStatus::background;
         lines.append(QVariantMap{
@@ -142,7 +142,7 @@ QVariantMap Blocks::verificationView(const QVariant &runValue, const QVariant &p
 
 QVariantMap Blocks::delegateView(const QVariant &value) const
 {
-    const DelegateRun run = blockvalues::delegateRun(value);
+    const DelegateRun run = blockvalues::read<DelegateRun>(value);
     const delegate::StatusLook look = delegate::statusLook(run.status);
     QVariantList tools;
     for (const ToolCall &call : run.toolCalls) {
@@ -177,7 +177,7 @@ bool Blocks::delegateCollapses(const QString &from, const QString &to) const
 
 QVariantMap Blocks::fileView(const QVariant &value) const
 {
-    const SharedFile file = blockvalues::sharedFile(value);
+    const SharedFile file = blockvalues::read<SharedFile>(value);
     const std::optional<QString> size = filecard::sizeText(file.fileSizeBytes);
     return {
         {"id", file.id},
@@ -196,7 +196,7 @@ QVariantMap Blocks::fileView(const QVariant &value) const
 
 QVariantMap Blocks::artifactView(const QVariant &value) const
 {
-    const ArtifactRef a = blockvalues::artifact(value);
+    const ArtifactRef a = blockvalues::read<ArtifactRef>(value);
     const bool unverified = artifact::isUnverified(a.verificationStatus);
     return {
         {"id", a.id},
@@ -222,7 +222,7 @@ QVariantMap Blocks::artifactView(const QVariant &value) const
 
 QVariantMap Blocks::questionsSummary(const QVariant &value) const
 {
-    const ClarifyingQuestionsBundle bundle = blockvalues::bundle(value);
+    const ClarifyingQuestionsBundle bundle = blockvalues::read<ClarifyingQuestionsBundle>(value);
     QVariantList questions;
     for (const ClarifyingQuestion &q : bundle.questions)
         questions.append(

@@ -27,7 +27,7 @@ QVariant ClarifyingWizard::bundleValue() const
 
 void ClarifyingWizard::setBundleValue(const QVariant &value)
 {
-    setBundle(blockvalues::bundle(value));
+    setBundle(blockvalues::read<ClarifyingQuestionsBundle>(value));
 }
 
 void ClarifyingWizard::setTurnID(const QString &turnID)

@@ -1,6 +1,7 @@
 #include "conversationui.h"
 
 #include "assistancemodule.h"
+#include "chatenginemodule.h"
 #include "kit.h"
 #include "voicemodule.h"
 
@@ -12,5 +13,7 @@ Q_IMPORT_QML_PLUGIN(Corvanta_ConversationUiPlugin)
 void installConversationUi(QQmlEngine &engine)
 {
     installKit(engine);  // also puts qrc:/ on the import path, where this module lives too
+    installChatEngine(engine);
+    installAssistanceModule(engine);
     installVoice(engine);
 }

@@ -1,8 +1,10 @@
 #include "markdownblockmodel.h"
 
+#include "blockformat.h"
 #include "linkopener.h"
 #include "palette.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QUrl>
 
@@ -31,6 +33,8 @@ MarkdownBlockModel::Kind kindOf(const MarkdownBlock &block)
 {
     return MarkdownBlockModel::Kind(block.kind.index());
 }
+
+Q_LOGGING_CATEGORY(lcMarkdownLinks, CORVANTA_APP_ID ".chat.links")
 
 }  // namespace
 
@@ -172,12 +176,21 @@ const MarkdownBlockModel::Rendered &MarkdownBlockModel::rendered(qsizetype row) 
     return r;
 }
 
-bool MarkdownBlockModel::openLink(const QString &link) const
+bool MarkdownBlockModel::openLink(const QString &link)
 {
-    const QUrl url(link, QUrl::StrictMode);
-    if (!LinkOpener::isAllowedLink(url))  // never a file or another scheme, whatever the text says
+    // Never a file or another scheme, whatever the text says.
+    const std::optional<QUrl> url = links::webURL(link);
+    if (!url) {
+        qCWarning(lcMarkdownLinks, "link refused reason=not_web_url");
+        Q_EMIT linkRefused(links::kRefusedMessage);
         return false;
-    return LinkOpener::instance()->openUrl(url);
+    }
+    if (!LinkOpener::instance()->openUrl(*url)) {
+        qCWarning(lcMarkdownLinks, "link open failed host=%s", qPrintable(url->host()));
+        Q_EMIT linkRefused(links::kFailedMessage);
+        return false;
+    }
+    return true;
 }
 
 QList<qreal> MarkdownBlockModel::columnWidths(const QList<qreal> &natural, qreal available) const

@@ -73,8 +73,9 @@ public:
     bool isLive(qsizetype row) const { return row >= m_liveFirst && row <= m_liveLast; }
 
     // Opens a link of the text with the default browser: only absolute http
-    // and https links, through the one LinkOpener. Returns whether it opened.
-    Q_INVOKABLE bool openLink(const QString &link) const;
+    // and https links, through the one LinkOpener. Returns whether it opened;
+    // when it did not, linkRefused says why.
+    Q_INVOKABLE bool openLink(const QString &link);
 
     // Widths of table columns: their natural widths when they fit, otherwise
     // the narrow columns keep theirs and the wide ones share the rest evenly.
@@ -89,6 +90,8 @@ signals:
     void textChanged();
     void countChanged();
     void colorsChanged();
+    // A link of the text was not opened: the text for the reader.
+    void linkRefused(const QString &message);
 
 private:
     struct Rendered {

@@ -88,6 +88,8 @@ inline constexpr const char *kOpenArtifactVariable = "CORVANTA_OPEN_ARTIFACT";
 // opened section) lives on.
 class KeyedValueModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A message bubble makes its own lists")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -28,6 +29,7 @@ QPointer<APIClient> &defaultClient()
 }
 
 const QString kLoadFailed = QStringLiteral("Couldn't load the PDF.");
+const QString kInsecureLink = QStringLiteral("The link isn't secure: documents are downloaded over https only.");
 
 // A folder only this user can enter, for the documents being shown.
 QString privateFolder()
@@ -46,6 +48,18 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
     const auto defaultPort = [](const QUrl &u) { return u.scheme() == u"https" ? 443 : 80; };
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
+// Downloads go over https, or plain http to this computer only.
+bool secureEnough(const QUrl &url)
+{
+    if (url.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
+        return true;
+    const QString host = url.host();
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 QString describe(const APIError &error)
@@ -132,8 +146,13 @@ QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
         show(m_bytes);
         co_return;
     }
-    if (url.isEmpty())
-        co_return;  // keep what is shown
+    if (url.isEmpty()) {
+        // Nothing to load: a download still running is dropped (its generation
+        // is stale), and the view shows what it showed before it.
+        if (m_status == Status::Loading)
+            setStatus(m_localUrl.isEmpty() ? Status::Empty : Status::Ready);
+        co_return;
+    }
 
     if (url.isLocalFile()) {
         const QString path = url.toLocalFile();
@@ -155,6 +174,11 @@ QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
     if (!links::webURL(url.toString(QUrl::FullyEncoded))) {
         qCWarning(lcPdf, "pdf link refused reason=not_web_url");
         fail(links::kRefusedMessage);
+        co_return;
+    }
+    if (!secureEnough(url)) {
+        qCWarning(lcPdf, "pdf link refused reason=plain_http host=%s", qPrintable(url.host()));
+        fail(kInsecureLink);
         co_return;
     }
 

@@ -6,13 +6,15 @@
 // as a URL, bytes first, and hands the view a private temporary file (0600, in
 // a folder only the user can enter) that holds a checked PDF:
 //   - bytes that form a PDF are shown and the URL is not read;
-//   - otherwise a URL is read: an http(s) link is downloaded — through the
-//     APIClient, with the session's authorization, when it points at the
-//     service; without any credentials from anywhere else — and a file: URL is
+//   - otherwise a URL is read: an https link (or plain http to a loopback
+//     address) is downloaded — through the APIClient, with the session's
+//     authorization, when it points at the service; without any credentials
+//     from anywhere else; any other http link is refused — and a file: URL is
 //     read only when it is a document the application wrote to its cache;
 //     a URL that cannot be read, or does not hold a PDF, leaves the view empty
 //     and says why in `errorText`;
-//   - with neither, the view keeps what it showed.
+//   - with neither, the view keeps what it showed before; a download still
+//     running is dropped and the view stops loading.
 // Every change of `url` or `bytes` loads again; a download still running for an
 // earlier value is ignored when it ends.
 

@@ -135,3 +135,8 @@ QColor Palette::selectionBackground(bool dark)
 {
     return dark ? QColor(70, 70, 70) : QColor(220, 220, 220);
 }
+
+QColor Palette::textBackground(bool dark)
+{
+    return dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+}

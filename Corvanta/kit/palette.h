@@ -58,6 +58,8 @@ class Palette : public QObject {
     Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY darkChanged)
     Q_PROPERTY(QColor textTertiary READ textTertiary NOTIFY darkChanged)
     Q_PROPERTY(QColor selectionBackground READ selectionBackground NOTIFY darkChanged)
+    // Behind text views: code blocks and the answer card.
+    Q_PROPERTY(QColor textBackground READ textBackground NOTIFY darkChanged)
 
 public:
     static Palette *instance();
@@ -99,6 +101,7 @@ public:
     QColor textSecondary() const { return textSecondary(m_dark); }
     QColor textTertiary() const { return textTertiary(m_dark); }
     QColor selectionBackground() const { return selectionBackground(m_dark); }
+    QColor textBackground() const { return textBackground(m_dark); }
 
     // The same colours for a given appearance, for painted items and tests.
     static QColor surface(bool dark);
@@ -109,6 +112,7 @@ public:
     static QColor textSecondary(bool dark);
     static QColor textTertiary(bool dark);
     static QColor selectionBackground(bool dark);
+    static QColor textBackground(bool dark);
 
     static QColor withAlpha(QColor colour, double alpha)
     {

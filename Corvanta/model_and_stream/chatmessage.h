@@ -31,33 +31,41 @@ inline size_t qHash(MessageRole role, size_t seed = 0) noexcept
     return qHash(rawValue(role), seed);
 }
 
+// The tool status as a field: its raw value; an unknown one reads as running.
+template <>
+struct json::Coder<ToolStatus> {
+    static ToolStatus decode(const QJsonValue &value, const json::Context &)
+    {
+        return toolStatusFromRaw(value.toString()).value_or(ToolStatus::running);
+    }
+    static QJsonValue encode(ToolStatus status, json::KeyStrategy) { return rawValue(status); }
+};
+
+// The values below declare their fields once. The same list gives the codec
+// and the form the views receive (a map with these keys, see
+// conversation_ui/blockvalues.h); a missing non-optional field reads as its
+// default, since the views hand back partial values too.
+
 // One tool invocation shown under a message.
 struct ToolCall {
-    Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(QString rawName MEMBER rawName)
-    Q_PROPERTY(QString status READ statusText)
-public:
     QString id{};
     QString name{};     // base name, the key into the tool catalog
     QString rawName{};  // as the service sent it
     ToolStatus status = ToolStatus::running;
     std::optional<QString> turnID{};  // the turn, or a delegated run's scope id
 
-    QString statusText() const { return rawValue(status); }
+    static constexpr auto fields = std::tuple{
+        json::field("id", &ToolCall::id, json::OrDefault),
+        json::field("name", &ToolCall::name, json::OrDefault),
+        json::field("rawName", &ToolCall::rawName, json::OrDefault),
+        json::field("status", &ToolCall::status, json::OrDefault),
+        json::field("turnID", &ToolCall::turnID),
+    };
     bool operator==(const ToolCall &) const = default;
 };
 
 // A delegated sub-run of the agent under its own scope.
 struct DelegateRun {
-    Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString parentTurnID MEMBER parentTurnID)
-    Q_PROPERTY(QString label MEMBER label)
-    Q_PROPERTY(QString status READ statusText)
-    Q_PROPERTY(QString thinking MEMBER thinking)
-public:
     QString id{};  // the run's scope id (its own turn id)
     QString parentTurnID{};
     QString label{};
@@ -65,19 +73,19 @@ public:
     QString thinking{};
     QList<ToolCall> toolCalls{};
 
-    QString statusText() const { return rawValue(status); }
+    static constexpr auto fields = std::tuple{
+        json::field("id", &DelegateRun::id, json::OrDefault),
+        json::field("parentTurnID", &DelegateRun::parentTurnID, json::OrDefault),
+        json::field("label", &DelegateRun::label, json::OrDefault),
+        json::field("status", &DelegateRun::status, json::OrDefault),
+        json::field("thinking", &DelegateRun::thinking, json::OrDefault),
+        json::field("toolCalls", &DelegateRun::toolCalls, json::OrDefault),
+    };
     bool operator==(const DelegateRun &) const = default;
 };
 
 // A file the agent shared into the conversation.
 struct SharedFile {
-    Q_GADGET
-    Q_PROPERTY(qint64 id MEMBER id)
-    Q_PROPERTY(QString filename MEMBER filename)
-    Q_PROPERTY(QString url MEMBER url)
-    Q_PROPERTY(qint64 fileSizeBytes MEMBER fileSizeBytes)
-    Q_PROPERTY(QString fileType MEMBER fileType)
-public:
     qint64 id = 0;  // the service's document id, 0 when it gave none
     QString filename{};
     QString url{};
@@ -85,20 +93,19 @@ public:
     QString fileType{};
     std::optional<QString> turnID{};
 
+    static constexpr auto fields = std::tuple{
+        json::field("id", &SharedFile::id, json::OrDefault),
+        json::field("filename", &SharedFile::filename, json::OrDefault),
+        json::field("url", &SharedFile::url, json::OrDefault),
+        json::field("fileSizeBytes", &SharedFile::fileSizeBytes, json::OrDefault),
+        json::field("fileType", &SharedFile::fileType, json::OrDefault),
+        json::field("turnID", &SharedFile::turnID),
+    };
     bool operator==(const SharedFile &) const = default;
 };
 
 // A generated document attached to a message.
 struct ArtifactRef {
-    Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(QString kind MEMBER kind)
-    Q_PROPERTY(QVariant url READ urlValue)
-    Q_PROPERTY(QVariant pdfURL READ pdfURLValue)
-    Q_PROPERTY(QVariant docxURL READ docxURLValue)
-    Q_PROPERTY(QVariant verificationStatus READ verificationStatusValue)
-public:
     QString id{};
     QString title{};
     QString kind{};
@@ -109,36 +116,36 @@ public:
     std::optional<QString> docxURL{};
     std::optional<QString> verificationStatus{};
 
-    QVariant urlValue() const { return detail::optionalToVariant(url); }
-    QVariant pdfURLValue() const { return detail::optionalToVariant(pdfURL); }
-    QVariant docxURLValue() const { return detail::optionalToVariant(docxURL); }
-    QVariant verificationStatusValue() const { return detail::optionalToVariant(verificationStatus); }
+    static constexpr auto fields = std::tuple{
+        json::field("id", &ArtifactRef::id, json::OrDefault),
+        json::field("title", &ArtifactRef::title, json::OrDefault),
+        json::field("kind", &ArtifactRef::kind, json::OrDefault),
+        json::field("url", &ArtifactRef::url),
+        json::field("turnID", &ArtifactRef::turnID),
+        json::field("fullContent", &ArtifactRef::fullContent),
+        json::field("pdfURL", &ArtifactRef::pdfURL),
+        json::field("docxURL", &ArtifactRef::docxURL),
+        json::field("verificationStatus", &ArtifactRef::verificationStatus),
+    };
     bool operator==(const ArtifactRef &) const = default;
 };
 
 // One pass of a verification.
 struct VerificationPass {
-    Q_GADGET
-    Q_PROPERTY(QString passType MEMBER passType)
-    Q_PROPERTY(QString verdict MEMBER verdict)
-    Q_PROPERTY(QString reportText MEMBER reportText)
-public:
     QString passType{};
     QString verdict{};
     QString reportText{};
 
+    static constexpr auto fields = std::tuple{
+        json::field("passType", &VerificationPass::passType, json::OrDefault),
+        json::field("verdict", &VerificationPass::verdict, json::OrDefault),
+        json::field("reportText", &VerificationPass::reportText, json::OrDefault),
+    };
     bool operator==(const VerificationPass &) const = default;
 };
 
 // The verification of one answer.
 struct VerificationRun {
-    Q_GADGET
-    Q_PROPERTY(QString verificationId MEMBER verificationId)
-    Q_PROPERTY(QString status MEMBER status)
-    Q_PROPERTY(QVariant intentVerdict READ intentVerdictValue)
-    Q_PROPERTY(QVariant sourceVerdict READ sourceVerdictValue)
-    Q_PROPERTY(QVariant overallVerdict READ overallVerdictValue)
-public:
     QString verificationId{};
     std::optional<QString> parentTurnId{};
     QString status{};  // "verifying", "passed", "failed", "unverified", "crashed"
@@ -147,21 +154,20 @@ public:
     std::optional<QString> overallVerdict{};
     QList<VerificationPass> passes{};
 
-    QVariant intentVerdictValue() const { return detail::optionalToVariant(intentVerdict); }
-    QVariant sourceVerdictValue() const { return detail::optionalToVariant(sourceVerdict); }
-    QVariant overallVerdictValue() const { return detail::optionalToVariant(overallVerdict); }
+    static constexpr auto fields = std::tuple{
+        json::field("verificationId", &VerificationRun::verificationId, json::OrDefault),
+        json::field("parentTurnId", &VerificationRun::parentTurnId),
+        json::field("status", &VerificationRun::status, json::OrDefault),
+        json::field("intentVerdict", &VerificationRun::intentVerdict),
+        json::field("sourceVerdict", &VerificationRun::sourceVerdict),
+        json::field("overallVerdict", &VerificationRun::overallVerdict),
+        json::field("passes", &VerificationRun::passes, json::OrDefault),
+    };
     bool operator==(const VerificationRun &) const = default;
 };
 
 // One question the agent asks before it answers.
 struct ClarifyingQuestion {
-    Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString question MEMBER question)
-    Q_PROPERTY(QString type MEMBER type)
-    Q_PROPERTY(QStringList options MEMBER options)
-    Q_PROPERTY(bool allowOther MEMBER allowOther)
-public:
     QString id{};
     QString question{};
     QString type{};  // "single_select" or "multi_select"; others are shown as unsupported
@@ -182,14 +188,15 @@ public:
 
 // The questions of one turn.
 struct ClarifyingQuestionsBundle {
-    Q_GADGET
-    Q_PROPERTY(QString context MEMBER context)
-    Q_PROPERTY(bool dismissed MEMBER dismissed)
-public:
     QList<ClarifyingQuestion> questions{};
     QString context{};
     bool dismissed = false;
 
+    static constexpr auto fields = std::tuple{
+        json::field("questions", &ClarifyingQuestionsBundle::questions, json::OrDefault),
+        json::field("context", &ClarifyingQuestionsBundle::context, json::OrDefault),
+        json::field("dismissed", &ClarifyingQuestionsBundle::dismissed, json::OrDefault),
+    };
     bool operator==(const ClarifyingQuestionsBundle &) const = default;
 };
 
@@ -199,6 +206,11 @@ struct ClarifyingQuestionResponse {
     QStringList selected{};
     std::optional<QString> other{};
 
+    static constexpr auto fields = std::tuple{
+        json::field("id", &ClarifyingQuestionResponse::id, json::OrDefault),
+        json::field("selected", &ClarifyingQuestionResponse::selected, json::OrDefault),
+        json::field("other", &ClarifyingQuestionResponse::other),
+    };
     bool operator==(const ClarifyingQuestionResponse &) const = default;
 };
 

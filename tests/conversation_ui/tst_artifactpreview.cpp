@@ -174,6 +174,12 @@ private Q_SLOTS:
                                         << 0;
         QTest::newRow("a file outside the cache") << "file:///etc/hostname"
                                                   << "Couldn't load the PDF. This file can't be shown here." << 0;
+        QTest::newRow("plain http to another host")
+            << "http://192.0.2.1/a.pdf"
+            << "Couldn't load the PDF. The link isn't secure: documents are downloaded over https only." << 0;
+        QTest::newRow("plain http, upper-case scheme")
+            << "HTTP://files.example.in/a.pdf"
+            << "Couldn't load the PDF. The link isn't secure: documents are downloaded over https only." << 0;
     }
     // A document that cannot be had leaves the view empty and says why.
     void failures()
@@ -227,6 +233,38 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(empty.status(), PdfSource::Status::Empty);
         QVERIFY(empty.localUrl().isEmpty());
+    }
+
+    // Clearing the link while its download runs stops the loading: the view
+    // shows what it showed before, and the late reply changes nothing.
+    void clearingWhileLoading()
+    {
+        m_server.route("GET", "/files/slow.pdf", [this](const standin::Request &) {
+            return standin::Reply::raw(m_pdf, "application/pdf").after(300);
+        });
+        PdfSource source;
+        source.setUrl(serviceUrl("/files/slow.pdf"));
+        QTRY_COMPARE(source.status(), PdfSource::Status::Loading);
+        source.setUrl(QUrl());
+        QTRY_COMPARE(source.status(), PdfSource::Status::Empty);
+        QTest::qWait(500);
+        QCOMPARE(source.status(), PdfSource::Status::Empty);
+        QVERIFY(source.localUrl().isEmpty());
+        QVERIFY(source.errorText().isEmpty());
+
+        // With a document shown, clearing a newer link keeps that document.
+        PdfSource shown;
+        shown.setBytes(m_pdf);
+        QTRY_COMPARE(shown.status(), PdfSource::Status::Ready);
+        const QUrl document = shown.localUrl();
+        shown.setBytes({});
+        shown.setUrl(serviceUrl("/files/slow.pdf"));
+        QTRY_COMPARE(shown.status(), PdfSource::Status::Loading);
+        shown.setUrl(QUrl());
+        QTRY_COMPARE(shown.status(), PdfSource::Status::Ready);
+        QTest::qWait(500);
+        QCOMPARE(shown.status(), PdfSource::Status::Ready);
+        QCOMPARE(shown.localUrl(), document);
     }
 
     // A download that ends after the view asked for another document is ignored.

@@ -686,8 +686,8 @@ private Q_SLOTS:
                               .fullContent = "# x",
                               .pdfURL = "https://x.in/a.pdf",
                               .verificationStatus = "UNVERIFIED_MAX_RETRIES"};
-        QCOMPARE(blockvalues::artifact(QVariant::fromValue(ref)), ref);
-        QCOMPARE(blockvalues::artifact(blockvalues::toMap(ref)), ref);
+        QCOMPARE(blockvalues::read<ArtifactRef>(QVariant::fromValue(ref)), ref);
+        QCOMPARE(blockvalues::read<ArtifactRef>(blockvalues::toMap(ref)), ref);
 
         const DelegateRun run{
             .id = "d",
@@ -696,8 +696,8 @@ private Q_SLOTS:
             .status = ToolStatus::failed,
             .thinking = "th",
             .toolCalls = {ToolCall{.id = "1", .name = "n", .rawName = "r", .status = ToolStatus::completed}}};
-        QCOMPARE(blockvalues::delegateRun(QVariant::fromValue(run)), run);
-        QCOMPARE(blockvalues::delegateRun(blockvalues::toMap(run)), run);
+        QCOMPARE(blockvalues::read<DelegateRun>(QVariant::fromValue(run)), run);
+        QCOMPARE(blockvalues::read<DelegateRun>(blockvalues::toMap(run)), run);
 
         const VerificationRun verification{
             .verificationId = "v", .status = "passed", .passes = {{"intent", "PASS", "ok"}, {"source", "FAIL", "bad"}}};
@@ -710,14 +710,14 @@ private Q_SLOTS:
             .questions = {ClarifyingQuestion{
                 .id = "q1", .question = "Which?", .type = "single_select", .options = {"A", "B"}, .allowOther = true}},
             .context = "ctx"};
-        QCOMPARE(blockvalues::bundle(blockvalues::toMap(bundle)), bundle);
+        QCOMPARE(blockvalues::read<ClarifyingQuestionsBundle>(blockvalues::toMap(bundle)), bundle);
         // The store's role: a map whose questions are the values themselves.
-        QCOMPARE(blockvalues::bundle(QVariantMap{{"questions", QVariantList{QVariant::fromValue(bundle.questions[0])}},
+        QCOMPARE(blockvalues::read<ClarifyingQuestionsBundle>(QVariantMap{{"questions", QVariantList{QVariant::fromValue(bundle.questions[0])}},
                                                  {"context", "ctx"}}),
                  bundle);
 
         const QList<ClarifyingQuestionResponse> responses{{"q1", {"A"}, std::nullopt}, {"q2", {}, QString()}};
-        QCOMPARE(blockvalues::responses(blockvalues::toList(responses)), responses);
+        QCOMPARE(blockvalues::readList<ClarifyingQuestionResponse>(blockvalues::toList(responses)), responses);
         QVERIFY(!blockvalues::toMap(responses[0]).contains("other"));
     }
 };

@@ -236,7 +236,7 @@ private Q_SLOTS:
         // Open passes the card's own artifact.
         m_harness->click(findItem(cards[1], "artifact.open"));
         QCOMPARE(opened.count(), 1);
-        QCOMPARE(blockvalues::artifact(opened.at(0).at(0)).id, QStringLiteral("a2"));
+        QCOMPARE(blockvalues::read<ArtifactRef>(opened.at(0).at(0)).id, QStringLiteral("a2"));
 
         // First card: no PDF link (disabled), a DOCX link that opens; no warning.
         QQuickItem *pdf = findItem(cards[0], "artifact.pdf");

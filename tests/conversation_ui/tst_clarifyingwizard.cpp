@@ -54,7 +54,7 @@ QQuickItem *findItem(QQuickItem *from, const QString &name)
 
 QList<ClarifyingQuestionResponse> responsesOf(const QSignalSpy &spy, int call = 0)
 {
-    return blockvalues::responses(spy.at(call).at(0));
+    return blockvalues::readList<ClarifyingQuestionResponse>(spy.at(call).at(0));
 }
 
 }  // namespace

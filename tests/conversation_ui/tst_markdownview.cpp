@@ -91,6 +91,8 @@ private slots:
     void blocksAreTwelveApart();
     void textIsSelectableAndRead();
     void linksOpenOnlyOverHttp();
+    void refusedLinkSaysWhy_data();
+    void refusedLinkSaysWhy();
     void streamingKeepsEarlierBlocks();
     void emptyTextTakesNoHeight();
     void longTextShowsOnlyWhatIsNearTheScreen();
@@ -102,6 +104,8 @@ private:
         return findItem(m_harness->window()->contentItem(), QStringLiteral("markdown.block.%1").arg(index));
     }
     QList<QQuickItem *> textItems(const char *className) const;
+    // Clicks the first link of a text item; returns the link clicked.
+    QString clickFirstLink(QQuickItem *edit);
 
     std::unique_ptr<QmlHarness> m_harness;
     QList<QUrl> m_opened;
@@ -245,6 +249,56 @@ void MarkdownViewTest::linksOpenOnlyOverHttp()
     }
     QCOMPARE(clicked, (QStringList{"https://www.indiacode.nic.in/a", "file:///etc/passwd"}));
     QCOMPARE(m_opened, (QList<QUrl>{QUrl(QStringLiteral("https://www.indiacode.nic.in/a"))}));
+}
+
+QString MarkdownViewTest::clickFirstLink(QQuickItem *edit)
+{
+    for (int x = 0; x < int(edit->width()); x += 2) {
+        QString link;
+        QMetaObject::invokeMethod(edit, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, 6));
+        if (link.isEmpty())
+            continue;
+        m_harness->click(edit);  // focus first, then the link itself
+        QTest::mouseClick(m_harness->window(), Qt::LeftButton, Qt::NoModifier,
+                          edit->mapToScene(QPointF(x + 1, 6)).toPoint());
+        m_harness->settle();
+        return link;
+    }
+    return {};
+}
+
+void MarkdownViewTest::refusedLinkSaysWhy_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("data") << "data:text/html,hello" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("https") << "https://www.indiacode.nic.in/a" << true;
+}
+
+// A link of an answer that is not opened says why under the text; one that
+// opens says nothing.
+void MarkdownViewTest::refusedLinkSaysWhy()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, opens);
+    QVERIFY(load(QStringLiteral("See [the notice](%1) before replying.").arg(link)));
+    QQuickItem *notice = m_harness->find(QStringLiteral("markdown.linkNotice"));
+    QVERIFY(notice);
+    QVERIFY(!notice->isVisible());
+    QQuickItem *edit = textItems("QQuickTextEdit").value(0);
+    QVERIFY(edit);
+    QCOMPARE(clickFirstLink(edit), link);
+    if (opens) {
+        QCOMPARE(m_opened.size(), 1);
+        QVERIFY(!notice->isVisible());
+        return;
+    }
+    QVERIFY(m_opened.isEmpty());
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->property("text").toString(), QStringLiteral("This link can't be opened: it isn't a web address."));
+    m_harness->screenshot(QStringLiteral("refused-link-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
 }
 
 // While an answer grows, the views of finished blocks stay the same objects.

@@ -86,6 +86,7 @@ private Q_SLOTS:
         QTest::newRow("successWash") << "successWash" << QColor(0x16, 0xA3, 0x4A, 26) << QColor(0x16, 0xA3, 0x4A, 64);
         QTest::newRow("warningWash") << "warningWash" << QColor(0xCA, 0x8A, 0x04, 26) << QColor(0xCA, 0x8A, 0x04, 64);
         QTest::newRow("dangerWash") << "dangerWash" << QColor(0xDC, 0x26, 0x26, 26) << QColor(0xDC, 0x26, 0x26, 64);
+        QTest::newRow("textBackground") << "textBackground" << QColor(0xFF, 0xFF, 0xFF) << QColor(0x1E, 0x1E, 0x1E);
     }
 
     void adaptiveColours()

@@ -13,7 +13,7 @@ Item {
 
     // The AuthStore: isLoading, lastError, startLogin(email, password),
     // startPasskeySignIn(email). Its security key dialog is the root view's.
-    required property var auth
+    required property AuthStore auth
 
     property string email: ""
     property string password: ""
@@ -59,18 +59,15 @@ Item {
                     Layout.preferredHeight: 95
                     Layout.bottomMargin: 48
 
-                    Repeater {
-                        // A soft shadow below the tile: black 25 %, blurred, 12 down.
-                        model: 6
-                        Rectangle {
-                            required property int index
-                            x: -index * 2
-                            y: 12 - index * 2 + 4
-                            width: 105 + index * 4
-                            height: 95 + index * 4
-                            radius: 12 + index * 2
-                            color: Qt.rgba(0, 0, 0, 0.035)
-                        }
+                    // A soft shadow below the tile: black 25 %, blurred, 12 down.
+                    BrandShadow {
+                        anchors.fill: parent
+                        radius: 12
+                        offset: 16
+                        layers: 6
+                        step: 2
+                        innerSpread: 0
+                        strength: 0.035
                     }
                     Rectangle {
                         anchors.fill: parent
@@ -228,18 +225,15 @@ Item {
                     Layout.fillWidth: true
                     implicitHeight: cardColumn.implicitHeight
 
-                    Repeater {
-                        // Shadow: black 6 %, blurred 12, 4 down.
-                        model: 4
-                        Rectangle {
-                            required property int index
-                            x: -index * 1.5
-                            y: 4 - index * 1.5 + 1
-                            width: parent.width + index * 3
-                            height: parent.height + index * 3
-                            radius: 12 + index * 1.5
-                            color: Qt.rgba(0, 0, 0, 0.015)
-                        }
+                    // Shadow: black 6 %, blurred 12, 4 down.
+                    BrandShadow {
+                        anchors.fill: parent
+                        radius: 12
+                        offset: 5
+                        layers: 4
+                        step: 1.5
+                        innerSpread: 0
+                        strength: 0.015
                     }
                     Rectangle {
                         anchors.fill: parent

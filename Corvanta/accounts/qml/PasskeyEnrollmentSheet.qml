@@ -2,7 +2,6 @@ import Corvanta.Accounts
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import QtQuick.Layouts
 
 // The modal sheet that invites the signed-in user to create a passkey. The
@@ -15,7 +14,7 @@ import QtQuick.Layouts
 //         auth: app.auth
 //         onFinish: registered => nudge.finishEnrollment(registered)
 //     }
-Popup {
+BrandSheet {
     id: sheet
 
     property alias auth: enrollment.auth
@@ -23,8 +22,7 @@ Popup {
 
     readonly property PasskeyEnrollment enrollment: enrollment
 
-    modal: true
-    anchors.centerIn: parent
+    fill: Theme.controlBackground
     closePolicy: Popup.NoAutoClose
     padding: 28
     width: 420
@@ -36,15 +34,6 @@ Popup {
         onFinished: registered => sheet.finish(registered)
         onDismissRequested: sheet.close()
     }
-
-    background: Rectangle {
-        radius: 12
-        color: Theme.controlBackground
-        border.width: 1
-        border.color: Theme.separator
-    }
-
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25) }
 
     ColumnLayout {
         anchors.fill: parent

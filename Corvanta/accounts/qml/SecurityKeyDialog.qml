@@ -2,7 +2,6 @@ import Corvanta.Accounts
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Templates as T
 import QtQuick.Layouts
 
 // The app's own security key dialog: shown while a passkey ceremony waits for
@@ -11,14 +10,13 @@ import QtQuick.Layouts
 // starts a passkey ceremony:
 //
 //     SecurityKeyDialog { prompt: auth.passkeyPrompt }
-Popup {
+BrandSheet {
     id: dialog
 
     property PasskeyPrompt prompt
     readonly property bool askingForPin: prompt !== null && prompt.stage === PasskeyPrompt.Pin
 
-    modal: true
-    anchors.centerIn: parent
+    fill: Theme.controlBackground
     closePolicy: Popup.NoAutoClose
     padding: 24
     width: 360
@@ -30,15 +28,6 @@ Popup {
         if (askingForPin)
             pinField.forceActiveFocus()
     }
-
-    background: Rectangle {
-        radius: 12
-        color: Theme.controlBackground
-        border.width: 1
-        border.color: Theme.separator
-    }
-
-    T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25) }
 
     ColumnLayout {
         anchors.fill: parent

@@ -278,9 +278,10 @@ Item {
         Accessible.name: text
         Accessible.description: help
 
-        ToolTip.visible: hovered && help !== ""
-        ToolTip.delay: 600
-        ToolTip.text: help
+        KitToolTip {
+            text: button.help
+            shown: button.hovered
+        }
 
         background: Rectangle {
             radius: 7

@@ -13,7 +13,7 @@ import QtQuick.Controls
 //
 //     ArtifactPreviewSheet { id: viewer }
 //     ArtifactStrip { onOpen: artifact => viewer.show(artifact) }
-Popup {
+BrandSheet {
     id: sheet
 
     property var artifact
@@ -26,24 +26,11 @@ Popup {
 
     objectName: "artifact.viewer.sheet"
     parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.max(720, Math.min(880, parent ? parent.width - 48 : 880))
     height: Math.max(540, Math.min(720, parent ? parent.height - 48 : 720))
-    modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 0
-
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25)
-    }
-
-    background: Rectangle {
-        radius: 12
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.separator
-    }
 
     contentItem: Item {
         objectName: "artifact.viewer"
@@ -185,20 +172,15 @@ Popup {
                 implicitHeight: markdown.implicitHeight + 80
 
                 // The page: 28 in from the sides, 24 from top and bottom, with a soft shadow.
-                Repeater {
-                    model: 4
-                    Rectangle {
-                        required property int index
-                        readonly property real spread: 4 - index
-                        x: 28 - spread
-                        y: 24 + 4 - spread
-                        width: area.width - 56 + 2 * spread
-                        height: area.height - 48 + 2 * spread
-                        radius: 12 + spread
-                        color: Qt.rgba(0, 0, 0, 0.03)
-                    }
+                BrandShadow {
+                    anchors.fill: page
+                    radius: 12
+                    offset: 4
+                    layers: 4
+                    strength: 0.03
                 }
                 Rectangle {
+                    id: page
                     objectName: "artifact.viewer.page"
                     x: 28
                     y: 24

@@ -9,7 +9,7 @@ import QtQuick.Controls
 // Escape), it emits `dismissed()` and the owner clears its message.
 //
 //     ChatAlert { title: qsTr("Chat error"); message: store.lastError ?? ""; onDismissed: store.lastError = null }
-Popup {
+BrandSheet {
     id: alert
 
     property string title
@@ -18,9 +18,7 @@ Popup {
     signal dismissed
 
     parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(380, parent ? parent.width - 48 : 380)
-    modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 20
@@ -28,17 +26,6 @@ Popup {
     onMessageChanged: message !== "" ? open() : close()
     Component.onCompleted: if (message !== "") open()
     onClosed: if (message !== "") dismissed()
-
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25)
-    }
-
-    background: Rectangle {
-        radius: 12
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.separator
-    }
 
     contentItem: Column {
         spacing: 10

@@ -1,3 +1,4 @@
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import Corvanta.Voice
@@ -29,7 +30,7 @@ import QtQuick.Layouts
 Column {
     id: bar
 
-    required property QtObject chat
+    required property ActiveChatStore chat
     property bool connected: false
     property bool reportMode: false
     property string input

@@ -1,4 +1,5 @@
 import Corvanta.Assistance
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import Corvanta.Voice
@@ -26,10 +27,10 @@ import QtQuick.Controls.Basic
 Item {
     id: screen
 
-    required property QtObject chat
-    property QtObject eventBus: null
+    required property ActiveChatStore chat
+    property EventBus eventBus: null
     property OviaStore ovia: null
-    property QtObject sessions: null
+    property SessionListStore sessions: null
     property VoiceService voice: null
 
     // The composer's draft and its focus: the screen's own, never stored.
@@ -213,17 +214,11 @@ Item {
         Accessible.name: qsTr("Scroll to latest")
 
         background: Item {
-            Repeater {
-                model: 3
-                Rectangle {
-                    required property int index
-                    x: -index - 1
-                    y: 2 - index - 1
-                    width: button.width + 2 * (index + 1)
-                    height: button.height + 2 * (index + 1)
-                    radius: width / 2
-                    color: Qt.rgba(0, 0, 0, 0.06)
-                }
+            BrandShadow {
+                anchors.fill: parent
+                radius: width / 2
+                offset: 2
+                strength: 0.06
             }
             Rectangle {
                 anchors.fill: parent

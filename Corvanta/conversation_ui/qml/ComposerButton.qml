@@ -22,9 +22,10 @@ Button {
 
     Accessible.name: accessibleName !== "" ? accessibleName : tooltip
     Accessible.description: tooltip
-    ToolTip.visible: hovered && tooltip !== ""
-    ToolTip.delay: 600
-    ToolTip.text: tooltip
+    KitToolTip {
+        text: control.tooltip
+        shown: control.hovered
+    }
 
     contentItem: Item {
         Icon {

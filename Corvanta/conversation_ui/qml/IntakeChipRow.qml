@@ -56,9 +56,11 @@ Column {
         width: row.width
         spacing: 6
 
-        ToolTip.visible: lineHover.hovered && !removeButton.hovered
-        ToolTip.delay: 600
-        ToolTip.text: Composer.chipTooltip(row.errorMessage, row.statusText)
+        KitToolTip {
+            objectName: "chat.intakeChip.tooltip"
+            text: Composer.chipTooltip(row.errorMessage, row.statusText)
+            shown: lineHover.hovered && !removeButton.hovered
+        }
         HoverHandler {
             id: lineHover
         }

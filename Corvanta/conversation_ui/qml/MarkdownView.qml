@@ -21,7 +21,7 @@ Item {
     // The block model, for a view model that sets the text from C++.
     readonly property alias blocks: blocks
     // The system colour behind text views, for code.
-    readonly property color textBackground: Theme.dark ? "#1e1e1e" : "#ffffff"
+    readonly property color textBackground: Theme.textBackground
 
     // The scrolled list the view sits in, found when the view is created.
     property Item viewport: null
@@ -104,6 +104,7 @@ Item {
 
         linkColor: Theme.accent
         codeBackground: Theme.selectionBackground
+        onLinkRefused: message => linkNotice.show(message)
     }
 
     Column {
@@ -334,6 +335,12 @@ Item {
                     }
                 }
             }
+        }
+
+        // Why a link of the text did not open (not a web address, no browser).
+        InlineNotice {
+            id: linkNotice
+            objectName: "markdown.linkNotice"
         }
     }
 }

@@ -1,3 +1,4 @@
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -21,12 +22,12 @@ Item {
     id: root
 
     property var message
-    required property QtObject chat
+    required property ActiveChatStore chat
     property QtObject voice: null
     property var presentedArtifact: null
 
     readonly property real maxColumnWidth: 900
-    readonly property color textBackground: Theme.dark ? "#1e1e1e" : "#ffffff"
+    readonly property color textBackground: Theme.textBackground
     readonly property alias bubble: bubble
 
     implicitHeight: layout.implicitHeight
@@ -81,18 +82,13 @@ Item {
                 width: Math.min(userText.implicitWidth, userColumn.width - 28) + 28
                 height: userText.height + 20
 
-                // The shadow: black at 10 %, 2 px down, softened by stacked outlines.
-                Repeater {
-                    model: 3
-                    Rectangle {
-                        required property int index
-                        x: -index
-                        y: 2 - index
-                        width: userBubble.width + 2 * index
-                        height: userBubble.height + 2 * index
-                        radius: 10 + index
-                        color: Qt.rgba(0, 0, 0, 0.035)
-                    }
+                // The shadow: black at 10 %, 2 px down.
+                BrandShadow {
+                    anchors.fill: parent
+                    radius: 10
+                    offset: 2
+                    innerSpread: 0
+                    strength: 0.035
                 }
                 Rectangle {
                     anchors.fill: parent
@@ -162,17 +158,11 @@ Item {
                 Accessible.name: qsTr("Corvanta's answer")
 
                 // The shadow: black at 6 %, 3 px down.
-                Repeater {
-                    model: 3
-                    Rectangle {
-                        required property int index
-                        x: -index - 1
-                        y: 3 - index - 1
-                        width: card.width + 2 * (index + 1)
-                        height: card.height + 2 * (index + 1)
-                        radius: 13 + index
-                        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.06 : 0.02)
-                    }
+                BrandShadow {
+                    anchors.fill: parent
+                    radius: 12
+                    offset: 3
+                    strength: Theme.dark ? 0.06 : 0.02
                 }
                 Rectangle {
                     anchors.fill: parent

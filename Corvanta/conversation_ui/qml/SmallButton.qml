@@ -24,9 +24,10 @@ Button {
 
     Accessible.name: text
     Accessible.description: tooltip
-    ToolTip.visible: hovered && tooltip !== ""
-    ToolTip.delay: 600
-    ToolTip.text: tooltip
+    KitToolTip {
+        text: control.tooltip
+        shown: control.hovered
+    }
 
     contentItem: Row {
         spacing: 5

@@ -15,19 +15,13 @@ Item {
     implicitWidth: 420
     implicitHeight: column.implicitHeight + 24
 
-    // Black at 6 %, 8 soft, 3 down: a few stacked outlines (no shader needed).
-    Repeater {
-        model: 4
-        Rectangle {
-            required property int index
-            readonly property real spread: 4 - index
-            x: -spread
-            y: 3 - spread
-            width: root.width + 2 * spread
-            height: root.height + 2 * spread
-            radius: 10 + spread
-            color: Qt.rgba(0, 0, 0, Theme.dark ? 0.05 : 0.015)
-        }
+    // Black at 6 %, 8 soft, 3 down.
+    BrandShadow {
+        anchors.fill: parent
+        radius: 10
+        offset: 3
+        layers: 4
+        strength: Theme.dark ? 0.05 : 0.015
     }
     Rectangle {
         anchors.fill: parent

@@ -1,3 +1,4 @@
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -14,7 +15,7 @@ import QtQuick.Templates as T
 Item {
     id: root
 
-    required property QtObject chat
+    required property ActiveChatStore chat
     // The stored setting as last read.
     property bool accuracy: true
 
@@ -37,9 +38,10 @@ Item {
     Accessible.name: qsTr("Response mode")
     Accessible.description: Composer.verifierValue(accuracy)
     Accessible.onPressAction: select(!accuracy)
-    ToolTip.visible: hover.hovered
-    ToolTip.delay: 600
-    ToolTip.text: Composer.verifierHelp(accuracy)
+    KitToolTip {
+        text: Composer.verifierHelp(root.accuracy)
+        shown: hover.hovered
+    }
 
     HoverHandler {
         id: hover

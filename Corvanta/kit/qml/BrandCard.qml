@@ -19,34 +19,12 @@ Item {
     implicitHeight: container.childrenRect.height + 2 * padding
     Layout.fillWidth: true
 
-    // A soft shadow from three stacked translucent outlines: no shader needed.
-    readonly property color shadowColour: Qt.rgba(0, 0, 0, Theme.dark ? 0.10 : 0.025)
-    Rectangle {
-        x: -3
-        y: -3 + 1.5
-        width: root.width + 6
-        height: root.height + 6
-        radius: root.cornerRadius + 3
+    BrandShadow {
+        anchors.fill: parent
         visible: root.shadow
-        color: root.shadowColour
-    }
-    Rectangle {
-        x: -2
-        y: -2 + 1.5
-        width: root.width + 4
-        height: root.height + 4
-        radius: root.cornerRadius + 2
-        visible: root.shadow
-        color: root.shadowColour
-    }
-    Rectangle {
-        x: -1
-        y: -1 + 1.5
-        width: root.width + 2
-        height: root.height + 2
-        radius: root.cornerRadius + 1
-        visible: root.shadow
-        color: root.shadowColour
+        radius: root.cornerRadius
+        offset: 1.5
+        strength: Theme.dark ? 0.10 : 0.025
     }
 
     Rectangle {

@@ -1,0 +1,45 @@
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+
+// The one tooltip of the application. Its text is always plain text: what the
+// service sends (a file name, a document title, an error) is shown as it is
+// and can never make the application fetch anything. The tooltip is made only
+// while it is wanted, so a list of buttons costs nothing until one is hovered.
+//
+//     Button {
+//         id: button
+//         KitToolTip { text: qsTr("Copy"); shown: button.hovered }
+//     }
+Loader {
+    id: root
+
+    property string text
+    // Shown while true (and the text is not empty), after the delay.
+    property bool shown: false
+    property int delay: 600
+
+    // The loader itself takes no place in a row or layout; the tooltip is a
+    // popup of its parent.
+    visible: false
+    active: shown && text !== ""
+
+    sourceComponent: ToolTip {
+        id: tip
+
+        parent: root.parent
+        delay: root.delay
+        text: root.text
+        visible: true
+
+        contentItem: Text {
+            text: tip.text
+            textFormat: Text.PlainText
+            font: tip.font
+            wrapMode: Text.Wrap
+            color: tip.palette.toolTipText
+            Accessible.role: Accessible.ToolTip
+            Accessible.name: tip.text
+        }
+    }
+}
