@@ -102,9 +102,7 @@ FormSection {
                     border.width: trash.visualFocus ? 2 : 0
                     border.color: Theme.danger
                 }
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: passkeySettings.removeTooltip
+                KitToolTip { text: passkeySettings.removeTooltip; shown: parent.hovered }
             }
         }
     }

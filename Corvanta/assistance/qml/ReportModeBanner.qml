@@ -15,18 +15,12 @@ Item {
     Accessible.role: Accessible.Grouping
     Accessible.name: qsTr("Reporting an issue")
 
-    // A soft shadow above the card: stacked translucent outlines (no shader).
-    Repeater {
-        model: 3
-        Rectangle {
-            required property int index
-            x: -index - 1
-            y: -2 - index - 1
-            width: banner.width + 2 * (index + 1)
-            height: banner.height + 2 * (index + 1)
-            radius: 12 + index + 1
-            color: Qt.rgba(0, 0, 0, 0.03)
-        }
+    // A soft shadow that falls above the card.
+    BrandShadow {
+        anchors.fill: parent
+        radius: 12
+        offset: -2
+        strength: 0.03
     }
     Rectangle {
         anchors.fill: parent

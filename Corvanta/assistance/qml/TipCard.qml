@@ -45,9 +45,7 @@ Rectangle {
                 height: 18
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("Dismiss tip")
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Dismiss tip")
-                ToolTip.delay: 500
+                KitToolTip { text: qsTr("Dismiss tip"); shown: dismiss.hovered }
                 onClicked: card.dismissRequested()
                 contentItem: Icon {
                     name: "xmark.circle.fill"

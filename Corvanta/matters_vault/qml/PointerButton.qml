@@ -23,9 +23,7 @@ T.AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: help
 
-    ToolTip.visible: hovered && help !== ""
-    ToolTip.delay: 600
-    ToolTip.text: help
+    KitToolTip { text: button.help; shown: button.hovered }
 
     HoverHandler {
         cursorShape: Qt.PointingHandCursor

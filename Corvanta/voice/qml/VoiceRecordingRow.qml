@@ -49,9 +49,7 @@ Item {
             padding: 0
             focusPolicy: Qt.StrongFocus
             Accessible.name: qsTr("Stop recording")
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: qsTr("Stop recording")
+            KitToolTip { text: qsTr("Stop recording"); shown: parent.hovered }
             onClicked: row.voice.stopListeningAndTranscribe()
 
             contentItem: Item {
