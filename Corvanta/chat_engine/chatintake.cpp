@@ -114,22 +114,19 @@ void ActiveChatStore::removeIntakeChip(const QString &id)
     const auto chip = chipWithID(id);
     if (!chip)
         return;
-    if (const auto documentID = m_intakeChips.at(*chip).documentID;
-        documentID && m_pendingIntakeReasoning.remove(*documentID))
-        Q_EMIT pendingIntakeReasoningChanged();
+    if (const auto documentID = m_intakeChips.at(*chip).documentID)
+        m_buffer.intakeReasoning.remove(*documentID);
     m_intakeChips.removeIf([&](const IntakeChip &c) { return c.id == id; });
 }
 
 void ActiveChatStore::handleIntakeThinking(qint64 documentID, const QString &text, bool isDelta)
 {
     if (isDelta) {
-        m_pendingIntakeReasoning[documentID] += text;
-        Q_EMIT pendingIntakeReasoningChanged();
+        m_buffer.intakeReasoning[documentID] += text;
         scheduleFlush();
         return;
     }
-    if (m_pendingIntakeReasoning.remove(documentID))
-        Q_EMIT pendingIntakeReasoningChanged();
+    m_buffer.intakeReasoning.remove(documentID);
     const auto chip = intakeChipIndex(documentID, std::nullopt);
     if (!chip) {
         qCCritical(lcIntake, "intake thinking (block): no chip for doc=%lld", qlonglong(documentID));

@@ -4,6 +4,7 @@
 // stream, and with a consumer that reads the changed row as a view would.
 
 #include "activechatstore.h"
+#include "chatstoreinternals.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,7 +58,7 @@ void BM_StoreWithFlush(benchmark::State &state)
             QCoreApplication::processEvents();
         }
         const qint64 applied = clock.nsecsElapsed();
-        while (store.flushScheduled())
+        while (internals(store).flushScheduled())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         benchmark::DoNotOptimize(seen);
         if (store.messages()[0].content.size() != piece.size() * kDeltas)
@@ -84,7 +85,7 @@ void BM_CommitEveryDelta(benchmark::State &state)
         clock.start();
         for (int i = 0; i < kDeltas; ++i) {
             store.handle(delta(piece));
-            store.flushPendingAssistant();
+            internals(store).flushPendingAssistant();
             QCoreApplication::processEvents();
         }
         const qint64 applied = clock.nsecsElapsed();
@@ -118,7 +119,7 @@ void BM_StoreWithFlushOverOneSecond(benchmark::State &state)
             store.handle(delta(piece));
             busy += clock.nsecsElapsed() - before;
         }
-        while (store.flushScheduled())
+        while (internals(store).flushScheduled())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         benchmark::DoNotOptimize(seen);
         paced = {double(busy) / kDeltas, double(commits)};

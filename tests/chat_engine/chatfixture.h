@@ -6,6 +6,7 @@
 // sound, notification and speech are recorded in one log, in order.
 
 #include "activechatstore.h"
+#include "chatstoreinternals.h"
 #include "apiclient.h"
 #include "eventtransformer.h"
 #include "jsonsettings.h"
@@ -92,7 +93,7 @@ struct Fixture {
     // Lets a waiting flush run.
     bool settle()
     {
-        return QTest::qWaitFor([&] { return !store->flushScheduled(); }, 5000);
+        return QTest::qWaitFor([&] { return !internals(*store).flushScheduled(); }, 5000);
     }
 
     // Sends through the store and waits until the service has answered.
