@@ -226,17 +226,7 @@ void ActiveChatStore::onMessagesChanged()
 
 void ActiveChatStore::updateWorkingState()
 {
-    bool running = false;
-    for (const ChatMessage &message : m_messages.values()) {
-        for (const DelegateRun &run : message.delegateRuns) {
-            if (run.status == ToolStatus::running) {
-                running = true;
-                break;
-            }
-        }
-        if (running)
-            break;
-    }
+    const bool running = m_index.hasRunningDelegates();
     if (running != m_hasRunningDelegates) {
         m_hasRunningDelegates = running;
         Q_EMIT hasRunningDelegatesChanged();

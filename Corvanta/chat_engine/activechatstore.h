@@ -26,6 +26,7 @@
 #include "agenttype.h"
 #include "chatmessage.h"
 #include "completionsound.h"
+#include "messageindex.h"
 #include "runindex.h"
 #include "streambuffer.h"
 #include "valuelistmodel.h"
@@ -203,10 +204,10 @@ private:
     std::optional<qsizetype> intakeChipIndex(const std::optional<qint64> &documentID,
                                              const std::optional<QString> &filename) const;
 
-    // Lookups.
-    std::optional<qsizetype> firstTurnMessage(const QString &turnID) const;
-    std::optional<qsizetype> lastTurnMessage(const QString &turnID) const;
-    std::optional<qsizetype> lastAssistantMessage() const;
+    // Lookups, in constant time.
+    std::optional<qsizetype> firstTurnMessage(const QString &turnID) const { return m_index.firstOfTurn(turnID); }
+    std::optional<qsizetype> lastTurnMessage(const QString &turnID) const { return m_index.lastOfTurn(turnID); }
+    std::optional<qsizetype> lastAssistantMessage() const { return m_index.lastAnswer(); }
     static DelegateRun *findRun(ChatMessage &message, const QString &scopeID);
     static bool holdsRun(const ChatMessage &message, const QString &scopeID);
 
@@ -215,11 +216,11 @@ private:
     qsizetype turnMessageIndex(const std::optional<QString> &turnID);
     std::optional<qsizetype> delegateMessageIndex(const QString &scopeID) const
     {
-        return m_runs.delegateMessage(scopeID, m_messages.values());
+        return m_runs.delegateMessage(scopeID, m_index);
     }
     std::optional<qsizetype> verificationMessageIndex(const QString &verificationID) const
     {
-        return m_runs.verificationMessage(verificationID, m_messages.values());
+        return m_runs.verificationMessage(verificationID, m_index);
     }
 
     // Streamed text: each flush commits what its buffer holds.
@@ -292,6 +293,7 @@ private:
 
     std::optional<QString> m_sessionID;
     ValueListModel<ChatMessage> m_messages;
+    MessageIndex m_index{m_messages};  // kept in step with m_messages
     bool m_isBusy = false;
     bool m_pendingBackgroundResearch = false;
     bool m_delegateResolving = false;

@@ -61,33 +61,6 @@ void ActiveChatStore::logMissingTurn(const QString &kind) const
 // their turn id on the user's row too, and the turn's answer, thinking, tools,
 // rating and questions belong to the assistant's message.
 
-std::optional<qsizetype> ActiveChatStore::firstTurnMessage(const QString &turnID) const
-{
-    const QList<ChatMessage> &list = m_messages.values();
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list[i].turnID == turnID && list[i].role != MessageRole::user)
-            return i;
-    return std::nullopt;
-}
-
-std::optional<qsizetype> ActiveChatStore::lastTurnMessage(const QString &turnID) const
-{
-    const QList<ChatMessage> &list = m_messages.values();
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (list[i].turnID == turnID && list[i].role != MessageRole::user)
-            return i;
-    return std::nullopt;
-}
-
-std::optional<qsizetype> ActiveChatStore::lastAssistantMessage() const
-{
-    const QList<ChatMessage> &list = m_messages.values();
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (list[i].role == MessageRole::assistant)
-            return i;
-    return std::nullopt;
-}
-
 qsizetype ActiveChatStore::turnMessageIndex(const std::optional<QString> &turnID)
 {
     if (turnID) {

@@ -3,9 +3,8 @@
 // Which turn each delegated run and each verification belongs to, as their start
 // events said, and so which message of the conversation shows them.
 
-#include "chatmessage.h"
+#include "messageindex.h"
 
-#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -23,11 +22,10 @@ public:
 
     // The message that holds the delegated run of a scope: the answer of its parent
     // turn, else a message that already holds a run of that scope.
-    std::optional<qsizetype> delegateMessage(const QString &scopeID, const QList<ChatMessage> &messages) const;
+    std::optional<qsizetype> delegateMessage(const QString &scopeID, const MessageIndex &messages) const;
     // The message of the turn a verification checks: the answer of that turn, else
     // a message that already shows the verification.
-    std::optional<qsizetype> verificationMessage(const QString &verificationID,
-                                                 const QList<ChatMessage> &messages) const;
+    std::optional<qsizetype> verificationMessage(const QString &verificationID, const MessageIndex &messages) const;
 
 private:
     QMap<QString, QString> m_delegateParents;      // delegate scope id -> its parent turn
