@@ -201,22 +201,22 @@ void BM_TurnEvents(benchmark::State &state)
             const qint64 before = cpuNow();
             for (int i = 0; i < kEventsPerFrame; ++i) {
                 switch (i % 4) {
-                case 0: {
-                    const ToolEvent tool{.name = tools[(i / 4) % 4],
-                                         .rawName = tools[(i / 4) % 4],
-                                         .phase = (i / 16) % 2 ? ToolPhase::end : ToolPhase::start,
-                                         .status = (i / 16) % 2 ? ToolStatus::completed : ToolStatus::running};
-                    store.handle(event(varo::Tool{tool}));
-                    break;
-                }
-                case 1:
-                    store.handle(event(varo::Progress{QStringLiteral("Reading the judgments")}));
-                    break;
-                case 2:
-                    store.handle(event(varo::Thinking{QStringLiteral("Weighing the precedents. "), true}));
-                    break;
-                default:
-                    store.handle(event(varo::AssistantDelta{kPiece}));
+                    case 0: {
+                        const ToolEvent tool{.name = tools[(i / 4) % 4],
+                                             .rawName = tools[(i / 4) % 4],
+                                             .phase = (i / 16) % 2 ? ToolPhase::end : ToolPhase::start,
+                                             .status = (i / 16) % 2 ? ToolStatus::completed : ToolStatus::running};
+                        store.handle(event(varo::Tool{tool}));
+                        break;
+                    }
+                    case 1:
+                        store.handle(event(varo::Progress{QStringLiteral("Reading the judgments")}));
+                        break;
+                    case 2:
+                        store.handle(event(varo::Thinking{QStringLiteral("Weighing the precedents. "), true}));
+                        break;
+                    default:
+                        store.handle(event(varo::AssistantDelta{kPiece}));
                 }
                 QCoreApplication::processEvents();
             }
@@ -254,10 +254,11 @@ int main(int argc, char **argv)
                     every.nsPerEvent);
         // The flush is there for the views: one commit a frame instead of one a
         // delta. The store's own cost per delta must not grow for it.
-        std::printf("commits, 16 ms flush / every delta: %.4f; CPU per delta, 16 ms flush / every delta: %.2f "
-                    "(line: 1.5, %s)\n",
-                    flush.commits / every.commits, flush.nsPerEvent / every.nsPerEvent,
-                    flush.nsPerEvent <= 1.5 * every.nsPerEvent ? "within" : "OVER");
+        std::printf(
+            "commits, 16 ms flush / every delta: %.4f; CPU per delta, 16 ms flush / every delta: %.2f "
+            "(line: 1.5, %s)\n",
+            flush.commits / every.commits, flush.nsPerEvent / every.nsPerEvent,
+            flush.nsPerEvent <= 1.5 * every.nsPerEvent ? "within" : "OVER");
     }
     if (have("one second"))
         std::printf("the same deltas over one second: %.0f commits (about 60 expected)\n",
@@ -265,9 +266,10 @@ int main(int argc, char **argv)
     if (have("turn events/0") && have("turn events/10000")) {
         const double empty = results["turn events/0"].nsPerEvent;
         const double full = results["turn events/10000"].nsPerEvent;
-        std::printf("cost per turn event: %.0f ns with no earlier messages, %.0f ns with 10,000: "
-                    "10,000/0 = %.2f (line: 1.5, %s)\n",
-                    empty, full, full / empty, full / empty <= 1.5 ? "within" : "OVER");
+        std::printf(
+            "cost per turn event: %.0f ns with no earlier messages, %.0f ns with 10,000: "
+            "10,000/0 = %.2f (line: 1.5, %s)\n",
+            empty, full, full / empty, full / empty <= 1.5 ? "within" : "OVER");
     }
     return 0;
 }

@@ -6,8 +6,8 @@
 // sound, notification and speech are recorded in one log, in order.
 
 #include "activechatstore.h"
-#include "chatstoreinternals.h"
 #include "apiclient.h"
+#include "chatstoreinternals.h"
 #include "eventtransformer.h"
 #include "jsonsettings.h"
 #include "standinserver.h"

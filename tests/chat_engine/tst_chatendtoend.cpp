@@ -1,8 +1,8 @@
 // End to end: the demo account of the stand-in plays scripted turns on the real
 // event stream; the real client, bus and transformer bring them to the store.
 #include "activechatstore.h"
-#include "chatstoreinternals.h"
 #include "apiclient.h"
+#include "chatstoreinternals.h"
 #include "demoservice.h"
 #include "endpoints.h"
 #include "eventbus.h"

@@ -267,7 +267,7 @@ void ChatSendTest::newChatResetsTheTurn()
     QCOMPARE(f.store->pendingInput(), QString());
     QCOMPARE(internals(*f.store).lastErrorTurnID(), QString("t1"));                    // kept
     QCOMPARE(internals(*f.store).workflowStartTimes().keys(), QStringList{kSession});  // kept
-    QVERIFY(f.settle());                                                    // the waiting flush finds nothing to commit
+    QVERIFY(f.settle());  // the waiting flush finds nothing to commit
     QVERIFY(f.store->messages().isEmpty());
 }
 

@@ -99,7 +99,7 @@ void ChatStreamTest::basicAnswer()
     QVERIFY(!f.store->isWorking());
     QVERIFY(!f.store->pendingBackgroundResearch());
     QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());  // measured and consumed
-    QVERIFY(f.log.isEmpty());                          // 42 s is no long turn
+    QVERIFY(f.log.isEmpty());                                     // 42 s is no long turn
 }
 
 void ChatStreamTest::backgroundResearch()

@@ -94,63 +94,71 @@ public:
         const quint32 kind = size == 0 ? 0 : m_random.bounded(20);
         const qsizetype at = size == 0 ? 0 : qsizetype(m_random.bounded(quint32(size)));
         switch (kind) {
-        case 0: case 1: case 2: case 3: case 4:
-            m_model.append(message());
-            return QStringLiteral("append");
-        case 5: case 6: case 7:
-            m_model.edit(at, [&](ChatMessage &m) { m.content += QStringLiteral("more "); });
-            return QStringLiteral("edit text");
-        case 8: case 9:
-            m_model.edit(at, [&](ChatMessage &m) { m.delegateRuns.append(run()); });
-            return QStringLiteral("add run");
-        case 10: case 11:
-            m_model.edit(at, [&](ChatMessage &m) {
-                for (DelegateRun &r : m.delegateRuns)
-                    r.status = m_random.bounded(2) ? ToolStatus::running : ToolStatus::failed;
-            });
-            return QStringLiteral("run status");
-        case 12:
-            m_model.edit(at, [&](ChatMessage &m) {
-                m.verification = VerificationRun{.verificationId = QStringLiteral("v%1").arg(m_random.bounded(3))};
-            });
-            return QStringLiteral("verification");
-        case 13:
-            m_model.edit(at, [&](ChatMessage &m) { m.turnID = turn(); });
-            return QStringLiteral("move to another turn");
-        case 14:
-            m_model.edit(at, [&](ChatMessage &m) { m.delegateRuns.clear(); });
-            return QStringLiteral("drop runs");
-        case 15:
-            m_model.insert(at, message());
-            return QStringLiteral("insert");
-        case 16:
-            m_model.removeAt(at);
-            return QStringLiteral("remove");
-        case 17:
-            m_model.editEach([&](ChatMessage &m) {
-                bool changed = false;
-                for (DelegateRun &r : m.delegateRuns)
-                    if (r.status == ToolStatus::running) {
-                        r.status = ToolStatus::failed;
-                        changed = true;
-                    }
-                return changed;
-            });
-            return QStringLiteral("fail all runs");
-        case 18: {
-            // The same length, some rows different: rows change one by one.
-            QList<ChatMessage> list = m_model.values();
-            list[at] = message();
-            m_model.assign(list);
-            return QStringLiteral("assign same length");
-        }
-        default: {
-            QList<ChatMessage> list;
-            for (int i = int(m_random.bounded(8)); i > 0; --i)
-                list.append(message());
-            m_model.assign(list);
-            return QStringLiteral("assign");
-        }
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4:
+                m_model.append(message());
+                return QStringLiteral("append");
+            case 5:
+            case 6:
+            case 7:
+                m_model.edit(at, [&](ChatMessage &m) { m.content += QStringLiteral("more "); });
+                return QStringLiteral("edit text");
+            case 8:
+            case 9:
+                m_model.edit(at, [&](ChatMessage &m) { m.delegateRuns.append(run()); });
+                return QStringLiteral("add run");
+            case 10:
+            case 11:
+                m_model.edit(at, [&](ChatMessage &m) {
+                    for (DelegateRun &r : m.delegateRuns)
+                        r.status = m_random.bounded(2) ? ToolStatus::running : ToolStatus::failed;
+                });
+                return QStringLiteral("run status");
+            case 12:
+                m_model.edit(at, [&](ChatMessage &m) {
+                    m.verification = VerificationRun{.verificationId = QStringLiteral("v%1").arg(m_random.bounded(3))};
+                });
+                return QStringLiteral("verification");
+            case 13:
+                m_model.edit(at, [&](ChatMessage &m) { m.turnID = turn(); });
+                return QStringLiteral("move to another turn");
+            case 14:
+                m_model.edit(at, [&](ChatMessage &m) { m.delegateRuns.clear(); });
+                return QStringLiteral("drop runs");
+            case 15:
+                m_model.insert(at, message());
+                return QStringLiteral("insert");
+            case 16:
+                m_model.removeAt(at);
+                return QStringLiteral("remove");
+            case 17:
+                m_model.editEach([&](ChatMessage &m) {
+                    bool changed = false;
+                    for (DelegateRun &r : m.delegateRuns)
+                        if (r.status == ToolStatus::running) {
+                            r.status = ToolStatus::failed;
+                            changed = true;
+                        }
+                    return changed;
+                });
+                return QStringLiteral("fail all runs");
+            case 18: {
+                // The same length, some rows different: rows change one by one.
+                QList<ChatMessage> list = m_model.values();
+                list[at] = message();
+                m_model.assign(list);
+                return QStringLiteral("assign same length");
+            }
+            default: {
+                QList<ChatMessage> list;
+                for (int i = int(m_random.bounded(8)); i > 0; --i)
+                    list.append(message());
+                m_model.assign(list);
+                return QStringLiteral("assign");
+            }
         }
     }
 

@@ -59,8 +59,8 @@ void billing(State &demo)
             const QString number = invoice.value("invoice_number").toString();
             invoice.insert("invoice_date",
                            QDate(today.year(), today.month(), 1).addMonths(-monthsAgo).toString(Qt::ISODate));
-            invoice.insert("pdf_url", demo.url(QStringLiteral("/media/invoices/") +
-                                               QString(number).replace(u'/', u'-') + ".pdf"));
+            invoice.insert("pdf_url",
+                           demo.url(QStringLiteral("/media/invoices/") + QString(number).replace(u'/', u'-') + ".pdf"));
             rows.append(invoice);
         }
         return json(rows);
