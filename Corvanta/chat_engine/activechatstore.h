@@ -267,6 +267,7 @@ private:
                              const std::optional<QString> &documentType, const std::optional<qint64> &partyCount);
     void handleDocumentError(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
                              const std::optional<QString> &message);
+    void endTurnElsewhere(const TransformedEvent &event);
     std::optional<qsizetype> chipWithID(const QString &chipID) const;
     void logMissingTurn(const QString &kind) const;
 

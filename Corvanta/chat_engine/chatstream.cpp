@@ -12,8 +12,10 @@ void ActiveChatStore::handle(const TransformedEvent &event)
 {
     // Only the open conversation's events apply; an event without a session id
     // always does.
-    if (event.sessionID && (!m_sessionID || *m_sessionID != *event.sessionID))
+    if (event.sessionID && (!m_sessionID || *m_sessionID != *event.sessionID)) {
+        endTurnElsewhere(event);
         return;
+    }
 
     const std::optional<QString> &turnID = event.turnID;
     std::visit(
@@ -48,6 +50,17 @@ void ActiveChatStore::handle(const TransformedEvent &event)
             [](const auto &) {},
         },
         event.kind);
+}
+
+// A turn of a conversation that is not open ends with its start time, or the
+// conversation's next turn would be timed from this one's start.
+void ActiveChatStore::endTurnElsewhere(const TransformedEvent &event)
+{
+    const bool ends = std::holds_alternative<varo::UserWorkflowComplete>(event.kind) ||
+                      std::holds_alternative<varo::WorkflowFailed>(event.kind) ||
+                      std::holds_alternative<varo::ErrorEvent>(event.kind);
+    if (ends && event.sessionID)
+        m_workflowStartTimes.remove(*event.sessionID);
 }
 
 void ActiveChatStore::logMissingTurn(const QString &kind) const

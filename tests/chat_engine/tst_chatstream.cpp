@@ -34,6 +34,8 @@ private Q_SLOTS:
     void emptyErrorTextFallsBack_data();
     void emptyErrorTextFallsBack();
     void errorForgetsTheTurnStart();
+    void turnEndedElsewhereIsNotTimedAgain_data();
+    void turnEndedElsewhereIsNotTimedAgain();
     void sessionFilter_data();
     void sessionFilter();
     void missingTurnIdIsDropped();
@@ -326,6 +328,41 @@ void ChatStreamTest::errorForgetsTheTurnStart()
     f.feed("user_workflow_complete", {}, "turn-2", kSession);
     QTest::qWait(20);
     QVERIFY(f.log.isEmpty());
+}
+
+void ChatStreamTest::turnEndedElsewhereIsNotTimedAgain_data()
+{
+    QTest::addColumn<QString>("ending");  // the event that ends the first turn
+    QTest::newRow("completed") << "user_workflow_complete";
+    QTest::newRow("failed") << "workflow_failed";
+    QTest::newRow("error") << "error";
+}
+
+// A turn that ends while another conversation is open ends its start time too;
+// the next turn of its conversation is timed from its own start.
+void ChatStreamTest::turnEndedElsewhereIsNotTimedAgain()
+{
+    QFETCH(QString, ending);
+    Fixture f;
+    f.store->setSessionID(kSession);
+    f.feed("user_workflow_start", {}, kTurn, kSession);
+
+    f.store->setSessionID(QStringLiteral("sess-other"));
+    f.advance(600);
+    f.feed(ending, {{"message", "Tool crashed"}}, kTurn, kSession);
+    QVERIFY(!internals(*f.store).workflowStartTimes().contains(kSession));
+    // What is shown still belongs to the open conversation alone.
+    QVERIFY(f.store->messages().isEmpty());
+    QVERIFY(!f.store->lastError());
+
+    f.store->setSessionID(kSession);
+    f.advance(60);
+    f.feed("user_workflow_start", {}, "turn-2", kSession);
+    f.feed("message", {{"content", "Short answer"}}, "turn-2", kSession);
+    f.advance(10);
+    f.feed("user_workflow_complete", {}, "turn-2", kSession);
+    QTest::qWait(20);
+    QVERIFY2(f.log.isEmpty(), qPrintable(f.log.join(u'\n')));
 }
 
 void ChatStreamTest::sessionFilter_data()
