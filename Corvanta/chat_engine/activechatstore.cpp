@@ -211,6 +211,16 @@ void ActiveChatStore::setLastErrorValue(const QVariant &value)
         setLastError(value.toString());
 }
 
+quint64 ActiveChatStore::signInEpoch() const
+{
+    return m_api ? m_api->signInEpoch() : 0;
+}
+
+bool ActiveChatStore::isCurrentEpoch(quint64 epoch) const
+{
+    return !m_api || m_api->isCurrentEpoch(epoch);
+}
+
 // --- Messages ----------------------------------------------------------------
 
 void ActiveChatStore::appendMessage(ChatMessage message)
@@ -289,6 +299,7 @@ QCoro::Task<> ActiveChatStore::send(QString text)
 
     const std::optional<QString> sentSession = m_sessionID;
     const quint64 generation = m_generation;
+    const quint64 epoch = signInEpoch();
     const ResearchRequest body{
         .message = text,
         .sessionId = sentSession,
@@ -304,7 +315,8 @@ QCoro::Task<> ActiveChatStore::send(QString text)
     } catch (const std::exception &error) {
         failure = localizedDescription(error);
     }
-    if (!self)
+    // After a sign-out nothing of this send stays: neither its error nor its text.
+    if (!self || !isCurrentEpoch(epoch))
         co_return;
     const bool sameConversation = generation == m_generation;
     if (!ack) {

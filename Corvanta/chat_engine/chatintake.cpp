@@ -58,10 +58,11 @@ QCoro::Task<> ActiveChatStore::stageFiles(QList<QUrl> fileURLs)
 {
     QPointer<ActiveChatStore> self(this);
     const quint64 generation = m_generation;
+    const quint64 epoch = signInEpoch();
     for (const QUrl &url : fileURLs) {
         // A run belongs to the conversation it was started in: after "New Chat" or
         // opening another conversation the rest of it is not uploaded.
-        if (!self || generation != m_generation)
+        if (!self || !isCurrentEpoch(epoch) || generation != m_generation)
             co_return;
         const QString filename = url.fileName();
         const QString chipID = newUuidText();
@@ -76,7 +77,7 @@ QCoro::Task<> ActiveChatStore::stageFiles(QList<QUrl> fileURLs)
         } catch (const std::exception &error) {
             failure = localizedDescription(error);
         }
-        if (!self)
+        if (!self || !isCurrentEpoch(epoch))
             co_return;
 
         const auto chip = chipWithID(chipID);  // it may have been removed meanwhile

@@ -144,11 +144,14 @@ QCoro::Task<> ActiveChatStore::runLongTurnCompletion(QString sessionID, QString 
                                                      std::optional<QString> summaryTurn)
 {
     QPointer<ActiveChatStore> self(this);
+    const quint64 epoch = signInEpoch();
     // A copy, so that the call outlives the store if it must.
     const ResearchCompleteNotifier notify = m_notifyResearchComplete;
     if (notify && settingIsOn(QStringLiteral("notifications.researchComplete")))
         co_await notify(sessionID, summary);
-    if (!self || !settingIsOn(QStringLiteral("voice.autoSummarize")) || summary.trimmed().isEmpty())
+    // The answer is not read aloud once its user has signed out.
+    if (!self || !isCurrentEpoch(epoch) || !settingIsOn(QStringLiteral("voice.autoSummarize")) ||
+        summary.trimmed().isEmpty())
         co_return;
     if (m_speak)
         m_speak(summary, summaryTurn, summaryTurn, QStringLiteral("en-IN"));

@@ -72,6 +72,13 @@ struct Fixture {
 
     void advance(double seconds) { clock = clock.addMSecs(qint64(seconds * 1000)); }
 
+    // What sign-out does to the chat store (AppState::resetUserData).
+    void signOut()
+    {
+        api->advanceSignInEpoch();
+        store->startNewChat();
+    }
+
     // One raw event of the stream, as the bus hands it to the transformer.
     void feed(const QString &type, const QJsonObject &data = {}, const std::optional<QString> &turnID = {},
               const std::optional<QString> &sessionID = {})
