@@ -7,13 +7,17 @@
 // notification and a spoken summary. Everything runs on the main thread.
 //
 // Change notification: assigning a property compares first and notifies only on
-// a real change; in-place edits (a message changed, a map entry added or
-// removed) always notify. The messages and the intake chips are list models:
-// an edit of one message emits dataChanged for that one row.
+// a real change; in-place edits of a list always notify. The messages and the
+// intake chips are list models: an edit of one message emits dataChanged for
+// that one row. MessageIndex keeps the place of each turn's message in step
+// with the list, so no event scans the conversation.
 //
 // Streamed text (answer and thinking deltas, delegated-run thinking, intake
 // reasoning) is buffered and committed by one flush at most every 16 ms
 // (StreamBuffer).
+//
+// Every asynchronous continuation checks the sign-in epoch after its await and
+// writes nothing once the user has signed out.
 //
 // Its properties are what the views read. What it keeps for its own work (the
 // start times of running turns, the parents of delegated runs and verifications,
