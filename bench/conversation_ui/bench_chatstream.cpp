@@ -12,6 +12,7 @@
 // much of the answer is already there.
 
 #include "activechatstore.h"
+#include "chatstoreinternals.h"
 #include "conversationui.h"
 #include "eventtransformer.h"
 
@@ -124,7 +125,7 @@ struct Screen {
                                     .sessionID = kSession,
                                     .turnID = kTurn,
                                     .data = QJsonObject{{"content", delta}, {"delta", true}}});
-        store.flushPendingAssistant();
+        internals(store).flushPendingAssistant();
         frame();
     }
 
