@@ -90,38 +90,23 @@ QList<ValueListModel<IntakeChip>::Role> intakeChipRoles()
     };
 }
 
-template <class Map>
-QVariantMap stringMap(const Map &map)
-{
-    QVariantMap out;
-    for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if constexpr (std::is_integral_v<typename Map::key_type>)
-            out.insert(QString::number(it.key()), QVariant::fromValue(it.value()));
-        else
-            out.insert(it.key(), QVariant::fromValue(it.value()));
-    }
-    return out;
-}
-
 }  // namespace
 
 ActiveChatStore::ActiveChatStore(APIClient *api, EventTransformer *transformer, QObject *parent)
-    : QObject(parent), m_api(api), m_messages(messageRoles(), this), m_intakeChips(intakeChipRoles(), this)
+    : QObject(parent),
+      m_api(api),
+      m_messages(messageRoles(), this),
+      m_intakeChips(intakeChipRoles(), this),
+      m_buffer([this] {
+          flushPendingThinking();
+          flushPendingAssistant();
+          flushPendingIntakeReasoning();
+          flushPendingDelegateThinking();
+      })
 {
     m_playSound = [this] { m_defaultSound.play(); };
     m_messages.onChange = [this] { onMessagesChanged(); };
     m_intakeChips.onChange = [this] { Q_EMIT intakeChipsChanged(); };
-
-    m_flushTimer.setSingleShot(true);
-    m_flushTimer.setTimerType(Qt::PreciseTimer);
-    m_flushTimer.setInterval(flushIntervalMs);
-    connect(&m_flushTimer, &QTimer::timeout, this, [this] {
-        setFlushScheduled(false);
-        flushPendingThinking();
-        flushPendingAssistant();
-        flushPendingIntakeReasoning();
-        flushPendingDelegateThinking();
-    });
 
     if (transformer) {
         // The transformer keeps the handler for its whole life; the handler does
@@ -207,68 +192,6 @@ void ActiveChatStore::setIntakeChips(QList<IntakeChip> chips)
     m_intakeChips.assign(std::move(chips));
 }
 
-void ActiveChatStore::setPendingThinking(const QString &text)
-{
-    if (m_pendingThinking == text)
-        return;
-    m_pendingThinking = text;
-    Q_EMIT pendingThinkingChanged();
-}
-
-void ActiveChatStore::setPendingThinkingTurnID(const std::optional<QString> &turnID)
-{
-    if (m_pendingThinkingTurnID == turnID)
-        return;
-    m_pendingThinkingTurnID = turnID;
-    Q_EMIT pendingThinkingTurnIDChanged();
-}
-
-void ActiveChatStore::setPendingAssistant(const QString &text)
-{
-    if (m_pendingAssistant == text)
-        return;
-    m_pendingAssistant = text;
-    Q_EMIT pendingAssistantChanged();
-}
-
-void ActiveChatStore::setPendingAssistantTurnID(const std::optional<QString> &turnID)
-{
-    if (m_pendingAssistantTurnID == turnID)
-        return;
-    m_pendingAssistantTurnID = turnID;
-    Q_EMIT pendingAssistantTurnIDChanged();
-}
-
-void ActiveChatStore::setFlushScheduled(bool value)
-{
-    if (m_flushScheduled == value)
-        return;
-    m_flushScheduled = value;
-    Q_EMIT flushScheduledChanged();
-}
-
-void ActiveChatStore::setLastErrorTurnID(const std::optional<QString> &turnID)
-{
-    if (m_lastErrorTurnID == turnID)
-        return;
-    m_lastErrorTurnID = turnID;
-    Q_EMIT lastErrorTurnIDChanged();
-}
-
-void ActiveChatStore::setWorkflowStartTime(const QString &sessionID, const QDateTime &at)
-{
-    m_workflowStartTimes.insert(sessionID, at);
-    Q_EMIT workflowStartTimesChanged();
-}
-
-bool ActiveChatStore::removeWorkflowStartTime(const QString &sessionID)
-{
-    if (!m_workflowStartTimes.remove(sessionID))
-        return false;
-    Q_EMIT workflowStartTimesChanged();
-    return true;
-}
-
 QVariant ActiveChatStore::sessionIDValue() const
 {
     return optionalValue(m_sessionID);
@@ -288,44 +211,14 @@ void ActiveChatStore::setLastErrorValue(const QVariant &value)
         setLastError(value.toString());
 }
 
-QVariantMap ActiveChatStore::workflowStartTimesValue() const
+quint64 ActiveChatStore::signInEpoch() const
 {
-    return stringMap(m_workflowStartTimes);
+    return m_api ? m_api->signInEpoch() : 0;
 }
 
-QVariantMap ActiveChatStore::verificationParentsValue() const
+bool ActiveChatStore::isCurrentEpoch(quint64 epoch) const
 {
-    return stringMap(m_verificationParents);
-}
-
-QVariantMap ActiveChatStore::delegateParentsValue() const
-{
-    return stringMap(m_delegateParents);
-}
-
-QVariantMap ActiveChatStore::pendingDelegateThinkingValue() const
-{
-    return stringMap(m_pendingDelegateThinking);
-}
-
-QVariant ActiveChatStore::pendingThinkingTurnIDValue() const
-{
-    return optionalValue(m_pendingThinkingTurnID);
-}
-
-QVariant ActiveChatStore::pendingAssistantTurnIDValue() const
-{
-    return optionalValue(m_pendingAssistantTurnID);
-}
-
-QVariantMap ActiveChatStore::pendingIntakeReasoningValue() const
-{
-    return stringMap(m_pendingIntakeReasoning);
-}
-
-QVariant ActiveChatStore::lastErrorTurnIDValue() const
-{
-    return optionalValue(m_lastErrorTurnID);
+    return !m_api || m_api->isCurrentEpoch(epoch);
 }
 
 // --- Messages ----------------------------------------------------------------
@@ -343,17 +236,7 @@ void ActiveChatStore::onMessagesChanged()
 
 void ActiveChatStore::updateWorkingState()
 {
-    bool running = false;
-    for (const ChatMessage &message : m_messages.values()) {
-        for (const DelegateRun &run : message.delegateRuns) {
-            if (run.status == ToolStatus::running) {
-                running = true;
-                break;
-            }
-        }
-        if (running)
-            break;
-    }
+    const bool running = m_index.hasRunningDelegates();
     if (running != m_hasRunningDelegates) {
         m_hasRunningDelegates = running;
         Q_EMIT hasRunningDelegatesChanged();
@@ -377,26 +260,8 @@ void ActiveChatStore::resetConversationState()
     setIsBusy(false);
     setPendingBackgroundResearch(false);
     setDelegateResolving(false);
-    if (!m_verificationParents.isEmpty()) {
-        m_verificationParents.clear();
-        Q_EMIT verificationParentsChanged();
-    }
-    if (!m_delegateParents.isEmpty()) {
-        m_delegateParents.clear();
-        Q_EMIT delegateParentsChanged();
-    }
-    if (!m_pendingDelegateThinking.isEmpty()) {
-        m_pendingDelegateThinking.clear();
-        Q_EMIT pendingDelegateThinkingChanged();
-    }
-    setPendingThinking({});
-    setPendingThinkingTurnID(std::nullopt);
-    setPendingAssistant({});
-    setPendingAssistantTurnID(std::nullopt);
-    if (!m_pendingIntakeReasoning.isEmpty()) {
-        m_pendingIntakeReasoning.clear();
-        Q_EMIT pendingIntakeReasoningChanged();
-    }
+    m_runs.clear();
+    m_buffer.clear();
 }
 
 void ActiveChatStore::startNewChat()
@@ -434,6 +299,7 @@ QCoro::Task<> ActiveChatStore::send(QString text)
 
     const std::optional<QString> sentSession = m_sessionID;
     const quint64 generation = m_generation;
+    const quint64 epoch = signInEpoch();
     const ResearchRequest body{
         .message = text,
         .sessionId = sentSession,
@@ -449,7 +315,8 @@ QCoro::Task<> ActiveChatStore::send(QString text)
     } catch (const std::exception &error) {
         failure = localizedDescription(error);
     }
-    if (!self)
+    // After a sign-out nothing of this send stays: neither its error nor its text.
+    if (!self || !isCurrentEpoch(epoch))
         co_return;
     const bool sameConversation = generation == m_generation;
     if (!ack) {
@@ -469,7 +336,7 @@ QCoro::Task<> ActiveChatStore::send(QString text)
             setSessionID(ack->sessionId);
         }
         if (!m_workflowStartTimes.contains(*m_sessionID)) {
-            setWorkflowStartTime(*m_sessionID, startedAt);
+            m_workflowStartTimes.insert(*m_sessionID, startedAt);
             pruneWorkflowStartTimes();
         }
         co_return;
@@ -485,7 +352,7 @@ QCoro::Task<> ActiveChatStore::send(QString text)
         co_return;
     }
     if (!m_workflowStartTimes.contains(*turnSession)) {
-        setWorkflowStartTime(*turnSession, startedAt);
+        m_workflowStartTimes.insert(*turnSession, startedAt);
         pruneWorkflowStartTimes();
     }
 }
@@ -502,15 +369,11 @@ void ActiveChatStore::failSend(const QString &text, const QString &error, bool s
 
 void ActiveChatStore::pruneWorkflowStartTimes()
 {
-    bool removed = false;
     while (m_workflowStartTimes.size() > maxWorkflowStartTimes) {
         auto earliest = m_workflowStartTimes.begin();
         for (auto it = m_workflowStartTimes.begin(); it != m_workflowStartTimes.end(); ++it)
             if (it.value() < earliest.value())
                 earliest = it;
         m_workflowStartTimes.erase(earliest);
-        removed = true;
     }
-    if (removed)
-        Q_EMIT workflowStartTimesChanged();
 }

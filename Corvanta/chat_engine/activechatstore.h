@@ -7,12 +7,22 @@
 // notification and a spoken summary. Everything runs on the main thread.
 //
 // Change notification: assigning a property compares first and notifies only on
-// a real change; in-place edits (a message changed, a map entry added or
-// removed) always notify. The messages and the intake chips are list models:
-// an edit of one message emits dataChanged for that one row.
+// a real change; in-place edits of a list always notify. The messages and the
+// intake chips are list models: an edit of one message emits dataChanged for
+// that one row. MessageIndex keeps the place of each turn's message in step
+// with the list, so no event scans the conversation.
 //
 // Streamed text (answer and thinking deltas, delegated-run thinking, intake
-// reasoning) is buffered and committed by one flush at most every 16 ms.
+// reasoning) is buffered and committed by one flush at most every 16 ms
+// (StreamBuffer).
+//
+// Every asynchronous continuation checks the sign-in epoch after its await and
+// writes nothing once the user has signed out.
+//
+// Its properties are what the views read. What it keeps for its own work (the
+// start times of running turns, the parents of delegated runs and verifications,
+// the streamed-text buffers, the turn of the last error) is private; tests and
+// benchmarks read it through ActiveChatStoreInternals (chatstoreinternals.h).
 //
 // AppState hands in what the store must not include itself: the research
 // notification and the read-aloud call (see the callbacks below).
@@ -20,6 +30,9 @@
 #include "agenttype.h"
 #include "chatmessage.h"
 #include "completionsound.h"
+#include "messageindex.h"
+#include "runindex.h"
+#include "streambuffer.h"
 #include "valuelistmodel.h"
 #include "varoevent.h"
 #include "wiretypes.h"
@@ -30,7 +43,6 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
@@ -60,24 +72,12 @@ class ActiveChatStore : public QObject {
     Q_PROPERTY(bool verifierEnabled READ verifierEnabled WRITE setVerifierEnabled NOTIFY verifierEnabledChanged)
     Q_PROPERTY(QAbstractListModel *intakeChips READ intakeChipModel CONSTANT)
     Q_PROPERTY(QUuid subscription READ subscription NOTIFY subscriptionChanged)
-    Q_PROPERTY(QVariantMap workflowStartTimes READ workflowStartTimesValue NOTIFY workflowStartTimesChanged)
-    Q_PROPERTY(QVariantMap verificationParents READ verificationParentsValue NOTIFY verificationParentsChanged)
-    Q_PROPERTY(QVariantMap delegateParents READ delegateParentsValue NOTIFY delegateParentsChanged)
-    Q_PROPERTY(
-        QVariantMap pendingDelegateThinking READ pendingDelegateThinkingValue NOTIFY pendingDelegateThinkingChanged)
-    Q_PROPERTY(QString pendingThinking READ pendingThinking NOTIFY pendingThinkingChanged)
-    Q_PROPERTY(QVariant pendingThinkingTurnID READ pendingThinkingTurnIDValue NOTIFY pendingThinkingTurnIDChanged)
-    Q_PROPERTY(QString pendingAssistant READ pendingAssistant NOTIFY pendingAssistantChanged)
-    Q_PROPERTY(QVariant pendingAssistantTurnID READ pendingAssistantTurnIDValue NOTIFY pendingAssistantTurnIDChanged)
-    Q_PROPERTY(bool flushScheduled READ flushScheduled NOTIFY flushScheduledChanged)
-    Q_PROPERTY(QVariantMap pendingIntakeReasoning READ pendingIntakeReasoningValue NOTIFY pendingIntakeReasoningChanged)
-    Q_PROPERTY(QVariant lastErrorTurnID READ lastErrorTurnIDValue NOTIFY lastErrorTurnIDChanged)
     Q_PROPERTY(bool hasRunningDelegates READ hasRunningDelegates NOTIFY hasRunningDelegatesChanged)
     Q_PROPERTY(bool isWorking READ isWorking NOTIFY isWorkingChanged)
 
 public:
     static constexpr double longTurnThresholdSeconds = 120.0;
-    static constexpr int flushIntervalMs = 16;
+    static constexpr int flushIntervalMs = StreamBuffer::flushIntervalMs;
     static constexpr qsizetype maxWorkflowStartTimes = 8;
     static constexpr qsizetype thinkingCharacterLimit = 4000;  // delegated-run thinking and intake reasoning
     static inline const QString defaultErrorText =
@@ -134,17 +134,6 @@ public:
     const QList<IntakeChip> &intakeChips() const { return m_intakeChips.values(); }
     void setIntakeChips(QList<IntakeChip> chips);
     const QUuid &subscription() const { return m_subscription; }
-    const QMap<QString, QDateTime> &workflowStartTimes() const { return m_workflowStartTimes; }
-    const QMap<QString, QString> &verificationParents() const { return m_verificationParents; }
-    const QMap<QString, QString> &delegateParents() const { return m_delegateParents; }
-    const QMap<QString, QString> &pendingDelegateThinking() const { return m_pendingDelegateThinking; }
-    const QString &pendingThinking() const { return m_pendingThinking; }
-    const std::optional<QString> &pendingThinkingTurnID() const { return m_pendingThinkingTurnID; }
-    const QString &pendingAssistant() const { return m_pendingAssistant; }
-    const std::optional<QString> &pendingAssistantTurnID() const { return m_pendingAssistantTurnID; }
-    bool flushScheduled() const { return m_flushScheduled; }
-    const QMap<qint64, QString> &pendingIntakeReasoning() const { return m_pendingIntakeReasoning; }
-    const std::optional<QString> &lastErrorTurnID() const { return m_lastErrorTurnID; }
 
     bool hasRunningDelegates() const { return m_hasRunningDelegates; }
     bool isWorking() const { return m_isWorking; }
@@ -165,9 +154,6 @@ public:
     QCoro::Task<> stageFiles(QList<QUrl> fileURLs);
     Q_INVOKABLE void stageFileURLs(const QList<QUrl> &fileURLs);
     Q_INVOKABLE void removeIntakeChip(const QString &id);
-    // The chip an intake event is about: by document id, else by file name.
-    std::optional<qsizetype> intakeChipIndex(const std::optional<qint64> &documentID,
-                                             const std::optional<QString> &filename) const;
 
     // --- Feedback and clarifying answers -----------------------------------------
     // Rates the answer of a turn ("up", "down"; the rating already set, or none, clears it).
@@ -185,26 +171,10 @@ public:
     // --- Stream events ---------------------------------------------------------
     void handle(const TransformedEvent &event);
 
-    // The message of a turn: the first message of that turn that is not the user's
-    // own; a new streaming assistant message when there is none.
-    qsizetype turnMessageIndex(const std::optional<QString> &turnID);
-    void scheduleFlush();
-    void flushPendingThinking();
-    void flushPendingAssistant();
-    void flushPendingDelegateThinking();
-    void flushPendingIntakeReasoning();
-    // The message that holds the delegated run of a scope.
-    std::optional<qsizetype> delegateMessageIndex(const QString &scopeID) const;
-    // The message of the turn a verification checks.
-    std::optional<qsizetype> verificationMessageIndex(const QString &verificationID) const;
-
-    // --- Workflow lifecycle ----------------------------------------------------
-    void completeBackgroundTools();
-    double turnDuration(const std::optional<QString> &sessionID);
+    // --- Long turns --------------------------------------------------------------
+    // Ends a turn of the open conversation that took `duration` seconds: from two
+    // minutes on, the sound, the notification and the spoken summary.
     void finishLongTurn(double duration);
-    void handleError(const QString &message);
-    void failDelegateRuns(const std::optional<QString> &parentTurnID);
-    void pruneWorkflowStartTimes();
 
 Q_SIGNALS:
     void sessionIDChanged();
@@ -217,22 +187,17 @@ Q_SIGNALS:
     void verifierEnabledChanged();
     void intakeChipsChanged();
     void subscriptionChanged();
-    void workflowStartTimesChanged();
-    void verificationParentsChanged();
-    void delegateParentsChanged();
-    void pendingDelegateThinkingChanged();
-    void pendingThinkingChanged();
-    void pendingThinkingTurnIDChanged();
-    void pendingAssistantChanged();
-    void pendingAssistantTurnIDChanged();
-    void flushScheduledChanged();
-    void pendingIntakeReasoningChanged();
-    void lastErrorTurnIDChanged();
     void hasRunningDelegatesChanged();
     void isWorkingChanged();
 
 private:
+    friend class ActiveChatStoreInternals;
+
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
+    // The sign-in epoch before an await, and whether it still holds after it: a
+    // continuation writes into the store only while the same user is signed in.
+    quint64 signInEpoch() const;
+    bool isCurrentEpoch(quint64 epoch) const;
     void resetConversationState();
     void failSend(const QString &text, const QString &error, bool sameConversation);
 
@@ -246,12 +211,43 @@ private:
     void onMessagesChanged();
     void updateWorkingState();
 
-    // Lookups.
-    std::optional<qsizetype> firstTurnMessage(const QString &turnID) const;
-    std::optional<qsizetype> lastTurnMessage(const QString &turnID) const;
-    std::optional<qsizetype> lastAssistantMessage() const;
+    // The chip an intake event is about: by document id, else by file name.
+    std::optional<qsizetype> intakeChipIndex(const std::optional<qint64> &documentID,
+                                             const std::optional<QString> &filename) const;
+
+    // Lookups, in constant time.
+    std::optional<qsizetype> firstTurnMessage(const QString &turnID) const { return m_index.firstOfTurn(turnID); }
+    std::optional<qsizetype> lastTurnMessage(const QString &turnID) const { return m_index.lastOfTurn(turnID); }
+    std::optional<qsizetype> lastAssistantMessage() const { return m_index.lastAnswer(); }
     static DelegateRun *findRun(ChatMessage &message, const QString &scopeID);
     static bool holdsRun(const ChatMessage &message, const QString &scopeID);
+
+    // The message of a turn: the first message of that turn that is not the user's
+    // own; a new streaming assistant message when there is none.
+    qsizetype turnMessageIndex(const std::optional<QString> &turnID);
+    std::optional<qsizetype> delegateMessageIndex(const QString &scopeID) const
+    {
+        return m_runs.delegateMessage(scopeID, m_index);
+    }
+    std::optional<qsizetype> verificationMessageIndex(const QString &verificationID) const
+    {
+        return m_runs.verificationMessage(verificationID, m_index);
+    }
+
+    // Streamed text: each flush commits what its buffer holds.
+    void scheduleFlush() { m_buffer.schedule(); }
+    void flushPendingThinking();
+    void flushPendingAssistant();
+    void flushPendingDelegateThinking();
+    void flushPendingIntakeReasoning();
+    void flushAll();
+
+    // The end of turns.
+    void completeBackgroundTools();
+    double turnDuration(const std::optional<QString> &sessionID);
+    void handleError(const QString &message);
+    void failDelegateRuns(const std::optional<QString> &parentTurnID);
+    void pruneWorkflowStartTimes();
 
     // The handlers of the stream events.
     void handleAssistantDelta(const QString &content, const std::optional<QString> &turnID);
@@ -282,38 +278,19 @@ private:
                              const std::optional<QString> &documentType, const std::optional<qint64> &partyCount);
     void handleDocumentError(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
                              const std::optional<QString> &message);
+    void endTurnElsewhere(const TransformedEvent &event);
     std::optional<qsizetype> chipWithID(const QString &chipID) const;
     void logMissingTurn(const QString &kind) const;
 
     QCoro::Task<> loadHistory(QString sessionID);
-    void flushAll();
 
     QCoro::Task<> runLongTurnCompletion(QString sessionID, QString summary, std::optional<QString> summaryTurn);
-
-    // Map edits: each insertion or removal notifies.
-    void setWorkflowStartTime(const QString &sessionID, const QDateTime &at);
-    bool removeWorkflowStartTime(const QString &sessionID);
-    void appendPending(QString &buffer, const QString &text, void (ActiveChatStore::*changed)());
-    void setPendingThinking(const QString &text);
-    void setPendingThinkingTurnID(const std::optional<QString> &turnID);
-    void setPendingAssistant(const QString &text);
-    void setPendingAssistantTurnID(const std::optional<QString> &turnID);
-    void setFlushScheduled(bool value);
-    void setLastErrorTurnID(const std::optional<QString> &turnID);
 
     // QML views of the optional and map properties.
     QVariant sessionIDValue() const;
     QVariant lastErrorValue() const;
     void setLastErrorValue(const QVariant &value);
     QString agentTypeText() const { return rawValue(agentType()); }
-    QVariantMap workflowStartTimesValue() const;
-    QVariantMap verificationParentsValue() const;
-    QVariantMap delegateParentsValue() const;
-    QVariantMap pendingDelegateThinkingValue() const;
-    QVariant pendingThinkingTurnIDValue() const;
-    QVariant pendingAssistantTurnIDValue() const;
-    QVariantMap pendingIntakeReasoningValue() const;
-    QVariant lastErrorTurnIDValue() const;
 
     APIClient *m_api;
     CompletionSoundPlayer m_playSound;
@@ -321,7 +298,6 @@ private:
     Speaker m_speak;
     Clock m_clock;
     CompletionSound m_defaultSound;
-    QTimer m_flushTimer;
     // Bumped when another conversation is opened or a new chat started: replies of
     // work started before (a send's acknowledgement, a history load, a staging run)
     // apply to the open conversation only when it is unchanged.
@@ -329,6 +305,7 @@ private:
 
     std::optional<QString> m_sessionID;
     ValueListModel<ChatMessage> m_messages;
+    MessageIndex m_index{m_messages};  // kept in step with m_messages
     bool m_isBusy = false;
     bool m_pendingBackgroundResearch = false;
     bool m_delegateResolving = false;
@@ -337,18 +314,12 @@ private:
     bool m_verifierEnabled = true;
     ValueListModel<IntakeChip> m_intakeChips;
     QUuid m_subscription;
-    QMap<QString, QDateTime> m_workflowStartTimes;
-    QMap<QString, QString> m_verificationParents;
-    QMap<QString, QString> m_delegateParents;
-    QMap<QString, QString> m_pendingDelegateThinking;
-    QString m_pendingThinking;
-    std::optional<QString> m_pendingThinkingTurnID;
-    QString m_pendingAssistant;
-    std::optional<QString> m_pendingAssistantTurnID;
-    bool m_flushScheduled = false;
-    QMap<qint64, QString> m_pendingIntakeReasoning;
-    std::optional<QString> m_lastErrorTurnID;
-
     bool m_hasRunningDelegates = false;
     bool m_isWorking = false;
+
+    // Conversation (session) id -> start of its running turn; at most 8.
+    QMap<QString, QDateTime> m_workflowStartTimes;
+    RunIndex m_runs;
+    StreamBuffer m_buffer;
+    std::optional<QString> m_lastErrorTurnID;  // the turn of the last failure event
 };

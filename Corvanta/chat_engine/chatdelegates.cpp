@@ -6,8 +6,7 @@
 
 void ActiveChatStore::handleDelegateStart(const QString &scopeID, const QString &parentTurnID, const QString &label)
 {
-    m_delegateParents.insert(scopeID, parentTurnID);
-    Q_EMIT delegateParentsChanged();
+    m_runs.addDelegate(scopeID, parentTurnID);
     editMessage(turnMessageIndex(parentTurnID), [&](ChatMessage &m) {
         if (DelegateRun *run = findRun(m, scopeID)) {
             run->status = ToolStatus::running;  // a restart keeps what the run already shows
@@ -33,14 +32,12 @@ void ActiveChatStore::handleDelegateComplete(const QString &scopeID)
 void ActiveChatStore::handleDelegateThinking(const QString &scopeID, const QString &text, bool isDelta)
 {
     if (isDelta) {
-        m_pendingDelegateThinking[scopeID] += text;
-        Q_EMIT pendingDelegateThinkingChanged();
+        m_buffer.delegateThinking[scopeID] += text;
         scheduleFlush();
         return;
     }
     // A whole text supersedes the deltas not yet applied.
-    if (m_pendingDelegateThinking.remove(scopeID))
-        Q_EMIT pendingDelegateThinkingChanged();
+    m_buffer.delegateThinking.remove(scopeID);
     const auto i = delegateMessageIndex(scopeID);
     if (!i || !holdsRun(m_messages.at(*i), scopeID))
         return;

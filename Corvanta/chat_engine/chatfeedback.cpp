@@ -23,6 +23,7 @@ QCoro::Task<> ActiveChatStore::rate(QString turnID, std::optional<QString> ratin
     editMessage(*i, [&](ChatMessage &m) { m.rating = next; });
 
     const FeedbackRequest body{.sessionId = *m_sessionID, .turnId = turnID, .rating = next};
+    const quint64 epoch = signInEpoch();
     QPointer<ActiveChatStore> self(this);
     bool sent = false;
     try {
@@ -31,7 +32,7 @@ QCoro::Task<> ActiveChatStore::rate(QString turnID, std::optional<QString> ratin
     } catch (const std::exception &) {
         // The rating quietly goes back to what it was.
     }
-    if (sent || !self)
+    if (sent || !self || !isCurrentEpoch(epoch))
         co_return;
     if (const auto again = firstTurnMessage(turnID))
         editMessage(*again, [&](ChatMessage &m) { m.rating = previous; });
@@ -95,6 +96,7 @@ QCoro::Task<> ActiveChatStore::submitClarifyingAnswers(QString turnID, QList<Cla
         .verifierEnabled = m_verifierEnabled,
     };
     const quint64 generation = m_generation;
+    const quint64 epoch = signInEpoch();
     QPointer<ActiveChatStore> self(this);
     QString failure;
     bool sent = false;
@@ -104,7 +106,7 @@ QCoro::Task<> ActiveChatStore::submitClarifyingAnswers(QString turnID, QList<Cla
     } catch (const std::exception &error) {
         failure = localizedDescription(error);
     }
-    if (sent || !self)
+    if (sent || !self || !isCurrentEpoch(epoch))
         co_return;
 
     // Undo the three local changes, each on the item found again.

@@ -211,6 +211,7 @@ QList<ChatMessage> messagesFromHistory(const QList<HistoryMessage> &rows, const 
 QCoro::Task<> ActiveChatStore::loadHistory(QString sessionID)
 {
     const quint64 generation = m_generation;
+    const quint64 epoch = signInEpoch();
     QPointer<ActiveChatStore> self(this);
     std::optional<HistoryResponse> reply;
     QString failure;
@@ -222,7 +223,7 @@ QCoro::Task<> ActiveChatStore::loadHistory(QString sessionID)
         failure = localizedDescription(error);
     }
     // A reply for a conversation that is no longer open changes nothing.
-    if (!self || generation != m_generation || m_sessionID != sessionID)
+    if (!self || !isCurrentEpoch(epoch) || generation != m_generation || m_sessionID != sessionID)
         co_return;
     if (!reply) {
         setLastError(failure);

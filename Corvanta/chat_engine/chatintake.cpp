@@ -58,10 +58,11 @@ QCoro::Task<> ActiveChatStore::stageFiles(QList<QUrl> fileURLs)
 {
     QPointer<ActiveChatStore> self(this);
     const quint64 generation = m_generation;
+    const quint64 epoch = signInEpoch();
     for (const QUrl &url : fileURLs) {
         // A run belongs to the conversation it was started in: after "New Chat" or
         // opening another conversation the rest of it is not uploaded.
-        if (!self || generation != m_generation)
+        if (!self || !isCurrentEpoch(epoch) || generation != m_generation)
             co_return;
         const QString filename = url.fileName();
         const QString chipID = newUuidText();
@@ -76,7 +77,7 @@ QCoro::Task<> ActiveChatStore::stageFiles(QList<QUrl> fileURLs)
         } catch (const std::exception &error) {
             failure = localizedDescription(error);
         }
-        if (!self)
+        if (!self || !isCurrentEpoch(epoch))
             co_return;
 
         const auto chip = chipWithID(chipID);  // it may have been removed meanwhile
@@ -114,22 +115,19 @@ void ActiveChatStore::removeIntakeChip(const QString &id)
     const auto chip = chipWithID(id);
     if (!chip)
         return;
-    if (const auto documentID = m_intakeChips.at(*chip).documentID;
-        documentID && m_pendingIntakeReasoning.remove(*documentID))
-        Q_EMIT pendingIntakeReasoningChanged();
+    if (const auto documentID = m_intakeChips.at(*chip).documentID)
+        m_buffer.intakeReasoning.remove(*documentID);
     m_intakeChips.removeIf([&](const IntakeChip &c) { return c.id == id; });
 }
 
 void ActiveChatStore::handleIntakeThinking(qint64 documentID, const QString &text, bool isDelta)
 {
     if (isDelta) {
-        m_pendingIntakeReasoning[documentID] += text;
-        Q_EMIT pendingIntakeReasoningChanged();
+        m_buffer.intakeReasoning[documentID] += text;
         scheduleFlush();
         return;
     }
-    if (m_pendingIntakeReasoning.remove(documentID))
-        Q_EMIT pendingIntakeReasoningChanged();
+    m_buffer.intakeReasoning.remove(documentID);
     const auto chip = intakeChipIndex(documentID, std::nullopt);
     if (!chip) {
         qCCritical(lcIntake, "intake thinking (block): no chip for doc=%lld", qlonglong(documentID));

@@ -12,8 +12,10 @@ void ActiveChatStore::handle(const TransformedEvent &event)
 {
     // Only the open conversation's events apply; an event without a session id
     // always does.
-    if (event.sessionID && (!m_sessionID || *m_sessionID != *event.sessionID))
+    if (event.sessionID && (!m_sessionID || *m_sessionID != *event.sessionID)) {
+        endTurnElsewhere(event);
         return;
+    }
 
     const std::optional<QString> &turnID = event.turnID;
     std::visit(
@@ -50,6 +52,17 @@ void ActiveChatStore::handle(const TransformedEvent &event)
         event.kind);
 }
 
+// A turn of a conversation that is not open ends with its start time, or the
+// conversation's next turn would be timed from this one's start.
+void ActiveChatStore::endTurnElsewhere(const TransformedEvent &event)
+{
+    const bool ends = std::holds_alternative<varo::UserWorkflowComplete>(event.kind) ||
+                      std::holds_alternative<varo::WorkflowFailed>(event.kind) ||
+                      std::holds_alternative<varo::ErrorEvent>(event.kind);
+    if (ends && event.sessionID)
+        m_workflowStartTimes.remove(*event.sessionID);
+}
+
 void ActiveChatStore::logMissingTurn(const QString &kind) const
 {
     qCCritical(lcChat, "Dropped chat-stream event with nil turn_id: %s", qUtf8Printable(kind));
@@ -60,33 +73,6 @@ void ActiveChatStore::logMissingTurn(const QString &kind) const
 // A message of a turn is never the user's own: messages loaded from history carry
 // their turn id on the user's row too, and the turn's answer, thinking, tools,
 // rating and questions belong to the assistant's message.
-
-std::optional<qsizetype> ActiveChatStore::firstTurnMessage(const QString &turnID) const
-{
-    const QList<ChatMessage> &list = m_messages.values();
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list[i].turnID == turnID && list[i].role != MessageRole::user)
-            return i;
-    return std::nullopt;
-}
-
-std::optional<qsizetype> ActiveChatStore::lastTurnMessage(const QString &turnID) const
-{
-    const QList<ChatMessage> &list = m_messages.values();
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (list[i].turnID == turnID && list[i].role != MessageRole::user)
-            return i;
-    return std::nullopt;
-}
-
-std::optional<qsizetype> ActiveChatStore::lastAssistantMessage() const
-{
-    const QList<ChatMessage> &list = m_messages.values();
-    for (qsizetype i = list.size() - 1; i >= 0; --i)
-        if (list[i].role == MessageRole::assistant)
-            return i;
-    return std::nullopt;
-}
 
 qsizetype ActiveChatStore::turnMessageIndex(const std::optional<QString> &turnID)
 {
@@ -113,11 +99,11 @@ void ActiveChatStore::handleAssistantDelta(const QString &content, const std::op
         logMissingTurn(QStringLiteral("assistant delta"));
         return;
     }
-    if (m_pendingAssistantTurnID != turnID) {
+    if (m_buffer.answer.turnID != turnID) {
         flushPendingAssistant();  // the previous turn's text lands on its own message first
-        setPendingAssistantTurnID(turnID);
+        m_buffer.answer.turnID = turnID;
     }
-    appendPending(m_pendingAssistant, content, &ActiveChatStore::pendingAssistantChanged);
+    m_buffer.answer.text += content;  // in place: the buffer is never copied
     scheduleFlush();
 }
 
@@ -142,18 +128,18 @@ void ActiveChatStore::handleThinking(const QString &text, bool isDelta, const st
         logMissingTurn(QStringLiteral("thinking"));
         return;
     }
-    if (m_pendingThinkingTurnID != turnID) {
+    if (m_buffer.thinking.turnID != turnID) {
         flushPendingThinking();
-        setPendingThinkingTurnID(turnID);
+        m_buffer.thinking.turnID = turnID;
     }
     if (isDelta) {
-        appendPending(m_pendingThinking, text, &ActiveChatStore::pendingThinkingChanged);
+        m_buffer.thinking.text += text;
         scheduleFlush();
         return;
     }
     // A whole thinking text replaces the turn's thinking; deltas not yet committed
     // are superseded by it.
-    setPendingThinking({});
+    m_buffer.thinking.text.clear();
     editMessage(turnMessageIndex(turnID),
                 [&](ChatMessage &m) { m.thinking = text.isEmpty() ? QStringList() : QStringList{text}; });
 }
@@ -233,30 +219,12 @@ void ActiveChatStore::handleClarifyingQuestions(const ClarifyingQuestionsBundle 
 
 // --- Coalescing ---------------------------------------------------------------------
 
-// Appends in place: the buffers grow by every delta, so they are never copied.
-void ActiveChatStore::appendPending(QString &buffer, const QString &text, void (ActiveChatStore::*changed)())
-{
-    if (text.isEmpty())
-        return;
-    buffer += text;
-    Q_EMIT(this->*changed)();
-}
-
-void ActiveChatStore::scheduleFlush()
-{
-    if (m_flushScheduled)
-        return;
-    setFlushScheduled(true);
-    m_flushTimer.start();
-}
-
 void ActiveChatStore::flushPendingAssistant()
 {
-    if (m_pendingAssistant.isEmpty())
+    if (m_buffer.answer.text.isEmpty())
         return;
-    const QString text = m_pendingAssistant;
-    setPendingAssistant({});
-    editMessage(turnMessageIndex(m_pendingAssistantTurnID), [&](ChatMessage &m) {
+    const QString text = std::exchange(m_buffer.answer.text, {});
+    editMessage(turnMessageIndex(m_buffer.answer.turnID), [&](ChatMessage &m) {
         m.content += text;
         m.isStreaming = true;
         m.liveProgress.reset();  // the progress line gives way to the answer
@@ -265,11 +233,10 @@ void ActiveChatStore::flushPendingAssistant()
 
 void ActiveChatStore::flushPendingThinking()
 {
-    if (m_pendingThinking.isEmpty())
+    if (m_buffer.thinking.text.isEmpty())
         return;
-    const QString text = m_pendingThinking;
-    setPendingThinking({});
-    editMessage(turnMessageIndex(m_pendingThinkingTurnID), [&](ChatMessage &m) {
+    const QString text = std::exchange(m_buffer.thinking.text, {});
+    editMessage(turnMessageIndex(m_buffer.thinking.turnID), [&](ChatMessage &m) {
         if (m.thinking.isEmpty())
             m.thinking.append(text);
         else
@@ -284,21 +251,6 @@ void ActiveChatStore::flushAll()
 }
 
 // --- Delegated-run thinking and intake reasoning --------------------------------------
-
-std::optional<qsizetype> ActiveChatStore::delegateMessageIndex(const QString &scopeID) const
-{
-    const auto parent = m_delegateParents.constFind(scopeID);
-    if (parent != m_delegateParents.cend()) {
-        if (const auto found = firstTurnMessage(parent.value()))
-            return found;
-    }
-    const QList<ChatMessage> &list = m_messages.values();
-    for (qsizetype i = 0; i < list.size(); ++i)
-        for (const DelegateRun &run : list[i].delegateRuns)
-            if (run.id == scopeID)
-                return i;
-    return std::nullopt;
-}
 
 DelegateRun *ActiveChatStore::findRun(ChatMessage &message, const QString &scopeID)
 {
@@ -316,10 +268,9 @@ bool ActiveChatStore::holdsRun(const ChatMessage &message, const QString &scopeI
 
 void ActiveChatStore::flushPendingDelegateThinking()
 {
-    if (m_pendingDelegateThinking.isEmpty())
+    if (m_buffer.delegateThinking.isEmpty())
         return;
-    const QMap<QString, QString> pending = std::exchange(m_pendingDelegateThinking, {});
-    Q_EMIT pendingDelegateThinkingChanged();
+    const QMap<QString, QString> pending = std::exchange(m_buffer.delegateThinking, {});
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
         const auto i = delegateMessageIndex(it.key());
         if (!i || !holdsRun(m_messages.at(*i), it.key()))
@@ -333,10 +284,9 @@ void ActiveChatStore::flushPendingDelegateThinking()
 
 void ActiveChatStore::flushPendingIntakeReasoning()
 {
-    if (m_pendingIntakeReasoning.isEmpty())
+    if (m_buffer.intakeReasoning.isEmpty())
         return;
-    const QMap<qint64, QString> pending = std::exchange(m_pendingIntakeReasoning, {});
-    Q_EMIT pendingIntakeReasoningChanged();
+    const QMap<qint64, QString> pending = std::exchange(m_buffer.intakeReasoning, {});
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
         const qint64 documentID = it.key();
         const QString &text = it.value();

@@ -8,27 +8,12 @@ const QString verifyingText = QStringLiteral("Verifying artifact\u2026");
 
 }  // namespace
 
-std::optional<qsizetype> ActiveChatStore::verificationMessageIndex(const QString &verificationID) const
-{
-    const auto parent = m_verificationParents.constFind(verificationID);
-    if (parent != m_verificationParents.cend()) {
-        if (const auto found = firstTurnMessage(parent.value()))
-            return found;
-    }
-    const QList<ChatMessage> &list = m_messages.values();
-    for (qsizetype i = 0; i < list.size(); ++i)
-        if (list[i].verification && list[i].verification->verificationId == verificationID)
-            return i;
-    return std::nullopt;
-}
-
 void ActiveChatStore::handleVerification(const VerificationEvent &event)
 {
     std::visit(
         Overloaded{
             [&](const verification::Started &e) {
-                m_verificationParents.insert(e.verificationID, e.parentTurnID);
-                Q_EMIT verificationParentsChanged();
+                m_runs.addVerification(e.verificationID, e.parentTurnID);
                 editMessage(turnMessageIndex(e.parentTurnID), [&](ChatMessage &m) {
                     m.verification = VerificationRun{
                         .verificationId = e.verificationID,

@@ -22,7 +22,7 @@ void ActiveChatStore::handleUserWorkflowStart(const std::optional<QString> &sess
     // A turn is timed from its earliest recorded start (the send may have recorded it).
     if (!sessionID || m_workflowStartTimes.contains(*sessionID))
         return;
-    setWorkflowStartTime(*sessionID, now());
+    m_workflowStartTimes.insert(*sessionID, now());
     pruneWorkflowStartTimes();
 }
 
@@ -46,8 +46,8 @@ void ActiveChatStore::handleUserWorkflowComplete(const std::optional<QString> &s
 void ActiveChatStore::handleWorkflowFailed(const QString &message, const TransformedEvent &event)
 {
     if (event.sessionID)
-        removeWorkflowStartTime(*event.sessionID);
-    setLastErrorTurnID(event.turnID);
+        m_workflowStartTimes.remove(*event.sessionID);
+    m_lastErrorTurnID = event.turnID;
     handleError(message);
 }
 
@@ -56,8 +56,8 @@ void ActiveChatStore::handleErrorEvent(const QString &message, const Transformed
     // An error ends the turn like a workflow failure: its start time goes too, or
     // the next turn of the conversation would be timed from this one's start.
     if (event.sessionID)
-        removeWorkflowStartTime(*event.sessionID);
-    setLastErrorTurnID(event.turnID);
+        m_workflowStartTimes.remove(*event.sessionID);
+    m_lastErrorTurnID = event.turnID;
     handleError(message);
 }
 
@@ -108,7 +108,7 @@ double ActiveChatStore::turnDuration(const std::optional<QString> &sessionID)
     if (it == m_workflowStartTimes.cend())
         return 0;
     const QDateTime start = it.value();
-    removeWorkflowStartTime(*sessionID);
+    m_workflowStartTimes.remove(*sessionID);
     return double(start.msecsTo(now())) / 1000.0;
 }
 
@@ -144,11 +144,14 @@ QCoro::Task<> ActiveChatStore::runLongTurnCompletion(QString sessionID, QString 
                                                      std::optional<QString> summaryTurn)
 {
     QPointer<ActiveChatStore> self(this);
+    const quint64 epoch = signInEpoch();
     // A copy, so that the call outlives the store if it must.
     const ResearchCompleteNotifier notify = m_notifyResearchComplete;
     if (notify && settingIsOn(QStringLiteral("notifications.researchComplete")))
         co_await notify(sessionID, summary);
-    if (!self || !settingIsOn(QStringLiteral("voice.autoSummarize")) || summary.trimmed().isEmpty())
+    // The answer is not read aloud once its user has signed out.
+    if (!self || !isCurrentEpoch(epoch) || !settingIsOn(QStringLiteral("voice.autoSummarize")) ||
+        summary.trimmed().isEmpty())
         co_return;
     if (m_speak)
         m_speak(summary, summaryTurn, summaryTurn, QStringLiteral("en-IN"));

@@ -15,6 +15,7 @@
 // text item showing the same markdown in the same window: within 5x.
 
 #include "activechatstore.h"
+#include "chatstoreinternals.h"
 #include "conversationui.h"
 #include "eventtransformer.h"
 
@@ -129,7 +130,7 @@ struct Screen {
                                     .sessionID = kSession,
                                     .turnID = kTurn,
                                     .data = QJsonObject{{"content", delta}, {"delta", true}}});
-        store.flushPendingAssistant();
+        internals(store).flushPendingAssistant();
         frame();
     }
 

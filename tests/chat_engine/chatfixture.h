@@ -7,6 +7,7 @@
 
 #include "activechatstore.h"
 #include "apiclient.h"
+#include "chatstoreinternals.h"
 #include "eventtransformer.h"
 #include "jsonsettings.h"
 #include "standinserver.h"
@@ -71,6 +72,13 @@ struct Fixture {
 
     void advance(double seconds) { clock = clock.addMSecs(qint64(seconds * 1000)); }
 
+    // What sign-out does to the chat store (AppState::resetUserData).
+    void signOut()
+    {
+        api->advanceSignInEpoch();
+        store->startNewChat();
+    }
+
     // One raw event of the stream, as the bus hands it to the transformer.
     void feed(const QString &type, const QJsonObject &data = {}, const std::optional<QString> &turnID = {},
               const std::optional<QString> &sessionID = {})
@@ -92,7 +100,7 @@ struct Fixture {
     // Lets a waiting flush run.
     bool settle()
     {
-        return QTest::qWaitFor([&] { return !store->flushScheduled(); }, 5000);
+        return QTest::qWaitFor([&] { return !internals(*store).flushScheduled(); }, 5000);
     }
 
     // Sends through the store and waits until the service has answered.

@@ -2,6 +2,7 @@
 // event stream; the real client, bus and transformer bring them to the store.
 #include "activechatstore.h"
 #include "apiclient.h"
+#include "chatstoreinternals.h"
 #include "demoservice.h"
 #include "endpoints.h"
 #include "eventbus.h"
@@ -93,7 +94,7 @@ void ChatEndToEndTest::turnWithEveryBlock()
     QVERIFY(store->sessionID());
     const QString session = *store->sessionID();
     QVERIFY(waitForEvent("mattersShouldRefresh", 0));  // the turn's last event
-    QVERIFY(QTest::qWaitFor([&] { return !store->flushScheduled(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !internals(*store).flushScheduled(); }, 5000));
 
     const QList<ChatMessage> messages = store->messages();
     QCOMPARE(messages.size(), 2);
@@ -201,7 +202,7 @@ void ChatEndToEndTest::turnWithEveryBlock()
     QVERIFY(!store->isBusy());
     QVERIFY(!store->isWorking());
     QVERIFY(!store->lastError());
-    QVERIFY(store->workflowStartTimes().isEmpty());
+    QVERIFY(internals(*store).workflowStartTimes().isEmpty());
     QVERIFY(longTurn.isEmpty());
 
     // The answer is rated, and the conversation reopens from the stored history.
@@ -240,7 +241,7 @@ void ChatEndToEndTest::stagedDocumentIsRead()
     QCoro::waitFor(store->stageFiles({QUrl::fromLocalFile(file.fileName())}));
     QVERIFY(store->sessionID());
     QVERIFY(waitForEvent("documentReady", 0));
-    QVERIFY(QTest::qWaitFor([&] { return !store->flushScheduled(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return !internals(*store).flushScheduled(); }, 5000));
     QCOMPARE(store->intakeChips().size(), 1);
     const IntakeChip chip = store->intakeChips()[0];
     QCOMPARE(chip.statusText(), QString::fromUtf8("Read · sale deed · 2 parties"));

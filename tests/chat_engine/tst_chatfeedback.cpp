@@ -190,7 +190,7 @@ void ChatFeedbackTest::submitAnswers()
                           {"verifier_enabled", false}}));
     QVERIFY(f.store->isBusy());  // until the stream ends the turn
     QCOMPARE(f.store->sessionID(), kSession);
-    QVERIFY(f.store->workflowStartTimes().isEmpty());
+    QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());
 }
 
 void ChatFeedbackTest::failedSubmissionRollsBack()

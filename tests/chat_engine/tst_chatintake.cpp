@@ -184,10 +184,10 @@ void ChatIntakeTest::chipLookup()
         IntakeChip{.id = "c3", .filename = "will.pdf", .status = IntakeChip::Status::ready},
         IntakeChip{.id = "c4", .filename = "will.pdf", .status = IntakeChip::Status::failed},
     });
-    QCOMPARE(f.store->intakeChipIndex(5, QString("will.pdf")), 0);  // the document id first
-    QCOMPARE(f.store->intakeChipIndex(9, QString("deed.pdf")), 1);  // a chip still on its way
-    QCOMPARE(f.store->intakeChipIndex(std::nullopt, QString("will.pdf")), 2);
-    QCOMPARE(f.store->intakeChipIndex(9, std::nullopt), std::nullopt);
+    QCOMPARE(internals(*f.store).intakeChipIndex(5, QString("will.pdf")), 0);  // the document id first
+    QCOMPARE(internals(*f.store).intakeChipIndex(9, QString("deed.pdf")), 1);  // a chip still on its way
+    QCOMPARE(internals(*f.store).intakeChipIndex(std::nullopt, QString("will.pdf")), 2);
+    QCOMPARE(internals(*f.store).intakeChipIndex(9, std::nullopt), std::nullopt);
 
     // Three names and two ids: the third chip moves on without an id.
     f.store->setIntakeChips({IntakeChip{.id = "a", .filename = "1.pdf"}, IntakeChip{.id = "b", .filename = "2.pdf"},
@@ -234,7 +234,7 @@ void ChatIntakeTest::reasoningBlocksAndPieces()
     // Pieces for a document without a chip are dropped at the flush.
     think("nobody", true, 77);
     QVERIFY(f.settle());
-    QVERIFY(f.store->pendingIntakeReasoning().isEmpty());
+    QVERIFY(internals(*f.store).buffer().intakeReasoning.isEmpty());
 }
 
 void ChatIntakeTest::removingAChipDropsItsReasoning()
@@ -245,7 +245,7 @@ void ChatIntakeTest::removingAChipDropsItsReasoning()
                              IntakeChip{.id = "b", .filename = "other.pdf"}});
     f.feed("thinking", {{"message", "pending"}, {"delta", true}}, "doc-intake-3", kSession);
     f.store->removeIntakeChip("a");
-    QVERIFY(f.store->pendingIntakeReasoning().isEmpty());
+    QVERIFY(internals(*f.store).buffer().intakeReasoning.isEmpty());
     QCOMPARE(f.store->intakeChips().size(), 1);
     f.store->removeIntakeChip("zz");
     QCOMPARE(f.store->intakeChips().size(), 1);

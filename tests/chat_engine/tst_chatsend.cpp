@@ -87,7 +87,7 @@ void ChatSendTest::newChatSendAdoptsTheSession()
 
     QCOMPARE(f.store->sessionID(), kSession);
     QVERIFY(!f.store->messages()[0].sessionID);  // the message keeps none
-    QCOMPARE(f.store->workflowStartTimes(), (QMap<QString, QDateTime>{{kSession, start}}));
+    QCOMPARE(internals(*f.store).workflowStartTimes(), (QMap<QString, QDateTime>{{kSession, start}}));
     QVERIFY(f.store->isBusy());  // the turn runs on the stream
     QVERIFY(!f.store->lastError());
 }
@@ -103,7 +103,7 @@ void ChatSendTest::sendInOpenConversationKeepsFirstStart()
     QCOMPARE(f.store->messages()[0].sessionID, kSession);
     f.advance(30);
     QVERIFY(f.send("second"));
-    QCOMPARE(f.store->workflowStartTimes().value(kSession), first);
+    QCOMPARE(internals(*f.store).workflowStartTimes().value(kSession), first);
 }
 
 void ChatSendTest::verifierSwitchIsSent()
@@ -135,7 +135,7 @@ void ChatSendTest::acknowledgementWithoutSession()
     QVERIFY(!f.store->isBusy());
     QCOMPARE(f.store->lastError(), ActiveChatStore::missingSessionText);
     QCOMPARE(f.store->pendingInput(), QString("question"));
-    QVERIFY(f.store->workflowStartTimes().isEmpty());
+    QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());
     QCOMPARE(f.store->messages().size(), 1);
 }
 
@@ -165,7 +165,7 @@ void ChatSendTest::failedSendRestoresText()
     QCOMPARE(f.store->pendingInput(), QString("Quash the FIR?"));
     QCOMPARE(f.store->messages().size(), 1);  // the message stays
     QCOMPARE(f.store->sessionID(), kSession);
-    QVERIFY(f.store->workflowStartTimes().isEmpty());
+    QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());
 }
 
 void ChatSendTest::lateAcknowledgementAfterNewChat()
@@ -180,7 +180,7 @@ void ChatSendTest::lateAcknowledgementAfterNewChat()
     QVERIFY(f.store->messages().isEmpty());
     QVERIFY(!f.store->isBusy());
     // The conversation the turn runs in is timed, for when it is opened again.
-    QCOMPARE(f.store->workflowStartTimes().value(kSession), start);
+    QCOMPARE(internals(*f.store).workflowStartTimes().value(kSession), start);
 }
 
 void ChatSendTest::lateAcknowledgementAfterOpeningAnother()
@@ -192,8 +192,8 @@ void ChatSendTest::lateAcknowledgementAfterOpeningAnother()
     f.store->openSession("sess-other");
     QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 10000));
     QCOMPARE(f.store->sessionID(), QString("sess-other"));
-    QVERIFY(!f.store->workflowStartTimes().contains("sess-other"));
-    QVERIFY(f.store->workflowStartTimes().contains(kSession));
+    QVERIFY(!internals(*f.store).workflowStartTimes().contains("sess-other"));
+    QVERIFY(internals(*f.store).workflowStartTimes().contains(kSession));
 }
 
 void ChatSendTest::lateFailureLeavesTheOtherConversationBusy()
@@ -223,9 +223,9 @@ void ChatSendTest::startTimesAreHeldToEight()
         QVERIFY(f.send("q"));
         f.advance(1);
     }
-    QCOMPARE(f.store->workflowStartTimes().size(), 8);
-    QVERIFY(!f.store->workflowStartTimes().contains("s0"));  // the earliest went
-    QVERIFY(f.store->workflowStartTimes().contains("s8"));
+    QCOMPARE(internals(*f.store).workflowStartTimes().size(), 8);
+    QVERIFY(!internals(*f.store).workflowStartTimes().contains("s0"));  // the earliest went
+    QVERIFY(internals(*f.store).workflowStartTimes().contains("s8"));
 }
 
 void ChatSendTest::sendWhileBusySendsAgain()
@@ -261,13 +261,13 @@ void ChatSendTest::newChatResetsTheTurn()
     QVERIFY(!f.store->isBusy());
     QVERIFY(!f.store->pendingBackgroundResearch());
     QVERIFY(!f.store->isWorking());
-    QVERIFY(f.store->pendingThinking().isEmpty());
-    QVERIFY(!f.store->pendingThinkingTurnID());
+    QVERIFY(internals(*f.store).buffer().thinking.text.isEmpty());
+    QVERIFY(!internals(*f.store).buffer().thinking.turnID);
     QVERIFY(!f.store->lastError());
     QCOMPARE(f.store->pendingInput(), QString());
-    QCOMPARE(f.store->lastErrorTurnID(), QString("t1"));                    // kept
-    QCOMPARE(f.store->workflowStartTimes().keys(), QStringList{kSession});  // kept
-    QVERIFY(f.settle());                                                    // the waiting flush finds nothing to commit
+    QCOMPARE(internals(*f.store).lastErrorTurnID(), QString("t1"));                    // kept
+    QCOMPARE(internals(*f.store).workflowStartTimes().keys(), QStringList{kSession});  // kept
+    QVERIFY(f.settle());  // the waiting flush finds nothing to commit
     QVERIFY(f.store->messages().isEmpty());
 }
 

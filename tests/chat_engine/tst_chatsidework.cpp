@@ -93,7 +93,7 @@ void ChatSideWorkTest::verificationRun()
     QVERIFY(!f.store->isBusy());
     QCOMPARE(m.content, QString("The draft SLP is attached."));
     QCOMPARE(m.artifacts[0].verificationStatus, QString("pending"));  // verification never rewrites it
-    QCOMPARE(f.store->verificationParents().value(kVerify), kTurn);
+    QCOMPARE(internals(*f.store).verificationParents().value(kVerify), kTurn);
 }
 
 void ChatSideWorkTest::overallVerdict_data()
@@ -300,7 +300,7 @@ void ChatSideWorkTest::delegateEventsOfUnknownScopeAreIgnored()
     feed("thinking", {{"message", "lost"}, {"delta", true}}, "slp::unknown");
     QVERIFY(f.settle());
     COMPARE_MESSAGES(f.store->messages(), before);
-    QVERIFY(f.store->pendingDelegateThinking().isEmpty());
+    QVERIFY(internals(*f.store).buffer().delegateThinking.isEmpty());
     feed("delegate_workflow_complete", {}, "slp::unknown");
     QVERIFY(f.store->delegateResolving());  // set even when no run was found
 }

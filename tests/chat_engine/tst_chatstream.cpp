@@ -34,6 +34,8 @@ private Q_SLOTS:
     void emptyErrorTextFallsBack_data();
     void emptyErrorTextFallsBack();
     void errorForgetsTheTurnStart();
+    void turnEndedElsewhereIsNotTimedAgain_data();
+    void turnEndedElsewhereIsNotTimedAgain();
     void sessionFilter_data();
     void sessionFilter();
     void missingTurnIdIsDropped();
@@ -98,8 +100,8 @@ void ChatStreamTest::basicAnswer()
     QVERIFY(!f.store->isBusy());
     QVERIFY(!f.store->isWorking());
     QVERIFY(!f.store->pendingBackgroundResearch());
-    QVERIFY(f.store->workflowStartTimes().isEmpty());  // measured and consumed
-    QVERIFY(f.log.isEmpty());                          // 42 s is no long turn
+    QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());  // measured and consumed
+    QVERIFY(f.log.isEmpty());                                     // 42 s is no long turn
 }
 
 void ChatStreamTest::backgroundResearch()
@@ -109,14 +111,14 @@ void ChatStreamTest::backgroundResearch()
     const QDateTime start = f.clock;
     QVERIFY(f.send("Limitation for a suit on a promissory note?"));
     QCOMPARE(f.store->sessionID(), kSession);
-    QCOMPARE(f.store->workflowStartTimes().value(kSession), start);
+    QCOMPARE(internals(*f.store).workflowStartTimes().value(kSession), start);
 
     auto feed = [&](const QString &type, const QJsonObject &data, const QString &turn = kTurn) {
         f.feed(type, data, turn, kSession);
     };
     f.advance(1);
     feed("user_workflow_start", {});
-    QCOMPARE(f.store->workflowStartTimes().value(kSession), start);  // the earliest start stays
+    QCOMPARE(internals(*f.store).workflowStartTimes().value(kSession), start);  // the earliest start stays
     feed("workflow_start", {});
     feed("tool_start", {{"tool_name", "trigger_deep_research"}});
     QVERIFY(f.store->pendingBackgroundResearch());
@@ -129,7 +131,7 @@ void ChatStreamTest::backgroundResearch()
     QVERIFY(!f.store->isBusy());
     QVERIFY(f.store->pendingBackgroundResearch());
     QVERIFY(f.store->isWorking());
-    QVERIFY(f.store->workflowStartTimes().contains(kSession));
+    QVERIFY(internals(*f.store).workflowStartTimes().contains(kSession));
     QVERIFY(f.log.isEmpty());
 
     // The research comes back as a new workflow of the conversation.
@@ -149,7 +151,7 @@ void ChatStreamTest::backgroundResearch()
     QCOMPARE(f.store->messages()[2].content, findings);
     QCOMPARE(f.store->messages()[2].turnID, QString("turn-2"));
     QVERIFY(!f.store->isWorking());
-    QVERIFY(f.store->workflowStartTimes().isEmpty());
+    QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());
     QTRY_COMPARE(f.log, QStringList({"sound", "notify " + kSession + " | " + findings,
                                      "speak " + findings + " | turn-2 | turn-2 | en-IN"}));
 }
@@ -204,7 +206,7 @@ void ChatStreamTest::longTurn()
     f.advance(seconds);
     f.feed("user_workflow_complete", {}, kTurn, kSession);
 
-    QVERIFY(f.store->workflowStartTimes().isEmpty());
+    QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return f.log.size() >= expected.size(); }, 5000));
     QTest::qWait(20);  // nothing more follows
     QCOMPARE(f.log, expected);
@@ -260,11 +262,11 @@ void ChatStreamTest::workflowFailureEndsTheTurn()
     QCOMPARE(m.delegateRuns[1].status, ToolStatus::completed);
     QCOMPARE(f.store->messages()[1].delegateRuns[0].status, ToolStatus::running);  // another turn's run
     QCOMPARE(f.store->lastError(), QString("The research model is overloaded."));
-    QCOMPARE(f.store->lastErrorTurnID(), kTurn);
+    QCOMPARE(internals(*f.store).lastErrorTurnID(), kTurn);
     QVERIFY(!f.store->isBusy());
     QVERIFY(!f.store->pendingBackgroundResearch());
     QVERIFY(!f.store->delegateResolving());
-    QVERIFY(f.store->workflowStartTimes().isEmpty());
+    QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());
 }
 
 void ChatStreamTest::errorWithoutTurnFailsEveryRunningDelegate()
@@ -284,7 +286,7 @@ void ChatStreamTest::errorWithoutTurnFailsEveryRunningDelegate()
     for (const DelegateRun &run : f.store->messages()[0].delegateRuns)
         QCOMPARE(run.status, ToolStatus::failed);
     QCOMPARE(f.store->lastError(), QString("Upstream timeout"));
-    QVERIFY(!f.store->lastErrorTurnID());
+    QVERIFY(!internals(*f.store).lastErrorTurnID());
     QVERIFY(!f.store->isWorking());
 }
 
@@ -317,7 +319,7 @@ void ChatStreamTest::errorForgetsTheTurnStart()
     f.feed("user_workflow_start", {}, kTurn, kSession);
     f.advance(10);
     f.feed("error", {{"message", "Tool crashed"}}, kTurn, kSession);
-    QVERIFY(f.store->workflowStartTimes().isEmpty());
+    QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());
 
     f.advance(300);
     f.feed("user_workflow_start", {}, "turn-2", kSession);
@@ -326,6 +328,41 @@ void ChatStreamTest::errorForgetsTheTurnStart()
     f.feed("user_workflow_complete", {}, "turn-2", kSession);
     QTest::qWait(20);
     QVERIFY(f.log.isEmpty());
+}
+
+void ChatStreamTest::turnEndedElsewhereIsNotTimedAgain_data()
+{
+    QTest::addColumn<QString>("ending");  // the event that ends the first turn
+    QTest::newRow("completed") << "user_workflow_complete";
+    QTest::newRow("failed") << "workflow_failed";
+    QTest::newRow("error") << "error";
+}
+
+// A turn that ends while another conversation is open ends its start time too;
+// the next turn of its conversation is timed from its own start.
+void ChatStreamTest::turnEndedElsewhereIsNotTimedAgain()
+{
+    QFETCH(QString, ending);
+    Fixture f;
+    f.store->setSessionID(kSession);
+    f.feed("user_workflow_start", {}, kTurn, kSession);
+
+    f.store->setSessionID(QStringLiteral("sess-other"));
+    f.advance(600);
+    f.feed(ending, {{"message", "Tool crashed"}}, kTurn, kSession);
+    QVERIFY(!internals(*f.store).workflowStartTimes().contains(kSession));
+    // What is shown still belongs to the open conversation alone.
+    QVERIFY(f.store->messages().isEmpty());
+    QVERIFY(!f.store->lastError());
+
+    f.store->setSessionID(kSession);
+    f.advance(60);
+    f.feed("user_workflow_start", {}, "turn-2", kSession);
+    f.feed("message", {{"content", "Short answer"}}, "turn-2", kSession);
+    f.advance(10);
+    f.feed("user_workflow_complete", {}, "turn-2", kSession);
+    QTest::qWait(20);
+    QVERIFY2(f.log.isEmpty(), qPrintable(f.log.join(u'\n')));
 }
 
 void ChatStreamTest::sessionFilter_data()
@@ -370,7 +407,7 @@ void ChatStreamTest::missingTurnIdIsDropped()
     f.feed("tool_start", {{"tool_name", "trigger_deep_research"}}, std::nullopt, kSession);
     QVERIFY(f.settle());
     QVERIFY(f.store->messages().isEmpty());
-    QVERIFY(f.store->pendingAssistant().isEmpty());
+    QVERIFY(internals(*f.store).buffer().answer.text.isEmpty());
     QVERIFY(!f.store->pendingBackgroundResearch());  // a background tool without a turn
 }
 
@@ -481,7 +518,7 @@ void ChatStreamTest::deltasOfTwoTurnsCommitInOrder()
     QCOMPARE(f.store->messages().size(), 1);
     QCOMPARE(f.store->messages()[0].turnID, QString("turn-A"));
     QCOMPARE(f.store->messages()[0].content, QString("A1 A2"));
-    QCOMPARE(f.store->pendingAssistant(), QString("B1"));
+    QCOMPARE(internals(*f.store).buffer().answer.text, QString("B1"));
     QVERIFY(f.settle());
     QCOMPARE(f.store->messages().size(), 2);
     QCOMPARE(f.store->messages()[1].content, QString("B1"));

@@ -5,8 +5,8 @@ namespace demo {
 
 void announcements(State &demo)
 {
-    const auto all = std::make_shared<QJsonArray>(
-        demo.load(QStringLiteral("announcements")).value("announcements").toArray());
+    const auto all =
+        std::make_shared<QJsonArray>(demo.load(QStringLiteral("announcements")).value("announcements").toArray());
 
     demo.routeSignedIn("GET", QStringLiteral("/api/announcements/active"), [all](const Request &) {
         QJsonArray active;

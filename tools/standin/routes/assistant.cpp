@@ -7,9 +7,8 @@ void assistant(State &demo)
 {
     const QJsonArray catalog = demo.load(QStringLiteral("assistant")).value("skills_catalog").toArray();
 
-    demo.routeSignedIn("GET", QStringLiteral("/api/skills-catalog"), [catalog](const Request &) {
-        return json(catalog);
-    });
+    demo.routeSignedIn("GET", QStringLiteral("/api/skills-catalog"),
+                       [catalog](const Request &) { return json(catalog); });
 
     demo.routeSignedIn("POST", QStringLiteral("/api/user-issues"), [&demo](const Request &r) {
         if (r.json().object().value("description").toString().trimmed().isEmpty())

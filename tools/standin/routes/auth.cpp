@@ -118,9 +118,9 @@ void auth(State &demo)
             {"options",
              QJsonObject{
                  {"rp", QJsonObject{{"id", "corvanta.app"}, {"name", "Corvanta"}}},
-                 {"user", QJsonObject{{"id", base64url("demo-user-1")},
-                                      {"name", DemoService::kEmail},
-                                      {"displayName", "Aditi Rao"}}},
+                 {"user",
+                  QJsonObject{
+                      {"id", base64url("demo-user-1")}, {"name", DemoService::kEmail}, {"displayName", "Aditi Rao"}}},
                  {"challenge", randomChallenge()},
                  {"excludeCredentials", exclude},
              }},

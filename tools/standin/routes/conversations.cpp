@@ -272,9 +272,8 @@ void conversations(State &demo)
             session ? QString::fromUtf8(session->data) : QStringLiteral("demo-session-%1").arg(++demo.sessionSerial);
         const qint64 stagingId = ++demo.serial;
         const QString fileName = file->fileName;
-        QTimer::singleShot(0, &demo, [&demo, sessionId, stagingId, fileName] {
-            playIntake(demo, sessionId, stagingId, fileName);
-        });
+        QTimer::singleShot(
+            0, &demo, [&demo, sessionId, stagingId, fileName] { playIntake(demo, sessionId, stagingId, fileName); });
         return json(QJsonObject{
             {"staging_id", stagingId},
             {"session_id", sessionId},
