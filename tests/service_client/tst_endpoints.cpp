@@ -479,8 +479,10 @@ void TestEndpoints::catalogue_data()
 
     QTest::newRow("38 skills") << Call([](APIClient &api) -> QCoro::Task<void> {
         const auto catalogue = co_await Endpoints::skillsCatalog<QList<SkillCategory>>(api);
-        CO_COMPARE(catalogue.size(), 3);
-        CO_VERIFY(catalogue.first().skills.first().promptTemplate.has_value());
+        CO_COMPARE(catalogue.size(), 5);
+        CO_COMPARE(catalogue.first().skills.first().title, QStringLiteral("Report an Issue"));
+        CO_VERIFY(!catalogue.first().skills.first().promptTemplate.has_value());
+        CO_VERIFY(catalogue.at(1).skills.first().promptTemplate.has_value());
     }) << QByteArray("GET") << QByteArray("/api/skills-catalog")
                                << QByteArray() << none;
 
