@@ -5,6 +5,7 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "eventtransformer.h"
+#include "optionalvariant.h"
 #include "sessionliststore.h"
 #include "skillrules.h"
 
@@ -333,7 +334,7 @@ QVariant OviaStore::pendingPromptValue() const
 
 void OviaStore::setPendingPromptValue(const QVariant &value)
 {
-    setPendingPrompt(value.isNull() || !value.isValid() ? std::nullopt : std::optional(value.toString()));
+    setPendingPrompt(detail::optionalText(value));
 }
 
 QVariant OviaStore::reportLastErrorValue() const
@@ -343,5 +344,5 @@ QVariant OviaStore::reportLastErrorValue() const
 
 void OviaStore::setReportLastErrorValue(const QVariant &value)
 {
-    setReportLastError(value.isNull() || !value.isValid() ? std::nullopt : std::optional(value.toString()));
+    setReportLastError(detail::optionalText(value));
 }

@@ -5,6 +5,7 @@
 #include "apiclient.h"
 #include "endpoints.h"
 #include "eventtransformer.h"
+#include "optionalvariant.h"
 #include "textlimits.h"
 
 #include <QPointer>
@@ -205,10 +206,7 @@ QVariant ActiveChatStore::lastErrorValue() const
 void ActiveChatStore::setLastErrorValue(const QVariant &value)
 {
     // QML clears the error with undefined or null.
-    if (!value.isValid() || value.isNull())
-        setLastError(std::nullopt);
-    else
-        setLastError(value.toString());
+    setLastError(detail::optionalText(value));
 }
 
 quint64 ActiveChatStore::signInEpoch() const

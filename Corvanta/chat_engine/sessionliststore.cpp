@@ -3,6 +3,7 @@
 #include "apiclient.h"
 #include "devauth.h"
 #include "endpoints.h"
+#include "optionalvariant.h"
 
 #include <QPointer>
 #include <QTimeZone>
@@ -66,10 +67,7 @@ QVariant SessionListStore::lastErrorValue() const
 
 void SessionListStore::setLastErrorValue(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        setLastError(std::nullopt);
-    else
-        setLastError(value.toString());
+    setLastError(detail::optionalText(value));
 }
 
 QDateTime SessionListStore::distantPast()

@@ -1,6 +1,7 @@
 #include "composer.h"
 
 #include "jsonsettings.h"
+#include "optionalvariant.h"
 #include "palette.h"
 
 #include <QCoreApplication>
@@ -231,13 +232,6 @@ QString colourName(const QColor &colour)
     return colour.name(QColor::HexArgb);
 }
 
-std::optional<QString> optionalText(const QVariant &value)
-{
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    return value.toString();
-}
-
 }  // namespace
 
 Composer::Composer(QObject *parent) : QObject(parent) {}
@@ -273,7 +267,7 @@ QVariant Composer::restoredDraft(const QString &draft, const QString &returned) 
 
 QVariant Composer::adoptedPrompt(const QVariant &prompt) const
 {
-    const auto text = composer::adoptedPrompt(optionalText(prompt));
+    const auto text = composer::adoptedPrompt(detail::optionalText(prompt));
     return text ? QVariant(*text) : QVariant::fromValue(nullptr);
 }
 
@@ -306,7 +300,7 @@ QVariant Composer::chipExpansion(const QString &status, bool autoExpandWhileRead
 
 QString Composer::chipTooltip(const QVariant &errorMessage, const QString &statusText) const
 {
-    return intake::tooltip(optionalText(errorMessage), statusText);
+    return intake::tooltip(detail::optionalText(errorMessage), statusText);
 }
 
 bool Composer::chipFollowsReasoning(const QString &status) const

@@ -5,6 +5,7 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "eventtransformer.h"
+#include "optionalvariant.h"
 #include "sessionliststore.h"
 #include "valuelistmodel.h"
 
@@ -87,10 +88,7 @@ QVariant MatterStore::lastErrorValue() const
 
 void MatterStore::setLastErrorValue(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        setLastError(std::nullopt);
-    else
-        setLastError(value.toString());
+    setLastError(detail::optionalText(value));
 }
 
 QVariantList MatterStore::mattersValue() const

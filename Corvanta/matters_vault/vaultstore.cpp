@@ -5,6 +5,7 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "linkopener.h"
+#include "optionalvariant.h"
 #include "valuelistmodel.h"
 
 #include <QCryptographicHash>
@@ -91,10 +92,7 @@ QVariant VaultStore::lastErrorValue() const
 
 void VaultStore::setLastErrorValue(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        setLastError(std::nullopt);
-    else
-        setLastError(value.toString());
+    setLastError(detail::optionalText(value));
 }
 
 QVariantList VaultStore::documentsValue() const
@@ -171,6 +169,25 @@ QCoro::Task<> VaultStore::deleteDocument(QString id)
     Q_EMIT documentsChanged();  // also when nothing matched
 }
 
+QCoro::Task<std::optional<QByteArray>> VaultStore::fetchContent(QString id)
+{
+    const QPointer<VaultStore> self(this);
+    const quint64 epoch = m_api->signInEpoch();
+    std::optional<QByteArray> bytes;
+    QString failure;
+    try {
+        APIClient::RawReply reply = co_await Endpoints::vaultFileContent(*m_api, id);
+        bytes = std::move(reply.body);
+    } catch (const std::exception &error) {
+        failure = localizedDescription(error);
+    }
+    if (!self || !m_api->isCurrentEpoch(epoch))
+        co_return std::nullopt;
+    if (!bytes)
+        setLastError(failure);
+    co_return bytes;
+}
+
 QCoro::Task<> VaultStore::preview(VaultDocument document)
 {
     if (isDevAuthBypassEnabled())
@@ -179,26 +196,11 @@ QCoro::Task<> VaultStore::preview(VaultDocument document)
         setLastError(downloadOnlyReason(document));
         co_return;
     }
-    const QPointer<VaultStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
-    QByteArray bytes;
-    QString failure;
-    bool ok = false;
-    try {
-        APIClient::RawReply reply = co_await Endpoints::vaultFileContent(*m_api, document.id);
-        bytes = std::move(reply.body);
-        ok = true;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    const std::optional<QByteArray> bytes = co_await fetchContent(document.id);
+    if (!bytes)
         co_return;
-    if (!ok) {
-        setLastError(failure);
-        co_return;
-    }
     if (isPdf(document)) {
-        m_pdfPreview = bytes;
+        m_pdfPreview = *bytes;
         m_pdfPreviewTitle = document.title;
         Q_EMIT pdfPreviewChanged();
         co_return;
@@ -216,7 +218,7 @@ QCoro::Task<> VaultStore::preview(VaultDocument document)
         setLastError(QStringLiteral("The document could not be saved for preview."));
         co_return;
     }
-    if (const auto error = writeFile(path, bytes, true)) {
+    if (const auto error = writeFile(path, *bytes, true)) {
         setLastError(*error);
         co_return;
     }
@@ -238,23 +240,10 @@ QCoro::Task<> VaultStore::download(VaultDocument document)
     const std::optional<QString> chosen = co_await std::move(choose);
     if (!self || !m_api->isCurrentEpoch(epoch) || !chosen || chosen->isEmpty())
         co_return;
-    QByteArray bytes;
-    QString failure;
-    bool ok = false;
-    try {
-        APIClient::RawReply reply = co_await Endpoints::vaultFileContent(*m_api, document.id);
-        bytes = std::move(reply.body);
-        ok = true;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    const std::optional<QByteArray> bytes = co_await fetchContent(document.id);
+    if (!bytes)
         co_return;
-    if (!ok) {
-        setLastError(failure);
-        co_return;
-    }
-    if (const auto error = writeFile(*chosen, bytes, false))
+    if (const auto error = writeFile(*chosen, *bytes, false))
         setLastError(*error);
 }
 

@@ -118,6 +118,9 @@ Q_SIGNALS:
     void pdfPreviewChanged();
 
 private:
+    // The document's bytes; on failure the error is shown and nothing is
+    // returned, as after a sign-out.
+    QCoro::Task<std::optional<QByteArray>> fetchContent(QString id);
     void setIsLoading(bool value);
     QVariantList documentsValue() const;
     QVariant lastErrorValue() const;

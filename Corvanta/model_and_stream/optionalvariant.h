@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QVariant>
 
 #include <optional>
@@ -10,5 +11,13 @@ template <typename T>
 QVariant optionalToVariant(const std::optional<T> &value)
 {
     return value ? QVariant::fromValue(*value) : QVariant();
+}
+
+// What QML writes to an optional text: undefined or null clear it.
+inline std::optional<QString> optionalText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
 }
 }  // namespace detail

@@ -203,10 +203,7 @@ QVariant VoiceService::lastErrorValue() const
 
 void VoiceService::setLastErrorVariant(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        setLastError(std::nullopt);
-    else
-        setLastError(value.toString());
+    setLastError(detail::optionalText(value));
 }
 
 // ---------------------------------------------------------------------------
@@ -282,12 +279,8 @@ QString VoiceService::mergedDraft(const QString &draft, const QString &transcrip
 void VoiceService::speak(const QString &text, const QVariant &messageID, const QVariant &turnId,
                          const QString &language)
 {
-    const auto optional = [](const QVariant &value) -> std::optional<QString> {
-        if (!value.isValid() || value.isNull())
-            return std::nullopt;
-        return value.toString();
-    };
-    speak(text, optional(messageID), optional(turnId), language.isEmpty() ? voice::kSpeakLanguage : language);
+    speak(text, detail::optionalText(messageID), detail::optionalText(turnId),
+          language.isEmpty() ? voice::kSpeakLanguage : language);
 }
 
 void VoiceService::testVoice()
