@@ -8,6 +8,8 @@
 
 #include <QMetaObject>
 
+#include <type_traits>
+
 AppState::AppState(QObject *parent) : QObject(parent)
 {
     // 1. The request counters start at 0 (member initialisers).
@@ -162,7 +164,10 @@ AppState *AppState::instance()
     return s_instance;
 }
 
-AppState *AppStateSingleton::create(QQmlEngine *, QJSEngine *)
+// Qt 6.4 prefers a default constructor to create() when it makes a singleton.
+static_assert(!std::is_default_constructible_v<AppState>);
+
+AppState *AppState::create(QQmlEngine *, QJSEngine *)
 {
     AppState *app = AppState::instance();
     if (!app)

@@ -8,7 +8,9 @@
 // itself.
 //
 // QML sees the instance as the singleton `AppState` (C++ ownership): main()
-// creates it and registers it with setInstance() before loading any QML.
+// creates it and registers it with setInstance() before loading any QML. It has
+// no default constructor on purpose: given one, QML would build a singleton of
+// its own instead of asking create() for this one.
 //
 // Ownership: AppState holds the only owning references to the stores, the
 // event objects and the client. The client's authProvider holds the auth store
@@ -49,7 +51,8 @@ class NotificationService;
 
 class AppState : public QObject {
     Q_OBJECT
-    QML_ANONYMOUS
+    QML_ELEMENT
+    QML_SINGLETON
 
     Q_PROPERTY(AuthStore *auth READ auth CONSTANT)
     Q_PROPERTY(EventBus *eventBus READ eventBus CONSTANT)
@@ -88,12 +91,14 @@ class AppState : public QObject {
     Q_PROPERTY(QString settingsNotice READ settingsNotice NOTIFY settingsNoticeChanged)
 
 public:
-    explicit AppState(QObject *parent = nullptr);
+    explicit AppState(QObject *parent);
     ~AppState() override;
 
     // The process's instance for QML; main() sets it once.
     static void setInstance(AppState *instance);
     static AppState *instance();
+    // QML's way to the instance main() set.
+    static AppState *create(QQmlEngine *, QJSEngine *);
 
     AuthStore *auth() const { return m_auth.get(); }
     APIClient *api() const { return m_api.get(); }
@@ -205,14 +210,3 @@ private:
     static inline QPointer<AppState> s_instance;
 };
 
-// The QML singleton `AppState`: the instance main() registered, never one of
-// QML's own making.
-struct AppStateSingleton {
-    Q_GADGET
-    QML_FOREIGN(AppState)
-    QML_NAMED_ELEMENT(AppState)
-    QML_SINGLETON
-
-public:
-    static AppState *create(QQmlEngine *, QJSEngine *);
-};

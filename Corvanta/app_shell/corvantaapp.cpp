@@ -13,7 +13,7 @@
 
 CorvantaApp::CorvantaApp(QGuiApplication &application) : m_application(application)
 {
-    m_appState = std::make_unique<AppState>();
+    m_appState = std::make_unique<AppState>(nullptr);
     AppState::setInstance(m_appState.get());
 
     // "appearance": "light" and "dark" choose, anything else follows the desktop.

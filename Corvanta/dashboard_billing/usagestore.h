@@ -57,12 +57,14 @@ class UsageStore : public QObject {
 
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
-    Q_PROPERTY(qint64 creditsUsed READ creditsUsed NOTIFY valuesChanged)
+    // The counts reach QML as numbers (exact below 2^53): QML's tools know no
+    // 64-bit integer type.
+    Q_PROPERTY(double creditsUsed READ creditsUsed NOTIFY valuesChanged)
     Q_PROPERTY(QVariant creditsLimit READ creditsLimitValue NOTIFY valuesChanged)
-    Q_PROPERTY(qint64 messageCount READ messageCount NOTIFY valuesChanged)
-    Q_PROPERTY(qint64 daysUntilReset READ daysUntilReset NOTIFY valuesChanged)
+    Q_PROPERTY(double messageCount READ messageCount NOTIFY valuesChanged)
+    Q_PROPERTY(double daysUntilReset READ daysUntilReset NOTIFY valuesChanged)
     Q_PROPERTY(bool hasSubscription READ hasSubscription NOTIFY valuesChanged)
-    Q_PROPERTY(qint64 totalRemaining READ totalRemaining NOTIFY valuesChanged)
+    Q_PROPERTY(double totalRemaining READ totalRemaining NOTIFY valuesChanged)
     Q_PROPERTY(QUuid subscription READ subscription CONSTANT)
 
 public:

@@ -72,7 +72,7 @@ struct Stage {
 
     Stage()
     {
-        app = std::make_unique<AppState>();
+        app = std::make_unique<AppState>(nullptr);
         AppState::setInstance(app.get());
         installShellModules(engine);
         sidebar = std::make_unique<QQmlComponent>(&engine);

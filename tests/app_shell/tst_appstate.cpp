@@ -79,7 +79,7 @@ private Q_SLOTS:
     // the stream-reacting stores are registered, and nothing is sent.
     void construction()
     {
-        AppState app;
+        AppState app(nullptr);
         QCOMPARE(app.constructionLog(),
                  (QStringList{"counters", "api", "auth", "callbacks", "eventBus", "onSignOut", "eventTransformer",
                               "activeChat", "sessionList", "vault", "matters", "referrals", "ovia", "announcement",
@@ -106,7 +106,7 @@ private Q_SLOTS:
     // authProvider reads the auth store's tokens at the moment of each request.
     void authProviderFollowsTheStore()
     {
-        AppState app;
+        AppState app(nullptr);
         QVERIFY(!app.api()->authProvider());
         app.auth()->setCurrentTokens(tokens());
         QCOMPARE(app.api()->authProvider(), std::optional<AuthTokens>(tokens()));
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(QStringLiteral("app.corvanta.desktop.*=true"));
         LogCapture capture({});
         {
-            AppState app;
+            AppState app(nullptr);
             int refreshes = 0;
             m_server->route("POST", "/api/auth/login", [](const Request &r) {
                 if (r.json().object().value("password") != QStringLiteral("pw-SECRET-0"))
@@ -232,7 +232,7 @@ private Q_SLOTS:
         suite->setValue(QStringLiteral("APIBaseURL"), m_server->baseUrl().toString());
         suite->sync();
 
-        AppState app;
+        AppState app(nullptr);
         QCOMPARE(app.api()->baseURL(), m_server->baseUrl());
         QVERIFY2(app.settingsNotice().contains(path), qPrintable(app.settingsNotice()));
         QVERIFY(app.settingsNotice().contains(QStringLiteral("left it as it was")) ||
@@ -274,7 +274,7 @@ private Q_SLOTS:
     // request has returned.
     void sessionReplacedSignsOut()
     {
-        AppState app;
+        AppState app(nullptr);
         app.auth()->setCurrentUser(someone());
         app.auth()->setCurrentTokens(tokens());
         QVERIFY(app.auth()->isAuthenticated());
@@ -292,7 +292,7 @@ private Q_SLOTS:
     // The refresher goes through the auth store's refresh.
     void tokenRefresherRefreshes()
     {
-        AppState app;
+        AppState app(nullptr);
         app.auth()->setCurrentUser(someone());
         app.auth()->setCurrentTokens(tokens(QStringLiteral("stale")));
         m_server->route("POST", QStringLiteral("/api/auth/refresh"), [](const Request &) {
@@ -306,7 +306,7 @@ private Q_SLOTS:
     // Each increment is one change; writing the same value is none.
     void counters()
     {
-        AppState app;
+        AppState app(nullptr);
         QSignalSpy newChat(&app, &AppState::newChatRequestTokenChanged);
         QSignalSpy vault(&app, &AppState::vaultRequestTokenChanged);
         app.requestNewChat();
@@ -323,7 +323,7 @@ private Q_SLOTS:
     // Sign-out stops the stream and leaves nothing of the user in any store.
     void signOutResetsEveryUserStore()
     {
-        AppState app;
+        AppState app(nullptr);
         app.auth()->setCurrentUser(someone());
         app.auth()->setCurrentTokens(tokens());
         m_server->route("POST", QStringLiteral("/api/auth/logout"), [](const Request &) { return Reply::empty(); });
@@ -368,7 +368,7 @@ private Q_SLOTS:
     {
         if (!m_haveNotifications)
             QSKIP("no session bus for the fake notification server");
-        AppState app;
+        AppState app(nullptr);
         app.activeChat()->setCompletionSoundPlayer([] {});
         app.activeChat()->setSessionID(QStringLiteral("s-9"));
         ChatMessage answer{};

@@ -334,7 +334,7 @@ private Q_SLOTS:
     // application reads it back.
     void controlsWriteTheirKeys()
     {
-        AppState app;  // sets who the notifications ask
+        AppState app(nullptr);  // sets who the notifications ask
         signIn();
         QVERIFY2(loadView(), qPrintable(harness->errors()));
 

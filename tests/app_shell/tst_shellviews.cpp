@@ -415,7 +415,7 @@ private Q_SLOTS:
         });
         m_server->route("GET", QStringLiteral("/api/conversations/session/:id"),
                         [](const Request &) { return Reply::json(R"({"messages":[]})"); });
-        AppState app;
+        AppState app(nullptr);
         app.auth()->setCurrentUser(UserProfile{.id = QStringLiteral("u"), .email = QStringLiteral("e")});
         app.auth()->setCurrentTokens(AuthTokens{QStringLiteral("t"), std::nullopt, std::nullopt});
         app.sessionList()->setSessions(someSessions());
@@ -442,7 +442,7 @@ private:
 
     void loadRoot()
     {
-        m_app = std::make_unique<AppState>();
+        m_app = std::make_unique<AppState>(nullptr);
         AppState::setInstance(m_app.get());
         m_harness = std::make_unique<QmlHarness>();
         installShellModules(m_harness->engine());

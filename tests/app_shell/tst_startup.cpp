@@ -112,7 +112,7 @@ private Q_SLOTS:
     void restoredSessionStartUp()
     {
         storeSession();
-        AppState app;
+        AppState app(nullptr);
         RootController root;
         root.setApp(&app);
         QCoro::waitFor(root.startUp());
@@ -162,7 +162,7 @@ private Q_SLOTS:
     // Nothing stored: the sign-in screen stays and nothing is requested.
     void firstLaunch()
     {
-        AppState app;
+        AppState app(nullptr);
         RootController root;
         root.setApp(&app);
         QCoro::waitFor(root.startUp());
@@ -203,7 +203,7 @@ private Q_SLOTS:
     // the shell does not act on values from before it existed.
     void counterWatchers()
     {
-        AppState app;
+        AppState app(nullptr);
         app.requestDashboard();
         MainShellController shell;
         shell.setApp(&app);
@@ -231,7 +231,7 @@ private Q_SLOTS:
     // and the inspector binding write "chat.oviaHidden".
     void assistancePane()
     {
-        AppState app;
+        AppState app(nullptr);
         MainShellController shell;
         shell.setApp(&app);
         QVERIFY(shell.inspectorPresented());
@@ -259,7 +259,7 @@ private Q_SLOTS:
     {
         storeSession();
         m_server->route("POST", kLogout, [](const Request &) { return Reply::silence(); });
-        AppState app;
+        AppState app(nullptr);
         QCoro::waitFor(app.auth()->restoreSession());
         QVERIFY(app.auth()->isAuthenticated());
 
@@ -280,7 +280,7 @@ private Q_SLOTS:
     // Signed out, or before the window's content came on screen: at once.
     void quitSignedOut()
     {
-        AppState app;
+        AppState app(nullptr);
         AppDelegate delegate;
         int terminated = 0;
         delegate.setTerminate([&] { ++terminated; });

@@ -118,7 +118,7 @@ private Q_SLOTS:
         settings->sync();
         Preferences::instance()->reload();
 
-        app = std::make_unique<AppState>();
+        app = std::make_unique<AppState>(nullptr);
         AppState::setInstance(app.get());
         harness = std::make_unique<QmlHarness>();
         installShellModules(harness->engine());

@@ -78,7 +78,8 @@ Item {
                         anchors.centerIn: parent
                         width: 75
                         height: 75
-                        sourceSize: Qt.size(150, 150)
+                        sourceSize.width: 150
+                        sourceSize.height: 150
                         source: "../images/corvanta-logo-dark.svg"
                         fillMode: Image.PreserveAspectFit
                         Accessible.role: Accessible.Graphic
@@ -456,12 +457,13 @@ Item {
 
     // A label above its field.
     component LabeledField: ColumnLayout {
+        id: labeledField
         property string label
         default property alias content: holder.data
         Layout.fillWidth: true
         spacing: 8
         KitText {
-            text: parent.label
+            text: labeledField.label
             font.pixelSize: 13
             font.weight: Font.Medium
             Accessible.ignored: true

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.Accounts
 import Corvanta.Kit
 import QtQuick

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.Accounts
 import Corvanta.AppShell
 import Corvanta.Kit
@@ -31,6 +32,7 @@ Item {
     SettingsController {
         id: settingsController
         auth: root.auth
+        onSelectionChanged: detail.contentY = 0
     }
 
     RowLayout {
@@ -157,20 +159,31 @@ Item {
                 }
             }
 
-            Loader {
+            // The selected page, built anew whenever the selection changes.
+            ColumnLayout {
                 id: page
                 Layout.fillWidth: true
-                // Built anew whenever the selection changes.
-                sourceComponent: {
-                    switch (settingsController.selection) {
-                    case "appearance": return appearancePage
-                    case "voice": return voicePage
-                    case "notifications": return notificationsPage
-                    case "about": return aboutPage
-                    default: return profilePage
-                    }
+                spacing: 0
+                Repeater {
+                    model: settingsController.selection === "appearance" ? 1 : 0
+                    delegate: appearancePage
                 }
-                onSourceComponentChanged: detail.contentY = 0
+                Repeater {
+                    model: settingsController.selection === "voice" ? 1 : 0
+                    delegate: voicePage
+                }
+                Repeater {
+                    model: settingsController.selection === "notifications" ? 1 : 0
+                    delegate: notificationsPage
+                }
+                Repeater {
+                    model: settingsController.selection === "about" ? 1 : 0
+                    delegate: aboutPage
+                }
+                Repeater {
+                    model: settingsController.selection === "profile" ? 1 : 0
+                    delegate: profilePage
+                }
             }
             }
         }
@@ -189,13 +202,12 @@ Item {
                 RowDivider {}
                 ValueRow { label: qsTr("Role"); value: settingsController.accountRole; valueName: "settings.profile.role" }
             }
-            Loader {
-                Layout.fillWidth: true
-                // Decided when the page is built.
-                active: root.auth.passkeysEnabled()
-                visible: active
-                sourceComponent: PasskeySettingsSection {
+            // Decided when the page is built.
+            Repeater {
+                model: root.auth.passkeysEnabled() ? 1 : 0
+                delegate: PasskeySettingsSection {
                     objectName: "settings.profile.passkeys"
+                    Layout.fillWidth: true
                     auth: root.auth
                 }
             }
@@ -438,6 +450,7 @@ Item {
 
     // A page's sections, below the header.
     component Page: ColumnLayout {
+        Layout.fillWidth: true
         spacing: 18
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.AppShell
 import Corvanta.Kit
 import QtQuick
@@ -36,7 +37,7 @@ Window {
     }
 
     Shortcut {
-        sequence: StandardKey.Cancel
+        sequence: "Escape"
         onActivated: window.close()
     }
 

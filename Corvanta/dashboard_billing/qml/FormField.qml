@@ -22,6 +22,7 @@ ColumnLayout {
     Layout.fillWidth: true
 
     KitText {
+        id: labelText
         visible: root.label !== ""
         text: root.label
         font.pixelSize: 11
@@ -34,7 +35,7 @@ ColumnLayout {
         Layout.fillWidth: true
         text: root.text
         font.pixelSize: 13
-        font.family: root.monospaced ? "DejaVu Sans Mono" : Qt.application.font.family
+        font.family: root.monospaced ? "DejaVu Sans Mono" : labelText.font.family
         color: Theme.textPrimary
         selectByMouse: true
         leftPadding: 8

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.DashboardBilling
 import Corvanta.Kit
 import QtQuick

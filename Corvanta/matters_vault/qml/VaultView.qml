@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import Corvanta.MattersVault
@@ -259,13 +260,14 @@ Item {
             id: matterItems
             model: root.matters.matters
             delegate: MenuItem {
+                id: matterItem
                 required property var modelData
                 objectName: "vault.mattersFilter." + modelData.id
                 text: modelData.title
                 Accessible.name: text
                 contentItem: Text {
                     leftPadding: 4
-                    text: parent.text
+                    text: matterItem.text
                     textFormat: Text.PlainText
                     font.pixelSize: 13
                     color: Theme.textPrimary

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.Voice
 import QtQuick
 
