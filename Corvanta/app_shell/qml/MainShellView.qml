@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.AppShell
 import Corvanta.Assistance
 import Corvanta.ConversationUi
@@ -38,16 +39,16 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        Loader {
-            Layout.fillWidth: true
-            active: AppState.announcement.first !== undefined
-            visible: active
-            sourceComponent: ColumnLayout {
+        Repeater {
+            model: AppState.announcement.first !== undefined ? 1 : 0
+            delegate: ColumnLayout {
+                Layout.fillWidth: true
                 spacing: 0
                 AnnouncementBanner {
+                    id: banner
                     Layout.fillWidth: true
                     announcement: AppState.announcement.first
-                    onDismiss: shell.dismissAnnouncement(announcement.id)
+                    onDismiss: shell.dismissAnnouncement(banner.announcement.id)
                 }
                 BrandDivider {}
             }
@@ -122,27 +123,40 @@ Item {
                     }
                 }
 
-                Loader {
+                // A new screen, from its initial state, on every change of destination.
+                Item {
                     id: detail
                     objectName: "detail"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    // A new screen, from its initial state, on every change of destination.
-                    sourceComponent: screenFor(destination)
-                    property int destination: shell.destination
-                    onDestinationChanged: {
-                        sourceComponent = undefined
-                        sourceComponent = screenFor(destination)
+                    readonly property int destination: shell.destination
+                    readonly property bool placeholderShown: destination !== AppDestination.Chat
+                        && destination !== AppDestination.Dashboard && destination !== AppDestination.Referrals
+                        && destination !== AppDestination.Matters && destination !== AppDestination.Vault
+
+                    Repeater {
+                        model: detail.destination === AppDestination.Chat ? 1 : 0
+                        delegate: chatScreen
                     }
-                    function screenFor(destination) {
-                        switch (destination) {
-                        case AppDestination.Chat: return chatScreen
-                        case AppDestination.Dashboard: return dashboardScreen
-                        case AppDestination.Referrals: return referralsScreen
-                        case AppDestination.Matters: return mattersScreen
-                        case AppDestination.Vault: return vaultScreen
-                        default: return placeholder
-                        }
+                    Repeater {
+                        model: detail.destination === AppDestination.Dashboard ? 1 : 0
+                        delegate: dashboardScreen
+                    }
+                    Repeater {
+                        model: detail.destination === AppDestination.Referrals ? 1 : 0
+                        delegate: referralsScreen
+                    }
+                    Repeater {
+                        model: detail.destination === AppDestination.Matters ? 1 : 0
+                        delegate: mattersScreen
+                    }
+                    Repeater {
+                        model: detail.destination === AppDestination.Vault ? 1 : 0
+                        delegate: vaultScreen
+                    }
+                    Repeater {
+                        model: detail.placeholderShown ? 1 : 0
+                        delegate: placeholder
                     }
                 }
             }
@@ -176,6 +190,7 @@ Item {
     Component {
         id: chatScreen
         ChatView {
+            anchors.fill: parent
             chat: AppState.activeChat
             eventBus: AppState.eventBus
             ovia: AppState.ovia
@@ -187,6 +202,7 @@ Item {
     Component {
         id: dashboardScreen
         DashboardView {
+            anchors.fill: parent
             auth: AppState.auth
             usage: AppState.usage
             sessionList: AppState.sessionList
@@ -203,6 +219,7 @@ Item {
     Component {
         id: referralsScreen
         ReferralsView {
+            anchors.fill: parent
             referrals: AppState.referrals
         }
     }
@@ -210,6 +227,7 @@ Item {
     Component {
         id: mattersScreen
         MattersView {
+            anchors.fill: parent
             store: AppState.matters
             openSessionId: AppState.activeChat.sessionID ?? ""
             onOpenSessionRequested: sessionId => {
@@ -223,6 +241,7 @@ Item {
     Component {
         id: vaultScreen
         VaultView {
+            anchors.fill: parent
             vault: AppState.vault
             matters: AppState.matters
         }
@@ -231,6 +250,7 @@ Item {
     Component {
         id: placeholder
         DestinationPlaceholder {
+            anchors.fill: parent
             objectName: Shell.screenIdentifier(shell.destination)
             title: Shell.destinationTitle(shell.destination)
         }
