@@ -31,9 +31,12 @@ ListView {
     model: !ovia.catalogLoading && ovia.catalogError === undefined ? ovia.skillRows : []
 
     header: Column {
-        width: pane.width - pane.leftMargin - pane.rightMargin
+        id: header
+        // The header is made outside this file's context: it reaches the pane through the view.
+        readonly property AssistancePane pane: ListView.view as AssistancePane
+        width: header.pane.width - header.pane.leftMargin - header.pane.rightMargin
         spacing: 16
-        bottomPadding: pane.count > 0 ? 12 : 0
+        bottomPadding: header.pane.count > 0 ? 12 : 0
 
         // The header line.
         Row {
@@ -67,7 +70,7 @@ ListView {
         // No tips yet: the empty state with the starter prompt.
         Column {
             width: parent.width
-            visible: pane.ovia.tips.length === 0
+            visible: header.pane.ovia.tips.length === 0
             spacing: 6
             topPadding: 8
             bottomPadding: 8
@@ -99,26 +102,14 @@ ListView {
                 objectName: "tip.starterPrompt"
                 anchors.horizontalCenter: parent.horizontalCenter
                 title: qsTr("Try a starter prompt")
-                onClicked: pane.ovia.useStarterPrompt()
+                onClicked: header.pane.ovia.useStarterPrompt()
             }
         }
 
         // The tips, oldest first.
-        Column {
+        TipList {
             width: parent.width
-            visible: pane.ovia.tips.length > 0
-            spacing: 8
-            Repeater {
-                model: pane.ovia.tips
-                TipCard {
-                    required property var modelData
-                    required property int index
-                    width: parent.width
-                    tip: modelData
-                    onInsertRequested: pane.ovia.insertTip(index)
-                    onDismissRequested: pane.ovia.dismissTip(modelData.id)
-                }
-            }
+            ovia: header.pane.ovia
         }
 
         BrandDivider { width: parent.width }
@@ -136,7 +127,7 @@ ListView {
         // The section's state when it is not the list.
         BusyIndicator {
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: pane.ovia.catalogLoading
+            visible: header.pane.ovia.catalogLoading
             running: visible
             implicitWidth: 24
             implicitHeight: 24
@@ -145,14 +136,14 @@ ListView {
         KitText {
             width: parent.width
             wrapMode: Text.WordWrap
-            visible: !pane.ovia.catalogLoading && pane.ovia.catalogError !== undefined
-            text: pane.ovia.catalogError ?? ""
+            visible: !header.pane.ovia.catalogLoading && header.pane.ovia.catalogError !== undefined
+            text: header.pane.ovia.catalogError ?? ""
             font.pixelSize: 11
             color: Theme.danger
         }
         KitText {
             width: parent.width
-            visible: !pane.ovia.catalogLoading && pane.ovia.catalogError === undefined && !pane.ovia.hasCatalog
+            visible: !header.pane.ovia.catalogLoading && header.pane.ovia.catalogError === undefined && !header.pane.ovia.hasCatalog
             text: qsTr("No skills available.")
             font.pixelSize: 11
             color: Theme.textTertiary
@@ -160,11 +151,13 @@ ListView {
     }
 
     delegate: SkillRow {
+        id: skillRow
         required property var modelData
         required property int index
+        readonly property AssistancePane pane: ListView.view as AssistancePane
         width: pane.width - pane.leftMargin - pane.rightMargin
         row: modelData
-        onChosen: pane.ovia.chooseSkill(index)
+        onChosen: pane.ovia.chooseSkill(skillRow.index)
     }
 
     component SectionCaption: KitText {
