@@ -1,4 +1,5 @@
-import Corvanta.Kit
+pragma ComponentBehavior: Bound
+import QtQml.Models
 import QtQuick
 import QtQuick.Controls.Basic
 
@@ -11,7 +12,7 @@ import QtQuick.Controls.Basic
 //         id: button
 //         KitToolTip { text: qsTr("Copy"); shown: button.hovered }
 //     }
-Loader {
+Item {
     id: root
 
     property string text
@@ -19,27 +20,29 @@ Loader {
     property bool shown: false
     property int delay: 600
 
-    // The loader itself takes no place in a row or layout; the tooltip is a
+    // The holder itself takes no place in a row or layout; the tooltip is a
     // popup of its parent.
     visible: false
-    active: shown && text !== ""
 
-    sourceComponent: ToolTip {
-        id: tip
+    Instantiator {
+        model: root.shown && root.text !== "" ? 1 : 0
+        delegate: ToolTip {
+            id: tip
 
-        parent: root.parent
-        delay: root.delay
-        text: root.text
-        visible: true
+            parent: root.parent
+            delay: root.delay
+            text: root.text
+            visible: true
 
-        contentItem: Text {
-            text: tip.text
-            textFormat: Text.PlainText
-            font: tip.font
-            wrapMode: Text.Wrap
-            color: tip.palette.toolTipText
-            Accessible.role: Accessible.ToolTip
-            Accessible.name: tip.text
+            contentItem: Text {
+                text: tip.text
+                textFormat: Text.PlainText
+                font: tip.font
+                wrapMode: Text.Wrap
+                color: tip.palette.toolTipText
+                Accessible.role: Accessible.ToolTip
+                Accessible.name: tip.text
+            }
         }
     }
 }
