@@ -107,7 +107,7 @@ Item {
         onLinkRefused: message => linkNotice.show(message)
     }
 
-    Column {
+    MarkdownBlockColumn {
         id: column
         width: view.width
         spacing: 12
@@ -157,6 +157,7 @@ Item {
                 active: live
                 height: item ? item.implicitHeight : knownHeight
                 onHeightChanged: {
+                    column.childChanged(block)
                     const delta = height - lastHeight
                     const bottomBefore = lastHeight > 0 ? y + lastHeight : 0
                     lastHeight = height
@@ -341,6 +342,8 @@ Item {
         InlineNotice {
             id: linkNotice
             objectName: "markdown.linkNotice"
+            onHeightChanged: column.childChanged(linkNotice)
+            onVisibleChanged: column.childChanged(linkNotice)
         }
     }
 }
