@@ -456,6 +456,25 @@ void MarkdownLiveBlocks::forward(qsizetype first, qsizetype last, const QList<in
 
 void MarkdownLiveBlocks::sync()
 {
+    // Views made for new rows measure their blocks, which can move the live
+    // range again while the rows are being inserted: that change waits until
+    // the insertion is done, so that changes never nest.
+    if (m_syncing) {
+        m_syncAgain = true;
+        return;
+    }
+    m_syncing = true;
+    for (int round = 0; round < 8; ++round) {
+        m_syncAgain = false;
+        syncOnce();
+        if (!m_syncAgain)
+            break;
+    }
+    m_syncing = false;
+}
+
+void MarkdownLiveBlocks::syncOnce()
+{
     const int count = m_blocks->count();
     const int first = std::clamp(m_blocks->m_liveFirst, 0, count);
     const int last = std::min(m_blocks->m_liveLast, count - 1);

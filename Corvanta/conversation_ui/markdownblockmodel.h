@@ -35,12 +35,15 @@ private:
     friend class MarkdownBlockModel;
     // Follows the block model's live range and row count.
     void sync();
+    void syncOnce();
     // Rows `first` to `last` of the block model changed these roles.
     void forward(qsizetype first, qsizetype last, const QList<int> &roles = {});
 
     MarkdownBlockModel *m_blocks;
     int m_first = 0;  // the block model's row of row 0
     int m_count = 0;
+    bool m_syncing = false;
+    bool m_syncAgain = false;
 };
 
 // The blocks of a markdown text for a view, one row per block. Setting a new

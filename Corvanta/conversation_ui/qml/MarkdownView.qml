@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -47,7 +49,12 @@ Item {
         return false
     }
     // A list's row may be placed in the list only after it is complete.
-    Component.onCompleted: if (!findViewport()) Qt.callLater(findViewport)
+    Component.onCompleted: if (!findViewport()) findAgain.start()
+    Timer {
+        id: findAgain
+        interval: 0
+        onTriggered: view.findViewport()
+    }
 
     // Narrows the live blocks to those within a screen of the visible part.
     function updateWindow() {
@@ -96,210 +103,27 @@ Item {
 
     // The live blocks, each at its place in the block model's layout.
     Repeater {
-        id: repeater
         model: blocks.liveBlocks
 
-        delegate: Loader {
+        delegate: MarkdownBlockLoader {
             id: block
 
-            required property int row
-            required property real blockTop
-            required property int kind
-            required property string content
-            required property string marker
-            required property string lang
-            required property var headers
-            required property var cells
-            required property int columnCount
-            required property string richText
-            required property string plainText
-            required property int fontSize
-            required property int fontWeight
-            required property int spaceAbove
-
-            objectName: "markdown.block." + row
-            y: blockTop
+            objectName: "markdown.block." + block.row
             width: view.width
-            height: item ? item.implicitHeight : 0
+            layout: blocks
+            textBackground: view.textBackground
             onHeightChanged: {
-                if (!item)
+                if (!block.item)
                     return
-                const before = blocks.blockHeight(row)
-                blocks.setBlockHeight(row, height)
+                const before = blocks.blockHeight(block.row)
+                blocks.setBlockHeight(block.row, block.height)
                 // Keep the text in view still when a block above it changes
                 // (the list itself does so for whole rows above).
-                const delta = height - before
+                const delta = block.height - before
                 if (delta !== 0 && view.viewport
-                        && view.mapToItem(view.viewport, 0, blockTop + before).y <= 0
+                        && view.mapToItem(view.viewport, 0, block.blockTop + before).y <= 0
                         && view.mapToItem(view.viewport, 0, view.height).y > 0)
                     view.viewport.contentY += delta
-            }
-            // A block that shows nothing has no height to report.
-            onLoaded: if (item.implicitHeight === 0) blocks.setBlockHeight(row, 0)
-            sourceComponent: {
-                switch (kind) {
-                case MarkdownBlockModel.Heading:
-                    return headingView;
-                case MarkdownBlockModel.ListItem:
-                    return listItemView;
-                case MarkdownBlockModel.Code:
-                    return codeView;
-                case MarkdownBlockModel.Table:
-                    return tableView;
-                case MarkdownBlockModel.Quote:
-                    return quoteView;
-                case MarkdownBlockModel.ThematicBreak:
-                    return breakView;
-                default:
-                    return paragraphView;
-                }
-            }
-
-            Component {
-                id: headingView
-
-                Item {
-                    implicitHeight: headingText.implicitHeight + block.spaceAbove
-
-                    KitText {
-                        id: headingText
-                        y: block.spaceAbove
-                        width: parent.width
-                        text: block.richText
-                        textFormat: Text.RichText
-                        wrapMode: Text.Wrap
-                        font.pixelSize: block.fontSize
-                        font.weight: block.fontWeight
-                        Accessible.role: Accessible.Heading
-                        Accessible.name: block.plainText
-                        onLinkActivated: link => blocks.openLink(link)
-                    }
-                }
-            }
-
-            Component {
-                id: paragraphView
-
-                KitSelectableText {
-                    text: block.richText
-                    textFormat: TextEdit.RichText
-                    Accessible.name: block.plainText
-                    onLinkActivated: link => blocks.openLink(link)
-                }
-            }
-
-            Component {
-                id: listItemView
-
-                Item {
-                    implicitHeight: Math.max(markerText.implicitHeight, itemText.implicitHeight)
-
-                    KitText {
-                        id: markerText
-                        text: block.marker
-                        color: Theme.textSecondary
-                        Accessible.ignored: true
-                    }
-                    KitSelectableText {
-                        id: itemText
-                        x: markerText.implicitWidth + 8
-                        width: parent.width - x
-                        text: block.richText
-                        textFormat: TextEdit.RichText
-                        Accessible.name: block.marker + " " + block.plainText
-                        onLinkActivated: link => blocks.openLink(link)
-                    }
-                }
-            }
-
-            Component {
-                id: codeView
-
-                Column {
-                    spacing: 4
-
-                    KitText {
-                        visible: block.lang !== ""
-                        width: parent.width
-                        leftPadding: 12
-                        rightPadding: 12
-                        text: block.lang
-                        color: Theme.textTertiary
-                        font.family: blocks.monospaceFamily
-                        font.pixelSize: 11
-                        elide: Text.ElideRight
-                    }
-                    Rectangle {
-                        width: parent.width
-                        height: codeText.implicitHeight + 24
-                        radius: 8
-                        color: view.textBackground
-                        border.color: Theme.separator
-                        border.width: 1
-
-                        KitSelectableText {
-                            id: codeText
-                            x: 12
-                            y: 12
-                            width: parent.width - 24
-                            text: block.content
-                            font.family: blocks.monospaceFamily
-                            font.pixelSize: 12
-                            Accessible.name: block.content
-                        }
-                    }
-                }
-            }
-
-            Component {
-                id: quoteView
-
-                Item {
-                    implicitHeight: quoteText.implicitHeight
-
-                    Rectangle {
-                        width: 3
-                        height: parent.height
-                        color: Theme.accent
-                    }
-                    KitSelectableText {
-                        id: quoteText
-                        x: 3 + 12
-                        width: parent.width - x
-                        text: block.richText
-                        textFormat: TextEdit.RichText
-                        color: Theme.textSecondary
-                        font.italic: true
-                        Accessible.name: block.plainText
-                        onLinkActivated: link => blocks.openLink(link)
-                    }
-                }
-            }
-
-            Component {
-                id: tableView
-
-                MarkdownTable {
-                    headers: block.headers
-                    cells: block.cells
-                    columnCount: block.columnCount
-                    layout: blocks
-                }
-            }
-
-            Component {
-                id: breakView
-
-                Item {
-                    implicitHeight: 6 + 1 + 6
-
-                    Rectangle {
-                        y: 6
-                        width: parent.width
-                        height: 1
-                        color: Theme.separator
-                    }
-                }
             }
         }
     }
