@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <numeric>
 
@@ -32,6 +33,23 @@ QStringList padded(QStringList cells, qsizetype count)
 MarkdownBlockModel::Kind kindOf(const MarkdownBlock &block)
 {
     return MarkdownBlockModel::Kind(block.kind.index());
+}
+
+// A block's height before its view has measured it, from its text and the width.
+qreal estimatedHeight(const MarkdownBlock &block, qreal width)
+{
+    const auto lines = [&] { return qreal(block.content.count(u'\n') + 1); };
+    if (const auto *code = std::get_if<MarkdownBlock::Code>(&block.kind))
+        return lines() * 17 + 24 + (code->lang ? 18 : 0);
+    if (std::holds_alternative<MarkdownBlock::Table>(block.kind))
+        return lines() * 30;
+    if (std::holds_alternative<MarkdownBlock::ThematicBreak>(block.kind))
+        return 13;
+    const BlockFont font = MarkdownView::blockFont(block);
+    const qreal perLine = std::ceil(qreal(font.pixelSize) * 1.5);
+    const qreal lineCount =
+        std::max<qreal>(1, std::ceil(qreal(block.content.size()) * font.pixelSize * 0.5 / std::max<qreal>(1, width)));
+    return font.spaceAbove + lineCount * perLine;
 }
 
 Q_LOGGING_CATEGORY(lcMarkdownLinks, CORVANTA_APP_ID ".chat.links")
@@ -79,10 +97,13 @@ void MarkdownBlockModel::refreshBlocks()
         if (changed) {
             m_rows[row] = blocks[row];
             m_rendered[row] = Rendered();
+            if (!isLive(row))
+                m_heights[row] = -1;  // a live block's view measures it again
             if (runStart < 0)
                 runStart = row;
         } else if (runStart >= 0) {
             emit dataChanged(index(int(runStart)), index(int(row - 1)));
+            m_live.forward(runStart, row - 1);
             runStart = -1;
         }
     }
@@ -90,15 +111,96 @@ void MarkdownBlockModel::refreshBlocks()
         beginRemoveRows({}, int(newCount), int(oldCount - 1));
         m_rows.resize(newCount);
         m_rendered.resize(newCount);
+        m_heights.resize(newCount);
         endRemoveRows();
     } else if (newCount > oldCount) {
         beginInsertRows({}, int(oldCount), int(newCount - 1));
         m_rows.append(blocks.sliced(oldCount));
         m_rendered.resize(newCount);
+        m_heights.resize(newCount, -1);
         endInsertRows();
     }
+    m_live.sync();
+    heightsChangedFrom(first);
     if (newCount != oldCount)
         emit countChanged();
+}
+
+void MarkdownBlockModel::setLayoutWidth(qreal width)
+{
+    if (width == m_layoutWidth)
+        return;
+    m_layoutWidth = width;
+    emit layoutWidthChanged();
+    heightsChangedFrom(0);  // the guesses change
+}
+
+qreal MarkdownBlockModel::blockHeight(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return 0;
+    return m_heights[row] >= 0 ? m_heights[row] : estimatedHeight(m_rows[row], m_layoutWidth);
+}
+
+void MarkdownBlockModel::ensureTops(qsizetype count) const
+{
+    // Only the tops below the first change are computed again.
+    m_tops.resize(m_rows.size() + 1);
+    m_topsValid = std::min(m_topsValid, m_tops.size());
+    if (m_topsValid == 0) {
+        m_tops[0] = 0;
+        m_topsValid = 1;
+    }
+    for (qsizetype i = m_topsValid; i < count; ++i) {
+        const qreal height = blockHeight(int(i - 1));
+        m_tops[i] = m_tops[i - 1] + (height > 0 ? height + kSpacing : 0);  // an empty block takes no place
+    }
+    m_topsValid = std::max(m_topsValid, count);
+}
+
+qreal MarkdownBlockModel::blockTop(int row) const
+{
+    if (row < 0 || row > m_rows.size())
+        return 0;
+    ensureTops(row + 1);
+    return m_tops[row];
+}
+
+void MarkdownBlockModel::setBlockHeight(int row, qreal height)
+{
+    if (row < 0 || row >= m_rows.size() || height < 0 || m_heights[row] == height)
+        return;
+    const qreal before = blockHeight(row);
+    m_heights[row] = height;
+    if (before != height)
+        heightsChangedFrom(row);
+}
+
+void MarkdownBlockModel::heightsChangedFrom(qsizetype row)
+{
+    m_topsValid = std::min(m_topsValid, row + 1);
+    const qsizetype count = m_rows.size();
+    ensureTops(count + 1);
+    const qreal end = m_tops[count];
+    const qreal height = end > 0 ? end - kSpacing : 0;
+    if (row + 1 < count)
+        m_live.forward(row + 1, count - 1, {TopRole});
+    if (height != m_contentHeight) {
+        m_contentHeight = height;
+        emit contentHeightChanged();
+    }
+}
+
+int MarkdownBlockModel::blockAt(qreal y) const
+{
+    const qsizetype count = m_rows.size();
+    if (count == 0)
+        return 0;
+    ensureTops(count + 1);
+    // The first block whose next one starts after `y` (each bottom lies, with
+    // its spacing, just above the next top).
+    const auto next = std::lower_bound(m_tops.cbegin() + 1, m_tops.cbegin() + count + 1, y);
+    return int(std::min<qsizetype>(next - (m_tops.cbegin() + 1), count - 1));
 }
 
 void MarkdownBlockModel::setLiveRange(int first, int last)
@@ -122,6 +224,7 @@ void MarkdownBlockModel::setLiveRange(int first, int last)
             runStart = -1;
         }
     }
+    m_live.sync();
 }
 
 void MarkdownBlockModel::setLinkColor(const QColor &color)
@@ -144,8 +247,10 @@ void MarkdownBlockModel::colorsDidChange()
 {
     emit colorsChanged();
     std::fill(m_rendered.begin(), m_rendered.end(), Rendered());
-    if (!m_rows.isEmpty())
+    if (!m_rows.isEmpty()) {
         emit dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, CellsRole});
+        m_live.forward(0, m_rows.size() - 1, {RichTextRole, CellsRole});
+    }
 }
 
 QString MarkdownBlockModel::monospaceFamily() const
@@ -287,6 +392,10 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
             return MarkdownView::blockFont(block).spaceAbove;
         case LiveRole:
             return isLive(index.row());
+        case RowRole:
+            return index.row();
+        case TopRole:
+            return blockTop(index.row());
         default:
             return {};
     }
@@ -311,5 +420,100 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
         {FontWeightRole, "fontWeight"},
         {SpaceAboveRole, "spaceAbove"},
         {LiveRole, "live"},
+        {RowRole, "row"},
+        {TopRole, "blockTop"},
     };
+}
+
+// --- The live rows ---------------------------------------------------------------------
+
+MarkdownLiveBlocks::MarkdownLiveBlocks(MarkdownBlockModel *blocks) : QAbstractListModel(blocks), m_blocks(blocks) {}
+
+int MarkdownLiveBlocks::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+QVariant MarkdownLiveBlocks::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return m_blocks->data(m_blocks->index(m_first + index.row()), role);
+}
+
+QHash<int, QByteArray> MarkdownLiveBlocks::roleNames() const
+{
+    return m_blocks->roleNames();
+}
+
+void MarkdownLiveBlocks::forward(qsizetype first, qsizetype last, const QList<int> &roles)
+{
+    const qsizetype from = std::max<qsizetype>(first, m_first);
+    const qsizetype to = std::min<qsizetype>(last, m_first + m_count - 1);
+    if (from <= to)
+        emit dataChanged(index(int(from - m_first)), index(int(to - m_first)), roles);
+}
+
+void MarkdownLiveBlocks::sync()
+{
+    // Views made for new rows measure their blocks, which can move the live
+    // range again while the rows are being inserted: that change waits until
+    // the insertion is done, so that changes never nest.
+    if (m_syncing) {
+        m_syncAgain = true;
+        return;
+    }
+    m_syncing = true;
+    for (int round = 0; round < 8; ++round) {
+        m_syncAgain = false;
+        syncOnce();
+        if (!m_syncAgain)
+            break;
+    }
+    m_syncing = false;
+}
+
+void MarkdownLiveBlocks::syncOnce()
+{
+    const int count = m_blocks->count();
+    const int first = std::clamp(m_blocks->m_liveFirst, 0, count);
+    const int last = std::min(m_blocks->m_liveLast, count - 1);
+    const int oldLast = m_first + m_count - 1;
+    if (last < first || m_count == 0 || first > oldLast || last < m_first) {
+        // Nothing in common: every row goes, the new ones come.
+        if (m_count > 0) {
+            beginRemoveRows({}, 0, m_count - 1);
+            m_count = 0;
+            endRemoveRows();
+        }
+        m_first = first;
+        if (last >= first) {
+            beginInsertRows({}, 0, last - first);
+            m_count = last - first + 1;
+            endInsertRows();
+        }
+        return;
+    }
+    if (first > m_first) {
+        beginRemoveRows({}, 0, first - m_first - 1);
+        m_count -= first - m_first;
+        m_first = first;
+        endRemoveRows();
+    }
+    if (last < m_first + m_count - 1) {
+        beginRemoveRows({}, last - m_first + 1, m_count - 1);
+        m_count = last - m_first + 1;
+        endRemoveRows();
+    }
+    if (first < m_first) {
+        beginInsertRows({}, 0, m_first - first - 1);
+        m_count += m_first - first;
+        m_first = first;
+        endInsertRows();
+    }
+    if (last > m_first + m_count - 1) {
+        beginInsertRows({}, m_count, last - m_first);
+        m_count = last - m_first + 1;
+        endInsertRows();
+    }
 }

@@ -13,6 +13,39 @@
 
 #include <limits>
 
+class MarkdownBlockModel;
+
+// The live rows of a MarkdownBlockModel (see setLiveRange), for a view that
+// makes items only for them: a long answer costs what is near the screen, not
+// what it holds. Each row has the block model's roles, its `row` in the whole
+// model among them. Rows come and go at the ends as the live range moves.
+class MarkdownLiveBlocks : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A markdown block model makes its live rows")
+
+public:
+    explicit MarkdownLiveBlocks(MarkdownBlockModel *blocks);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    friend class MarkdownBlockModel;
+    // Follows the block model's live range and row count.
+    void sync();
+    void syncOnce();
+    // Rows `first` to `last` of the block model changed these roles.
+    void forward(qsizetype first, qsizetype last, const QList<int> &roles = {});
+
+    MarkdownBlockModel *m_blocks;
+    int m_first = 0;  // the block model's row of row 0
+    int m_count = 0;
+    bool m_syncing = false;
+    bool m_syncAgain = false;
+};
+
 // The blocks of a markdown text for a view, one row per block. Setting a new
 // text parses it once, on the next turn of the event loop; while an answer
 // streams in, only the rows whose block changed report dataChanged, and rows
@@ -25,6 +58,13 @@ class MarkdownBlockModel : public QAbstractListModel {
     Q_PROPERTY(QColor linkColor READ linkColor WRITE setLinkColor NOTIFY colorsChanged)
     Q_PROPERTY(QColor codeBackground READ codeBackground WRITE setCodeBackground NOTIFY colorsChanged)
     Q_PROPERTY(QString monospaceFamily READ monospaceFamily CONSTANT)
+    // The layout of the blocks one below the other, `spacing` apart: each
+    // block's height as its view last measured it (setBlockHeight), or a guess
+    // from its text and the width until it has been shown.
+    Q_PROPERTY(MarkdownLiveBlocks *liveBlocks READ liveBlocks CONSTANT)
+    Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY layoutWidthChanged)
+    Q_PROPERTY(qreal spacing READ spacing CONSTANT)
+    Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY contentHeightChanged)
 
 public:
     enum Kind { Heading, ListItem, Code, Table, Paragraph, Quote, ThematicBreak };
@@ -47,6 +87,8 @@ public:
         FontWeightRole,
         SpaceAboveRole,  // extra space above the block
         LiveRole,        // the block is near the screen and has its view
+        RowRole,         // the row, for the live rows
+        TopRole,         // where the block starts in the layout
     };
 
     explicit MarkdownBlockModel(QObject *parent = nullptr);
@@ -61,6 +103,21 @@ public:
     QString monospaceFamily() const;
 
     const QList<MarkdownBlock> &blocks() const { return m_rows; }
+
+    MarkdownLiveBlocks *liveBlocks() { return &m_live; }
+    qreal layoutWidth() const { return m_layoutWidth; }
+    void setLayoutWidth(qreal width);
+    static constexpr qreal kSpacing = 12;
+    qreal spacing() const { return kSpacing; }
+    qreal contentHeight() const { return m_contentHeight; }
+    // A block's height: measured, or guessed until it is.
+    Q_INVOKABLE qreal blockHeight(int row) const;
+    // Where a block starts.
+    Q_INVOKABLE qreal blockTop(int row) const;
+    // The view measured a block: the blocks below it move.
+    Q_INVOKABLE void setBlockHeight(int row, qreal height);
+    // The first block whose bottom is at or below `y` (the last one when none is).
+    Q_INVOKABLE int blockAt(qreal y) const;
 
     // Parses the text now unless it is the text parsed last.
     Q_INVOKABLE void refreshBlocks();
@@ -89,6 +146,8 @@ public:
 signals:
     void textChanged();
     void countChanged();
+    void layoutWidthChanged();
+    void contentHeightChanged();
     void colorsChanged();
     // A link of the text was not opened: the text for the reader.
     void linkRefused(const QString &message);
@@ -101,6 +160,11 @@ private:
     };
     const Rendered &rendered(qsizetype row) const;
     void colorsDidChange();
+    // Heights of `row` and below may have changed: the tops below it move.
+    void heightsChangedFrom(qsizetype row);
+    void ensureTops(qsizetype count) const;
+
+    friend class MarkdownLiveBlocks;
 
     QString m_text;
     bool m_refreshQueued = false;
@@ -110,4 +174,10 @@ private:
     InlineColors m_colors;
     int m_liveFirst = 0;
     int m_liveLast = std::numeric_limits<int>::max();
+    MarkdownLiveBlocks m_live{this};
+    qreal m_layoutWidth = 0;
+    QList<qreal> m_heights;         // measured, or negative until the block is shown
+    mutable QList<qreal> m_tops;    // m_tops[i]: where block i starts; one more for the end
+    mutable qsizetype m_topsValid = 0;
+    qreal m_contentHeight = 0;
 };

@@ -21,6 +21,7 @@ private slots:
     void roles();
     void colourChangeRendersAgain();
     void liveRangeReportsOnlyFlippedRows();
+    void liveBlocksFollowTheRangeAndTheLayout();
     void columnWidths_data();
     void columnWidths();
 };
@@ -193,6 +194,83 @@ void MarkdownModelTest::liveRangeReportsOnlyFlippedRows()
     model.setLiveRange(0, -1);  // off screen altogether
     for (int row = 0; row < 11; ++row)
         QVERIFY(!live(row));
+}
+
+// The view makes items only for the live rows, each at its top in the layout:
+// the live rows come and go at the ends as the range moves, a block measured
+// taller moves the ones below it (and only those are told), and the blocks
+// never shown keep a guessed height.
+void MarkdownModelTest::liveBlocksFollowTheRangeAndTheLayout()
+{
+    MarkdownBlockModel model;
+    MarkdownLiveBlocks *liveBlocks = model.liveBlocks();
+    QAbstractItemModelTester tester(liveBlocks, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QString text;
+    for (int i = 0; i < 10; ++i)
+        text += QStringLiteral("Paragraph **%1**\n\n").arg(i);
+    model.setLayoutWidth(400);
+    model.setText(text);
+    model.refreshBlocks();
+    const auto rows = [&] {
+        QList<int> out;
+        for (int i = 0; i < liveBlocks->rowCount(); ++i)
+            out.append(liveBlocks->data(liveBlocks->index(i), MarkdownBlockModel::RowRole).toInt());
+        return out;
+    };
+    QCOMPARE(rows(), (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    QVERIFY(model.blockHeight(0) > 0);  // a guess before it is shown
+    QCOMPARE(model.blockTop(1), model.blockHeight(0) + 12);
+
+    for (int row = 0; row < 10; ++row)
+        model.setBlockHeight(row, 20);
+    QCOMPARE(model.blockTop(9), 9 * 32.0);
+    QCOMPARE(model.contentHeight(), 10 * 20 + 9 * 12.0);
+
+    model.setLiveRange(3, 5);
+    QCOMPARE(rows(), (QList<int>{3, 4, 5}));
+    QCOMPARE(liveBlocks->data(liveBlocks->index(0), MarkdownBlockModel::ContentRole).toString(),
+             QStringLiteral("Paragraph **3**"));
+    QVERIFY(liveBlocks->data(liveBlocks->index(0), MarkdownBlockModel::RichTextRole).toString().contains(u'3'));
+
+    QSignalSpy moved(liveBlocks, &QAbstractItemModel::dataChanged);
+    QSignalSpy height(&model, &MarkdownBlockModel::contentHeightChanged);
+    model.setBlockHeight(1, 50);
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(moved[0][0].toModelIndex().row(), 0);
+    QCOMPARE(moved[0][1].toModelIndex().row(), 2);
+    QCOMPARE(moved[0][2].value<QList<int>>(), QList<int>{MarkdownBlockModel::TopRole});
+    QCOMPARE(liveBlocks->data(liveBlocks->index(0), MarkdownBlockModel::TopRole).toReal(), 3 * 32.0 + 30);
+    QCOMPARE(height.size(), 1);
+    QCOMPARE(model.contentHeight(), 10 * 20 + 9 * 12.0 + 30);
+    moved.clear();
+    model.setBlockHeight(8, 20);  // measured the same again: nothing moves
+    QCOMPARE(moved.size(), 0);
+
+    // The block under a point: the gap below a block counts as that block's.
+    QCOMPARE(model.blockAt(0), 0);
+    QCOMPARE(model.blockAt(25), 0);
+    QCOMPARE(model.blockAt(33), 1);
+    QCOMPARE(model.blockAt(1e6), 9);
+
+    model.setLiveRange(1, 4);  // scrolled up
+    QCOMPARE(rows(), (QList<int>{1, 2, 3, 4}));
+    model.setLiveRange(7, std::numeric_limits<int>::max());  // to the end, nothing in common
+    QCOMPARE(rows(), (QList<int>{7, 8, 9}));
+
+    // Rows streamed in at the end are live while the range is open to the end;
+    // the new block has a guessed height until it is measured.
+    model.setText(text + QStringLiteral("The last one"));
+    model.refreshBlocks();
+    QCOMPARE(rows(), (QList<int>{7, 8, 9, 10}));
+    QVERIFY(model.contentHeight() > 10 * 20 + 10 * 12.0 + 30);
+
+    // A shorter text takes its rows out of the live rows too.
+    model.setText(QStringLiteral("Paragraph **0**"));
+    model.refreshBlocks();
+    QCOMPARE(rows(), QList<int>{});
+    QCOMPARE(model.contentHeight(), 20.0);
+    model.setLiveRange(0, -1);
+    QCOMPARE(rows(), QList<int>{});
 }
 
 void MarkdownModelTest::columnWidths_data()

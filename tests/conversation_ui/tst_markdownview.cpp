@@ -1,5 +1,6 @@
 #include "conversationui.h"
 #include "linkopener.h"
+#include "markdownblockmodel.h"
 #include "markdownparser.h"
 #include "markdowntestutil.h"
 #include "palette.h"
@@ -372,7 +373,14 @@ void MarkdownViewTest::longTextShowsOnlyWhatIsNearTheScreen()
     }
     QVERIFY(hasView(total - 1));
     QVERIFY(!hasView(0));
-    QVERIFY(block(0)->height() > 0);  // it keeps its place
+    // The blocks above keep their place: the first one shown sits where they end.
+    int firstShown = 0;
+    while (!hasView(firstShown))
+        ++firstShown;
+    auto *blocks = view->property("blocks").value<MarkdownBlockModel *>();
+    QVERIFY(blocks);
+    QVERIFY(block(firstShown)->y() > 0);
+    QCOMPARE(block(firstShown)->y(), blocks->blockTop(firstShown - 1) + blocks->blockHeight(firstShown - 1) + 12);
     QVERIFY(shownCount() < total / 4);
 
     QList<QQuickItem *> edits;

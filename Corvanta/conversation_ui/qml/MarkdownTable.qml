@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -8,10 +10,14 @@ import QtQuick
 Item {
     id: table
 
-    required property var headers      // header texts, one per column
-    required property var cells        // body rows of rich text, one entry per column
-    required property int columnCount
-    required property MarkdownBlockModel layout
+    // The table's block: its header texts (one per column), its body rows of
+    // rich text (one entry per column) and the block model that shares out the
+    // column widths.
+    required property MarkdownBlockLoader block
+    readonly property var headers: block.headers
+    readonly property var cells: block.cells
+    readonly property int columnCount: block.columnCount
+    readonly property MarkdownBlockModel layout: block.layout
 
     // Natural width of each column: its widest cell, padding included.
     property var naturalWidths: []
@@ -78,6 +84,8 @@ Item {
                     model: table.columnCount
 
                     delegate: Item {
+                        id: headerCell
+
                         required property int index
                         readonly property real naturalWidth: headerText.implicitWidth + 20
 
@@ -89,7 +97,7 @@ Item {
                             x: 10
                             y: 8
                             width: parent.width - 20
-                            text: table.headers[parent.index] ?? ""
+                            text: table.headers[headerCell.index] ?? ""
                             wrapMode: Text.Wrap
                             font.weight: Font.DemiBold
                         }
@@ -122,6 +130,8 @@ Item {
                         model: table.columnCount
 
                         delegate: Item {
+                            id: cell
+
                             required property int index
                             readonly property real naturalWidth: cellText.implicitWidth + 20
 
@@ -133,7 +143,7 @@ Item {
                                 x: 10
                                 y: 8
                                 width: parent.width - 20
-                                text: bodyRow.modelData[parent.index] ?? ""
+                                text: bodyRow.modelData[cell.index] ?? ""
                                 textFormat: TextEdit.RichText
                                 Accessible.name: cellText.getText(0, cellText.length)
                                 onLinkActivated: link => table.layout.openLink(link)

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -9,9 +11,10 @@ import QtQuick
 //
 // Inside a scrolled list (the nearest Flickable above it) only the blocks within
 // a screen of the visible part have views; the others are empty space of their
-// last height (or an estimate until first shown), so a long answer costs what
-// is on screen. When a block above the visible part changes height, the list
-// scrolls by the same amount and the text in view stays put.
+// last height (or an estimate until first shown), kept by the block model, so a
+// long answer costs what is on screen. When a block above the visible part
+// changes height, the list scrolls by the same amount and the text in view
+// stays put.
 Item {
     id: view
 
@@ -24,11 +27,11 @@ Item {
     readonly property color textBackground: Theme.textBackground
 
     // The scrolled list the view sits in, found when the view is created.
-    property Item viewport: null
+    property Flickable viewport: null
     property bool windowing: false
     property bool windowAgain: false
 
-    implicitHeight: column.implicitHeight
+    implicitHeight: linkNotice.visible ? linkNotice.y + linkNotice.height : blocks.contentHeight
 
     // The list's row that holds the view: the list moves it as rows come and go.
     property Item listRow: null
@@ -36,7 +39,7 @@ Item {
     function findViewport() {
         for (let p = view; p.parent; p = p.parent) {
             const list = p.parent.parent
-            if (list && list.contentY !== undefined && list.contentItem === p.parent) {
+            if (list instanceof Flickable && list.contentItem === p.parent) {
                 view.viewport = list
                 view.listRow = p
                 updateWindow()
@@ -46,7 +49,12 @@ Item {
         return false
     }
     // A list's row may be placed in the list only after it is complete.
-    Component.onCompleted: if (!findViewport()) Qt.callLater(findViewport)
+    Component.onCompleted: if (!findViewport()) findAgain.start()
+    Timer {
+        id: findAgain
+        interval: 0
+        onTriggered: view.findViewport()
+    }
 
     // Narrows the live blocks to those within a screen of the visible part.
     function updateWindow() {
@@ -61,31 +69,15 @@ Item {
             windowAgain = false
             const top = view.mapFromItem(viewport, 0, 0).y - viewport.height
             const bottom = top + 3 * viewport.height
-            if (repeater.count === 0 || bottom < 0 || top > column.height)
+            const height = blocks.contentHeight
+            if (blocks.count === 0 || bottom < 0 || top > height)
                 blocks.setLiveRange(0, -1)
             else
-                blocks.setLiveRange(top <= 0 ? 0 : blockAt(top), bottom >= column.height ? 2147483647 : blockAt(bottom))
+                blocks.setLiveRange(top <= 0 ? 0 : blocks.blockAt(top), bottom >= height ? 2147483647 : blocks.blockAt(bottom))
             if (!windowAgain)
                 break
         }
         windowing = false
-    }
-    // The first block whose bottom is at or below `y` (a binary search: the
-    // blocks are in order).
-    function blockAt(y) {
-        let low = 0
-        let high = repeater.count - 1
-        while (low < high) {
-            const middle = (low + high) >> 1
-            const item = repeater.itemAt(middle)
-            if (!item)
-                break
-            if (item.y + item.height < y)
-                low = middle + 1
-            else
-                high = middle
-        }
-        return low
     }
 
     Connections {
@@ -102,245 +94,45 @@ Item {
     MarkdownBlockModel {
         id: blocks
 
+        layoutWidth: view.width
         linkColor: Theme.accent
         codeBackground: Theme.selectionBackground
         onLinkRefused: message => linkNotice.show(message)
+        onContentHeightChanged: view.updateWindow()
     }
 
-    Column {
-        id: column
-        width: view.width
-        spacing: 12
-        onHeightChanged: view.updateWindow()
+    // The live blocks, each at its place in the block model's layout.
+    Repeater {
+        model: blocks.liveBlocks
 
-        Repeater {
-            id: repeater
-            model: blocks
+        delegate: MarkdownBlockLoader {
+            id: block
 
-            delegate: Loader {
-                id: block
-
-                required property int index
-                required property int kind
-                required property string content
-                required property string marker
-                required property string lang
-                required property var headers
-                required property var cells
-                required property int columnCount
-                required property string richText
-                required property string plainText
-                required property int fontSize
-                required property int fontWeight
-                required property int spaceAbove
-                required property bool live
-
-                // The height of the block while it has no view: its last height
-                // once shown, a guess from its length before.
-                property real knownHeight: {
-                    switch (kind) {
-                    case MarkdownBlockModel.Code:
-                        return content.split("\n").length * 17 + 24 + (lang === "" ? 0 : 18)
-                    case MarkdownBlockModel.Table:
-                        return content.split("\n").length * 30
-                    case MarkdownBlockModel.ThematicBreak:
-                        return 13
-                    default:
-                        return spaceAbove + Math.max(1, Math.ceil(content.length * fontSize * 0.5 / Math.max(1, width)))
-                               * Math.ceil(fontSize * 1.5)
-                    }
-                }
-                property real lastHeight: 0
-
-                objectName: "markdown.block." + index
-                width: column.width
-                active: live
-                height: item ? item.implicitHeight : knownHeight
-                onHeightChanged: {
-                    const delta = height - lastHeight
-                    const bottomBefore = lastHeight > 0 ? y + lastHeight : 0
-                    lastHeight = height
-                    if (item)
-                        knownHeight = height
-                    // Keep the text in view still when a block above it changes
-                    // (the list itself does so for whole rows above).
-                    if (delta !== 0 && bottomBefore > 0 && view.viewport
-                            && view.mapToItem(view.viewport, 0, bottomBefore).y <= 0
-                            && view.mapToItem(view.viewport, 0, view.height).y > 0)
-                        view.viewport.contentY += delta
-                }
-                sourceComponent: {
-                    switch (kind) {
-                    case MarkdownBlockModel.Heading:
-                        return headingView;
-                    case MarkdownBlockModel.ListItem:
-                        return listItemView;
-                    case MarkdownBlockModel.Code:
-                        return codeView;
-                    case MarkdownBlockModel.Table:
-                        return tableView;
-                    case MarkdownBlockModel.Quote:
-                        return quoteView;
-                    case MarkdownBlockModel.ThematicBreak:
-                        return breakView;
-                    default:
-                        return paragraphView;
-                    }
-                }
-
-                Component {
-                    id: headingView
-
-                    Item {
-                        implicitHeight: headingText.implicitHeight + block.spaceAbove
-
-                        KitText {
-                            id: headingText
-                            y: block.spaceAbove
-                            width: parent.width
-                            text: block.richText
-                            textFormat: Text.RichText
-                            wrapMode: Text.Wrap
-                            font.pixelSize: block.fontSize
-                            font.weight: block.fontWeight
-                            Accessible.role: Accessible.Heading
-                            Accessible.name: block.plainText
-                            onLinkActivated: link => blocks.openLink(link)
-                        }
-                    }
-                }
-
-                Component {
-                    id: paragraphView
-
-                    KitSelectableText {
-                        text: block.richText
-                        textFormat: TextEdit.RichText
-                        Accessible.name: block.plainText
-                        onLinkActivated: link => blocks.openLink(link)
-                    }
-                }
-
-                Component {
-                    id: listItemView
-
-                    Item {
-                        implicitHeight: Math.max(markerText.implicitHeight, itemText.implicitHeight)
-
-                        KitText {
-                            id: markerText
-                            text: block.marker
-                            color: Theme.textSecondary
-                            Accessible.ignored: true
-                        }
-                        KitSelectableText {
-                            id: itemText
-                            x: markerText.implicitWidth + 8
-                            width: parent.width - x
-                            text: block.richText
-                            textFormat: TextEdit.RichText
-                            Accessible.name: block.marker + " " + block.plainText
-                            onLinkActivated: link => blocks.openLink(link)
-                        }
-                    }
-                }
-
-                Component {
-                    id: codeView
-
-                    Column {
-                        spacing: 4
-
-                        KitText {
-                            visible: block.lang !== ""
-                            width: parent.width
-                            leftPadding: 12
-                            rightPadding: 12
-                            text: block.lang
-                            color: Theme.textTertiary
-                            font.family: blocks.monospaceFamily
-                            font.pixelSize: 11
-                            elide: Text.ElideRight
-                        }
-                        Rectangle {
-                            width: parent.width
-                            height: codeText.implicitHeight + 24
-                            radius: 8
-                            color: view.textBackground
-                            border.color: Theme.separator
-                            border.width: 1
-
-                            KitSelectableText {
-                                id: codeText
-                                x: 12
-                                y: 12
-                                width: parent.width - 24
-                                text: block.content
-                                font.family: blocks.monospaceFamily
-                                font.pixelSize: 12
-                                Accessible.name: block.content
-                            }
-                        }
-                    }
-                }
-
-                Component {
-                    id: quoteView
-
-                    Item {
-                        implicitHeight: quoteText.implicitHeight
-
-                        Rectangle {
-                            width: 3
-                            height: parent.height
-                            color: Theme.accent
-                        }
-                        KitSelectableText {
-                            id: quoteText
-                            x: 3 + 12
-                            width: parent.width - x
-                            text: block.richText
-                            textFormat: TextEdit.RichText
-                            color: Theme.textSecondary
-                            font.italic: true
-                            Accessible.name: block.plainText
-                            onLinkActivated: link => blocks.openLink(link)
-                        }
-                    }
-                }
-
-                Component {
-                    id: tableView
-
-                    MarkdownTable {
-                        headers: block.headers
-                        cells: block.cells
-                        columnCount: block.columnCount
-                        layout: blocks
-                    }
-                }
-
-                Component {
-                    id: breakView
-
-                    Item {
-                        implicitHeight: 6 + 1 + 6
-
-                        Rectangle {
-                            y: 6
-                            width: parent.width
-                            height: 1
-                            color: Theme.separator
-                        }
-                    }
-                }
+            objectName: "markdown.block." + block.row
+            width: view.width
+            layout: blocks
+            textBackground: view.textBackground
+            onHeightChanged: {
+                if (!block.item)
+                    return
+                const before = blocks.blockHeight(block.row)
+                blocks.setBlockHeight(block.row, block.height)
+                // Keep the text in view still when a block above it changes
+                // (the list itself does so for whole rows above).
+                const delta = block.height - before
+                if (delta !== 0 && view.viewport
+                        && view.mapToItem(view.viewport, 0, block.blockTop + before).y <= 0
+                        && view.mapToItem(view.viewport, 0, view.height).y > 0)
+                    view.viewport.contentY += delta
             }
         }
+    }
 
-        // Why a link of the text did not open (not a web address, no browser).
-        InlineNotice {
-            id: linkNotice
-            objectName: "markdown.linkNotice"
-        }
+    // Why a link of the text did not open (not a web address, no browser).
+    InlineNotice {
+        id: linkNotice
+        objectName: "markdown.linkNotice"
+        y: blocks.contentHeight > 0 ? blocks.contentHeight + blocks.spacing : 0
+        width: view.width
     }
 }
