@@ -158,6 +158,8 @@ QVariant SidebarRowModel::data(const QModelIndex &index, int role) const
         return row.expanded;
     case LastMessageAtRole:
         return row.lastMessageAt ? QVariant(*row.lastMessageAt) : QVariant();
+    case LastMessageTimeRole:
+        return row.lastMessageAt ? double(row.lastMessageAt->toMSecsSinceEpoch()) : qQNaN();
     default:
         return {};
     }
@@ -174,5 +176,6 @@ QHash<int, QByteArray> SidebarRowModel::roleNames() const
         {CountRole, "count"},
         {ExpandedRole, "expanded"},
         {LastMessageAtRole, "lastMessageAt"},
+        {LastMessageTimeRole, "lastMessageTime"},
     };
 }
