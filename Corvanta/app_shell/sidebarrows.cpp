@@ -98,6 +98,14 @@ void SidebarRowModel::setRow(qsizetype row, SidebarRow value)
 
 bool SidebarRowModel::setRows(QList<SidebarRow> rows)
 {
+    if (m_rows.isEmpty()) {
+        if (rows.isEmpty())
+            return false;
+        beginInsertRows({}, 0, int(rows.size() - 1));
+        m_rows = std::move(rows);
+        endInsertRows();
+        return true;
+    }
     bool changed = false;
     const qsizetype oldSize = m_rows.size();
     const qsizetype newSize = rows.size();

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 QVariant optionalText(const std::optional<QString> &value)
@@ -41,6 +44,32 @@ SessionListStore::SessionListStore(APIClient *api, QObject *parent)
 
 void SessionListStore::setSessions(QList<ChatSession> sessions)
 {
+    // A refresh usually brings the same list with one conversation renamed,
+    // added or removed: that one row changes, with its own row signal, after one
+    // pass over the list (read only, so a list shared with the caller is not copied).
+    const QList<ChatSession> &now = m_sessions.values();
+    const QList<ChatSession> &next = std::as_const(sessions);
+    const qsizetype common = std::min(now.size(), next.size());
+    qsizetype head = 0;
+    while (head < common && next[head] == now[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && next[next.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    if (next.size() == now.size()) {
+        if (head == now.size())
+            return;  // nothing changed
+        if (head + tail + 1 == now.size()) {
+            m_sessions.edit(head, [&](ChatSession &session) { session = next[head]; });
+            return;
+        }
+    } else if (next.size() == now.size() + 1 && head + tail == now.size()) {
+        m_sessions.insert(head, next[head]);
+        return;
+    } else if (next.size() + 1 == now.size() && head + tail == next.size()) {
+        m_sessions.removeAt(head);
+        return;
+    }
     m_sessions.assign(std::move(sessions));
 }
 
