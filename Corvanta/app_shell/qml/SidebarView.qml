@@ -31,16 +31,16 @@ Item {
     readonly property string selectedKey: selection === AppDestination.Chat && sidebar.openSessionID !== undefined
                                           ? sidebar.openSessionID : ""
 
-    // The list's header and footer are made from this (a file without bound
-    // components, which the list can make in its own context).
-    readonly property Component slot: Qt.createComponent("SidebarSlot.qml")
-
     objectName: "sidebar"
     implicitWidth: 264
 
     SidebarController {
         id: sidebar
         app: AppState
+    }
+
+    SidebarSlot {
+        id: slot
     }
 
     Timer {
@@ -68,8 +68,8 @@ Item {
 
         // The header and footer are the sidebar's own items below, put into
         // the places the list makes for them.
-        header: root.slot
-        footer: root.slot
+        header: slot.place
+        footer: slot.place
 
         // One row of the conversations' list: a group (disclosure, icon, title and
         // count), the "No chats" note of an open, empty matter, or a conversation
@@ -318,8 +318,16 @@ Item {
 
     // The delete confirmation, created while a deletion awaits it.
     Loader {
-        active: sidebar.deletePending
-        Component.onCompleted: setSource("SidebarDeleteDialog.qml", { controller: sidebar })
+        id: deleteDialog
+        Connections {
+            target: sidebar
+            function onPendingDeleteChanged() {
+                if (sidebar.deletePending)
+                    deleteDialog.setSource("SidebarDeleteDialog.qml", { controller: sidebar })
+                else
+                    deleteDialog.source = ""
+            }
+        }
     }
 
     // "Delete Chat" for one conversation: created when a row asks for it,
