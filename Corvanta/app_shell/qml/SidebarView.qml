@@ -127,19 +127,36 @@ Item {
 
             onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
 
-            Keys.onReturnPressed: activate()
-            Keys.onEnterPressed: activate()
-            Keys.onSpacePressed: activate()
-            Keys.onUpPressed: root.focusRow(index - 1, -1)
-            Keys.onDownPressed: root.focusRow(index + 1, 1)
-            Keys.onLeftPressed: if (isGroup && expanded) activate()
-            Keys.onRightPressed: if (isGroup && !expanded) activate()
-            Keys.onMenuPressed: if (isSession) contextMenu.open(listRow, key, false)
+            // One handler for every key the row answers, so a row carries one
+            // handler rather than one per key.
             Keys.onPressed: event => {
-                if (isSession && event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+                switch (event.key) {
+                case Qt.Key_Return:
+                case Qt.Key_Enter:
+                case Qt.Key_Space:
+                    activate()
+                    break
+                case Qt.Key_Up:
+                    root.focusRow(index - 1, -1)
+                    break
+                case Qt.Key_Down:
+                    root.focusRow(index + 1, 1)
+                    break
+                case Qt.Key_Left:
+                case Qt.Key_Right:
+                    if (isGroup && expanded === (event.key === Qt.Key_Left))
+                        activate()
+                    break
+                case Qt.Key_Menu:
+                case Qt.Key_F10:
+                    if (!isSession || (event.key === Qt.Key_F10 && !(event.modifiers & Qt.ShiftModifier)))
+                        return  // not accepted: the key goes on
                     contextMenu.open(listRow, key, false)
-                    event.accepted = true
+                    break
+                default:
+                    return
                 }
+                event.accepted = true
             }
 
             Rectangle {
@@ -151,28 +168,11 @@ Item {
                 color: listRow.selected ? Theme.accentWash : root.hoverWash
             }
 
-            // A group's disclosure and icon (nothing for other rows).
-            Image {
-                id: chevron
+            // A group's disclosure and icon, made for group rows only.
+            Loader {
                 x: 10
-                width: 10
-                height: 10
                 anchors.verticalCenter: parent.verticalCenter
-                visible: listRow.isGroup
-                sourceSize.width: 10
-                sourceSize.height: 10
-                source: listRow.isGroup ? Icons.url(listRow.expanded ? "chevron.down" : "chevron.right",
-                                                    Theme.textTertiary, 10, 2.25) : ""
-            }
-            Image {
-                x: 28
-                width: 14
-                height: 14
-                anchors.verticalCenter: parent.verticalCenter
-                visible: listRow.isGroup
-                sourceSize.width: 14
-                sourceSize.height: 14
-                source: listRow.isGroup ? Icons.url(listRow.matter ? "folder" : "tray", Theme.textPrimary, 14, 2) : ""
+                Component.onCompleted: if (listRow.isGroup) setSource("SidebarGroupIcons.qml", { row: listRow })
             }
 
             Text {
