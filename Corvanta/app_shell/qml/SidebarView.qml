@@ -2,8 +2,10 @@ pragma ComponentBehavior: Bound
 
 import Corvanta.AppShell
 import Corvanta.Kit
+import QtQml.Models
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // The left column: the five destinations ("Workspace"), the conversations
 // grouped by matter ("Matters"), and the user's footer floating over the
@@ -30,6 +32,9 @@ Item {
     // The conversation drawn selected: the open one while the chat shows.
     readonly property string selectedKey: selection === AppDestination.Chat && sidebar.openSessionID !== undefined
                                           ? sidebar.openSessionID : ""
+
+    // The window's overlay, where the dialog and the menu open.
+    readonly property Item overlay: T.Overlay.overlay
 
     objectName: "sidebar"
     implicitWidth: 264
@@ -169,10 +174,26 @@ Item {
             }
 
             // A group's disclosure and icon, made for group rows only.
-            Loader {
-                x: 10
-                anchors.verticalCenter: parent.verticalCenter
-                Component.onCompleted: if (listRow.isGroup) setSource("SidebarGroupIcons.qml", { row: listRow })
+            Repeater {
+                model: listRow.isGroup ? 1 : 0
+                Row {
+                    x: 10
+                    y: (listRow.height - height) / 2
+                    spacing: 8
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: listRow.expanded ? "chevron.down" : "chevron.right"
+                        size: 10
+                        weight: Font.DemiBold
+                        color: Theme.textTertiary
+                    }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: listRow.matter ? "folder" : "tray"
+                        size: 14
+                        color: Theme.textPrimary
+                    }
+                }
             }
 
             Text {
@@ -316,7 +337,8 @@ Item {
         Component.onCompleted: root.footerHeight = height
     }
 
-    // The delete confirmation, created while a deletion awaits it.
+    // The delete confirmation, made while a deletion awaits it (from its own
+    // file: Qt 6.4 makes no bound component of a Loader).
     Loader {
         id: deleteDialog
         Connections {
@@ -330,18 +352,24 @@ Item {
         }
     }
 
-    // "Delete Chat" for one conversation: created when a row asks for it,
-    // destroyed once it closes.
-    Loader {
+    // "Delete Chat" for one conversation: made when a row asks for it, let go
+    // once it closes.
+    Instantiator {
         id: contextMenu
-        active: false
+        property string sessionID
+        model: 0
+        delegate: SidebarContextMenu {
+            parent: root.overlay
+            controller: sidebar
+            sessionID: contextMenu.sessionID
+            onClosed: release.restart()
+        }
 
         function open(row: Item, sessionID: string, atPointer: bool) {
-            active = false
-            setSource("SidebarContextMenu.qml", { controller: sidebar, sessionID: sessionID })
-            active = true
-            const menu = item as Menu
-            menu.closed.connect(release.restart)
+            model = 0
+            contextMenu.sessionID = sessionID
+            model = 1
+            const menu = objectAt(0) as SidebarContextMenu
             if (atPointer)
                 menu.popup()
             else
@@ -352,7 +380,7 @@ Item {
     Timer {
         id: release
         interval: 0
-        onTriggered: contextMenu.active = false
+        onTriggered: contextMenu.model = 0
     }
 
     // ---- Components -------------------------------------------------------
