@@ -1,6 +1,7 @@
 #include "sidebarcontroller.h"
 
 #include "appstate.h"
+#include "relativetime.h"
 #include "shelltext.h"
 
 #include <algorithm>
@@ -141,6 +142,20 @@ QVariant SidebarController::openSessionID() const
     if (!m_app || !m_app->activeChat()->sessionID())
         return {};
     return *m_app->activeChat()->sessionID();
+}
+
+QString SidebarController::openSessionKey() const
+{
+    return m_app ? m_app->activeChat()->sessionID().value_or(QString()) : QString();
+}
+
+QString SidebarController::timeText(double lastMessageTime, double now)
+{
+    if (qIsNaN(lastMessageTime))
+        return {};
+    const QDateTime moment = QDateTime::fromMSecsSinceEpoch(qint64(lastMessageTime), Qt::UTC);
+    return relativeTimeText(moment, qIsNaN(now) ? QDateTime::currentDateTimeUtc()
+                                                : QDateTime::fromMSecsSinceEpoch(qint64(now), Qt::UTC));
 }
 
 bool SidebarController::isSessionSelected(int destination, const QVariant &openSessionID, const QString &id)

@@ -32,6 +32,8 @@ class SidebarController : public QObject {
     Q_PROPERTY(bool unfiledExpanded READ unfiledExpanded WRITE setUnfiledExpanded NOTIFY unfiledExpandedChanged)
     Q_PROPERTY(QVariantMap matterExpansions READ matterExpansions NOTIFY matterExpansionsChanged)
     Q_PROPERTY(QVariant openSessionID READ openSessionID NOTIFY openSessionIDChanged)
+    // The open conversation's id; empty when none is open.
+    Q_PROPERTY(QString openSessionKey READ openSessionKey NOTIFY openSessionIDChanged)
     Q_PROPERTY(bool deletePending READ deletePending NOTIFY pendingDeleteChanged)
     Q_PROPERTY(QString deleteTitle READ deleteTitle NOTIFY pendingDeleteChanged)
     Q_PROPERTY(QString deleteMessage READ deleteMessage CONSTANT)
@@ -56,8 +58,13 @@ public:
     Q_INVOKABLE void setExpanded(const QString &matterID, bool expanded);
 
     QVariant openSessionID() const;
+    QString openSessionKey() const;
     // A row is drawn selected while the chat shows and its conversation is open.
     Q_INVOKABLE static bool isSessionSelected(int destination, const QVariant &openSessionID, const QString &id);
+
+    // A conversation row's time since its last message, both times in
+    // milliseconds since the epoch; empty when it has none (NaN).
+    Q_INVOKABLE static QString timeText(double lastMessageTime, double now);
 
     // Opens the conversation in the chat store (again, when it is open already).
     // The view then switches the destination to the chat.

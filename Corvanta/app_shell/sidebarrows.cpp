@@ -98,6 +98,14 @@ void SidebarRowModel::setRow(qsizetype row, SidebarRow value)
 
 bool SidebarRowModel::setRows(QList<SidebarRow> rows)
 {
+    if (m_rows.isEmpty()) {
+        if (rows.isEmpty())
+            return false;
+        beginInsertRows({}, 0, int(rows.size() - 1));
+        m_rows = std::move(rows);
+        endInsertRows();
+        return true;
+    }
     bool changed = false;
     const qsizetype oldSize = m_rows.size();
     const qsizetype newSize = rows.size();
@@ -158,6 +166,8 @@ QVariant SidebarRowModel::data(const QModelIndex &index, int role) const
         return row.expanded;
     case LastMessageAtRole:
         return row.lastMessageAt ? QVariant(*row.lastMessageAt) : QVariant();
+    case LastMessageTimeRole:
+        return row.lastMessageAt ? double(row.lastMessageAt->toMSecsSinceEpoch()) : qQNaN();
     default:
         return {};
     }
@@ -174,5 +184,6 @@ QHash<int, QByteArray> SidebarRowModel::roleNames() const
         {CountRole, "count"},
         {ExpandedRole, "expanded"},
         {LastMessageAtRole, "lastMessageAt"},
+        {LastMessageTimeRole, "lastMessageTime"},
     };
 }

@@ -68,7 +68,8 @@ public:
         UntitledRole,
         CountRole,
         ExpandedRole,
-        LastMessageAtRole,  // undefined when the conversation has no message time
+        LastMessageAtRole,    // undefined when the conversation has no message time
+        LastMessageTimeRole,  // the same in milliseconds since the epoch; NaN when it has none
     };
 
     explicit SidebarRowModel(QObject *parent = nullptr);

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QTimeZone>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 QVariant optionalText(const std::optional<QString> &value)
@@ -31,6 +34,26 @@ QList<ValueListModel<ChatSession>::Role> sessionRoles()
     };
 }
 
+// Text that is the same, found without reading it when both share their data
+// (as the unchanged conversations of a list made from this one do).
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
+{
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
+// ChatSession's equality (every field of it), quicker for shared texts.
+bool sameSession(const ChatSession &a, const ChatSession &b)
+{
+    return sameText(a.id, b.id) && sameText(a.title, b.title) && a.lastMessageAt == b.lastMessageAt &&
+           a.createdAt == b.createdAt && a.messageCount == b.messageCount && sameText(a.matterId, b.matterId) &&
+           sameText(a.matterTitle, b.matterTitle) && sameText(a.agentType, b.agentType);
+}
+
 }  // namespace
 
 SessionListStore::SessionListStore(APIClient *api, QObject *parent)
@@ -41,6 +64,32 @@ SessionListStore::SessionListStore(APIClient *api, QObject *parent)
 
 void SessionListStore::setSessions(QList<ChatSession> sessions)
 {
+    // A refresh usually brings the same list with one conversation renamed,
+    // added or removed: that one row changes, with its own row signal, after one
+    // pass over the list (read only, so a list shared with the caller is not copied).
+    const QList<ChatSession> &now = m_sessions.values();
+    const QList<ChatSession> &next = std::as_const(sessions);
+    const qsizetype common = std::min(now.size(), next.size());
+    qsizetype head = 0;
+    while (head < common && sameSession(next[head], now[head]))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && sameSession(next[next.size() - 1 - tail], now[now.size() - 1 - tail]))
+        ++tail;
+    if (next.size() == now.size()) {
+        if (head == now.size())
+            return;  // nothing changed
+        if (head + tail + 1 == now.size()) {
+            m_sessions.edit(head, [&](ChatSession &session) { session = next[head]; });
+            return;
+        }
+    } else if (next.size() == now.size() + 1 && head + tail == now.size()) {
+        m_sessions.insert(head, next[head]);
+        return;
+    } else if (next.size() + 1 == now.size() && head + tail == next.size()) {
+        m_sessions.removeAt(head);
+        return;
+    }
     m_sessions.assign(std::move(sessions));
 }
 

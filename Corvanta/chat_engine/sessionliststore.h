@@ -32,7 +32,9 @@ public:
     explicit SessionListStore(APIClient *api, QObject *parent = nullptr);
 
     const QList<ChatSession> &sessions() const { return m_sessions.values(); }
-    void setSessions(QList<ChatSession> sessions);  // also used by the developer sample data
+    // Replaces the list (also used by the developer sample data). A list that
+    // differs by one renamed, added or removed conversation changes only that row.
+    void setSessions(QList<ChatSession> sessions);
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     void setLastError(const std::optional<QString> &text);

@@ -1,3 +1,5 @@
+#include "appstate.h"
+#include "sidebarcontroller.h"
 #include "sidebarrows.h"
 
 #include <QAbstractItemModelTester>
@@ -55,6 +57,14 @@ struct Signals {
     QStringList log;
 };
 
+// The time a conversation's row gives the view.
+double sidebarRowModelTime(const ChatSession &dated)
+{
+    SidebarRowModel model;
+    model.setRows(sidebarRows({dated}, {}, [](const QString &, bool) { return true; }));
+    return model.data(model.index(1), SidebarRowModel::LastMessageTimeRole).toDouble();
+}
+
 }  // namespace
 
 class SidebarRowsTest : public QObject {
@@ -78,6 +88,31 @@ private Q_SLOTS:
         QCOMPARE(model.rows()[5].listRow, 2);
         QCOMPARE(model.rows()[0].count, 1);
         QVERIFY(!model.data(untitled, SidebarRowModel::LastMessageAtRole).isValid());
+        QVERIFY(qIsNaN(model.data(untitled, SidebarRowModel::LastMessageTimeRole).toDouble()));
+    }
+
+    // A row's time since its last message, from the times the view passes in
+    // milliseconds; nothing without a last message.
+    void rowTimes_data()
+    {
+        QTest::addColumn<double>("last");
+        QTest::addColumn<QString>("text");
+        const double now = 1'700'000'000'000.0;
+        QTest::newRow("no message") << qQNaN() << QString();
+        QTest::newRow("seconds ago") << now - 30'000 << QStringLiteral("now");
+        QTest::newRow("five minutes") << now - 5 * 60'000 << QStringLiteral("5m ago");
+        QTest::newRow("two days") << now - 2 * 86'400'000.0 << QStringLiteral("2d ago");
+    }
+
+    void rowTimes()
+    {
+        QFETCH(double, last);
+        QFETCH(QString, text);
+        QCOMPARE(SidebarController::timeText(last, 1'700'000'000'000.0), text);
+        const QDateTime moment = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+        ChatSession dated = session("d", "Dated");
+        dated.lastMessageAt = moment;
+        QCOMPARE(sidebarRowModelTime(dated), 1'700'000'000'000.0);
     }
 
     // Each change reaches the view as the smallest edit: never a reset, and a

@@ -249,6 +249,77 @@ private Q_SLOTS:
         store->setMatter("b", QString("m2"));
         QCOMPARE(ids(store->unfiledSessions()), QStringList{"a"});
     }
+
+    // A new list that differs by one conversation changes that row alone; any
+    // other difference still ends with the new list, in order.
+    void newListChangesOneRow_data()
+    {
+        // row -1: several rows change, each with its own signal.
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("signal");  // the one row signal, or "reset"
+        QTest::addColumn<int>("row");
+        QTest::newRow("renamed") << QStringList{"a", "b", "c"} << QStringList{"a", "b*", "c"} << "changed" << 1;
+        QTest::newRow("renamed first") << QStringList{"a", "b"} << QStringList{"a*", "b"} << "changed" << 0;
+        QTest::newRow("renamed last") << QStringList{"a", "b"} << QStringList{"a", "b*"} << "changed" << 1;
+        QTest::newRow("added first") << QStringList{"a", "b"} << QStringList{"n", "a", "b"} << "inserted" << 0;
+        QTest::newRow("added inside") << QStringList{"a", "b"} << QStringList{"a", "n", "b"} << "inserted" << 1;
+        QTest::newRow("added to empty") << QStringList{} << QStringList{"n"} << "inserted" << 0;
+        QTest::newRow("same title added") << QStringList{"a", "a"} << QStringList{"a", "a", "a"} << "inserted" << 2;
+        QTest::newRow("removed") << QStringList{"a", "b", "c"} << QStringList{"a", "c"} << "removed" << 1;
+        QTest::newRow("removed last") << QStringList{"a", "b"} << QStringList{"a"} << "removed" << 1;
+        QTest::newRow("two renamed") << QStringList{"a", "b", "c"} << QStringList{"a*", "b", "c*"} << "changed" << -1;
+        QTest::newRow("moved") << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"} << "changed" << -1;
+        QTest::newRow("two added") << QStringList{"a"} << QStringList{"a", "b", "c"} << "reset" << -1;
+    }
+
+    void newListChangesOneRow()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, signal);
+        QFETCH(int, row);
+        // A "*" renames the conversation of that id.
+        const auto list = [](const QStringList &names) {
+            QList<ChatSession> out;
+            for (const QString &name : names) {
+                ChatSession session = chat(QString(name).remove(u'*'));
+                session.createdAt = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
+                session.title = name;
+                out.append(session);
+            }
+            return out;
+        };
+        store->setSessions(list(before));
+        QAbstractItemModel *model = store->sessionModel();
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+        QSignalSpy notified(store.get(), &SessionListStore::sessionsChanged);
+        const QList<ChatSession> next = list(after);
+        store->setSessions(next);
+
+        QCOMPARE(store->sessions(), next);
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(reset.size(), signal == "reset" ? 1 : 0);
+        QCOMPARE(inserted.size(), signal == "inserted" ? 1 : 0);
+        QCOMPARE(removed.size(), signal == "removed" ? 1 : 0);
+        if (signal == "changed" && row < 0) {
+            QVERIFY(changed.size() >= 2);
+        } else {
+            QCOMPARE(changed.size(), signal == "changed" ? 1 : 0);
+        }
+        const QList<QVariantList> &spied = signal == "changed" ? changed : signal == "inserted" ? inserted : removed;
+        if (row >= 0 && signal != "reset") {
+            const int at = signal == "changed" ? spied.first().at(0).toModelIndex().row() : spied.first().at(1).toInt();
+            QCOMPARE(at, row);
+        }
+
+        // The same list again changes nothing.
+        store->setSessions(next);
+        QCOMPARE(notified.size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(SessionListTest)

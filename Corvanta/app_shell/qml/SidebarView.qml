@@ -1,13 +1,19 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.AppShell
 import Corvanta.Kit
+import QtQml.Models
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import QtQuick.Templates as T
 
 // The left column: the five destinations ("Workspace"), the conversations
 // grouped by matter ("Matters"), and the user's footer floating over the
 // bottom edge. Choosing a row asks the shell to switch via selectionRequested.
+//
+// The rows are plain items rather than controls: each is a pair of texts with
+// a mouse area, so a screenful of rows costs little more than a screenful of
+// titles. Menus and dialogs are created when they open.
 Item {
     id: root
 
@@ -18,9 +24,17 @@ Item {
     property real footerHeight: 0
     // The moment the relative times are measured from; ticks while shown.
     property date now: new Date()
+    readonly property double nowTime: now.getTime()
 
     // The brand blue is too dark to read on dark backgrounds: lighten it there.
     readonly property color accentInk: Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
+    readonly property color hoverWash: Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.05)
+    // The conversation drawn selected: the open one while the chat shows.
+    readonly property string selectedKey: selection === AppDestination.Chat && sidebar.openSessionID !== undefined
+                                          ? sidebar.openSessionID : ""
+
+    // The window's overlay, where the dialog and the menu open.
+    readonly property Item overlay: T.Overlay.overlay
 
     objectName: "sidebar"
     implicitWidth: 264
@@ -30,20 +44,16 @@ Item {
         app: AppState
     }
 
+    SidebarSlot {
+        id: slot
+    }
+
     Timer {
         interval: 30000
         running: true
         repeat: true
         onTriggered: root.now = new Date()
     }
-
-    readonly property var destinations: [
-        { label: "Chat", icon: "bubble.left.and.text.bubble.right", destination: AppDestination.Chat },
-        { label: "Vault", icon: "tray.full", destination: AppDestination.Vault },
-        { label: "Matters", icon: "folder.badge.gearshape", destination: AppDestination.Matters },
-        { label: "Dashboard", icon: "chart.bar.xaxis", destination: AppDestination.Dashboard },
-        { label: "Briefcase", icon: "gift", destination: AppDestination.Referrals }
-    ]
 
     // The conversations are a virtualised list over the controller's flat rows:
     // only the rows on screen (and a little around) exist, so the relative-time
@@ -61,47 +71,249 @@ Item {
         Accessible.name: qsTr("Sidebar")
         ScrollBar.vertical: ScrollBar {}
 
-        header: Column {
+        // The header and footer are the sidebar's own items below, put into
+        // the places the list makes for them.
+        header: slot.place
+        footer: slot.place
+
+        // One row of the conversations' list: a group (disclosure, icon, title and
+        // count), the "No chats" note of an open, empty matter, or a conversation
+        // (its title or "Untitled chat", the time since its last message, and
+        // "Delete Chat" from the context menu or the menu key). Up and Down move
+        // between rows, Space and Return activate, Left and Right close and open a group.
+        delegate: Item {
+            id: listRow
+
+            required property int index
+            required property int kind
+            required property string key
+            required property bool matter
+            required property string title
+            required property bool untitled
+            required property int count
+            required property bool expanded
+            required property double lastMessageTime
+
+            readonly property bool isGroup: kind === SidebarRowModel.Group
+            readonly property bool isSession: kind === SidebarRowModel.Session
+            readonly property bool selected: isSession && key === root.selectedKey
+            readonly property bool hovered: mouse.containsMouse
+            readonly property string rowTitle: untitled ? "" : title
+            readonly property string trailing: isGroup ? (matter && count === 0 ? "" : String(count))
+                                                       : isSession ? sidebar.timeText(lastMessageTime, root.nowTime) : ""
+            readonly property string text: kind === SidebarRowModel.NoChats ? "No chats"
+                                                                            : untitled ? "Untitled chat" : title
+
+            objectName: isGroup ? (matter ? "sidebar.matter." + key : "sidebar.unfiled")
+                                : isSession ? "session." + key : "sidebar.noChats." + key
             width: list.width
-            topPadding: 8
+            height: isGroup ? 30 : isSession ? 28 : 20
+            enabled: kind !== SidebarRowModel.NoChats
+            activeFocusOnTab: enabled
 
-            SectionHeader { text: "Workspace" }
+            Accessible.role: enabled ? Accessible.Button : Accessible.StaticText
+            Accessible.name: text + (trailing === "" ? "" : ", " + trailing)
+            Accessible.description: isGroup ? (expanded ? qsTr("Expanded") : qsTr("Collapsed")) : ""
+            Accessible.focusable: enabled
+            Accessible.onPressAction: activate()
 
-            Repeater {
-                model: root.destinations
-                SidebarRow {
-                    required property var modelData
-                    objectName: "sidebar." + modelData.label.toLowerCase()
-                    selected: root.selection === modelData.destination
-                    iconName: modelData.icon
-                    text: modelData.label
-                    onClicked: root.selectionRequested(modelData.destination)
+            // Opens or closes a group; opens a conversation in the chat.
+            function activate() {
+                if (isGroup) {
+                    if (matter)
+                        sidebar.setExpanded(key, !expanded)
+                    else
+                        sidebar.unfiledExpanded = !expanded
+                } else if (isSession) {
+                    sidebar.openSession(key)
+                    root.selectionRequested(AppDestination.Chat)
                 }
             }
 
-            SectionHeader { text: "Matters" }
+            onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
+
+            // One handler for every key the row answers, so a row carries one
+            // handler rather than one per key.
+            Keys.onPressed: event => {
+                switch (event.key) {
+                case Qt.Key_Return:
+                case Qt.Key_Enter:
+                case Qt.Key_Space:
+                    activate()
+                    break
+                case Qt.Key_Up:
+                    root.focusRow(index - 1, -1)
+                    break
+                case Qt.Key_Down:
+                    root.focusRow(index + 1, 1)
+                    break
+                case Qt.Key_Left:
+                case Qt.Key_Right:
+                    if (isGroup && expanded === (event.key === Qt.Key_Left))
+                        activate()
+                    break
+                case Qt.Key_Menu:
+                case Qt.Key_F10:
+                    if (!isSession || (event.key === Qt.Key_F10 && !(event.modifiers & Qt.ShiftModifier)))
+                        return  // not accepted: the key goes on
+                    contextMenu.open(listRow, key, false)
+                    break
+                default:
+                    return
+                }
+                event.accepted = true
+            }
+
+            Rectangle {
+                x: 8
+                width: parent.width - 16
+                height: parent.height
+                radius: 7
+                visible: listRow.selected || listRow.hovered || listRow.activeFocus
+                color: listRow.selected ? Theme.accentWash : root.hoverWash
+            }
+
+            // A group's disclosure and icon, made for group rows only.
+            Repeater {
+                model: listRow.isGroup ? 1 : 0
+                Row {
+                    x: 10
+                    y: (listRow.height - height) / 2
+                    spacing: 8
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: listRow.expanded ? "chevron.down" : "chevron.right"
+                        size: 10
+                        weight: Font.DemiBold
+                        color: Theme.textTertiary
+                    }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: listRow.matter ? "folder" : "tray"
+                        size: 14
+                        color: Theme.textPrimary
+                    }
+                }
+            }
+
+            Text {
+                x: listRow.isGroup ? 50 : 44
+                width: Math.max(0, (trailingText.visible ? trailingText.x - 6 : parent.width - 18) - x)
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenterOffset: listRow.enabled ? 0 : -1
+                text: listRow.text
+                textFormat: Text.PlainText
+                font.pixelSize: listRow.enabled ? 13 : 11
+                font.weight: listRow.selected ? Font.Bold : Font.Normal
+                color: !listRow.enabled || listRow.untitled ? Theme.textTertiary
+                       : listRow.selected ? root.accentInk : Theme.textPrimary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Text {
+                id: trailingText
+                visible: listRow.trailing !== ""
+                x: parent.width - 18 - implicitWidth
+                anchors.verticalCenter: parent.verticalCenter
+                text: listRow.trailing
+                textFormat: Text.PlainText
+                font.pixelSize: 11
+                color: listRow.selected ? Qt.rgba(root.accentInk.r, root.accentInk.g, root.accentInk.b, 0.7)
+                                        : Theme.textSecondary
+            }
+
+            MouseArea {
+                id: mouse
+                anchors.fill: parent
+                enabled: listRow.enabled
+                hoverEnabled: true
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onClicked: event => {
+                    if (event.button === Qt.RightButton) {
+                        if (listRow.isSession)
+                            contextMenu.open(listRow, listRow.key, true)
+                    } else {
+                        listRow.activate()
+                    }
+                }
+            }
         }
 
-        delegate: ListRow {}
+    }
 
-        footer: Column {
-            width: list.width
+    // The list's header: the destinations, then the "Matters" heading.
+    Column {
+        parent: list.headerItem
+        width: list.width
+        topPadding: 8
 
-            KitText {
-                objectName: "sidebar.empty"
-                visible: sidebar.showEmptyNote
-                leftPadding: 20
-                topPadding: 4
-                text: "No conversations yet."
-                font.pixelSize: 11
-                color: Theme.textTertiary
-            }
+        SectionHeader { text: "Workspace" }
+        DestinationRow {
+            objectName: "sidebar.chat"
+            destination: AppDestination.Chat
+            current: root.selection
+            accentInk: root.accentInk
+            iconName: "bubble.left.and.text.bubble.right"
+            text: "Chat"
+            onActivated: root.selectionRequested(destination)
+        }
+        DestinationRow {
+            objectName: "sidebar.vault"
+            destination: AppDestination.Vault
+            current: root.selection
+            accentInk: root.accentInk
+            iconName: "tray.full"
+            text: "Vault"
+            onActivated: root.selectionRequested(destination)
+        }
+        DestinationRow {
+            objectName: "sidebar.matters"
+            destination: AppDestination.Matters
+            current: root.selection
+            accentInk: root.accentInk
+            iconName: "folder.badge.gearshape"
+            text: "Matters"
+            onActivated: root.selectionRequested(destination)
+        }
+        DestinationRow {
+            objectName: "sidebar.dashboard"
+            destination: AppDestination.Dashboard
+            current: root.selection
+            accentInk: root.accentInk
+            iconName: "chart.bar.xaxis"
+            text: "Dashboard"
+            onActivated: root.selectionRequested(destination)
+        }
+        DestinationRow {
+            objectName: "sidebar.briefcase"
+            destination: AppDestination.Referrals
+            current: root.selection
+            accentInk: root.accentInk
+            iconName: "gift"
+            text: "Briefcase"
+            onActivated: root.selectionRequested(destination)
+        }
+        SectionHeader { text: "Matters" }
+    }
 
-            // Room for the last rows to scroll out from under the footer.
-            Item {
-                width: 1
-                height: root.footerHeight
-            }
+    // The list's footer: the empty note, and room for the last rows to scroll
+    // out from under the user's card.
+    Column {
+        parent: list.footerItem
+        width: list.width
+
+        KitText {
+            objectName: "sidebar.empty"
+            visible: sidebar.showEmptyNote
+            leftPadding: 20
+            topPadding: 4
+            text: "No conversations yet."
+            font.pixelSize: 11
+            color: Theme.textTertiary
+        }
+        Item {
+            width: 1
+            height: root.footerHeight
         }
     }
 
@@ -118,7 +330,6 @@ Item {
     }
 
     UserMenuFooter {
-        id: footer
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         maxWidth: root.width
@@ -126,141 +337,53 @@ Item {
         Component.onCompleted: root.footerHeight = height
     }
 
-    // The delete confirmation, created while a deletion awaits it.
+    // The delete confirmation, made while a deletion awaits it (from its own
+    // file: Qt 6.4 makes no bound component of a Loader).
     Loader {
-        active: sidebar.deletePending
-        sourceComponent: deleteDialog
-    }
-
-    Component {
         id: deleteDialog
-
-    Popup {
-        objectName: "sidebar.deleteDialog"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
-        width: 300
-        modal: true
-        focus: true
-        visible: true
-        padding: 20
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        onClosed: sidebar.cancelDelete()
-
-        background: Rectangle {
-            radius: 12
-            color: Theme.controlBackground
-            border.width: 1
-            border.color: Theme.separator
-        }
-
-        contentItem: ColumnLayout {
-            spacing: 12
-            Accessible.role: Accessible.Dialog
-            Accessible.name: sidebar.deleteTitle
-
-            KitText {
-                objectName: "sidebar.deleteTitle"
-                Layout.fillWidth: true
-                text: sidebar.deleteTitle
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-            }
-            KitText {
-                objectName: "sidebar.deleteMessage"
-                Layout.fillWidth: true
-                text: sidebar.deleteMessage
-                font.pixelSize: 12
-                color: Theme.textSecondary
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                spacing: 8
-                DialogButton {
-                    objectName: "sidebar.deleteConfirm"
-                    text: "Delete Chat"
-                    destructive: true
-                    onClicked: sidebar.confirmDelete()
-                }
-                DialogButton {
-                    objectName: "sidebar.deleteCancel"
-                    text: "Cancel"
-                    onClicked: sidebar.cancelDelete()
-                }
+        Connections {
+            target: sidebar
+            function onPendingDeleteChanged() {
+                if (sidebar.deletePending)
+                    deleteDialog.setSource("SidebarDeleteDialog.qml", { controller: sidebar })
+                else
+                    deleteDialog.source = ""
             }
         }
     }
-    }
 
-    // "Delete Chat" for one conversation: created when a row asks for it,
-    // destroyed once it closes.
-    Loader {
+    // "Delete Chat" for one conversation: made when a row asks for it, let go
+    // once it closes.
+    Instantiator {
         id: contextMenu
-        property string sessionID: ""
-        property Item row: null
-        active: false
-        sourceComponent: Menu {
-            objectName: "sidebar.contextMenu"
-            onClosed: Qt.callLater(() => contextMenu.active = false)
-            MenuItem {
-                objectName: "session." + contextMenu.sessionID + ".delete"
-                text: "Delete Chat"
-                Accessible.name: text
-                onTriggered: sidebar.requestDelete(contextMenu.sessionID)
-                contentItem: Text {
-                    leftPadding: 4
-                    text: parent.text
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: Theme.danger
-                }
-            }
+        property string sessionID
+        model: 0
+        delegate: SidebarContextMenu {
+            parent: root.overlay
+            controller: sidebar
+            sessionID: contextMenu.sessionID
+            onClosed: release.restart()
         }
 
-        function open(row, sessionID, atPointer) {
+        function open(row: Item, sessionID: string, atPointer: bool) {
+            model = 0
             contextMenu.sessionID = sessionID
-            contextMenu.row = row
-            active = true
+            model = 1
+            const menu = objectAt(0) as SidebarContextMenu
             if (atPointer)
-                item.popup()
+                menu.popup()
             else
-                item.popup(row, 44, row.height)
+                menu.popup(row, 44, row.height)
         }
+    }
+    // Lets the closed menu go once its own signal has been handled.
+    Timer {
+        id: release
+        interval: 0
+        onTriggered: contextMenu.model = 0
     }
 
     // ---- Components -------------------------------------------------------
-
-    // A full-width dialog button with its label centred: filled red when
-    // destructive, else bordered.
-    component DialogButton: T.Button {
-        id: dialogButton
-        property bool destructive: false
-        Layout.fillWidth: true
-        implicitHeight: 30
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        contentItem: Text {
-            text: dialogButton.text
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.pixelSize: 13
-            font.weight: Font.Medium
-            color: dialogButton.destructive ? "white" : Theme.textPrimary
-        }
-        background: Rectangle {
-            radius: 7
-            color: dialogButton.destructive ? (dialogButton.down ? Qt.darker(Theme.danger, 1.15) : Theme.danger)
-                                            : dialogButton.down ? Theme.selectionBackground : Theme.controlBackground
-            border.width: dialogButton.destructive ? 0 : 1
-            border.color: Theme.separator
-        }
-    }
 
     component SectionHeader: KitText {
         leftPadding: 16
@@ -272,208 +395,68 @@ Item {
         Accessible.role: Accessible.Heading
     }
 
-    // A row of the list: icon, title, optional trailing text; accent and bold
-    // when selected.
-    component SidebarRow: T.AbstractButton {
-        id: row
-        property bool selected: false
-        property string iconName: ""
-        property string trailing: ""
-        property bool disclosure: false
-        property bool expanded: false
+    // One of the five destinations: icon and label, accent and bold while it
+    // is the current one. A click, Space or Return chooses it.
+    component DestinationRow: Item {
+        id: destinationRow
+        required property int destination
+        property int current: -1
+        property color accentInk: Theme.accent
+        property string iconName
+        property string text
+        readonly property bool selected: current === destination
+        signal activated
 
-        width: list.width
-        implicitHeight: 30
-        hoverEnabled: true
+        width: parent ? parent.width : 0
+        height: 30
+        activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: text
+        Accessible.focusable: true
+        Accessible.onPressAction: activated()
+        Keys.onReturnPressed: activated()
+        Keys.onEnterPressed: activated()
+        Keys.onSpacePressed: activated()
 
-        background: Rectangle {
+        Rectangle {
             x: 8
-            width: row.width - 16
-            height: row.height
+            width: parent.width - 16
+            height: parent.height
             radius: 7
-            color: row.selected ? Theme.accentWash
-                                : row.hovered ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.05)
-                                              : "transparent"
+            visible: destinationRow.selected || destinationMouse.containsMouse || destinationRow.activeFocus
+            color: destinationRow.selected ? Theme.accentWash
+                                           : Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.05)
         }
-
-        leftPadding: row.disclosure ? 10 : 18
-        rightPadding: 18
-
-        contentItem: RowLayout {
-            spacing: 8
-
-            Icon {
-                visible: row.disclosure
-                name: row.expanded ? "chevron.down" : "chevron.right"
-                size: 10
-                weight: Font.DemiBold
-                color: Theme.textTertiary
-            }
-            Icon {
-                name: row.iconName
-                size: 14
-                weight: row.selected ? Font.Bold : Font.Normal
-                color: row.selected ? root.accentInk : Theme.textPrimary
-            }
-            Text {
-                Layout.fillWidth: true
-                text: row.text
-                textFormat: Text.PlainText
-                font.pixelSize: 13
-                font.weight: row.selected ? Font.Bold : Font.Normal
-                color: row.selected ? root.accentInk : Theme.textPrimary
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            Text {
-                visible: row.trailing !== ""
-                text: row.trailing
-                textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: Theme.textSecondary
-            }
+        Icon {
+            x: 18
+            anchors.verticalCenter: parent.verticalCenter
+            name: destinationRow.iconName
+            size: 14
+            weight: destinationRow.selected ? Font.Bold : Font.Normal
+            color: destinationRow.selected ? destinationRow.accentInk : Theme.textPrimary
         }
-    }
-
-    // One row of the conversations' list: a group (disclosure, icon, title and
-    // count), the "No chats" note of an open, empty matter, or a conversation
-    // (its title or "Untitled chat", the time since its last message, and
-    // "Delete Chat" from the context menu or the menu key). Up and Down move
-    // between rows, Space and Return activate, Left and Right close and open a group.
-    component ListRow: T.AbstractButton {
-        id: listRow
-
-        required property int index
-        required property int kind
-        required property string key
-        required property bool matter
-        required property string title
-        required property bool untitled
-        required property int count
-        required property bool expanded
-        required property var lastMessageAt
-
-        readonly property bool isGroup: kind === SidebarRowModel.Group
-        readonly property bool isSession: kind === SidebarRowModel.Session
-        readonly property bool selected: isSession && sidebar.isSessionSelected(root.selection, sidebar.openSessionID, key)
-        readonly property string rowTitle: untitled ? "" : title
-        readonly property string trailing: isGroup ? (matter && count === 0 ? "" : String(count))
-                                                   : isSession && lastMessageAt !== undefined
-                                                     ? Kit.relativeTimeText(lastMessageAt, root.now) : ""
-
-        objectName: isGroup ? (matter ? "sidebar.matter." + key : "sidebar.unfiled")
-                            : isSession ? "session." + key : "sidebar.noChats." + key
-        width: ListView.view ? ListView.view.width : 0
-        implicitHeight: isGroup ? 30 : isSession ? 28 : 20
-        enabled: kind !== SidebarRowModel.NoChats
-        hoverEnabled: true
-        focusPolicy: enabled ? Qt.StrongFocus : Qt.NoFocus
-        text: kind === SidebarRowModel.NoChats ? "No chats" : untitled ? "Untitled chat" : title
-
-        Accessible.role: kind === SidebarRowModel.NoChats ? Accessible.StaticText : Accessible.Button
-        Accessible.name: text + (trailing === "" ? "" : ", " + trailing)
-        Accessible.description: isGroup ? (expanded ? qsTr("Expanded") : qsTr("Collapsed")) : ""
-
-        onClicked: {
-            if (isGroup) {
-                if (matter)
-                    sidebar.setExpanded(key, !expanded)
-                else
-                    sidebar.unfiledExpanded = !expanded
-            } else if (isSession) {
-                sidebar.openSession(key)
-                root.selectionRequested(AppDestination.Chat)
-            }
+        Text {
+            x: 40
+            width: parent.width - 18 - x
+            anchors.verticalCenter: parent.verticalCenter
+            text: destinationRow.text
+            textFormat: Text.PlainText
+            font.pixelSize: 13
+            font.weight: destinationRow.selected ? Font.Bold : Font.Normal
+            color: destinationRow.selected ? destinationRow.accentInk : Theme.textPrimary
+            elide: Text.ElideRight
+            maximumLineCount: 1
         }
-        onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
-
-        Keys.onReturnPressed: clicked()
-        Keys.onEnterPressed: clicked()
-        Keys.onUpPressed: root.focusRow(index - 1, -1)
-        Keys.onDownPressed: root.focusRow(index + 1, 1)
-        Keys.onLeftPressed: if (isGroup && expanded) clicked()
-        Keys.onRightPressed: if (isGroup && !expanded) clicked()
-        Keys.onMenuPressed: if (isSession) contextMenu.open(listRow, key, false)
-        Keys.onPressed: event => {
-            if (isSession && event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
-                contextMenu.open(listRow, key, false)
-                event.accepted = true
-            }
-        }
-
-        TapHandler {
-            acceptedButtons: Qt.RightButton
-            enabled: listRow.isSession
-            onTapped: contextMenu.open(listRow, listRow.key, true)
-        }
-
-        background: Rectangle {
-            x: 8
-            width: listRow.width - 16
-            height: listRow.height
-            radius: 7
-            visible: listRow.enabled
-            color: listRow.selected ? Theme.accentWash
-                                    : listRow.hovered || listRow.visualFocus
-                                      ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.05)
-                                      : "transparent"
-        }
-
-        leftPadding: isGroup ? 10 : 44
-        rightPadding: 18
-        topPadding: kind === SidebarRowModel.NoChats ? 2 : 0
-        bottomPadding: kind === SidebarRowModel.NoChats ? 4 : 0
-
-        contentItem: Item {
-            Icon {
-                id: chevron
-                visible: listRow.isGroup
-                anchors.verticalCenter: parent.verticalCenter
-                name: !listRow.isGroup ? "" : listRow.expanded ? "chevron.down" : "chevron.right"
-                size: 10
-                weight: Font.DemiBold
-                color: Theme.textTertiary
-            }
-            Icon {
-                id: groupIcon
-                visible: listRow.isGroup
-                x: chevron.implicitWidth + 8
-                anchors.verticalCenter: parent.verticalCenter
-                name: !listRow.isGroup ? "" : listRow.matter ? "folder" : "tray"
-                size: 14
-                color: Theme.textPrimary
-            }
-            Text {
-                x: listRow.isGroup ? groupIcon.x + groupIcon.implicitWidth + 8 : 0
-                width: Math.max(0, (trailingText.visible ? trailingText.x - 6 : parent.width) - x)
-                anchors.verticalCenter: parent.verticalCenter
-                text: listRow.text
-                textFormat: Text.PlainText
-                font.pixelSize: listRow.kind === SidebarRowModel.NoChats ? 11 : 13
-                font.weight: listRow.selected ? Font.Bold : Font.Normal
-                color: listRow.kind === SidebarRowModel.NoChats || listRow.untitled ? Theme.textTertiary
-                       : listRow.selected ? root.accentInk : Theme.textPrimary
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            Text {
-                id: trailingText
-                visible: listRow.trailing !== ""
-                x: parent.width - implicitWidth
-                anchors.verticalCenter: parent.verticalCenter
-                text: listRow.trailing
-                textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: listRow.selected ? Qt.rgba(root.accentInk.r, root.accentInk.g, root.accentInk.b, 0.7)
-                                        : Theme.textSecondary
-            }
+        MouseArea {
+            id: destinationMouse
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: destinationRow.activated()
         }
     }
 
     // Moves the keyboard focus to the row at `index`, skipping notes in `step`'s direction.
-    function focusRow(index, step) {
+    function focusRow(index: int, step: int) {
         for (let i = index; i >= 0 && i < list.count; i += step) {
             list.positionViewAtIndex(i, ListView.Contain)
             const row = list.itemAtIndex(i)

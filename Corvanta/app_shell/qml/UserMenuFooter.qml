@@ -1,7 +1,6 @@
 import Corvanta.AppShell
 import Corvanta.Kit
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 
 // The signed-in user's card at the bottom of the sidebar: initials, name and,
@@ -14,8 +13,12 @@ Item {
     readonly property string tokenLine: Shell.tokenLine(AppState.usage.hasSubscription, AppState.usage.totalRemaining,
                                                         AppState.usage.daysUntilReset)
 
+    readonly property string tip: qsTr("Open Settings (%1)").arg(Shell.shortcutText("Ctrl+,"))
+
     // The widest the footer may be (the sidebar's width).
     property real maxWidth: 264
+    // A long name or line is cut to one line within the sidebar.
+    readonly property real lineWidth: Math.max(40, maxWidth - 24 - 20 - 30)
 
     objectName: "sidebar.user_menu"
     implicitWidth: card.implicitWidth + 24
@@ -29,19 +32,18 @@ Item {
         rightPadding: 10
         topPadding: 6
         bottomPadding: 6
-        implicitWidth: leftPadding + rightPadding + row.implicitWidth
-        implicitHeight: topPadding + bottomPadding + row.implicitHeight
+        implicitWidth: leftPadding + rightPadding + implicitContentWidth
+        implicitHeight: topPadding + bottomPadding + implicitContentHeight
         hoverEnabled: true
         Accessible.role: Accessible.Button
         Accessible.name: root.tokenLine === "" ? root.displayName : root.displayName + ", " + root.tokenLine
-        Accessible.description: tip.text
+        Accessible.description: root.tip
         onClicked: AppCommands.openSettings()
 
-        ToolTip {
-            id: tip
-            visible: card.hovered
-            delay: 600
-            text: qsTr("Open Settings (%1)").arg(Shell.shortcutText("Ctrl+,"))
+        // Made when the card is first hovered.
+        KitToolTip {
+            shown: card.hovered
+            text: root.tip
         }
 
         background: Rectangle {
@@ -52,7 +54,6 @@ Item {
         }
 
         contentItem: Row {
-            id: row
             spacing: 8
 
             Rectangle {
@@ -72,14 +73,11 @@ Item {
                 }
             }
             Column {
-                id: lines
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 2
-                // A long name or line is cut to one line within the sidebar.
-                readonly property real maxWidth: Math.max(40, root.maxWidth - 24 - 20 - 30)
                 KitText {
                     objectName: "sidebar.user_menu.name"
-                    width: Math.min(implicitWidth, lines.maxWidth)
+                    width: Math.min(implicitWidth, root.lineWidth)
                     text: root.displayName
                     font.pixelSize: 12
                     font.weight: Font.DemiBold
@@ -89,7 +87,7 @@ Item {
                 KitText {
                     objectName: "sidebar.user_menu.tokens"
                     visible: root.tokenLine !== ""
-                    width: Math.min(implicitWidth, lines.maxWidth)
+                    width: Math.min(implicitWidth, root.lineWidth)
                     text: root.tokenLine
                     font.pixelSize: 10
                     color: Theme.textTertiary
