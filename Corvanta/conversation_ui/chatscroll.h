@@ -116,4 +116,5 @@ private:
     int m_count = 0;
     bool m_countQueued = false;
     bool m_measuring = false;
+    bool m_opened = false;  // the list has been shown at its end once
 };

@@ -266,6 +266,36 @@ private Q_SLOTS:
         QVERIFY(follower->isAtBottom());
     }
 
+    // A long conversation opens at its newest message, without scrolling there
+    // through the conversation.
+    void longConversationOpensAtItsEnd()
+    {
+        QList<ChatMessage> messages;
+        for (int i = 0; i < 400; ++i)
+            messages.append(i % 2 == 0 ? chatsamples::question(QStringLiteral("u%1").arg(i),
+                                                                QStringLiteral("Question %1").arg(i))
+                                       : ChatMessage{.id = QStringLiteral("a%1").arg(i),
+                                                     .role = MessageRole::assistant,
+                                                     .content = chatsamples::kAnswer,
+                                                     .createdAt = chatsamples::at(15, 43)});
+        store->setMessages(messages);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        auto *list = qobject_cast<QQuickItem *>(item("chat.messages"));
+        QVERIFY(list);
+        auto *follower = list->parentItem()->findChild<ChatScrollFollower *>();
+        QVERIFY(follower);
+        QVERIFY(!follower->scrolling());
+        harness->settle(100);
+        QVERIFY(!follower->scrolling());
+        QVERIFY(harness->root()->property("isAtBottom").toBool());
+        QVERIFY(!item("chat.scrollToBottom")->isVisible() || item("chat.scrollToBottom")->opacity() < 1);
+        // The row at the visible bottom is the last message.
+        int bottomRow = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, bottomRow), Q_ARG(qreal, list->width() / 2),
+                                  Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 30));
+        QCOMPARE(bottomRow, 399);
+    }
+
     // A streamed answer in the chat screen stays in view while the reader is at
     // the end; the button appears once the reader scrolls away and brings them back.
     void chatFollowsAStreamedAnswer()

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit

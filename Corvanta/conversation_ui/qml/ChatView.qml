@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.Assistance
 import Corvanta.ChatEngine
 import Corvanta.ConversationUi
@@ -28,7 +30,7 @@ Item {
     id: screen
 
     required property ActiveChatStore chat
-    property EventBus eventBus: null
+    property EventBus eventBus
     property OviaStore ovia: null
     property SessionListStore sessions: null
     property VoiceService voice: null
@@ -69,8 +71,7 @@ Item {
         topMargin: 24
         bottomMargin: 24
         boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 1200
-        model: screen.chat ? screen.chat.messages : null
+                model: screen.chat ? screen.chat.messages : null
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Messages")
         ScrollBar.vertical: ScrollBar {
@@ -137,7 +138,7 @@ Item {
         anchors.leftMargin: 24
         anchors.rightMargin: 24
         anchors.bottomMargin: 160
-        height: bannerLoader.item ? bannerLoader.item.implicitHeight : 0
+        height: bannerLoader.implicitHeight
         Loader {
             id: bannerLoader
             width: parent.width

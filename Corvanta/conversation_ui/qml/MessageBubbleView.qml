@@ -1,6 +1,9 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
+import Corvanta.Voice
 import QtQuick
 import QtQuick.Templates as T
 
@@ -23,7 +26,7 @@ Item {
 
     property var message
     required property ActiveChatStore chat
-    property QtObject voice: null
+    property VoiceService voice
     property var presentedArtifact: null
 
     readonly property real maxColumnWidth: 900
@@ -360,7 +363,6 @@ Item {
 
         contentItem: Item {
             Icon {
-                id: glyph
                 anchors.centerIn: parent
                 name: control.look.symbol ?? ""
                 size: 12
