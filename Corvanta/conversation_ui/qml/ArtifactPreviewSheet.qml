@@ -34,7 +34,11 @@ BrandSheet {
     closePolicy: Popup.CloseOnEscape
     padding: 0
 
-    contentItem: Item {
+    contentItem: SheetBody {}
+
+    // The header and the document below it: a component of its own, as the
+    // ids inside it would otherwise stop the popup deferring its content.
+    component SheetBody: Item {
         objectName: "artifact.viewer"
         clip: true
         Accessible.role: Accessible.Dialog
