@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -34,11 +32,7 @@ BrandSheet {
     closePolicy: Popup.CloseOnEscape
     padding: 0
 
-    contentItem: SheetBody {}
-
-    // The header and the document below it: a component of its own, as the
-    // ids inside it would otherwise stop the popup deferring its content.
-    component SheetBody: Item {
+    contentItem: Item {
         objectName: "artifact.viewer"
         clip: true
         Accessible.role: Accessible.Dialog

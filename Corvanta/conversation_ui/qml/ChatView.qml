@@ -129,8 +129,9 @@ Item {
         onClicked: follower.scrollToLatest()
     }
 
-    // Report mode: the banner floats above the composer.
-    Item {
+    // Report mode: the banner floats above the composer, made while report
+    // mode is on.
+    Column {
         objectName: "reportMode.bannerOverlay"
         anchors.left: parent.left
         anchors.right: parent.right
@@ -138,12 +139,12 @@ Item {
         anchors.leftMargin: 24
         anchors.rightMargin: 24
         anchors.bottomMargin: 160
-        height: bannerLoader.implicitHeight
-        Loader {
-            id: bannerLoader
-            width: parent.width
-            active: screen.ovia !== null && screen.ovia.reportMode
-            sourceComponent: ReportModeBanner {
+
+        Repeater {
+            model: screen.ovia !== null && screen.ovia.reportMode ? 1 : 0
+
+            ReportModeBanner {
+                width: parent ? parent.width : 0
                 ovia: screen.ovia
             }
         }

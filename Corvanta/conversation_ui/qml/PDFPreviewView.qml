@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
