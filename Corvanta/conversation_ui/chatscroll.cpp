@@ -168,8 +168,14 @@ void ChatScrollFollower::countMayHaveChanged()
             const int count = m_model ? m_model->rowCount() : 0;
             if (count == m_count)
                 return;
+            const bool opened = m_count == 0;
             m_count = count;
-            animateToEnd(chatscroll::kNewMessageMs);
+            // A conversation loaded into the empty list opens at its end, without
+            // scrolling there through all of it.
+            if (opened)
+                pinToEnd();
+            else
+                animateToEnd(chatscroll::kNewMessageMs);
         },
         Qt::QueuedConnection);
 }

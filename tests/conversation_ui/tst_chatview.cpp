@@ -294,6 +294,19 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, bottomRow), Q_ARG(qreal, list->width() / 2),
                                   Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 30));
         QCOMPARE(bottomRow, 399);
+
+        // Another conversation opened in the same screen (the list empties, then
+        // fills) opens at its end too.
+        store->setMessages({});
+        harness->settle(50);
+        messages.removeLast();
+        store->setMessages(messages);
+        harness->settle(100);
+        QVERIFY(!follower->scrolling());
+        QVERIFY(harness->root()->property("isAtBottom").toBool());
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, bottomRow), Q_ARG(qreal, list->width() / 2),
+                                  Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 30));
+        QCOMPARE(bottomRow, 398);
     }
 
     // A streamed answer in the chat screen stays in view while the reader is at
