@@ -139,7 +139,7 @@ void ChatScrollFollower::geometryChanged()
     // before it lays out any row at the top.
     if (!m_opened && height > 0 && m_model) {
         m_opened = true;
-        if (m_model && m_model->rowCount() > 0) {
+        if (m_model->rowCount() > 0) {
             pinToEnd();
             return;
         }

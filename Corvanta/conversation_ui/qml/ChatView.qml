@@ -71,7 +71,7 @@ Item {
         topMargin: 24
         bottomMargin: 24
         boundsBehavior: Flickable.StopAtBounds
-                model: screen.chat ? screen.chat.messages : null
+        model: screen.chat ? screen.chat.messages : null
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Messages")
         ScrollBar.vertical: ScrollBar {
