@@ -704,7 +704,7 @@ private Q_SLOTS:
         for (const char *name : {"chat.bubble.thinking", "chat.bubble.dividerAfterThinking", "chat.bubble.toolCalls",
                                  "chat.bubble.progress", "chat.bubble.dividerAboveAnswer", "chat.bubble.artifacts",
                                  "chat.bubble.verification", "chat.bubble.rateUp", "chat.bubble.clarifying"})
-            QVERIFY2(!item(name)->isVisible(), name);
+            QVERIFY2(!shown(item(name)), name);  // absent or hidden
         // The answer is the card's first item: an ellipsis while it streams.
         QCOMPARE(item("chat.bubble.answer")->y(), 0.0);
         QCOMPARE(item("chat.bubble.answer")->property("text").toString(), QString::fromUtf16(u"\u2026"));
@@ -716,7 +716,7 @@ private Q_SLOTS:
         // A present but empty progress note: no line, but the divider.
         m.liveProgress = QString();
         harness->root()->setProperty("message", QVariant::fromValue(m));
-        QVERIFY(!item("chat.bubble.progress")->isVisible());
+        QVERIFY(!shown(item("chat.bubble.progress")));
         QVERIFY(item("chat.bubble.dividerAboveAnswer")->isVisible());
     }
 
