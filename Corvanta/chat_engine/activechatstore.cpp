@@ -21,6 +21,12 @@ QVariant optionalValue(const std::optional<T> &value)
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
+template <class T>
+QVariant optionalValue(const SharedOptional<T> &value)
+{
+    return value ? QVariant::fromValue(*value) : QVariant();
+}
+
 QList<ValueListModel<ChatMessage>::Role> messageRoles()
 {
     using M = ChatMessage;

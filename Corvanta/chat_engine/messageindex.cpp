@@ -96,8 +96,15 @@ std::optional<qsizetype> MessageIndex::showingVerification(const QString &verifi
 
 bool MessageIndex::hasRunningDelegates() const
 {
-    ensure();
-    return m_running > 0;
+    if (!m_stale)
+        return m_running > 0;
+    // The store asks after every change of the list: a whole new conversation
+    // is only scanned here, and indexed at its first lookup.
+    for (const ChatMessage &message : m_messages.values())
+        for (const DelegateRun &run : message.delegateRuns)
+            if (run.status == ToolStatus::running)
+                return true;
+    return false;
 }
 
 // --- Keeping in step -----------------------------------------------------------------

@@ -134,7 +134,17 @@ void ChatScrollFollower::geometryChanged()
     const double top = readReal("topMargin");
     const double total = readReal("contentHeight") + top + readReal("bottomMargin");
     const double offset = readReal("contentY") - (readReal("originY") - top);
-    const ChatScrollState next = chatscroll::snapshot(total, offset, readReal("height"));
+    const double height = readReal("height");
+    // A conversation opens at its end: the first time the list has a height,
+    // before it lays out any row at the top.
+    if (!m_opened && height > 0 && m_model) {
+        m_opened = true;
+        if (m_model->rowCount() > 0) {
+            pinToEnd();
+            return;
+        }
+    }
+    const ChatScrollState next = chatscroll::snapshot(total, offset, height);
     if (next == m_state)
         return;
     const ChatScrollState before = m_state;
@@ -158,8 +168,14 @@ void ChatScrollFollower::countMayHaveChanged()
             const int count = m_model ? m_model->rowCount() : 0;
             if (count == m_count)
                 return;
+            const bool opened = m_count == 0;
             m_count = count;
-            animateToEnd(chatscroll::kNewMessageMs);
+            // A conversation loaded into the empty list opens at its end, without
+            // scrolling there through all of it.
+            if (opened)
+                pinToEnd();
+            else
+                animateToEnd(chatscroll::kNewMessageMs);
         },
         Qt::QueuedConnection);
 }

@@ -10,7 +10,9 @@
 //      list jumps to the end at once (streamed text stays in view; a reader who
 //      scrolled 80 px or more away is left alone);
 //   3. new message: when the number of messages changes, the list scrolls to the
-//      end with a 0.25 s ease-out, wherever the reader is.
+//      end with a 0.25 s ease-out, wherever the reader is; a conversation that
+//      fills the empty list, or is there when the list is first shown, opens at
+//      its end at once.
 // "Scroll to latest" scrolls to the end with a 0.3 s ease-out.
 //
 // The rules are the pure functions below; ChatScrollFollower applies them to a
@@ -116,4 +118,5 @@ private:
     int m_count = 0;
     bool m_countQueued = false;
     bool m_measuring = false;
+    bool m_opened = false;  // the list has been shown at its end once
 };

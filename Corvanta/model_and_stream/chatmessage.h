@@ -8,6 +8,7 @@
 
 #include "json.h"
 #include "optionalvariant.h"
+#include "sharedoptional.h"
 #include "toolevent.h"
 
 #include <QDateTime>
@@ -269,10 +270,10 @@ public:
     QStringList thinking{};
     QList<ToolCall> toolCalls{};
     QList<ArtifactRef> artifacts{};
-    std::optional<ClarifyingQuestionsBundle> clarifyingQuestions{};
+    SharedOptional<ClarifyingQuestionsBundle> clarifyingQuestions{};
     std::optional<QString> rating{};  // "up" or "down"
     std::optional<QString> liveProgress{};
-    std::optional<VerificationRun> verification{};
+    SharedOptional<VerificationRun> verification{};
     QList<DelegateRun> delegateRuns{};
     QList<SharedFile> sharedFiles{};
 

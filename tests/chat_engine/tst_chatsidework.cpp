@@ -61,12 +61,17 @@ void ChatSideWorkTest::verificationRun()
     QVERIFY(f.store->isBusy());
     QCOMPARE(f.store->messages()[0].liveProgress, QString::fromUtf8("Verifying artifact…"));
     QCOMPARE(f.store->messages()[0].verification->status, QString("verifying"));
+    // A copy taken now (as a view holds one) keeps the run as it was.
+    const ChatMessage copy = f.store->messages()[0];
 
     feed("verification_pass_start", verifyData({{"pass_type", "intent"}}), verifyTurn);
     QCOMPARE(f.store->messages()[0].liveProgress, QString::fromUtf8("Verifying artifact — intent pass…"));
     feed("verification_pass_complete",
          verifyData({{"pass_type", "intent"}, {"verdict", "PASS"}, {"report_text", "Matches the relief sought."}}),
          verifyTurn);
+    QCOMPARE(f.store->messages()[0].verification->passes.size(), 1);
+    QCOMPARE(copy.verification->passes.size(), 0);
+    QCOMPARE(copy.verification->status, QString("verifying"));
     feed("verification_pass_start", verifyData({{"pass_type", ""}}), verifyTurn);
     QCOMPARE(f.store->messages()[0].liveProgress, QString::fromUtf8("Verifying artifact…"));
     feed("verification_pass_complete",

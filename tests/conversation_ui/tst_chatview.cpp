@@ -266,6 +266,49 @@ private Q_SLOTS:
         QVERIFY(follower->isAtBottom());
     }
 
+    // A long conversation opens at its newest message, without scrolling there
+    // through the conversation.
+    void longConversationOpensAtItsEnd()
+    {
+        QList<ChatMessage> messages;
+        for (int i = 0; i < 400; ++i)
+            messages.append(i % 2 == 0 ? chatsamples::question(QStringLiteral("u%1").arg(i),
+                                                                QStringLiteral("Question %1").arg(i))
+                                       : ChatMessage{.id = QStringLiteral("a%1").arg(i),
+                                                     .role = MessageRole::assistant,
+                                                     .content = chatsamples::kAnswer,
+                                                     .createdAt = chatsamples::at(15, 43)});
+        store->setMessages(messages);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        auto *list = qobject_cast<QQuickItem *>(item("chat.messages"));
+        QVERIFY(list);
+        auto *follower = list->parentItem()->findChild<ChatScrollFollower *>();
+        QVERIFY(follower);
+        QVERIFY(!follower->scrolling());
+        harness->settle(100);
+        QVERIFY(!follower->scrolling());
+        QVERIFY(harness->root()->property("isAtBottom").toBool());
+        QVERIFY(!item("chat.scrollToBottom")->isVisible() || item("chat.scrollToBottom")->opacity() < 1);
+        // The row at the visible bottom is the last message.
+        int bottomRow = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, bottomRow), Q_ARG(qreal, list->width() / 2),
+                                  Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 30));
+        QCOMPARE(bottomRow, 399);
+
+        // Another conversation opened in the same screen (the list empties, then
+        // fills) opens at its end too.
+        store->setMessages({});
+        harness->settle(50);
+        messages.removeLast();
+        store->setMessages(messages);
+        harness->settle(100);
+        QVERIFY(!follower->scrolling());
+        QVERIFY(harness->root()->property("isAtBottom").toBool());
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, bottomRow), Q_ARG(qreal, list->width() / 2),
+                                  Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 30));
+        QCOMPARE(bottomRow, 398);
+    }
+
     // A streamed answer in the chat screen stays in view while the reader is at
     // the end; the button appears once the reader scrolls away and brings them back.
     void chatFollowsAStreamedAnswer()
@@ -661,7 +704,7 @@ private Q_SLOTS:
         for (const char *name : {"chat.bubble.thinking", "chat.bubble.dividerAfterThinking", "chat.bubble.toolCalls",
                                  "chat.bubble.progress", "chat.bubble.dividerAboveAnswer", "chat.bubble.artifacts",
                                  "chat.bubble.verification", "chat.bubble.rateUp", "chat.bubble.clarifying"})
-            QVERIFY2(!item(name)->isVisible(), name);
+            QVERIFY2(!shown(item(name)), name);  // absent or hidden
         // The answer is the card's first item: an ellipsis while it streams.
         QCOMPARE(item("chat.bubble.answer")->y(), 0.0);
         QCOMPARE(item("chat.bubble.answer")->property("text").toString(), QString::fromUtf16(u"\u2026"));
@@ -673,7 +716,7 @@ private Q_SLOTS:
         // A present but empty progress note: no line, but the divider.
         m.liveProgress = QString();
         harness->root()->setProperty("message", QVariant::fromValue(m));
-        QVERIFY(!item("chat.bubble.progress")->isVisible());
+        QVERIFY(!shown(item("chat.bubble.progress")));
         QVERIFY(item("chat.bubble.dividerAboveAnswer")->isVisible());
     }
 

@@ -47,15 +47,14 @@ BrandSheet {
             color: Theme.textSecondary
             wrapMode: Text.Wrap
         }
-        Item {
+        // The button at the trailing edge, 6 below the message.
+        Row {
             width: parent.width
-            height: ok.implicitHeight + 6
+            topPadding: 6
+            layoutDirection: Qt.RightToLeft
 
             BrandPrimaryButton {
-                id: ok
                 objectName: alert.objectName !== "" ? alert.objectName + ".ok" : ""
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
                 title: qsTr("OK")
                 focus: true
                 onClicked: alert.close()

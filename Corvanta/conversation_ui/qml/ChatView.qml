@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.Assistance
 import Corvanta.ChatEngine
 import Corvanta.ConversationUi
@@ -28,7 +30,7 @@ Item {
     id: screen
 
     required property ActiveChatStore chat
-    property EventBus eventBus: null
+    property EventBus eventBus
     property OviaStore ovia: null
     property SessionListStore sessions: null
     property VoiceService voice: null
@@ -69,7 +71,6 @@ Item {
         topMargin: 24
         bottomMargin: 24
         boundsBehavior: Flickable.StopAtBounds
-        cacheBuffer: 1200
         model: screen.chat ? screen.chat.messages : null
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Messages")
@@ -128,8 +129,9 @@ Item {
         onClicked: follower.scrollToLatest()
     }
 
-    // Report mode: the banner floats above the composer.
-    Item {
+    // Report mode: the banner floats above the composer, made while report
+    // mode is on.
+    Column {
         objectName: "reportMode.bannerOverlay"
         anchors.left: parent.left
         anchors.right: parent.right
@@ -137,12 +139,12 @@ Item {
         anchors.leftMargin: 24
         anchors.rightMargin: 24
         anchors.bottomMargin: 160
-        height: bannerLoader.item ? bannerLoader.item.implicitHeight : 0
-        Loader {
-            id: bannerLoader
-            width: parent.width
-            active: screen.ovia !== null && screen.ovia.reportMode
-            sourceComponent: ReportModeBanner {
+
+        Repeater {
+            model: screen.ovia !== null && screen.ovia.reportMode ? 1 : 0
+
+            ReportModeBanner {
+                width: parent ? parent.width : 0
                 ovia: screen.ovia
             }
         }

@@ -24,7 +24,7 @@ SummaryCard {
         Column {
             id: pair
             required property var modelData
-            width: parent.width
+            width: parent ? parent.width : 0
             spacing: 2
 
             KitText {

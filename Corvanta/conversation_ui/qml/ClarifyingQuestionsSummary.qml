@@ -34,7 +34,7 @@ SummaryCard {
         Row {
             id: row
             required property var modelData
-            width: parent.width
+            width: parent ? parent.width : 0
             spacing: 8
 
             KitText {

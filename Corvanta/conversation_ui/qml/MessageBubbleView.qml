@@ -1,7 +1,12 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
+import Corvanta.Voice
+import QtQml.Models
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Templates as T
 
 // One message of the conversation. The user's own message is a bubble at the
@@ -23,7 +28,7 @@ Item {
 
     property var message
     required property ActiveChatStore chat
-    property QtObject voice: null
+    property VoiceService voice
     property var presentedArtifact: null
 
     readonly property real maxColumnWidth: 900
@@ -46,301 +51,305 @@ Item {
     }
 
     // Only the layout of the message's role is made: a streamed answer never
-    // lays its text out in a hidden user bubble.
-    Loader {
+    // lays its text out in a hidden user bubble. Optional parts are Repeaters of
+    // zero or one item (Qt 6.4 makes no bound component through a Loader).
+    Column {
         id: layout
         width: root.width
-        sourceComponent: bubble.isUser ? userLayout : assistantLayout
-    }
 
-    // --- The user's message ----------------------------------------------------
-    Component {
-        id: userLayout
+        // --- The user's message ------------------------------------------------
+        Repeater {
+            model: bubble.isUser ? 1 : 0
 
-        Column {
-            id: userColumn
-            objectName: "chat.bubble.user"
-            width: Math.min(root.maxColumnWidth, Math.max(0, root.width - 72))
-            x: root.width - width
-            spacing: 6
+            Column {
+                id: userColumn
+                objectName: "chat.bubble.user"
+                width: Math.min(root.maxColumnWidth, Math.max(0, root.width - 72))
+                x: root.width - width
+                spacing: 6
 
-            Loader {
-                objectName: "chat.bubble.answersSummary"
-                active: bubble.showsAnswersSummary
-                visible: active
-                width: userColumn.width
-                sourceComponent: ClarifyingAnswersSummary {
-                    content: bubble.content
-                }
-            }
+                Repeater {
+                    model: bubble.showsAnswersSummary ? 1 : 0
 
-            Item {
-                id: userBubble
-                objectName: "chat.bubble.userText"
-                visible: !bubble.showsAnswersSummary
-                anchors.right: parent.right
-                width: Math.min(userText.implicitWidth, userColumn.width - 28) + 28
-                height: userText.height + 20
-
-                // The shadow: black at 10 %, 2 px down.
-                BrandShadow {
-                    anchors.fill: parent
-                    radius: 10
-                    offset: 2
-                    innerSpread: 0
-                    strength: 0.035
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    radius: 10
-                    color: Theme.accent
-                }
-                KitText {
-                    id: userText
-                    x: 14
-                    y: 10
-                    width: Math.min(implicitWidth, userColumn.width - 28)
-                    text: bubble.content
-                    color: "white"
-                    wrapMode: Text.Wrap
-                    lineHeightMode: Text.FixedHeight
-                    lineHeight: Math.ceil(userMetrics.lineSpacing) + 3
-                    FontMetrics {
-                        id: userMetrics
-                        font.pixelSize: 13
+                    ClarifyingAnswersSummary {
+                        width: userColumn.width
+                        content: bubble.content
                     }
                 }
-            }
 
-            KitText {
-                anchors.right: parent.right
-                text: bubble.timeText
-                font.pixelSize: 10
-                color: Theme.textTertiary
+                Item {
+                    id: userBubble
+                    objectName: "chat.bubble.userText"
+                    visible: !bubble.showsAnswersSummary
+                    anchors.right: parent.right
+                    width: Math.min(userText.implicitWidth, userColumn.width - 28) + 28
+                    height: userText.height + 20
+
+                    // The shadow: black at 10 %, 2 px down.
+                    BrandShadow {
+                        anchors.fill: parent
+                        radius: 10
+                        offset: 2
+                        innerSpread: 0
+                        strength: 0.035
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 10
+                        color: Theme.accent
+                    }
+                    KitText {
+                        id: userText
+                        x: 14
+                        y: 10
+                        width: Math.min(implicitWidth, userColumn.width - 28)
+                        text: bubble.content
+                        color: "white"
+                        wrapMode: Text.Wrap
+                        lineHeightMode: Text.FixedHeight
+                        lineHeight: Math.ceil(userMetrics.lineSpacing) + 3
+                        FontMetrics {
+                            id: userMetrics
+                            font.pixelSize: 13
+                        }
+                    }
+                }
+
+                KitText {
+                    anchors.right: parent.right
+                    text: bubble.timeText
+                    font.pixelSize: 10
+                    color: Theme.textTertiary
+                }
             }
         }
-    }
 
-    // --- Every other message ---------------------------------------------------
-    Component {
-        id: assistantLayout
-
-        Item {
-            implicitHeight: Math.max(avatar.height, card.implicitHeight)
-
-            Rectangle {
-                id: avatar
-                objectName: "chat.bubble.avatar"
-                width: 32
-                height: 32
-                radius: 16
-                color: Theme.accent
-                Accessible.role: Accessible.Graphic
-                Accessible.name: qsTr("Corvanta")
-
-                Icon {
-                    anchors.centerIn: parent
-                    name: "sparkle"
-                    size: 14
-                    weight: Font.DemiBold
-                    color: "white"
-                }
-            }
+        // --- Every other message -----------------------------------------------
+        Repeater {
+            model: bubble.isUser ? 0 : 1
 
             Item {
-                id: card
-                objectName: "chat.bubble.card"
-                x: avatar.width + 12
-                width: Math.min(root.maxColumnWidth, Math.max(0, root.width - x - 72))
-                implicitHeight: items.implicitHeight + 32
-                height: implicitHeight
-                Accessible.role: Accessible.Grouping
-                Accessible.name: qsTr("Corvanta's answer")
+                width: root.width
+                implicitHeight: Math.max(avatar.height, card.implicitHeight)
 
-                // The shadow: black at 6 %, 3 px down.
-                BrandShadow {
-                    anchors.fill: parent
-                    radius: 12
-                    offset: 3
-                    strength: Theme.dark ? 0.06 : 0.02
-                }
                 Rectangle {
-                    anchors.fill: parent
-                    radius: 12
-                    color: root.textBackground
-                    border.width: Theme.dark ? 1 : 0
-                    border.color: Theme.separator
+                    id: avatar
+                    objectName: "chat.bubble.avatar"
+                    width: 32
+                    height: 32
+                    radius: 16
+                    color: Theme.accent
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: qsTr("Corvanta")
+
+                    Icon {
+                        anchors.centerIn: parent
+                        name: "sparkle"
+                        size: 14
+                        weight: Font.DemiBold
+                        color: "white"
+                    }
                 }
 
-                Column {
-                    id: items
-                    objectName: "chat.bubble.items"
-                    x: 16
-                    y: 16
-                    width: card.width - 32
-                    spacing: 12
+                Item {
+                    id: card
+                    objectName: "chat.bubble.card"
+                    x: avatar.width + 12
+                    width: Math.min(root.maxColumnWidth, Math.max(0, root.width - x - 72))
+                    implicitHeight: items.implicitHeight + 32
+                    height: implicitHeight
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: qsTr("Corvanta's answer")
 
-                    Loader {
-                        objectName: "chat.bubble.thinking"
-                        active: bubble.showsThinking
-                        visible: active
-                        width: items.width
-                        sourceComponent: ThinkingBlock {
-                            thoughts: bubble.thinking
-                        }
+                    // The shadow: black at 6 %, 3 px down.
+                    BrandShadow {
+                        anchors.fill: parent
+                        radius: 12
+                        offset: 3
+                        strength: Theme.dark ? 0.06 : 0.02
                     }
-                    BrandDivider {
-                        objectName: "chat.bubble.dividerAfterThinking"
-                        visible: bubble.showsDividerAfterThinking
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 12
+                        color: root.textBackground
+                        border.width: Theme.dark ? 1 : 0
+                        border.color: Theme.separator
                     }
-                    Loader {
-                        objectName: "chat.bubble.toolCalls"
-                        active: bubble.showsToolCalls
-                        visible: active
-                        width: items.width
-                        sourceComponent: ToolCallsBlock {
-                            calls: bubble.toolCalls
-                        }
-                    }
-                    Loader {
-                        objectName: "chat.bubble.progress"
-                        active: bubble.showsLiveProgress
-                        visible: active
-                        width: items.width
-                        sourceComponent: LiveProgressLine {
-                            text: bubble.liveProgress
-                        }
-                    }
-                    BrandDivider {
-                        objectName: "chat.bubble.dividerAboveAnswer"
-                        visible: bubble.showsDividerAboveAnswer
-                    }
-                    MarkdownView {
-                        id: answerView
-                        objectName: "chat.bubble.answer"
-                        width: items.width
-                        // The bubble sets the text on the view's model.
-                        Component.onCompleted: bubble.answerBlocks = answerView.blocks
-                    }
-                    Loader {
-                        objectName: "chat.bubble.artifacts"
-                        active: bubble.showsArtifacts
-                        visible: active
-                        width: items.width
-                        sourceComponent: ArtifactStrip {
-                            artifacts: bubble.artifacts
-                            onOpen: artifact => root.presentedArtifact = artifact
-                        }
-                    }
-                    Loader {
-                        objectName: "chat.bubble.verification"
-                        active: bubble.showsVerification
-                        visible: active
-                        width: items.width
-                        sourceComponent: VerificationCard {
-                            run: bubble.verification
-                        }
-                    }
-                    Repeater {
-                        model: bubble.delegateRuns
 
-                        DelegateProgressCard {
-                            required property var value
-                            width: items.width
-                            run: value
-                        }
-                    }
-                    Repeater {
-                        model: bubble.sharedFiles
+                    Column {
+                        id: items
+                        objectName: "chat.bubble.items"
+                        x: 16
+                        y: 16
+                        width: card.width - 32
+                        spacing: 12
 
-                        FileCard {
-                            required property var value
-                            width: items.width
-                            file: value
-                        }
-                    }
-                    Loader {
-                        objectName: "chat.bubble.clarifying"
-                        active: bubble.showsClarifying
-                        visible: active
-                        width: items.width
-                        sourceComponent: bubble.showsClarifyingSummary ? questionsSummary : wizard
-                    }
-                    BrandDivider {}
+                        Repeater {
+                            model: bubble.showsThinking ? 1 : 0
 
-                    // The footer: time, read-aloud, rating.
-                    Row {
-                        id: footer
-                        objectName: "chat.bubble.footer"
-                        spacing: 10
-
-                        KitText {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: bubble.timeText
-                            font.pixelSize: 10
-                            color: Theme.textTertiary
-                        }
-                        FooterButton {
-                            objectName: "chat.bubble.readAloud"
-                            visible: root.voice !== null
-                            look: root.voice ? bubble.readAloudLook(bubble.messageID,
-                                                                    root.voice.speakingMessageID,
-                                                                    root.voice.isSpeaking, Blocks.reduceMotion)
-                                             : ({})
-                            onClicked: {
-                                if (look.active)
-                                    root.voice.stopSpeaking()
-                                else
-                                    root.voice.speak(bubble.content, bubble.messageID,
-                                                     bubble.hasTurnID ? bubble.turnID : null, "en-IN")
+                            ThinkingBlock {
+                                objectName: "chat.bubble.thinking"
+                                width: items.width
+                                thoughts: bubble.thinking
                             }
                         }
-                        FooterButton {
-                            objectName: "chat.bubble.rateUp"
-                            visible: bubble.showsRatings
-                            look: bubble.ratingLook("up", bubble.rating)
-                            onClicked: root.chat.rateAnswer(bubble.turnID, "up")
+                        BrandDivider {
+                            objectName: "chat.bubble.dividerAfterThinking"
+                            visible: bubble.showsDividerAfterThinking
                         }
-                        FooterButton {
-                            objectName: "chat.bubble.rateDown"
-                            visible: bubble.showsRatings
-                            look: bubble.ratingLook("down", bubble.rating)
-                            onClicked: root.chat.rateAnswer(bubble.turnID, "down")
+                        Repeater {
+                            model: bubble.showsToolCalls ? 1 : 0
+
+                            ToolCallsBlock {
+                                objectName: "chat.bubble.toolCalls"
+                                width: items.width
+                                calls: bubble.toolCalls
+                            }
+                        }
+                        Repeater {
+                            model: bubble.showsLiveProgress ? 1 : 0
+
+                            LiveProgressLine {
+                                objectName: "chat.bubble.progress"
+                                width: items.width
+                                text: bubble.liveProgress
+                            }
+                        }
+                        BrandDivider {
+                            objectName: "chat.bubble.dividerAboveAnswer"
+                            visible: bubble.showsDividerAboveAnswer
+                        }
+                        MarkdownView {
+                            id: answerView
+                            objectName: "chat.bubble.answer"
+                            width: items.width
+                            // The bubble sets the text on the view's model.
+                            Component.onCompleted: bubble.answerBlocks = answerView.blocks
+                        }
+                        Repeater {
+                            model: bubble.showsArtifacts ? 1 : 0
+
+                            ArtifactStrip {
+                                objectName: "chat.bubble.artifacts"
+                                width: items.width
+                                artifacts: bubble.artifacts
+                                onOpen: artifact => root.presentedArtifact = artifact
+                            }
+                        }
+                        Repeater {
+                            model: bubble.showsVerification ? 1 : 0
+
+                            VerificationCard {
+                                objectName: "chat.bubble.verification"
+                                width: items.width
+                                run: bubble.verification
+                            }
+                        }
+                        Repeater {
+                            model: bubble.delegateRuns
+
+                            DelegateProgressCard {
+                                required property var value
+                                width: items.width
+                                run: value
+                            }
+                        }
+                        Repeater {
+                            model: bubble.sharedFiles
+
+                            FileCard {
+                                required property var value
+                                width: items.width
+                                file: value
+                            }
+                        }
+                        Column {
+                            objectName: "chat.bubble.clarifying"
+                            visible: bubble.showsClarifying
+                            width: items.width
+
+                            Repeater {
+                                model: bubble.showsClarifying && bubble.showsClarifyingSummary ? 1 : 0
+
+                                ClarifyingQuestionsSummary {
+                                    width: items.width
+                                    bundle: bubble.clarifyingBundle
+                                }
+                            }
+                            Repeater {
+                                model: bubble.showsClarifying && !bubble.showsClarifyingSummary ? 1 : 0
+
+                                ClarifyingQuestionsWizard {
+                                    width: items.width
+                                    bundle: bubble.clarifyingBundle
+                                    turnID: bubble.turnID
+                                    onSubmitted: responses => {
+                                        if (bubble.hasTurnID)
+                                            root.chat.answerClarifyingQuestions(bubble.turnID, responses)
+                                    }
+                                    onCancelled: {
+                                        if (bubble.hasTurnID)
+                                            root.chat.dismissClarifyingQuestions(bubble.turnID)
+                                    }
+                                }
+                            }
+                        }
+                        BrandDivider {}
+
+                        // The footer: time, read-aloud, rating.
+                        Row {
+                            id: footer
+                            objectName: "chat.bubble.footer"
+                            spacing: 10
+
+                            KitText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: bubble.timeText
+                                font.pixelSize: 10
+                                color: Theme.textTertiary
+                            }
+                            FooterButton {
+                                objectName: "chat.bubble.readAloud"
+                                visible: root.voice !== null
+                                look: root.voice ? bubble.readAloudLook(bubble.messageID,
+                                                                        root.voice.speakingMessageID,
+                                                                        root.voice.isSpeaking, Blocks.reduceMotion)
+                                                 : ({})
+                                onClicked: {
+                                    if (look.active)
+                                        root.voice.stopSpeaking()
+                                    else
+                                        root.voice.speak(bubble.content, bubble.messageID,
+                                                         bubble.hasTurnID ? bubble.turnID : null, "en-IN")
+                                }
+                            }
+                            FooterButton {
+                                objectName: "chat.bubble.rateUp"
+                                visible: bubble.showsRatings
+                                look: bubble.ratingLook("up", bubble.rating)
+                                onClicked: root.chat.rateAnswer(bubble.turnID, "up")
+                            }
+                            FooterButton {
+                                objectName: "chat.bubble.rateDown"
+                                visible: bubble.showsRatings
+                                look: bubble.ratingLook("down", bubble.rating)
+                                onClicked: root.chat.rateAnswer(bubble.turnID, "down")
+                            }
                         }
                     }
                 }
-            }
-        }
-    }
-
-    Component {
-        id: questionsSummary
-        ClarifyingQuestionsSummary {
-            bundle: bubble.clarifyingBundle
-        }
-    }
-    Component {
-        id: wizard
-        ClarifyingQuestionsWizard {
-            bundle: bubble.clarifyingBundle
-            turnID: bubble.turnID
-            onSubmitted: responses => {
-                if (bubble.hasTurnID)
-                    root.chat.answerClarifyingQuestions(bubble.turnID, responses)
-            }
-            onCancelled: {
-                if (bubble.hasTurnID)
-                    root.chat.dismissClarifyingQuestions(bubble.turnID)
             }
         }
     }
 
     // The artifact viewer, made while an artifact is presented.
-    Loader {
-        id: preview
-        active: root.presentedArtifact !== null
-        sourceComponent: ArtifactPreviewSheet {
-            Component.onCompleted: show(root.presentedArtifact)
+    Instantiator {
+        model: root.presentedArtifact !== null ? 1 : 0
+
+        ArtifactPreviewSheet {
+            id: sheet
+            parent: root.Overlay.overlay
+            Component.onCompleted: sheet.show(root.presentedArtifact)
             onClosed: root.presentedArtifact = null
         }
     }
@@ -360,7 +369,6 @@ Item {
 
         contentItem: Item {
             Icon {
-                id: glyph
                 anchors.centerIn: parent
                 name: control.look.symbol ?? ""
                 size: 12

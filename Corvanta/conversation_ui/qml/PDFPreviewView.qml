@@ -17,7 +17,7 @@ Item {
     property url url
     property var bytes
     readonly property alias source: pdfSource
-    readonly property int pageCount: viewLoader.item ? viewLoader.item.document.pageCount : 0
+    readonly property int pageCount: (viewLoader.item as PdfMultiPageView)?.document.pageCount ?? 0
 
     objectName: "pdf.preview"
     clip: true
@@ -38,7 +38,7 @@ Item {
     Loader {
         id: viewLoader
         anchors.fill: parent
-        active: pdfSource.localUrl.toString() !== ""
+        active: pdfSource.localUrl != ""
         sourceComponent: PdfMultiPageView {
             id: pages
             objectName: "pdf.preview.pages"

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
@@ -75,8 +77,12 @@ Item {
                 readonly property color tint: modelData.accuracy ? Theme.highlight : Theme.success
 
                 objectName: "chat.verifierToggle." + modelData.title.toLowerCase()
-                implicitWidth: label.implicitWidth + 18
-                implicitHeight: label.implicitHeight + 8
+                implicitWidth: implicitContentWidth + leftPadding + rightPadding
+                implicitHeight: implicitContentHeight + topPadding + bottomPadding
+                leftPadding: 9
+                rightPadding: 9
+                topPadding: 4
+                bottomPadding: 4
                 focusPolicy: Qt.NoFocus
                 Accessible.ignored: true
                 onClicked: root.select(modelData.accuracy)
@@ -86,27 +92,23 @@ Item {
                     color: segment.selected ? (segment.modelData.accuracy ? Theme.highlightTint : Theme.successTint)
                                             : "transparent"
                 }
-                contentItem: Item {
-                    Row {
-                        id: label
-                        anchors.centerIn: parent
-                        spacing: 4
+                contentItem: Row {
+                    spacing: 4
 
-                        Icon {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: segment.modelData.symbol
-                            size: 10
-                            weight: Font.DemiBold
-                            color: segment.selected ? segment.tint : Theme.textSecondary
-                        }
-                        Text {
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: segment.modelData.title.toUpperCase()
-                            textFormat: Text.PlainText
-                            font.pixelSize: 10
-                            font.weight: Font.Bold
-                            color: segment.selected ? segment.tint : Theme.textSecondary
-                        }
+                    Icon {
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: segment.modelData.symbol
+                        size: 10
+                        weight: Font.DemiBold
+                        color: segment.selected ? segment.tint : Theme.textSecondary
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: segment.modelData.title.toUpperCase()
+                        textFormat: Text.PlainText
+                        font.pixelSize: 10
+                        font.weight: Font.Bold
+                        color: segment.selected ? segment.tint : Theme.textSecondary
                     }
                 }
             }
