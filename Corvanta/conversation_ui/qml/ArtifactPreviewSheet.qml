@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -137,14 +138,26 @@ BrandSheet {
             width: parent.width
         }
 
-        Loader {
+        // The document: a PDF, a markdown page or a placeholder.
+        Item {
             id: document
             objectName: "artifact.viewer.document"
             y: divider.y + 1
             width: parent.width
             height: parent.height - y
-            sourceComponent: sheet.view.preview === "pdf" ? pdfPage
-                           : sheet.view.preview === "markdown" ? markdownPage : placeholder
+
+            Repeater {
+                model: sheet.view.preview === "pdf" ? 1 : 0
+                delegate: pdfPage
+            }
+            Repeater {
+                model: sheet.view.preview === "markdown" ? 1 : 0
+                delegate: markdownPage
+            }
+            Repeater {
+                model: sheet.view.preview !== "pdf" && sheet.view.preview !== "markdown" ? 1 : 0
+                delegate: placeholder
+            }
         }
     }
 
@@ -153,6 +166,8 @@ BrandSheet {
 
         PDFPreviewView {
             objectName: "artifact.viewer.pdfView"
+            width: document.width
+            height: document.height
             url: sheet.view.pdfURL
         }
     }
@@ -163,6 +178,8 @@ BrandSheet {
         ScrollView {
             id: scroller
             objectName: "artifact.viewer.markdown"
+            width: document.width
+            height: document.height
             contentWidth: availableWidth
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
@@ -207,6 +224,8 @@ BrandSheet {
 
         Item {
             objectName: "artifact.viewer.placeholder"
+            width: document.width
+            height: document.height
 
             Column {
                 anchors.centerIn: parent

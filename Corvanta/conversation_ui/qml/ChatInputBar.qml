@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
@@ -134,13 +135,33 @@ Column {
             width: panel.width - 24
             spacing: 6
 
-            Loader {
+            // The voice row in place of the editor while voice is in use.
+            Column {
                 objectName: "chat.voice.row"
-                active: bar.voiceState !== "idle"
-                visible: active
+                visible: bar.voiceState !== "idle"
                 width: content.width
-                sourceComponent: bar.voiceState === "recording" ? recordingRow
-                               : bar.voiceState === "transcribing" ? transcribingRow : errorChip
+
+                Repeater {
+                    model: bar.voiceState === "recording" ? 1 : 0
+                    VoiceRecordingRow {
+                        width: content.width
+                        voice: bar.voice
+                    }
+                }
+                Repeater {
+                    model: bar.voiceState === "transcribing" ? 1 : 0
+                    VoiceTranscribingRow {
+                        width: content.width
+                        voice: bar.voice
+                    }
+                }
+                Repeater {
+                    model: bar.voiceState === "error" ? 1 : 0
+                    VoiceErrorChip {
+                        width: content.width
+                        voice: bar.voice
+                    }
+                }
             }
 
             BrandTextEditor {
@@ -195,25 +216,6 @@ Column {
                     onClicked: bar.submit()
                 }
             }
-        }
-    }
-
-    Component {
-        id: recordingRow
-        VoiceRecordingRow {
-            voice: bar.voice
-        }
-    }
-    Component {
-        id: transcribingRow
-        VoiceTranscribingRow {
-            voice: bar.voice
-        }
-    }
-    Component {
-        id: errorChip
-        VoiceErrorChip {
-            voice: bar.voice
         }
     }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -17,7 +18,7 @@ Item {
     property url url
     property var bytes
     readonly property alias source: pdfSource
-    readonly property int pageCount: (viewLoader.item as PdfMultiPageView)?.document.pageCount ?? 0
+    readonly property int pageCount: view.count > 0 ? (view.itemAt(0) as PdfMultiPageView)?.document.pageCount ?? 0 : 0
 
     objectName: "pdf.preview"
     clip: true
@@ -35,13 +36,15 @@ Item {
         color: Theme.surface
     }
 
-    Loader {
-        id: viewLoader
-        anchors.fill: parent
-        active: pdfSource.localUrl != ""
-        sourceComponent: PdfMultiPageView {
+    // The pages, once the document is in its private file.
+    Repeater {
+        id: view
+        model: pdfSource.localUrl != "" ? 1 : 0
+        PdfMultiPageView {
             id: pages
             objectName: "pdf.preview.pages"
+            width: root.width
+            height: root.height
             document: PdfDocument {
                 source: pdfSource.localUrl
                 onStatusChanged: Qt.callLater(pages.fit)

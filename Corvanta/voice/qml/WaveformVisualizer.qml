@@ -31,6 +31,7 @@ Item {
     }
 
     Row {
+        id: barRow
         anchors.centerIn: parent
         spacing: Waveform.barSpacing
 
@@ -39,7 +40,7 @@ Item {
 
             Rectangle {
                 required property int index
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.verticalCenter: barRow.verticalCenter
                 width: Waveform.barWidth
                 height: root.heights[index] ?? 2
                 radius: width / 2
