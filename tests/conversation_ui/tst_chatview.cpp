@@ -110,6 +110,20 @@ constexpr const char *kChatScreen =
     "    ChatView { id: view; anchors.fill: parent; chat: parent.chat }\n"
     "}\n";
 
+// A conversation of `count` messages: questions and the sample answer in turn.
+QList<ChatMessage> sampleConversation(int count)
+{
+    QList<ChatMessage> messages;
+    for (int i = 0; i < count; ++i)
+        messages.append(i % 2 == 0 ? chatsamples::question(QStringLiteral("u%1").arg(i),
+                                                            QStringLiteral("Question %1").arg(i))
+                                   : ChatMessage{.id = QStringLiteral("a%1").arg(i),
+                                                 .role = MessageRole::assistant,
+                                                 .content = chatsamples::kAnswer,
+                                                 .createdAt = chatsamples::at(15, 43)});
+    return messages;
+}
+
 }  // namespace
 
 class ChatViewTest : public QObject {
@@ -270,14 +284,7 @@ private Q_SLOTS:
     // through the conversation.
     void longConversationOpensAtItsEnd()
     {
-        QList<ChatMessage> messages;
-        for (int i = 0; i < 400; ++i)
-            messages.append(i % 2 == 0 ? chatsamples::question(QStringLiteral("u%1").arg(i),
-                                                                QStringLiteral("Question %1").arg(i))
-                                       : ChatMessage{.id = QStringLiteral("a%1").arg(i),
-                                                     .role = MessageRole::assistant,
-                                                     .content = chatsamples::kAnswer,
-                                                     .createdAt = chatsamples::at(15, 43)});
+        QList<ChatMessage> messages = sampleConversation(400);
         store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         auto *list = qobject_cast<QQuickItem *>(item("chat.messages"));
@@ -290,10 +297,13 @@ private Q_SLOTS:
         QVERIFY(harness->root()->property("isAtBottom").toBool());
         QVERIFY(!item("chat.scrollToBottom")->isVisible() || item("chat.scrollToBottom")->opacity() < 1);
         // The row at the visible bottom is the last message.
-        int bottomRow = -1;
-        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, bottomRow), Q_ARG(qreal, list->width() / 2),
-                                  Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 30));
-        QCOMPARE(bottomRow, 399);
+        const auto bottomRow = [list] {
+            int row = -1;
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
+                                      Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 30));
+            return row;
+        };
+        QCOMPARE(bottomRow(), 399);
 
         // Another conversation opened in the same screen (the list empties, then
         // fills) opens at its end too.
@@ -304,23 +314,14 @@ private Q_SLOTS:
         harness->settle(100);
         QVERIFY(!follower->scrolling());
         QVERIFY(harness->root()->property("isAtBottom").toBool());
-        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, bottomRow), Q_ARG(qreal, list->width() / 2),
-                                  Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 30));
-        QCOMPARE(bottomRow, 398);
+        QCOMPARE(bottomRow(), 398);
     }
 
     // A streamed answer in the chat screen stays in view while the reader is at
     // the end; the button appears once the reader scrolls away and brings them back.
     void chatFollowsAStreamedAnswer()
     {
-        QList<ChatMessage> messages;
-        for (int i = 0; i < 6; ++i) {
-            messages.append(chatsamples::question(QStringLiteral("u%1").arg(i), QStringLiteral("Question %1").arg(i)));
-            messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(i),
-                                        .role = MessageRole::assistant,
-                                        .content = chatsamples::kAnswer,
-                                        .createdAt = chatsamples::at(15, 43)});
-        }
+        QList<ChatMessage> messages = sampleConversation(12);
         store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         auto *list = qobject_cast<QQuickItem *>(item("chat.messages"));
