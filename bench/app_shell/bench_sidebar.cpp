@@ -14,6 +14,7 @@
 #include "appstate.h"
 #include "sessionliststore.h"
 #include "shellmodule.h"
+#include "screenbench.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -26,8 +27,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -181,14 +180,6 @@ void rename(benchmark::State &state)
 }
 BENCHMARK(rename)->Name("rename")->Arg(kFew)->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Heap bytes in use, large blocks included.
-size_t heapInUse()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    malloc_trim(0);
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 // The heap the open view takes over `count` conversations that the session
 // list already holds (the app holds them whatever shows them); the plain list
@@ -197,7 +188,7 @@ double heapOf(bool sidebar, int count)
 {
     stage().app->sessionList()->setSessions(sessions(count));
     QCoreApplication::processEvents();
-    const size_t before = heapInUse();
+    const size_t before = screenbench::heapInUse();
     QQuickItem *view = nullptr;
     if (sidebar) {
         view = stage().show(*stage().sidebar);
@@ -207,7 +198,7 @@ double heapOf(bool sidebar, int count)
             copies.append(QString(session.title.constData(), session.title.size()));
         view = stage().show(*stage().plain, {{"titles", copies}});
     }
-    const size_t after = heapInUse();
+    const size_t after = screenbench::heapInUse();
     delete view;
     stage().app->sessionList()->setSessions({});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -215,17 +206,6 @@ double heapOf(bool sidebar, int count)
     return double(after) - double(before);
 }
 
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;  // milliseconds
-};
 
 }  // namespace
 
@@ -245,7 +225,7 @@ int main(int argc, char **argv)
         stage().app->sessionList()->setSessions({});
         delete stage().show(*stage().plain, {{"titles", titles(sessions(kFew))}});
     }
-    Recorder recorder;
+    screenbench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
 

@@ -18,6 +18,7 @@
 #include "chatstoreinternals.h"
 #include "conversationui.h"
 #include "eventtransformer.h"
+#include "screenbench.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,6 @@
 #include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -180,24 +179,16 @@ BENCHMARK(streamedCommit)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Heap bytes in use, large blocks included (the text itself counts: each side
-// gets its own copy).
-size_t heapInUse()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    malloc_trim(0);
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 // The heap the open answer takes on the chat screen, and a plain text item
-// with the same markdown in the same window.
+// with the same markdown in the same window (the text itself counts: each side
+// gets its own copy).
 std::pair<double, double> answerMemory()
 {
     Screen &chat = screen();
     chat.store.setMessages({});
     chat.settle();
-    size_t before = heapInUse();
+    size_t before = screenbench::heapInUse();
     {
         chat.store.setMessages({ChatMessage{.id = "u1",
                                             .role = MessageRole::user,
@@ -208,7 +199,7 @@ std::pair<double, double> answerMemory()
                                             .turnID = kTurn}});
     }
     chat.settle();
-    const double screenBytes = double(heapInUse()) - double(before);
+    const double screenBytes = double(screenbench::heapInUse()) - double(before);
     chat.store.setMessages({});
     chat.settle();
 
@@ -222,7 +213,7 @@ std::pair<double, double> answerMemory()
                       " text: markdown }\n"
                       "}",
                       QUrl());
-    before = heapInUse();
+    before = screenbench::heapInUse();
     auto *plain = qobject_cast<QQuickItem *>(
         component.createWithInitialProperties({{"markdown", QString(answer().constData(), answer().size())}}));
     if (!plain) {
@@ -233,23 +224,12 @@ std::pair<double, double> answerMemory()
     plain->setParentItem(chat.window->contentItem());
     plain->setSize(QSizeF(1100, 900));
     chat.settle();
-    const double plainBytes = double(heapInUse()) - double(before);
+    const double plainBytes = double(screenbench::heapInUse()) - double(before);
     delete plain;
     chat.view->setVisible(true);
     return {screenBytes, plainBytes};
 }
 
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;  // milliseconds
-};
 
 }  // namespace
 
@@ -262,7 +242,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     // Memory first, while nothing else has been on screen.
     const auto [screenBytes, plainBytes] = answerMemory();
-    Recorder recorder;
+    screenbench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
 

@@ -14,6 +14,7 @@
 #include "activechatstore.h"
 #include "conversationui.h"
 #include "eventtransformer.h"
+#include "screenbench.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -22,8 +23,6 @@
 #include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -186,20 +185,12 @@ void open(benchmark::State &state)
 }
 BENCHMARK(open)->Name("open 10000")->ArgName("chat")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Heap bytes in use, large blocks included.
-size_t heapInUse()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    malloc_trim(0);
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 double heapOf(bool chatScreen)
 {
-    const size_t before = heapInUse();
+    const size_t before = screenbench::heapInUse();
     QQuickItem *view = stage().open(chatScreen, conversation());
-    const double bytes = double(heapInUse()) - double(before);
+    const double bytes = double(screenbench::heapInUse()) - double(before);
     stage().close(chatScreen, view);
     return bytes;
 }
@@ -229,17 +220,6 @@ Frames scrolling(bool chatScreen)
     return {times[size_t(0.95 * double(times.size()))], times.back(), times[times.size() / 2]};
 }
 
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;  // milliseconds
-};
 
 }  // namespace
 
@@ -253,7 +233,7 @@ int main(int argc, char **argv)
     // Load and compile both screens once before anything is measured.
     for (const bool chatScreen : {true, false})
         stage().close(chatScreen, stage().open(chatScreen, conversation().mid(0, 20)));
-    Recorder recorder;
+    screenbench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
 
