@@ -286,6 +286,8 @@ private Q_SLOTS:
         m_harness->click(find("sidebar.unfiled"));
         m_harness->settle();
         QVERIFY(find("session.c0"));
+        // A clicked row takes the keyboard focus, so the arrows go on from it.
+        QCOMPARE(m_harness->window()->activeFocusItem(), find("sidebar.unfiled"));
 
         // Up and Down walk the rows; the menu key offers "Delete Chat", which asks first.
         find("session.c0")->forceActiveFocus();

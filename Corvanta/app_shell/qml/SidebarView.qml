@@ -233,6 +233,7 @@ Item {
                         if (listRow.isSession)
                             contextMenu.open(listRow, listRow.key, true)
                     } else {
+                        listRow.forceActiveFocus(Qt.MouseFocusReason)
                         listRow.activate()
                     }
                 }
@@ -451,7 +452,10 @@ Item {
             id: destinationMouse
             anchors.fill: parent
             hoverEnabled: true
-            onClicked: destinationRow.activated()
+            onClicked: {
+                destinationRow.forceActiveFocus(Qt.MouseFocusReason)
+                destinationRow.activated()
+            }
         }
     }
 
