@@ -83,17 +83,6 @@ constexpr const char *kScreen =
     "                     ovia: parent.ovia }\n"
     "}\n";
 
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name)
-        return from;
-    const auto children = from->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 }  // namespace
 
 class AssistanceViewsTest : public QObject {

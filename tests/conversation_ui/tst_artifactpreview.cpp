@@ -57,16 +57,6 @@ QByteArray makePdf(int pages = 2)
     return bytes;
 }
 
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 bool hasColourNear(const QImage &image, const QColor &colour, int tolerance = 12)
 {
     for (int y = 0; y < image.height(); y += 2)

@@ -15,20 +15,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-namespace {
-
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
-}  // namespace
-
 class BlocksViewTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:

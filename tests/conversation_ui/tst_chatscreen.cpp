@@ -38,17 +38,6 @@ void clearSession()
         QCoro::waitFor(Keychain::remove(item));
 }
 
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name)
-        return from;
-    const auto children = from->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 // The last assistant card in the list: the one lowest on screen.
 QQuickItem *lastCard(QQuickItem *list)
 {

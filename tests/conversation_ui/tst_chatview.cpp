@@ -34,17 +34,6 @@
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name)
-        return from;
-    const auto children = from->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 QList<QQuickItem *> findAll(QQuickItem *from, const QString &name)
 {
     QList<QQuickItem *> found;

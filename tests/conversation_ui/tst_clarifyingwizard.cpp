@@ -41,17 +41,6 @@ ClarifyingQuestionsBundle threeQuestions()
             .context = "I need a few facts before drafting the legal notice."};
 }
 
-// Repeater rows are not QObject children of the card: walk the item tree.
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 QList<ClarifyingQuestionResponse> responsesOf(const QSignalSpy &spy, int call = 0)
 {
     return blockvalues::readList<ClarifyingQuestionResponse>(spy.at(call).at(0));

@@ -56,20 +56,6 @@ Flickable {
 }
 )";
 
-// Repeater delegates are not QObject children of the view: walk the item tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 void collectItems(QQuickItem *item, const char *className, QList<QQuickItem *> &items)
 {
     if (item->inherits(className) && item->isVisible())

@@ -26,16 +26,6 @@ void enableHover()
 }
 Q_CONSTRUCTOR_FUNCTION(enableHover)
 
-QQuickItem *findItem(QQuickItem *from, const QString &name)
-{
-    if (from->objectName() == name)
-        return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 // Every visible text item under `from` whose text contains `needle`.
 void findTexts(QQuickItem *from, const QString &needle, QList<QQuickItem *> &found)
 {

@@ -73,10 +73,6 @@ bool QmlHarness::finishLoad(QQmlComponent &component, const QVariantMap &initial
     return true;
 }
 
-namespace {
-
-// Items made by a Repeater or a Loader are visual children without being QObject
-// children: walk the item tree too.
 QQuickItem *findItem(QQuickItem *item, const QString &objectName)
 {
     if (!item)
@@ -90,8 +86,6 @@ QQuickItem *findItem(QQuickItem *item, const QString &objectName)
         return found;
     return nullptr;
 }
-
-}  // namespace
 
 QQuickItem *QmlHarness::find(const QString &objectName) const
 {

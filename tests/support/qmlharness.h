@@ -12,6 +12,11 @@
 
 // Loads one QML component offscreen into its own window, with the given
 // initial properties, and drives it the way a person would.
+// The item named `objectName` at or below `from`, or null. Items made by a
+// Repeater or a Loader are visual children without being QObject children, so
+// the item tree is walked too.
+QQuickItem *findItem(QQuickItem *from, const QString &objectName);
+
 class QmlHarness {
 public:
     QmlHarness();
