@@ -12,43 +12,40 @@
 
 DashboardFacts::DashboardFacts(QObject *parent) : QObject(parent) {}
 
+namespace {
+
+// Points `slot` at `store`: the old store's connections go, the new store's
+// `changed` drives `notify`, and both signals tell the views.
+template <class Store, class Changed>
+void follow(DashboardFacts *facts, QPointer<Store> &slot, Store *store, Changed changed,
+            void (DashboardFacts::*notify)())
+{
+    if (slot == store)
+        return;
+    if (slot)
+        QObject::disconnect(slot, nullptr, facts, nullptr);
+    slot = store;
+    if (store)
+        QObject::connect(store, changed, facts, notify);
+    Q_EMIT facts->storesChanged();
+    Q_EMIT(facts->*notify)();
+}
+
+}  // namespace
+
 void DashboardFacts::setAuth(AuthStore *auth)
 {
-    if (m_auth == auth)
-        return;
-    if (m_auth)
-        disconnect(m_auth, nullptr, this, nullptr);
-    m_auth = auth;
-    if (auth)
-        connect(auth, &AuthStore::currentUserChanged, this, &DashboardFacts::profileChanged);
-    Q_EMIT storesChanged();
-    Q_EMIT profileChanged();
+    follow(this, m_auth, auth, &AuthStore::currentUserChanged, &DashboardFacts::profileChanged);
 }
 
 void DashboardFacts::setUsage(UsageStore *usage)
 {
-    if (m_usage == usage)
-        return;
-    if (m_usage)
-        disconnect(m_usage, nullptr, this, nullptr);
-    m_usage = usage;
-    if (usage)
-        connect(usage, &UsageStore::valuesChanged, this, &DashboardFacts::usageChanged);
-    Q_EMIT storesChanged();
-    Q_EMIT usageChanged();
+    follow(this, m_usage, usage, &UsageStore::valuesChanged, &DashboardFacts::usageChanged);
 }
 
 void DashboardFacts::setSessionList(SessionListStore *sessionList)
 {
-    if (m_sessionList == sessionList)
-        return;
-    if (m_sessionList)
-        disconnect(m_sessionList, nullptr, this, nullptr);
-    m_sessionList = sessionList;
-    if (sessionList)
-        connect(sessionList, &SessionListStore::sessionsChanged, this, &DashboardFacts::recentChanged);
-    Q_EMIT storesChanged();
-    Q_EMIT recentChanged();
+    follow(this, m_sessionList, sessionList, &SessionListStore::sessionsChanged, &DashboardFacts::recentChanged);
 }
 
 std::optional<UserProfile> DashboardFacts::user() const
