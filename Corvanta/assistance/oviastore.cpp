@@ -4,6 +4,7 @@
 #include "apiclient.h"
 #include "devauth.h"
 #include "endpoints.h"
+#include "outcome.h"
 #include "eventtransformer.h"
 #include "optionalvariant.h"
 #include "sessionliststore.h"
@@ -197,18 +198,13 @@ QCoro::Task<> OviaStore::loadCatalog()
     setCatalogLoading(true);
     setCatalogError(std::nullopt);
 
-    const QPointer<OviaStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
-    try {
-        QList<SkillCategory> catalog = co_await Endpoints::skillsCatalog<QList<SkillCategory>>(*m_api);
-        if (!self || !m_api->isCurrentEpoch(epoch))
-            co_return;
-        setCatalog(std::move(catalog));
-    } catch (const std::exception &error) {
-        if (!self || !m_api->isCurrentEpoch(epoch))
-            co_return;
-        setCatalogError(localizedDescription(error));
-    }
+    auto done = co_await outcomeOf(*m_api, this, Endpoints::skillsCatalog<QList<SkillCategory>>(*m_api));
+    if (!done.current)
+        co_return;
+    if (done.reply)
+        setCatalog(std::move(*done.reply));
+    else
+        setCatalogError(done.failure);
     setCatalogLoading(false);
 }
 

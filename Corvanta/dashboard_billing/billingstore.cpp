@@ -3,6 +3,7 @@
 #include "apiclient.h"
 #include "devauth.h"
 #include "endpoints.h"
+#include "outcome.h"
 
 #include <QPointer>
 
@@ -18,22 +19,13 @@ QCoro::Task<> BillingStore::load()
     setLoading(true);
     setLastError(std::nullopt);
 
-    const QPointer<BillingStore> self(this);
-    APIClient *api = m_api;
-    const quint64 epoch = api->signInEpoch();
-    std::optional<BillingDetailsResponse> reply;
-    QString failure;
-    try {
-        reply = co_await Endpoints::billingDetails(*api);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::billingDetails(*m_api));
+    if (!done.current)
         co_return;
-    if (reply)
-        apply(*reply);
+    if (done.reply)
+        apply(*done.reply);
     else
-        setLastError(failure);
+        setLastError(done.failure);
     setLoading(false);
 }
 
@@ -56,25 +48,16 @@ QCoro::Task<bool> BillingStore::save(BillingDetailsPatch patch)
     setLastError(std::nullopt);
     setLastSaveSucceeded(false);
 
-    const QPointer<BillingStore> self(this);
-    APIClient *api = m_api;
-    const quint64 epoch = api->signInEpoch();
-    std::optional<BillingDetailsResponse> reply;
-    QString failure;
-    try {
-        BillingDetailsPatch body = patch;
-        reply = co_await Endpoints::saveBillingDetails(*api, std::move(body));
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !api->isCurrentEpoch(epoch))
+    BillingDetailsPatch body = patch;
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::saveBillingDetails(*m_api, std::move(body)));
+    if (!done.current)
         co_return false;
-    if (!reply) {
-        setLastError(failure);
+    if (!done.reply) {
+        setLastError(done.failure);
         setSaving(false);
         co_return false;
     }
-    apply(*reply);
+    apply(*done.reply);
     const bool kept = dashboard::billingReplyHolds(patch, m_values);
     if (kept)
         setLastSaveSucceeded(true);

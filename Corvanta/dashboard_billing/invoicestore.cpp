@@ -4,6 +4,7 @@
 #include "dashboardtext.h"
 #include "devauth.h"
 #include "endpoints.h"
+#include "outcome.h"
 #include "linkopener.h"
 
 #include <QColor>
@@ -71,22 +72,13 @@ QCoro::Task<> InvoiceStore::load()
     setLoading(true);
     setLastError(std::nullopt);
 
-    const QPointer<InvoiceStore> self(this);
-    APIClient *api = m_api;
-    const quint64 epoch = api->signInEpoch();
-    std::optional<QList<InvoiceRow>> reply;
-    QString failure;
-    try {
-        reply = co_await Endpoints::invoices(*api);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::invoices(*m_api));
+    if (!done.current)
         co_return;
-    if (reply)
-        setRows(*reply);
+    if (done.reply)
+        setRows(*done.reply);
     else
-        setLastError(failure);
+        setLastError(done.failure);
     setLoading(false);
 }
 

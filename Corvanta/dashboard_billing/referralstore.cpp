@@ -3,6 +3,7 @@
 #include "apiclient.h"
 #include "devauth.h"
 #include "endpoints.h"
+#include "outcome.h"
 #include "eventtransformer.h"
 
 #include <QPointer>
@@ -36,23 +37,14 @@ QCoro::Task<> ReferralStore::load()
         co_return;
     setLoading(true);
 
-    const QPointer<ReferralStore> self(this);
-    APIClient *api = m_api;
-    const quint64 epoch = api->signInEpoch();
-    std::optional<ReferrerSummary> reply;
-    QString failure;
-    try {
-        reply = co_await Endpoints::referralSummary<ReferrerSummary>(*api);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::referralSummary<ReferrerSummary>(*m_api));
+    if (!done.current)
         co_return;
-    if (reply) {
-        setSummary(*reply);
+    if (done.reply) {
+        setSummary(*done.reply);
         setLastError(std::nullopt);  // the banner's problem is solved
     } else {
-        setLastError(failure);
+        setLastError(done.failure);
     }
     setLoading(false);
 }

@@ -3,6 +3,7 @@
 #include "apiclient.h"
 #include "devauth.h"
 #include "endpoints.h"
+#include "outcome.h"
 #include "eventtransformer.h"
 #include "serverdate.h"
 
@@ -90,22 +91,13 @@ QCoro::Task<> UsageStore::refresh()
     setLoading(true);
     setLastError(std::nullopt);
 
-    const QPointer<UsageStore> self(this);
-    APIClient *api = m_api;
-    const quint64 epoch = api->signInEpoch();
-    std::optional<UsageResponse> reply;
-    QString failure;
-    try {
-        reply = co_await Endpoints::usage(*api);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::usage(*m_api));
+    if (!done.current)
         co_return;  // signed out meanwhile: this reply belongs to nobody
-    if (reply)
-        setValues(UsageValues::fromResponse(*reply));
+    if (done.reply)
+        setValues(UsageValues::fromResponse(*done.reply));
     else
-        setLastError(failure);
+        setLastError(done.failure);
     setLoading(false);
 }
 

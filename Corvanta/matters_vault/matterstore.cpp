@@ -6,6 +6,7 @@
 #include "endpoints.h"
 #include "eventtransformer.h"
 #include "optionalvariant.h"
+#include "outcome.h"
 #include "sessionliststore.h"
 #include "valuelistmodel.h"
 
@@ -135,21 +136,13 @@ QCoro::Task<> MatterStore::load()
         co_return;
     setIsLoading(true);
     setLastError(std::nullopt);
-    const QPointer<MatterStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
-    std::optional<MattersList> reply;
-    QString failure;
-    try {
-        reply = co_await Endpoints::listMatters<MattersList>(*m_api);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    auto done = co_await outcomeOf(*m_api, this, Endpoints::listMatters<MattersList>(*m_api));
+    if (!done.current)
         co_return;
-    if (reply)
-        setMatters(std::move(reply->matters));
+    if (done.reply)
+        setMatters(std::move(done.reply->matters));
     else
-        setLastError(failure);
+        setLastError(done.failure);
     setIsLoading(false);
 }
 
@@ -210,19 +203,10 @@ QCoro::Task<> MatterStore::rename(QString id, QString title)
     m_matters[at].title = trimmed;
     Q_EMIT mattersChanged();
 
-    const QPointer<MatterStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
     const quint64 generation = m_listGeneration;
-    QString failure;
-    bool ok = false;
     MatterRenamePatch patch{.title = trimmed};  // named: GCC 12 and braced temporaries in co_await
-    try {
-        co_await Endpoints::renameMatter(*m_api, id, std::move(patch));
-        ok = true;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (ok || !self || !m_api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::renameMatter(*m_api, id, std::move(patch)));
+    if (done.ok || !done.current)
         co_return;
     // Back to the old title only while our title is still shown: a later
     // rename or a reload since then says what holds now.
@@ -231,25 +215,16 @@ QCoro::Task<> MatterStore::rename(QString id, QString title)
         m_matters[now].title = old;
         Q_EMIT mattersChanged();
     }
-    setLastError(failure);
+    setLastError(done.failure);
 }
 
 QCoro::Task<> MatterStore::deleteMatter(QString id)
 {
-    const QPointer<MatterStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
-    QString failure;
-    bool ok = false;
-    try {
-        co_await Endpoints::deleteMatter(*m_api, id);
-        ok = true;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::deleteMatter(*m_api, id));
+    if (!done.current)
         co_return;
-    if (!ok) {
-        setLastError(failure);
+    if (!done.ok) {
+        setLastError(done.failure);
         co_return;
     }
     // The service files the matter's conversations under no matter: show that now.
@@ -262,21 +237,12 @@ QCoro::Task<> MatterStore::merge(QString source, QString into)
 {
     if (source == into)
         co_return;
-    const QPointer<MatterStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
-    QString failure;
-    bool ok = false;
     MatterMergeRequest body{.sourceMatterId = source};
-    try {
-        co_await Endpoints::mergeMatter(*m_api, into, std::move(body));
-        ok = true;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::mergeMatter(*m_api, into, std::move(body)));
+    if (!done.current)
         co_return;
-    if (!ok) {
-        setLastError(failure);
+    if (!done.ok) {
+        setLastError(done.failure);
         co_return;
     }
     // The source's conversations now belong to the target.
@@ -296,25 +262,16 @@ QCoro::Task<> MatterStore::assign(QString sessionId, QString toMatter)
     if (isDevAuthBypassEnabled())
         co_return;
 
-    const QPointer<MatterStore> self(this);
     const QPointer<SessionListStore> sessions(m_sessions);
-    const quint64 epoch = m_api->signInEpoch();
-    QString failure;
-    bool ok = false;
     MatterAssignRequest body{.sessionIds = {sessionId}};
-    try {
-        co_await Endpoints::assignToMatter(*m_api, toMatter, std::move(body));
-        ok = true;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (ok || !self || !m_api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::assignToMatter(*m_api, toMatter, std::move(body)));
+    if (done.ok || !done.current)
         co_return;
     // Back where it was, unless a later move has put it somewhere else since.
     const ChatSession *now = findSession(sessions, sessionId);
     if (now && now->matterId == toMatter)
         sessions->setMatter(sessionId, previous);
-    setLastError(failure);
+    setLastError(done.failure);
 }
 
 QCoro::Task<> MatterStore::unassign(QString sessionId, QString fromMatter)
@@ -326,21 +283,12 @@ QCoro::Task<> MatterStore::unassign(QString sessionId, QString fromMatter)
     if (isDevAuthBypassEnabled())
         co_return;
 
-    const QPointer<MatterStore> self(this);
     const QPointer<SessionListStore> sessions(m_sessions);
-    const quint64 epoch = m_api->signInEpoch();
-    QString failure;
-    bool ok = false;
-    try {
-        co_await Endpoints::unassignFromMatter(*m_api, fromMatter, sessionId);
-        ok = true;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (ok || !self || !m_api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::unassignFromMatter(*m_api, fromMatter, sessionId));
+    if (done.ok || !done.current)
         co_return;
     const ChatSession *now = findSession(sessions, sessionId);
     if (now && !now->matterId)
         sessions->setMatter(sessionId, fromMatter);
-    setLastError(failure);
+    setLastError(done.failure);
 }

@@ -6,6 +6,7 @@
 #include "endpoints.h"
 #include "linkopener.h"
 #include "optionalvariant.h"
+#include "outcome.h"
 #include "valuelistmodel.h"
 
 #include <QCryptographicHash>
@@ -129,40 +130,23 @@ QCoro::Task<> VaultStore::refresh()
     setIsLoading(true);
     // A new attempt: an earlier failure's banner goes, and comes back only if this fails too.
     setLastError(std::nullopt);
-    const QPointer<VaultStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
-    std::optional<VaultList> reply;
-    QString failure;
-    try {
-        reply = co_await Endpoints::vaultFiles<VaultList>(*m_api);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    auto done = co_await outcomeOf(*m_api, this, Endpoints::vaultFiles<VaultList>(*m_api));
+    if (!done.current)
         co_return;
-    if (reply)
-        setDocuments(std::move(reply->rows));
+    if (done.reply)
+        setDocuments(std::move(done.reply->rows));
     else
-        setLastError(failure);
+        setLastError(done.failure);
     setIsLoading(false);
 }
 
 QCoro::Task<> VaultStore::deleteDocument(QString id)
 {
-    const QPointer<VaultStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
-    QString failure;
-    bool ok = false;
-    try {
-        co_await Endpoints::deleteVaultFile(*m_api, id);
-        ok = true;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::deleteVaultFile(*m_api, id));
+    if (!done.current)
         co_return;
-    if (!ok) {
-        setLastError(failure);
+    if (!done.ok) {
+        setLastError(done.failure);
         co_return;
     }
     m_documents.removeIf([&id](const VaultDocument &document) { return document.id == id; });
@@ -171,21 +155,14 @@ QCoro::Task<> VaultStore::deleteDocument(QString id)
 
 QCoro::Task<std::optional<QByteArray>> VaultStore::fetchContent(QString id)
 {
-    const QPointer<VaultStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
-    std::optional<QByteArray> bytes;
-    QString failure;
-    try {
-        APIClient::RawReply reply = co_await Endpoints::vaultFileContent(*m_api, id);
-        bytes = std::move(reply.body);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    auto done = co_await outcomeOf(*m_api, this, Endpoints::vaultFileContent(*m_api, id));
+    if (!done.current)
         co_return std::nullopt;
-    if (!bytes)
-        setLastError(failure);
-    co_return bytes;
+    if (!done.reply) {
+        setLastError(done.failure);
+        co_return std::nullopt;
+    }
+    co_return std::move(done.reply->body);
 }
 
 QCoro::Task<> VaultStore::preview(VaultDocument document)

@@ -112,6 +112,8 @@ public:
     //     auto reply = co_await m_api->request<Reply>(...);
     //     if (!m_api->isCurrentEpoch(epoch))
     //         co_return;
+    // outcomeOf() (outcome.h) does this, with the store's own lifetime and the
+    // error's text, for the common request-then-banner shape.
     quint64 signInEpoch() const { return m_signInEpoch; }
     bool isCurrentEpoch(quint64 epoch) const { return epoch == m_signInEpoch; }
     void advanceSignInEpoch() { ++m_signInEpoch; }
