@@ -5,8 +5,10 @@
 // window, measured side by side:
 //   1. open: the view is created over N conversations and one frame is
 //      rendered; at 5,000 it must stay within 1.5x the plain list;
-//   2. rename: one conversation's title changes in the session list and a
-//      frame is rendered; at 5,000 it must cost within 2x of the same at 100;
+//   2. rename: the session list is handed a refreshed list (decoded anew, as
+//      a refresh from the service brings it) in which one conversation's title
+//      changed, and a frame is rendered; at 5,000 it must cost within 2x of the
+//      same at 100;
 //   3. memory: the heap the open view takes per conversation (5,000 against
 //      100) over the session list it shows, within 2x of the plain list's,
 //      which owns a copy of the titles.
@@ -159,17 +161,42 @@ void openPlain(benchmark::State &state)
 }
 BENCHMARK(openPlain)->Name("open/plain list")->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// One rename in the open sidebar: the first conversation, on screen.
+// The list as a refresh brings it: every conversation decoded anew from the
+// service's answer, so it shares no text with the list the store holds.
+QList<ChatSession> decoded(const QList<ChatSession> &list)
+{
+    const auto fresh = [](const QString &text) { return QString(text.constData(), text.size()); };
+    const auto freshOptional = [&](const std::optional<QString> &text) {
+        return text ? std::optional<QString>(fresh(*text)) : std::nullopt;
+    };
+    QList<ChatSession> out;
+    out.reserve(list.size());
+    for (const ChatSession &session : list) {
+        ChatSession copy = session;
+        copy.id = fresh(session.id);
+        copy.title = fresh(session.title);
+        copy.matterId = freshOptional(session.matterId);
+        copy.matterTitle = freshOptional(session.matterTitle);
+        copy.agentType = freshOptional(session.agentType);
+        out.append(std::move(copy));
+    }
+    return out;
+}
+
+// One rename in the open sidebar: the first conversation, on screen. In the app
+// a rename arrives as the whole list refreshed from the service, so each round
+// hands the store a newly decoded list (made before the clock starts).
 void rename(benchmark::State &state)
 {
     QList<ChatSession> list = sessions(int(state.range(0)));
-    stage().app->sessionList()->setSessions(list);
+    stage().app->sessionList()->setSessions(decoded(list));
     QQuickItem *view = stage().show(*stage().sidebar);
     int round = 0;
     for (auto _ : state) {
         list[0].title = QStringLiteral("Renamed %1").arg(++round);
+        QList<ChatSession> refreshed = decoded(list);
         const auto began = std::chrono::steady_clock::now();
-        stage().app->sessionList()->setSessions(list);
+        stage().app->sessionList()->setSessions(std::move(refreshed));
         stage().frame();
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
         state.SetIterationTime(elapsed.count());

@@ -10,6 +10,7 @@
 #include "standinserver.h"
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPointer>
@@ -316,6 +317,92 @@ private Q_SLOTS:
         m_harness->key(Qt::Key_Return);
         QCOMPARE(m_app->activeChat()->sessionID(), std::optional<QString>(QStringLiteral("c0")));
         QVERIFY(find("session.c0")->property("selected").toBool());
+    }
+
+    // Each row and destination is one item drawn in C++: a screen reader still
+    // finds its name, role and state and can press it; Tab reaches the rows; a
+    // row keeps its item and reads its new place when rows arrive above it.
+    void sidebarRowsForScreenReadersAndKeyboard()
+    {
+        signInDirectly();
+        m_app->sessionList()->setSessions(someSessions());
+        find("sidebar")->setProperty("now", QDateTime::currentDateTime());
+        m_harness->settle();
+
+        struct Expected {
+            QByteArray item;
+            QAccessible::Role role;
+            QString name;
+            QString description;
+        };
+        const QList<Expected> expected = {
+            {"sidebar.vault", QAccessible::Button, QStringLiteral("Vault"), QString()},
+            {"sidebar.unfiled", QAccessible::Button, QStringLiteral("Unfiled, 3"), QStringLiteral("Expanded")},
+            {"session.s1", QAccessible::Button, QStringLiteral("Anticipatory bail under section 438, 5m ago"),
+             QString()},
+            {"session.s2", QAccessible::Button, QStringLiteral("Untitled chat, 1h ago"), QString()},
+            {"session.s4", QAccessible::Button, QStringLiteral("Limitation for cheque bounce"), QString()},
+        };
+        for (const Expected &row : expected) {
+            QQuickItem *item = find(row.item);
+            QVERIFY2(item, row.item.constData());
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+            QVERIFY2(face, row.item.constData());
+            QCOMPARE(face->role(), row.role);
+            QCOMPARE(face->text(QAccessible::Name), row.name);
+            QCOMPARE(face->text(QAccessible::Description), row.description);
+            QVERIFY(face->state().focusable);
+        }
+
+        // Pressing through the screen reader: a destination switches, a
+        // conversation opens, a group closes (and says so).
+        QAccessible::queryAccessibleInterface(find("sidebar.vault"))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(find("screen.vault"));
+        QAccessible::queryAccessibleInterface(find("session.s1"))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(m_app->activeChat()->sessionID(), std::optional<QString>(QStringLiteral("s1")));
+        QTRY_VERIFY(find("screen.chat"));
+        QVERIFY(find("session.s1")->property("selected").toBool());
+        QVERIFY(find("sidebar.chat")->property("selected").toBool());
+        QVERIFY(!find("sidebar.vault")->property("selected").toBool());
+        QAccessibleInterface *unfiled = QAccessible::queryAccessibleInterface(find("sidebar.unfiled"));
+        unfiled->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        m_harness->settle();
+        QVERIFY(!find("session.s1"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(find("sidebar.unfiled"))->text(QAccessible::Description),
+                 QStringLiteral("Collapsed"));
+        // Right opens it again from the keyboard.
+        find("sidebar.unfiled")->forceActiveFocus();
+        m_harness->key(Qt::Key_Right);
+        m_harness->settle();
+        QVERIFY(find("session.s1"));
+
+        // Tab goes from the last destination into the rows and on along them.
+        find("sidebar.briefcase")->forceActiveFocus(Qt::TabFocusReason);
+        m_harness->key(Qt::Key_Tab);
+        QCOMPARE(m_harness->window()->activeFocusItem(), find("sidebar.unfiled"));
+        m_harness->key(Qt::Key_Tab);
+        QCOMPARE(m_harness->window()->activeFocusItem(), find("session.s1"));
+
+        // A conversation arriving above keeps each row's item, which now reads
+        // its new place: Down from it reaches the row below it.
+        QPointer<QQuickItem> first = find("session.s1");
+        QList<ChatSession> more = someSessions();
+        more.prepend(ChatSession{.id = QStringLiteral("s0"), .title = QStringLiteral("Bail in a POCSO case")});
+        m_app->sessionList()->setSessions(more);
+        m_harness->settle();
+        QCOMPARE(find("session.s1"), first.data());
+        QCOMPARE(first->property("index").toInt(), 2);
+        QCOMPARE(first->property("text").toString(), QStringLiteral("Anticipatory bail under section 438"));
+        first->forceActiveFocus();
+        m_harness->key(Qt::Key_Down);
+        QCOMPARE(m_harness->window()->activeFocusItem(), find("session.s2"));
+        m_harness->key(Qt::Key_Up);
+        m_harness->key(Qt::Key_Up);
+        QCOMPARE(m_harness->window()->activeFocusItem(), find("session.s0"));
     }
 
     // The header, the assistance pane and the columns as the destination changes.

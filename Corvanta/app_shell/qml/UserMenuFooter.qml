@@ -1,7 +1,6 @@
 import Corvanta.AppShell
 import Corvanta.Kit
 import QtQuick
-import QtQuick.Templates as T
 
 // The signed-in user's card at the bottom of the sidebar: initials, name and,
 // with a subscription, the token line. A click opens the settings window.
@@ -21,39 +20,56 @@ Item {
     readonly property real lineWidth: Math.max(40, maxWidth - 24 - 20 - 30)
 
     objectName: "sidebar.user_menu"
-    implicitWidth: card.implicitWidth + 24
-    implicitHeight: card.implicitHeight + 20
+    implicitWidth: card.width + 24
+    implicitHeight: card.height + 20
 
-    T.AbstractButton {
+    // The card: a plain rectangle that takes clicks, Space and Return (a
+    // control would cost more to make than everything it shows).
+    Rectangle {
         id: card
+
+        function activate() {
+            AppCommands.openSettings()
+        }
+
         x: 12
         y: 10
-        leftPadding: 10
-        rightPadding: 10
-        topPadding: 6
-        bottomPadding: 6
-        implicitWidth: leftPadding + rightPadding + implicitContentWidth
-        implicitHeight: topPadding + bottomPadding + implicitContentHeight
-        hoverEnabled: true
+        width: content.implicitWidth + 20
+        height: content.implicitHeight + 12
+        radius: 14
+        color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.82)
+        border.width: 1
+        border.color: Theme.separator
+        activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: root.tokenLine === "" ? root.displayName : root.displayName + ", " + root.tokenLine
         Accessible.description: root.tip
-        onClicked: AppCommands.openSettings()
+        Accessible.focusable: true
+        Accessible.onPressAction: activate()
+        Keys.onPressed: event => {
+            if (event.key === Qt.Key_Space || event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                event.accepted = true
+                activate()
+            }
+        }
+
+        MouseArea {
+            id: mouse
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: card.activate()
+        }
 
         // Made when the card is first hovered.
         KitToolTip {
-            shown: card.hovered
+            shown: mouse.containsMouse
             text: root.tip
         }
 
-        background: Rectangle {
-            radius: 14
-            color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.82)
-            border.width: 1
-            border.color: Theme.separator
-        }
-
-        contentItem: Row {
+        Row {
+            id: content
+            x: 10
+            y: 6
             spacing: 8
 
             Rectangle {
