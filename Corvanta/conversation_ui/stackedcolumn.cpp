@@ -4,6 +4,14 @@
 
 StackedColumn::StackedColumn(QQuickItem *parent) : QQuickItem(parent) {}
 
+StackedColumn::~StackedColumn()
+{
+    // The children leave after this part of the column is gone: they must not
+    // call it back on their way out.
+    for (QQuickItem *child : childItems())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 void StackedColumn::setSpacing(qreal spacing)
 {
     if (spacing == m_spacing)

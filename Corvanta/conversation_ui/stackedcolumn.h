@@ -22,6 +22,7 @@ class StackedColumn : public QQuickItem {
 
 public:
     explicit StackedColumn(QQuickItem *parent = nullptr);
+    ~StackedColumn() override;
 
     qreal spacing() const { return m_spacing; }
     void setSpacing(qreal spacing);
