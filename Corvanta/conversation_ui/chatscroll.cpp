@@ -31,7 +31,8 @@ QEasingCurve easeOut()
 namespace {
 
 // The Flickable properties a snapshot is made of; each change makes a new one.
-constexpr const char *kGeometry[] = {"contentHeight", "contentY", "height", "originY", "topMargin", "bottomMargin"};
+constexpr const char *kGeometry[] = {"contentHeight", "contentY",  "width",       "height",
+                                     "originY",       "topMargin", "bottomMargin"};
 
 bool isListView(const QObject *object)
 {
@@ -135,9 +136,10 @@ void ChatScrollFollower::geometryChanged()
     const double total = readReal("contentHeight") + top + readReal("bottomMargin");
     const double offset = readReal("contentY") - (readReal("originY") - top);
     const double height = readReal("height");
-    // A conversation opens at its end: the first time the list has a height,
-    // before it lays out any row at the top.
-    if (!m_opened && height > 0 && m_model) {
+    // A conversation opens at its end: the first time the list has a size
+    // (rows made at no width would be laid out for nothing), before it lays
+    // out any row at the top.
+    if (!m_opened && height > 0 && readReal("width") > 0 && m_model) {
         m_opened = true;
         if (m_model->rowCount() > 0) {
             pinToEnd();
@@ -191,10 +193,13 @@ void ChatScrollFollower::pinToEnd()
     if (!m_flickable)
         return;
     stopScrolling();
-    // A list lays out its last rows first; its own positioning leaves out the
-    // bottom margin.
-    if (isListView(m_flickable))
+    // A list lays out its last rows first, then its content height is that of
+    // those rows rather than its earlier estimate; its own positioning leaves
+    // out the bottom margin.
+    if (isListView(m_flickable)) {
         QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
+        QMetaObject::invokeMethod(m_flickable, "forceLayout");
+    }
     m_flickable->setProperty("contentY", formulaEnd());
 }
 

@@ -264,8 +264,13 @@ void MessageBubble::setAnswerBlocks(MarkdownBlockModel *blocks)
     if (m_answerBlocks == blocks)
         return;
     m_answerBlocks = blocks;
-    if (blocks)
+    if (blocks) {
+        // The first text is laid out at once, while the view is being made: the
+        // list then places the row at its true height instead of making rows at
+        // the height of an empty answer and dropping them when the text comes.
         blocks->setText(answerText());
+        blocks->refreshBlocks();
+    }
     Q_EMIT answerBlocksChanged();
 }
 

@@ -685,6 +685,67 @@ private Q_SLOTS:
         QCOMPARE(feedback.value("rating").toString(), QStringLiteral("down"));
     }
 
+    // A bubble has its whole height as soon as it is made, before any event or
+    // polish: the list places each row at its true height, and never makes rows
+    // at the height of an empty answer only to drop them once the text is in.
+    void bubbleHasItsHeightWhenMade_data()
+    {
+        QTest::addColumn<ChatMessage>("message");
+        QTest::newRow("question") << chatsamples::question("u1", "Is Section 482 BNSS retrospective?");
+        QTest::newRow("answer") << ChatMessage{.id = "a1", .role = MessageRole::assistant,
+                                               .content = chatsamples::kAnswer, .turnID = QStringLiteral("t1")};
+        QTest::newRow("code") << ChatMessage{
+            .id = "a2", .role = MessageRole::assistant,
+            .content = QStringLiteral("The order:\n\n```text\nORDER\nBail granted.\n```\n\n> Quoted, with a rule below.\n\n---")};
+    }
+    void bubbleHasItsHeightWhenMade()
+    {
+        QFETCH(ChatMessage, message);
+        QVERIFY2(harness->loadSource("import QtQuick\nItem {}"), qPrintable(harness->errors()));
+        QQmlComponent component(&harness->engine());
+        component.setData("import Corvanta.ConversationUi\nMessageBubbleView { width: 900 }", QUrl());
+        std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{"message", QVariant::fromValue(message)}, {"chat", QVariant::fromValue<QObject *>(store.get())}})));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        const qreal made = view->implicitHeight();
+        view->setParentItem(harness->root());
+        harness->settle(50);
+        QVERIFY(made > 40);
+        QCOMPARE(view->implicitHeight(), made);
+    }
+
+    // StackedColumn: its height follows its children at once; it skips hidden
+    // and empty children as Column does, and places a Repeater's items in order.
+    void stackedColumnPlacesAtOnce()
+    {
+        QVERIFY2(harness->loadSource(R"(
+import QtQuick
+import Corvanta.ConversationUi
+StackedColumn {
+    spacing: 10
+    Rectangle { objectName: "first"; width: 10; height: 20 }
+    Rectangle { width: 10; height: 50; visible: false }
+    Item { width: 10; height: 0 }
+    Repeater { model: 2; Rectangle { width: 10; height: 5 } }
+    Rectangle { objectName: "last"; width: 10; height: 7 }
+}
+)"),
+                 qPrintable(harness->errors()));
+        QQuickItem *column = harness->root();
+        QQuickItem *first = harness->find("first");
+        QQuickItem *last = harness->find("last");
+        QVERIFY(first && last);
+        QCOMPARE(column->implicitHeight(), 20 + 10 + 5 + 10 + 5 + 10 + 7);
+        QCOMPARE(last->y(), 20 + 10 + 5 + 10 + 5 + 10);
+        // No event or polish between the change and the new height.
+        first->setHeight(30);
+        QCOMPARE(column->implicitHeight(), 77);
+        QCOMPARE(last->y(), 70);
+        first->setVisible(false);
+        QCOMPARE(column->implicitHeight(), 5 + 10 + 5 + 10 + 7);
+        QCOMPARE(last->y(), 30);
+    }
+
     void bubbleWithoutExtras()
     {
         ChatMessage m{.id = "a", .role = MessageRole::tool, .content = QString(), .isStreaming = true};

@@ -2,8 +2,9 @@ import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
 
-// Fenced code of a markdown text: its label, then the code in a framed box.
-Column {
+// Fenced code of a markdown text: its label, then the code in a framed box,
+// placed at once so that the answer's height is true as soon as it is made.
+StackedColumn {
     id: code
 
     required property MarkdownBlockLoader block

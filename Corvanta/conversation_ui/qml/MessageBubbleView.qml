@@ -52,8 +52,10 @@ Item {
 
     // Only the layout of the message's role is made: a streamed answer never
     // lays its text out in a hidden user bubble. Optional parts are Repeaters of
-    // zero or one item (Qt 6.4 makes no bound component through a Loader).
-    Column {
+    // zero or one item (Qt 6.4 makes no bound component through a Loader). The
+    // columns on the way to the row's height are StackedColumns: the list reads
+    // the row's true height as soon as the row is made.
+    StackedColumn {
         id: layout
         width: root.width
 
@@ -61,7 +63,7 @@ Item {
         Repeater {
             model: bubble.isUser ? 1 : 0
 
-            Column {
+            StackedColumn {
                 id: userColumn
                 objectName: "chat.bubble.user"
                 width: Math.min(root.maxColumnWidth, Math.max(0, root.width - 72))
@@ -176,7 +178,7 @@ Item {
                         border.color: Theme.separator
                     }
 
-                    Column {
+                    StackedColumn {
                         id: items
                         objectName: "chat.bubble.items"
                         x: 16
@@ -296,13 +298,17 @@ Item {
                         }
                         BrandDivider {}
 
-                        // The footer: time, read-aloud, rating.
+                        // The footer: time, read-aloud, rating. Its height is
+                        // given, not left to the row's layout at the next polish.
                         Row {
                             id: footer
                             objectName: "chat.bubble.footer"
+                            height: Math.max(timeText.implicitHeight,
+                                             root.voice !== null || bubble.showsRatings ? 20 : 0)
                             spacing: 10
 
                             KitText {
+                                id: timeText
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: bubble.timeText
                                 font.pixelSize: 10
