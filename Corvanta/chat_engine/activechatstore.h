@@ -10,7 +10,9 @@
 // a real change; in-place edits of a list always notify. The messages and the
 // intake chips are list models: an edit of one message emits dataChanged for
 // that one row. MessageIndex keeps the place of each turn's message in step
-// with the list, so no event scans the conversation.
+// with the list, so no event scans the conversation. The list keeps finished
+// messages packed (MessageList), a small part of their ChatMessage size; the
+// message still streaming stays whole, so streamed commits edit it in place.
 //
 // Streamed text (answer and thinking deltas, delegated-run thinking, intake
 // reasoning) is buffered and committed by one flush at most every 16 ms
@@ -31,9 +33,9 @@
 #include "chatmessage.h"
 #include "completionsound.h"
 #include "messageindex.h"
+#include "messagelist.h"
 #include "runindex.h"
 #include "streambuffer.h"
-#include "messagelist.h"
 #include "valuelistmodel.h"
 #include "varoevent.h"
 #include "wiretypes.h"

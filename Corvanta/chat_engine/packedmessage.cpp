@@ -1,6 +1,7 @@
 #include "packedmessage.h"
 
 #include <QByteArray>
+#include <QVarLengthArray>
 
 #include <cstdlib>
 #include <cstring>
@@ -137,11 +138,11 @@ unsigned char *allocateBlock(quint32 size)
 
 PackedTexts::PackedTexts(std::initializer_list<QStringView> texts)
 {
-    // Texts over 1 GB do not exist in a conversation; the length field holds 30 bits.
+    // The length field holds 30 bits: a billion characters, far beyond any message.
     QVarLengthArray<Field, 4> fields;
     quint32 size = sizeof(quint32);
     for (const QStringView text : texts) {
-        Q_ASSERT(text.size() < (qsizetype(1) << 29));
+        Q_ASSERT(text.size() < (qsizetype(1) << 30));
         fields.append(describe(text));
         size += quint32(varintSize(fields.back().header) + fields.back().bytes);
     }
