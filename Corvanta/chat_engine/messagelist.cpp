@@ -113,7 +113,13 @@ void MessageList::put(Row &row, ChatMessage message, StringPool &pool)
 MessageList::Row MessageList::makeRow(const ChatMessage &message, StringPool &pool)
 {
     Row row;
-    put(row, message, pool);
+    if (!message.isStreaming) {
+        if (auto packed = PackedMessage::pack(message, pool)) {
+            row.packed = std::move(*packed);
+            return row;
+        }
+    }
+    row.live = std::make_unique<ChatMessage>(message);
     return row;
 }
 
