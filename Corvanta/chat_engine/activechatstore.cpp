@@ -27,7 +27,7 @@ QVariant optionalValue(const SharedOptional<T> &value)
     return value ? QVariant::fromValue(*value) : QVariant();
 }
 
-QList<ValueListModel<ChatMessage>::Role> messageRoles()
+QList<MessageList::Role> messageRoles()
 {
     using M = ChatMessage;
     return {

@@ -10,7 +10,9 @@
 // a real change; in-place edits of a list always notify. The messages and the
 // intake chips are list models: an edit of one message emits dataChanged for
 // that one row. MessageIndex keeps the place of each turn's message in step
-// with the list, so no event scans the conversation.
+// with the list, so no event scans the conversation. The list keeps finished
+// messages packed (MessageList), a small part of their ChatMessage size; the
+// message still streaming stays whole, so streamed commits edit it in place.
 //
 // Streamed text (answer and thinking deltas, delegated-run thinking, intake
 // reasoning) is buffered and committed by one flush at most every 16 ms
@@ -31,6 +33,7 @@
 #include "chatmessage.h"
 #include "completionsound.h"
 #include "messageindex.h"
+#include "messagelist.h"
 #include "runindex.h"
 #include "streambuffer.h"
 #include "valuelistmodel.h"
@@ -114,7 +117,11 @@ public:
     // --- State -----------------------------------------------------------------
     const std::optional<QString> &sessionID() const { return m_sessionID; }
     void setSessionID(const std::optional<QString> &id);  // also used by the developer sample data
-    const QList<ChatMessage> &messages() const { return m_messages.values(); }
+    // The whole conversation, unpacked: a copy (see MessageList). One message:
+    // message(i); their number: messageCount().
+    QList<ChatMessage> messages() const { return m_messages.values(); }
+    ChatMessage message(qsizetype i) const { return m_messages.at(i); }
+    qsizetype messageCount() const { return m_messages.size(); }
     void setMessages(QList<ChatMessage> messages);  // also used by the developer sample data
     bool isBusy() const { return m_isBusy; }
     void setIsBusy(bool value);
@@ -220,7 +227,7 @@ private:
     std::optional<qsizetype> lastTurnMessage(const QString &turnID) const { return m_index.lastOfTurn(turnID); }
     std::optional<qsizetype> lastAssistantMessage() const { return m_index.lastAnswer(); }
     static DelegateRun *findRun(ChatMessage &message, const QString &scopeID);
-    static bool holdsRun(const ChatMessage &message, const QString &scopeID);
+    bool holdsRun(qsizetype i, const QString &scopeID) const;
 
     // The message of a turn: the first message of that turn that is not the user's
     // own; a new streaming assistant message when there is none.
@@ -304,7 +311,7 @@ private:
     quint64 m_generation = 0;
 
     std::optional<QString> m_sessionID;
-    ValueListModel<ChatMessage> m_messages;
+    MessageList m_messages;
     MessageIndex m_index{m_messages};  // kept in step with m_messages
     bool m_isBusy = false;
     bool m_pendingBackgroundResearch = false;

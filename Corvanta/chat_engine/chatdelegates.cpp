@@ -24,7 +24,7 @@ void ActiveChatStore::handleDelegateStart(const QString &scopeID, const QString 
 void ActiveChatStore::handleDelegateComplete(const QString &scopeID)
 {
     flushPendingDelegateThinking();  // the run's thinking is complete before it shows as done
-    if (const auto i = delegateMessageIndex(scopeID); i && holdsRun(m_messages.at(*i), scopeID))
+    if (const auto i = delegateMessageIndex(scopeID); i && holdsRun(*i, scopeID))
         editMessage(*i, [&](ChatMessage &m) { findRun(m, scopeID)->status = ToolStatus::completed; });
     setDelegateResolving(true);
 }
@@ -39,7 +39,7 @@ void ActiveChatStore::handleDelegateThinking(const QString &scopeID, const QStri
     // A whole text supersedes the deltas not yet applied.
     m_buffer.delegateThinking.remove(scopeID);
     const auto i = delegateMessageIndex(scopeID);
-    if (!i || !holdsRun(m_messages.at(*i), scopeID))
+    if (!i || !holdsRun(*i, scopeID))
         return;
     editMessage(*i,
                 [&](ChatMessage &m) { findRun(m, scopeID)->thinking = lastCharacters(text, thinkingCharacterLimit); });
@@ -48,7 +48,7 @@ void ActiveChatStore::handleDelegateThinking(const QString &scopeID, const QStri
 void ActiveChatStore::handleDelegateTool(const QString &scopeID, const ToolEvent &event)
 {
     const auto i = delegateMessageIndex(scopeID);
-    if (!i || !holdsRun(m_messages.at(*i), scopeID))
+    if (!i || !holdsRun(*i, scopeID))
         return;
     editMessage(*i, [&](ChatMessage &m) {
         QList<ToolCall> &calls = findRun(m, scopeID)->toolCalls;

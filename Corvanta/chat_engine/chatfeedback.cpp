@@ -112,7 +112,9 @@ QCoro::Task<> ActiveChatStore::submitClarifyingAnswers(QString turnID, QList<Cla
     // Undo the three local changes, each on the item found again.
     if (const auto asked = firstTurnMessage(turnID); asked && m_messages.at(*asked).clarifyingQuestions)
         editMessage(*asked, [](ChatMessage &m) { m.clarifyingQuestions->dismissed = false; });
-    m_messages.removeIf([&](const ChatMessage &m) { return m.id == answerID; });
+    for (qsizetype j = m_messages.size() - 1; j >= 0; --j)
+        if (m_messages.idAt(j) == answerID)
+            m_messages.removeAt(j);
     if (generation == m_generation)
         setIsBusy(false);
     setLastError(failure);

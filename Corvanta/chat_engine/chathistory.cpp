@@ -235,8 +235,8 @@ QCoro::Task<> ActiveChatStore::loadHistory(QString sessionID)
     QSet<QString> stored;
     for (const ChatMessage &m : messages)
         stored.insert(m.id);
-    for (const ChatMessage &m : m_messages.values())
-        if (!stored.contains(m.id))
-            messages.append(m);
+    for (qsizetype i = 0; i < m_messages.size(); ++i)
+        if (!stored.contains(m_messages.idAt(i)))
+            messages.append(m_messages.at(i));
     setMessages(std::move(messages));
 }

@@ -195,7 +195,7 @@ void ActiveChatStore::handleArtifact(const ArtifactRef &artifact)
         target = lastAssistantMessage();
     const qsizetype i = target ? *target : turnMessageIndex(artifact.turnID);
 
-    const QList<ArtifactRef> &held = m_messages.at(i).artifacts;
+    const QList<ArtifactRef> held = m_messages.at(i).artifacts;
     if (std::any_of(held.cbegin(), held.cend(), [&](const ArtifactRef &a) { return a.id == artifact.id; }))
         return;  // the first announcement stays
     editMessage(i, [&](ChatMessage &m) { m.artifacts.append(artifact); });
@@ -260,9 +260,10 @@ DelegateRun *ActiveChatStore::findRun(ChatMessage &message, const QString &scope
     return nullptr;
 }
 
-bool ActiveChatStore::holdsRun(const ChatMessage &message, const QString &scopeID)
+bool ActiveChatStore::holdsRun(qsizetype i, const QString &scopeID) const
 {
-    return std::any_of(message.delegateRuns.cbegin(), message.delegateRuns.cend(),
+    const QList<DelegateRun> &runs = m_messages.delegateRunsAt(i);
+    return std::any_of(runs.cbegin(), runs.cend(),
                        [&](const DelegateRun &run) { return run.id == scopeID; });
 }
 
@@ -273,7 +274,7 @@ void ActiveChatStore::flushPendingDelegateThinking()
     const QMap<QString, QString> pending = std::exchange(m_buffer.delegateThinking, {});
     for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
         const auto i = delegateMessageIndex(it.key());
-        if (!i || !holdsRun(m_messages.at(*i), it.key()))
+        if (!i || !holdsRun(*i, it.key()))
             continue;  // no run to hold it: dropped
         editMessage(*i, [&](ChatMessage &m) {
             DelegateRun *run = findRun(m, it.key());

@@ -36,7 +36,7 @@ void ActiveChatStore::handleVerification(const VerificationEvent &event)
             },
             [&](const verification::PassCompleted &e) {
                 const auto i = verificationMessageIndex(e.verificationID);
-                if (!i || !m_messages.at(*i).verification)
+                if (!i || !m_messages.verificationAt(*i))
                     return;
                 editMessage(*i, [&](ChatMessage &m) {
                     VerificationRun &run = *m.verification;
@@ -104,7 +104,7 @@ void ActiveChatStore::handleDocumentShared(const SharedFile &file)
         target = lastAssistantMessage();
     const qsizetype i = target ? *target : turnMessageIndex(file.turnID);
 
-    const QList<SharedFile> &held = m_messages.at(i).sharedFiles;
+    const QList<SharedFile> held = m_messages.at(i).sharedFiles;
     const bool known = std::any_of(held.cbegin(), held.cend(), [&](const SharedFile &f) {
         return (file.id != 0 && f.id == file.id) || f.url == file.url;
     });

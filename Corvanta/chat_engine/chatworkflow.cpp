@@ -74,7 +74,7 @@ void ActiveChatStore::handleError(const QString &message)
 
 void ActiveChatStore::failDelegateRuns(const std::optional<QString> &parentTurnID)
 {
-    m_messages.editEach([&](ChatMessage &m) {
+    m_messages.editEachWithExtras([&](ChatMessage &m) {
         bool changed = false;
         for (DelegateRun &run : m.delegateRuns) {
             if (run.status == ToolStatus::running && (!parentTurnID || run.parentTurnID == *parentTurnID)) {
@@ -88,7 +88,7 @@ void ActiveChatStore::failDelegateRuns(const std::optional<QString> &parentTurnI
 
 void ActiveChatStore::completeBackgroundTools()
 {
-    m_messages.editEach([](ChatMessage &m) {
+    m_messages.editEachWithExtras([](ChatMessage &m) {
         bool changed = false;
         for (ToolCall &call : m.toolCalls) {
             if (call.status == ToolStatus::background) {
@@ -119,8 +119,9 @@ void ActiveChatStore::finishLongTurn(double duration)
     QString summary;
     std::optional<QString> summaryTurn;
     if (const auto last = lastAssistantMessage()) {
-        summary = m_messages.at(*last).content;
-        summaryTurn = m_messages.at(*last).turnID;
+        const ChatMessage answer = m_messages.at(*last);
+        summary = answer.content;
+        summaryTurn = answer.turnID;
     }
     if (m_playSound)
         m_playSound();

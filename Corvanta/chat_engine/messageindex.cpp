@@ -1,5 +1,7 @@
 #include "messageindex.h"
 
+#include <algorithm>
+
 namespace {
 
 std::optional<qsizetype> lookup(const QHash<QString, qsizetype> &hash, const QString &key)
@@ -20,7 +22,7 @@ void keepFirst(QHash<QString, qsizetype> &hash, const QString &key, qsizetype i)
 
 }  // namespace
 
-MessageIndex::MessageIndex(const ValueListModel<ChatMessage> &messages) : m_messages(messages)
+MessageIndex::MessageIndex(const MessageList &messages) : m_messages(messages)
 {
     const auto *model = &messages;
     m_connections = {
@@ -42,17 +44,25 @@ MessageIndex::~MessageIndex()
         QObject::disconnect(connection);
 }
 
-MessageIndex::Row MessageIndex::describe(const ChatMessage &message)
+quint64 MessageIndex::turnKey(const std::optional<QString> &turnID)
 {
-    Row row{.turnID = message.turnID, .role = message.role};
-    for (const DelegateRun &run : message.delegateRuns) {
-        row.runIDs.append(run.id);
+    if (!turnID)
+        return 0;
+    const quint64 key = qHash(*turnID, 0);
+    return key ? key : 1;
+}
+
+MessageIndex::Described MessageIndex::describe(qsizetype i) const
+{
+    Described message{.row = {.turnKey = turnKey(m_messages.turnIDAt(i)), .role = m_messages.roleAt(i)}};
+    for (const DelegateRun &run : m_messages.delegateRunsAt(i)) {
+        message.runIDs.append(run.id);
         if (run.status == ToolStatus::running)
-            ++row.running;
+            ++message.row.running;
     }
-    if (message.verification)
-        row.verificationID = message.verification->verificationId;
-    return row;
+    if (const VerificationRun *verification = m_messages.verificationAt(i))
+        message.verificationID = verification->verificationId;
+    return message;
 }
 
 // --- Lookups -------------------------------------------------------------------------
@@ -64,16 +74,33 @@ void MessageIndex::ensure() const
         const_cast<MessageIndex *>(this)->rebuild();
 }
 
-std::optional<qsizetype> MessageIndex::firstOfTurn(const QString &turnID) const
+std::optional<qsizetype> MessageIndex::ofTurn(const QString &turnID, bool first) const
 {
     ensure();
-    return lookup(m_firstOfTurn, turnID);
+    const auto it = m_turns.constFind(turnKey(turnID));
+    if (it == m_turns.cend())
+        return std::nullopt;
+    const qsizetype found = first ? it->first : it->last;
+    if (m_messages.turnIDAt(found) == turnID)
+        return found;
+    // Another turn has the same key and holds that end of the rows: look the long way.
+    const qsizetype size = m_messages.size();
+    for (qsizetype n = 0; n < size; ++n) {
+        const qsizetype i = first ? n : size - 1 - n;
+        if (m_messages.roleAt(i) != MessageRole::user && m_messages.turnIDAt(i) == turnID)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<qsizetype> MessageIndex::firstOfTurn(const QString &turnID) const
+{
+    return ofTurn(turnID, true);
 }
 
 std::optional<qsizetype> MessageIndex::lastOfTurn(const QString &turnID) const
 {
-    ensure();
-    return lookup(m_lastOfTurn, turnID);
+    return ofTurn(turnID, false);
 }
 
 std::optional<qsizetype> MessageIndex::lastAnswer() const
@@ -100,8 +127,8 @@ bool MessageIndex::hasRunningDelegates() const
         return m_running > 0;
     // The store asks after every change of the list: a whole new conversation
     // is only scanned here, and indexed at its first lookup.
-    for (const ChatMessage &message : m_messages.values())
-        for (const DelegateRun &run : message.delegateRuns)
+    for (qsizetype i = 0; i < m_messages.size(); ++i)
+        for (const DelegateRun &run : m_messages.delegateRunsAt(i))
             if (run.status == ToolStatus::running)
                 return true;
     return false;
@@ -117,9 +144,9 @@ void MessageIndex::appended(qsizetype first, qsizetype last)
         return;
     }
     for (qsizetype i = first; i <= last; ++i) {
-        Row row = describe(m_messages.at(i));
-        add(i, row);
-        m_rows.append(std::move(row));
+        const Described message = describe(i);
+        add(i, message);
+        m_rows.append(message.row);
     }
 }
 
@@ -128,36 +155,55 @@ void MessageIndex::changed(qsizetype first, qsizetype last)
     if (m_stale)
         return;
     for (qsizetype i = first; i <= last && !m_stale; ++i) {
-        Row now = describe(m_messages.at(i));
+        const Described now = describe(i);
         Row &was = m_rows[i];
         // An edit may add runs and a verification; any other change of what the
         // index reads rebuilds it.
-        const bool sameRuns = now.runIDs.size() >= was.runIDs.size() &&
-                              std::equal(was.runIDs.cbegin(), was.runIDs.cend(), now.runIDs.cbegin());
-        const bool sameVerification = !was.verificationID || was.verificationID == now.verificationID;
-        if (now.turnID != was.turnID || now.role != was.role || !sameRuns || !sameVerification) {
+        const QStringList wasRuns = m_runIDs.value(i);
+        const bool sameRuns = now.runIDs.size() >= wasRuns.size() &&
+                              std::equal(wasRuns.cbegin(), wasRuns.cend(), now.runIDs.cbegin());
+        const auto wasVerification = m_verificationIDs.constFind(i);
+        const bool hadVerification = wasVerification != m_verificationIDs.cend();
+        const bool sameVerification = !hadVerification || now.verificationID == *wasVerification;
+        if (now.row.turnKey != was.turnKey || now.row.role != was.role || !sameRuns || !sameVerification) {
             m_stale = true;
             return;
         }
-        addRuns(i, now.runIDs.mid(was.runIDs.size()));
-        if (!was.verificationID && now.verificationID)
+        if (now.runIDs.size() > wasRuns.size()) {
+            addRuns(i, now.runIDs.mid(wasRuns.size()));
+            m_runIDs.insert(i, now.runIDs);
+        }
+        if (!hadVerification && now.verificationID) {
             addVerification(i, *now.verificationID);
-        m_running += now.running - was.running;
-        was = std::move(now);
+            m_verificationIDs.insert(i, *now.verificationID);
+        }
+        m_running += now.row.running - was.running;
+        was = now.row;
     }
 }
 
-void MessageIndex::add(qsizetype i, const Row &row)
+void MessageIndex::add(qsizetype i, const Described &message)
 {
-    if (row.role != MessageRole::user && row.turnID) {
-        keepFirst(m_firstOfTurn, *row.turnID, i);
-        m_lastOfTurn.insert(*row.turnID, i);
+    const Row &row = message.row;
+    if (row.role != MessageRole::user && row.turnKey) {
+        auto it = m_turns.find(row.turnKey);
+        if (it == m_turns.end()) {
+            m_turns.insert(row.turnKey, TurnRows{i, i});
+        } else {
+            it->first = std::min(it->first, i);
+            it->last = std::max(it->last, i);
+        }
     }
     if (row.role == MessageRole::assistant)
         m_lastAnswer = i;
-    addRuns(i, row.runIDs);
-    if (row.verificationID)
-        addVerification(i, *row.verificationID);
+    if (!message.runIDs.isEmpty()) {
+        addRuns(i, message.runIDs);
+        m_runIDs.insert(i, message.runIDs);
+    }
+    if (message.verificationID) {
+        addVerification(i, *message.verificationID);
+        m_verificationIDs.insert(i, *message.verificationID);
+    }
     m_running += row.running;
 }
 
@@ -176,17 +222,18 @@ void MessageIndex::rebuild()
 {
     m_stale = false;
     m_rows.clear();
-    m_firstOfTurn.clear();
-    m_lastOfTurn.clear();
+    m_runIDs.clear();
+    m_verificationIDs.clear();
+    m_turns.clear();
     m_runHolder.clear();
     m_verificationHolder.clear();
     m_lastAnswer.reset();
     m_running = 0;
-    const QList<ChatMessage> &messages = m_messages.values();
-    m_rows.reserve(messages.size());
-    for (qsizetype i = 0; i < messages.size(); ++i) {
-        Row row = describe(messages[i]);
-        add(i, row);
-        m_rows.append(std::move(row));
+    const qsizetype size = m_messages.size();
+    m_rows.reserve(size);
+    for (qsizetype i = 0; i < size; ++i) {
+        const Described message = describe(i);
+        add(i, message);
+        m_rows.append(message.row);
     }
 }

@@ -12,7 +12,7 @@
 // message to another turn) rebuilds the index at the next lookup.
 
 #include "chatmessage.h"
-#include "valuelistmodel.h"
+#include "messagelist.h"
 
 #include <QHash>
 #include <QList>
@@ -24,7 +24,7 @@
 
 class MessageIndex {
 public:
-    explicit MessageIndex(const ValueListModel<ChatMessage> &messages);
+    explicit MessageIndex(const MessageList &messages);
     ~MessageIndex();
     MessageIndex(const MessageIndex &) = delete;
     MessageIndex &operator=(const MessageIndex &) = delete;
@@ -42,31 +42,49 @@ public:
     bool hasRunningDelegates() const;
 
 private:
-    // What the index reads of one message.
+    // A turn id's key: a 64-bit hash, never 0 (0 is "no turn"). The turns are
+    // found by key and each answer checked against the message's own turn id, so
+    // two turns that share a key still find their own messages.
+    static quint64 turnKey(const std::optional<QString> &turnID);
+
+    // What the index reads of one message, 16 bytes a message. The ids of its
+    // delegated runs and its verification, which few messages have, are kept
+    // aside (m_runIDs, m_verificationIDs).
     struct Row {
-        std::optional<QString> turnID = {};
+        quint64 turnKey = 0;
+        qint32 running = 0;  // delegated runs running
         MessageRole role = MessageRole::user;
-        QStringList runIDs = {};
-        std::optional<QString> verificationID = {};
-        int running = 0;  // delegated runs running
     };
-    static Row describe(const ChatMessage &message);
+    struct Described {
+        Row row{};
+        QStringList runIDs{};
+        std::optional<QString> verificationID{};
+    };
+    Described describe(qsizetype i) const;
+
+    // The first and the last message of a turn.
+    struct TurnRows {
+        qsizetype first = 0;
+        qsizetype last = 0;
+    };
+    std::optional<qsizetype> ofTurn(const QString &turnID, bool first) const;
 
     void appended(qsizetype first, qsizetype last);
     void changed(qsizetype first, qsizetype last);
-    void add(qsizetype i, const Row &row);
+    void add(qsizetype i, const Described &message);
     void addRuns(qsizetype i, const QStringList &runIDs);
     void addVerification(qsizetype i, const QString &verificationID);
     void ensure() const;
     void rebuild();
 
-    const ValueListModel<ChatMessage> &m_messages;
+    const MessageList &m_messages;
     QList<QMetaObject::Connection> m_connections;
 
     bool m_stale = false;
     QList<Row> m_rows;
-    QHash<QString, qsizetype> m_firstOfTurn;
-    QHash<QString, qsizetype> m_lastOfTurn;
+    QHash<qsizetype, QStringList> m_runIDs;        // rows with delegated runs
+    QHash<qsizetype, QString> m_verificationIDs;  // rows with a verification
+    QHash<quint64, TurnRows> m_turns;              // by turn key; messages not the user's own
     QHash<QString, qsizetype> m_runHolder;
     QHash<QString, qsizetype> m_verificationHolder;
     std::optional<qsizetype> m_lastAnswer;

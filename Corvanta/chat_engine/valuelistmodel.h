@@ -2,7 +2,8 @@
 
 // A list of plain values shown by QML as a list model.
 //
-// The stores keep their lists (messages, intake chips, sessions) here: C++ reads
+// The stores keep their lists (intake chips, sessions) here; the messages of the
+// open conversation have their own, packed list (MessageList). C++ reads
 // `values()` and changes the list through the few operations below, each of
 // which tells the views exactly what changed. A change to one row emits
 // dataChanged for that row only, so a streamed answer never resets the list.

@@ -129,7 +129,7 @@ void BM_StoreWithFlush(benchmark::State &state)
             cpu += runFlush(store);
         }
         benchmark::DoNotOptimize(watch.seen);
-        if (store.messages()[0].content.size() != kPiece.size() * kDeltas)
+        if (store.message(0).content.size() != kPiece.size() * kDeltas)
             state.SkipWithError("answer text is incomplete");
         report(state, "flush", cpu, kDeltas, watch.commits);
     }
@@ -152,7 +152,7 @@ void BM_CommitEveryDelta(benchmark::State &state)
         const qint64 cpu = cpuNow() - before;
         runFlush(store);
         benchmark::DoNotOptimize(watch.seen);
-        if (store.messages()[0].content.size() != kPiece.size() * kDeltas)
+        if (store.message(0).content.size() != kPiece.size() * kDeltas)
             state.SkipWithError("answer text is incomplete");
         report(state, "every delta", cpu, kDeltas, watch.commits);
     }
@@ -179,7 +179,7 @@ void BM_StoreWithFlushOverOneSecond(benchmark::State &state)
         const qint64 cpu = cpuNow() - before;
         runFlush(store);
         benchmark::DoNotOptimize(watch.seen);
-        if (store.messages()[0].content.size() != kPiece.size() * kDeltas)
+        if (store.message(0).content.size() != kPiece.size() * kDeltas)
             state.SkipWithError("answer text is incomplete");
         report(state, "one second", cpu, kDeltas, watch.commits);
     }
@@ -224,7 +224,7 @@ void BM_TurnEvents(benchmark::State &state)
             cpu += runFlush(store);
         }
         benchmark::DoNotOptimize(watch.seen);
-        if (store.messages().size() != earlier + 1)
+        if (store.messageCount() != earlier + 1)
             state.SkipWithError("the turn's events did not land on one message");
         report(state, "turn events/" + std::to_string(earlier), cpu, kTurnEvents, watch.commits);
     }

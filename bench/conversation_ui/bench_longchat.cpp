@@ -6,7 +6,9 @@
 //   1. open: the messages are set, the view is created and settles at the end,
 //      rendered; within 1.5x the plain list;
 //   2. memory: the heap the messages and the open view take; at most 1.3x the
-//      plain list's (which holds its own copy of the texts);
+//      plain list's (which holds its own copy of the texts); printed with the
+//      share of each side's messages (the chat store, the plain list's texts)
+//      and of its view;
 //   3. scrolling: from the end upwards 40 px a frame, each frame rendered: the
 //      95th-percentile frame at most 16.7 ms, and no frame over 50 ms; the plain
 //      list's frames for reference.
@@ -186,13 +188,33 @@ void open(benchmark::State &state)
 BENCHMARK(open)->Name("open 10000")->ArgName("chat")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 
-double heapOf(bool chatScreen)
+// The heap one side takes: its messages (the chat store's, or the plain list's
+// own copy of the texts) and then the open view on them.
+struct Heap {
+    double messages = 0;
+    double total = 0;
+    double view() const { return total - messages; }
+};
+
+Heap heapOf(bool chatScreen)
 {
-    const size_t before = screenbench::heapInUse();
-    QQuickItem *view = stage().open(chatScreen, conversation());
-    const double bytes = double(screenbench::heapInUse()) - double(before);
-    stage().close(chatScreen, view);
-    return bytes;
+    Stage &s = stage();
+    const double before = double(screenbench::heapInUse());
+    Heap heap;
+    QQuickItem *view = nullptr;
+    if (chatScreen) {
+        s.store.setMessages(conversation());
+        heap.messages = double(screenbench::heapInUse()) - before;
+        view = s.create(s.chat, {{"chat", QVariant::fromValue<QObject *>(&s.store)}});
+    } else {
+        QVariantMap properties{{"texts", texts(conversation())}};
+        heap.messages = double(screenbench::heapInUse()) - before;
+        view = s.create(s.plain, properties);
+    }
+    s.settle();
+    heap.total = double(screenbench::heapInUse()) - before;
+    s.close(chatScreen, view);
+    return heap;
 }
 
 struct Frames {
@@ -246,11 +268,14 @@ int main(int argc, char **argv)
 
     heapOf(true);  // warm both once
     heapOf(false);
-    const double chatBytes = heapOf(true);
-    const double plainBytes = heapOf(false);
-    std::printf("memory of %d messages: chat screen %.1f MB, plain list %.1f MB: %.2fx (%s the 1.3x line)\n",
-                kMessages, chatBytes / (1 << 20), plainBytes / (1 << 20), chatBytes / plainBytes,
-                line(chatBytes <= 1.3 * plainBytes));
+    const Heap chatHeap = heapOf(true);
+    const Heap plainHeap = heapOf(false);
+    constexpr double mb = 1 << 20;
+    std::printf("memory of %d messages: chat screen %.1f MB, plain list %.1f MB: %.2fx (%s the 1.3x line); "
+                "chat store %.2f MB + view %.2f MB, plain texts %.2f MB + view %.2f MB\n",
+                kMessages, chatHeap.total / mb, plainHeap.total / mb, chatHeap.total / plainHeap.total,
+                line(chatHeap.total <= 1.3 * plainHeap.total), chatHeap.messages / mb, chatHeap.view() / mb,
+                plainHeap.messages / mb, plainHeap.view() / mb);
 
     const Frames chat = scrolling(true);
     const Frames plain = scrolling(false);

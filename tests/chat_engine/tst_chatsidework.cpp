@@ -81,7 +81,7 @@ void ChatSideWorkTest::verificationRun()
     feed("verification_workflow_complete", verifyData({{"overall_verdict", "pass"}, {"source_verdict", "WARN"}}),
          verifyTurn);
 
-    const ChatMessage &m = f.store->messages()[0];
+    const ChatMessage m = f.store->message(0);
     const VerificationRun expected{
         .verificationId = kVerify,
         .parentTurnId = kTurn,
@@ -157,7 +157,7 @@ void ChatSideWorkTest::verificationEndsWithoutVerdict()
     feed("verification_pass_complete", verifyData({{"pass_type", "intent"}, {"verdict", "PASS"}}), "verify::1");
     feed("message", {{"content", "tail"}, {"delta", true}});
     feed(type, verifyData(), "verify::1");
-    const ChatMessage &m = f.store->messages()[0];
+    const ChatMessage m = f.store->message(0);
     QCOMPARE(m.verification->status, status);
     QCOMPARE(m.verification->intentVerdict, QString("PASS"));
     QCOMPARE(m.verification->passes.size(), 1);
@@ -221,7 +221,7 @@ void ChatSideWorkTest::delegatedRun()
     feed("thinking", {{"message", " Done."}, {"delta", true}}, scope);
     feed("delegate_workflow_complete", {}, scope);
 
-    const ChatMessage &m = f.store->messages()[0];
+    const ChatMessage m = f.store->message(0);
     QCOMPARE(m.content, QString());
     QVERIFY(!m.liveProgress);
     QCOMPARE(m.toolCalls.size(), 1);

@@ -78,7 +78,7 @@ void ChatStreamTest::basicAnswer()
     feed("workflow_complete", {});
     feed("user_workflow_complete", {});
 
-    const ChatMessage &m = f.store->messages()[0];
+    const ChatMessage m = f.store->message(0);
     ChatMessage expected = assistant(m);
     expected.content = answer;
     expected.turnID = kTurn;
@@ -255,7 +255,7 @@ void ChatStreamTest::workflowFailureEndsTheTurn()
 
     f.feed("workflow_failed", {{"message", "The research model is overloaded."}}, kTurn, kSession);
 
-    const ChatMessage &m = f.store->messages()[0];
+    const ChatMessage m = f.store->message(0);
     QCOMPARE(m.content, QString("Partial answer"));  // text before the error stays
     QCOMPARE(m.toolCalls[0].status, ToolStatus::completed);
     QCOMPARE(m.delegateRuns[0].status, ToolStatus::failed);
@@ -283,7 +283,7 @@ void ChatStreamTest::errorWithoutTurnFailsEveryRunningDelegate()
     f.store->setDelegateResolving(true);
     f.feed("error", {{"error", "Upstream timeout"}}, std::nullopt, kSession);
 
-    for (const DelegateRun &run : f.store->messages()[0].delegateRuns)
+    for (const DelegateRun &run : f.store->message(0).delegateRuns)
         QCOMPARE(run.status, ToolStatus::failed);
     QCOMPARE(f.store->lastError(), QString("Upstream timeout"));
     QVERIFY(!internals(*f.store).lastErrorTurnID());
@@ -437,7 +437,7 @@ void ChatStreamTest::artifactsAndQuestions()
     QVERIFY(!f.store->isBusy());
     QCOMPARE(f.store->messages().size(), 2);
     QVERIFY(!f.store->messages()[0].clarifyingQuestions);
-    const ChatMessage &asked = f.store->messages()[1];
+    const ChatMessage asked = f.store->message(1);
     QVERIFY(!asked.isStreaming);
     QCOMPARE(asked.clarifyingQuestions->questions[0].options, QStringList({"Sessions Court", "High Court"}));
     QCOMPARE(asked.clarifyingQuestions->context, QString("Needed to pick the forum."));
@@ -451,7 +451,7 @@ void ChatStreamTest::artifactsAndQuestions()
     f.feed("artifact_ready",
            {{"artifact_id", "art-2"}, {"title", "Draft"}, {"docx_url", "https://x/d.docx"}, {"url", "https://x/u"}},
            kTurn, kSession);
-    const ArtifactRef &art = f.store->messages()[1].artifacts[0];
+    const ArtifactRef art = f.store->message(1).artifacts[0];
     QCOMPARE(art.url, QString("https://x/d.docx"));
     QCOMPARE(art.kind, QString("markdown"));
     QCOMPARE(art.turnID, kTurn);

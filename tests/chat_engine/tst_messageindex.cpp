@@ -9,7 +9,7 @@ namespace {
 
 // What the index answers, found by scanning the list as the store once did.
 struct Scan {
-    const QList<ChatMessage> &list;
+    QList<ChatMessage> list;
 
     std::optional<qsizetype> firstOfTurn(const QString &turn) const
     {
@@ -57,14 +57,14 @@ struct Scan {
     }
 };
 
-ValueListModel<ChatMessage>::Role contentRole()
+MessageList::Role contentRole()
 {
     return {"content", [](const ChatMessage &m) { return QVariant(m.content); }};
 }
 
 class Mutator {
 public:
-    Mutator(ValueListModel<ChatMessage> &model, quint32 seed) : m_model(model), m_random(seed) {}
+    Mutator(MessageList &model, quint32 seed) : m_model(model), m_random(seed) {}
 
     QString turn() { return QStringLiteral("t%1").arg(m_random.bounded(6)); }
     QString scope() { return QStringLiteral("s%1").arg(m_random.bounded(4)); }
@@ -79,6 +79,7 @@ public:
             m.delegateRuns.append(run());
         if (m_random.bounded(6) == 0)
             m.verification = VerificationRun{.verificationId = QStringLiteral("v%1").arg(m_random.bounded(3))};
+        m.isStreaming = m_random.bounded(4) == 0;  // kept whole by the list; the others packed
         return m;
     }
 
@@ -103,9 +104,14 @@ public:
                 return QStringLiteral("append");
             case 5:
             case 6:
-            case 7:
                 m_model.edit(at, [&](ChatMessage &m) { m.content += QStringLiteral("more "); });
                 return QStringLiteral("edit text");
+            case 7:
+                m_model.edit(at, [&](ChatMessage &m) {
+                    m.content += QStringLiteral("end");
+                    m.isStreaming = false;
+                });
+                return QStringLiteral("end streaming");
             case 8:
             case 9:
                 m_model.edit(at, [&](ChatMessage &m) { m.delegateRuns.append(run()); });
@@ -135,7 +141,7 @@ public:
                 m_model.removeAt(at);
                 return QStringLiteral("remove");
             case 17:
-                m_model.editEach([&](ChatMessage &m) {
+                m_model.editEachWithExtras([&](ChatMessage &m) {
                     bool changed = false;
                     for (DelegateRun &r : m.delegateRuns)
                         if (r.status == ToolStatus::running) {
@@ -163,7 +169,7 @@ public:
     }
 
 private:
-    ValueListModel<ChatMessage> &m_model;
+    MessageList &m_model;
     QRandomGenerator m_random;
     int m_serial = 0;
 };
@@ -189,13 +195,12 @@ void MessageIndexTest::matchesAScan_data()
 void MessageIndexTest::matchesAScan()
 {
     QFETCH(quint32, seed);
-    ValueListModel<ChatMessage> model({contentRole()});
+    MessageList model({contentRole()});
     MessageIndex index(model);
     Mutator mutate(model, seed);
-    const Scan scan{model.values()};
-
     for (int i = 0; i < 600; ++i) {
         const QString what = mutate.step();
+        const Scan scan{model.values()};
         const auto where = [&](const QString &key) {
             return QStringLiteral("step %1 (%2), key %3, %4 messages").arg(i).arg(what, key).arg(model.size());
         };
@@ -222,7 +227,7 @@ void MessageIndexTest::matchesAScan()
 // without ever going back over the list.
 void MessageIndexTest::appendsStayIndexed()
 {
-    ValueListModel<ChatMessage> model({contentRole()});
+    MessageList model({contentRole()});
     MessageIndex index(model);
     for (int i = 0; i < 1000; ++i) {
         const QString turn = QStringLiteral("turn-%1").arg(i);
