@@ -35,6 +35,10 @@ Item {
 
     // The list's row that holds the view: the list moves it as rows come and go.
     property Item listRow: null
+    // True once the list has let go of the row: its item lives on until deleted
+    // later and still hears the list scroll, but may make no blocks any more.
+    property bool released: false
+    Component.onDestruction: released = true
 
     function findViewport() {
         for (let p = view; p.parent; p = p.parent) {
@@ -58,7 +62,7 @@ Item {
 
     // Narrows the live blocks to those within a screen of the visible part.
     function updateWindow() {
-        if (!viewport)
+        if (!viewport || released)
             return
         if (windowing) {
             windowAgain = true
