@@ -156,6 +156,9 @@ struct Stage {
         if (chatScreen)
             store.setMessages({});
         QCoreApplication::processEvents();
+        // What the closed view left to the script engine (the plain list's
+        // copy of the texts among it) is freed now, not in the next reading.
+        engine.collectGarbage();
     }
 
     static QQuickItem *list(bool chatScreen, QQuickItem *view)

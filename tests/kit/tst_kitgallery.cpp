@@ -40,6 +40,88 @@ private Q_SLOTS:
 
     void cleanup() { m_harness.reset(); }
 
+    void shadowLooksLikeStackedOutlines_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<int>("tolerance");  // per colour channel
+        const QString card = QStringLiteral("radius: 12; offset: 3; strength: 0.2");
+        QTest::newRow("answer card") << QSize(220, 90) << card << 4;
+        QTest::newRow("question bubble") << QSize(160, 40) << "radius: 10; offset: 2; innerSpread: 0; strength: 0.25" << 4;
+        QTest::newRow("deep, wide steps") << QSize(200, 120)
+                                          << "radius: 12; offset: 16; layers: 6; step: 2; innerSpread: 0; strength: 0.1"
+                                          << 4;
+        // Rectangles snap to whole pixels here; the shadow's edges fall between.
+        QTest::newRow("half-pixel steps") << QSize(200, 100)
+                                          << "radius: 12; offset: 5; layers: 4; step: 1.5; innerSpread: 0; strength: 0.15"
+                                          << 24;
+        QTest::newRow("round button") << QSize(44, 44) << "radius: 22; offset: 2; strength: 0.3" << 4;
+        QTest::newRow("above its shape") << QSize(220, 60) << "radius: 12; offset: -2; strength: 0.2" << 4;
+        QTest::newRow("radius over half the height") << QSize(200, 16) << "radius: 12; offset: 1; strength: 0.25" << 4;
+        QTest::newRow("square corners") << QSize(120, 60) << "radius: 0; offset: 2; strength: 0.25" << 4;
+    }
+
+    // The shadow is drawn from one small image of its corners and edges; it
+    // must look as the translucent rounded rectangles it stands for would,
+    // stacked one per layer, at any size.
+    void shadowLooksLikeStackedOutlines()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, look);
+        QFETCH(int, tolerance);
+        const QString qml = QStringLiteral(R"(
+import QtQuick
+import Corvanta.Kit
+Rectangle {
+    color: "white"
+    BrandShadow { id: shadow; x: 40; y: 40; width: %1; height: %2; %3 }
+    Item {
+        x: 340; y: 40; width: %1; height: %2
+        Repeater {
+            model: shadow.layers
+            Rectangle {
+                required property int index
+                readonly property real spread: shadow.innerSpread + index * shadow.step
+                x: -spread
+                y: shadow.offset - spread
+                width: parent.width + 2 * spread
+                height: parent.height + 2 * spread
+                radius: shadow.radius + spread
+                color: Qt.rgba(0, 0, 0, shadow.strength)
+            }
+        }
+    }
+})").arg(size.width()).arg(size.height()).arg(look);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(qml.toUtf8(), {}, QSize(640, 240)), qPrintable(harness.errors()));
+        harness.settle();
+        const QImage shot = harness.window()->grabWindow();
+        int differing = 0;
+        QString first;
+        double oursDark = 0;
+        double referenceDark = 0;
+        for (int y = 0; y < 240; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const QColor ours = shot.pixelColor(x, y);
+                const QColor reference = shot.pixelColor(x + 300, y);
+                oursDark += 255 - ours.red();
+                referenceDark += 255 - reference.red();
+                if (!near(ours, reference, tolerance)) {
+                    if (differing++ == 0)
+                        first = QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(describe(ours, reference));
+                }
+            }
+        }
+        if (differing)
+            harness.screenshot(QStringLiteral("kit-shadow-") + QString::fromLatin1(QTest::currentDataTag()));
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, first at %2").arg(differing).arg(first)));
+        QVERIFY2(qAbs(oursDark - referenceDark) <= 0.02 * referenceDark,
+                 qPrintable(QStringLiteral("darkness %1 vs %2").arg(oursDark).arg(referenceDark)));
+        // And there is a shadow: below the shape's bottom edge, in the middle.
+        QVERIFY(shot.pixelColor(40 + size.width() / 2, 40 + size.height()).lightness() < 255 || look.contains(u'-'));
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QString>("appearance");
