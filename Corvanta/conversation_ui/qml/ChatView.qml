@@ -5,8 +5,10 @@ import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import Corvanta.Voice
+import QtQml.Models
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // The chat screen: the open conversation's messages from top to bottom, the
 // composer below them and a "Scroll to latest" button while the reader is away
@@ -41,6 +43,8 @@ Item {
     readonly property bool connected: eventBus ? eventBus.isConnected : false
     readonly property alias isAtBottom: follower.isAtBottom
     readonly property alias messageList: list
+    // The window's layer for popups, which the alerts need before they are shown.
+    readonly property Item overlayLayer: T.Overlay.overlay
 
     function submit() {
         const text = input
@@ -150,18 +154,28 @@ Item {
         }
     }
 
-    ChatAlert {
-        objectName: "chat.reportErrorAlert"
-        title: qsTr("Couldn't file the report")
-        message: screen.ovia ? screen.ovia.reportLastError ?? "" : ""
-        onDismissed: screen.ovia.reportLastError = null
-    }
+    // The alerts are made while they have something to say.
+    Instantiator {
+        model: screen.ovia && (screen.ovia.reportLastError ?? "") !== "" ? 1 : 0
 
-    ChatAlert {
-        objectName: "chat.errorAlert"
-        title: qsTr("Chat error")
-        message: screen.chat ? screen.chat.lastError ?? "" : ""
-        onDismissed: screen.chat.lastError = null
+        ChatAlert {
+            objectName: "chat.reportErrorAlert"
+            parent: screen.overlayLayer
+            title: qsTr("Couldn't file the report")
+            message: screen.ovia ? screen.ovia.reportLastError ?? "" : ""
+            onDismissed: screen.ovia.reportLastError = null
+        }
+    }
+    Instantiator {
+        model: screen.chat && (screen.chat.lastError ?? "") !== "" ? 1 : 0
+
+        ChatAlert {
+            objectName: "chat.errorAlert"
+            parent: screen.overlayLayer
+            title: qsTr("Chat error")
+            message: screen.chat ? screen.chat.lastError ?? "" : ""
+            onDismissed: screen.chat.lastError = null
+        }
     }
 
     // A failed send hands its text back.
