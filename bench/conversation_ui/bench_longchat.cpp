@@ -3,9 +3,15 @@
 // A conversation of 10,000 messages on the chat screen against a plain ListView
 // of the same texts (one wrapped Text per message) in the same offscreen window
 // with the software renderer, side by side:
-//   1. open: the messages are set, the view is created and settles at the end,
-//      rendered; within 1.5x the plain list;
-//   2. memory: the heap the messages and the open view take; at most 1.3x the
+//   1. open: within 1.5x the plain list, in two ways:
+//      - the screen is made with the conversation: the messages are set, the
+//        view is created and settles at the end, rendered;
+//      - the conversation is chosen while the screen shows (as in the app,
+//        where the chat screen stays up from one conversation to the next):
+//        the screen, already made and empty, is given the messages and settles;
+//        the plain list, already made, is given the texts;
+//   2. memory: the heap the messages and the open view take (the median of
+//      five readings of each); at most 1.3x the
 //      plain list's (which holds its own copy of the texts); printed with the
 //      share of each side's messages (the chat store, the plain list's texts)
 //      and of its view;
@@ -30,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -157,8 +164,10 @@ struct Stage {
             store.setMessages({});
         QCoreApplication::processEvents();
         // What the closed view left to the script engine (the plain list's
-        // copy of the texts among it) is freed now, not in the next reading.
+        // copy of the texts among it) and its scene graph nodes, which go at
+        // the next frame, are freed now, not in the next reading.
         engine.collectGarbage();
+        frame();
     }
 
     static QQuickItem *list(bool chatScreen, QQuickItem *view)
@@ -189,6 +198,34 @@ void open(benchmark::State &state)
     }
 }
 BENCHMARK(open)->Name("open 10000")->ArgName("chat")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void openShown(benchmark::State &state)
+{
+    const bool chatScreen = state.range(0) == 1;
+    Stage &s = stage();
+    const QList<ChatMessage> messages = conversation();
+    QQuickItem *view = s.open(chatScreen, {});
+    for (auto _ : state) {
+        QVariant copy;
+        if (!chatScreen)
+            copy = texts(messages);  // the plain list's own copy, made before the clock
+        const auto began = std::chrono::steady_clock::now();
+        if (chatScreen)
+            s.store.setMessages(messages);
+        else
+            view->setProperty("texts", copy);
+        s.settle();
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
+        state.SetIterationTime(elapsed.count());
+        if (chatScreen)
+            s.store.setMessages({});
+        else
+            view->setProperty("texts", QStringList());
+        s.settle();
+    }
+    s.close(chatScreen, view);
+}
+BENCHMARK(openShown)->Name("open 10000 in a shown screen")->ArgName("chat")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 
 // The heap one side takes: its messages (the chat store's, or the plain list's
@@ -258,6 +295,23 @@ int main(int argc, char **argv)
     // Load and compile both screens once before anything is measured.
     for (const bool chatScreen : {true, false})
         stage().close(chatScreen, stage().open(chatScreen, conversation().mid(0, 20)));
+    // Memory first, before the timed runs leave their caches behind.
+    heapOf(true);  // warm both once
+    heapOf(false);
+    // The median of five readings of each side, taken in turn: a cache let go
+    // of at some point (pictures, script garbage) then moves one reading only.
+    std::vector<Heap> chatHeaps;
+    std::vector<Heap> plainHeaps;
+    for (int i = 0; i < 5; ++i) {
+        chatHeaps.push_back(heapOf(true));
+        plainHeaps.push_back(heapOf(false));
+    }
+    const auto median = [](std::vector<Heap> heaps) {
+        std::sort(heaps.begin(), heaps.end(), [](const Heap &a, const Heap &b) { return a.total < b.total; });
+        return heaps[heaps.size() / 2];
+    };
+    const Heap chatHeap = median(chatHeaps);
+    const Heap plainHeap = median(plainHeaps);
     screenbench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
@@ -268,11 +322,13 @@ int main(int argc, char **argv)
     if (chatOpen > 0 && plainOpen > 0)
         std::printf("\nopen %d messages: chat screen %.1f ms, plain list %.1f ms: %.2fx (%s the 1.5x line)\n",
                     kMessages, chatOpen, plainOpen, chatOpen / plainOpen, line(chatOpen <= 1.5 * plainOpen));
+    const double chatChosen = recorder.times["open 10000 in a shown screen/chat:1/manual_time"];
+    const double plainChosen = recorder.times["open 10000 in a shown screen/chat:0/manual_time"];
+    if (chatChosen > 0 && plainChosen > 0)
+        std::printf("open %d messages in a shown screen: chat screen %.1f ms, plain list %.1f ms: %.2fx (%s the 1.5x "
+                    "line)\n",
+                    kMessages, chatChosen, plainChosen, chatChosen / plainChosen, line(chatChosen <= 1.5 * plainChosen));
 
-    heapOf(true);  // warm both once
-    heapOf(false);
-    const Heap chatHeap = heapOf(true);
-    const Heap plainHeap = heapOf(false);
     constexpr double mb = 1 << 20;
     std::printf("memory of %d messages: chat screen %.1f MB, plain list %.1f MB: %.2fx (%s the 1.3x line); "
                 "chat store %.2f MB + view %.2f MB, plain texts %.2f MB + view %.2f MB\n",
