@@ -55,6 +55,15 @@ void BrandShadow::geometryChange(const QRectF &newGeometry, const QRectF &oldGeo
         update();
 }
 
+BrandShadow::Cuts BrandShadow::imageCuts(const Look &look)
+{
+    Cuts cuts;
+    cuts.corner = int(std::ceil(look.corner() * look.devicePixelRatio - 1e-6));
+    cuts.strip = std::max(1, int(std::lround(kStrip * look.devicePixelRatio)));
+    cuts.side = 2 * cuts.corner + cuts.strip;
+    return cuts;
+}
+
 QImage BrandShadow::image(const Look &look)
 {
     // Few looks are in use at once; they are kept until there are many.
@@ -67,10 +76,10 @@ QImage BrandShadow::image(const Look &look)
         if (cached == key)
             return image;
 
-    const qreal side = 2 * key.corner() + kStrip;
-    const int pixels = int(std::ceil(side * key.devicePixelRatio));
-    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    const Cuts cuts = imageCuts(key);
+    QImage image(cuts.side, cuts.side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    const qreal side = cuts.side / key.devicePixelRatio;
     {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -121,7 +130,11 @@ QSGNode *BrandShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         node = new ShadowNode;
         for (QSGImageNode *&edge : node->edges) {
             edge = window()->createImageNode();
-            edge->setFiltering(QSGTexture::Linear);
+            // Each piece is drawn at its own size across the edge, on whole
+            // pixels, and only stretched along it, where the image does not
+            // change: no filtering is needed, and without it the software
+            // renderer copies the pieces rather than resampling them.
+            edge->setFiltering(QSGTexture::Nearest);
             node->appendChildNode(edge);
         }
         node->middle = window()->createRectangleNode();
@@ -141,26 +154,44 @@ QSGNode *BrandShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     }
     node->look = look;
 
-    // The shadow's outer box in the item, cut at the corners' reach.
-    const qreal spread = look.maxSpread();
-    const qreal corner = look.corner();
-    const std::array<qreal, 4> xs{-spread, -spread + corner, w + spread - corner, w + spread};
-    const std::array<qreal, 4> ys{look.offset - spread, look.offset - spread + corner, look.offset + h + spread - corner,
-                                  look.offset + h + spread};
-    // The same cuts in the image, in its pixels.
+    // The shadow's outer box in the item, on whole device pixels, cut where
+    // the corners end; pieces of the image go between the cuts.
     const qreal dpr = look.devicePixelRatio;
-    const std::array<qreal, 4> cuts{0, corner * dpr, (corner + kStrip) * dpr, (2 * corner + kStrip) * dpr};
+    const Cuts image = imageCuts(look);
+    const qreal spread = look.maxSpread();
+    const auto cutsAlong = [&image](qreal from, qreal to) {
+        const int start = int(std::lround(from));
+        const int end = std::max(start, int(std::lround(to)));
+        int first = start + image.corner;
+        int second = end - image.corner;
+        if (second < first)  // a shape no longer than its two corners: they meet halfway
+            first = second = start + (end - start) / 2;
+        return std::array<int, 4>{start, first, second, end};
+    };
+    const std::array<int, 4> xs = cutsAlong(-spread * dpr, (w + spread) * dpr);
+    const std::array<int, 4> ys = cutsAlong((look.offset - spread) * dpr, (look.offset + h + spread) * dpr);
+    // Where each piece comes from in the image: the start of the first
+    // corner, the strip between the corners (stretched), the end of the second.
+    const auto sourceAlong = [&image](const std::array<int, 4> &cuts) {
+        return std::array<std::pair<int, int>, 3>{{{0, cuts[1] - cuts[0]},
+                                                   {image.corner, image.corner + image.strip},
+                                                   {image.side - (cuts[3] - cuts[2]), image.side}}};
+    };
+    const auto sx = sourceAlong(xs);
+    const auto sy = sourceAlong(ys);
     int n = 0;
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            const QRectF target(QPointF(xs[column], ys[row]), QPointF(xs[column + 1], ys[row + 1]));
+            const QRectF target(QPointF(xs[column] / dpr, ys[row] / dpr),
+                                QPointF(xs[column + 1] / dpr, ys[row + 1] / dpr));
             if (row == 1 && column == 1) {
                 node->middle->setRect(target);
                 continue;
             }
             QSGImageNode *edge = node->edges[n++];
             edge->setRect(target);
-            edge->setSourceRect(QRectF(QPointF(cuts[column], cuts[row]), QPointF(cuts[column + 1], cuts[row + 1])));
+            edge->setSourceRect(QRectF(QPointF(sx[column].first, sy[row].first),
+                                       QPointF(sx[column].second, sy[row].second)));
         }
     }
     return node;

@@ -49,6 +49,14 @@ public:
     };
     // Width of the straight strip between the corners in a look's image.
     static constexpr qreal kStrip = 2;
+    // A look's image in device pixels: square, each corner `corner` wide with
+    // the strip between them.
+    struct Cuts {
+        int corner = 0;
+        int strip = 0;
+        int side = 0;
+    };
+    static Cuts imageCuts(const Look &look);
 
     explicit BrandShadow(QQuickItem *parent = nullptr);
 

@@ -1,3 +1,4 @@
+#include "brandshadow.h"
 #include "kit.h"
 #include "paintedbackgrounds.h"
 #include "palette.h"
@@ -40,6 +41,35 @@ private Q_SLOTS:
 
     void cleanup() { m_harness.reset(); }
 
+    // On a screen of twice the pixels the shadow's image holds the same
+    // outlines at twice the size, so it is as dark over the same area.
+    void shadowImageAtTwiceThePixels()
+    {
+        BrandShadow::Look look;
+        look.radius = 12;
+        look.layers = 4;
+        look.step = 1.5;
+        look.strength = 0.2;
+        // The darkness of the top left `side` × `side` pixels: a corner.
+        const auto darkness = [](const QImage &image, int side) {
+            double sum = 0;
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    sum += image.pixelColor(x, y).alphaF();
+            return sum;
+        };
+        const int corner = int(look.corner());
+        const QImage single = BrandShadow::image(look);
+        look.devicePixelRatio = 2;
+        const QImage twice = BrandShadow::image(look);
+        QVERIFY(qAbs(twice.width() - 2 * single.width()) <= 2);
+        QCOMPARE(twice.width(), twice.height());
+        const double expected = 4 * darkness(single, corner);
+        QVERIFY(expected > 0);
+        QVERIFY2(qAbs(darkness(twice, 2 * corner) - expected) <= 0.05 * expected,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(darkness(twice, 2 * corner)).arg(expected)));
+    }
+
     void shadowLooksLikeStackedOutlines_data()
     {
         QTest::addColumn<QSize>("size");
@@ -51,10 +81,12 @@ private Q_SLOTS:
         QTest::newRow("deep, wide steps") << QSize(200, 120)
                                           << "radius: 12; offset: 16; layers: 6; step: 2; innerSpread: 0; strength: 0.1"
                                           << 4;
-        // Rectangles snap to whole pixels here; the shadow's edges fall between.
+        // Rectangles and the shadow both put these half-pixel layers on whole
+        // pixels, not always the same way: a layer's edge may fall a pixel
+        // apart (one layer's strength is 38).
         QTest::newRow("half-pixel steps") << QSize(200, 100)
                                           << "radius: 12; offset: 5; layers: 4; step: 1.5; innerSpread: 0; strength: 0.15"
-                                          << 24;
+                                          << 40;
         QTest::newRow("round button") << QSize(44, 44) << "radius: 22; offset: 2; strength: 0.3" << 4;
         QTest::newRow("above its shape") << QSize(220, 60) << "radius: 12; offset: -2; strength: 0.2" << 4;
         QTest::newRow("radius over half the height") << QSize(200, 16) << "radius: 12; offset: 1; strength: 0.25" << 4;
