@@ -20,10 +20,12 @@
 #include "standinserver.h"
 #include "testenv.h"
 
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -267,6 +269,26 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling(); }, 2000));
         QVERIFY(qAbs(distanceToEnd()) < 0.5);
         QVERIFY(follower->isAtBottom());
+    }
+
+    // A long answer with code and a table leaves the list when another
+    // conversation opens: taking its blocks down changes their heights and
+    // empties what they read on the way, and none of it may fail in a script.
+    void answerLeavesTheListWithoutScriptErrors()
+    {
+        QFile file(QStringLiteral(CORVANTA_MARKDOWN_FIXTURES "/every-block.md"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString sample = QString::fromUtf8(file.readAll());
+        QString answer;
+        for (int i = 0; i < 40; ++i)
+            answer += sample + QStringLiteral("\n\n");
+        store->setMessages({ChatMessage{.id = "u1", .role = MessageRole::user, .content = "Bail checklist?"},
+                            ChatMessage{.id = "a1", .role = MessageRole::assistant, .content = answer}});
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        harness->settle(100);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
+        store->setMessages({});
+        harness->settle(100);
     }
 
     // A long conversation opens at its newest message, without scrolling there

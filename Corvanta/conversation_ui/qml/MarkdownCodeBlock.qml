@@ -18,7 +18,7 @@ StackedColumn {
         rightPadding: 12
         text: code.block.lang
         color: Theme.textTertiary
-        font.family: code.block.layout.monospaceFamily
+        font.family: code.block.layout?.monospaceFamily ?? ""
         font.pixelSize: 11
         elide: Text.ElideRight
     }
@@ -36,7 +36,7 @@ StackedColumn {
             y: 12
             width: parent.width - 24
             text: code.block.content
-            font.family: code.block.layout.monospaceFamily
+            font.family: code.block.layout?.monospaceFamily ?? ""
             font.pixelSize: 12
             Accessible.name: code.block.content
         }

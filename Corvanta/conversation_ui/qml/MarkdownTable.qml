@@ -21,7 +21,7 @@ Item {
 
     // Natural width of each column: its widest cell, padding included.
     property var naturalWidths: []
-    readonly property var columnWidths: layout.columnWidths(naturalWidths, width)
+    readonly property var columnWidths: layout ? layout.columnWidths(naturalWidths, width) : []
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
 
     implicitHeight: grid.height

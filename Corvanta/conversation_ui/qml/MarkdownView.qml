@@ -117,7 +117,8 @@ Item {
             layout: blocks
             textBackground: view.textBackground
             onHeightChanged: {
-                if (!block.item)
+                // Blocks also change height while the view is taken down.
+                if (!block.item || !view || !blocks || view.released)
                     return
                 const before = blocks.blockHeight(block.row)
                 blocks.setBlockHeight(block.row, block.height)
