@@ -12,6 +12,9 @@
 //   deltas) in a conversation that already holds N messages. The cost per event
 //   must not grow with the conversation: at 10,000 messages within 1.5x of the
 //   cost at 0.
+//
+// Each case runs three times; the ratios use each case's least disturbed run
+// (the least CPU per event), as a busy machine only ever adds to a run.
 
 #include "activechatstore.h"
 #include "chatstoreinternals.h"
@@ -104,9 +107,13 @@ struct Result {
 };
 std::map<std::string, Result> results;
 
+// Each case keeps its least disturbed run: the one with the least CPU per event.
 void report(benchmark::State &state, const std::string &name, qint64 cpu, int events, int commits)
 {
-    results[name] = {double(cpu) / events, double(commits)};
+    const Result result{double(cpu) / events, double(commits)};
+    const auto known = results.find(name);
+    if (known == results.end() || result.nsPerEvent < known->second.nsPerEvent)
+        results[name] = result;
     state.counters["commits"] = commits;
     state.counters["ns_per_event"] = double(cpu) / events;
 }
