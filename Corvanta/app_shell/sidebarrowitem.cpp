@@ -114,11 +114,56 @@ void followParentWidth(QQuickItem *item, QMetaObject::Connection &connection)
 
 }  // namespace
 
-// ---- SidebarDestinationItem -----------------------------------------------
+// ---- SidebarPaintedItem ---------------------------------------------------
 
-SidebarDestinationItem::SidebarDestinationItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+SidebarPaintedItem::SidebarPaintedItem(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAcceptHoverEvents(true);
+}
+
+void SidebarPaintedItem::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    Q_EMIT hoveredChanged();
+    update();
+}
+
+void SidebarPaintedItem::hoverEnterEvent(QHoverEvent *event)
+{
+    setHovered(true);
+    event->accept();
+}
+
+void SidebarPaintedItem::hoverLeaveEvent(QHoverEvent *event)
+{
+    setHovered(false);
+    event->accept();
+}
+
+void SidebarPaintedItem::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = true;
+    event->accept();
+}
+
+void SidebarPaintedItem::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (std::exchange(m_pressed, false) && contains(event->position()))
+        clicked(event->button());
+}
+
+void SidebarPaintedItem::mouseUngrabEvent()
+{
+    m_pressed = false;
+}
+
+// ---- SidebarDestinationItem -----------------------------------------------
+
+SidebarDestinationItem::SidebarDestinationItem(QQuickItem *parent) : SidebarPaintedItem(parent)
+{
     setAcceptedMouseButtons(Qt::LeftButton);
     setActiveFocusOnTab(true);
     setImplicitHeight(30);
@@ -210,38 +255,10 @@ void SidebarDestinationItem::geometryChange(const QRectF &newGeometry, const QRe
         m_laidOut = false;
 }
 
-void SidebarDestinationItem::hoverEnterEvent(QHoverEvent *event)
+void SidebarDestinationItem::clicked(Qt::MouseButton)
 {
-    m_hovered = true;
-    update();
-    event->accept();
-}
-
-void SidebarDestinationItem::hoverLeaveEvent(QHoverEvent *event)
-{
-    m_hovered = false;
-    update();
-    event->accept();
-}
-
-void SidebarDestinationItem::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = true;
-    event->accept();
-}
-
-void SidebarDestinationItem::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (!std::exchange(m_pressed, false) || !contains(event->position()))
-        return;
     forceActiveFocus(Qt::MouseFocusReason);
     Q_EMIT activated();
-}
-
-void SidebarDestinationItem::mouseUngrabEvent()
-{
-    m_pressed = false;
 }
 
 void SidebarDestinationItem::keyPressEvent(QKeyEvent *event)
@@ -271,7 +288,7 @@ void SidebarDestinationItem::paint(QPainter *painter)
         layOut(m_label, m_text, font, std::max<qreal>(0, w - 18 - 40));
         m_laidOut = true;
     }
-    if (chosen || m_hovered || hasActiveFocus())
+    if (chosen || hovered() || hasActiveFocus())
         paintHighlight(painter, w, h, chosen, dark);
     const QColor ink = chosen ? accentInk(dark) : Palette::textPrimary(dark);
     if (!m_iconName.isEmpty()) {
@@ -340,9 +357,8 @@ void SidebarRowHost::activate(const SidebarRow &row)
 
 // ---- SidebarRowItem -------------------------------------------------------
 
-SidebarRowItem::SidebarRowItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+SidebarRowItem::SidebarRowItem(QQuickItem *parent) : SidebarPaintedItem(parent)
 {
-    setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setActiveFocusOnTab(true);
     setImplicitHeight(28);
@@ -572,52 +588,15 @@ void SidebarRowItem::geometryChange(const QRectF &newGeometry, const QRectF &old
         paintIfShown();
 }
 
-void SidebarRowItem::setHovered(bool hovered)
+void SidebarRowItem::clicked(Qt::MouseButton button)
 {
-    if (m_hovered == hovered)
-        return;
-    m_hovered = hovered;
-    Q_EMIT hoveredChanged();
-    update();
-}
-
-void SidebarRowItem::hoverEnterEvent(QHoverEvent *event)
-{
-    setHovered(true);
-    event->accept();
-}
-
-void SidebarRowItem::hoverLeaveEvent(QHoverEvent *event)
-{
-    setHovered(false);
-    event->accept();
-}
-
-void SidebarRowItem::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = true;
-    event->accept();
-}
-
-void SidebarRowItem::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!std::exchange(m_pressed, false) || !contains(event->position())) {
-        event->accept();
-        return;
-    }
-    event->accept();
-    if (event->button() == Qt::RightButton) {
+    if (button == Qt::RightButton) {
         if (m_row.kind == SidebarRow::Kind::Session && m_host)
             m_host->requestMenu(this, m_row.key, true);
-    } else if (event->button() == Qt::LeftButton) {
+    } else if (button == Qt::LeftButton) {
         forceActiveFocus(Qt::MouseFocusReason);
         activate();
     }
-}
-
-void SidebarRowItem::mouseUngrabEvent()
-{
-    m_pressed = false;
 }
 
 void SidebarRowItem::keyPressEvent(QKeyEvent *event)
@@ -692,7 +671,7 @@ void SidebarRowItem::paint(QPainter *painter)
     const qreal h = height();
     const QColor ink = accentInk(dark);
 
-    if (m_selected || m_hovered || hasActiveFocus())
+    if (m_selected || hovered() || hasActiveFocus())
         paintHighlight(painter, w, h, m_selected, dark);
 
     if (m_row.kind == SidebarRow::Kind::Group) {

@@ -69,10 +69,41 @@ private:
     double m_now = 0;
 };
 
+// What the sidebar's painted items share: the pointer over them (`hovered`) and
+// a click, a press and a release of the same button on the item (`clicked`).
+class SidebarPaintedItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
+
+public:
+    explicit SidebarPaintedItem(QQuickItem *parent = nullptr);
+
+    bool hovered() const { return m_hovered; }
+
+Q_SIGNALS:
+    void hoveredChanged();
+
+protected:
+    virtual void clicked(Qt::MouseButton button) { Q_UNUSED(button) }
+
+    void hoverEnterEvent(QHoverEvent *event) override;
+    void hoverLeaveEvent(QHoverEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseUngrabEvent() override;
+
+private:
+    void setHovered(bool hovered);
+
+    bool m_hovered = false;
+    bool m_pressed = false;
+};
+
 // One of the five destinations above the conversations: its icon and label,
 // accent and bold while it is the current one. A click, Space or Return
 // chooses it (`activated`). Drawn in C++ like the rows below it.
-class SidebarDestinationItem : public QQuickPaintedItem {
+class SidebarDestinationItem : public SidebarPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int destination READ destination WRITE setDestination NOTIFY destinationChanged)
@@ -107,11 +138,7 @@ protected:
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
-    void hoverEnterEvent(QHoverEvent *event) override;
-    void hoverLeaveEvent(QHoverEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseUngrabEvent() override;
+    void clicked(Qt::MouseButton button) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -121,8 +148,6 @@ private:
     int m_current = -1;
     QString m_iconName;
     QString m_text;
-    bool m_hovered = false;
-    bool m_pressed = false;
     bool m_complete = false;
     QObject *m_accessible = nullptr;
     QMetaObject::Connection m_widthConnection;
@@ -130,7 +155,7 @@ private:
     QTextLayout m_label;
 };
 
-class SidebarRowItem : public QQuickPaintedItem {
+class SidebarRowItem : public SidebarPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged REQUIRED)
@@ -146,7 +171,6 @@ class SidebarRowItem : public QQuickPaintedItem {
     // The count of a group, the time since a conversation's last message.
     Q_PROPERTY(QString trailing READ trailing NOTIFY trailingChanged)
     Q_PROPERTY(bool selected READ selected NOTIFY selectedChanged)
-    Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
 
 public:
     explicit SidebarRowItem(QQuickItem *parent = nullptr);
@@ -164,7 +188,6 @@ public:
     QString text() const;
     QString trailing() const { return m_trailing; }
     bool selected() const { return m_selected; }
-    bool hovered() const { return m_hovered; }
 
     // The texts a row shows and reads out, for the rows' tests.
     static QString rowText(const SidebarRow &row);
@@ -183,17 +206,12 @@ Q_SIGNALS:
     void rowChanged();
     void trailingChanged();
     void selectedChanged();
-    void hoveredChanged();
 
 protected:
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
-    void hoverEnterEvent(QHoverEvent *event) override;
-    void hoverLeaveEvent(QHoverEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseUngrabEvent() override;
+    void clicked(Qt::MouseButton button) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -205,7 +223,6 @@ private:
     void followList();
     bool onScreen() const;
     void paintIfShown();
-    void setHovered(bool hovered);
     void layoutTexts();
 
     int m_index = -1;
@@ -213,8 +230,6 @@ private:
     SidebarRow m_row;
     QString m_trailing;
     bool m_selected = false;
-    bool m_hovered = false;
-    bool m_pressed = false;
     bool m_loaded = false;
     bool m_complete = false;
     QObject *m_accessible = nullptr;  // the row's Accessible attached object
