@@ -64,6 +64,13 @@ BrandShadow::Cuts BrandShadow::imageCuts(const Look &look)
     return cuts;
 }
 
+void BrandShadow::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickItem::itemChange(change, value);
+    if (change == ItemDevicePixelRatioHasChanged)
+        update();  // the image again, at the screen's pixels
+}
+
 QImage BrandShadow::image(const Look &look)
 {
     // Few looks are in use at once; they are kept until there are many.
