@@ -20,11 +20,6 @@ qreal BrandShadow::Look::maxSpread() const
     return std::max(innerSpread, innerSpread + (layers - 1) * step);
 }
 
-qreal BrandShadow::Look::minSpread() const
-{
-    return std::min(innerSpread, innerSpread + (layers - 1) * step);
-}
-
 BrandShadow::BrandShadow(QQuickItem *parent) : QQuickItem(parent)
 {
     setFlag(ItemHasContents);
@@ -76,8 +71,7 @@ QImage BrandShadow::image(const Look &look)
     // Few looks are in use at once; they are kept until there are many.
     static QMutex mutex;
     static std::vector<std::pair<Look, QImage>> cache;
-    Look key = look;
-    key.offset = 0;  // the image is the same at any offset
+    const Look key = look.imageKey();
     const QMutexLocker lock(&mutex);
     for (const auto &[cached, image] : cache)
         if (cached == key)
@@ -111,7 +105,7 @@ namespace {
 // The nine pieces of a stretched shadow and the texture they share.
 class ShadowNode : public QSGNode {
 public:
-    BrandShadow::Look look;
+    BrandShadow::Look imageKey;  // the look the texture was made for
     std::unique_ptr<QSGTexture> texture;
     std::array<QSGImageNode *, 8> edges{};  // corners and edges, row by row, the middle left out
     QSGRectangleNode *middle = nullptr;
@@ -147,11 +141,7 @@ QSGNode *BrandShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         node->middle = window()->createRectangleNode();
         node->appendChildNode(node->middle);
     }
-    Look imageLook = look;
-    imageLook.offset = 0;
-    Look nodeLook = node->look;
-    nodeLook.offset = 0;
-    if (!node->texture || !(nodeLook == imageLook)) {
+    if (!node->texture || !(node->imageKey == look.imageKey())) {
         const QImage picture = image(look);
         node->texture.reset(window()->createTextureFromImage(picture));
         for (QSGImageNode *edge : node->edges)
@@ -159,7 +149,7 @@ QSGNode *BrandShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         // The middle is every layer over each other: the image's centre.
         node->middle->setColor(picture.pixelColor(picture.width() / 2, picture.height() / 2));
     }
-    node->look = look;
+    node->imageKey = look.imageKey();
 
     // The shadow's outer box in the item, on whole device pixels, cut where
     // the corners end; pieces of the image go between the cuts.

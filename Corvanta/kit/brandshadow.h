@@ -40,11 +40,17 @@ public:
         qreal strength = 0.04;
         qreal devicePixelRatio = 1;
 
-        // The widest layer's spread beyond the shape, and the narrowest's.
+        // The widest layer's spread beyond the shape.
         qreal maxSpread() const;
-        qreal minSpread() const;
         // How far the curved corners reach in from the shadow's outer edge.
         qreal corner() const { return maxSpread() + radius; }
+        // The look without what its image does not depend on (the offset).
+        Look imageKey() const
+        {
+            Look key = *this;
+            key.offset = 0;
+            return key;
+        }
         bool operator==(const Look &) const = default;
     };
     // Width of the straight strip between the corners in a look's image.
