@@ -4,7 +4,10 @@
 // against a plain ListView of the same titles (one Text per row) in the same
 // window, measured side by side:
 //   1. open: the view is created over N conversations and one frame is
-//      rendered; at 5,000 it must stay within 1.5x the plain list;
+//      rendered; at 5,000 it must stay within 1.5x the plain list. The ratio
+//      is taken from opens of the two timed in turns (see screenbench::paired):
+//      one after the other, each case meets its own stretch of a shared
+//      machine's speed;
 //   2. rename: the session list is handed a refreshed list (decoded anew, as
 //      a refresh from the service brings it) in which one conversation's title
 //      changed, and a frame is rendered; at 5,000 it must cost within 2x of the
@@ -38,6 +41,7 @@ namespace {
 
 constexpr int kMany = 5000;
 constexpr int kFew = 100;
+constexpr int kPairedRounds = 300;
 
 QList<ChatSession> sessions(int count)
 {
@@ -129,35 +133,51 @@ Stage &stage()
     return *theStage;
 }
 
-// The sidebar over `count` conversations, all unfiled (the open group).
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point began)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+}
+
+// One open of the sidebar over `list` (all unfiled: the open group), in
+// milliseconds; the view is taken down after, untimed.
+double openSidebarOnce(const QList<ChatSession> &list)
+{
+    const auto began = Clock::now();
+    stage().app->sessionList()->setSessions(list);
+    QQuickItem *view = stage().show(*stage().sidebar);
+    const double elapsed = millisecondsSince(began);
+    delete view;
+    stage().app->sessionList()->setSessions({});
+    QCoreApplication::processEvents();
+    return elapsed;
+}
+
+// The same for the plain list over the titles.
+double openPlainOnce(const QList<ChatSession> &list)
+{
+    const auto began = Clock::now();
+    QQuickItem *view = stage().show(*stage().plain, {{"titles", titles(list)}});
+    const double elapsed = millisecondsSince(began);
+    delete view;
+    QCoreApplication::processEvents();
+    return elapsed;
+}
+
 void openSidebar(benchmark::State &state)
 {
     const QList<ChatSession> list = sessions(int(state.range(0)));
-    for (auto _ : state) {
-        const auto began = std::chrono::steady_clock::now();
-        stage().app->sessionList()->setSessions(list);
-        QQuickItem *view = stage().show(*stage().sidebar);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
-        state.SetIterationTime(elapsed.count());
-        delete view;
-        stage().app->sessionList()->setSessions({});
-        QCoreApplication::processEvents();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(openSidebarOnce(list) / 1000);
 }
 BENCHMARK(openSidebar)->Name("open/sidebar")->Arg(kFew)->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The plain list over the same titles.
 void openPlain(benchmark::State &state)
 {
     const QList<ChatSession> list = sessions(int(state.range(0)));
-    for (auto _ : state) {
-        const auto began = std::chrono::steady_clock::now();
-        QQuickItem *view = stage().show(*stage().plain, {{"titles", titles(list)}});
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
-        state.SetIterationTime(elapsed.count());
-        delete view;
-        QCoreApplication::processEvents();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(openPlainOnce(list) / 1000);
 }
 BENCHMARK(openPlain)->Name("open/plain list")->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -257,11 +277,13 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     auto line = [](double ratio, double limit) { return ratio <= limit ? "within" : "OVER"; };
+    const QList<ChatSession> conversations = sessions(kMany);
+    const screenbench::Paired open = screenbench::paired(
+        kPairedRounds, [&] { return openSidebarOnce(conversations); }, [&] { return openPlainOnce(conversations); });
+    std::printf("\nopen at %d conversations, timed in turns (%d rounds): sidebar %.2f ms, plain list %.2f ms: "
+                "%.2fx (%s the 1.5x line)\n",
+                kMany, kPairedRounds, open.first, open.second, open.ratio, line(open.ratio, 1.5));
     const double sidebarOpen = recorder.times["open/sidebar/5000/manual_time"];
-    const double plainOpen = recorder.times["open/plain list/5000/manual_time"];
-    if (sidebarOpen > 0 && plainOpen > 0)
-        std::printf("\nopen at %d conversations: sidebar %.2f ms, plain list %.2f ms: %.2fx (%s the 1.5x line)\n", kMany,
-                    sidebarOpen, plainOpen, sidebarOpen / plainOpen, line(sidebarOpen / plainOpen, 1.5));
     const double openFew = recorder.times["open/sidebar/100/manual_time"];
     if (openFew > 0 && sidebarOpen > 0)
         std::printf("open, sidebar alone: %.2f ms at %d, %.2f ms at %d: %.2fx (how its cost grows with the "

@@ -3,7 +3,8 @@
 // A conversation of 10,000 messages on the chat screen against a plain ListView
 // of the same texts (one wrapped Text per message) in the same offscreen window
 // with the software renderer, side by side:
-//   1. open: within 1.5x the plain list, in two ways:
+//   1. open: within 1.5x the plain list, in two ways, each ratio taken from
+//      opens of the two sides timed in turns (see screenbench::paired):
 //      - the screen is made with the conversation: the messages are set, the
 //        view is created and settles at the end, rendered;
 //      - the conversation is chosen while the screen shows (as in the app,
@@ -42,6 +43,7 @@ namespace {
 
 constexpr int kMessages = 10000;
 constexpr int kScrollFrames = 600;
+constexpr int kOpenRounds = 40;
 constexpr qreal kScrollStep = 40;
 
 const QStringList kQuestions{
@@ -185,19 +187,56 @@ Stage &stage()
     return *theStage;
 }
 
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point began)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+}
+
+// One side made with the conversation and settled, in milliseconds; taken
+// down after, untimed.
+double openOnce(bool chatScreen, const QList<ChatMessage> &messages)
+{
+    const auto began = Clock::now();
+    QQuickItem *view = stage().open(chatScreen, messages);
+    const double elapsed = millisecondsSince(began);
+    stage().close(chatScreen, view);
+    return elapsed;
+}
+
 void open(benchmark::State &state)
 {
     const bool chatScreen = state.range(0) == 1;
     const QList<ChatMessage> messages = conversation();
-    for (auto _ : state) {
-        const auto began = std::chrono::steady_clock::now();
-        QQuickItem *view = stage().open(chatScreen, messages);
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
-        state.SetIterationTime(elapsed.count());
-        stage().close(chatScreen, view);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(openOnce(chatScreen, messages) / 1000);
 }
 BENCHMARK(open)->Name("open 10000")->ArgName("chat")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One side, already made, empty and shown, given the conversation (the chat
+// store its messages, the plain list a copy of the texts made untimed) until
+// it settles, in milliseconds; emptied after, untimed.
+double chooseOnce(bool chatScreen, QQuickItem *view, const QList<ChatMessage> &messages)
+{
+    Stage &s = stage();
+    QVariant copy;
+    if (!chatScreen)
+        copy = texts(messages);
+    const auto began = Clock::now();
+    if (chatScreen)
+        s.store.setMessages(messages);
+    else
+        view->setProperty("texts", copy);
+    s.settle();
+    const double elapsed = millisecondsSince(began);
+    if (chatScreen)
+        s.store.setMessages({});
+    else
+        view->setProperty("texts", QStringList());
+    s.settle();
+    return elapsed;
+}
 
 void openShown(benchmark::State &state)
 {
@@ -205,28 +244,39 @@ void openShown(benchmark::State &state)
     Stage &s = stage();
     const QList<ChatMessage> messages = conversation();
     QQuickItem *view = s.open(chatScreen, {});
-    for (auto _ : state) {
-        QVariant copy;
-        if (!chatScreen)
-            copy = texts(messages);  // the plain list's own copy, made before the clock
-        const auto began = std::chrono::steady_clock::now();
-        if (chatScreen)
-            s.store.setMessages(messages);
-        else
-            view->setProperty("texts", copy);
-        s.settle();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
-        state.SetIterationTime(elapsed.count());
-        if (chatScreen)
-            s.store.setMessages({});
-        else
-            view->setProperty("texts", QStringList());
-        s.settle();
-    }
+    for (auto _ : state)
+        state.SetIterationTime(chooseOnce(chatScreen, view, messages) / 1000);
     s.close(chatScreen, view);
 }
 BENCHMARK(openShown)->Name("open 10000 in a shown screen")->ArgName("chat")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Both openings with the two sides timed in turns (see screenbench::paired).
+// For the shown screen both sides stay made, the one not in turn hidden.
+struct Openings {
+    screenbench::Paired made;
+    screenbench::Paired chosen;
+};
+
+Openings openingsInTurns(int rounds)
+{
+    Stage &s = stage();
+    const QList<ChatMessage> messages = conversation();
+    Openings out;
+    out.made = screenbench::paired(
+        rounds, [&] { return openOnce(true, messages); }, [&] { return openOnce(false, messages); });
+    QQuickItem *chat = s.open(true, {});
+    QQuickItem *plain = s.open(false, {});
+    const auto inTurn = [&](bool chatScreen) {
+        chat->setVisible(chatScreen);
+        plain->setVisible(!chatScreen);
+        s.settle();
+        return chooseOnce(chatScreen, chatScreen ? chat : plain, messages);
+    };
+    out.chosen = screenbench::paired(rounds, [&] { return inTurn(true); }, [&] { return inTurn(false); });
+    s.close(false, plain);
+    s.close(true, chat);
+    return out;
+}
 
 // The heap one side takes: its messages (the chat store's, or the plain list's
 // own copy of the texts) and then the open view on them.
@@ -317,17 +367,15 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const auto line = [](bool within) { return within ? "within" : "OVER"; };
-    const double chatOpen = recorder.times["open 10000/chat:1/manual_time"];
-    const double plainOpen = recorder.times["open 10000/chat:0/manual_time"];
-    if (chatOpen > 0 && plainOpen > 0)
-        std::printf("\nopen %d messages: chat screen %.1f ms, plain list %.1f ms: %.2fx (%s the 1.5x line)\n",
-                    kMessages, chatOpen, plainOpen, chatOpen / plainOpen, line(chatOpen <= 1.5 * plainOpen));
-    const double chatChosen = recorder.times["open 10000 in a shown screen/chat:1/manual_time"];
-    const double plainChosen = recorder.times["open 10000 in a shown screen/chat:0/manual_time"];
-    if (chatChosen > 0 && plainChosen > 0)
-        std::printf("open %d messages in a shown screen: chat screen %.1f ms, plain list %.1f ms: %.2fx (%s the 1.5x "
-                    "line)\n",
-                    kMessages, chatChosen, plainChosen, chatChosen / plainChosen, line(chatChosen <= 1.5 * plainChosen));
+    const Openings openings = openingsInTurns(kOpenRounds);
+    std::printf("\nopen %d messages, timed in turns (%d rounds): chat screen %.1f ms, plain list %.1f ms: %.2fx (%s "
+                "the 1.5x line)\n",
+                kMessages, kOpenRounds, openings.made.first, openings.made.second, openings.made.ratio,
+                line(openings.made.ratio <= 1.5));
+    std::printf("open %d messages in a shown screen, timed in turns (%d rounds): chat screen %.1f ms, plain list "
+                "%.1f ms: %.2fx (%s the 1.5x line)\n",
+                kMessages, kOpenRounds, openings.chosen.first, openings.chosen.second, openings.chosen.ratio,
+                line(openings.chosen.ratio <= 1.5));
 
     constexpr double mb = 1 << 20;
     std::printf("memory of %d messages: chat screen %.1f MB, plain list %.1f MB: %.2fx (%s the 1.3x line); "

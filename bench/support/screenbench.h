@@ -1,7 +1,8 @@
 #pragma once
 
-// What the screen benchmarks share: the heap in use, and a reporter that keeps
-// each benchmark's time for the ratios printed at the end.
+// What the screen benchmarks share: the heap in use, a reporter that keeps
+// each benchmark's time, and two ways of one task timed in turns, for the
+// ratios printed at the end.
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -10,6 +11,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,5 +40,41 @@ public:
     }
     std::map<std::string, double> times;
 };
+
+// The median of `values` (which it reorders).
+inline double median(std::vector<double> &values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + values.size() / 2;
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
+// Two ways of doing one task, timed in turns: `rounds` rounds of one run of
+// each. A machine that slows down or speeds up for a while (a shared host does)
+// weighs on both alike, where cases run one after the other can each meet a
+// different stretch of it. Each run reports its own milliseconds (what it does
+// untimed before and after is its own business).
+struct Paired {
+    double first = 0;   // median milliseconds
+    double second = 0;  // median milliseconds
+    double ratio = 0;   // median of the rounds' first / second
+};
+
+template <typename First, typename Second>
+Paired paired(int rounds, First first, Second second)
+{
+    std::vector<double> a, b, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double one = first();
+        const double two = second();
+        a.push_back(one);
+        b.push_back(two);
+        if (two > 0)
+            ratios.push_back(one / two);
+    }
+    return Paired{.first = median(a), .second = median(b), .ratio = median(ratios)};
+}
 
 }  // namespace screenbench
