@@ -26,6 +26,8 @@ void SidebarController::setApp(AppState *app)
     connect(app, &AppState::activeMattersByRecencyChanged, this, &SidebarController::mattersByRecencyChanged);
     connect(app, &AppState::mattersChanged, this, &SidebarController::rebuild);
     connect(app->sessionList(), &SessionListStore::sessionsChanged, this, &SidebarController::sessionsChanged);
+    connect(app->sessionList(), &SessionListStore::sessionsAboutToChange, this,
+            &SidebarController::sessionsAboutToChange);
     connect(app->activeChat(), &ActiveChatStore::sessionIDChanged, this, &SidebarController::openSessionIDChanged);
     rebuild();
     Q_EMIT openSessionIDChanged();
@@ -48,7 +50,8 @@ bool SidebarController::updateRows()
     const QList<ChatSession> &sessions = m_app->sessionList()->sessions();
     const bool changed = m_rows.setRows(
         sidebarRows(sessions, m_app->activeMattersByRecency(),
-                    [this](const QString &key, bool matter) { return matter ? isExpanded(key) : m_unfiledExpanded; }));
+                    [this](const QString &key, bool matter) { return matter ? isExpanded(key) : m_unfiledExpanded; }),
+        sessions);
     m_flatRows.fill(-1, sessions.size());
     const QList<SidebarRow> &rows = m_rows.rows();
     for (qsizetype i = 0; i < rows.size(); ++i)
@@ -63,7 +66,7 @@ void SidebarController::sessionRowsChanged(const QModelIndex &top, const QModelI
     for (int row = top.row(); row <= bottom.row() && !m_stale; ++row) {
         const ChatSession &now = sessions.at(row);
         const int flat = m_flatRows.value(row, -1);
-        const SidebarRow *shown = flat >= 0 && flat < m_rows.rows().size() ? &m_rows.rows()[flat] : nullptr;
+        const SidebarRow *shown = flat >= 0 && flat < m_rows.size() ? &m_rows.row(flat) : nullptr;
         // Only a change that keeps the conversation on its row: same id, group and time.
         if (!shown || shown->key != now.id || shown->matter != now.matterId.has_value() ||
             shown->groupKey != now.matterId.value_or(QString()) || shown->lastMessageAt != now.lastMessageAt) {
@@ -75,16 +78,26 @@ void SidebarController::sessionRowsChanged(const QModelIndex &top, const QModelI
     }
 }
 
+void SidebarController::sessionsAboutToChange()
+{
+    // The rows not read yet share the list: read them before it changes, so
+    // the change copies nothing and the rows keep what they showed.
+    m_rows.resolveAll();
+    m_sessionsChanging = true;
+}
+
 void SidebarController::mattersByRecencyChanged()
 {
-    if (!m_absorbed || m_stale)
+    // The order of matters follows the conversations too: while they change,
+    // the end of their change rebuilds once.
+    if (!m_sessionsChanging)
         rebuild();
 }
 
 void SidebarController::sessionsChanged()
 {
     const bool done = m_absorbed && !m_stale;
-    m_absorbed = m_stale = false;
+    m_absorbed = m_stale = m_sessionsChanging = false;
     if (done)
         Q_EMIT contentChanged();  // `groups` reads the lists again
     else

@@ -95,6 +95,7 @@ private:
     void rebuild();
     bool updateRows();  // whether any row changed
     void sessionRowsChanged(const QModelIndex &top, const QModelIndex &bottom);
+    void sessionsAboutToChange();
     void sessionsChanged();
     void mattersByRecencyChanged();
     void setPendingDelete(std::optional<ChatSession> session);
@@ -108,6 +109,7 @@ private:
     // could not be (then the list's change signal rebuilds everything).
     bool m_absorbed = false;
     bool m_stale = false;
+    bool m_sessionsChanging = false;  // between the list's about-to-change and its change signals
     QHash<QString, bool> m_matterExpansions;
     bool m_unfiledExpanded = true;
     std::optional<ChatSession> m_pendingDelete;

@@ -413,9 +413,9 @@ void SidebarRowItem::rowsChanged(const QModelIndex &top, const QModelIndex &bott
 void SidebarRowItem::load()
 {
     const SidebarRowModel *rows = m_host ? m_host->rows() : nullptr;
-    if (!rows || m_index < 0 || m_index >= rows->rows().size())
+    if (!rows || m_index < 0 || m_index >= rows->size())
         return;
-    const SidebarRow &row = rows->rows()[m_index];
+    const SidebarRow &row = rows->row(m_index);
     if (m_loaded && row.looksSame(m_row))
         return;
     const bool kindChanged = !m_loaded || row.kind != m_row.kind || row.key != m_row.key;

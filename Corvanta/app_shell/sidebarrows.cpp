@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 QList<SidebarRow> sidebarRows(const QList<ChatSession> &sessions, const QList<Matter> &activeMatters,
                               const std::function<bool(const QString &key, bool matter)> &expanded)
 {
@@ -50,8 +52,18 @@ QList<SidebarRow> sidebarRows(const QList<ChatSession> &sessions, const QList<Ma
                                    .lastMessageAt = std::nullopt});
             return;
         }
+        // Read when first asked for (see SidebarRowModel::row).
         for (const int i : list)
-            rows.append(sessionRow(sessions[i], i, key, matter));
+            rows.append(SidebarRow{.kind = SidebarRow::Kind::Session,
+                                   .matter = matter,
+                                   .expanded = false,
+                                   .count = 0,
+                                   .listRow = i,
+                                   .key = {},
+                                   .groupKey = key,
+                                   .title = {},
+                                   .lastMessageAt = std::nullopt,
+                                   .pending = true});
     };
     qsizetype size = activeMatters.size() + 1;
     for (const QList<int> &list : members)
@@ -77,11 +89,44 @@ SidebarRow sessionRow(const ChatSession &session, int listRow, const QString &gr
                       .lastMessageAt = session.lastMessageAt};
 }
 
+namespace {
+
+// A pending conversation row read from its session list.
+void resolve(SidebarRow &row, const QList<ChatSession> &sessions)
+{
+    row = sessionRow(sessions.at(row.listRow), row.listRow, row.groupKey, row.matter);
+}
+
+qsizetype countPending(const QList<SidebarRow> &rows, qsizetype from, qsizetype to)
+{
+    return std::count_if(rows.cbegin() + from, rows.cbegin() + to, [](const SidebarRow &row) { return row.pending; });
+}
+
+}  // namespace
+
 SidebarRowModel::SidebarRowModel(QObject *parent) : QAbstractListModel(parent) {}
+
+const SidebarRow &SidebarRowModel::row(qsizetype row) const
+{
+    SidebarRow &value = m_rows[row];
+    if (value.pending) {
+        resolve(value, m_sessions);
+        if (--m_pending == 0)
+            m_sessions = {};
+    }
+    return value;
+}
+
+void SidebarRowModel::resolveAll()
+{
+    for (qsizetype i = 0; i < m_rows.size() && m_pending > 0; ++i)
+        row(i);
+}
 
 bool SidebarRowModel::updateRow(qsizetype row, SidebarRow &&value)
 {
-    const bool looksSame = m_rows[row].looksSame(value);
+    Q_ASSERT(!value.pending);
+    const bool looksSame = this->row(row).looksSame(value);
     m_rows[row] = std::move(value);  // its place in the session list may still have moved
     if (looksSame)
         return false;
@@ -96,25 +141,34 @@ void SidebarRowModel::setRow(qsizetype row, SidebarRow value)
     updateRow(row, std::move(value));
 }
 
-bool SidebarRowModel::setRows(QList<SidebarRow> rows)
+bool SidebarRowModel::setRows(QList<SidebarRow> rows, QList<ChatSession> sessions)
 {
     if (m_rows.isEmpty()) {
         if (rows.isEmpty())
             return false;
         beginInsertRows({}, 0, int(rows.size() - 1));
+        m_pending = countPending(rows, 0, rows.size());
         m_rows = std::move(rows);
+        m_sessions = m_pending > 0 ? std::move(sessions) : QList<ChatSession>();
         endInsertRows();
         return true;
     }
+    // The rows compared are read, the old ones from their list, the new ones
+    // from theirs; the new rows that only arrive stay pending on `sessions`.
+    const auto next = [&](qsizetype i) -> const SidebarRow & {
+        if (rows[i].pending)
+            resolve(rows[i], sessions);
+        return rows[i];
+    };
     bool changed = false;
     const qsizetype oldSize = m_rows.size();
     const qsizetype newSize = rows.size();
     qsizetype head = 0;
-    while (head < oldSize && head < newSize && m_rows[head].sameRow(rows[head]))
+    while (head < oldSize && head < newSize && row(head).sameRow(next(head)))
         ++head;
     qsizetype tail = 0;
     while (tail < oldSize - head && tail < newSize - head &&
-           m_rows[oldSize - 1 - tail].sameRow(rows[newSize - 1 - tail]))
+           row(oldSize - 1 - tail).sameRow(next(newSize - 1 - tail)))
         ++tail;
 
     for (qsizetype i = 0; i < head; ++i)
@@ -126,12 +180,18 @@ bool SidebarRowModel::setRows(QList<SidebarRow> rows)
         m_rows.remove(head, removed);
         endRemoveRows();
     }
+    // Every old row left has been read: only the new ones can be pending now.
+    m_pending = 0;
+    m_sessions = {};
     const qsizetype inserted = newSize - head - tail;
     if (inserted > 0) {
         beginInsertRows({}, int(head), int(head + inserted - 1));
         m_rows.insert(head, inserted, SidebarRow{});
         for (qsizetype i = head; i < head + inserted; ++i)
             m_rows[i] = std::move(rows[i]);
+        m_pending = countPending(m_rows, head, head + inserted);
+        if (m_pending > 0)
+            m_sessions = std::move(sessions);
         endInsertRows();
     }
     for (qsizetype i = newSize - tail; i < newSize; ++i)
@@ -148,7 +208,7 @@ QVariant SidebarRowModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rows.size())
         return {};
-    const SidebarRow &row = m_rows[index.row()];
+    const SidebarRow &row = this->row(index.row());
     switch (role) {
     case KindRole:
         return int(row.kind);

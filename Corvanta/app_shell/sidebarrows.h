@@ -5,6 +5,10 @@
 // conversation or the "No chats" note. The model applies a new list as the
 // smallest edit it can find: a renamed conversation changes one row, a new one
 // inserts one row, opening a group inserts its rows; it is never reset.
+//
+// A conversation's row reads its id, title and time from the session list the
+// rows were made from (the model keeps that list) when it is first asked for
+// them: the list opens with thousands of rows at the cost of the few on screen.
 
 #include "sidebarcontent.h"
 
@@ -26,6 +30,9 @@ struct SidebarRow {
     QString groupKey;  // the group the row belongs to
     QString title;     // a group's title; a conversation's row title (empty when untitled)
     std::optional<QDateTime> lastMessageAt;
+    // A conversation's row whose id, title and time are still to be read from
+    // row `listRow` of its session list (key, title and time are empty till then).
+    bool pending = false;
 
     // The same row of the list, whatever its texts (or its place in the session list) now say.
     bool sameRow(const SidebarRow &other) const
@@ -43,12 +50,13 @@ struct SidebarRow {
 };
 
 // The flat rows of the groups sidebarContent() makes of the same lists (the
-// conversations refer to their row in `sessions`); `expanded` tells whether a
-// group (by its key and whether it is a matter) is open.
+// conversations are pending rows of `sessions`, for SidebarRowModel::setRows
+// with the same list); `expanded` tells whether a group (by its key and whether
+// it is a matter) is open.
 QList<SidebarRow> sidebarRows(const QList<ChatSession> &sessions, const QList<Matter> &activeMatters,
                               const std::function<bool(const QString &key, bool matter)> &expanded);
 
-// A conversation's row: `listRow` is its row in the session list.
+// A conversation's row, read now: `listRow` is its row in the session list.
 SidebarRow sessionRow(const ChatSession &session, int listRow, const QString &groupKey, bool matter);
 
 class SidebarRowModel : public QAbstractListModel {
@@ -74,13 +82,20 @@ public:
 
     explicit SidebarRowModel(QObject *parent = nullptr);
 
+    // The rows as they stand: conversations may still be pending.
     const QList<SidebarRow> &rows() const { return m_rows; }
+    qsizetype size() const { return m_rows.size(); }
+    // One row, read from the session list first if it is pending.
+    const SidebarRow &row(qsizetype row) const;
     // Replaces the rows with the fewest row signals: changed rows report
     // dataChanged; only the run between the unchanged ends is removed and inserted.
-    // Returns whether anything changed.
-    bool setRows(QList<SidebarRow> rows);
+    // `sessions` is the list the rows were made from. Returns whether anything changed.
+    bool setRows(QList<SidebarRow> rows, QList<ChatSession> sessions);
     // Replaces one row that stays the same row (only its texts change).
     void setRow(qsizetype row, SidebarRow value);
+    // Reads every pending row now and lets go of the session list (so a change
+    // to the caller's list, which shares it, copies nothing).
+    void resolveAll();
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -89,5 +104,8 @@ public:
 private:
     bool updateRow(qsizetype row, SidebarRow &&value);
 
-    QList<SidebarRow> m_rows;
+    // Pending rows are read on demand, also by const readers such as data().
+    mutable QList<SidebarRow> m_rows;
+    mutable QList<ChatSession> m_sessions;  // the pending rows' list; empty once none is left
+    mutable qsizetype m_pending = 0;
 };

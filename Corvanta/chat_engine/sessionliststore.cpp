@@ -60,6 +60,7 @@ SessionListStore::SessionListStore(APIClient *api, QObject *parent)
     : QObject(parent), m_api(api), m_sessions(sessionRoles(), this)
 {
     m_sessions.onChange = [this] { Q_EMIT sessionsChanged(); };
+    m_sessions.onAboutToChange = [this] { Q_EMIT sessionsAboutToChange(); };
 }
 
 void SessionListStore::setSessions(QList<ChatSession> sessions)

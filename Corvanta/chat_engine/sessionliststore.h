@@ -58,6 +58,8 @@ public:
     Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
 
 Q_SIGNALS:
+    // Before the list changes in any way: sessions() still returns the old list.
+    void sessionsAboutToChange();
     void sessionsChanged();
     void isLoadingChanged();
     void lastErrorChanged();

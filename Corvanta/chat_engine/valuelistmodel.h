@@ -7,7 +7,8 @@
 // `values()` and changes the list through the few operations below, each of
 // which tells the views exactly what changed. A change to one row emits
 // dataChanged for that row only, so a streamed answer never resets the list.
-// `onChange` runs after every change, for the store's own change signal.
+// `onChange` runs after every change, for the store's own change signal;
+// `onAboutToChange` before any, while `values()` still holds the old list.
 
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -32,6 +33,7 @@ public:
     }
 
     std::function<void()> onChange;
+    std::function<void()> onAboutToChange;
 
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_values.size()); }
 
@@ -63,6 +65,7 @@ public:
     {
         if (values == m_values)
             return false;
+        aboutToChange();
         if (values.size() == m_values.size()) {
             for (qsizetype i = 0; i < values.size(); ++i) {
                 if (values[i] == m_values[i])
@@ -84,6 +87,7 @@ public:
 
     void insert(qsizetype i, T value)
     {
+        aboutToChange();
         beginInsertRows({}, int(i), int(i));
         m_values.insert(i, std::move(value));
         endInsertRows();
@@ -92,6 +96,7 @@ public:
 
     void removeAt(qsizetype i)
     {
+        aboutToChange();
         beginRemoveRows({}, int(i), int(i));
         m_values.removeAt(i);
         endRemoveRows();
@@ -111,29 +116,19 @@ public:
     template <class Edit>
     void edit(qsizetype i, Edit &&edit)
     {
+        aboutToChange();
         edit(m_values[i]);
         const QModelIndex at = index(int(i));
         Q_EMIT dataChanged(at, at);
         changed();
     }
 
-    // Changes every row that `edit` reports as changed (it returns true for those).
-    template <class Edit>
-    void editEach(Edit &&edit)
-    {
-        bool any = false;
-        for (qsizetype i = 0; i < m_values.size(); ++i) {
-            if (!edit(m_values[i]))
-                continue;
-            const QModelIndex at = index(int(i));
-            Q_EMIT dataChanged(at, at);
-            any = true;
-        }
-        if (any)
-            changed();
-    }
-
 private:
+    void aboutToChange()
+    {
+        if (onAboutToChange)
+            onAboutToChange();
+    }
     void changed()
     {
         if (onChange)

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 ChatSession session(const QString &id, const QString &title, std::optional<QString> matter = std::nullopt)
@@ -22,7 +24,8 @@ Matter matter(const QString &id, const QString &title)
 QStringList describe(const SidebarRowModel &model)
 {
     QStringList rows;
-    for (const SidebarRow &row : model.rows()) {
+    for (qsizetype i = 0; i < model.size(); ++i) {
+        const SidebarRow &row = model.row(i);
         switch (row.kind) {
         case SidebarRow::Kind::Group:
             rows.append(QStringLiteral("%1 %2 (%3)").arg(row.expanded ? QStringLiteral("v") : QStringLiteral(">")).arg(row.title).arg(row.count));
@@ -36,6 +39,20 @@ QStringList describe(const SidebarRowModel &model)
         }
     }
     return rows;
+}
+
+// Every row of `model`, read.
+QList<SidebarRow> readRows(const SidebarRowModel &model)
+{
+    QList<SidebarRow> rows;
+    for (qsizetype i = 0; i < model.size(); ++i)
+        rows.append(model.row(i));
+    return rows;
+}
+
+bool anyPending(const SidebarRowModel &model)
+{
+    return std::any_of(model.rows().cbegin(), model.rows().cend(), [](const SidebarRow &row) { return row.pending; });
 }
 
 // Every signal the model sends while `change` runs, in order.
@@ -61,7 +78,7 @@ struct Signals {
 double sidebarRowModelTime(const ChatSession &dated)
 {
     SidebarRowModel model;
-    model.setRows(sidebarRows({dated}, {}, [](const QString &, bool) { return true; }));
+    model.setRows(sidebarRows({dated}, {}, [](const QString &, bool) { return true; }), {dated});
     return model.data(model.index(1), SidebarRowModel::LastMessageTimeRole).toDouble();
 }
 
@@ -79,14 +96,15 @@ private Q_SLOTS:
         SidebarRowModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.setRows(
-            sidebarRows(sessions, matters, [](const QString &key, bool isMatter) { return !isMatter || key == "m2"; }));
+            sidebarRows(sessions, matters, [](const QString &key, bool isMatter) { return !isMatter || key == "m2"; }),
+            sessions);
         QCOMPARE(describe(model), (QStringList{"> Sharma v. State (1)", "v Empty matter (0)", "  No chats",
                                                "v Unfiled (2)", "  Bail", "  Untitled chat"}));
         const QModelIndex untitled = model.index(5);
         QCOMPARE(model.data(untitled, SidebarRowModel::UntitledRole).toBool(), true);
         QCOMPARE(model.data(untitled, SidebarRowModel::KeyRole).toString(), QStringLiteral("c"));
-        QCOMPARE(model.rows()[5].listRow, 2);
-        QCOMPARE(model.rows()[0].count, 1);
+        QCOMPARE(model.row(5).listRow, 2);
+        QCOMPARE(model.row(0).count, 1);
         QVERIFY(!model.data(untitled, SidebarRowModel::LastMessageAtRole).isValid());
         QVERIFY(qIsNaN(model.data(untitled, SidebarRowModel::LastMessageTimeRole).toDouble()));
     }
@@ -135,20 +153,91 @@ private Q_SLOTS:
         QFETCH(QStringList, after);
         QFETCH(bool, open);
         QFETCH(QStringList, edits);
-        const auto rows = [](const QStringList &titles, bool isOpen) {
+        const auto sessionsTitled = [](const QStringList &titles) {
             QList<ChatSession> sessions;
             for (const QString &title : titles)
                 sessions.append(session(title == "RENAMED" ? "t1" : title, title));
+            return sessions;
+        };
+        const auto rows = [](const QList<ChatSession> &sessions, bool isOpen) {
             return sidebarRows(sessions, {}, [isOpen](const QString &, bool) { return isOpen; });
         };
+        // The first list's rows stay unread, so the change compares them read
+        // from the model's own copy of that list, which the caller then changes.
+        QList<ChatSession> before = sessionsTitled({"t0", "t1", "t2", "t3"});
         SidebarRowModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setRows(rows({"t0", "t1", "t2", "t3"}, true));
+        model.setRows(rows(before, true), before);
+        QVERIFY(anyPending(model));
+        before[1].title = QStringLiteral("changed by the caller meanwhile");
+        before.removeFirst();
         Signals spy(model);
-        QList<SidebarRow> expected = rows(after, open);
-        model.setRows(expected);
+        const QList<ChatSession> now = sessionsTitled(after);
+        model.setRows(rows(now, open), now);
         QCOMPARE(spy.log, edits);
-        QCOMPARE(model.rows(), expected);
+        SidebarRowModel expected;
+        expected.setRows(rows(now, open), now);
+        QCOMPARE(readRows(model), readRows(expected));
+    }
+
+    // A conversation's row reads its id, title and time when first asked for,
+    // then holds them; with every row read, the model lets go of the list.
+    void rowsAreReadWhenAskedFor()
+    {
+        ChatSession dated = session("b", "  Lease deed ");
+        dated.lastMessageAt = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+        const QList<ChatSession> sessions{session("a", "Bail"), dated};
+        SidebarRowModel model;
+        model.setRows(sidebarRows(sessions, {}, [](const QString &, bool) { return true; }), sessions);
+        QVERIFY(model.rows()[1].pending && model.rows()[2].pending);
+        QVERIFY(model.rows()[2].key.isEmpty());
+        QCOMPARE(model.data(model.index(2), SidebarRowModel::TitleRole).toString(), QStringLiteral("Lease deed"));
+        QVERIFY(!model.rows()[2].pending);
+        QCOMPARE(model.rows()[2].key, QStringLiteral("b"));
+        QCOMPARE(model.rows()[2].lastMessageAt, dated.lastMessageAt);
+        QVERIFY(model.rows()[1].pending);
+        model.resolveAll();
+        QVERIFY(!anyPending(model));
+        QCOMPARE(model.row(1).key, QStringLiteral("a"));
+    }
+
+    // The controller reads its rows before the session list changes: a
+    // conversation renamed, or whose last message moved, shows its new text in
+    // its own row, and a change leaves no row unread on a list that has changed.
+    void controllerReadsItsRowsBeforeTheListChanges_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("minutes");  // since the last message of the second conversation
+        QTest::newRow("renamed") << QStringLiteral("Renamed") << 10;
+        QTest::newRow("new message") << QStringLiteral("Second") << 1;
+    }
+    void controllerReadsItsRowsBeforeTheListChanges()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, minutes);
+        AppState app(nullptr);
+        SidebarController controller;
+        controller.setApp(&app);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QList<ChatSession> sessions;
+        for (int i = 0; i < 3; ++i) {
+            sessions.append(session(QStringLiteral("s%1").arg(i), i == 1 ? QStringLiteral("Second") : QStringLiteral("Other")));
+            sessions.last().lastMessageAt = now.addSecs(-600 * (i + 1));
+        }
+        sessions[1].lastMessageAt = now.addSecs(-600);  // the same as the first: the order stays
+        app.sessionList()->setSessions(sessions);
+        SidebarRowModel &model = *controller.rows();
+        QVERIFY(anyPending(model));
+
+        Signals spy(model);
+        sessions[1].title = title;
+        sessions[1].lastMessageAt = now.addSecs(-60 * minutes);
+        app.sessionList()->setSessions(sessions);
+        QCOMPARE(spy.log, QStringList{"changed 2-2"});
+        QVERIFY(!anyPending(model));
+        QCOMPARE(model.row(2).key, QStringLiteral("s1"));
+        QCOMPARE(model.row(2).title, title);
+        QCOMPARE(model.row(2).lastMessageAt, sessions[1].lastMessageAt);
     }
 };
 
