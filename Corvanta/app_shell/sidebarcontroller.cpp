@@ -23,8 +23,9 @@ void SidebarController::setApp(AppState *app)
     // then has nothing left to do. Anything that can move rows rebuilds.
     connect(app->sessionList()->sessionModel(), &QAbstractItemModel::dataChanged, this,
             &SidebarController::sessionRowsChanged);
+    // The matters' order changes with every change of the matters too (AppState
+    // tells it first, then that the matters changed): one rebuild for both.
     connect(app, &AppState::activeMattersByRecencyChanged, this, &SidebarController::mattersByRecencyChanged);
-    connect(app, &AppState::mattersChanged, this, &SidebarController::rebuild);
     connect(app->sessionList(), &SessionListStore::sessionsChanged, this, &SidebarController::sessionsChanged);
     connect(app->sessionList(), &SessionListStore::sessionsAboutToChange, this,
             &SidebarController::sessionsAboutToChange);
