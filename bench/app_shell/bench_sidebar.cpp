@@ -133,12 +133,8 @@ Stage &stage()
     return *theStage;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point began)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-}
+using screenbench::Clock;
+using screenbench::millisecondsSince;
 
 // One open of the sidebar over `list` (all unfiled: the open group), in
 // milliseconds; the view is taken down after, untimed.

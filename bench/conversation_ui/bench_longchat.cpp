@@ -187,12 +187,8 @@ Stage &stage()
     return *theStage;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point began)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-}
+using screenbench::Clock;
+using screenbench::millisecondsSince;
 
 // One side made with the conversation and settled, in milliseconds; taken
 // down after, untimed.

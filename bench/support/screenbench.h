@@ -12,6 +12,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,6 +41,13 @@ public:
     }
     std::map<std::string, double> times;
 };
+
+using Clock = std::chrono::steady_clock;
+
+inline double millisecondsSince(Clock::time_point began)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+}
 
 // The median of `values` (which it reorders).
 inline double median(std::vector<double> &values)
