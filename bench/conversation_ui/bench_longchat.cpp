@@ -358,8 +358,7 @@ int main(int argc, char **argv)
     };
     const Heap chatHeap = median(chatHeaps);
     const Heap plainHeap = median(plainHeaps);
-    screenbench::Recorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
     const auto line = [](bool within) { return within ? "within" : "OVER"; };
