@@ -10,7 +10,12 @@
 //      - the conversation is chosen while the screen shows (as in the app,
 //        where the chat screen stays up from one conversation to the next):
 //        the screen, already made and empty, is given the messages and settles;
-//        the plain list, already made, is given the texts;
+//        the plain list, already made, is given a copy of the texts; each side
+//        makes what it shows from (the chat store packs the messages, the
+//        plain list copies the texts) on the clock, and each settles at the
+//        conversation's end;
+//      and, with no line, how the chat screen's open grows with the length of
+//      the conversation: 10,000 messages against their last 100;
 //   2. memory: the heap the messages and the open view take (the median of
 //      five readings of each); at most 1.3x the
 //      plain list's (which holds its own copy of the texts); printed with the
@@ -106,7 +111,7 @@ struct Stage {
                       "    model: texts\n"
                       "    delegate: Text { required property string modelData; x: 32; width: ListView.view.width - 64;"
                       " wrapMode: Text.Wrap; textFormat: Text.PlainText; font.pixelSize: 14; text: modelData }\n"
-                      "    Component.onCompleted: positionViewAtEnd()\n"
+                      "    onCountChanged: positionViewAtEnd()\n"
                       "}",
                       QUrl());
         for (QQmlComponent *component : {&chat, &plain}) {
@@ -211,19 +216,16 @@ void open(benchmark::State &state)
 BENCHMARK(open)->Name("open 10000")->ArgName("chat")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One side, already made, empty and shown, given the conversation (the chat
-// store its messages, the plain list a copy of the texts made untimed) until
-// it settles, in milliseconds; emptied after, untimed.
+// store its messages, the plain list a copy of the texts) until it settles at
+// the end, in milliseconds; emptied after, untimed.
 double chooseOnce(bool chatScreen, QQuickItem *view, const QList<ChatMessage> &messages)
 {
     Stage &s = stage();
-    QVariant copy;
-    if (!chatScreen)
-        copy = texts(messages);
     const auto began = Clock::now();
     if (chatScreen)
         s.store.setMessages(messages);
     else
-        view->setProperty("texts", copy);
+        view->setProperty("texts", texts(messages));
     s.settle();
     const double elapsed = millisecondsSince(began);
     if (chatScreen)
@@ -251,6 +253,7 @@ BENCHMARK(openShown)->Name("open 10000 in a shown screen")->ArgName("chat")->Arg
 struct Openings {
     screenbench::Paired made;
     screenbench::Paired chosen;
+    screenbench::Paired grows;  // the chat screen: the whole conversation against its last 100 messages
 };
 
 Openings openingsInTurns(int rounds)
@@ -269,6 +272,12 @@ Openings openingsInTurns(int rounds)
         return chooseOnce(chatScreen, chatScreen ? chat : plain, messages);
     };
     out.chosen = screenbench::paired(rounds, [&] { return inTurn(true); }, [&] { return inTurn(false); });
+    const QList<ChatMessage> lastHundred = messages.mid(messages.size() - 100);
+    plain->setVisible(false);
+    chat->setVisible(true);
+    s.settle();
+    out.grows = screenbench::paired(
+        rounds, [&] { return chooseOnce(true, chat, messages); }, [&] { return chooseOnce(true, chat, lastHundred); });
     s.close(false, plain);
     s.close(true, chat);
     return out;
@@ -371,6 +380,10 @@ int main(int argc, char **argv)
                 "%.1f ms: %.2fx (%s the 1.5x line)\n",
                 kMessages, kOpenRounds, openings.chosen.first, openings.chosen.second, openings.chosen.ratio,
                 line(openings.chosen.ratio <= 1.5));
+
+    std::printf("open in a shown screen, timed in turns (%d rounds): %d messages %.1f ms, their last 100 %.1f ms: "
+                "%.2fx (how the chat screen's cost grows with the conversation's length; no line)\n",
+                kOpenRounds, kMessages, openings.grows.first, openings.grows.second, openings.grows.ratio);
 
     constexpr double mb = 1 << 20;
     std::printf("memory of %d messages: chat screen %.1f MB, plain list %.1f MB: %.2fx (%s the 1.3x line); "
