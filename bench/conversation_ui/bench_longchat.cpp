@@ -265,19 +265,17 @@ Openings openingsInTurns(int rounds)
         rounds, [&] { return openOnce(true, messages); }, [&] { return openOnce(false, messages); });
     QQuickItem *chat = s.open(true, {});
     QQuickItem *plain = s.open(false, {});
-    const auto inTurn = [&](bool chatScreen) {
+    const auto inTurn = [&](bool chatScreen, const QList<ChatMessage> &conversation) {
         chat->setVisible(chatScreen);
         plain->setVisible(!chatScreen);
         s.settle();
-        return chooseOnce(chatScreen, chatScreen ? chat : plain, messages);
+        return chooseOnce(chatScreen, chatScreen ? chat : plain, conversation);
     };
-    out.chosen = screenbench::paired(rounds, [&] { return inTurn(true); }, [&] { return inTurn(false); });
+    out.chosen = screenbench::paired(
+        rounds, [&] { return inTurn(true, messages); }, [&] { return inTurn(false, messages); });
     const QList<ChatMessage> lastHundred = messages.mid(messages.size() - 100);
-    plain->setVisible(false);
-    chat->setVisible(true);
-    s.settle();
     out.grows = screenbench::paired(
-        rounds, [&] { return chooseOnce(true, chat, messages); }, [&] { return chooseOnce(true, chat, lastHundred); });
+        rounds, [&] { return inTurn(true, messages); }, [&] { return inTurn(true, lastHundred); });
     s.close(false, plain);
     s.close(true, chat);
     return out;
