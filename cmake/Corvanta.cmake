@@ -8,7 +8,7 @@ function(corvanta_target_defaults target)
     endif()
     target_compile_definitions(${target} PRIVATE
         CORVANTA_APP_ID="${CORVANTA_APP_ID}"
-        CORVANTA_VERSION="${PROJECT_VERSION}")
+        CORVANTA_VERSION="${CORVANTA_VERSION}")
 endfunction()
 
 # corvanta_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>])
@@ -22,9 +22,14 @@ function(corvanta_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     corvanta_target_defaults(${name})
     target_link_libraries(${name} PRIVATE Qt6::Test corvanta_testsupport ${ARG_LIBS})
-    set(home "${CMAKE_BINARY_DIR}/test-home/${name}")
     add_test(NAME ${name} COMMAND ${name})
+    corvanta_test_environment(${name} ${ARG_ENV})
+endfunction()
+
+# corvanta_test_environment(<test> [<VAR=value...>]): what every test runs in.
+function(corvanta_test_environment name)
+    set(home "${CMAKE_BINARY_DIR}/test-home/${name}")
     set_tests_properties(${name} PROPERTIES
         TIMEOUT 300
-        ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;CORVANTA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/${name};${ARG_ENV}")
+        ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;CORVANTA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/${name};${ARGN}")
 endfunction()

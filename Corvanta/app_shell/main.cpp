@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QQuickStyle>
 
 int main(int argc, char **argv)
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Corvanta"));
     QGuiApplication::setApplicationVersion(QStringLiteral(CORVANTA_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(CORVANTA_APP_ID));
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/corvanta/corvanta.svg")));
     QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 

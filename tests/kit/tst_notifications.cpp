@@ -66,6 +66,7 @@ private Q_SLOTS:
         const FakeNotificationServer::Notification &sent = m_server->notifications().last();
         QCOMPARE(sent.appName, QStringLiteral("Corvanta"));
         QCOMPARE(sent.replacesId, 0u);
+        QCOMPARE(sent.appIcon, QStringLiteral("app.corvanta.desktop"));  // the installed theme icon
         QCOMPARE(sent.summary, QStringLiteral("Research complete"));
         QCOMPARE(sent.body, QStringLiteral("The limitation period is three years."));
         QVERIFY(sent.actions.contains(QStringLiteral("default")));
