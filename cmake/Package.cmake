@@ -1,0 +1,39 @@
+# The Debian package, packed by CPack from the install rules: `cpack -G DEB` in
+# the build folder writes corvanta_<version>_<arch>.deb. dpkg-shlibdeps
+# (dpkg-dev) computes the dependencies on the libraries the executable links;
+# what it loads without linking (QML modules, media plugins, fonts) and what it
+# talks to over D-Bus are named here.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME corvanta)
+set(CPACK_PACKAGE_VERSION ${CORVANTA_VERSION})
+set(CPACK_PACKAGE_VENDOR Corvanta)
+set(CPACK_PACKAGE_CONTACT "Corvanta <support@corvanta.app>")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://corvanta.app")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Research Indian law with an AI research assistant")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "The desktop client of the Corvanta legal research service for Indian law:\n"
+    "chat with the research agent, organise conversations into matters, and\n"
+    "browse documents in a vault.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(runtime_packages
+    # Every QML module the screens import (qml6-module-* do not depend on each other).
+    qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript qml6-module-qtcore
+    qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-templates
+    qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-shapes
+    qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
+    qml6-module-qtquick-pdf qml6-module-qt-labs-animation
+    # The media player's backend: without them its constructor crashes.
+    gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    fonts-inter fonts-dejavu-core)
+list(JOIN runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# A Secret Service for the keychain, a speech engine for reading aloud, and the
+# Wayland platform plugin.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gnome-keyring | libkf5wallet-bin, qt6-speech-speechd-plugin | qt6-speech-flite-plugin, qt6-wayland")
+
+include(CPack)
