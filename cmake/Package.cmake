@@ -1,4 +1,4 @@
-# The Debian package, packed by CPack from the install rules: `cpack -G DEB` in
+# The Debian package, packed by CPack from the install rules: `cpack` in
 # the build folder writes corvanta_<version>_<arch>.deb. dpkg-shlibdeps
 # (dpkg-dev) computes the dependencies on the libraries the executable links;
 # what it loads without linking (QML modules, media plugins, fonts) and what it
