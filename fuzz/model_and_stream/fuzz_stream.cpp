@@ -15,12 +15,6 @@
 #include <cstdlib>
 #include <optional>
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    fuzzjson::silenceLogs();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)

@@ -8,17 +8,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QLoggingCategory>
 
 #include <optional>
 
 namespace fuzzjson {
-
-// Quiet logs: a reader's log line per input would drown the fuzzer's output.
-inline void silenceLogs()
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-}
 
 // The input as JSON, or nothing when it is not JSON.
 inline std::optional<QJsonValue> parse(const QByteArray &bytes)
