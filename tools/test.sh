@@ -43,10 +43,10 @@ run_tests() {
 }
 
 # qmllint's own exit status also counts warnings we accept; these two mean a
-# view reads a name QML cannot resolve.
+# view reads a name QML cannot resolve. -k 0: every module is linted.
 qml_lint() {
     local out
-    out=$(cmake --build "$root/build" --target all_qmllint 2>&1) || true
+    out=$(cmake --build "$root/build" --target all_qmllint -- -k 0 2>&1) || true
     if grep -E 'Unqualified access|not found' <<<"$out"; then
         return 1
     fi
