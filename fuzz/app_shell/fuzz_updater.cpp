@@ -1,6 +1,7 @@
 // Arbitrary bytes as the update feed and as version texts. A feed either fails
-// with the user's text (std::runtime_error) or holds a version that reads back
-// the same and an https download link with a host. Seeds: the stand-in's data.
+// with the user's text (std::runtime_error) or holds a version whose normalised
+// text reads back the same, and an https download link with a host. Seeds: the
+// stand-in's data.
 #include "fuzzjson.h"
 #include "updater.h"
 
@@ -16,7 +17,8 @@ void readFeed(const QByteArray &body)
     try {
         const UpdateFeed feed = UpdateFeedRules::parseFeed(body);
         const auto version = UpdateFeedRules::parseVersion(feed.version);
-        if (!version || UpdateFeedRules::parseVersion(version->toString()) != version)
+        // "0.0.0" normalises to the null version, whose text is empty.
+        if (!version || (!version->isNull() && UpdateFeedRules::parseVersion(version->toString()) != version))
             std::abort();
         const QUrl link(feed.downloadUrl, QUrl::StrictMode);
         if (link.scheme().compare(u"https", Qt::CaseInsensitive) != 0 || link.host().isEmpty())
