@@ -33,3 +33,19 @@ function(corvanta_test_environment name)
         TIMEOUT 300
         ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;CORVANTA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/${name};${ARGN}")
 endfunction()
+
+# corvanta_sanitize(<target> [<extra sanitizer>...])
+#
+# Builds and links the target with AddressSanitizer and UndefinedBehaviorSanitizer
+# (the fuzz targets add "fuzzer"). clang 14 cannot build some coroutine files
+# with UBSan's "function" check ("Cannot represent a difference across
+# sections"), so that one check is off there.
+function(corvanta_sanitize target)
+    string(JOIN "," sanitizers ${ARGN} address undefined)
+    set(flags -fsanitize=${sanitizers})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
+        list(APPEND flags -fno-sanitize=function)
+    endif()
+    target_compile_options(${target} PRIVATE ${flags})
+    target_link_options(${target} PRIVATE ${flags})
+endfunction()

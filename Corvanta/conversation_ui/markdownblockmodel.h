@@ -1,7 +1,7 @@
 #pragma once
 
 #include "markdownblock.h"
-#include "markdowninline.h"
+#include "markdownrichtext.h"
 #include "markdownstreamparser.h"
 
 #include <QtQml/qqmlregistration.h>

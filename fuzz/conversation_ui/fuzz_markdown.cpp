@@ -10,6 +10,7 @@
 #include "markdownblock.h"
 #include "markdowninline.h"
 #include "markdownparser.h"
+#include "markdownrichtext.h"
 #include "markdownstreamparser.h"
 #include "markdowntestutil.h"
 

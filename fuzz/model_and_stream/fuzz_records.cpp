@@ -1,69 +1,75 @@
-// Arbitrary bytes into the tolerant readers and the record decoders: any input
-// either decodes or raises json::DecodingError; nothing else may happen.
+// Arbitrary bytes into the tolerant readers, the record decoders and every reply
+// type of the service: matters, vault, billing, referrals, the assistant,
+// announcements, sign-in and voice. Any input either decodes or raises
+// json::DecodingError; nothing else may happen. Seeds: the stand-in's data.
 #include "chatmessage.h"
-#include "json.h"
+#include "fuzzjson.h"
 #include "jsonvalues.h"
 #include "records.h"
-
-#include <QByteArray>
-#include <QJsonArray>
-#include <QLoggingCategory>
+#include "wiretypes.h"
 
 #include <cstddef>
 #include <cstdint>
 
+using fuzzjson::decodeAs;
+
 namespace {
 
-template <class T, bool encodable = true>
-void tryDecode(const QJsonValue &value)
+void decodeReplies(const QJsonValue &value)
 {
-    for (auto keys : {json::KeyStrategy::SnakeCase, json::KeyStrategy::Verbatim}) {
-        try {
-            const T decoded = json::decode<T>(value, keys);
-            if constexpr (encodable)
-                (void)json::encode(decoded);
-        } catch (const json::DecodingError &) {
-        } catch (const json::EncodingError &) {
-        }
-    }
+    // matters and the board
+    decodeAs<Matter>(value);
+    decodeAs<MattersListResponseOf<Matter>>(value);
+    decodeAs<MatterCreateResponseOf<Matter>>(value);
+    decodeAs<BoardResponse>(value);
+    decodeAs<ChatSession>(value);
+    // vault
+    decodeAs<VaultDocument>(value);
+    decodeAs<QList<VaultDocument>>(value);
+    decodeAs<VaultListResponseOf<VaultDocument>>(value);
+    decodeAs<StageResponse>(value);
+    // billing and referrals
+    decodeAs<UsageResponse>(value);
+    decodeAs<QList<InvoiceRow>>(value);
+    decodeAs<BillingDetailsResponse>(value);
+    decodeAs<ReferrerSummary>(value);
+    decodeAs<RedeemResp>(value);
+    // the assistant
+    decodeAs<QList<SkillCategory>>(value);
+    decodeAs<UserIssueResult>(value);
+    decodeAs<ClarifyingQuestion>(value);
+    // announcements
+    decodeAs<Announcement>(value);
+    decodeAs<AnnouncementsResponseOf<Announcement>>(value);
+    // sign-in and the profile
+    decodeAs<LoginResponse>(value);
+    decodeAs<RefreshResponse>(value);
+    decodeAs<ProfileUpdateResponse>(value);
+    decodeAs<ProfilePictureResponse>(value);
+    decodeAs<PasskeyCredentialList>(value);
+    decodeAs<PasskeyRegisterChallenge>(value);
+    decodeAs<PasskeyRegisterVerifyResponse>(value);
+    decodeAs<PasskeyAuthChallenge>(value);
+    // research and voice
+    decodeAs<ResearchAck>(value);
+    decodeAs<TranscribeResponse>(value);
+    decodeAs<AnyDecodable, false>(value);
+    (void)anyToInt(value);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    QJsonValue value;
-    try {
-        value = json::parse(bytes);
-    } catch (const json::DecodingError &) {
+    const std::optional<QJsonValue> value = fuzzjson::parse(bytes);
+    if (!value) {
         // Not JSON: still a text the string helpers must survive.
         const QString text = QString::fromUtf8(bytes);
         (void)parseDecimalInt64(text);
         (void)leadingGraphemes(text, 80);
         return 0;
     }
-    tryDecode<ChatSession>(value);
-    tryDecode<VaultDocument>(value);
-    tryDecode<QList<VaultDocument>>(value);
-    tryDecode<AnyDecodable, false>(value);
-    tryDecode<ClarifyingQuestion>(value);
-    tryDecode<Matter>(value);
-    tryDecode<Announcement>(value);
-    tryDecode<ReferrerSummary>(value);
-    tryDecode<QList<SkillCategory>>(value);
-    tryDecode<StageResponse>(value);
-    (void)anyToInt(value);
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        for (auto it = object.begin(); it != object.end(); ++it)
-            (void)anyToInt(it.value());
-    }
+    fuzzjson::forEachLevel(*value, decodeReplies);
     return 0;
 }

@@ -1,20 +1,19 @@
 // Arbitrary bytes as the body of the event stream: split into chunks at
 // positions taken from the input, read line by line, each data line through the
-// envelope parser and the event transformer.
+// envelope parser and then through a transformer's handle(), which hands every
+// transformed event to its subscribers in turn; a subscriber added meanwhile
+// must wait for the next event.
+// Seeds: the stand-in's research scripts as stream bodies.
 #include "eventtransformer.h"
+#include "fuzzjson.h"
 #include "sseparser.h"
 
 #include <QByteArray>
-#include <QLoggingCategory>
 
 #include <cstddef>
 #include <cstdint>
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    return 0;
-}
+#include <cstdlib>
+#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -24,14 +23,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qsizetype chunk = 1 + data[0] % 16;
     const QByteArray body(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
+    // A handler added while an event is delivered first sees the next event.
+    EventTransformer transformer;
+    int delivered = 0;
+    std::optional<int> addedAt;
+    transformer.subscribe([&](const TransformedEvent &) {
+        ++delivered;
+        if (addedAt)
+            return;
+        addedAt = delivered;
+        transformer.subscribe([&](const TransformedEvent &) {
+            if (delivered == *addedAt)
+                std::abort();
+        });
+    });
+
     SSELineReader reader;
-    const auto sink = [](const SSEDataLine &line) {
+    const auto sink = [&transformer](const SSEDataLine &line) {
         SSEEnvelope envelope = parseEnvelope(line);
         if (const auto *event = std::get_if<SSEEvent>(&envelope))
-            (void)EventTransformer::transform(*event);
+            transformer.handle(*event);
     };
     for (qsizetype at = 0; at < body.size(); at += chunk)
         reader.feed(QByteArrayView(body).sliced(at, std::min(chunk, body.size() - at)), sink);
-    reader.finish(sink);
+    reader.finish();
     return 0;
 }

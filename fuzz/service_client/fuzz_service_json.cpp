@@ -1,30 +1,16 @@
-// Feeds arbitrary bytes to every reader of the service's replies: the JSON parser
-// and codec (with both key strategies, into nested and list replies), the server
-// date rules, the error-body reader and the log preview. None of them may crash,
-// hang or read out of bounds; errors are expected.
+// Feeds arbitrary bytes to the service client's own readers: the JSON parser and
+// codec (both key strategies, the profile patch's null, a map of values), the
+// server date rules, the error-body reader and the log preview. None of them may
+// crash, hang or read out of bounds; errors are expected. The reply types are
+// fuzz_records' part.
 #include "apiclient.h"
+#include "fuzzjson.h"
 #include "wiretypes.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-template <class T>
-void decodeAs(const QJsonValue &value)
-{
-    for (const json::KeyStrategy keys : {json::KeyStrategy::SnakeCase, json::KeyStrategy::Verbatim}) {
-        try {
-            const T decoded = json::decode<T>(value, keys);
-            // What decodes must encode again.
-            (void)json::toBytes(json::encode(decoded, keys));
-        } catch (const json::DecodingError &) {
-        } catch (const json::EncodingError &) {
-        }
-    }
-}
-
-}  // namespace
+using fuzzjson::decodeAs;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -39,18 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)APIClient::parseErrorBody(bytes);
     (void)APIClient::bodyPreview(QStringLiteral("/api/matters"), bytes);
 
-    QJsonValue value;
-    try {
-        value = json::parse(bytes);
-    } catch (const json::DecodingError &) {
+    const std::optional<QJsonValue> parsed = fuzzjson::parse(bytes);
+    if (!parsed)
         return 0;
-    }
-    decodeAs<LoginResponse>(value);
-    decodeAs<BoardResponse>(value);
-    decodeAs<UsageResponse>(value);
-    decodeAs<QList<InvoiceRow>>(value);
-    decodeAs<PasskeyCredentialList>(value);
-    decodeAs<PasskeyRegisterChallenge>(value);
+    const QJsonValue &value = *parsed;
     decodeAs<ProfileUpdatePatch>(value);
     decodeAs<QMap<QString, QJsonValue>>(value);
     return 0;

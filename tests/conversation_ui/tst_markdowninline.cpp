@@ -1,4 +1,5 @@
 #include "markdowninline.h"
+#include "markdownrichtext.h"
 #include "markdowntestutil.h"
 
 #include <QGuiApplication>
