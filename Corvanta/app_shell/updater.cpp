@@ -48,6 +48,17 @@ std::optional<QVersionNumber> parseVersion(const QString &text)
     return QVersionNumber::fromString(text).normalized();
 }
 
+bool isNewer(const QVersionNumber &latest, const QString &running)
+{
+    static const QRegularExpression numbered(QStringLiteral("^([0-9]{1,9}(?:\\.[0-9]{1,9}){0,3})([-~+].*)?$"));
+    const QRegularExpressionMatch match = numbered.match(running);
+    if (!match.hasMatch())
+        return false;
+    const int order = QVersionNumber::compare(latest, QVersionNumber::fromString(match.captured(1)).normalized());
+    const bool preRelease = match.capturedLength(2) > 0 && running.at(match.capturedStart(2)) != u'+';
+    return order > 0 || (order == 0 && preRelease);
+}
+
 bool isAllowedFeedURL(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
@@ -142,6 +153,9 @@ QString SoftwareUpdater::detail() const
         case State::Checking:
             return {};
         case State::UpToDate:
+            if (!UpdateFeedRules::parseVersion(m_currentVersion))
+                return tr("The newest release is Corvanta %1; this build is %2.")
+                    .arg(m_latestVersion, m_currentVersion);
             return tr("Corvanta %1 is the newest version.").arg(m_currentVersion);
         case State::UpdateAvailable:
             return tr("You have version %1. Get the new version from its download page or through your package "
@@ -151,6 +165,15 @@ QString SoftwareUpdater::detail() const
             return m_error;
     }
     return {};
+}
+
+QString SoftwareUpdater::downloadSource() const
+{
+    if (m_state != State::UpdateAvailable)
+        return {};
+    // The host as DNS has it (xn-- for international names), so that letters
+    // that look alike cannot pass for another site.
+    return tr("Download from %1").arg(m_downloadUrl.host(QUrl::FullyEncoded));
 }
 
 void SoftwareUpdater::checkForUpdates()
@@ -214,13 +237,11 @@ QCoro::Task<void> SoftwareUpdater::runCheck()
         co_return;
     }
 
-    const QVersionNumber latest = *UpdateFeedRules::parseVersion(feed->version);
-    const std::optional<QVersionNumber> running = UpdateFeedRules::parseVersion(m_currentVersion);
-    if (running && QVersionNumber::compare(latest, *running) <= 0) {
+    m_latestVersion = feed->version;
+    if (!UpdateFeedRules::isNewer(*UpdateFeedRules::parseVersion(feed->version), m_currentVersion)) {
         finish(State::UpToDate);
         co_return;
     }
-    m_latestVersion = feed->version;
     m_releaseNotes = feed->releaseNotes.value_or(QString());
     m_downloadUrl = QUrl(feed->downloadUrl, QUrl::StrictMode);
     finish(State::UpdateAvailable);

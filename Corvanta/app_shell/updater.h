@@ -12,7 +12,9 @@
 //      "download_url": "https://corvanta.app/download/linux"}
 //
 // `version` is dotted numbers compared numerically (0.10.0 is newer than 0.9.0);
-// `download_url` must be https; `release_notes` may be absent.
+// `download_url` must be https, and the window names its host next to the
+// Download button, since the feed decides where that button leads;
+// `release_notes` may be absent.
 //
 //   SoftwareUpdater   runs a check the user asked for and holds its outcome, which
 //                     UpdateWindow.qml shows; `canCheckForUpdates` is false while a
@@ -61,6 +63,11 @@ inline constexpr int kTimeoutMs = 20'000;
 // A dotted number version ("0.10.0", "1.2"); nullopt for anything else
 // ("1.2-beta", "v1", "", "1..2").
 std::optional<QVersionNumber> parseVersion(const QString &text);
+// Whether `latest` is newer than the running build's version text. A release
+// ("0.9.0", also with build data: "0.9.0+git5") is older than every higher
+// version, a pre-release ("0.9.0-beta", "0.9.0~rc1") than its own release too.
+// Any other text ("dev", "0.9.0rc1") cannot be compared: nothing is newer.
+bool isNewer(const QVersionNumber &latest, const QString &running);
 // https with a host, or http to a loopback address.
 bool isAllowedFeedURL(const QUrl &url);
 // https with a host and no user name or password.
@@ -85,6 +92,8 @@ class SoftwareUpdater : public QObject {
     Q_PROPERTY(QString latestVersion READ latestVersion NOTIFY outcomeChanged)
     Q_PROPERTY(QString releaseNotes READ releaseNotes NOTIFY outcomeChanged)
     Q_PROPERTY(QUrl downloadUrl READ downloadUrl NOTIFY outcomeChanged)
+    // "Download from corvanta.app" while an update is available, else "".
+    Q_PROPERTY(QString downloadSource READ downloadSource NOTIFY outcomeChanged)
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
 
 public:
@@ -101,6 +110,7 @@ public:
     QString latestVersion() const { return m_latestVersion; }
     QString releaseNotes() const { return m_releaseNotes; }
     QUrl downloadUrl() const { return m_downloadUrl; }
+    QString downloadSource() const;
     QString currentVersion() const { return m_currentVersion; }
     std::optional<QUrl> feedURL() const { return m_feedURL; }
 

@@ -157,7 +157,9 @@ void OviaStore::setReportMode(bool on)
         m_reportMode = on;
         Q_EMIT reportModeChanged();
     }
-    if (!on) {
+    if (on) {
+        setReportSent(false);
+    } else {
         setReportSubmitting(false);
         setReportLastError(std::nullopt);
     }
@@ -185,6 +187,14 @@ void OviaStore::setReturnedDraft(const QString &text)
         return;
     m_returnedDraft = text;
     Q_EMIT returnedDraftChanged();
+}
+
+void OviaStore::setReportSent(bool sent)
+{
+    if (sent == m_reportSent)
+        return;
+    m_reportSent = sent;
+    Q_EMIT reportSentChanged();
 }
 
 QCoro::Task<> OviaStore::loadCatalog()
@@ -265,6 +275,7 @@ QCoro::Task<> OviaStore::submitReport(UserIssueAPI::SubmitInput input)
         co_return;
     if (!failure) {
         setReportMode(false);
+        setReportSent(true);
         co_return;
     }
     setReportLastError(failure);
@@ -292,6 +303,7 @@ void OviaStore::reset()
     setCatalogError(std::nullopt);
     setPendingPrompt(std::nullopt);
     setReportMode(false);
+    setReportSent(false);
     setReturnedDraft(QString());
 }
 

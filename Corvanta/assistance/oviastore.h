@@ -77,6 +77,9 @@ class OviaStore : public QObject {
                    reportLastErrorChanged)
     // The text of a report that failed, for the chat's composer to take back.
     Q_PROPERTY(QString returnedDraft READ returnedDraft WRITE setReturnedDraft NOTIFY returnedDraftChanged)
+    // True once a report has been filed, while the chat screen says so; the
+    // screen writes false when its note goes, report mode turns it off too.
+    Q_PROPERTY(bool reportSent READ reportSent WRITE setReportSent NOTIFY reportSentChanged)
 
 public:
     static inline const QString kStarterPrompt =
@@ -102,13 +105,16 @@ public:
     const std::optional<QString> &pendingPrompt() const { return m_pendingPrompt; }
     void setPendingPrompt(std::optional<QString> prompt);
     bool reportMode() const { return m_reportMode; }
-    // Switching off also clears the report's progress flag and error.
+    // Switching off also clears the report's progress flag and error; switching
+    // on clears the note of the last report sent.
     void setReportMode(bool on);
     bool reportSubmitting() const { return m_reportSubmitting; }
     const std::optional<QString> &reportLastError() const { return m_reportLastError; }
     void setReportLastError(std::optional<QString> text);
     const QString &returnedDraft() const { return m_returnedDraft; }
     void setReturnedDraft(const QString &text);
+    bool reportSent() const { return m_reportSent; }
+    void setReportSent(bool sent);
     QUuid subscription() const { return m_subscription; }
 
     // Loads the catalogue unless one is loaded or loading; never throws.
@@ -144,6 +150,7 @@ Q_SIGNALS:
     void reportSubmittingChanged();
     void reportLastErrorChanged();
     void returnedDraftChanged();
+    void reportSentChanged();
 
 private:
     void onTransformedEvent(const TransformedEvent &event);
@@ -171,6 +178,7 @@ private:
     bool m_reportSubmitting = false;
     std::optional<QString> m_reportLastError;
     QString m_returnedDraft;
+    bool m_reportSent = false;
     APIClient *m_api;
     QUuid m_subscription;
 };

@@ -225,12 +225,35 @@ QCoro::Task<bool> SessionListStore::deleteSession(QString sessionID)
 void SessionListStore::setMatter(const QString &sessionID, const std::optional<QString> &matterID)
 {
     const QList<ChatSession> &list = m_sessions.values();
+    const auto found =
+        std::find_if(list.cbegin(), list.cend(), [&](const ChatSession &s) { return s.id == sessionID; });
+    if (found == list.cend())
+        return;
+    const qsizetype at = found - list.cbegin();
+    const bool refiled = found->matterId != matterID;
+    m_sessions.edit(at, [&](ChatSession &s) { s.matterId = matterID; });
+    if (!refiled)
+        return;
+
+    // Its place in the group: before the first conversation there that is not
+    // newer (one without a message counts as the oldest), else after the
+    // group's last one. A group with no other conversation leaves it in place.
+    const auto newer = [](const std::optional<QDateTime> &a, const std::optional<QDateTime> &b) {
+        return a && (!b || *a > *b);
+    };
+    const ChatSession &moved = list[at];
+    qsizetype to = -1;
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].id == sessionID) {
-            m_sessions.edit(i, [&](ChatSession &s) { s.matterId = matterID; });
-            return;
+        if (i == at || list[i].matterId != matterID)
+            continue;
+        if (!newer(list[i].lastMessageAt, moved.lastMessageAt)) {
+            to = i < at ? i : i - 1;
+            break;
         }
+        to = i < at ? i + 1 : i;
     }
+    if (to >= 0)
+        m_sessions.move(at, to);
 }
 
 QList<ChatSession> SessionListStore::unfiledSessions() const

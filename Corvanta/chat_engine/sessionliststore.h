@@ -44,7 +44,9 @@ public:
     QCoro::Task<> refresh();
     // Deletes a conversation; true when it is gone.
     QCoro::Task<bool> deleteSession(QString sessionID);
-    // Files a conversation under a matter (none: unfiled), locally.
+    // Files a conversation under a matter (none: unfiled), locally. It moves to
+    // its place among that group's conversations by its last message, newest
+    // first, as the board lists them.
     void setMatter(const QString &sessionID, const std::optional<QString> &matterID);
     // The conversations filed under no matter, in list order.
     QList<ChatSession> unfiledSessions() const;

@@ -103,6 +103,19 @@ public:
         changed();
     }
 
+    // Moves row `from` so that it ends up at row `to`.
+    void move(qsizetype from, qsizetype to)
+    {
+        if (from == to || from < 0 || to < 0 || from >= m_values.size() || to >= m_values.size())
+            return;
+        aboutToChange();
+        // Qt counts the destination before the row leaves its place.
+        beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to));
+        m_values.move(from, to);
+        endMoveRows();
+        changed();
+    }
+
     // Removes every row for which `pred` holds, one removal per row.
     template <class Pred>
     void removeIf(Pred &&pred)

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QJSEngine>
+#include <QTextCursor>
+#include <QTextDocument>
 
 namespace composer {
 
@@ -45,11 +47,27 @@ std::optional<QString> restoredDraft(const QString &draft, const QString &return
     return returned;
 }
 
+QString draftWithReport(const QString &draft, const QString &report)
+{
+    if (isBlank(draft))
+        return report;
+    return draft + QStringLiteral("\n\n") + report;
+}
+
 std::optional<QString> adoptedPrompt(const std::optional<QString> &prompt)
 {
     if (!prompt || prompt->isEmpty())
         return std::nullopt;
     return prompt;
+}
+
+void replaceText(QTextDocument *document, const QString &text)
+{
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
 }
 
 }  // namespace composer
@@ -269,6 +287,12 @@ QVariant Composer::adoptedPrompt(const QVariant &prompt) const
 {
     const auto text = composer::adoptedPrompt(detail::optionalText(prompt));
     return text ? QVariant(*text) : QVariant::fromValue(nullptr);
+}
+
+void Composer::replaceText(QQuickTextDocument *document, const QString &text) const
+{
+    if (document && document->textDocument())
+        composer::replaceText(document->textDocument(), text);
 }
 
 bool Composer::selectVerifier(bool accuracy, QObject *chatStore) const

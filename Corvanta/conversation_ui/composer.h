@@ -3,18 +3,22 @@
 // The composer's decisions: when a draft can be sent, its placeholder and help
 // texts, the Speed/Accuracy setting, the looks of a staged document's chip and
 // what the text editor does with Return and Tab. Pure functions, except for the
-// stored setting; `Composer` is the QML singleton that hands them to the views.
+// stored setting and the undoable text replacement; `Composer` is the QML
+// singleton that hands them to the views.
 
 #include "chatmessage.h"
 
 #include <QColor>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickTextDocument>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
 #include <optional>
+
+class QTextDocument;
 
 namespace composer {
 
@@ -31,9 +35,16 @@ bool isBlank(const QString &text);
 // A send that failed hands its text back: it becomes the draft when the draft is
 // empty; a draft the user has started since is left alone.
 std::optional<QString> restoredDraft(const QString &draft, const QString &returned);
+// A report that failed hands its text back beside the draft: the report alone
+// when the draft is blank, else after the draft and a blank line, so neither is
+// lost.
+QString draftWithReport(const QString &draft, const QString &report);
 // A prompt handed over by the side assistant replaces the draft when it is
 // present and not empty.
 std::optional<QString> adoptedPrompt(const std::optional<QString> &prompt);
+// Replaces a text field's whole text as one edit of its own, so that the
+// field's Undo brings back what it held.
+void replaceText(QTextDocument *document, const QString &text);
 
 inline const QString kIntakeCaption =
     QStringLiteral("Type freely \u2014 Corvanta will tell you once she's read your documents.");
@@ -123,7 +134,13 @@ public:
     Q_INVOKABLE QString attachHelp(bool working) const { return composer::attachHelp(working); }
     // A string, or null when the draft stays.
     Q_INVOKABLE QVariant restoredDraft(const QString &draft, const QString &returned) const;
+    Q_INVOKABLE QString draftWithReport(const QString &draft, const QString &report) const
+    {
+        return composer::draftWithReport(draft, report);
+    }
     Q_INVOKABLE QVariant adoptedPrompt(const QVariant &prompt) const;
+    // A TextEdit's `textDocument`.
+    Q_INVOKABLE void replaceText(QQuickTextDocument *document, const QString &text) const;
 
     Q_INVOKABLE bool storedVerifier() const { return verifier::stored(); }
     Q_INVOKABLE bool selectVerifier(bool accuracy, QObject *chatStore) const;

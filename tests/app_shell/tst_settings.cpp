@@ -119,6 +119,16 @@ private:
                       [body, status, delayMs](const Request &) { return Reply::json(body, status).after(delayMs); });
     }
 
+    // The update window of `updater`, made (not shown yet) in a new harness.
+    QQuickWindow *loadUpdateWindow(SoftwareUpdater &updater)
+    {
+        harness = std::make_unique<QmlHarness>();
+        installShellModules(harness->engine());
+        if (!harness->loadSource(kUpdateWindowHost, {{QStringLiteral("updater"), QVariant::fromValue(&updater)}}))
+            return nullptr;
+        return harness->root()->findChild<QQuickWindow *>(QStringLiteral("updateWindow"));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -495,6 +505,83 @@ private Q_SLOTS:
         QCOMPARE(UpdateFeedRules::parseVersion(text).has_value(), valid);
     }
 
+    // A running build that is not a plain release never makes an older feed
+    // version look newer; a pre-release is older than its own release.
+    void runningVersions_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("release, higher feed") << "0.9.0"
+                                              << "0.10.0" << true;
+        QTest::newRow("release, same feed") << "0.9.0"
+                                            << "0.9.0" << false;
+        QTest::newRow("build data, same feed") << "0.9.0+git5"
+                                               << "0.9.0" << false;
+        QTest::newRow("build data, higher feed") << "0.9.0+git5"
+                                                 << "0.9.1" << true;
+        QTest::newRow("pre-release, older feed") << "0.2.0-beta"
+                                                 << "0.1.9" << false;
+        QTest::newRow("pre-release, its release") << "0.2.0-beta"
+                                                  << "0.2.0" << true;
+        QTest::newRow("Debian pre-release, older feed") << "0.2.0~rc1"
+                                                        << "0.1.0" << false;
+        QTest::newRow("Debian pre-release, its release") << "0.2.0~rc1"
+                                                         << "0.2" << true;
+        QTest::newRow("dev") << "dev"
+                             << "0.0.1" << false;
+        QTest::newRow("suffix without a dash") << "0.2.0rc1"
+                                               << "0.1.0" << false;
+        QTest::newRow("five parts") << "1.2.3.4.5"
+                                    << "1.2.3.4" << false;
+        QTest::newRow("empty") << ""
+                               << "1.0" << false;
+    }
+    void runningVersions()
+    {
+        QFETCH(QString, running);
+        QFETCH(QString, latest);
+        QFETCH(bool, newer);
+        QCOMPARE(UpdateFeedRules::isNewer(*UpdateFeedRules::parseVersion(latest), running), newer);
+    }
+
+    // The same, through a whole check against the feed.
+    void preReleaseBuildChecks_data()
+    {
+        QTest::addColumn<QString>("running");
+        QTest::addColumn<QString>("latest");
+        QTest::addColumn<SoftwareUpdater::State>("state");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("beta, older feed")
+            << "0.2.0-beta"
+            << "0.1.0" << SoftwareUpdater::State::UpToDate
+            << QStringLiteral("The newest release is Corvanta 0.1.0; this build is 0.2.0-beta.");
+        QTest::newRow("dev") << "dev"
+                             << "0.1.0" << SoftwareUpdater::State::UpToDate
+                             << QStringLiteral("The newest release is Corvanta 0.1.0; this build is dev.");
+        QTest::newRow("beta, its release")
+            << "0.2.0-beta"
+            << "0.2.0" << SoftwareUpdater::State::UpdateAvailable
+            << QStringLiteral(
+                   "You have version 0.2.0-beta. Get the new version from its download page or through your "
+                   "package manager.");
+    }
+    void preReleaseBuildChecks()
+    {
+        QFETCH(QString, running);
+        QFETCH(QString, latest);
+        QFETCH(SoftwareUpdater::State, state);
+        QFETCH(QString, detail);
+        serveFeed(QJsonDocument(QJsonObject{{"version", latest}, {"download_url", "https://corvanta.app/download"}})
+                      .toJson());
+        SoftwareUpdater updater(running);
+        QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
+        updater.checkForUpdates();
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(updater.state(), state);
+        QCOMPARE(updater.detail(), detail);
+    }
+
     // A check against the feed: newer, same and older versions, a malformed feed,
     // a missing one and a server that fails.
     void check_data()
@@ -723,6 +810,58 @@ private Q_SLOTS:
         QCOMPARE(server->requestsTo(QStringLiteral("/desktop/update.json")).size(), 1);
     }
 
+    // The window names the site that Download opens, whatever the feed says:
+    // the whole host, and international names as DNS spells them, so that a
+    // look-alike cannot pass for corvanta.app. Long release notes wrap.
+    void updateWindowNamesTheDownloadSite_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("ours") << QStringLiteral("https://corvanta.app/download/linux")
+                              << QStringLiteral("Download from corvanta.app");
+        QTest::newRow("suffix") << QStringLiteral("https://corvanta.app.downloads-mirror.example.net/get?v=1")
+                                << QStringLiteral("Download from corvanta.app.downloads-mirror.example.net");
+        QTest::newRow("look-alike") << QString::fromUtf8("https://c\u043Ervanta.app/download")
+                                    << QStringLiteral("Download from xn--crvanta-9ig.app");
+    }
+    void updateWindowNamesTheDownloadSite()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, source);
+        const QString notes = QStringLiteral(
+            "Matters in the sidebar now keep their most recent conversations first, read-aloud tells you when "
+            "no audio device is there, and https://corvanta.app/releases/0.10.0/notes-for-this-version-in-full "
+            "has the rest.");
+        serveFeed(QJsonDocument(QJsonObject{{"version", "0.10.0"}, {"release_notes", notes}, {"download_url", url}})
+                      .toJson());
+        SoftwareUpdater updater(QStringLiteral("0.9.0"));
+        QQuickWindow *window = loadUpdateWindow(updater);
+        QVERIFY2(window, qPrintable(harness->errors()));
+        QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
+        updater.checkForUpdates();
+        QVERIFY(finished.wait(5000));
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::qWait(80);
+        QCOMPARE(updater.state(), SoftwareUpdater::State::UpdateAvailable);
+
+        const auto *label = window->findChild<QQuickItem *>(QStringLiteral("updateWindow.source"));
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(label->property("text").toString(), source);
+        QVERIFY(label->property("lineCount").toInt() >= 1);
+
+        const auto *notesView = window->findChild<QQuickItem *>(QStringLiteral("updateWindow.notesView"));
+        const auto *notesText = window->findChild<QQuickItem *>(QStringLiteral("updateWindow.notes"));
+        QVERIFY(notesView && notesText);
+        QVERIFY2(notesText->width() <= notesView->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(notesText->width()).arg(notesView->width())));
+        QVERIFY(notesText->property("lineCount").toInt() > 1);
+        QCOMPARE(notesView->property("contentWidth").toReal(), notesView->property("availableWidth").toReal());
+        const QImage image = window->grabWindow();
+        QVERIFY(image.save(QDir(testenv::outputDir())
+                               .filePath(QStringLiteral("update-download-site-%1.png").arg(QTest::currentDataTag()))));
+        harness.reset();  // before the updater it shows
+    }
+
     // The update window's three outcomes.
     void updateWindowOutcomes_data()
     {
@@ -746,12 +885,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         serveFeed(body, status);
         SoftwareUpdater updater(QStringLiteral("0.9.0"));
-        harness = std::make_unique<QmlHarness>();
-        installShellModules(harness->engine());
-        QVERIFY2(harness->loadSource(kUpdateWindowHost, {{QStringLiteral("updater"), QVariant::fromValue(&updater)}}),
-                 qPrintable(harness->errors()));
-        auto *window = harness->root()->findChild<QQuickWindow *>(QStringLiteral("updateWindow"));
-        QVERIFY(window);
+        QQuickWindow *window = loadUpdateWindow(updater);
+        QVERIFY2(window, qPrintable(harness->errors()));
         QVERIFY(!window->isVisible());
         QSignalSpy finished(&updater, &SoftwareUpdater::checkFinished);
         updater.checkForUpdates();

@@ -10,6 +10,7 @@
 #include "standinserver.h"
 #include "testenv.h"
 
+#include <QCoroTask>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -119,6 +120,16 @@ class AssistanceViewsTest : public QObject {
                                    QSize(1120, 760)))
             return false;
         return QTest::qWaitFor([&] { return m_ovia->hasCatalog(); }, 10000) && m_harness->settle(100);
+    }
+
+    // Report mode on, and `text` typed into the composer and sent with Return.
+    void reportFromTheComposer(const QString &text)
+    {
+        m_ovia->setReportMode(true);
+        m_harness->settle();
+        m_harness->click(item("chat.input"));
+        m_harness->type(text);
+        m_harness->key(Qt::Key_Return);
     }
 
     void screenshots(const QString &name)
@@ -267,11 +278,7 @@ private Q_SLOTS:
     {
         m_server->route("POST", kIssues, [](const Request &) { return Reply::json(QJsonDocument(QJsonObject{{"detail", "slow down"}}), 429); });
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
-        m_ovia->setReportMode(true);
-        m_harness->settle();
-        m_harness->click(item("chat.input"));
-        m_harness->type(QStringLiteral("Upload keeps failing"));
-        m_harness->key(Qt::Key_Return);
+        reportFromTheComposer(QStringLiteral("Upload keeps failing"));
         QTRY_VERIFY(m_ovia->reportLastError().has_value());
         m_harness->settle(100);
         QCOMPARE(draft(), QStringLiteral("Upload keeps failing"));
@@ -289,6 +296,110 @@ private Q_SLOTS:
         m_harness->settle(100);
         QVERIFY(!m_ovia->reportMode());
         QCOMPARE(draft(), QStringLiteral("Upload keeps failing"));
+    }
+
+    // A refused report never overwrites or drops text: it comes back after what
+    // the user typed meanwhile, and one refused while no chat screen shows
+    // waits for the next one.
+    void failedReportJoinsTheNewDraft()
+    {
+        m_server->route("POST", kIssues, [](const Request &) {
+            return Reply::json(QJsonDocument(QJsonObject{{"detail", "Reports are paused"}}), 503).after(300);
+        });
+        QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        reportFromTheComposer(QStringLiteral("Upload keeps failing"));
+        QCOMPARE(draft(), QString());
+        m_harness->type(QStringLiteral("Also, the preview is blank"));
+        QTRY_VERIFY(m_ovia->reportLastError().has_value());
+        m_harness->settle(100);
+        QCOMPARE(draft(), QStringLiteral("Also, the preview is blank\n\nUpload keeps failing"));
+        QCOMPARE(item("chat.input")->property("text").toString(), draft());
+        QVERIFY(m_ovia->returnedDraft().isEmpty());
+
+        m_harness = std::make_unique<QmlHarness>();
+        installConversationUi(m_harness->engine());
+        UserIssueAPI::SubmitInput input;
+        input.description = QStringLiteral("Second try");
+        QCoro::waitFor(m_ovia->submitReport(input));
+        QVERIFY(m_ovia->reportLastError().has_value());
+        m_ovia->setReportLastError(std::nullopt);
+        QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        QCOMPARE(draft(), QStringLiteral("Second try"));
+        QVERIFY(m_ovia->returnedDraft().isEmpty());
+    }
+
+    // A skill or a tip replaces what the user was typing, and Undo in the
+    // composer brings the draft back (Redo the prompt again).
+    void promptReplacesTheDraftUndoably_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("skill") << QStringLiteral("skill.1") << QStringLiteral("Find me Indian judgments on ");
+        QTest::newRow("tip") << QStringLiteral("tip.insert.t2")
+                             << QStringLiteral("Draft a demand notice under Section 138 of the NI Act");
+        QTest::newRow("starter") << QStringLiteral("tip.starterPrompt") << OviaStore::kStarterPrompt;
+    }
+    void promptReplacesTheDraftUndoably()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, prompt);
+        QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        if (chosen.startsWith(u"tip.insert")) {
+            m_ovia->setTips({OviaTip{QStringLiteral("t2"), QStringLiteral("prompt_suggestion"),
+                                     QStringLiteral("Want a draft of the statutory notice?"),
+                                     QStringLiteral("Draft a demand notice under Section 138 of the NI Act"),
+                                     QDateTime::currentDateTimeUtc()}});
+            m_harness->settle(100);
+        }
+        m_harness->click(item("chat.input"));
+        m_harness->type(QStringLiteral("Bail conditions for an economic offence"));
+        m_harness->click(item(chosen));
+        m_harness->settle();
+        QCOMPARE(draft(), prompt);
+        QVERIFY(item("chat.input.text")->hasActiveFocus());
+
+        m_harness->key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(draft(), QStringLiteral("Bail conditions for an economic offence"));
+        QCOMPARE(item("chat.input")->property("text").toString(), draft());
+        m_harness->key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(draft(), prompt);
+    }
+
+    // A filed report says so where the banner was, until it is dismissed (or
+    // goes by itself); choosing the report skill again clears it.
+    void filedReportIsConfirmed()
+    {
+        QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        m_harness->click(item("skill.43"));
+        m_harness->settle(100);
+        m_harness->click(item("chat.input"));
+        m_harness->type(QStringLiteral("The answer cites a repealed section."));
+        m_harness->key(Qt::Key_Return);
+        QTRY_VERIFY(!m_ovia->reportMode());
+        QVERIFY(m_ovia->reportSent());
+        m_harness->settle(100);
+        QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("reportMode.banner")));
+        QQuickItem *notice = item("reportMode.sent");
+        QVERIFY(notice && notice->isVisible());
+        QCOMPARE(item("reportMode.sent.text")->property("text").toString(),
+                 QStringLiteral("Report sent. Thank you — a teammate will look at it."));
+        screenshots(QStringLiteral("chat-report-sent"));
+
+        m_harness->click(item("reportMode.sent.dismiss"));
+        m_harness->settle(100);
+        QVERIFY(!m_ovia->reportSent());
+        QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("reportMode.sent")));
+
+        // It also goes by itself.
+        m_ovia->setReportSent(true);
+        m_harness->settle(100);
+        QVERIFY(item("reportMode.sent"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_ovia->reportSent(), 10000);
+
+        m_ovia->setReportSent(true);
+        m_harness->click(item("skill.43"));
+        QVERIFY(m_ovia->reportMode());
+        QVERIFY(!m_ovia->reportSent());
     }
 };
 

@@ -248,10 +248,11 @@ private Q_SLOTS:
         QCOMPARE(context["active"].toObject(),
                  (QJsonObject{{"session_id", "s-1"}, {"matter_id", "m-2"}, {"last_doc_id", 0}}));
 
-        // Success leaves report mode with its flags cleared.
+        // Success leaves report mode with its flags cleared, and says it was sent.
         QVERIFY(!m_store->reportMode());
         QVERIFY(!m_store->reportSubmitting());
         QVERIFY(!m_store->reportLastError());
+        QVERIFY(m_store->reportSent());
     }
 
     void reportWithOnlyADescription()
@@ -306,6 +307,7 @@ private Q_SLOTS:
         QVERIFY2(m_store->reportLastError()->startsWith(text), qPrintable(*m_store->reportLastError()));
         QVERIFY(!m_store->reportLastError()->isEmpty());
         QCOMPARE(m_store->returnedDraft(), input.description);
+        QVERIFY(!m_store->reportSent());
 
         // Switching report mode on again keeps the text; off clears it.
         m_store->setReportMode(true);
@@ -324,6 +326,7 @@ private Q_SLOTS:
         m_store->setPendingPrompt(QStringLiteral("Find me Indian judgments on "));
         m_store->setReportMode(true);
         m_store->setReturnedDraft(QStringLiteral("half a report"));
+        m_store->setReportSent(true);
 
         m_api->advanceSignInEpoch();
         m_store->reset();
@@ -333,6 +336,7 @@ private Q_SLOTS:
         QVERIFY(!m_store->pendingPrompt());
         QVERIFY(!m_store->reportMode());
         QVERIFY(m_store->returnedDraft().isEmpty());
+        QVERIFY(!m_store->reportSent());
     }
 
     // Replies held back until after the sign-out never reach the next user,

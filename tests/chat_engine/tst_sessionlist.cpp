@@ -1,5 +1,5 @@
 // The conversation list: the board request and its order, deletion with its
-// rollback, filing under matters.
+// rollback, filing under matters and the place a refiled conversation takes.
 #include "apiclient.h"
 #include "sessionliststore.h"
 #include "standinserver.h"
@@ -248,6 +248,37 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 1);
         store->setMatter("b", QString("m2"));
         QCOMPARE(ids(store->unfiledSessions()), QStringList{"a"});
+    }
+
+    // A conversation filed elsewhere takes its place among its new group's
+    // conversations by its last message (none counts as the oldest), with one
+    // row move and no reset.
+    void refiledConversationTakesItsPlace()
+    {
+        const auto daysAgo = [](int days) {
+            return std::optional(QDateTime(QDate(2026, 12, 1).addDays(-days), QTime(9, 0), Qt::UTC));
+        };
+        QList<ChatSession> list{chat("a", QString("m1")), chat("b", QString("m1")), chat("u1"), chat("u2"), chat("u3")};
+        const int days[] = {0, 6, 2, 9, -1};
+        for (qsizetype i = 0; i < list.size(); ++i)
+            if (days[i] >= 0)
+                list[i].lastMessageAt = daysAgo(days[i]);
+        store->setSessions(list);
+        QSignalSpy moved(store->sessionModel(), &QAbstractItemModel::rowsMoved);
+        QSignalSpy reset(store->sessionModel(), &QAbstractItemModel::modelReset);
+
+        store->setMatter("b", std::nullopt);  // 6 days: between u1 and u2
+        QCOMPARE(ids(store->sessions()), QStringList({"a", "u1", "b", "u2", "u3"}));
+        QCOMPARE(moved.size(), 1);
+        store->setMatter("a", std::nullopt);  // the newest: first of the group, where it is
+        QCOMPARE(ids(store->sessions()), QStringList({"a", "u1", "b", "u2", "u3"}));
+        QCOMPARE(moved.size(), 1);
+        store->setMatter("u3", QString("m2"));  // the group's only one: stays
+        store->setMatter("u1", QString("m2"));  // newer than u3: before it
+        QCOMPARE(ids(store->sessions()), QStringList({"a", "b", "u2", "u1", "u3"}));
+        QCOMPARE(ids(store->unfiledSessions()), QStringList({"a", "b", "u2"}));
+        QCOMPARE(moved.size(), 2);
+        QCOMPARE(reset.size(), 0);
     }
 
     // A new list that differs by one conversation changes that row alone; any

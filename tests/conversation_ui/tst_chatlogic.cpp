@@ -172,10 +172,15 @@ private Q_SLOTS:
                  QString::fromUtf16(u"Type freely \u2014 Corvanta will tell you once she's read your documents."));
     }
 
-    // A failed send's text goes back only into an empty draft; a side-assistant
-    // prompt replaces the draft only when it has text.
+    // A failed send's text goes back only into an empty draft, a failed
+    // report's beside the draft; a side-assistant prompt replaces the draft
+    // only when it has text.
     void draftHandOvers()
     {
+        QCOMPARE(composer::draftWithReport("", "Upload fails"), "Upload fails");
+        QCOMPARE(composer::draftWithReport(" \n", "Upload fails"), "Upload fails");
+        QCOMPARE(composer::draftWithReport("New question", "Upload fails"), "New question\n\nUpload fails");
+
         QCOMPARE(composer::restoredDraft("", "What is the limitation period?"),
                  std::optional<QString>("What is the limitation period?"));
         QCOMPARE(composer::restoredDraft("new question", "old question"), std::nullopt);

@@ -1,8 +1,11 @@
 // The matter store against the stand-in: each operation's request, the
 // optimistic moves and their rollbacks (also when a newer change races them),
-// the reload on "session_update", the developer mode and the sign-in epoch.
+// the reload on "session_update", the developer mode and the sign-in epoch;
+// a deleted matter's conversations in the demo account.
 #include "apiclient.h"
 #include "awaittask.h"
+#include "demoservice.h"
+#include "endpoints.h"
 #include "eventtransformer.h"
 #include "matterstore.h"
 #include "sessionliststore.h"
@@ -32,6 +35,14 @@ Matter matter(const QString &id, const QString &title, const QString &status = Q
 ChatSession chat(const QString &id, const std::optional<QString> &matterId = std::nullopt)
 {
     return ChatSession{.id = id, .title = id, .matterId = matterId, .createdAt = QDateTime::currentDateTimeUtc()};
+}
+
+QStringList ids(const QList<ChatSession> &sessions)
+{
+    QStringList out;
+    for (const ChatSession &s : sessions)
+        out.append(s.id);
+    return out;
 }
 
 QStringList titles(const QList<Matter> &matters)
@@ -327,6 +338,34 @@ private Q_SLOTS:
         testing::await(store->deleteMatter(QStringLiteral("m3")));
         QCOMPARE(store->matters().size(), 1);
         QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 404: {"detail":"gone"})"));
+    }
+
+    // A deleted matter's conversations join the unfiled ones by their last
+    // message, as the service's board then lists them: the oldest one below
+    // newer unfiled ones, the newest one at the top.
+    void deletedMatterRefilesByRecency()
+    {
+        DemoService demo(server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
+        const LoginRequest body{.email = DemoService::kEmail, .password = DemoService::kPassword};
+        const LoginResponse login = QCoro::waitFor(Endpoints::login(*api, body));
+        api->authProvider = [tokens = AuthTokens{login.accessToken, login.refreshToken, login.csrfToken}] {
+            return std::optional(tokens);
+        };
+        testing::await(sessions->refresh());
+        testing::await(store->load());
+        QCOMPARE(ids(sessions->unfiledSessions()),
+                 (QStringList{"demo-session-u1", "demo-session-u2", "demo-session-u3"}));
+
+        for (const char *matter : {"m-104", "m-101"}) {
+            testing::await(store->deleteMatter(QString::fromLatin1(matter)));
+            QVERIFY(!store->lastError());
+            SessionListStore board(api.get());
+            testing::await(board.refresh());
+            QCOMPARE(ids(sessions->unfiledSessions()), ids(board.unfiledSessions()));
+            QCOMPARE(ids(sessions->sessions()), ids(board.sessions()));
+        }
+        QCOMPARE(ids(sessions->unfiledSessions()), (QStringList{"demo-session-a1", "demo-session-u1", "demo-session-a4",
+                                                                "demo-session-u2", "demo-session-u3"}));
     }
 
     // One load per "session_update"; other events load nothing.

@@ -7,8 +7,9 @@ import QtQuick.Layouts
 
 // The software-update window. It comes forward whenever the user starts a check
 // and shows its outcome: checking, up to date, a new version with its release
-// notes and a Download button (the download page opens in the browser), or why
-// the check failed. Nothing is downloaded or installed by the app.
+// notes and a Download button beside the name of the site it opens (the download
+// page opens in the browser), or why the check failed. Nothing is downloaded or
+// installed by the app.
 Window {
     id: window
 
@@ -129,14 +130,19 @@ Window {
                 color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.8)
                 border.width: 1
                 border.color: Theme.separator
+                // The notes wrap to the box's width and scroll only downwards.
                 ScrollView {
+                    id: notesView
+                    objectName: "updateWindow.notesView"
                     anchors.fill: parent
                     anchors.margins: 10
                     clip: true
+                    contentWidth: availableWidth
+                    ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                     KitSelectableText {
                         id: notes
                         objectName: "updateWindow.notes"
-                        width: parent ? parent.width : 0
+                        width: notesView.availableWidth
                         text: window.updater.releaseNotes
                         font.pixelSize: 12
                     }
@@ -152,7 +158,15 @@ Window {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            Item { Layout.fillWidth: true }
+            // Where Download leads, whole: the feed chooses the page.
+            KitText {
+                objectName: "updateWindow.source"
+                Layout.fillWidth: true
+                text: window.updater.downloadSource
+                font.pixelSize: 11
+                color: Theme.textSecondary
+                wrapMode: Text.WrapAnywhere
+            }
             BrandSecondaryButton {
                 objectName: "updateWindow.close"
                 title: window.updater.state === SoftwareUpdater.UpdateAvailable ? qsTr("Not Now") : qsTr("OK")
@@ -162,6 +176,7 @@ Window {
                 objectName: "updateWindow.download"
                 visible: window.updater.state === SoftwareUpdater.UpdateAvailable
                 title: qsTr("Download")
+                Accessible.description: window.updater.downloadSource
                 onClicked: {
                     if (window.updater.openDownloadPage())
                         window.close()

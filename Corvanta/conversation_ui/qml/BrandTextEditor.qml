@@ -9,6 +9,8 @@ import QtQuick.Controls.Basic
 // inserting a tab. While an input method composes, Return is the input method's.
 // It reserves `minLines` lines and grows to `maxLines`, then its text scrolls.
 // Submitting leaves the text alone: the embedder clears it through `text`.
+// `replaceText()` swaps the whole text as one edit that Undo (Ctrl+Z) takes back;
+// assigning `text` starts the undo history afresh.
 //
 //     BrandTextEditor {
 //         text: draft                       // an outside change replaces the text
@@ -42,6 +44,9 @@ ScrollView {
 
     function focusInput() {
         area.forceActiveFocus()
+    }
+    function replaceText(newText: string) {
+        Composer.replaceText(area.textDocument, newText)
     }
 
     FontMetrics {

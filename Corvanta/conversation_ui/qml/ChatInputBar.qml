@@ -19,6 +19,8 @@ import QtQuick.Layouts
 // dictates: while it records, transcribes or shows a voice error, that row
 // takes the place of the text field and buttons (the draft stays), and a
 // finished transcript is added to the draft through `inputEdited`.
+// `replaceInput()` puts a new draft in as an edit of the field, which Undo
+// (Ctrl+Z) takes back; the change goes out through `inputEdited` too.
 //
 //     ChatInputBar {
 //         chat: activeChatStore
@@ -56,6 +58,9 @@ Column {
     }
     function focusInput() {
         editor.focusInput()
+    }
+    function replaceInput(text: string) {
+        editor.replaceText(text)
     }
 
     objectName: "chat.composer"

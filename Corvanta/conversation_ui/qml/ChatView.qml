@@ -17,9 +17,11 @@ import QtQuick.Templates as T
 // Sending takes the draft, clears it at once and hands the text, untrimmed, to
 // the chat store; a send that fails gives its text back to an empty draft. The
 // chat store's error shows as the "Chat error" alert, cleared when dismissed.
-// A prompt that the side assistant hands over replaces the draft. In report
-// mode the draft is filed as an issue report instead, with the banner above
-// the composer; a report that fails gives its text back too.
+// A prompt that the side assistant hands over replaces the draft, as an edit
+// that Undo takes back. In report mode the draft is filed as an issue report
+// instead, with the banner above the composer; a report that fails gives its
+// text back beside the draft (held by the store while no chat screen shows),
+// and one that is filed leaves a short note where the banner was.
 //
 //     ChatView {
 //         chat: appState.activeChat        // ActiveChatStore
@@ -134,7 +136,7 @@ Item {
     }
 
     // Report mode: the banner floats above the composer, made while report
-    // mode is on.
+    // mode is on; the note that a report was sent takes its place.
     Column {
         objectName: "reportMode.bannerOverlay"
         anchors.left: parent.left
@@ -148,6 +150,14 @@ Item {
             model: screen.ovia !== null && screen.ovia.reportMode ? 1 : 0
 
             ReportModeBanner {
+                width: parent ? parent.width : 0
+                ovia: screen.ovia
+            }
+        }
+        Repeater {
+            model: screen.ovia !== null && screen.ovia.reportSent ? 1 : 0
+
+            ReportSentNotice {
                 width: parent ? parent.width : 0
                 ovia: screen.ovia
             }
@@ -191,21 +201,24 @@ Item {
     }
 
     // The side assistant's prompt replaces the draft and focuses it; a report
-    // that failed hands its text back like a failed send.
+    // that failed hands its text back, beside whatever the draft holds now.
+    function takeReturnedReport() {
+        if (!ovia || ovia.returnedDraft === "")
+            return
+        composer.replaceInput(Composer.draftWithReport(input, ovia.returnedDraft))
+        ovia.returnedDraft = ""
+    }
+    Component.onCompleted: takeReturnedReport()
     Connections {
         target: screen.ovia
         function onReturnedDraftChanged() {
-            const restored = Composer.restoredDraft(screen.input, screen.ovia.returnedDraft)
-            if (restored !== null) {
-                screen.input = restored
-                screen.ovia.returnedDraft = ""
-            }
+            screen.takeReturnedReport()
         }
         function onPendingPromptChanged() {
             const prompt = Composer.adoptedPrompt(screen.ovia.pendingPrompt)
             if (prompt === null)
                 return
-            screen.input = prompt
+            composer.replaceInput(prompt)
             screen.focusInput()
             screen.ovia.pendingPrompt = null
         }

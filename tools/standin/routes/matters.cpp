@@ -1,6 +1,8 @@
 // Matters, and the board of conversations grouped by matter.
 #include "demostate.h"
 
+#include <algorithm>
+
 namespace demo {
 
 namespace {
@@ -10,6 +12,20 @@ QJsonObject boardSession(const QJsonObject &session)
 {
     QJsonObject out = session;
     out.remove("matter_id");
+    return out;
+}
+
+// The conversations newest first, as the board lists each column: their
+// ISO 8601 UTC times compare as text, and one without a message goes last.
+QList<QJsonObject> newestFirst(const QJsonArray &sessions)
+{
+    QList<QJsonObject> out;
+    out.reserve(sessions.size());
+    for (const QJsonValue &s : sessions)
+        out.append(s.toObject());
+    std::stable_sort(out.begin(), out.end(), [](const QJsonObject &a, const QJsonObject &b) {
+        return a.value("last_message_at").toString() > b.value("last_message_at").toString();
+    });
     return out;
 }
 
@@ -32,20 +48,21 @@ void matters(State &demo)
 
     demo.routeSignedIn("GET", QStringLiteral("/api/matters/board"), [&demo](const Request &r) {
         const int limit = r.hasQuery("unassigned_limit") ? r.queryValue("unassigned_limit").toInt() : 200;
+        const QList<QJsonObject> recent = newestFirst(demo.sessions);
         QJsonArray matters;
         for (const QJsonValue &m : std::as_const(demo.matters)) {
             const QJsonObject matter = m.toObject();
             QJsonArray sessions;
-            for (const QJsonValue &s : std::as_const(demo.sessions))
-                if (s.toObject().value("matter_id") == matter.value("id"))
-                    sessions.append(boardSession(s.toObject()));
+            for (const QJsonObject &s : recent)
+                if (s.value("matter_id") == matter.value("id"))
+                    sessions.append(boardSession(s));
             matters.append(
                 QJsonObject{{"id", matter.value("id")}, {"title", matter.value("title")}, {"sessions", sessions}});
         }
         QJsonArray unassigned;
-        for (const QJsonValue &s : std::as_const(demo.sessions))
-            if (!s.toObject().contains("matter_id") && unassigned.size() < limit)
-                unassigned.append(boardSession(s.toObject()));
+        for (const QJsonObject &s : recent)
+            if (!s.contains("matter_id") && unassigned.size() < limit)
+                unassigned.append(boardSession(s));
         return json(QJsonObject{{"matters", matters}, {"unassigned", QJsonObject{{"sessions", unassigned}}}});
     });
 

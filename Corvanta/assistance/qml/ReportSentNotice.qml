@@ -1,0 +1,92 @@
+import Corvanta.Assistance
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Templates as T
+
+// The note over the chat, where the report banner was, once a report has been
+// filed. It goes by itself after a few seconds, or with its close button.
+Item {
+    id: notice
+
+    required property OviaStore ovia
+
+    objectName: "reportMode.sent"
+    implicitHeight: row.implicitHeight + 20
+    Accessible.role: Accessible.AlertMessage
+    Accessible.name: label.text
+
+    BrandShadow {
+        anchors.fill: parent
+        radius: 12
+        offset: -2
+        strength: 0.03
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Theme.surface
+    }
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Theme.successTint
+        border.width: 1
+        border.color: Qt.rgba(Theme.success.r, Theme.success.g, Theme.success.b, 0.3)
+    }
+
+    Row {
+        id: row
+        x: 16
+        y: 10
+        width: notice.width - 32
+        spacing: 12
+
+        Icon {
+            name: "checkmark.circle.fill"
+            size: 14
+            weight: Font.DemiBold
+            color: Theme.success
+        }
+        KitText {
+            id: label
+            objectName: "reportMode.sent.text"
+            width: row.width - 14 - close.width - 2 * row.spacing
+            wrapMode: Text.WordWrap
+            text: qsTr("Report sent. Thank you — a teammate will look at it.")
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
+        }
+        T.AbstractButton {
+            id: close
+            objectName: "reportMode.sent.dismiss"
+            implicitWidth: 16
+            implicitHeight: 16
+            Accessible.role: Accessible.Button
+            Accessible.name: qsTr("Dismiss")
+            onClicked: notice.ovia.reportSent = false
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
+            contentItem: Item {
+                Icon {
+                    anchors.centerIn: parent
+                    name: "xmark"
+                    size: 10
+                    weight: Font.Bold
+                    color: Theme.textSecondary
+                    opacity: close.down ? 0.6 : 1
+                }
+            }
+            background: Rectangle {
+                radius: 4
+                color: "transparent"
+                border.width: close.visualFocus ? 1 : 0
+                border.color: Theme.accent
+            }
+        }
+    }
+
+    Timer {
+        interval: 6000
+        running: true
+        onTriggered: notice.ovia.reportSent = false
+    }
+}
