@@ -283,7 +283,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("401") << 401 << j("{'error':'invalid_credentials','message':'Invalid email or password'}")
                              << AuthStore::kIncorrectCredentialsMessage;
-        QTest::newRow("500") << 500 << QByteArray("upstream down") << QStringLiteral("HTTP 500: upstream down");
+        QTest::newRow("500") << 500 << QByteArray("upstream down") << QStringLiteral("HTTP 500: request failed");
         QTest::newRow("user without email")
             << 200 << j("{'access_token':'A1','user':{'id':'u-1'}}")
             << QStringLiteral("Decoding failed: The data couldn't be read because it is missing.");
@@ -665,7 +665,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
-        QTest::newRow("422") << 422 << QByteArray("bad pincode") << QStringLiteral("HTTP 422: bad pincode");
+        QTest::newRow("422") << 422 << QByteArray("bad pincode") << QStringLiteral("HTTP 422: request failed");
         QTest::newRow("user without email")
             << 200 << j("{'user':{'id':'u-0'}}")
             << QStringLiteral("Decoding failed: The data couldn't be read because it is missing.");

@@ -372,7 +372,7 @@ private Q_SLOTS:
         harness.click(assign);
         QTRY_COMPARE(server->requestsTo("/api/matters/m1/sessions").size(), 1);
         QTRY_COMPARE(sessionMatter("s2"), QStringLiteral("<none>"));  // put back
-        QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(), QStringLiteral("HTTP 500: {}"));
+        QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(), QStringLiteral("HTTP 500: request failed"));
     }
 
     // The card's menu with the keys: Menu opens it, the last item deletes after the confirmation.

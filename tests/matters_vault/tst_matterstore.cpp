@@ -276,7 +276,7 @@ private Q_SLOTS:
         QTRY_VERIFY(assign->done && unassign->done);
         QCOMPARE(sessionMatter("s1"), QStringLiteral("<none>"));  // back
         QCOMPARE(sessionMatter("s2"), QStringLiteral("m1"));
-        QCOMPARE(*store->lastError(), QStringLiteral("HTTP 500: {}"));
+        QCOMPARE(*store->lastError(), QStringLiteral("HTTP 500: request failed"));
 
         // Nothing to send: already there; unfiled, missing or filed elsewhere for unassign.
         server->clearRequests();
