@@ -84,36 +84,48 @@ QString BillingForm::saveTitle() const
     return m_store && m_store->isSaving() ? QStringLiteral("Saving\u2026") : QStringLiteral("Save changes");
 }
 
+namespace {
+
+// The fields as a store's values fill them.
+dashboard::BillingFormTexts textsOf(const dashboard::BillingValues &values)
+{
+    return {values.firmOrChambers.value_or(QString()), values.billingState.value_or(QString()),
+            dashboard::normalizedGstin(values.gstin.value_or(QString()))};
+}
+
+}  // namespace
+
 void BillingForm::loadFromStore()
 {
-    const dashboard::BillingValues values = m_store ? m_store->values() : dashboard::BillingValues{};
+    m_copied = m_store ? m_store->values() : dashboard::BillingValues{};
+    m_texts = textsOf(m_copied);
+    m_sent.reset();
+    Q_EMIT formChanged();
+}
+
+void BillingForm::follow(const std::function<bool(Field)> &untouched)
+{
+    const dashboard::BillingValues values = m_store->values();
+    const dashboard::BillingFormTexts now = textsOf(values);
+    for (const Field field : {&dashboard::BillingFormTexts::firmOrChambers, &dashboard::BillingFormTexts::billingState,
+                              &dashboard::BillingFormTexts::gstin}) {
+        if (untouched(field))
+            m_texts.*field = now.*field;
+    }
     m_copied = values;
-    m_texts.firmOrChambers = values.firmOrChambers.value_or(QString());
-    m_texts.billingState = values.billingState.value_or(QString());
-    m_texts.gstin = dashboard::normalizedGstin(values.gstin.value_or(QString()));
     Q_EMIT formChanged();
 }
 
 void BillingForm::onStoreValues()
 {
     // A field the user has not touched since it was filled follows the store; a
-    // field being edited keeps what the user typed.
-    const dashboard::BillingValues values = m_store->values();
-    const auto follow = [](QString &field, const QString &comparable, const std::optional<QString> &copied,
-                           const std::optional<QString> &now) {
-        if (comparable == copied.value_or(QString()))
-            field = now.value_or(QString());
-    };
-    follow(m_texts.firmOrChambers, dashboard::trimBlanks(m_texts.firmOrChambers), m_copied.firmOrChambers,
-           values.firmOrChambers);
-    follow(m_texts.billingState, dashboard::trimBlanks(m_texts.billingState), m_copied.billingState,
-           values.billingState);
-    const std::optional<QString> copiedGstin =
-        m_copied.gstin ? std::optional<QString>(m_copied.gstin->toUpper()) : std::nullopt;
-    follow(m_texts.gstin, dashboard::trimBlanks(m_texts.gstin), copiedGstin, values.gstin);
-    m_texts.gstin = dashboard::normalizedGstin(m_texts.gstin);
-    m_copied = values;
-    Q_EMIT formChanged();
+    // field being edited keeps what the user typed, and so does one edited while
+    // a save runs (it shows the correction, not what the save sent).
+    const dashboard::BillingFormTexts copied = textsOf(m_copied);
+    follow([&](Field field) {
+        return dashboard::trimBlanks(m_texts.*field) == copied.*field &&
+               (!m_sent || m_texts.*field == (*m_sent).*field);
+    });
 }
 
 void BillingForm::onStoreReset()
@@ -137,16 +149,19 @@ QCoro::Task<> BillingForm::save()
     const QPointer<BillingStore> store = m_store;
     const quint64 generation = m_generation;
     BillingDetailsPatch patch = dashboard::billingPatch(m_texts, store->values());
+    m_sent = m_texts;
     m_saveFeedback.clear();
     Q_EMIT formChanged();
     const bool ok = co_await store->save(std::move(patch));
-    if (!self || !store || generation != m_generation)
-        co_return;
+    if (!self || !store || generation != m_generation || !m_sent)
+        co_return;  // signed out, or the form was filled anew
+    const dashboard::BillingFormTexts sent = *std::exchange(m_sent, std::nullopt);
     if (!ok) {
         Q_EMIT formChanged();  // the store's error shows; the fields keep the edits
         co_return;
     }
-    loadFromStore();
+    // The saved values, except in a field corrected while the save ran.
+    follow([&](Field field) { return m_texts.*field == sent.*field; });
     m_saveFeedback = QStringLiteral("Saved");
     Q_EMIT formChanged();
     QTimer::singleShot(kFeedbackMs, this, [this, generation] {

@@ -13,6 +13,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class BillingForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -65,12 +68,16 @@ Q_SIGNALS:
     void formChanged();
 
 private:
+    using Field = QString dashboard::BillingFormTexts::*;
     void onStoreValues();
     void onStoreReset();
+    // Each field that `untouched` picks takes the store's value.
+    void follow(const std::function<bool(Field)> &untouched);
 
     QPointer<BillingStore> m_store;
     dashboard::BillingFormTexts m_texts;
-    dashboard::BillingValues m_copied;  // the store's values the fields were last filled from
+    dashboard::BillingValues m_copied;                  // the store's values the fields were last filled from
+    std::optional<dashboard::BillingFormTexts> m_sent;  // the fields as the running save sent them
     QString m_saveFeedback;
     quint64 m_generation = 0;  // moves on when the store is reset at sign-out
 };
