@@ -227,9 +227,34 @@ void DashboardFacts::openPricingPage() const
     LinkOpener::instance()->openUrl(dashboard::websitePage(QStringLiteral("/pricing")));
 }
 
+QString DashboardFacts::pictureProblem() const
+{
+    const std::optional<UserProfile> profile = user();
+    return profile && profile->id == m_pictureProblemUser ? m_pictureProblem : QString();
+}
+
+void DashboardFacts::setPictureProblem(const QString &userId, const QString &text)
+{
+    m_pictureProblemUser = userId;
+    m_pictureProblem = text;
+    Q_EMIT profileChanged();
+}
+
 void DashboardFacts::uploadPicture(const QUrl &fileUrl)
 {
-    if (!m_auth || !fileUrl.isLocalFile())
+    const std::optional<UserProfile> profile = user();
+    if (!profile || !fileUrl.isLocalFile())
         return;
-    m_auth->uploadProfilePicture(fileUrl.toLocalFile());
+    upload(fileUrl.toLocalFile(), profile->id);
+}
+
+QCoro::Task<> DashboardFacts::upload(QString filePath, QString userId)
+{
+    const QPointer<DashboardFacts> self(this);
+    const QPointer<AuthStore> auth = m_auth;
+    setPictureProblem(userId, {});
+    const bool ok = co_await auth->uploadProfilePicture(filePath);
+    // The store holds the failure's text; a failure for another user never shows.
+    if (self && auth && !ok)
+        setPictureProblem(userId, auth->lastErrorText());
 }

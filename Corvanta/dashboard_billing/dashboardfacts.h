@@ -10,6 +10,7 @@
 #include "usagestore.h"
 
 #include <QColor>
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -38,7 +39,8 @@ class DashboardFacts : public QObject {
     Q_PROPERTY(QString roleText READ roleText NOTIFY profileChanged)
     Q_PROPERTY(QColor roleBackground READ roleBackground NOTIFY profileChanged)
     Q_PROPERTY(QColor roleForeground READ roleForeground NOTIFY profileChanged)
-    Q_PROPERTY(QUrl pictureUrl READ pictureUrl NOTIFY profileChanged)  // empty unless safe to load
+    Q_PROPERTY(QUrl pictureUrl READ pictureUrl NOTIFY profileChanged)             // empty unless safe to load
+    Q_PROPERTY(QString pictureProblem READ pictureProblem NOTIFY profileChanged)  // why an upload failed, or ""
 
     // The plan tile.
     Q_PROPERTY(bool hasSubscription READ hasSubscription NOTIFY usageChanged)
@@ -90,6 +92,7 @@ public:
     QColor roleBackground() const;
     QColor roleForeground() const;
     QUrl pictureUrl() const;
+    QString pictureProblem() const;
 
     bool hasSubscription() const { return values().hasSubscription; }
     QString planTitle() const;
@@ -115,7 +118,8 @@ public:
     QString showMoreIcon() const;
 
     Q_INVOKABLE void openPricingPage() const;
-    // Uploads a picked image as the profile picture (a local file URL).
+    // Uploads a picked image as the profile picture (a local file URL). A failure
+    // shows as pictureProblem, to the user who picked the image only.
     Q_INVOKABLE void uploadPicture(const QUrl &fileUrl);
 
 Q_SIGNALS:
@@ -128,9 +132,13 @@ private:
     std::optional<UserProfile> user() const;
     const UsageValues &values() const;
     dashboard::UsageFigures figures() const;
+    QCoro::Task<> upload(QString filePath, QString userId);
+    void setPictureProblem(const QString &userId, const QString &text);
 
     QPointer<AuthStore> m_auth;
     QPointer<UsageStore> m_usage;
     QPointer<SessionListStore> m_sessionList;
     bool m_showAllRecent = false;
+    QString m_pictureProblemUser;  // whose upload failed
+    QString m_pictureProblem;
 };

@@ -91,7 +91,8 @@ QCoro::Task<> ProfileForm::save()
     if (!self || generation != m_generation)
         co_return;
     if (!ok) {
-        setSaving(false);  // the store holds the error; the texts stay for another try
+        // The store's error shows on the card; the texts stay for another try.
+        setSaving(false, {}, auth ? auth->lastErrorText() : QString());
         co_return;
     }
     // "Saved" only when the returned profile holds what was sent.

@@ -39,7 +39,7 @@ class ProfileForm : public QObject {
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY formChanged)
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY formChanged)
     Q_PROPERTY(QString saveFeedback READ saveFeedback NOTIFY formChanged)  // "Saved" for 2 s, else ""
-    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY formChanged)    // the reply lacked a change
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY formChanged)    // the save failed or lacked a change
 
 public:
     static inline const QString kYearsHint = QStringLiteral("Enter a whole number of years.");

@@ -759,6 +759,48 @@ private slots:
         QCOMPARE(*auth->currentUser(), profile());
     }
 
+    // A profile or passkey failure that arrives after the session ended never
+    // reaches the sign-in screen, whether the store signed out or only the
+    // sign-in epoch moved on (the shell empties the stores first).
+    void lateAccountFailureIsDropped_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("signOut");
+        for (const char *operation : {"profile", "picture", "passkey"}) {
+            QTest::addRow("%s, sign-out", operation) << QString::fromLatin1(operation) << true;
+            QTest::addRow("%s, epoch", operation) << QString::fromLatin1(operation) << false;
+        }
+    }
+
+    void lateAccountFailureIsDropped()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, signOut);
+        signIn();
+        const auto refuse = [](const Request &) { return Reply::json(j("{'message':'Not now'}"), 422).after(300); };
+        server->route("PATCH", "/api/auth/profile", refuse);
+        server->route("POST", "/api/auth/profile/picture", refuse);
+        server->route("DELETE", "/api/auth/webauthn/credentials/:id", refuse);
+        QTemporaryDir dir;
+        QFile picture(dir.filePath(QStringLiteral("me.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write("png");
+        picture.close();
+        ProfileUpdatePatch patch;
+        patch.city = QStringLiteral("Pune");
+
+        QCoro::Task<bool> task = operation == u"profile"   ? auth->updateProfile(patch)
+                                 : operation == u"picture" ? auth->uploadProfilePicture(picture.fileName())
+                                                           : auth->deletePasskey(QStringLiteral("cred-1"));
+        QTRY_COMPARE(server->requests().size(), 1);
+        if (signOut)
+            await(auth->signOut());
+        else
+            api->advanceSignInEpoch();
+        QVERIFY(!await(std::move(task)));
+        QCOMPARE(auth->lastError(), std::nullopt);
+    }
+
     // -----------------------------------------------------------------------
     // The developer sign-in mode
 
