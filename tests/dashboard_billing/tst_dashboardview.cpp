@@ -1,8 +1,8 @@
 #include "apiclient.h"
 #include "authstore.h"
-#include "billingform.h"
 #include "billingstore.h"
 #include "dashboardbilling.h"
+#include "dashboardfacts.h"
 #include "invoicestore.h"
 #include "linkopener.h"
 #include "palette.h"
@@ -11,6 +11,7 @@
 #include "standinserver.h"
 #include "usagestore.h"
 
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using standin::Reply;
@@ -62,6 +64,19 @@ UserProfile sampleUser()
     user.createdAt = QDateTime(QDate(2025, 11, 14), QTime(10, 0), Qt::UTC);
     user.lastLogin = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
     return user;
+}
+
+// The demo service's billing PATCH: applies what it is sent.
+Reply billingPatchReply(const Request &request)
+{
+    QJsonObject state{{"billing_state", "Maharashtra"},
+                      {"gstin", "27AAPFU0939F1ZV"},
+                      {"firm_or_chambers", "Rao & Associates"},
+                      {"has_seen_prompt", true}};
+    const QJsonObject patch = request.json().object();
+    for (auto it = patch.begin(); it != patch.end(); ++it)
+        state[it.key()] = it.value();
+    return Reply::json(QJsonDocument(state));
 }
 
 QList<ChatSession> sessions(int count)
@@ -131,17 +146,7 @@ private Q_SLOTS:
             return Reply::json(R"({"billing_state":"Maharashtra","gstin":"27AAPFU0939F1ZV",)"
                                R"("firm_or_chambers":"Rao & Associates","has_seen_prompt":true})");
         });
-        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath), [](const Request &request) {
-            // The demo service: applies what it is sent.
-            QJsonObject state{{"billing_state", "Maharashtra"},
-                              {"gstin", "27AAPFU0939F1ZV"},
-                              {"firm_or_chambers", "Rao & Associates"},
-                              {"has_seen_prompt", true}};
-            const QJsonObject patch = request.json().object();
-            for (auto it = patch.begin(); it != patch.end(); ++it)
-                state[it.key()] = it.value();
-            return Reply::json(QJsonDocument(state));
-        });
+        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath), billingPatchReply);
         m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
                         [](const Request &) { return Reply::json(kInvoices); });
         m_server->route("PATCH", QStringLiteral("/api/auth/profile"), [](const Request &request) {
@@ -255,6 +260,104 @@ private Q_SLOTS:
         QCOMPARE(m_billing->values().firmOrChambers, std::nullopt);
         QVERIFY(!save->isEnabled());
         shoot(QStringLiteral("billing-saved"));
+    }
+
+    // A field corrected while a save runs keeps the correction; the fields left
+    // alone take the saved values.
+    void billingCorrectionDuringSave_data()
+    {
+        QTest::addColumn<QString>("correction");
+        QTest::newRow("another name") << "Rao & Co Chambers";
+        QTest::newRow("back to the stored name") << "Rao & Associates";
+    }
+    void billingCorrectionDuringSave()
+    {
+        QFETCH(QString, correction);
+        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath),
+                        [](const Request &request) { return billingPatchReply(request).after(400); });
+        QVERIFY(load());
+        replaceText(find("billing.firm"), QStringLiteral("Rao Chambers"));
+        replaceText(find("billing.gstin"), QStringLiteral("29aabcr1234k1zq"));
+        m_harness->click(find("billing.save"));
+        QVERIFY(m_billing->isSaving());
+        replaceText(find("billing.firm"), correction);
+        QVERIFY(m_billing->isSaving());
+        QTRY_COMPARE(text("billing.feedback"), QStringLiteral("Saved"));
+        QCOMPARE(m_billing->values().firmOrChambers, std::optional<QString>(QStringLiteral("Rao Chambers")));
+        QCOMPARE(find("billing.firm")->property("text").toString(), correction);
+        QCOMPARE(find("billing.gstin")->property("text").toString(), QStringLiteral("29AABCR1234K1ZQ"));
+        QVERIFY(find("billing.save")->isEnabled());  // the correction is still to be saved
+    }
+
+    // A refused save shows the service's sentence, not its JSON body, and keeps the input.
+    void billingErrorIsASentence()
+    {
+        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath), [](const Request &) {
+            return Reply::json(R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters"})", 422);
+        });
+        QVERIFY(load());
+        replaceText(find("billing.gstin"), QStringLiteral("29AABCR"));
+        m_harness->click(find("billing.save"));
+        QTRY_VERIFY(find("billing.error")->isVisible());
+        QCOMPARE(text("billing.error"), QStringLiteral("A GSTIN has 15 characters"));
+        QCOMPARE(find("billing.gstin")->property("text").toString(), QStringLiteral("29AABCR"));
+        QVERIFY(find("billing.save")->isEnabled());
+        shoot(QStringLiteral("billing-error"));
+    }
+
+    // The usage percent in whole numbers: 29 of 100 is 29 %, not 28.
+    void usagePercentIsWhole()
+    {
+        m_server->route("GET", QString::fromLatin1(UsageStore::kPath), [](const Request &) {
+            return Reply::json(R"({"days_until_reset":3,"credits_used":29,"message_count":1,"credits_limit":100})");
+        });
+        QVERIFY(load());
+        QCOMPARE(text("dashboard.usage.percent"), QStringLiteral("29% used"));
+    }
+
+    // A refused profile save shows the service's message on the card; the fields
+    // keep what was typed for another try.
+    void profileSaveFailureShows()
+    {
+        m_server->route("PATCH", QStringLiteral("/api/auth/profile"), [](const Request &) {
+            return Reply::json(R"({"error":"invalid_pincode","message":"A PIN code has 6 digits"})", 422);
+        });
+        QVERIFY(load());
+        m_harness->click(find("profile.address.toggle"));
+        m_harness->settle();
+        replaceText(find("profile.pincode"), QStringLiteral("4000"));
+        m_harness->click(find("profile.save"));
+        QTRY_VERIFY(find("profile.problem")->isVisible());
+        QCOMPARE(text("profile.problem"), QStringLiteral("A PIN code has 6 digits"));
+        QCOMPARE(find("profile.pincode")->property("text").toString(), QStringLiteral("4000"));
+        QVERIFY(find("profile.save")->isEnabled());
+        shoot(QStringLiteral("profile-error"));
+    }
+
+    // A refused picture shows under the greeting, for the user who chose it only.
+    void pictureUploadFailureShows()
+    {
+        m_server->route("POST", QStringLiteral("/api/auth/profile/picture"), [](const Request &) {
+            return Reply::json(R"({"error":"too_large","message":"Choose a picture under 5 MB."})", 413);
+        });
+        QVERIFY(load());
+        QTemporaryDir dir;
+        QFile picture(dir.filePath(QStringLiteral("me.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write("png");
+        picture.close();
+        auto *facts = m_harness->root()->findChild<DashboardFacts *>();
+        QVERIFY(facts);
+        facts->uploadPicture(QUrl::fromLocalFile(picture.fileName()));
+        QTRY_VERIFY(find("dashboard.avatar.problem")->isVisible());
+        QCOMPARE(text("dashboard.avatar.problem"), QStringLiteral("Choose a picture under 5 MB."));
+        shoot(QStringLiteral("picture-error"));
+
+        UserProfile other = sampleUser();
+        other.id = QStringLiteral("u-other");
+        m_auth->setCurrentUser(other);
+        m_harness->settle();
+        QVERIFY(!find("dashboard.avatar.problem")->isVisible());
     }
 
     // A late load never overwrites what the user is typing.
