@@ -289,20 +289,59 @@ private Q_SLOTS:
         QVERIFY(find("billing.save")->isEnabled());  // the correction is still to be saved
     }
 
-    // A refused save shows the service's sentence, not its JSON body, and keeps the input.
-    void billingErrorIsASentence()
+    // A refused save shows the service's sentence on its card, never the JSON
+    // body, and the field keeps what was typed for another try.
+    void refusedSaveShowsTheMessage_data()
     {
-        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath), [](const Request &) {
-            return Reply::json(R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters"})", 422);
-        });
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("section");  // a closed section to open first, or ""
+        QTest::addColumn<QString>("card");     // "billing" or "profile"
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("problem");  // the card's error line
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("billing") << QString::fromLatin1(BillingStore::kPath) << ""
+                                 << "billing"
+                                 << "billing.gstin"
+                                 << "29AABCR"
+                                 << "billing.error"
+                                 << QByteArray(R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters"})")
+                                 << "A GSTIN has 15 characters";
+        QTest::newRow("profile") << "/api/auth/profile"
+                                 << "profile.address.toggle"
+                                 << "profile"
+                                 << "profile.pincode"
+                                 << "4000"
+                                 << "profile.problem"
+                                 << QByteArray(R"({"error":"invalid_pincode","message":"A PIN code has 6 digits"})")
+                                 << "A PIN code has 6 digits";
+    }
+    void refusedSaveShowsTheMessage()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, section);
+        QFETCH(QString, card);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        m_server->route("PATCH", path, [reply](const Request &) { return Reply::json(reply, 422); });
         QVERIFY(load());
-        replaceText(find("billing.gstin"), QStringLiteral("29AABCR"));
-        m_harness->click(find("billing.save"));
-        QTRY_VERIFY(find("billing.error")->isVisible());
-        QCOMPARE(text("billing.error"), QStringLiteral("A GSTIN has 15 characters"));
-        QCOMPARE(find("billing.gstin")->property("text").toString(), QStringLiteral("29AABCR"));
-        QVERIFY(find("billing.save")->isEnabled());
-        shoot(QStringLiteral("billing-error"));
+        if (!section.isEmpty()) {
+            m_harness->click(m_harness->find(section));
+            m_harness->settle();
+        }
+        replaceText(m_harness->find(field), typed);
+        QQuickItem *save = m_harness->find(card + QStringLiteral(".save"));
+        m_harness->click(save);
+        QQuickItem *line = m_harness->find(problem);
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->property("text").toString(), message);
+        QCOMPARE(m_harness->find(field)->property("text").toString(), typed);
+        QVERIFY(save->isEnabled());
+        shoot(card + QStringLiteral("-error"));
     }
 
     // The usage percent in whole numbers: 29 of 100 is 29 %, not 28.
@@ -313,25 +352,6 @@ private Q_SLOTS:
         });
         QVERIFY(load());
         QCOMPARE(text("dashboard.usage.percent"), QStringLiteral("29% used"));
-    }
-
-    // A refused profile save shows the service's message on the card; the fields
-    // keep what was typed for another try.
-    void profileSaveFailureShows()
-    {
-        m_server->route("PATCH", QStringLiteral("/api/auth/profile"), [](const Request &) {
-            return Reply::json(R"({"error":"invalid_pincode","message":"A PIN code has 6 digits"})", 422);
-        });
-        QVERIFY(load());
-        m_harness->click(find("profile.address.toggle"));
-        m_harness->settle();
-        replaceText(find("profile.pincode"), QStringLiteral("4000"));
-        m_harness->click(find("profile.save"));
-        QTRY_VERIFY(find("profile.problem")->isVisible());
-        QCOMPARE(text("profile.problem"), QStringLiteral("A PIN code has 6 digits"));
-        QCOMPARE(find("profile.pincode")->property("text").toString(), QStringLiteral("4000"));
-        QVERIFY(find("profile.save")->isEnabled());
-        shoot(QStringLiteral("profile-error"));
     }
 
     // A refused picture shows under the greeting, for the user who chose it only.

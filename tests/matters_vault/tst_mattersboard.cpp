@@ -417,7 +417,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!harness.find("matters.session.s3"));
         QCOMPARE(sessionMatter("s3"), QStringLiteral("<missing>"));
         QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(),
-                     QStringLiteral(R"(HTTP 409: {"detail":"locked"})"));
+                     QStringLiteral("locked"));
     }
 
     // The column's menu: rename typed with the keys, merge chosen with the mouse, delete confirmed.

@@ -166,7 +166,7 @@ private Q_SLOTS:
             << 201 << QByteArray(R"({"matter":{"id":"x"}})") << true << QString() << 1;
         QTest::newRow("empty success is no data") << 200 << QByteArray() << false << "No data returned" << 0;
         QTest::newRow("refused") << 422 << QByteArray(R"({"detail":"title taken"})") << false
-                                 << R"(HTTP 422: {"detail":"title taken"})" << 0;
+                                 << "title taken" << 0;
     }
     void createOutcomes()
     {
@@ -206,7 +206,7 @@ private Q_SLOTS:
         serve("GET", "/api/matters", 500, R"({"detail":"down"})");
         testing::await(store->load());
         QCOMPARE(titles(store->matters()), (QStringList{"Bail", "Lease"}));
-        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 500: {"detail":"down"})"));
+        QCOMPARE(*store->lastError(), QStringLiteral("down"));
         QVERIFY(!store->isLoading());
         // A reply without a required key fails as a whole.
         serveList({QJsonObject{{"id", "m3"}, {"title", "No status"}}});
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(store->matters().first().title, QStringLiteral("Bail appeal"));
         QTRY_VERIFY(task->done);
         QCOMPARE(store->matters().first().title, QStringLiteral("Bail"));
-        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 500: {"detail":"no"})"));
+        QCOMPARE(*store->lastError(), QStringLiteral("no"));
 
         // Nothing to send: blank, unchanged after trimming, unknown id.
         server->clearRequests();
@@ -326,7 +326,7 @@ private Q_SLOTS:
         serve("DELETE", "/api/matters/m3", 404, R"({"detail":"gone"})");
         testing::await(store->deleteMatter(QStringLiteral("m3")));
         QCOMPARE(store->matters().size(), 1);
-        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 404: {"detail":"gone"})"));
+        QCOMPARE(*store->lastError(), QStringLiteral("gone"));
     }
 
     // One load per "session_update"; other events load nothing.
