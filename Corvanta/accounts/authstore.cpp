@@ -3,6 +3,7 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "keychain.h"
+#include "outcome.h"
 
 #include <QCoroSignal>
 #include <QLoggingCategory>
@@ -371,19 +372,17 @@ QCoro::Task<bool> AuthStore::updateProfile(ProfileUpdatePatch patch)
     if (!m_currentTokens)
         co_return false;
     const quint64 generation = m_generation;
-
-    std::optional<ProfileUpdateResponse> reply;
-    try {
-        reply = co_await Endpoints::updateProfile(m_api, patch);
-    } catch (const std::exception &error) {
-        setLastError(localizedDescription(error));
+    const auto done = co_await outcomeOf(m_api, this, Endpoints::updateProfile(m_api, patch));
+    // An answer for a session that has ended, success or failure, touches nothing.
+    // The tokens as they stand now: a refresh may have replaced them meanwhile.
+    if (!done.current || generation != m_generation || !m_currentTokens)
+        co_return false;
+    if (!done.reply) {
+        setLastError(done.failure);
         co_return false;
     }
-    // The tokens as they stand now: a refresh may have replaced them meanwhile.
-    if (generation != m_generation || !m_currentTokens)
-        co_return false;
-    setCurrentUser(reply->user);
-    co_await persistSession(*m_currentTokens, reply->user);
+    setCurrentUser(done.reply->user);
+    co_await persistSession(*m_currentTokens, done.reply->user);
     co_return true;
 }
 
@@ -392,19 +391,16 @@ QCoro::Task<bool> AuthStore::uploadProfilePicture(QString filePath)
     if (!m_currentTokens)
         co_return false;
     const quint64 generation = m_generation;
-
-    std::optional<ProfilePictureResponse> reply;
-    try {
-        reply = co_await Endpoints::uploadProfilePicture(m_api, filePath);
-    } catch (const std::exception &error) {
-        setLastError(localizedDescription(error));
+    const auto done = co_await outcomeOf(m_api, this, Endpoints::uploadProfilePicture(m_api, filePath));
+    if (!done.current || generation != m_generation || !m_currentTokens)
+        co_return false;
+    if (!done.reply) {
+        setLastError(done.failure);
         co_return false;
     }
-    if (generation != m_generation || !m_currentTokens)
-        co_return false;
     if (m_currentUser) {
         UserProfile user = *m_currentUser;
-        user.profilePictureUrl = reply->profilePictureUrl;
+        user.profilePictureUrl = done.reply->profilePictureUrl;
         setCurrentUser(user);
         co_await persistSession(*m_currentTokens, user);
     }

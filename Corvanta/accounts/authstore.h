@@ -96,7 +96,8 @@ public:
     // Writes tokens and profile to the keychain. A token the set lacks is deleted.
     QCoro::Task<void> persistSession(AuthTokens tokens, UserProfile user);
 
-    // Profile editing; true when the service accepted the change.
+    // Profile editing; true when the service accepted the change. A failure's text
+    // goes to lastError, unless the session ended while it was on its way.
     QCoro::Task<bool> updateProfile(ProfileUpdatePatch patch);
     QCoro::Task<bool> uploadProfilePicture(QString filePath);
 
@@ -116,7 +117,7 @@ public:
     // as for registerPasskey.
     QCoro::Task<bool> signInWithPasskey(std::optional<QString> email = std::nullopt);
     // Deletes one passkey; true when the service did. A failure's text goes to
-    // lastError; a success leaves lastError as it was.
+    // lastError (unless the session ended meanwhile); a success leaves it as it was.
     QCoro::Task<bool> deletePasskey(QString credentialId);
 
     // The dialog of the security key ceremonies: every screen that starts one shows

@@ -8,6 +8,7 @@
 #include "authstore.h"
 #include "devauth.h"
 #include "endpoints.h"
+#include "outcome.h"
 #include "passkeyprompt.h"
 #include "passkeyservice.h"
 
@@ -119,13 +120,12 @@ QCoro::Task<bool> AuthStore::signInWithPasskey(std::optional<QString> email)
 
 QCoro::Task<bool> AuthStore::deletePasskey(QString credentialId)
 {
-    try {
-        co_await Endpoints::deletePasskey(m_api, credentialId);
-    } catch (const std::exception &error) {
-        setLastError(localizedDescription(error));
-        co_return false;
-    }
-    co_return true;
+    const quint64 generation = m_generation;
+    const auto done = co_await outcomeOf(m_api, this, Endpoints::deletePasskey(m_api, credentialId));
+    // A failure that lands after the session ended is not shown to the next one.
+    if (!done.ok && done.current && generation == m_generation)
+        setLastError(done.failure);
+    co_return done.ok;
 }
 
 void AuthStore::startPasskeySignIn(const QString &email)

@@ -203,9 +203,10 @@ QCoro::Task<void> PasskeySettings::reloadTask()
         list = co_await auth->listPasskeys();
     if (!self)
         co_return;
-    // A list of the user before a sign-out or a new sign-in is never shown.
-    if (isCurrent(stamp))
-        setPasskeys(list.value_or(QList<PasskeyCredentialInfo>()));
+    // A list of the user before a sign-out or a new sign-in is never shown, and a
+    // list that could not be loaded leaves the one on screen.
+    if (list && isCurrent(stamp))
+        setPasskeys(*list);
     if (--m_reloadsRunning == 0)
         setLoading(false);
 }
@@ -244,10 +245,12 @@ QCoro::Task<void> PasskeySettings::removeTask(QString credentialId)
     const Stamp stamp = this->stamp();
     if (!auth)
         co_return;
-    // A failure shows no message here: the reloaded list still holds the passkey.
-    co_await auth->deletePasskey(credentialId);
-    if (self && isCurrent(stamp))
-        co_await reloadTask();
+    const bool deleted = co_await auth->deletePasskey(credentialId);
+    if (!self || !isCurrent(stamp))
+        co_return;
+    if (!deleted)
+        setErrorText(auth ? auth->lastError() : std::nullopt);
+    co_await reloadTask();
 }
 
 void PasskeySettings::setPasskeys(const QList<PasskeyCredentialInfo> &passkeys)

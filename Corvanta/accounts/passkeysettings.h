@@ -4,14 +4,16 @@
 // section (PasskeySettingsSection.qml). Each view makes its own.
 //
 //   reload()          loading while the auth store lists the account's passkeys;
-//                     a failed list shows as none. Runs when the section is
-//                     shown, after an add and after a removal.
+//                     a failed list leaves the one shown (a failure is never
+//                     shown as "none"). Runs when the section is shown, after
+//                     an add and after a removal.
 //   add()             working, error cleared; registerPasskey() without a
 //                     nickname. Success: reload, then not working. Failure: the
 //                     store's lastError becomes errorText at once, and the add
 //                     button stays disabled for failurePause (2 s) more.
 //   requestRemoval()  asks for confirmation (pendingRemoval); confirmRemoval()
-//                     deletes that passkey and reloads; cancelRemoval() sends
+//                     deletes that passkey and reloads; a failed deletion shows
+//                     the store's lastError as errorText. cancelRemoval() sends
 //                     nothing.
 //
 // The list belongs to the signed-in user: a sign-out empties it, a list that

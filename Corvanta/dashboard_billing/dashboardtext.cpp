@@ -285,7 +285,13 @@ double usedFraction(const UsageFigures &usage)
 
 int usedPercent(const UsageFigures &usage)
 {
-    return int(usedFraction(usage) * 100);
+    // In whole numbers: a floating-point product can land just below the percent.
+    const std::optional<qint64> limit = usageLimit(usage);
+    if (!limit || *limit < 1 || usage.creditsUsed <= 0)
+        return 0;
+    if (usage.creditsUsed >= *limit)
+        return 100;
+    return int(usage.creditsUsed * 100 / *limit);
 }
 
 QString usageAllowanceNote(const std::optional<qint64> &limit, bool hasAllowance,

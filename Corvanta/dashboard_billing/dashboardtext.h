@@ -102,7 +102,7 @@ struct UsageFigures {
 std::optional<qint64> usageLimit(const UsageFigures &usage);
 bool hasPlanAllowance(const UsageFigures &usage);
 double usedFraction(const UsageFigures &usage);  // 0 without a limit of at least 1; at most 1
-int usedPercent(const UsageFigures &usage);      // truncated
+int usedPercent(const UsageFigures &usage);      // used * 100 / limit, rounded down, at most 100
 
 // The usage tile's note as styled text: the bold parts in <b>, everything else
 // (the plan name included) escaped, so nothing in it can become a link or markup.

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QFile>
-#include <QIODevice>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -194,7 +194,8 @@ QCoro::Task<APIClient::Received> APIClient::transfer(QNetworkRequest request, QB
         sent = m_network->sendCustomRequest(request, method, device);
         device->setParent(sent);
     } else {
-        sent = body ? m_network->sendCustomRequest(request, method, *body) : m_network->sendCustomRequest(request, method);
+        sent =
+            body ? m_network->sendCustomRequest(request, method, *body) : m_network->sendCustomRequest(request, method);
     }
     std::unique_ptr<QNetworkReply, DeleteLater> reply(sent);
     auto overLimit = std::make_shared<bool>(false);
@@ -280,7 +281,7 @@ QCoro::Task<QByteArray> APIClient::performJson(QString path, QByteArray method, 
             throw APIError::noData();
         co_return reply.body;
     }
-    throw APIError::httpStatus(reply.status, bodyText(reply.body));
+    throw httpFailure(path, reply);
 }
 
 QCoro::Task<void> APIClient::requestNoContent(QString path, QByteArray method, Options options)
@@ -407,7 +408,7 @@ QCoro::Task<QByteArray> APIClient::performUpload(QString path, QString filePath,
     const Received reply = co_await sendRecovering(path, retryOnUnauthorized, attempt);
     if (reply.status >= 200 && reply.status < 300)
         co_return reply.body;
-    throw APIError::httpStatus(reply.status, bodyText(reply.body));
+    throw httpFailure(path, reply);
 }
 
 QCoro::Task<APIClient::RawReply> APIClient::getData(QString path, bool retryOnUnauthorized)
@@ -423,7 +424,7 @@ QCoro::Task<APIClient::RawReply> APIClient::getData(QString path, bool retryOnUn
     const Received reply = co_await sendRecovering(path, retryOnUnauthorized, attempt);
     if (reply.status >= 200 && reply.status < 300)
         co_return RawReply{reply.body, reply.headers};
-    throw APIError::httpStatus(reply.status, bodyText(reply.body));
+    throw httpFailure(path, reply);
 }
 
 QCoro::Task<APIClient::RawReply> APIClient::performPostForData(QString path, QByteArray body, bool retryOnUnauthorized)
@@ -440,7 +441,7 @@ QCoro::Task<APIClient::RawReply> APIClient::performPostForData(QString path, QBy
     const Received reply = co_await sendRecovering(path, retryOnUnauthorized, attempt);
     if (reply.status >= 200 && reply.status < 300)
         co_return RawReply{reply.body, reply.headers};
-    throw APIError::httpStatus(reply.status, bodyText(reply.body));
+    throw httpFailure(path, reply);
 }
 
 // ---------------------------------------------------------------------------
@@ -539,7 +540,8 @@ QByteArray APIClient::bodyPreview(const QString &path, const QByteArray &body)
     // Secret-like values are replaced, also one that the cut left open at the end:
     // those under a secret-like key, and any text that starts with "Bearer ".
     static const QRegularExpression secret(
-        QStringLiteral(R"re(("[^"]*(?:token|password|secret|otp|authorization|cookie|api_?key)[^"]*"\s*:\s*)"(?:[^"\\]|\\.)*(?:"|$))re"),
+        QStringLiteral(
+            R"re(("[^"]*(?:token|password|secret|otp|authorization|cookie|api_?key)[^"]*"\s*:\s*)"(?:[^"\\]|\\.)*(?:"|$))re"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression bearer(QStringLiteral(R"re("Bearer\s(?:[^"\\]|\\.)*(?:"|$))re"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -547,6 +549,15 @@ QByteArray APIClient::bodyPreview(const QString &path, const QByteArray &body)
     text.replace(secret, QStringLiteral(R"(\1"<redacted>")"));
     text.replace(bearer, QStringLiteral(R"("<redacted>")"));
     return text.toUtf8();
+}
+
+APIError APIClient::httpFailure(const QString &path, const Received &reply)
+{
+    // The user sees the body's own message at most; the log keeps what came.
+    const QString where = path.section(u'?', 0, 0);
+    qCWarning(lcAPIClient, "request failed path=%s status=%d body_preview=%s", qUtf8Printable(where), reply.status,
+              bodyPreview(where, reply.body).constData());
+    return APIError::httpStatus(reply.status, bodyText(reply.body));
 }
 
 void APIClient::logDecodeFailure(const QString &path, const QString &type, const json::DecodingError &error,

@@ -224,6 +224,8 @@ private:
     std::optional<QUrl> resolvedURL(const QString &path) const;
     void addAuthHeaders(QNetworkRequest &request, bool withCsrf) const;
     static std::optional<QString> bodyText(const QByteArray &body);
+    // The error of a reply outside 2xx, its status and redacted body logged.
+    static APIError httpFailure(const QString &path, const Received &reply);
     static void logDecodeFailure(const QString &path, const QString &type, const json::DecodingError &error,
                                  const QByteArray &body);
 

@@ -1,5 +1,8 @@
 #include "apierror.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 // ---------------------------------------------------------------------------
 // TransportError
 
@@ -112,8 +115,10 @@ QString APIError::errorDescription() const
 {
     switch (m_kind) {
         case Kind::HttpStatus:
+            if (const std::optional<QString> message = m_body ? bodyMessage(*m_body) : std::nullopt)
+                return *message;
             return QStringLiteral("HTTP ") + QString::number(m_status) + QStringLiteral(": ") +
-                   (m_body ? *m_body : QStringLiteral("request failed"));
+                   (m_body && m_body->isEmpty() ? QString() : QStringLiteral("request failed"));
         case Kind::Decoding:
             return QStringLiteral("Decoding failed: ") + m_underlyingText;
         case Kind::Transport:
@@ -126,6 +131,34 @@ QString APIError::errorDescription() const
             return QStringLiteral("No data returned");
     }
     return {};
+}
+
+namespace {
+
+std::optional<QString> messageIn(const QJsonObject &object, bool nested)
+{
+    for (const char *key : {"message", "detail", "error_description", "error"}) {
+        const QJsonValue value = object.value(QLatin1StringView(key));
+        if (value.isObject() && !nested) {
+            if (std::optional<QString> inner = messageIn(value.toObject(), true))
+                return inner;
+            continue;
+        }
+        const QString text = value.toString().trimmed();
+        // An "error" of one word is a code ("invalid_gstin"), not a sentence.
+        const bool isCode = qstrcmp(key, "error") == 0 && !text.contains(u' ');
+        if (!text.isEmpty() && !isCode)
+            return text;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> APIError::bodyMessage(const QString &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    return document.isObject() ? messageIn(document.object(), false) : std::nullopt;
 }
 
 // ---------------------------------------------------------------------------

@@ -70,9 +70,15 @@ public:
     const std::optional<QString> &body() const { return m_body; }   // HttpStatus only
     std::exception_ptr underlying() const { return m_underlying; }  // Decoding and Transport
 
-    // "HTTP 404: ...", "Decoding failed: ...", "Invalid URL", "Session expired", "No data returned",
-    // or the underlying error's own text for Transport.
+    // For HttpStatus the message of a JSON error body ("A GSTIN has 15 characters"),
+    // else "HTTP 500: request failed" ("HTTP 404: " for an empty body): a body is
+    // never shown raw. Otherwise "Decoding failed: ...", "Invalid URL", "Session
+    // expired", "No data returned", or the underlying error's own text for Transport.
     QString errorDescription() const;
+    // The sentence a JSON error body carries for people: "message", "detail",
+    // "error_description", or an "error" that is a sentence rather than a code,
+    // at the top level or one object down ({"detail": {"message": ...}}).
+    static std::optional<QString> bodyMessage(const QString &body);
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:

@@ -283,7 +283,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("401") << 401 << j("{'error':'invalid_credentials','message':'Invalid email or password'}")
                              << AuthStore::kIncorrectCredentialsMessage;
-        QTest::newRow("500") << 500 << QByteArray("upstream down") << QStringLiteral("HTTP 500: upstream down");
+        QTest::newRow("500") << 500 << QByteArray("upstream down") << QStringLiteral("HTTP 500: request failed");
         QTest::newRow("user without email")
             << 200 << j("{'access_token':'A1','user':{'id':'u-1'}}")
             << QStringLiteral("Decoding failed: The data couldn't be read because it is missing.");
@@ -665,7 +665,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
-        QTest::newRow("422") << 422 << QByteArray("bad pincode") << QStringLiteral("HTTP 422: bad pincode");
+        QTest::newRow("422") << 422 << QByteArray("bad pincode") << QStringLiteral("HTTP 422: request failed");
         QTest::newRow("user without email")
             << 200 << j("{'user':{'id':'u-0'}}")
             << QStringLiteral("Decoding failed: The data couldn't be read because it is missing.");
@@ -757,6 +757,48 @@ private slots:
         QVERIFY(auth->lastError());
         QVERIFY(auth->lastError()->contains(QStringLiteral("me.png")));
         QCOMPARE(*auth->currentUser(), profile());
+    }
+
+    // A profile or passkey failure that arrives after the session ended never
+    // reaches the sign-in screen, whether the store signed out or only the
+    // sign-in epoch moved on (the shell empties the stores first).
+    void lateAccountFailureIsDropped_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("signOut");
+        for (const char *operation : {"profile", "picture", "passkey"}) {
+            QTest::addRow("%s, sign-out", operation) << QString::fromLatin1(operation) << true;
+            QTest::addRow("%s, epoch", operation) << QString::fromLatin1(operation) << false;
+        }
+    }
+
+    void lateAccountFailureIsDropped()
+    {
+        QFETCH(QString, operation);
+        QFETCH(bool, signOut);
+        signIn();
+        const auto refuse = [](const Request &) { return Reply::json(j("{'message':'Not now'}"), 422).after(300); };
+        server->route("PATCH", "/api/auth/profile", refuse);
+        server->route("POST", "/api/auth/profile/picture", refuse);
+        server->route("DELETE", "/api/auth/webauthn/credentials/:id", refuse);
+        QTemporaryDir dir;
+        QFile picture(dir.filePath(QStringLiteral("me.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write("png");
+        picture.close();
+        ProfileUpdatePatch patch;
+        patch.city = QStringLiteral("Pune");
+
+        QCoro::Task<bool> task = operation == u"profile"   ? auth->updateProfile(patch)
+                                 : operation == u"picture" ? auth->uploadProfilePicture(picture.fileName())
+                                                           : auth->deletePasskey(QStringLiteral("cred-1"));
+        QTRY_COMPARE(server->requests().size(), 1);
+        if (signOut)
+            await(auth->signOut());
+        else
+            api->advanceSignInEpoch();
+        QVERIFY(!await(std::move(task)));
+        QCOMPARE(auth->lastError(), std::nullopt);
     }
 
     // -----------------------------------------------------------------------

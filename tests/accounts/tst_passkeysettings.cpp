@@ -194,7 +194,7 @@ private Q_SLOTS:
     }
 
     // A reload shows the service's list in its order, loading while it runs; a
-    // failed list shows none.
+    // failed list leaves the one shown, never "none".
     void reloadLists()
     {
         signIn();
@@ -211,8 +211,8 @@ private Q_SLOTS:
                       [](const Request &) { return Reply::json(j("{'detail': 'boom'}"), 500); });
         section.reload();
         QVERIFY(QTest::qWaitFor([&] { return !section.loading(); }));
-        QCOMPARE(section.count(), 0);
-        QCOMPARE(section.addTitle(), QStringLiteral("Add a passkey"));
+        QCOMPARE(names(section), (QStringList{QStringLiteral("YubiKey 5C"), QStringLiteral("Passkey")}));
+        QCOMPARE(section.addTitle(), QStringLiteral("Add another passkey"));
         QVERIFY(!section.hasError());
     }
 
@@ -273,7 +273,7 @@ private Q_SLOTS:
     }
 
     // Removal asks first; Cancel sends nothing; Remove deletes that passkey (its id as
-    // one path segment) and reloads; a failed removal shows no text.
+    // one path segment) and reloads; a failed removal shows the service's message.
     void removal()
     {
         signIn();
@@ -305,7 +305,34 @@ private Q_SLOTS:
         section.confirmRemoval();
         QVERIFY(QTest::qWaitFor([&] { return listRequests() == 3 && !section.loading(); }));
         QCOMPARE(section.count(), 2);
-        QVERIFY(!section.hasError());
+        QCOMPARE(section.errorText(), std::optional<QString>(QStringLiteral("nope")));
+    }
+
+    // A failed removal and then a failed reload: the list that was shown stays, with
+    // the removal's error, on screen too (never "No passkeys yet.").
+    void failedRemovalKeepsTheList()
+    {
+        signIn();
+        QVERIFY2(loadSection(), qPrintable(harness->errors()));
+        QTRY_VERIFY(item("passkey.settings.row.1") && !sectionState()->loading());
+        server->route("DELETE", QStringLiteral("/api/auth/webauthn/credentials/:id"), [](const Request &) {
+            return Reply::json(j("{'error':'busy','message':'Passkeys cannot be changed right now.'}"), 503);
+        });
+        server->route("GET", QStringLiteral("/api/auth/webauthn/credentials"),
+                      [](const Request &) { return Reply::json(j("{'detail': 'boom'}"), 500); });
+        harness->click(item("passkey.settings.remove.0"));
+        harness->settle(250);
+        harness->click(item("passkey.settings.confirmRemove"));
+        QTRY_COMPARE(listRequests(), 2);
+        QTRY_VERIFY(!sectionState()->loading());
+        harness->settle(250);
+        QCOMPARE(sectionState()->count(), 2);
+        QVERIFY(item("passkey.settings.row.0")->isVisible() && item("passkey.settings.row.1")->isVisible());
+        QVERIFY(!item("passkey.settings.empty")->isVisible());
+        QVERIFY(item("passkey.settings.error")->isVisible());
+        QCOMPARE(item("passkey.settings.error")->property("text").toString(),
+                 QStringLiteral("Passkeys cannot be changed right now."));
+        QVERIFY(!harness->screenshot(QStringLiteral("passkey-settings-removal-failed")).isEmpty());
     }
 
     // The list belongs to the signed-in user: a sign-out empties it, a reply that

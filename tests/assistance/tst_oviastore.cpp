@@ -183,7 +183,7 @@ private Q_SLOTS:
             return Reply::json(kOneCategory);
         });
         testing::await(m_store->loadCatalog());
-        QCOMPARE(m_store->catalogError(), std::optional<QString>(QStringLiteral("HTTP 503: {\"detail\":\"unavailable\"}")));
+        QCOMPARE(m_store->catalogError(), std::optional<QString>(QStringLiteral("unavailable")));
         QVERIFY(m_store->catalog().isEmpty());
 
         QSignalSpy errorChanged(m_store.get(), &OviaStore::catalogErrorChanged);
@@ -285,7 +285,7 @@ private Q_SLOTS:
         QTest::newRow("rate limited") << 429 << QByteArray(R"({"detail":"Too many"})")
                                       << "You've filed several reports already — please wait an hour before sending more.";
         QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"Database unavailable"})")
-                                      << "HTTP 500: {\"detail\":\"Database unavailable\"}";
+                                      << "Database unavailable";
         QTest::newRow("id is text") << 200 << QByteArray(R"({"status":"ok","id":"81","reported_at":"x"})")
                                     << "Decoding failed:";
         QTest::newRow("dropped") << 0 << QByteArray() << "";

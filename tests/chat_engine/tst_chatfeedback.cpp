@@ -209,7 +209,7 @@ void ChatFeedbackTest::failedSubmissionRollsBack()
     QCOMPARE(f.store->messages()[3].turnID, QString("turn-4"));
     QVERIFY(!f.store->messages()[1].clarifyingQuestions->dismissed);
     QVERIFY(!f.store->isBusy());
-    QCOMPARE(f.store->lastError(), QString("HTTP 503: overloaded"));
+    QCOMPARE(f.store->lastError(), QString("HTTP 503: request failed"));
 }
 
 void ChatFeedbackTest::submitWithoutBundleOrInNewChat()

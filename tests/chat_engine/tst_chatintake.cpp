@@ -143,7 +143,7 @@ void ChatIntakeTest::failedUpload()
     const Files files({"big.pdf", "small.pdf"});
     QCoro::waitFor(f.store->stageFiles(files.urls));
     QCOMPARE(f.store->intakeChips()[0].status, IntakeChip::Status::failed);
-    QCOMPARE(f.store->intakeChips()[0].errorMessage, QString("HTTP 413: Payload Too Large"));
+    QCOMPARE(f.store->intakeChips()[0].errorMessage, QString("HTTP 413: request failed"));
     QCOMPARE(f.store->intakeChips()[1].status, IntakeChip::Status::reading);  // the next file still goes
     QCOMPARE(f.store->lastError(), QString("earlier"));
 

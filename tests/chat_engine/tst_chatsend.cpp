@@ -145,7 +145,7 @@ void ChatSendTest::failedSendRestoresText_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("error");
     QTest::newRow("server error") << 500 << QByteArray("Upstream model unavailable")
-                                  << "HTTP 500: Upstream model unavailable";
+                                  << "HTTP 500: request failed";
     QTest::newRow("empty reply") << 200 << QByteArray() << "No data returned";
     QTest::newRow("expired session") << 401 << QByteArray(R"({"error":"token_expired"})") << "Session expired";
 }
@@ -208,7 +208,7 @@ void ChatSendTest::lateFailureLeavesTheOtherConversationBusy()
     QVERIFY(f.store->isBusy());
     QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 10000));
     QVERIFY(f.store->isBusy());  // not the failed send's conversation
-    QCOMPARE(f.store->lastError(), QString("HTTP 503: busy"));
+    QCOMPARE(f.store->lastError(), QString("HTTP 503: request failed"));
     QCOMPARE(f.store->pendingInput(), QString("question"));
 }
 

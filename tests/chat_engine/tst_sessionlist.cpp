@@ -198,7 +198,7 @@ private Q_SLOTS:
         QVERIFY(deleteAndWait("b", &deleted));
         QVERIFY(!deleted);
         QCOMPARE(ids(store->sessions()), QStringList({"a", "b", "c"}));
-        QCOMPARE(store->lastError(), QString("HTTP 500: no"));
+        QCOMPARE(store->lastError(), QString("HTTP 500: request failed"));
 
         // The list shrank meanwhile: back at the end.
         store->setSessions({chat("1"), chat("2"), chat("3"), chat("4"), chat("5")});

@@ -431,6 +431,9 @@ private Q_SLOTS:
 
         QCoro::waitFor(m_billing->load());
         QVERIFY(m_billing->values().gstin.has_value());
+        // A GSTIN the service refuses: its own sentence, never its JSON body.
+        QVERIFY(!QCoro::waitFor(m_billing->save(BillingDetailsPatch{.gstin = QStringLiteral("29AAB")})));
+        QCOMPARE(m_billing->lastError(), std::optional<QString>(QStringLiteral("A GSTIN has 15 characters")));
         // Emptying the GSTIN clears it on the service.
         QVERIFY(QCoro::waitFor(m_billing->save(BillingDetailsPatch{.gstin = std::optional<QString>()})));
         QCOMPARE(m_billing->values().gstin, std::nullopt);

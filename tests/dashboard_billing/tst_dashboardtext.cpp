@@ -348,6 +348,13 @@ private Q_SLOTS:
                                         << std::optional<qint64>(1000) << 100 << false;
         QTest::newRow("999 of 1000 truncates") << false << qint64(0) << std::optional<qint64>(1000) << qint64(999)
                                                << std::optional<qint64>(1000) << 99 << false;
+        // Whole numbers: 29 × 0.01 × 100 is 28.999… in floating point.
+        QTest::newRow("29 of 100") << false << qint64(0) << std::optional<qint64>(100) << qint64(29)
+                                   << std::optional<qint64>(100) << 29 << false;
+        QTest::newRow("57 of 100") << false << qint64(0) << std::optional<qint64>(100) << qint64(57)
+                                   << std::optional<qint64>(100) << 57 << false;
+        QTest::newRow("nothing used yet") << false << qint64(0) << std::optional<qint64>(100) << qint64(0)
+                                          << std::optional<qint64>(100) << 0 << false;
     }
     void usageDerivations()
     {

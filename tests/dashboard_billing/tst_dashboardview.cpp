@@ -2,7 +2,7 @@
 #include "authstore.h"
 #include "billingstore.h"
 #include "dashboardbilling.h"
-#include "dashboardforms.h"
+#include "dashboardfacts.h"
 #include "invoicestore.h"
 #include "linkopener.h"
 #include "palette.h"
@@ -11,6 +11,7 @@
 #include "standinserver.h"
 #include "usagestore.h"
 
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using standin::Reply;
@@ -62,6 +64,19 @@ UserProfile sampleUser()
     user.createdAt = QDateTime(QDate(2025, 11, 14), QTime(10, 0), Qt::UTC);
     user.lastLogin = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600);
     return user;
+}
+
+// The demo service's billing PATCH: applies what it is sent.
+Reply billingPatchReply(const Request &request)
+{
+    QJsonObject state{{"billing_state", "Maharashtra"},
+                      {"gstin", "27AAPFU0939F1ZV"},
+                      {"firm_or_chambers", "Rao & Associates"},
+                      {"has_seen_prompt", true}};
+    const QJsonObject patch = request.json().object();
+    for (auto it = patch.begin(); it != patch.end(); ++it)
+        state[it.key()] = it.value();
+    return Reply::json(QJsonDocument(state));
 }
 
 QList<ChatSession> sessions(int count)
@@ -131,17 +146,7 @@ private Q_SLOTS:
             return Reply::json(R"({"billing_state":"Maharashtra","gstin":"27AAPFU0939F1ZV",)"
                                R"("firm_or_chambers":"Rao & Associates","has_seen_prompt":true})");
         });
-        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath), [](const Request &request) {
-            // The demo service: applies what it is sent.
-            QJsonObject state{{"billing_state", "Maharashtra"},
-                              {"gstin", "27AAPFU0939F1ZV"},
-                              {"firm_or_chambers", "Rao & Associates"},
-                              {"has_seen_prompt", true}};
-            const QJsonObject patch = request.json().object();
-            for (auto it = patch.begin(); it != patch.end(); ++it)
-                state[it.key()] = it.value();
-            return Reply::json(QJsonDocument(state));
-        });
+        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath), billingPatchReply);
         m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
                         [](const Request &) { return Reply::json(kInvoices); });
         m_server->route("PATCH", QStringLiteral("/api/auth/profile"), [](const Request &request) {
@@ -255,6 +260,124 @@ private Q_SLOTS:
         QCOMPARE(m_billing->values().firmOrChambers, std::nullopt);
         QVERIFY(!save->isEnabled());
         shoot(QStringLiteral("billing-saved"));
+    }
+
+    // A field corrected while a save runs keeps the correction; the fields left
+    // alone take the saved values.
+    void billingCorrectionDuringSave_data()
+    {
+        QTest::addColumn<QString>("correction");
+        QTest::newRow("another name") << "Rao & Co Chambers";
+        QTest::newRow("back to the stored name") << "Rao & Associates";
+    }
+    void billingCorrectionDuringSave()
+    {
+        QFETCH(QString, correction);
+        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath),
+                        [](const Request &request) { return billingPatchReply(request).after(400); });
+        QVERIFY(load());
+        replaceText(find("billing.firm"), QStringLiteral("Rao Chambers"));
+        replaceText(find("billing.gstin"), QStringLiteral("29aabcr1234k1zq"));
+        m_harness->click(find("billing.save"));
+        QVERIFY(m_billing->isSaving());
+        replaceText(find("billing.firm"), correction);
+        QVERIFY(m_billing->isSaving());
+        QTRY_COMPARE(text("billing.feedback"), QStringLiteral("Saved"));
+        QCOMPARE(m_billing->values().firmOrChambers, std::optional<QString>(QStringLiteral("Rao Chambers")));
+        QCOMPARE(find("billing.firm")->property("text").toString(), correction);
+        QCOMPARE(find("billing.gstin")->property("text").toString(), QStringLiteral("29AABCR1234K1ZQ"));
+        QVERIFY(find("billing.save")->isEnabled());  // the correction is still to be saved
+    }
+
+    // A refused save shows the service's sentence on its card, never the JSON
+    // body, and the field keeps what was typed for another try.
+    void refusedSaveShowsTheMessage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("section");  // a closed section to open first, or ""
+        QTest::addColumn<QString>("card");     // "billing" or "profile"
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("problem");  // the card's error line
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("billing") << QString::fromLatin1(BillingStore::kPath) << ""
+                                 << "billing"
+                                 << "billing.gstin"
+                                 << "29AABCR"
+                                 << "billing.error"
+                                 << QByteArray(R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters"})")
+                                 << "A GSTIN has 15 characters";
+        QTest::newRow("profile") << "/api/auth/profile"
+                                 << "profile.address.toggle"
+                                 << "profile"
+                                 << "profile.pincode"
+                                 << "4000"
+                                 << "profile.problem"
+                                 << QByteArray(R"({"error":"invalid_pincode","message":"A PIN code has 6 digits"})")
+                                 << "A PIN code has 6 digits";
+    }
+    void refusedSaveShowsTheMessage()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, section);
+        QFETCH(QString, card);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, problem);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        m_server->route("PATCH", path, [reply](const Request &) { return Reply::json(reply, 422); });
+        QVERIFY(load());
+        if (!section.isEmpty()) {
+            m_harness->click(m_harness->find(section));
+            m_harness->settle();
+        }
+        replaceText(m_harness->find(field), typed);
+        QQuickItem *save = m_harness->find(card + QStringLiteral(".save"));
+        m_harness->click(save);
+        QQuickItem *line = m_harness->find(problem);
+        QTRY_VERIFY(line->isVisible());
+        QCOMPARE(line->property("text").toString(), message);
+        QCOMPARE(m_harness->find(field)->property("text").toString(), typed);
+        QVERIFY(save->isEnabled());
+        shoot(card + QStringLiteral("-error"));
+    }
+
+    // The usage percent in whole numbers: 29 of 100 is 29 %, not 28.
+    void usagePercentIsWhole()
+    {
+        m_server->route("GET", QString::fromLatin1(UsageStore::kPath), [](const Request &) {
+            return Reply::json(R"({"days_until_reset":3,"credits_used":29,"message_count":1,"credits_limit":100})");
+        });
+        QVERIFY(load());
+        QCOMPARE(text("dashboard.usage.percent"), QStringLiteral("29% used"));
+    }
+
+    // A refused picture shows under the greeting, for the user who chose it only.
+    void pictureUploadFailureShows()
+    {
+        m_server->route("POST", QStringLiteral("/api/auth/profile/picture"), [](const Request &) {
+            return Reply::json(R"({"error":"too_large","message":"Choose a picture under 5 MB."})", 413);
+        });
+        QVERIFY(load());
+        QTemporaryDir dir;
+        QFile picture(dir.filePath(QStringLiteral("me.png")));
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write("png");
+        picture.close();
+        auto *facts = m_harness->root()->findChild<DashboardFacts *>();
+        QVERIFY(facts);
+        facts->uploadPicture(QUrl::fromLocalFile(picture.fileName()));
+        QTRY_VERIFY(find("dashboard.avatar.problem")->isVisible());
+        QCOMPARE(text("dashboard.avatar.problem"), QStringLiteral("Choose a picture under 5 MB."));
+        shoot(QStringLiteral("picture-error"));
+
+        UserProfile other = sampleUser();
+        other.id = QStringLiteral("u-other");
+        m_auth->setCurrentUser(other);
+        m_harness->settle();
+        QVERIFY(!find("dashboard.avatar.problem")->isVisible());
     }
 
     // A late load never overwrites what the user is typing.

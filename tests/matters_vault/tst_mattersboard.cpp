@@ -372,7 +372,7 @@ private Q_SLOTS:
         harness.click(assign);
         QTRY_COMPARE(server->requestsTo("/api/matters/m1/sessions").size(), 1);
         QTRY_COMPARE(sessionMatter("s2"), QStringLiteral("<none>"));  // put back
-        QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(), QStringLiteral("HTTP 500: {}"));
+        QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(), QStringLiteral("HTTP 500: request failed"));
     }
 
     // The card's menu with the keys: Menu opens it, the last item deletes after the confirmation.
@@ -417,7 +417,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!harness.find("matters.session.s3"));
         QCOMPARE(sessionMatter("s3"), QStringLiteral("<missing>"));
         QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(),
-                     QStringLiteral(R"(HTTP 409: {"detail":"locked"})"));
+                     QStringLiteral("locked"));
     }
 
     // The column's menu: rename typed with the keys, merge chosen with the mouse, delete confirmed.

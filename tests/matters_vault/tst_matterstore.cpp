@@ -177,7 +177,7 @@ private Q_SLOTS:
             << 201 << QByteArray(R"({"matter":{"id":"x"}})") << true << QString() << 1;
         QTest::newRow("empty success is no data") << 200 << QByteArray() << false << "No data returned" << 0;
         QTest::newRow("refused") << 422 << QByteArray(R"({"detail":"title taken"})") << false
-                                 << R"(HTTP 422: {"detail":"title taken"})" << 0;
+                                 << "title taken" << 0;
     }
     void createOutcomes()
     {
@@ -217,7 +217,7 @@ private Q_SLOTS:
         serve("GET", "/api/matters", 500, R"({"detail":"down"})");
         testing::await(store->load());
         QCOMPARE(titles(store->matters()), (QStringList{"Bail", "Lease"}));
-        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 500: {"detail":"down"})"));
+        QCOMPARE(*store->lastError(), QStringLiteral("down"));
         QVERIFY(!store->isLoading());
         // A reply without a required key fails as a whole.
         serveList({QJsonObject{{"id", "m3"}, {"title", "No status"}}});
@@ -235,7 +235,7 @@ private Q_SLOTS:
         QCOMPARE(store->matters().first().title, QStringLiteral("Bail appeal"));
         QTRY_VERIFY(task->done);
         QCOMPARE(store->matters().first().title, QStringLiteral("Bail"));
-        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 500: {"detail":"no"})"));
+        QCOMPARE(*store->lastError(), QStringLiteral("no"));
 
         // Nothing to send: blank, unchanged after trimming, unknown id.
         server->clearRequests();
@@ -287,7 +287,7 @@ private Q_SLOTS:
         QTRY_VERIFY(assign->done && unassign->done);
         QCOMPARE(sessionMatter("s1"), QStringLiteral("<none>"));  // back
         QCOMPARE(sessionMatter("s2"), QStringLiteral("m1"));
-        QCOMPARE(*store->lastError(), QStringLiteral("HTTP 500: {}"));
+        QCOMPARE(*store->lastError(), QStringLiteral("HTTP 500: request failed"));
 
         // Nothing to send: already there; unfiled, missing or filed elsewhere for unassign.
         server->clearRequests();
@@ -337,7 +337,7 @@ private Q_SLOTS:
         serve("DELETE", "/api/matters/m3", 404, R"({"detail":"gone"})");
         testing::await(store->deleteMatter(QStringLiteral("m3")));
         QCOMPARE(store->matters().size(), 1);
-        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 404: {"detail":"gone"})"));
+        QCOMPARE(*store->lastError(), QStringLiteral("gone"));
     }
 
     // A deleted matter's conversations join the unfiled ones by their last

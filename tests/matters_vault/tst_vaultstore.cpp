@@ -159,7 +159,7 @@ private Q_SLOTS:
             return standin::Reply::json(QByteArray(R"({"detail":"down"})"), 503);
         });
         testing::await(store->refresh());
-        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 503: {"detail":"down"})"));
+        QCOMPARE(*store->lastError(), QStringLiteral("down"));
         server->route("GET", "/api/vault/files",
                       [](const standin::Request &) { return standin::Reply::json(filesJson({})); });
         testing::await(store->refresh());
@@ -185,7 +185,7 @@ private Q_SLOTS:
         });
         testing::await(store->deleteDocument(QStringLiteral("d2")));
         QCOMPARE(store->documents().size(), 1);
-        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 409: {"detail":"in use"})"));
+        QCOMPARE(*store->lastError(), QStringLiteral("in use"));
     }
 
     // A PDF opens in the app; an allowed type reaches the opener; anything else never does.
@@ -350,7 +350,7 @@ private Q_SLOTS:
         chooser.answer = other;
         testing::await(store->download(d));
         QVERIFY(!QFile::exists(other));
-        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 404: {"detail":"gone"})"));
+        QCOMPARE(*store->lastError(), QStringLiteral("gone"));
 
         // A place that cannot be written says why.
         serveContent("bytes");

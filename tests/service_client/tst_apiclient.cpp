@@ -144,6 +144,7 @@ private slots:
     void parseErrorBody_data();
     void parseErrorBody();
     void decodeFailureLogLine();
+    void httpFailureLogLine();
     void bodyPreview_data();
     void bodyPreview();
 
@@ -300,7 +301,7 @@ void TestAPIClient::replies_data()
     QTest::newRow("200 missing field") << Reply::json(QByteArray("{}")) << int(K::Decoding) << 0
                                        << "Decoding failed: The data couldn't be read because it is missing.";
     QTest::newRow("404 JSON") << Reply::json(QByteArray(R"({"detail":"Not found"})"), 404) << int(K::HttpStatus) << 404
-                              << R"(HTTP 404: {"detail":"Not found"})";
+                              << "Not found";
     QTest::newRow("500 not UTF-8") << Reply::raw(QByteArray("\xff\xfe\xfd"), "text/plain", 500) << int(K::HttpStatus)
                                    << 500 << "HTTP 500: request failed";
     QTest::newRow("409 empty") << Reply::empty(409) << int(K::HttpStatus) << 409 << "HTTP 409: ";
@@ -772,6 +773,30 @@ void TestAPIClient::decodeFailureLogLine()
                     [](const Request &) { return Reply::json(QByteArray(R"({"rows":[]})")); });
     QVERIFY(awaitError<APIError>(m_api->request<QList<Counted>>(QStringLiteral("/api/account/invoices"), "GET")));
     QVERIFY(LogCapture::lines.value(0).contains(QStringLiteral(" type=QList<Counted> ")));
+}
+
+// A refused request keeps its status and (redacted) body in the log; the user
+// gets only the body's message.
+void TestAPIClient::httpFailureLogLine()
+{
+    m_server->route("PATCH", QStringLiteral("/api/account/billing-details"), [](const Request &) {
+        return Reply::json(QByteArray(R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters","token":"t1"})"),
+                           422);
+    });
+    QTest::ignoreMessage(QtWarningMsg, "request failed path=/api/account/billing-details status=422 body_preview="
+                                       R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters",)"
+                                       R"("token":"<redacted>"})");
+    const auto error = awaitError<APIError>(
+        m_api->request<Counted>(QStringLiteral("/api/account/billing-details"), "PATCH", json::Empty{}));
+    QVERIFY(error && error->isHttpStatus(422));
+    QCOMPARE(error->errorDescription(), QStringLiteral("A GSTIN has 15 characters"));
+
+    // Under /api/auth/ the body never reaches the log.
+    m_server->route("PATCH", QStringLiteral("/api/auth/profile"), [](const Request &) {
+        return Reply::json(QByteArray(R"({"message":"PIN 400001 is not in Goa"})"), 422);
+    });
+    QTest::ignoreMessage(QtWarningMsg, "request failed path=/api/auth/profile status=422 body_preview=<omitted>");
+    QVERIFY(awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/auth/profile"), "PATCH", json::Empty{})));
 }
 
 void TestAPIClient::bodyPreview_data()

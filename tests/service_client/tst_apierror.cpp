@@ -7,6 +7,8 @@ class TestAPIError : public QObject {
 private slots:
     void texts_data();
     void texts();
+    void httpBodyMessages_data();
+    void httpBodyMessages();
     void underlyingErrorsAreKept();
     void localizedDescriptionOfAnyError();
 };
@@ -17,7 +19,7 @@ void TestAPIError::texts_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("500 without text") << 0 << "HTTP 500: request failed";
     QTest::newRow("404 with empty text") << 1 << "HTTP 404: ";
-    QTest::newRow("409 with JSON body") << 2 << R"(HTTP 409: {"detail":{"error":"conflict","message":"Exists"}})";
+    QTest::newRow("409 with JSON body") << 2 << "Exists";
     QTest::newRow("decoding") << 3 << "Decoding failed: The data couldn't be read because it is missing.";
     QTest::newRow("transport") << 4 << "Could not connect to the server.";
     QTest::newRow("invalid URL") << 5 << "Invalid URL";
@@ -46,6 +48,53 @@ void TestAPIError::texts()
     QCOMPARE(error.errorDescription(), expected);
     QCOMPARE(QString::fromUtf8(error.what()), expected);
     QCOMPARE(localizedDescription(error), expected);
+}
+
+// A user reads the message a JSON error body carries, never the body itself.
+void TestAPIError::httpBodyMessages_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("message beside a code")
+        << 422 << R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters"})"
+        << "A GSTIN has 15 characters";
+    QTest::newRow("detail text") << 404 << R"({"detail":"Not found"})"
+                                 << "Not found";
+    QTest::newRow("detail object") << 409 << R"({"detail":{"error":"conflict","message":"Exists"}})"
+                                   << "Exists";
+    QTest::newRow("error object") << 400 << R"({"error":{"code":"bad","message":"That file is empty."}})"
+                                  << "That file is empty.";
+    QTest::newRow("error_description") << 400 << R"({"error":"invalid_grant","error_description":"Code expired."})"
+                                       << "Code expired.";
+    QTest::newRow("error as a sentence") << 503 << R"({"error":"Try again in a minute."})"
+                                         << "Try again in a minute.";
+    QTest::newRow("blank message, then detail") << 400 << R"({"message":"  ","detail":"Too long."})"
+                                                << "Too long.";
+    QTest::newRow("error code only") << 422 << R"({"error":"invalid_gstin"})"
+                                     << "HTTP 422: request failed";
+    QTest::newRow("no message") << 500 << "{}"
+                                << "HTTP 500: request failed";
+    QTest::newRow("detail list") << 422 << R"({"detail":[{"msg":"field required"}]})"
+                                 << "HTTP 422: request failed";
+    QTest::newRow("JSON array") << 500 << R"(["boom"])"
+                                << "HTTP 500: request failed";
+    QTest::newRow("plain text") << 502 << "Bad Gateway"
+                                << "HTTP 502: request failed";
+    QTest::newRow("HTML page") << 502 << "<html><body><h1>502</h1></body></html>"
+                               << "HTTP 502: request failed";
+}
+
+void TestAPIError::httpBodyMessages()
+{
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, expected);
+    const APIError error = APIError::httpStatus(status, body);
+    QCOMPARE(error.errorDescription(), expected);
+    QCOMPARE(QString::fromUtf8(error.what()), expected);
+    QCOMPARE(error.status(), status);  // stores still choose their own texts by status
+    QCOMPARE(error.body(), std::optional<QString>(body));
 }
 
 void TestAPIError::underlyingErrorsAreKept()

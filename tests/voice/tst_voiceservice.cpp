@@ -267,7 +267,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QVariant>("error");
         QTest::newRow("no client") << "noClient" << QVariant();
-        QTest::newRow("500 with a body") << "500" << QVariant(QStringLiteral("Voice unavailable: HTTP 500: synth down"));
+        QTest::newRow("500 with a body") << "500" << QVariant(QStringLiteral("Voice unavailable: HTTP 500: request failed"));
         QTest::newRow("200 without bytes") << "empty" << QVariant();
         QTest::newRow("bytes that are not audio") << "notAudio" << QVariant();
         QTest::newRow("401 twice") << "401" << QVariant(QStringLiteral("Voice unavailable: Session expired"));

@@ -154,6 +154,15 @@ CardFrame {
                     text: root.facts.lastActiveChip
                 }
             }
+            KitText {
+                objectName: "dashboard.avatar.problem"
+                Layout.fillWidth: true
+                visible: root.facts.pictureProblem !== ""
+                text: root.facts.pictureProblem
+                wrapMode: Text.Wrap
+                font.pixelSize: 11
+                color: Theme.danger
+            }
         }
 
         BrandPill {

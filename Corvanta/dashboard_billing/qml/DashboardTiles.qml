@@ -153,6 +153,7 @@ RowLayout {
                 }
             }
             KitText {
+                objectName: "dashboard.usage.percent"
                 text: root.facts.usedPercentText
                 font.pixelSize: 11
                 color: Theme.textTertiary

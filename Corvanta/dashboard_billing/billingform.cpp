@@ -1,0 +1,173 @@
+#include "billingform.h"
+
+#include <QTimer>
+
+BillingForm::BillingForm(QObject *parent) : QObject(parent) {}
+
+void BillingForm::setStore(BillingStore *store)
+{
+    if (m_store == store)
+        return;
+    if (m_store)
+        disconnect(m_store, nullptr, this, nullptr);
+    m_store = store;
+    if (store) {
+        connect(store, &BillingStore::valuesChanged, this, &BillingForm::onStoreValues);
+        connect(store, &BillingStore::wasReset, this, &BillingForm::onStoreReset);
+        connect(store, &BillingStore::isSavingChanged, this, &BillingForm::formChanged);
+    }
+    Q_EMIT storeChanged();
+    loadFromStore();
+}
+
+void BillingForm::setFirmOrChambers(const QString &value)
+{
+    if (m_texts.firmOrChambers == value)
+        return;
+    m_texts.firmOrChambers = value;
+    Q_EMIT formChanged();
+}
+
+void BillingForm::setBillingState(const QString &value)
+{
+    if (m_texts.billingState == value)
+        return;
+    m_texts.billingState = value;
+    Q_EMIT formChanged();
+}
+
+void BillingForm::setGstin(const QString &value)
+{
+    const QString normalized = dashboard::normalizedGstin(value);
+    if (m_texts.gstin == normalized) {
+        if (normalized != value)
+            Q_EMIT formChanged();  // the field shows the normalised text again
+        return;
+    }
+    m_texts.gstin = normalized;
+    Q_EMIT formChanged();
+}
+
+QStringList BillingForm::stateChoices()
+{
+    return QStringList{QStringLiteral("Select state")} + dashboard::billingStateOptions();
+}
+
+int BillingForm::stateIndex() const
+{
+    if (m_texts.billingState.isEmpty())
+        return 0;
+    const qsizetype at = dashboard::billingStateOptions().indexOf(m_texts.billingState);
+    return at < 0 ? -1 : int(at + 1);
+}
+
+void BillingForm::chooseState(int index)
+{
+    if (index <= 0)
+        setBillingState(QString());
+    else if (index <= dashboard::billingStateOptions().size())
+        setBillingState(dashboard::billingStateOptions().at(index - 1));
+}
+
+bool BillingForm::hasChanges() const
+{
+    return m_store && dashboard::billingHasChanges(m_texts, m_store->values());
+}
+
+bool BillingForm::canSave() const
+{
+    return hasChanges() && !m_store->isSaving();
+}
+
+QString BillingForm::saveTitle() const
+{
+    return m_store && m_store->isSaving() ? QStringLiteral("Saving\u2026") : QStringLiteral("Save changes");
+}
+
+namespace {
+
+// The fields as a store's values fill them.
+dashboard::BillingFormTexts textsOf(const dashboard::BillingValues &values)
+{
+    return {values.firmOrChambers.value_or(QString()), values.billingState.value_or(QString()),
+            dashboard::normalizedGstin(values.gstin.value_or(QString()))};
+}
+
+}  // namespace
+
+void BillingForm::loadFromStore()
+{
+    m_copied = m_store ? m_store->values() : dashboard::BillingValues{};
+    m_texts = textsOf(m_copied);
+    m_sent.reset();
+    Q_EMIT formChanged();
+}
+
+void BillingForm::follow(const std::function<bool(Field)> &untouched)
+{
+    const dashboard::BillingValues values = m_store->values();
+    const dashboard::BillingFormTexts now = textsOf(values);
+    for (const Field field : {&dashboard::BillingFormTexts::firmOrChambers, &dashboard::BillingFormTexts::billingState,
+                              &dashboard::BillingFormTexts::gstin}) {
+        if (untouched(field))
+            m_texts.*field = now.*field;
+    }
+    m_copied = values;
+    Q_EMIT formChanged();
+}
+
+void BillingForm::onStoreValues()
+{
+    // A field the user has not touched since it was filled follows the store; a
+    // field being edited keeps what the user typed, and so does one edited while
+    // a save runs (it shows the correction, not what the save sent).
+    const dashboard::BillingFormTexts copied = textsOf(m_copied);
+    follow([&](Field field) {
+        return dashboard::trimBlanks(m_texts.*field) == copied.*field &&
+               (!m_sent || m_texts.*field == (*m_sent).*field);
+    });
+}
+
+void BillingForm::onStoreReset()
+{
+    ++m_generation;
+    m_saveFeedback.clear();
+    loadFromStore();
+}
+
+void BillingForm::startLoad()
+{
+    if (m_store)
+        m_store->load();
+}
+
+QCoro::Task<> BillingForm::save()
+{
+    if (!m_store || !canSave())
+        co_return;
+    const QPointer<BillingForm> self(this);
+    const QPointer<BillingStore> store = m_store;
+    const quint64 generation = m_generation;
+    BillingDetailsPatch patch = dashboard::billingPatch(m_texts, store->values());
+    m_sent = m_texts;
+    m_saveFeedback.clear();
+    Q_EMIT formChanged();
+    const bool ok = co_await store->save(std::move(patch));
+    if (!self || !store || generation != m_generation || !m_sent)
+        co_return;  // signed out, or the form was filled anew
+    const dashboard::BillingFormTexts sent = *std::exchange(m_sent, std::nullopt);
+    if (!ok) {
+        Q_EMIT formChanged();  // the store's error shows; the fields keep the edits
+        co_return;
+    }
+    // The saved values, except in a field corrected while the save ran.
+    follow([&](Field field) { return m_texts.*field == sent.*field; });
+    m_saveFeedback = QStringLiteral("Saved");
+    Q_EMIT formChanged();
+    QTimer::singleShot(kFeedbackMs, this, [this, generation] {
+        if (generation != m_generation)
+            return;
+        m_saveFeedback.clear();
+        Q_EMIT formChanged();
+    });
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The billing details card's editable copy of the billing store. It follows the
+// session: a sign-out empties it, so nothing of one user's form reaches the next.
+
+#include "billingstore.h"
+#include "dashboardtext.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class BillingForm : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(BillingStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(QString firmOrChambers READ firmOrChambers WRITE setFirmOrChambers NOTIFY formChanged)
+    Q_PROPERTY(QString billingState READ billingState WRITE setBillingState NOTIFY formChanged)
+    Q_PROPERTY(QString gstin READ gstin WRITE setGstin NOTIFY formChanged)
+    // "Select state" first, then the 36 names.
+    Q_PROPERTY(QStringList stateChoices READ stateChoices CONSTANT)
+    // The picker's index: 0 for no state, -1 for a state the list lacks.
+    Q_PROPERTY(int stateIndex READ stateIndex NOTIFY formChanged)
+    Q_PROPERTY(bool hasChanges READ hasChanges NOTIFY formChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
+    Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY formChanged)
+    Q_PROPERTY(QString saveFeedback READ saveFeedback NOTIFY formChanged)
+
+public:
+    static constexpr int kFeedbackMs = 2000;
+
+    explicit BillingForm(QObject *parent = nullptr);
+
+    BillingStore *store() const { return m_store; }
+    void setStore(BillingStore *store);
+
+    const dashboard::BillingFormTexts &texts() const { return m_texts; }
+    QString firmOrChambers() const { return m_texts.firmOrChambers; }
+    void setFirmOrChambers(const QString &value);
+    QString billingState() const { return m_texts.billingState; }
+    void setBillingState(const QString &value);
+    QString gstin() const { return m_texts.gstin; }
+    void setGstin(const QString &value);  // upper-cased, at most 15 characters
+    static QStringList stateChoices();
+    int stateIndex() const;
+    Q_INVOKABLE void chooseState(int index);
+
+    bool hasChanges() const;
+    bool canSave() const;
+    QString saveTitle() const;
+    QString saveFeedback() const { return m_saveFeedback; }
+
+    // Copies the store's three values into the fields, whatever they hold.
+    Q_INVOKABLE void loadFromStore();
+    Q_INVOKABLE void startLoad();
+    QCoro::Task<> save();
+    Q_INVOKABLE void startSave() { save(); }
+
+Q_SIGNALS:
+    void storeChanged();
+    void formChanged();
+
+private:
+    using Field = QString dashboard::BillingFormTexts::*;
+    void onStoreValues();
+    void onStoreReset();
+    // Each field that `untouched` picks takes the store's value.
+    void follow(const std::function<bool(Field)> &untouched);
+
+    QPointer<BillingStore> m_store;
+    dashboard::BillingFormTexts m_texts;
+    dashboard::BillingValues m_copied;                  // the store's values the fields were last filled from
+    std::optional<dashboard::BillingFormTexts> m_sent;  // the fields as the running save sent them
+    QString m_saveFeedback;
+    quint64 m_generation = 0;  // moves on when the store is reset at sign-out
+};

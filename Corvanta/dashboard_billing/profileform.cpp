@@ -1,0 +1,127 @@
+#include "profileform.h"
+
+#include <QTimer>
+
+ProfileForm::ProfileForm(QObject *parent) : QObject(parent) {}
+
+void ProfileForm::setAuth(AuthStore *auth)
+{
+    if (m_auth == auth)
+        return;
+    if (m_auth)
+        disconnect(m_auth, nullptr, this, nullptr);
+    m_auth = auth;
+    if (auth)
+        connect(auth, &AuthStore::currentUserChanged, this, &ProfileForm::onUserChanged);
+    Q_EMIT authChanged();
+    loadFromProfile();
+}
+
+void ProfileForm::setText(QString dashboard::ProfileFormTexts::*field, const QString &value)
+{
+    if (m_texts.*field == value)
+        return;
+    m_texts.*field = value;
+    Q_EMIT formChanged();
+}
+
+void ProfileForm::onUserChanged()
+{
+    // A change of the user (sign-out included) reloads the form; an update of the
+    // same user's profile (after a save) keeps what is typed.
+    const std::optional<UserProfile> &user = m_auth ? m_auth->currentUser() : std::nullopt;
+    const std::optional<QString> id = user ? std::optional<QString>(user->id) : std::nullopt;
+    if (id != m_loadedUserId)
+        loadFromProfile();
+    else
+        Q_EMIT formChanged();  // hasChanges compares with the new profile
+}
+
+void ProfileForm::loadFromProfile()
+{
+    const std::optional<UserProfile> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    const std::optional<QString> id = user ? std::optional<QString>(user->id) : std::nullopt;
+    if (id != m_loadedUserId) {
+        // Another user: nothing of the previous one's save may land here.
+        ++m_generation;
+        m_isSaving = false;
+        m_saveFeedback.clear();
+        m_saveProblem.clear();
+    }
+    m_loadedUserId = id;
+    m_texts = dashboard::profileFormTexts(user);
+    Q_EMIT formChanged();
+}
+
+QString ProfileForm::email() const
+{
+    const std::optional<UserProfile> &user = m_auth ? m_auth->currentUser() : std::nullopt;
+    return user ? user->email : QStringLiteral("\u2014");
+}
+
+bool ProfileForm::hasChanges() const
+{
+    const std::optional<UserProfile> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    return dashboard::profilePatch(m_texts, user) != ProfileUpdatePatch{};
+}
+
+QString ProfileForm::saveTitle() const
+{
+    return m_isSaving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save Changes");
+}
+
+void ProfileForm::setSaving(bool saving, const QString &feedback, const QString &problem)
+{
+    m_isSaving = saving;
+    m_saveFeedback = feedback;
+    m_saveProblem = problem;
+    Q_EMIT formChanged();
+}
+
+QCoro::Task<> ProfileForm::save()
+{
+    if (!m_auth || !canSave())
+        co_return;
+    setSaving(true);
+    const QPointer<ProfileForm> self(this);
+    const QPointer<AuthStore> auth = m_auth;
+    const quint64 generation = m_generation;
+    const ProfileUpdatePatch patch = dashboard::profilePatch(m_texts, auth->currentUser());
+    const bool ok = co_await auth->updateProfile(patch);
+    if (!self || generation != m_generation)
+        co_return;
+    if (!ok) {
+        // The store's error shows on the card; the texts stay for another try.
+        setSaving(false, {}, auth ? auth->lastErrorText() : QString());
+        co_return;
+    }
+    // "Saved" only when the returned profile holds what was sent.
+    const std::optional<UserProfile> user = auth ? auth->currentUser() : std::nullopt;
+    const ProfileUpdatePatch rest = dashboard::profilePatch(m_texts, user);
+    bool kept = true;
+    const auto check = [&](const auto &sent, const auto &left) {
+        if (sent && left)
+            kept = false;
+    };
+    check(patch.firstName, rest.firstName);
+    check(patch.lastName, rest.lastName);
+    check(patch.phone, rest.phone);
+    check(patch.companyName, rest.companyName);
+    check(patch.designation, rest.designation);
+    check(patch.barCouncilId, rest.barCouncilId);
+    check(patch.yearsOfPractice, rest.yearsOfPractice);
+    check(patch.addressLine1, rest.addressLine1);
+    check(patch.city, rest.city);
+    check(patch.state, rest.state);
+    check(patch.pincode, rest.pincode);
+    check(patch.practiceAreas, rest.practiceAreas);
+    if (!kept) {
+        setSaving(false, {}, kNotKeptMessage);
+        co_return;
+    }
+    setSaving(true, QStringLiteral("Saved"));
+    QTimer::singleShot(kFeedbackMs, this, [this, generation] {
+        if (generation == m_generation)
+            setSaving(false);
+    });
+}

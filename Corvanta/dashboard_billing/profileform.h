@@ -1,0 +1,131 @@
+#pragma once
+
+// The profile card's editable copy of the signed-in profile. It follows the
+// session: a new user (or none) empties it, so nothing of one user's form
+// reaches the next.
+
+#include "authstore.h"
+#include "dashboardtext.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QString>
+
+class ProfileForm : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(AuthStore *auth READ auth WRITE setAuth NOTIFY authChanged)
+    Q_PROPERTY(QString firstName READ firstName WRITE setFirstName NOTIFY formChanged)
+    Q_PROPERTY(QString lastName READ lastName WRITE setLastName NOTIFY formChanged)
+    Q_PROPERTY(QString phone READ phone WRITE setPhone NOTIFY formChanged)
+    Q_PROPERTY(QString companyName READ companyName WRITE setCompanyName NOTIFY formChanged)
+    Q_PROPERTY(QString designation READ designation WRITE setDesignation NOTIFY formChanged)
+    Q_PROPERTY(QString barCouncilId READ barCouncilId WRITE setBarCouncilId NOTIFY formChanged)
+    Q_PROPERTY(QString yearsOfPractice READ yearsOfPractice WRITE setYearsOfPractice NOTIFY formChanged)
+    Q_PROPERTY(QString addressLine1 READ addressLine1 WRITE setAddressLine1 NOTIFY formChanged)
+    Q_PROPERTY(QString city READ city WRITE setCity NOTIFY formChanged)
+    Q_PROPERTY(QString state READ state WRITE setState NOTIFY formChanged)
+    Q_PROPERTY(QString pincode READ pincode WRITE setPincode NOTIFY formChanged)
+    Q_PROPERTY(QString practiceAreasRaw READ practiceAreasRaw WRITE setPracticeAreasRaw NOTIFY formChanged)
+
+    Q_PROPERTY(QString email READ email NOTIFY formChanged)
+    Q_PROPERTY(bool hasChanges READ hasChanges NOTIFY formChanged)
+    Q_PROPERTY(bool yearsValid READ yearsValid NOTIFY formChanged)
+    Q_PROPERTY(QString yearsHint READ yearsHint NOTIFY formChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
+    Q_PROPERTY(bool isSaving READ isSaving NOTIFY formChanged)
+    Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY formChanged)
+    Q_PROPERTY(QString saveFeedback READ saveFeedback NOTIFY formChanged)  // "Saved" for 2 s, else ""
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY formChanged)    // the save failed or lacked a change
+
+public:
+    static inline const QString kYearsHint = QStringLiteral("Enter a whole number of years.");
+    static inline const QString kNotKeptMessage =
+        QStringLiteral("Some changes weren't saved. Check the fields and save again.");
+    static constexpr int kFeedbackMs = 2000;
+
+    explicit ProfileForm(QObject *parent = nullptr);
+
+    AuthStore *auth() const { return m_auth; }
+    void setAuth(AuthStore *auth);
+
+    const dashboard::ProfileFormTexts &texts() const { return m_texts; }
+#define PROFILE_TEXT(getter, setter)                          \
+    QString getter() const                                    \
+    {                                                         \
+        return m_texts.getter;                                \
+    }                                                         \
+    void setter(const QString &value)                         \
+    {                                                         \
+        setText(&dashboard::ProfileFormTexts::getter, value); \
+    }
+    PROFILE_TEXT(firstName, setFirstName)
+    PROFILE_TEXT(lastName, setLastName)
+    PROFILE_TEXT(phone, setPhone)
+    PROFILE_TEXT(companyName, setCompanyName)
+    PROFILE_TEXT(designation, setDesignation)
+    PROFILE_TEXT(barCouncilId, setBarCouncilId)
+    PROFILE_TEXT(yearsOfPractice, setYearsOfPractice)
+    PROFILE_TEXT(addressLine1, setAddressLine1)
+    PROFILE_TEXT(city, setCity)
+    PROFILE_TEXT(state, setState)
+    PROFILE_TEXT(pincode, setPincode)
+    PROFILE_TEXT(practiceAreasRaw, setPracticeAreasRaw)
+#undef PROFILE_TEXT
+
+    QString email() const;
+    bool hasChanges() const;
+    bool yearsValid() const
+    {
+        return dashboard::yearsOfPracticeValid(m_texts.yearsOfPractice);
+    }
+    QString yearsHint() const
+    {
+        return yearsValid() ? QString() : kYearsHint;
+    }
+    bool canSave() const
+    {
+        return hasChanges() && yearsValid() && !m_isSaving;
+    }
+    bool isSaving() const
+    {
+        return m_isSaving;
+    }
+    QString saveTitle() const;
+    QString saveFeedback() const
+    {
+        return m_saveFeedback;
+    }
+    QString saveProblem() const
+    {
+        return m_saveProblem;
+    }
+
+    // Copies the signed-in profile into the form (all empty without one).
+    Q_INVOKABLE void loadFromProfile();
+    QCoro::Task<> save();
+    Q_INVOKABLE void startSave()
+    {
+        save();
+    }
+
+Q_SIGNALS:
+    void authChanged();
+    void formChanged();
+
+private:
+    void setText(QString dashboard::ProfileFormTexts::*field, const QString &value);
+    void onUserChanged();
+    void setSaving(bool saving, const QString &feedback = {}, const QString &problem = {});
+
+    QPointer<AuthStore> m_auth;
+    std::optional<QString> m_loadedUserId;
+    dashboard::ProfileFormTexts m_texts;
+    bool m_isSaving = false;
+    QString m_saveFeedback;
+    QString m_saveProblem;
+    quint64 m_generation = 0;  // moves on whenever the form is reloaded for another user
+};
