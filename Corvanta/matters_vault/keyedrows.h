@@ -88,6 +88,19 @@ public:
     void sync(QList<T> next)
     {
         next = firstOfEachId(std::move(next));
+        // Filled from empty, or emptied: one edit for all the rows.
+        if (m_rows.isEmpty() || next.isEmpty()) {
+            if (!m_rows.isEmpty()) {
+                beginRemoveRows({}, 0, int(m_rows.size() - 1));
+                m_rows.clear();
+                endRemoveRows();
+            } else if (!next.isEmpty()) {
+                beginInsertRows({}, 0, int(next.size() - 1));
+                m_rows = std::move(next);
+                endInsertRows();
+            }
+            return;
+        }
         QSet<QString> kept;
         kept.reserve(next.size());
         for (const T &row : std::as_const(next))

@@ -1,5 +1,6 @@
 #include "mattersboard.h"
 
+#include "relativetime.h"
 #include "sessionliststore.h"
 #include "valuelistmodel.h"
 
@@ -29,8 +30,9 @@ QVariant SessionCardsModel::data(const QModelIndex &index, int role) const
             return session.title;
         case MatterIdRole:
             return session.matterId.value_or(QString());
-        case LastMessageAtRole:
-            return session.lastMessageAt.value_or(QDateTime());
+        case TimeTextRole:
+            return session.lastMessageAt ? relativeTimeText(session.lastMessageAt, QDateTime::currentDateTimeUtc())
+                                         : QString();
         default:
             return {};
     }
@@ -38,10 +40,7 @@ QVariant SessionCardsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> SessionCardsModel::roleNames() const
 {
-    return {{SessionIdRole, "sessionId"},
-            {TitleRole, "title"},
-            {MatterIdRole, "matterId"},
-            {LastMessageAtRole, "lastMessageAt"}};
+    return {{SessionIdRole, "sessionId"}, {TitleRole, "title"}, {MatterIdRole, "matterId"}, {TimeTextRole, "timeText"}};
 }
 
 // ---------------------------------------------------------------------------
@@ -212,13 +211,18 @@ SessionCardsModel *MattersBoard::cardsFor(const QString &matterKey)
     return matterKey.isEmpty() ? &m_unassigned : m_columns.cardsOf(matterKey);
 }
 
-void MattersBoard::syncColumns()
+QStringList MattersBoard::placeColumns()
 {
     qsizetype repeated = 0;
     const QList<Matter> matters = m_store ? firstOfEachId(m_store->columnMatters(), &repeated) : QList<Matter>();
     if (repeated > 0)
         qCWarning(lcBoard, "board columns: %lld repeated matter ids dropped", qlonglong(repeated));
-    const QStringList added = m_columns.setMatters(matters);
+    return m_columns.setMatters(matters);
+}
+
+void MattersBoard::syncColumns()
+{
+    const QStringList added = placeColumns();
     if (added.isEmpty())
         return;
     // A new column's cards: its conversations, in list order.
@@ -237,12 +241,15 @@ void MattersBoard::syncColumns()
 
 void MattersBoard::syncAll()
 {
+    const QList<ChatSession> &list = sessionList();
     m_filedUnder.clear();
+    m_filedUnder.reserve(list.size());
     m_rowIds.clear();
+    m_rowIds.reserve(list.size());
     QHash<QString, QList<ChatSession>> filed;
     QList<ChatSession> unfiled;
     qsizetype repeated = 0;
-    for (const ChatSession &session : sessionList()) {
+    for (const ChatSession &session : list) {
         m_rowIds.append(session.id);
         if (m_filedUnder.contains(session.id)) {
             ++repeated;
@@ -255,7 +262,7 @@ void MattersBoard::syncAll()
     if (repeated > 0 && repeated != m_repeatedSessions)
         qCWarning(lcBoard, "board cards: %lld repeated conversation ids dropped", qlonglong(repeated));
     m_repeatedSessions = repeated;
-    syncColumns();
+    placeColumns();
     m_unassigned.sync(std::move(unfiled));
     for (const Matter &matter : m_columns.rows())
         m_columns.cardsOf(matter.id)->sync(filed.value(matter.id));

@@ -34,8 +34,8 @@ public:
     enum Role {
         SessionIdRole = Qt::UserRole,
         TitleRole,
-        MatterIdRole,       // the matter it is filed under; empty for none
-        LastMessageAtRole,  // its last message's moment; invalid for none
+        MatterIdRole,  // the matter it is filed under; empty for none
+        TimeTextRole,  // how long ago its last message came ("5m ago"); empty for none
     };
 
     explicit SessionCardsModel(QObject *parent = nullptr);
@@ -154,6 +154,8 @@ private:
     // holds an id twice, sorts every conversation anew, still by row edits.
     const QList<ChatSession> &sessionList() const;
     SessionCardsModel *cardsFor(const QString &matterKey);
+    // Puts the columns in the store's order; returns the ids of new ones (their cards empty).
+    QStringList placeColumns();
     void syncColumns();
     void syncAll();
     void sessionsInserted(int first, int last);

@@ -22,6 +22,7 @@ ListView {
     orientation: ListView.Horizontal
     interactive: false
     flickableDirection: Flickable.HorizontalFlick
+    cacheBuffer: 0
     clip: true
     spacing: 16
     leftMargin: 32

@@ -23,6 +23,7 @@ ListView {
     bottomMargin: 12
     boundsBehavior: Flickable.StopAtBounds
     flickableDirection: Flickable.VerticalFlick
+    cacheBuffer: 0
     activeFocusOnTab: false
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 

@@ -2,14 +2,12 @@ pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 
 // One conversation on the matters board: its title and how long ago its last
 // message came. A click (or Return/Space) opens it; dragging carries it to
 // another column; the board's one card menu (right click, or the Menu key)
 // opens it, files it under a matter, takes it out of its matter or deletes it.
-FocusScope {
+Item {
     id: card
 
     // From the column's cards model.
@@ -17,7 +15,7 @@ FocusScope {
     required property string sessionId
     required property string title
     required property string matterId
-    required property date lastMessageAt
+    required property string timeText
     required property MattersBoard board
     required property CardMenu menu
     required property Item dragLayer
@@ -28,7 +26,7 @@ FocusScope {
     activeFocusOnTab: true
     Accessible.role: Accessible.Button
     Accessible.name: title !== "" ? title : qsTr("Untitled chat")
-    Accessible.description: face.timeText
+    Accessible.description: timeText
     Accessible.onPressAction: card.board.open(card.sessionId)
 
     Keys.onReturnPressed: board.open(sessionId)
@@ -70,36 +68,39 @@ FocusScope {
         target: null
         onActiveChanged: {
             if (active) {
-                ghost.grabOffset = Qt.point(centroid.pressPosition.x, centroid.pressPosition.y)
-                ghost.Drag.hotSpot = ghost.grabOffset
-                ghost.Drag.start()
-            } else {
-                ghost.Drag.drop()
+                const offset = Qt.point(centroid.pressPosition.x, centroid.pressPosition.y)
+                card.ghost = ghostComponent.createObject(card.dragLayer, { grabOffset: offset })
+                card.ghost.Drag.hotSpot = offset
+                card.ghost.Drag.start()
+            } else if (card.ghost) {
+                card.ghost.Drag.drop()
+                card.ghost.destroy()
+                card.ghost = null
             }
         }
     }
 
-    // The card itself, following the pointer while it is dragged.
-    CardFace {
-        id: ghost
-        property point grabOffset
-        readonly property point pointer: drag.active ? card.dragLayer.mapFromItem(null, drag.centroid.scenePosition.x,
-                                                                                  drag.centroid.scenePosition.y)
-                                                     : Qt.point(0, 0)
-        parent: card.dragLayer
-        visible: drag.active
-        width: card.width
-        height: card.height
-        x: pointer.x - grabOffset.x
-        y: pointer.y - grabOffset.y
-        hovered: true
-        opacity: 0.92
-        // Only the board's own columns take it: a private type, and the card as its source.
-        Drag.dragType: Drag.Internal
-        Drag.keys: [card.board.conversationMimeType]
-        Drag.mimeData: ({ [card.board.conversationMimeType]: card.sessionId })
-        Drag.source: card
-        Drag.supportedActions: Qt.MoveAction
+    // The card itself, following the pointer while it is dragged; made for the drag.
+    property CardFace ghost: null
+    Component {
+        id: ghostComponent
+        CardFace {
+            property point grabOffset
+            readonly property point pointer: card.dragLayer.mapFromItem(null, drag.centroid.scenePosition.x,
+                                                                        drag.centroid.scenePosition.y)
+            width: card.width
+            height: card.height
+            x: pointer.x - grabOffset.x
+            y: pointer.y - grabOffset.y
+            hovered: true
+            opacity: 0.92
+            // Only the board's own columns take it: a private type, and the card as its source.
+            Drag.dragType: Drag.Internal
+            Drag.keys: [card.board.conversationMimeType]
+            Drag.mimeData: ({ [card.board.conversationMimeType]: card.sessionId })
+            Drag.source: card
+            Drag.supportedActions: Qt.MoveAction
+        }
     }
 
     // The face of the card: title (two lines at most) and the relative time of
@@ -108,49 +109,40 @@ FocusScope {
     component CardFace: Rectangle {
         id: faceRoot
         property bool hovered: false
-        readonly property string timeText: isNaN(card.lastMessageAt.getTime())
-                                           ? "" : Kit.relativeTimeText(card.lastMessageAt)
 
-        implicitHeight: column.implicitHeight + 20
+        implicitHeight: titleText.implicitHeight + (card.timeText !== "" ? timeLine.implicitHeight + 4 : 0) + 20
         radius: 8
-        color: Theme.surface
+        color: hovered ? Qt.tint(Theme.surface, Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04))
+                       : Theme.surface
         border.width: 1
         border.color: hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.3) : Theme.separator
-        Behavior on border.color {
-            ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
-        }
 
-        Rectangle {
-            anchors.fill: parent
-            radius: parent.radius
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, faceRoot.hovered ? 0.04 : 0)
-            Behavior on color {
-                ColorAnimation { duration: 120; easing.type: Easing.OutQuad }
-            }
-        }
-
-        ColumnLayout {
-            id: column
+        // The card itself is the accessible button (its title and time), so
+        // its texts stay out of the accessibility tree.
+        Text {
+            id: titleText
             x: 10
             y: 10
             width: parent.width - 20
-            spacing: 4
-
-            KitText {
-                Layout.fillWidth: true
-                text: card.title
-                font.pixelSize: 12
-                font.weight: Font.Medium
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-            }
-            KitText {
-                visible: faceRoot.timeText !== ""
-                text: faceRoot.timeText
-                font.pixelSize: 10
-                color: Theme.textTertiary
-            }
+            text: card.title
+            textFormat: Text.PlainText
+            color: Theme.textPrimary
+            font.pixelSize: 12
+            font.weight: Font.Medium
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+        }
+        Text {
+            id: timeLine
+            x: 10
+            anchors.top: titleText.bottom
+            anchors.topMargin: 4
+            visible: card.timeText !== ""
+            text: card.timeText
+            textFormat: Text.PlainText
+            font.pixelSize: 10
+            color: Theme.textTertiary
         }
     }
 }
