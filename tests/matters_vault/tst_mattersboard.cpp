@@ -623,6 +623,32 @@ private Q_SLOTS:
             QVERIFY(harness.find("matters.session.s1")->hasActiveFocus());
     }
 
+    // The plain wheel over a column's cards scrolls them, not the board.
+    void wheelScrollsCards()
+    {
+        store->setMatters({matter("m1", "Bail")});
+        QList<ChatSession> chats;
+        for (int i = 0; i < 40; ++i)
+            chats.append(chat(QStringLiteral("s%1").arg(i), QStringLiteral("m1")));
+        sessions->setSessions(chats);
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QQuickItem *first = harness.find("matters.session.s0");
+        QVERIFY(first);
+        const qreal firstY = first->mapToScene(QPointF()).y();
+        const QPoint at = centre(first);
+        for (int i = 0; i < 5; ++i) {
+            QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(harness.window(), &event);
+        }
+        harness.settle(100);
+        QCOMPARE(harness.find("matters.board")->property("contentX").toReal(),
+                 harness.find("matters.board")->property("originX").toReal() - 32);
+        QQuickItem *card = harness.find("matters.session.s0");
+        QVERIFY(!card || card->mapToScene(QPointF()).y() < firstY - 300);
+    }
+
     // Leaving the board, or a board whose lists empty, prints no QML warning.
     void noWarningWhenLeftOrEmptied_data()
     {
