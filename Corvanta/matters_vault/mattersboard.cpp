@@ -1,29 +1,63 @@
 #include "mattersboard.h"
 
+#include "relativetime.h"
 #include "sessionliststore.h"
 #include "valuelistmodel.h"
 
+#include <QLoggingCategory>
 #include <QtGlobal>
+
+Q_LOGGING_CATEGORY(lcBoard, CORVANTA_APP_ID ".matters")
+
+// ---------------------------------------------------------------------------
+// SessionCardsModel
+
+SessionCardsModel::SessionCardsModel(QObject *parent) : KeyedRowsModel(parent)
+{
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(this, signal, this, &SessionCardsModel::countChanged);
+}
+
+QVariant SessionCardsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+        return {};
+    const ChatSession &session = m_rows[index.row()];
+    switch (role) {
+        case SessionIdRole:
+            return session.id;
+        case TitleRole:
+            return session.title;
+        case MatterIdRole:
+            return session.matterId.value_or(QString());
+        case TimeTextRole:
+            return session.lastMessageAt ? relativeTimeText(session.lastMessageAt, QDateTime::currentDateTimeUtc())
+                                         : QString();
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> SessionCardsModel::roleNames() const
+{
+    return {{SessionIdRole, "sessionId"}, {TitleRole, "title"}, {MatterIdRole, "matterId"}, {TimeTextRole, "timeText"}};
+}
 
 // ---------------------------------------------------------------------------
 // MatterColumnsModel
 
 QVariant MatterColumnsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_columns.size())
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
         return {};
-    const MatterColumnData &column = m_columns[index.row()];
+    const Matter &matter = m_rows[index.row()];
     switch (role) {
-        case MatterRole:
-            return QVariant::fromValue(column.matter);
         case MatterIdRole:
-            return column.matter.id;
+            return matter.id;
         case TitleRole:
-            return column.matter.title;
-        case SessionsRole:
-            return toVariantList(column.sessions);
-        case CountRole:
-            return int(column.sessions.size());
+            return matter.title;
+        case CardsRole:
+            return QVariant::fromValue(cardsOf(matter.id));
         default:
             return {};
     }
@@ -31,50 +65,29 @@ QVariant MatterColumnsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> MatterColumnsModel::roleNames() const
 {
-    return {{MatterRole, "matter"},
-            {MatterIdRole, "matterId"},
-            {TitleRole, "title"},
-            {SessionsRole, "sessions"},
-            {CountRole, "count"}};
+    return {{MatterIdRole, "matterId"}, {TitleRole, "title"}, {CardsRole, "cards"}};
 }
 
-void MatterColumnsModel::setColumns(const QList<MatterColumnData> &columns)
+QStringList MatterColumnsModel::setMatters(const QList<Matter> &matters)
 {
-    if (columns == m_columns)
-        return;
-    const auto idAt = [](const QList<MatterColumnData> &list, const QString &id) {
-        for (qsizetype i = 0; i < list.size(); ++i)
-            if (list[i].matter.id == id)
-                return i;
-        return qsizetype(-1);
-    };
-    // Columns that leave the board.
-    for (qsizetype i = m_columns.size() - 1; i >= 0; --i) {
-        if (idAt(columns, m_columns[i].matter.id) >= 0)
+    QStringList added;
+    for (const Matter &matter : matters) {
+        if (m_cards.contains(matter.id))
             continue;
-        beginRemoveRows({}, int(i), int(i));
-        m_columns.removeAt(i);
-        endRemoveRows();
+        m_cards.insert(matter.id, new SessionCardsModel(this));
+        added.append(matter.id);
     }
-    // Then, front to back: keep, move up, or insert; update what changed.
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const qsizetype at = idAt(m_columns, columns[i].matter.id);
-        if (at < 0) {
-            beginInsertRows({}, int(i), int(i));
-            m_columns.insert(i, columns[i]);
-            endInsertRows();
+    sync(matters);
+    // The cards of a column that left go with its delegate.
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (indexOf(it.key()) >= 0) {
+            ++it;
             continue;
         }
-        if (at != i) {
-            beginMoveRows({}, int(at), int(at), {}, int(i));
-            m_columns.move(at, i);
-            endMoveRows();
-        }
-        if (m_columns[i] != columns[i]) {
-            m_columns[i] = columns[i];
-            Q_EMIT dataChanged(index(int(i)), index(int(i)));
-        }
+        (*it)->deleteLater();
+        it = m_cards.erase(it);
     }
+    return added;
 }
 
 // ---------------------------------------------------------------------------
@@ -121,20 +134,6 @@ QList<Matter> MattersBoard::mergeTargets(const QList<Matter> &matters, const QSt
     return out;
 }
 
-QList<MatterColumnData> MattersBoard::columnsFor(const QList<ChatSession> &sessions, const QList<Matter> &ordered)
-{
-    QList<MatterColumnData> out;
-    out.reserve(ordered.size());
-    for (const Matter &matter : ordered) {
-        MatterColumnData column{.matter = matter, .sessions = {}};
-        for (const ChatSession &session : sessions)
-            if (session.matterId && *session.matterId == matter.id)
-                column.sessions.append(session);
-        out.append(std::move(column));
-    }
-    return out;
-}
-
 QString MattersBoard::deleteChatTitle(const QString &title)
 {
     const QString shown = title.isEmpty() ? QStringLiteral("Untitled chat") : title;
@@ -160,7 +159,7 @@ bool MattersBoard::opensCreateSheet()
 // ---------------------------------------------------------------------------
 // The board
 
-MattersBoard::MattersBoard(QObject *parent) : QObject(parent), m_columns(this) {}
+MattersBoard::MattersBoard(QObject *parent) : QObject(parent), m_columns(this), m_unassigned(this) {}
 
 void MattersBoard::setStore(MatterStore *store)
 {
@@ -171,35 +170,188 @@ void MattersBoard::setStore(MatterStore *store)
     m_connections.clear();
     m_store = store;
     if (store) {
-        m_connections.append(connect(store, &MatterStore::mattersChanged, this, &MattersBoard::rebuild));
+        m_connections.append(connect(store, &MatterStore::mattersChanged, this, &MattersBoard::syncColumns));
         m_connections.append(connect(store, &MatterStore::lastErrorChanged, this, &MattersBoard::errorTextChanged));
-        if (SessionListStore *sessions = store->sessionList())
-            m_connections.append(connect(sessions, &SessionListStore::sessionsChanged, this, &MattersBoard::rebuild));
+        if (SessionListStore *sessions = store->sessionList()) {
+            const QAbstractItemModel *model = sessions->sessionModel();
+            m_connections.append(
+                connect(model, &QAbstractItemModel::rowsInserted, this,
+                        [this](const QModelIndex &, int first, int last) { sessionsInserted(first, last); }));
+            m_connections.append(
+                connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                        [this](const QModelIndex &, int first, int last) { sessionsAboutToBeRemoved(first, last); }));
+            m_connections.append(connect(model, &QAbstractItemModel::rowsRemoved, this, [this] {
+                if (m_repeatedSessions > 0)
+                    syncAll();
+                else
+                    syncColumns();
+            }));
+            m_connections.append(connect(
+                model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &from, const QModelIndex &to) { sessionsEdited(from.row(), to.row()); }));
+            m_connections.append(connect(model, &QAbstractItemModel::modelReset, this, &MattersBoard::syncAll));
+            m_connections.append(connect(model, &QAbstractItemModel::rowsMoved, this, &MattersBoard::syncAll));
+            m_connections.append(connect(model, &QAbstractItemModel::layoutChanged, this, &MattersBoard::syncAll));
+        }
     }
     Q_EMIT storeChanged();
     Q_EMIT errorTextChanged();
-    rebuild();
+    syncAll();
 }
 
-void MattersBoard::rebuild()
+const QList<ChatSession> &MattersBoard::sessionList() const
 {
+    static const QList<ChatSession> none;
     const SessionListStore *sessions = m_store ? m_store->sessionList() : nullptr;
-    const QList<ChatSession> none;
-    const QList<ChatSession> &list = sessions ? sessions->sessions() : none;
-    m_columns.setColumns(m_store ? columnsFor(list, m_store->columnMatters()) : QList<MatterColumnData>());
-    QList<ChatSession> unassigned;
-    for (const ChatSession &session : list)
-        if (!session.matterId)
-            unassigned.append(session);
-    if (unassigned != m_unassigned) {
-        m_unassigned = std::move(unassigned);
-        Q_EMIT unassignedChanged();
+    return sessions ? sessions->sessions() : none;
+}
+
+SessionCardsModel *MattersBoard::cardsFor(const QString &matterKey)
+{
+    return matterKey.isEmpty() ? &m_unassigned : m_columns.cardsOf(matterKey);
+}
+
+QStringList MattersBoard::placeColumns()
+{
+    qsizetype repeated = 0;
+    const QList<Matter> matters = m_store ? firstOfEachId(m_store->columnMatters(), &repeated) : QList<Matter>();
+    if (repeated > 0)
+        qCWarning(lcBoard, "board columns: %lld repeated matter ids dropped", qlonglong(repeated));
+    return m_columns.setMatters(matters);
+}
+
+void MattersBoard::syncColumns()
+{
+    const QStringList added = placeColumns();
+    if (added.isEmpty())
+        return;
+    // A new column's cards: its conversations, in list order.
+    QHash<QString, QList<ChatSession>> cards;
+    for (const QString &id : added)
+        cards.insert(id, {});
+    for (const ChatSession &session : sessionList()) {
+        const QString key = session.matterId.value_or(QString());
+        const auto found = cards.find(key);
+        if (found != cards.end() && m_filedUnder.value(session.id) == key)
+            found->append(session);
+    }
+    for (auto it = cards.cbegin(); it != cards.cend(); ++it)
+        m_columns.cardsOf(it.key())->sync(*it);
+}
+
+void MattersBoard::syncAll()
+{
+    const QList<ChatSession> &list = sessionList();
+    m_filedUnder.clear();
+    m_filedUnder.reserve(list.size());
+    m_rowIds.clear();
+    m_rowIds.reserve(list.size());
+    QHash<QString, QList<ChatSession>> filed;
+    QList<ChatSession> unfiled;
+    qsizetype repeated = 0;
+    for (const ChatSession &session : list) {
+        m_rowIds.append(session.id);
+        if (m_filedUnder.contains(session.id)) {
+            ++repeated;
+            continue;
+        }
+        const QString key = session.matterId.value_or(QString());
+        m_filedUnder.insert(session.id, key);
+        (key.isEmpty() ? unfiled : filed[key]).append(session);
+    }
+    if (repeated > 0 && repeated != m_repeatedSessions)
+        qCWarning(lcBoard, "board cards: %lld repeated conversation ids dropped", qlonglong(repeated));
+    m_repeatedSessions = repeated;
+    placeColumns();
+    m_unassigned.sync(std::move(unfiled));
+    for (const Matter &matter : m_columns.rows())
+        m_columns.cardsOf(matter.id)->sync(filed.value(matter.id));
+}
+
+void MattersBoard::place(qsizetype row)
+{
+    const QList<ChatSession> &list = sessionList();
+    const ChatSession &session = list[row];
+    const QString key = session.matterId.value_or(QString());
+    m_filedUnder.insert(session.id, key);
+    SessionCardsModel *cards = cardsFor(key);
+    if (!cards)
+        return;  // filed under a matter the board shows no column for
+    qsizetype at = 0;
+    for (qsizetype above = row - 1; above >= 0; --above) {
+        if (list[above].matterId.value_or(QString()) != key)
+            continue;
+        const qsizetype card = cards->indexOf(list[above].id);
+        if (card >= 0) {
+            at = card + 1;
+            break;
+        }
+    }
+    cards->insertAt(at, session);
+}
+
+void MattersBoard::sessionsInserted(int first, int last)
+{
+    const QList<ChatSession> &list = sessionList();
+    bool reorder = false;
+    for (int row = first; row <= last && m_repeatedSessions == 0; ++row) {
+        if (m_filedUnder.contains(list[row].id)) {
+            syncAll();  // an id twice: the first row wins, wherever it is
+            return;
+        }
+        m_rowIds.insert(row, list[row].id);
+        place(row);
+        reorder = reorder || list[row].matterId;
+    }
+    if (m_repeatedSessions > 0)
+        syncAll();
+    else if (reorder)
+        syncColumns();
+}
+
+void MattersBoard::sessionsAboutToBeRemoved(int first, int last)
+{
+    if (m_repeatedSessions > 0)
+        return;  // sorted anew once removed
+    const QList<ChatSession> &list = sessionList();
+    m_rowIds.remove(first, last - first + 1);
+    for (int row = first; row <= last; ++row) {
+        const QString key = m_filedUnder.take(list[row].id);
+        if (SessionCardsModel *cards = cardsFor(key))
+            cards->removeId(list[row].id);
     }
 }
 
-QVariantList MattersBoard::unassignedValue() const
+void MattersBoard::sessionsEdited(int first, int last)
 {
-    return toVariantList(m_unassigned);
+    const QList<ChatSession> &list = sessionList();
+    // Rows that now hold other conversations (a list sorted anew) sort every card anew.
+    for (int row = first; row <= last; ++row) {
+        if (m_repeatedSessions > 0 || row >= m_rowIds.size() || m_rowIds[row] != list[row].id) {
+            syncAll();
+            return;
+        }
+    }
+    bool reorder = false;
+    for (int row = first; row <= last; ++row) {
+        const ChatSession &session = list[row];
+        const QString was = m_filedUnder.value(session.id);
+        SessionCardsModel *cards = cardsFor(was);
+        const qsizetype card = cards ? cards->indexOf(session.id) : -1;
+        if (session.matterId.value_or(QString()) == was) {
+            if (card >= 0) {
+                reorder = reorder || cards->rows()[card].lastMessageAt != session.lastMessageAt;
+                cards->update(session);
+            }
+            continue;
+        }
+        if (cards)
+            cards->removeId(session.id);
+        place(row);
+        reorder = true;
+    }
+    if (reorder)
+        syncColumns();
 }
 
 QString MattersBoard::errorText() const

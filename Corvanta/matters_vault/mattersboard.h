@@ -6,6 +6,7 @@
 // merge sheet offer, the texts of the confirmations, and the operations the
 // views start. The views only place what this says.
 
+#include "keyedrows.h"
 #include "matterstore.h"
 #include "records.h"
 
@@ -22,39 +23,54 @@
 #include <optional>
 #include <utility>
 
-// One matter column: the matter and the conversations filed under it, in list order.
-struct MatterColumnData {
-    Matter matter;
-    QList<ChatSession> sessions;
-    bool operator==(const MatterColumnData &) const = default;
+// One column's cards: the conversations filed under its matter (or under
+// none, for the Unassigned column), in list order.
+class SessionCardsModel : public KeyedRowsModel<ChatSession> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The matters board owns its cards")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+public:
+    enum Role {
+        SessionIdRole = Qt::UserRole,
+        TitleRole,
+        MatterIdRole,  // the matter it is filed under; empty for none
+        TimeTextRole,  // how long ago its last message came ("5m ago"); empty for none
+    };
+
+    explicit SessionCardsModel(QObject *parent = nullptr);
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return rowCount(); }
+
+Q_SIGNALS:
+    void countChanged();
 };
 
-// The matter columns as a list model that keeps a column's delegate (and its
-// open sheets) while the column stays on the board: a change moves, inserts,
-// removes or updates rows, never resets them.
-class MatterColumnsModel : public QAbstractListModel {
+// The matter columns, in board order; each matter's cards stay with it (one
+// SessionCardsModel per column) as the column moves.
+class MatterColumnsModel : public KeyedRowsModel<Matter> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The matters board owns its columns")
 public:
     enum Role {
-        MatterRole = Qt::UserRole,  // the Matter
-        MatterIdRole,               // its id
-        TitleRole,                  // its title
-        SessionsRole,               // [ChatSession] filed under it
-        CountRole,                  // how many
+        MatterIdRole = Qt::UserRole,
+        TitleRole,
+        CardsRole,  // the column's SessionCardsModel
     };
 
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_columns.size()); }
+    using KeyedRowsModel::KeyedRowsModel;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const QList<MatterColumnData> &columns() const { return m_columns; }
-    void setColumns(const QList<MatterColumnData> &columns);
+    // The cards of the matter's column; null when the matter has none.
+    SessionCardsModel *cardsOf(const QString &matterId) const { return m_cards.value(matterId); }
+    // Makes the columns `matters`; returns the ids of the columns it added (their cards empty).
+    QStringList setMatters(const QList<Matter> &matters);
 
 private:
-    QList<MatterColumnData> m_columns;
+    QHash<QString, SessionCardsModel *> m_cards;
 };
 
 class MattersBoard : public QObject {
@@ -62,14 +78,15 @@ class MattersBoard : public QObject {
     QML_ELEMENT
     Q_PROPERTY(MatterStore *store READ store WRITE setStore NOTIFY storeChanged)
     Q_PROPERTY(MatterColumnsModel *columns READ columns CONSTANT)
-    // [ChatSession] filed under no matter, in list order.
-    Q_PROPERTY(QVariantList unassigned READ unassignedValue NOTIFY unassignedChanged)
-    Q_PROPERTY(int unassignedCount READ unassignedCount NOTIFY unassignedChanged)
+    // The conversations filed under no matter, in list order.
+    Q_PROPERTY(SessionCardsModel *unassigned READ unassigned CONSTANT)
     // What the banner shows: the matter store's last error, else the last failed
     // conversation delete of this board; empty for none.
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     // The conversation the chat shows, if any (its delete starts a new chat).
     Q_PROPERTY(QString openSessionId MEMBER m_openSessionId NOTIFY openSessionIdChanged)
+    // The type a dragged card carries its conversation's id as; the columns take no other.
+    Q_PROPERTY(QString conversationMimeType READ conversationMimeType CONSTANT)
 
 public:
     explicit MattersBoard(QObject *parent = nullptr);
@@ -77,9 +94,10 @@ public:
     MatterStore *store() const { return m_store; }
     void setStore(MatterStore *store);
     MatterColumnsModel *columns() { return &m_columns; }
-    const QList<ChatSession> &unassigned() const { return m_unassigned; }
-    int unassignedCount() const { return int(m_unassigned.size()); }
+    SessionCardsModel *unassigned() { return &m_unassigned; }
+    int unassignedCount() const { return m_unassigned.rowCount(); }
     QString errorText() const;
+    static QString conversationMimeType() { return QStringLiteral("application/x-corvanta-conversation-id"); }
 
     // The rules, on plain values.
     // The first string of a drop; nothing for a drop without strings.
@@ -93,8 +111,6 @@ public:
     static QList<Matter> assignableMatters(const QList<Matter> &matters, const std::optional<QString> &filedUnder);
     // "Merge into…": the active matters, in store order, except the column's own.
     static QList<Matter> mergeTargets(const QList<Matter> &matters, const QString &matterId);
-    // The columns: each ordered matter with its conversations, in list order.
-    static QList<MatterColumnData> columnsFor(const QList<ChatSession> &sessions, const QList<Matter> &ordered);
 
     // The texts.
     Q_INVOKABLE static QString deleteChatTitle(const QString &title);
@@ -125,7 +141,6 @@ public:
 
 Q_SIGNALS:
     void storeChanged();
-    void unassignedChanged();
     void errorTextChanged();
     // A deleted conversation was the open one: the chat shows a new one.
     void newChatRequested();
@@ -133,14 +148,32 @@ Q_SIGNALS:
     void openSessionIdChanged();
 
 private:
-    void rebuild();
-    QVariantList unassignedValue() const;
+    // The board follows the conversation list row by row: each change touches
+    // the cards of the conversations it changed (and the column order, when a
+    // conversation moved or has a new last message). A reset, or a list that
+    // holds an id twice, sorts every conversation anew, still by row edits.
+    const QList<ChatSession> &sessionList() const;
+    SessionCardsModel *cardsFor(const QString &matterKey);
+    // Puts the columns in the store's order; returns the ids of new ones (their cards empty).
+    QStringList placeColumns();
+    void syncColumns();
+    void syncAll();
+    void sessionsInserted(int first, int last);
+    void sessionsAboutToBeRemoved(int first, int last);
+    void sessionsEdited(int first, int last);
+    // Puts the conversation at list row `row` on its column, after the card of
+    // the nearest conversation above it there.
+    void place(qsizetype row);
     void setDeleteError(const QString &text);
 
     QPointer<MatterStore> m_store;
     QList<QMetaObject::Connection> m_connections;
     MatterColumnsModel m_columns;
-    QList<ChatSession> m_unassigned;
+    SessionCardsModel m_unassigned;
+    // Where each conversation's card is: its matter's id, or "" for Unassigned.
+    QHash<QString, QString> m_filedUnder;
+    QStringList m_rowIds;              // the list's ids, row by row, as the board last saw them
+    qsizetype m_repeatedSessions = 0;  // rows of the list whose id came earlier
     QString m_deleteError;
     QString m_openSessionId;
 };

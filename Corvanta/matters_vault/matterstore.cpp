@@ -5,15 +5,19 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "eventtransformer.h"
+#include "keyedrows.h"
 #include "optionalvariant.h"
 #include "outcome.h"
 #include "sessionliststore.h"
 #include "valuelistmodel.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMatterStore, CORVANTA_APP_ID ".matters")
 
 using MattersList = MattersListResponseOf<Matter>;
 using MatterCreated = MatterCreateResponseOf<Matter>;
@@ -55,6 +59,11 @@ void MatterStore::onTransformedEvent(const TransformedEvent &event)
 void MatterStore::setMatters(QList<Matter> matters)
 {
     ++m_listGeneration;
+    m_titles.clear();
+    qsizetype repeated = 0;
+    matters = firstOfEachId(std::move(matters), &repeated);
+    if (repeated > 0)
+        qCWarning(lcMatterStore, "matters list: %lld repeated ids dropped", qlonglong(repeated));
     replaceMatters(std::move(matters));
 }
 
@@ -200,22 +209,24 @@ QCoro::Task<> MatterStore::rename(QString id, QString title)
     const QString old = m_matters[at].title;
     if (old == trimmed)
         co_return;
+    const quint64 ticket = m_titles.begin(id, old);
     m_matters[at].title = trimmed;
     Q_EMIT mattersChanged();
 
     const quint64 generation = m_listGeneration;
     MatterRenamePatch patch{.title = trimmed};  // named: GCC 12 and braced temporaries in co_await
     const auto done = co_await outcomeOf(*m_api, this, Endpoints::renameMatter(*m_api, id, std::move(patch)));
-    if (done.ok || !done.current)
+    if (!done.current)
         co_return;
-    // Back to the old title only while our title is still shown: a later
-    // rename or a reload since then says what holds now.
+    if (!done.ok)
+        setLastError(done.failure);
+    // A reload since then says what holds now.
+    const std::optional<QString> show = m_titles.end(id, ticket, trimmed, done.ok);
     const qsizetype now = indexOf(id);
-    if (now >= 0 && generation == m_listGeneration && m_matters[now].title == trimmed) {
-        m_matters[now].title = old;
+    if (show && now >= 0 && generation == m_listGeneration && m_matters[now].title != *show) {
+        m_matters[now].title = *show;
         Q_EMIT mattersChanged();
     }
-    setLastError(done.failure);
 }
 
 QCoro::Task<> MatterStore::deleteMatter(QString id)
@@ -251,27 +262,43 @@ QCoro::Task<> MatterStore::merge(QString source, QString into)
         Q_EMIT mattersChanged();
 }
 
+quint64 MatterStore::fileLocally(const QString &sessionId, const std::optional<QString> &to)
+{
+    const ChatSession *session = findSession(m_sessions, sessionId);
+    const quint64 ticket = m_filings.begin(sessionId, session ? session->matterId : std::nullopt);
+    if (m_sessions)
+        m_sessions->setMatter(sessionId, to);
+    return ticket;
+}
+
+void MatterStore::filed(const QString &sessionId, quint64 ticket, const std::optional<QString> &to, bool ok)
+{
+    const std::optional<std::optional<QString>> show = m_filings.end(sessionId, ticket, to, ok);
+    const ChatSession *now = findSession(m_sessions, sessionId);
+    // A refused move goes back only while the card still sits where it put it.
+    if (show && now && (ok || now->matterId == to))
+        m_sessions->setMatter(sessionId, *show);
+}
+
 QCoro::Task<> MatterStore::assign(QString sessionId, QString toMatter)
 {
     const ChatSession *session = findSession(m_sessions, sessionId);
-    const std::optional<QString> previous = session ? session->matterId : std::nullopt;
-    if (previous && *previous == toMatter)
+    if (session && session->matterId == toMatter)
         co_return;
-    if (m_sessions)
-        m_sessions->setMatter(sessionId, toMatter);
-    if (isDevAuthBypassEnabled())
+    if (isDevAuthBypassEnabled()) {
+        if (m_sessions)
+            m_sessions->setMatter(sessionId, toMatter);
         co_return;
+    }
+    const quint64 ticket = fileLocally(sessionId, toMatter);
 
-    const QPointer<SessionListStore> sessions(m_sessions);
     MatterAssignRequest body{.sessionIds = {sessionId}};
     const auto done = co_await outcomeOf(*m_api, this, Endpoints::assignToMatter(*m_api, toMatter, std::move(body)));
-    if (done.ok || !done.current)
+    if (!done.current)
         co_return;
-    // Back where it was, unless a later move has put it somewhere else since.
-    const ChatSession *now = findSession(sessions, sessionId);
-    if (now && now->matterId == toMatter)
-        sessions->setMatter(sessionId, previous);
-    setLastError(done.failure);
+    if (!done.ok)
+        setLastError(done.failure);
+    filed(sessionId, ticket, toMatter, done.ok);
 }
 
 QCoro::Task<> MatterStore::unassign(QString sessionId, QString fromMatter)
@@ -279,16 +306,16 @@ QCoro::Task<> MatterStore::unassign(QString sessionId, QString fromMatter)
     const ChatSession *session = findSession(m_sessions, sessionId);
     if (!session || !session->matterId || *session->matterId != fromMatter)
         co_return;
-    m_sessions->setMatter(sessionId, std::nullopt);
-    if (isDevAuthBypassEnabled())
+    if (isDevAuthBypassEnabled()) {
+        m_sessions->setMatter(sessionId, std::nullopt);
         co_return;
+    }
+    const quint64 ticket = fileLocally(sessionId, std::nullopt);
 
-    const QPointer<SessionListStore> sessions(m_sessions);
     const auto done = co_await outcomeOf(*m_api, this, Endpoints::unassignFromMatter(*m_api, fromMatter, sessionId));
-    if (done.ok || !done.current)
+    if (!done.current)
         co_return;
-    const ChatSession *now = findSession(sessions, sessionId);
-    if (now && !now->matterId)
-        sessions->setMatter(sessionId, fromMatter);
-    setLastError(done.failure);
+    if (!done.ok)
+        setLastError(done.failure);
+    filed(sessionId, ticket, std::nullopt, done.ok);
 }

@@ -4,7 +4,10 @@
 // every change to them: create, rename, merge, delete, and filing one
 // conversation into a matter or out of it. Filing is optimistic: the
 // conversation moves in the conversation list at once and moves back when the
-// service refuses. Each "session_update" event of the stream reloads the list.
+// service refuses; so does a renamed matter's title. After several changes of
+// one item in a row, a refused latest change goes back to the last value the
+// service confirmed. Each "session_update" event of the stream reloads the list.
+// A list that holds a matter id twice keeps the first matter with it.
 //
 // Operations never throw: a failure becomes lastError. Every continuation
 // checks the client's sign-in epoch before it writes, so nothing of one user
@@ -22,12 +25,66 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <QHash>
+
 #include <functional>
 #include <optional>
 
 class APIClient;
 class EventTransformer;
 class SessionListStore;
+
+// The optimistic changes of items in flight: per item, the last value the
+// service confirmed, and which change is the latest. Each change takes a ticket
+// as it starts; as it ends, the ledger says what to show, if anything changes.
+template <class Value>
+class OptimisticLedger {
+public:
+    quint64 begin(const QString &id, const Value &shown)
+    {
+        Entry &entry = m_entries[id];
+        if (entry.inFlight++ == 0) {
+            entry.confirmed = shown;
+            entry.latestFailed = false;
+        }
+        entry.latest = ++m_tickets;
+        return entry.latest;
+    }
+
+    // A refused latest change shows the confirmed value; a change the service
+    // took after the latest was refused shows its own.
+    std::optional<Value> end(const QString &id, quint64 ticket, const Value &value, bool ok)
+    {
+        const auto found = m_entries.find(id);
+        if (found == m_entries.end())
+            return std::nullopt;
+        Entry &entry = *found;
+        std::optional<Value> show;
+        if (ok) {
+            entry.confirmed = value;
+            if (entry.latestFailed)
+                show = value;
+        } else if (ticket == entry.latest) {
+            entry.latestFailed = true;
+            show = entry.confirmed;
+        }
+        if (--entry.inFlight == 0)
+            m_entries.erase(found);
+        return show;
+    }
+
+    void clear() { m_entries.clear(); }
+
+private:
+    struct Entry {
+        Value confirmed{};
+        quint64 latest = 0;
+        int inFlight = 0;
+        bool latestFailed = false;
+    };
+    QHash<QString, Entry> m_entries;
+    quint64 m_tickets = 0;
+};
 
 class MatterStore : public QObject {
     Q_OBJECT
@@ -93,6 +150,10 @@ private:
     void setLastErrorValue(const QVariant &value);
     // Moves every conversation filed under `from` to `to`, locally.
     void refile(const QString &from, const std::optional<QString> &to);
+    // Files a conversation under `to` at once (a ticket of m_filings), and back
+    // as the ledger says when the service's answer `ok` comes.
+    quint64 fileLocally(const QString &sessionId, const std::optional<QString> &to);
+    void filed(const QString &sessionId, quint64 ticket, const std::optional<QString> &to, bool ok);
 
     APIClient *m_api;
     SessionListStore *m_sessions;
@@ -104,4 +165,6 @@ private:
     // Moves on at every whole-list assignment: a rollback that started before
     // one does not overwrite what the list says now.
     quint64 m_listGeneration = 0;
+    OptimisticLedger<QString> m_titles;                  // by matter
+    OptimisticLedger<std::optional<QString>> m_filings;  // by conversation
 };

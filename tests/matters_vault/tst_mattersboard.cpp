@@ -4,6 +4,8 @@
 // a column, the card's menu, the column's sheets and the New Matter sheet.
 #include "apiclient.h"
 #include "creatematterform.h"
+#include "keyedrows.h"
+#include "logcapture.h"
 #include "mattersboard.h"
 #include "matterstore.h"
 #include "mattersvault.h"
@@ -18,8 +20,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -39,6 +43,11 @@ ChatSession chat(const QString &id, const std::optional<QString> &matterId = std
     if (minutesAgo >= 0)
         s.lastMessageAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
     return s;
+}
+
+ChatSession filed(const char *id, const char *matterId)
+{
+    return chat(QString::fromLatin1(id), QString::fromLatin1(matterId));
 }
 
 QStringList ids(const QList<Matter> &matters)
@@ -122,6 +131,24 @@ class MattersBoardTest : public QObject {
             if (s.id == id)
                 return s.matterId.value_or(QStringLiteral("<none>"));
         return QStringLiteral("<missing>");
+    }
+
+    static QStringList columnIds(MattersBoard &board)
+    {
+        QStringList out;
+        for (const Matter &m : board.columns()->rows())
+            out.append(m.id);
+        return out;
+    }
+
+    // The cards of the matter's column ("" for Unassigned), in order.
+    static QStringList cardIds(MattersBoard &board, const QString &matterId)
+    {
+        const SessionCardsModel *cards = matterId.isEmpty() ? board.unassigned() : board.columns()->cardsOf(matterId);
+        QStringList out;
+        for (const ChatSession &s : cards ? cards->rows() : QList<ChatSession>())
+            out.append(s.id);
+        return out;
     }
 
     // Whether the card of `session` sits inside the column named `column`.
@@ -220,11 +247,9 @@ private Q_SLOTS:
         board.setStore(store.get());
         QAbstractItemModelTester tester(board.columns());
         QCOMPARE(board.columns()->rowCount(), 2);
-        const auto &cols = board.columns()->columns();
-        QCOMPARE(cols[0].matter.id, QStringLiteral("m1"));
-        QCOMPARE(cols[1].sessions.size(), 2);
-        QCOMPARE(cols[1].sessions[1].id, QStringLiteral("d"));
-        QCOMPARE(board.unassignedCount(), 1);
+        QCOMPARE(columnIds(board), (QStringList{"m1", "m3"}));
+        QCOMPARE(cardIds(board, "m3"), (QStringList{"a", "d"}));
+        QCOMPARE(cardIds(board, QString()), QStringList{"b"});
 
         // A new order moves rows; nothing resets, and a persistent index follows its column.
         QSignalSpy resets(board.columns(), &QAbstractItemModel::modelReset);
@@ -237,13 +262,152 @@ private Q_SLOTS:
             return out;
         });
         sessions->setMatter(QStringLiteral("b"), QStringLiteral("m1"));
-        QCOMPARE(board.columns()->columns()[0].matter.id, QStringLiteral("m3"));
+        QCOMPARE(columnIds(board), (QStringList{"m3", "m1"}));
         QCOMPARE(tax.row(), 0);
-        QCOMPARE(board.columns()->columns()[1].sessions.size(), 2);
+        QCOMPARE(cardIds(board, "m1"), (QStringList{"b", "c"}));
         QCOMPARE(board.unassignedCount(), 0);
         store->setMatters({matter("m3", "Tax"), matter("m5", "New")});
         QCOMPARE(tax.row(), 1);
         QCOMPARE(resets.size(), 0);
+    }
+
+    // Lists that hold an id twice, then change with the repeats moved and
+    // removed together: the first row with an id wins everywhere, every model
+    // stays consistent (the testers check each edit), and the matters list
+    // says once what it dropped.
+    void repeatedIds_data()
+    {
+        QTest::addColumn<QList<Matter>>("matters");
+        QTest::addColumn<QList<ChatSession>>("chats");
+        QTest::addColumn<QList<Matter>>("nextMatters");
+        QTest::addColumn<QList<ChatSession>>("nextChats");
+        QTest::addColumn<QStringList>("columns");  // after the change
+        QTest::addColumn<QStringList>("cards");    // "column:card card", "" for Unassigned
+
+        const Matter a = matter("m1", "Bail"), b = matter("m2", "Lease"), c = matter("m3", "Tax");
+        const Matter a2 = matter("m1", "Bail again"), b2 = matter("m2", "Lease again");
+        QTest::newRow("matter twice, then moved")
+            << QList{a, b, a2} << QList{filed("s1", "m1")} << QList{b, a, b2} << QList{filed("s1", "m1")}
+            << QStringList{"m2", "m1"} << QStringList{":", "m1:s1", "m2:"};
+        QTest::newRow("matters twice, moved and removed together")
+            << QList{a, b, c, b2, a2} << QList<ChatSession>{} << QList{c, a, c, a2} << QList<ChatSession>{}
+            << QStringList{"m3", "m1"} << QStringList{":", "m1:", "m3:"};
+        QTest::newRow("conversation twice, in two columns")
+            << QList{a, b} << QList{filed("s1", "m1"), filed("s2", "m2"), filed("s1", "m2")} << QList{a, b}
+            << QList{filed("s2", "m1"), filed("s1", "m2"), chat("s2"), chat("s3")} << QStringList{"m1", "m2"}
+            << QStringList{":s3", "m1:s2", "m2:s1"};
+        QTest::newRow("both twice, then the repeats removed")
+            << QList{a, a2, b} << QList{chat("s1"), filed("s1", "m1"), filed("s2", "m2"), chat("s2")} << QList{b, a}
+            << QList{filed("s2", "m1"), chat("s1")} << QStringList{"m2", "m1"} << QStringList{":s1", "m1:s2", "m2:"};
+        QTest::newRow("a repeat appears in a list without one")
+            << QList{a, b} << QList{filed("s1", "m1"), chat("s2")} << QList{a, b, a2}
+            << QList{filed("s1", "m1"), chat("s2"), filed("s1", "m2")} << QStringList{"m1", "m2"}
+            << QStringList{":s2", "m1:s1", "m2:"};
+    }
+    void repeatedIds()
+    {
+        QFETCH(QList<Matter>, matters);
+        QFETCH(QList<ChatSession>, chats);
+        QFETCH(QList<Matter>, nextMatters);
+        QFETCH(QList<ChatSession>, nextChats);
+        QFETCH(QStringList, columns);
+        QFETCH(QStringList, cards);
+
+        LogCapture log({CORVANTA_APP_ID ".matters"});
+        MattersBoard board;
+        board.setStore(store.get());
+        QAbstractItemModelTester columnsTester(board.columns());
+        QAbstractItemModelTester unassignedTester(board.unassigned());
+        std::vector<std::unique_ptr<QAbstractItemModelTester>> cardTesters;
+        const auto testNewColumns = [&] {
+            for (const Matter &m : board.columns()->rows())
+                cardTesters.push_back(std::make_unique<QAbstractItemModelTester>(board.columns()->cardsOf(m.id)));
+        };
+        store->setMatters(matters);
+        sessions->setSessions(chats);
+        testNewColumns();
+        const QStringList first = columnIds(board);
+        QCOMPARE(QSet<QString>(first.cbegin(), first.cend()).size(), first.size());
+
+        store->setMatters(nextMatters);
+        sessions->setSessions(nextChats);
+        QCOMPARE(columnIds(board), columns);
+        QStringList shown{":" + cardIds(board, QString()).join(' ')};
+        for (const QString &id : columnIds(board))
+            shown.append(id + ':' + cardIds(board, id).join(' '));
+        shown.sort();
+        QCOMPARE(shown, cards);
+        // The store itself keeps one matter per id, the first.
+        QStringList stored;
+        for (const Matter &m : store->matters())
+            stored.append(m.id);
+        QCOMPARE(QSet<QString>(stored.cbegin(), stored.cend()).size(), stored.size());
+        for (const Matter &m : store->matters())
+            QVERIFY(!m.title.endsWith(QStringLiteral(" again")));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(QStringLiteral("s1")) && !line.contains(QStringLiteral("Bail")), qPrintable(line));
+        QCOMPARE(log.lines().filter(QStringLiteral("matters list")).size(),
+                 int(firstOfEachId(matters).size() < matters.size()) +
+                     int(firstOfEachId(nextMatters).size() < nextMatters.size()));
+    }
+
+    // One change to the conversation list touches only its own card's rows:
+    // no reset, no other column's cards.
+    void rowEdits_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("touched");  // the card models that changed ("" for Unassigned)
+        QTest::newRow("rename") << "rename" << QStringList{"m1"};
+        QTest::newRow("file into another matter") << "file" << QStringList{"m1", "m2"};
+        QTest::newRow("new conversation") << "new" << QStringList{""};
+        QTest::newRow("delete") << "delete" << QStringList{"m2"};
+        QTest::newRow("new matter") << "matter" << QStringList{};
+    }
+    void rowEdits()
+    {
+        QFETCH(QString, change);
+        QFETCH(QStringList, touched);
+        store->setMatters({matter("m1", "Bail"), matter("m2", "Lease"), matter("m3", "Tax")});
+        QList<ChatSession> list{filed("s1", "m1"), chat("s2"), filed("s3", "m2"), filed("s4", "m1"), filed("s5", "m3")};
+        sessions->setSessions(list);
+        MattersBoard board;
+        board.setStore(store.get());
+        QStringList changed;
+        for (const QString &key : {QString(), QStringLiteral("m1"), QStringLiteral("m2"), QStringLiteral("m3")}) {
+            SessionCardsModel *model = key.isEmpty() ? board.unassigned() : board.columns()->cardsOf(key);
+            const auto note = [&changed, key] { changed.append(key); };
+            connect(model, &QAbstractItemModel::dataChanged, this, note);
+            connect(model, &QAbstractItemModel::rowsInserted, this, note);
+            connect(model, &QAbstractItemModel::rowsRemoved, this, note);
+            connect(model, &QAbstractItemModel::rowsMoved, this, note);
+            connect(model, &QAbstractItemModel::modelReset, this, note);
+        }
+        QSignalSpy columnResets(board.columns(), &QAbstractItemModel::modelReset);
+        QSignalSpy columnInserts(board.columns(), &QAbstractItemModel::rowsInserted);
+
+        if (change == "rename") {
+            list[3].title = QStringLiteral("Renamed");
+            sessions->setSessions(list);
+            QCOMPARE(board.columns()->cardsOf("m1")->rows()[1].title, QStringLiteral("Renamed"));
+        } else if (change == "file") {
+            sessions->setMatter(QStringLiteral("s4"), QStringLiteral("m2"));
+            QCOMPARE(cardIds(board, "m2"), (QStringList{"s3", "s4"}));
+        } else if (change == "new") {
+            list.insert(2, chat("s9"));
+            sessions->setSessions(list);
+            QCOMPARE(cardIds(board, QString()), (QStringList{"s2", "s9"}));
+        } else if (change == "delete") {
+            list.removeAt(2);
+            sessions->setSessions(list);
+            QCOMPARE(cardIds(board, "m2"), QStringList{});
+        } else {
+            store->setMatters({matter("m4", "New"), matter("m1", "Bail"), matter("m2", "Lease"), matter("m3", "Tax")});
+            QCOMPARE(columnInserts.size(), 1);
+        }
+        changed.removeDuplicates();
+        changed.sort();
+        QCOMPARE(changed, touched);
+        QCOMPARE(columnResets.size(), 0);
     }
 
     void texts()
@@ -342,6 +506,184 @@ private Q_SLOTS:
         harness.settle(100);
         QTRY_COMPARE(server->requestsTo("/api/matters/m2/sessions/s1").size(), 1);
         QVERIFY(cardIn(harness, "s1", "matters.column.unassigned"));
+    }
+
+    // Only a conversation card of the board is filed by a drop: text dragged in
+    // from another application, even of the board's own type, is refused.
+    void foreignDragIsRefused_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("plain text") << QStringLiteral("text/plain");
+        QTest::newRow("the board's type, from outside") << MattersBoard::conversationMimeType();
+    }
+    void foreignDragIsRefused()
+    {
+        QFETCH(QString, type);
+        fill();
+        server->route("POST", "/api/matters/:id/sessions",
+                      [](const standin::Request &) { return standin::Reply::empty(); });
+        server->route("DELETE", "/api/matters/:id/sessions/:session",
+                      [](const standin::Request &) { return standin::Reply::empty(); });
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        server->clearRequests();
+
+        for (const auto &[id, column] : {std::pair{"s1", "matters.column.m2"}, {"s3", "matters.column.unassigned"}}) {
+            QMimeData mime;
+            mime.setData(type, QByteArray(id));
+            const QPointF at = centre(harness.find(column));
+            const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+            QDragEnterEvent enter(at.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+            QGuiApplication::sendEvent(harness.window(), &enter);
+            QDragMoveEvent move(at.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+            QGuiApplication::sendEvent(harness.window(), &move);
+            QDropEvent drop(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+            QGuiApplication::sendEvent(harness.window(), &drop);
+            harness.settle(100);
+        }
+        QCOMPARE(sessionMatter("s1"), QStringLiteral("<none>"));
+        QCOMPARE(sessionMatter("s3"), QStringLiteral("m1"));
+        QVERIFY(cardIn(harness, "s1", "matters.column.unassigned"));
+        harness.settle(200);
+        QCOMPARE(server->requests().size(), 0);
+    }
+
+    // The board scrolls sideways anywhere over it, so a fifth column and the
+    // ones after it are reached.
+    void boardScrollsSideways_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("wheel with Shift over a card") << "shift wheel";
+        QTest::newRow("horizontal wheel over a card") << "tilt";
+        QTest::newRow("wheel over a column's header") << "wheel";
+        QTest::newRow("End on a card") << "end key";
+        QTest::newRow("the scroll bar") << "bar";
+    }
+    void boardScrollsSideways()
+    {
+        QFETCH(QString, way);
+        QList<Matter> matters;
+        QList<ChatSession> chats;
+        for (int i = 1; i <= 7; ++i) {
+            matters.append(matter(QStringLiteral("m%1").arg(i), QStringLiteral("Matter %1").arg(i)));
+            chats.append(chat(QStringLiteral("s%1").arg(i), QStringLiteral("m%1").arg(i)));
+        }
+        store->setMatters(matters);
+        sessions->setSessions(chats);
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+        harness.settle(200);
+
+        const auto shown = [&](const QString &name) {
+            QQuickItem *item = harness.find(name);
+            if (!item || !item->isVisible())
+                return false;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return box.left() >= 0 && box.right() <= harness.window()->width();
+        };
+        QVERIFY(shown("matters.column.m1"));
+        QVERIFY(!shown("matters.column.m7"));
+        QQuickItem *bar = harness.find("matters.board.scrollBar");
+        QVERIFY(bar && bar->isVisible() && bar->height() > 0);
+        QVERIFY(!harness.screenshot("board-seven-columns").isEmpty());
+
+        const auto wheel = [&](QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers) {
+            for (int i = 0; i < 30; ++i) {
+                QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
+                                  Qt::NoScrollPhase, false);
+                QGuiApplication::sendEvent(harness.window(), &event);
+            }
+        };
+        const QPoint onCard = centre(harness.find("matters.session.s1"));
+        if (way == "shift wheel") {
+            wheel(onCard, QPoint(0, -120), Qt::ShiftModifier);
+        } else if (way == "tilt") {
+            wheel(onCard, QPoint(-120, 0), Qt::NoModifier);
+        } else if (way == "wheel") {
+            QQuickItem *count = harness.find("matters.column.m1.count");
+            wheel(count->mapToScene(QPointF(-40, count->height() / 2)).toPoint(), QPoint(0, -120), Qt::NoModifier);
+        } else if (way == "end key") {
+            harness.find("matters.session.s1")->forceActiveFocus();
+            harness.key(Qt::Key_End);
+        } else {
+            const QPoint from = bar->mapToScene(QPointF(20, bar->height() / 2)).toPoint();
+            const QPoint to = bar->mapToScene(QPointF(bar->width() - 2, bar->height() / 2)).toPoint();
+            QTest::mousePress(harness.window(), Qt::LeftButton, Qt::NoModifier, from);
+            for (int i = 1; i <= 10; ++i)
+                QTest::mouseMove(harness.window(), from + (to - from) * i / 10);
+            QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier, to);
+        }
+        harness.settle(100);
+        QTRY_VERIFY(shown("matters.column.m7"));
+        QVERIFY(!shown("matters.column.m1"));
+        if (way == "end key")
+            QVERIFY(harness.find("matters.session.s1")->hasActiveFocus());
+    }
+
+    // The plain wheel over a column's cards scrolls them, not the board.
+    void wheelScrollsCards()
+    {
+        store->setMatters({matter("m1", "Bail")});
+        QList<ChatSession> chats;
+        for (int i = 0; i < 40; ++i)
+            chats.append(chat(QStringLiteral("s%1").arg(i), QStringLiteral("m1")));
+        sessions->setSessions(chats);
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QQuickItem *first = harness.find("matters.session.s0");
+        QVERIFY(first);
+        const qreal firstY = first->mapToScene(QPointF()).y();
+        const QPoint at = centre(first);
+        for (int i = 0; i < 5; ++i) {
+            QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(harness.window(), &event);
+        }
+        harness.settle(100);
+        QCOMPARE(harness.find("matters.board")->property("contentX").toReal(),
+                 harness.find("matters.board")->property("originX").toReal() - 32);
+        QQuickItem *card = harness.find("matters.session.s0");
+        QVERIFY(!card || card->mapToScene(QPointF()).y() < firstY - 300);
+    }
+
+    // Leaving the board, or a board whose lists empty, prints no QML warning.
+    void noWarningWhenLeftOrEmptied_data()
+    {
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("lists emptied, then left") << true;
+        QTest::newRow("left with a menu open") << false;
+    }
+    void noWarningWhenLeftOrEmptied()
+    {
+        QFETCH(bool, empty);
+        fill();
+        LogCapture log({});
+        {
+            QmlHarness harness;
+            QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+            QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+            harness.find("matters.session.s3")->forceActiveFocus();
+            harness.key(Qt::Key_Menu);
+            harness.settle(150);
+            QVERIFY(harness.find("matters.session.s3.delete")->isVisible());
+            if (empty) {
+                harness.key(Qt::Key_Escape);
+                sessions->setSessions({});
+                harness.settle(100);
+                store->setMatters({});
+                harness.settle(100);
+                QVERIFY(!harness.find("matters.session.s3"));
+            }
+        }
+        sessions->setSessions({});
+        store->setMatters({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QStringList qml = log.lines().filter(QStringLiteral(".qml"));
+        QVERIFY2(qml.isEmpty(), qPrintable(qml.join('\n')));
     }
 
     // The card's menu with the mouse: Assign to… files it; a refused assign puts it back.

@@ -273,6 +273,64 @@ private Q_SLOTS:
         QVERIFY(store->lastError());  // the failure is still told
     }
 
+    // Two changes of one item in a row: when the latest is refused, the item
+    // shows the last value the service confirmed, in whatever order the
+    // answers come; never the first change's value the service refused too.
+    void optimisticChangesInARow_data()
+    {
+        QTest::addColumn<bool>("move");         // a conversation moved, else a matter renamed
+        QTest::addColumn<bool>("firstTaken");   // whether the service takes the first change
+        QTest::addColumn<bool>("latestFirst");  // whether the latest change is answered first
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("rename A→B→C, both refused") << false << false << false << "A";
+        QTest::newRow("rename, both refused, latest answered first") << false << false << true << "A";
+        QTest::newRow("rename, first taken, latest refused") << false << true << false << "B";
+        QTest::newRow("rename, latest refused before the first is taken") << false << true << true << "B";
+        QTest::newRow("move M0→M1→M2, both refused") << true << false << false << "m0";
+        QTest::newRow("move, both refused, latest answered first") << true << false << true << "m0";
+        QTest::newRow("move, first taken, latest refused") << true << true << false << "m1";
+        QTest::newRow("move, latest refused before the first is taken") << true << true << true << "m1";
+    }
+    void optimisticChangesInARow()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, firstTaken);
+        QFETCH(bool, latestFirst);
+        QFETCH(QString, expected);
+        store->setMatters({matter("m0", "A"), matter("m1", "Lease"), matter("m2", "Tax")});
+        sessions->setSessions({chat("s1", QStringLiteral("m0"))});
+        const int slow = 300, fast = 50;
+        const int firstDelay = latestFirst ? slow : fast, latestDelay = latestFirst ? fast : slow;
+        const auto answer = [&](const char *method, const QString &path, bool taken, int delay) {
+            server->route(method, path, [taken, delay](const standin::Request &) {
+                return (taken ? standin::Reply::empty() : standin::Reply::json(QByteArray(R"({"detail":"no"})"), 409))
+                    .after(delay);
+            });
+        };
+        const auto shown = [&] { return move ? sessionMatter(QStringLiteral("s1")) : store->matters().first().title; };
+        std::shared_ptr<testing::VoidOutcome> first, latest;
+        if (move) {
+            answer("POST", QStringLiteral("/api/matters/m1/sessions"), firstTaken, firstDelay);
+            answer("POST", QStringLiteral("/api/matters/m2/sessions"), false, latestDelay);
+            first = testing::start(store->assign(QStringLiteral("s1"), QStringLiteral("m1")));
+            latest = testing::start(store->assign(QStringLiteral("s1"), QStringLiteral("m2")));
+            QCOMPARE(shown(), QStringLiteral("m2"));
+        } else {
+            server->route("PUT", "/api/matters/m0", [firstTaken, firstDelay, latestDelay](const standin::Request &r) {
+                const bool isFirst = r.json().object().value("title").toString() == QStringLiteral("B");
+                const bool taken = isFirst && firstTaken;
+                return (taken ? standin::Reply::empty() : standin::Reply::json(QByteArray(R"({"detail":"no"})"), 409))
+                    .after(isFirst ? firstDelay : latestDelay);
+            });
+            first = testing::start(store->rename(QStringLiteral("m0"), QStringLiteral("B")));
+            latest = testing::start(store->rename(QStringLiteral("m0"), QStringLiteral("C")));
+            QCOMPARE(shown(), QStringLiteral("C"));
+        }
+        QTRY_VERIFY(first->done && latest->done);
+        QCOMPARE(shown(), expected);
+        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 409: {"detail":"no"})"));
+    }
+
     void assignAndUnassign()
     {
         store->setMatters({matter("m1", "Bail"), matter("m2", "Lease")});

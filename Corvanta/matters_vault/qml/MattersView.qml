@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
@@ -93,50 +92,38 @@ Item {
             Layout.fillWidth: true
         }
 
-        // The board row, scrolled sideways under the fixed header.
-        Flickable {
-            id: boardScroll
-            objectName: "matters.board"
+        // The columns, scrolled sideways under the fixed header; the scroll
+        // bar sits in the strip below them.
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            clip: true
-            contentWidth: boardRow.width + 64
-            contentHeight: height
-            flickableDirection: Flickable.HorizontalFlick
-            boundsBehavior: Flickable.StopAtBounds
-            interactive: false  // a press on a card starts its drag; wheel and bar scroll
-            ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
 
-            WheelHandler {
-                orientation: Qt.Horizontal | Qt.Vertical
-                onWheel: event => {
-                    const delta = event.angleDelta.x !== 0 ? event.angleDelta.x : event.angleDelta.y
-                    boardScroll.contentX = Math.max(0, Math.min(boardScroll.contentWidth - boardScroll.width,
-                                                                boardScroll.contentX - delta))
-                }
-            }
-
-            Row {
-                id: boardRow
-                x: 32
-                y: 16
-                height: boardScroll.height - 16 - 24
-                spacing: 16
-
-                UnassignedColumn {
-                    width: 260
-                    height: boardRow.height
-                    board: theBoard
-                    dragLayer: cardLayer
-                }
-                Repeater {
-                    model: theBoard.columns
-                    delegate: MatterColumn {
+            BoardList {
+                id: theBoardList
+                objectName: "matters.board"
+                anchors.fill: parent
+                anchors.topMargin: 16
+                anchors.bottomMargin: 24
+                model: theBoard.columns
+                header: Item {
+                    width: 260 + theBoardList.spacing
+                    height: theBoardList.height
+                    UnassignedColumn {
                         width: 260
-                        height: boardRow.height
+                        height: parent.height
                         board: theBoard
+                        cardMenu: theCardMenu
                         dragLayer: cardLayer
+                        boardList: theBoardList
                     }
+                }
+                delegate: MatterColumn {
+                    width: 260
+                    height: theBoardList.height
+                    board: theBoard
+                    cardMenu: theCardMenu
+                    matterMenu: theMatterMenu
+                    dragLayer: cardLayer
                 }
             }
         }
@@ -151,5 +138,14 @@ Item {
 
     CreateMatterSheet {
         form: createForm
+    }
+    // One card menu and one matter menu for the whole board, each with its sheets.
+    CardMenu {
+        id: theCardMenu
+        board: theBoard
+    }
+    MatterMenu {
+        id: theMatterMenu
+        board: theBoard
     }
 }

@@ -11,8 +11,10 @@ Rectangle {
     id: column
 
     required property MattersBoard board
+    required property CardMenu cardMenu
     required property Item dragLayer
-    readonly property bool isDropTarget: dropArea.containsDrag
+    property BoardList boardList
+    readonly property int count: board.unassigned.count
 
     objectName: "matters.column.unassigned"
     implicitWidth: 260
@@ -21,16 +23,14 @@ Rectangle {
     border.width: 1
     border.color: Theme.separator
     Accessible.role: Accessible.List
-    Accessible.name: qsTr("Unassigned, %1 conversations").arg(board.unassignedCount)
+    Accessible.name: qsTr("Unassigned, %1 conversations").arg(count)
 
-    DropArea {
+    CardDropArea {
         id: dropArea
         anchors.fill: parent
-        keys: ["text/plain"]
-        onDropped: drop => {
-            const strings = drop.hasText ? [drop.text]
-                                         : drop.source && drop.source.dragText !== undefined ? [drop.source.dragText] : []
-            if (column.board.dropOnUnassigned(strings))
+        board: column.board
+        onCardDropped: (card, drop) => {
+            if (column.board.dropOnUnassigned([card.sessionId]))
                 drop.accept(Qt.MoveAction)
         }
     }
@@ -60,46 +60,23 @@ Rectangle {
             Item { Layout.fillWidth: true }
             BrandPill {
                 objectName: "matters.column.unassigned.count"
-                text: String(column.board.unassignedCount)
+                text: String(column.count)
                 background: Theme.selectionBackground
                 foreground: Theme.textSecondary
             }
         }
 
-        ScrollView {
+        CardList {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentWidth: availableWidth
-            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
-
-            Column {
-                width: parent.width
-                leftPadding: 12
-                rightPadding: 12
-                bottomPadding: 12
-                spacing: 6
-
-                Repeater {
-                    model: column.board.unassigned
-                    delegate: SessionCard {
-                        required property var modelData
-                        width: 236
-                        session: modelData
-                        board: column.board
-                        dragLayer: column.dragLayer
-                    }
-                }
-                KitText {
-                    visible: column.board.unassignedCount === 0
-                    width: 236
-                    topPadding: 24
-                    bottomPadding: 24
-                    horizontalAlignment: Text.AlignHCenter
-                    text: qsTr("Nothing unassigned")
-                    font.pixelSize: 11
-                    color: Theme.textTertiary
-                }
-            }
+            model: column.board.unassigned
+            board: column.board
+            cardMenu: column.cardMenu
+            dragLayer: column.dragLayer
+            emptyText: qsTr("Nothing unassigned")
+            boardList: column.boardList
+            onActiveFocusChanged: if (activeFocus && column.boardList)
+                                      column.boardList.positionViewAtBeginning()
         }
     }
 
@@ -108,7 +85,7 @@ Rectangle {
         anchors.fill: parent
         radius: parent.radius
         color: "transparent"
-        border.width: column.isDropTarget ? 2 : 0
+        border.width: dropArea.containsDrag ? 2 : 0
         border.color: Theme.accent
     }
 }

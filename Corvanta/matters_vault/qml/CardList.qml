@@ -1,0 +1,65 @@
+pragma ComponentBehavior: Bound
+import Corvanta.Kit
+import Corvanta.MattersVault
+import QtQuick
+import QtQuick.Controls.Basic
+
+// A column's cards: a vertical list that makes only the cards in view, with a
+// hint when it is empty.
+ListView {
+    id: list
+
+    required property MattersBoard board
+    required property CardMenu cardMenu
+    required property Item dragLayer
+    property string emptyText
+    // The board this list sits on, which Shift with the wheel scrolls sideways.
+    property BoardList boardList
+
+    clip: true
+    spacing: 6
+    leftMargin: 12
+    rightMargin: 12
+    bottomMargin: 12
+    boundsBehavior: Flickable.StopAtBounds
+    flickableDirection: Flickable.VerticalFlick
+    cacheBuffer: 0
+    activeFocusOnTab: false
+    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+    // The wheel scrolls the cards; with Shift, or turned sideways, the board.
+    WheelHandler {
+        orientation: Qt.Horizontal | Qt.Vertical  // either turn, not only the vertical one
+        acceptedModifiers: Qt.KeyboardModifierMask
+        onWheel: event => {
+            const delta = event.pixelDelta.x !== 0 || event.pixelDelta.y !== 0 ? event.pixelDelta : event.angleDelta
+            if (event.modifiers & Qt.ShiftModifier || Math.abs(delta.x) > Math.abs(delta.y)) {
+                if (list.boardList)
+                    list.boardList.scrollSideways(delta.x !== 0 ? delta.x : delta.y)
+                return
+            }
+            const top = list.originY - list.topMargin
+            const bottom = Math.max(top, list.originY + list.contentHeight + list.bottomMargin - list.height)
+            list.contentY = Math.max(top, Math.min(bottom, list.contentY - delta.y))
+        }
+    }
+
+    delegate: SessionCard {
+        width: 236
+        board: list.board
+        menu: list.cardMenu
+        dragLayer: list.dragLayer
+    }
+
+    KitText {
+        visible: list.count === 0
+        width: 236
+        x: 12
+        topPadding: 24
+        bottomPadding: 24
+        horizontalAlignment: Text.AlignHCenter
+        text: list.emptyText
+        font.pixelSize: 11
+        color: Theme.textTertiary
+    }
+}

@@ -1,0 +1,123 @@
+pragma ComponentBehavior: Bound
+import Corvanta.Kit
+import Corvanta.MattersVault
+import QtQuick
+import QtQuick.Layouts
+
+// The board's one card menu, opened for the card asked: open the conversation,
+// file it under another active matter, take it out of its matter, or delete it
+// after a confirmation. The menu and the sheet are made the first time they
+// open. What they act on is copied as the menu opens, so a card that scrolls
+// away (and its delegate with it) leaves them working.
+Item {
+    id: cardMenu
+
+    required property MattersBoard board
+    property string sessionId: ""
+    property string title: ""
+    property string matterId: ""
+    property var assignTargets: []
+    property BoardMenu menu: null
+    property SheetPopup confirm: null
+
+    // Opens the menu at (x, y) of `card`, for the conversation given.
+    function openFor(card: Item, x: real, y: real, sessionId: string, title: string, matterId: string) {
+        cardMenu.sessionId = sessionId
+        cardMenu.title = title
+        cardMenu.matterId = matterId
+        assignTargets = board.assignTargets(matterId === "" ? null : matterId)
+        if (!menu)
+            menu = menuComponent.createObject(cardMenu)
+        menu.popup(card, x, y)
+        menu.forceActiveFocus()
+    }
+
+    function confirmDelete() {
+        if (!confirm)
+            confirm = confirmComponent.createObject(cardMenu)
+        confirm.open()
+    }
+
+    Component {
+        id: menuComponent
+
+        BoardMenu {
+            id: menu
+            objectName: "matters.session." + cardMenu.sessionId + ".menu"
+
+            MenuEntry {
+                objectName: "matters.session." + cardMenu.sessionId + ".open"
+                text: qsTr("Open")
+                onTriggered: cardMenu.board.open(cardMenu.sessionId)
+            }
+            MenuDivider {}
+            BoardMenu {
+                id: assignMenu
+                objectName: "matters.session." + cardMenu.sessionId + ".assign"
+                title: qsTr("Assign to\u2026")
+
+                Instantiator {
+                    model: cardMenu.assignTargets
+                    delegate: MenuEntry {
+                        required property var modelData
+                        objectName: "matters.session." + cardMenu.sessionId + ".assign." + modelData.id
+                        text: modelData.title
+                        onTriggered: cardMenu.board.assign(cardMenu.sessionId, modelData.id)
+                    }
+                    onObjectAdded: (index, object) => assignMenu.insertItem(index, object)
+                    onObjectRemoved: (index, object) => assignMenu.removeItem(object)
+                }
+            }
+            MenuEntry {
+                objectName: "matters.session." + cardMenu.sessionId + ".unassign"
+                visible: cardMenu.matterId !== ""
+                text: qsTr("Remove from matter")
+                destructive: true
+                onTriggered: cardMenu.board.unassign(cardMenu.sessionId, cardMenu.matterId)
+            }
+            MenuDivider {}
+            MenuEntry {
+                objectName: "matters.session." + cardMenu.sessionId + ".delete"
+                text: qsTr("Delete Chat")
+                destructive: true
+                onTriggered: cardMenu.confirmDelete()
+            }
+        }
+    }
+
+    Component {
+        id: confirmComponent
+
+        SheetPopup {
+            id: confirm
+            objectName: "matters.session." + cardMenu.sessionId + ".confirm"
+            heading: cardMenu.board.deleteChatTitle(cardMenu.title)
+            sheetWidth: 380
+
+            KitText {
+                Layout.fillWidth: true
+                text: qsTr("This permanently deletes the conversation. This can't be undone.")
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+            }
+            buttons: [
+                Item { Layout.fillWidth: true },
+                BrandSecondaryButton {
+                    objectName: "matters.session.confirm.cancel"
+                    title: qsTr("Cancel")
+                    focus: true
+                    onClicked: confirm.close()
+                },
+                BrandSecondaryButton {
+                    objectName: "matters.session.confirm.delete"
+                    title: qsTr("Delete Chat")
+                    destructive: true
+                    onClicked: {
+                        confirm.close()
+                        cardMenu.board.deleteSession(cardMenu.sessionId)
+                    }
+                }
+            ]
+        }
+    }
+}

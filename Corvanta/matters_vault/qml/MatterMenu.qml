@@ -1,0 +1,258 @@
+pragma ComponentBehavior: Bound
+import Corvanta.Kit
+import Corvanta.MattersVault
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The board's one matter menu, opened from a column's ellipsis button: rename
+// the matter, merge it into another active matter or delete it, each through
+// its own sheet. The menu and each sheet are made the first time they open;
+// what they act on is copied as the menu opens.
+Item {
+    id: matterMenu
+
+    required property MattersBoard board
+    property string matterId: ""
+    property string title: ""
+    property string renameDraft: ""
+    property string mergeTarget: ""
+    property var mergeTargets: []
+
+    // Made the first time each is needed, then kept.
+    property BoardMenu menu: null
+    property SheetPopup renameSheet: null
+    property SheetPopup mergeSheet: null
+    property SheetPopup deleteConfirm: null
+
+    function openFor(button: Item, matterId: string, title: string) {
+        matterMenu.matterId = matterId
+        matterMenu.title = title
+        if (!menu)
+            menu = menuComponent.createObject(matterMenu)
+        menu.popup(button, 0, button.height)
+    }
+
+    function openRename() {
+        renameDraft = title
+        if (!renameSheet)
+            renameSheet = renameComponent.createObject(matterMenu)
+        renameSheet.open()
+    }
+
+    function openMerge() {
+        mergeTarget = ""
+        mergeTargets = board.mergeTargetsFor(matterId)
+        if (!mergeSheet)
+            mergeSheet = mergeComponent.createObject(matterMenu)
+        mergeSheet.open()
+    }
+
+    function openDelete() {
+        if (!deleteConfirm)
+            deleteConfirm = deleteComponent.createObject(matterMenu)
+        deleteConfirm.open()
+    }
+
+    Component {
+        id: menuComponent
+
+        BoardMenu {
+            id: menu
+            MenuEntry {
+                objectName: "matters.matter." + matterMenu.matterId + ".rename"
+                text: qsTr("Rename")
+                onTriggered: matterMenu.openRename()
+            }
+            MenuEntry {
+                objectName: "matters.matter." + matterMenu.matterId + ".merge"
+                text: qsTr("Merge into\u2026")
+                onTriggered: matterMenu.openMerge()
+            }
+            MenuDivider {}
+            MenuEntry {
+                objectName: "matters.matter." + matterMenu.matterId + ".delete"
+                text: qsTr("Delete matter")
+                destructive: true
+                onTriggered: matterMenu.openDelete()
+            }
+        }
+    }
+
+    Component {
+        id: renameComponent
+
+        SheetPopup {
+            id: renameSheet
+            objectName: "matters.matter." + matterMenu.matterId + ".renameSheet"
+            heading: qsTr("Rename matter")
+
+            SectionLabel { text: qsTr("Matter details") }
+            SheetField {
+                id: renameField
+                objectName: "matters.rename.title"
+                Layout.fillWidth: true
+                placeholderText: qsTr("Matter title")
+                Accessible.name: qsTr("Matter title")
+                text: matterMenu.renameDraft
+                onTextEdited: matterMenu.renameDraft = text
+                focus: true
+            }
+            buttons: [
+                BrandSecondaryButton {
+                    objectName: "matters.rename.cancel"
+                    title: qsTr("Cancel")
+                    onClicked: renameSheet.close()
+                },
+                Item { Layout.fillWidth: true },
+                BrandPrimaryButton {
+                    objectName: "matters.rename.save"
+                    title: qsTr("Save")
+                    onClicked: {
+                        const draft = matterMenu.renameDraft
+                        renameSheet.close()
+                        matterMenu.board.rename(matterMenu.matterId, draft)
+                    }
+                }
+            ]
+        }
+    }
+
+    Component {
+        id: mergeComponent
+
+        SheetPopup {
+            id: mergeSheet
+            objectName: "matters.matter." + matterMenu.matterId + ".mergeSheet"
+            heading: matterMenu.board.mergeTitle(matterMenu.title)
+            bottomSpacing: 8
+            height: Math.min(440, parent ? parent.height - 32 : 440)
+
+            KitText {
+                visible: matterMenu.mergeTargets.length === 0
+                Layout.fillWidth: true
+                text: qsTr("No other active matters to merge into.")
+                font.pixelSize: 12
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+            }
+            ScrollView {
+                visible: matterMenu.mergeTargets.length > 0
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                contentWidth: availableWidth
+
+                Column {
+                    width: parent.width
+                    spacing: 2
+                    Repeater {
+                        model: matterMenu.mergeTargets
+                        delegate: ChoiceRow {
+                            required property var modelData
+                            objectName: "matters.merge.target." + modelData.id
+                            width: parent.width
+                            text: modelData.title
+                            checked: matterMenu.mergeTarget === modelData.id
+                            onClicked: matterMenu.mergeTarget = modelData.id
+                        }
+                    }
+                }
+            }
+            Item { Layout.fillHeight: true; visible: matterMenu.mergeTargets.length === 0 }
+            buttons: [
+                BrandSecondaryButton {
+                    objectName: "matters.merge.cancel"
+                    title: qsTr("Cancel")
+                    onClicked: mergeSheet.close()
+                },
+                Item { Layout.fillWidth: true },
+                BrandPrimaryButton {
+                    objectName: "matters.merge.submit"
+                    title: qsTr("Merge")
+                    enabled: matterMenu.mergeTargets.some(target => target.id === matterMenu.mergeTarget)
+                    onClicked: {
+                        mergeSheet.close()
+                        matterMenu.board.merge(matterMenu.matterId, matterMenu.mergeTarget)
+                    }
+                }
+            ]
+        }
+    }
+
+    Component {
+        id: deleteComponent
+
+        SheetPopup {
+            id: deleteConfirm
+            objectName: "matters.matter." + matterMenu.matterId + ".confirm"
+            heading: matterMenu.board.deleteMatterTitle(matterMenu.title)
+            sheetWidth: 380
+
+            KitText {
+                Layout.fillWidth: true
+                text: qsTr("Sessions in this matter will be moved back to Unassigned. This action cannot be undone.")
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+            }
+            buttons: [
+                Item { Layout.fillWidth: true },
+                BrandSecondaryButton {
+                    objectName: "matters.matter.confirm.cancel"
+                    title: qsTr("Cancel")
+                    focus: true
+                    onClicked: deleteConfirm.close()
+                },
+                BrandSecondaryButton {
+                    objectName: "matters.matter.confirm.delete"
+                    title: qsTr("Delete matter")
+                    destructive: true
+                    onClicked: {
+                        deleteConfirm.close()
+                        matterMenu.board.deleteMatter(matterMenu.matterId)
+                    }
+                }
+            ]
+        }
+    }
+
+    // One choice of the merge sheet: a folder symbol and the matter's title,
+    // marked while chosen.
+    component ChoiceRow: ItemDelegate {
+        id: choice
+        checkable: true
+        implicitHeight: 34
+        Accessible.role: Accessible.RadioButton
+        Accessible.name: text
+        Accessible.checked: checked
+        background: Rectangle {
+            radius: 7
+            color: choice.checked ? Theme.accentWash
+                                  : choice.hovered || choice.visualFocus
+                                    ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.05)
+                                    : "transparent"
+        }
+        contentItem: RowLayout {
+            spacing: 8
+            Icon {
+                name: "folder"
+                size: 13
+                color: choice.checked ? Theme.accent : Theme.textSecondary
+            }
+            Text {
+                Layout.fillWidth: true
+                text: choice.text
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                color: Theme.textPrimary
+                elide: Text.ElideRight
+            }
+            Icon {
+                visible: choice.checked
+                name: "checkmark"
+                size: 12
+                weight: Font.DemiBold
+                color: Theme.accent
+            }
+        }
+    }
+}
