@@ -2,7 +2,8 @@
 
 // The voice service's pure decisions and texts: the microphone level, the
 // speaking rates from the "voice.speed" setting, the transcript taken from a
-// reply and merged into a draft, the composer's elapsed-time text and labels.
+// reply and merged into a draft, the composer's elapsed-time text and labels,
+// and what a failed request says in the log.
 
 #include "voiceplatform.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <optional>
 
 struct TranscribeResponse;
@@ -27,6 +29,8 @@ inline const QString kEngineFailedPrefix = QStringLiteral("Audio engine failed: 
 inline const QString kEmptyTranscriptText = QStringLiteral("Couldn't make out any words \u2014 try again.");
 inline const QString kVoiceUnavailablePrefix = QStringLiteral("Voice unavailable: ");
 inline const QString kDecodeFailedPrefix = QStringLiteral("Audio decode failed: ");
+// Why the local synthesizer reads an answer when the service sent no audio.
+inline const QString kNoServiceAudioText = QStringLiteral("The service sent no audio");
 // Desktops click where phones tap.
 #ifdef Q_OS_MACOS
 inline const QString kUnreachableText = QStringLiteral("Couldn't reach the voice server. Tap mic to try again.");
@@ -64,6 +68,10 @@ QString transcriptText(const TranscribeResponse &reply);
 // The draft after a transcript: the transcript alone when the draft is blank,
 // else the draft, a space and the transcript. An empty transcript changes nothing.
 QString mergedDraft(const QString &draft, const QString &transcript);
+
+// A failed request for the log: the error's kind and status, never a body
+// (which may repeat what the user said or had read aloud).
+QString logText(std::exception_ptr error);
 
 // "m:ss" from whole seconds (75 -> "1:15", 3600 -> "60:00").
 QString elapsedText(int seconds);
