@@ -6,7 +6,6 @@
 #include "voicelog.h"
 #include "wiretypes.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 namespace voice {
@@ -16,11 +15,6 @@ namespace {
 QList<double> silentHistory()
 {
     return QList<double>(kHistoryLength, 0.0);
-}
-
-double seconds(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e9;
 }
 
 }  // namespace
@@ -235,14 +229,15 @@ QCoro::Task<> Dictation::transcribe(QString path, quint64 generation)
     if (reply) {
         const QString text = transcriptText(*reply);
         if (!text.isEmpty()) {
-            qCInfo(lcVoice, "Transcription succeeded in %.*fs, %lld chars", 2, seconds(clock), qlonglong(text.size()));
+            qCInfo(lcVoice, "Transcription succeeded in %.*fs, %lld chars", 2, secondsOf(clock),
+                   qlonglong(text.size()));
             setLiveTranscript(text);
         } else {
-            qCInfo(lcVoice, "Transcription returned empty after %.*fs", 2, seconds(clock));
+            qCInfo(lcVoice, "Transcription returned empty after %.*fs", 2, secondsOf(clock));
             Q_EMIT failed(kEmptyTranscriptText);
         }
     } else {
-        qCCritical(lcVoice, "Transcription failed after %.*fs: %s", 2, seconds(clock),
+        qCCritical(lcVoice, "Transcription failed after %.*fs: %s", 2, secondsOf(clock),
                    qUtf8Printable(logText(failure)));
         Q_EMIT failed(kUnreachableText);
     }

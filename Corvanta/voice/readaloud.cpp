@@ -9,18 +9,7 @@
 #include "wavwriter.h"
 #include "wiretypes.h"
 
-#include <QElapsedTimer>
-
 namespace voice {
-
-namespace {
-
-double seconds(const QElapsedTimer &clock)
-{
-    return double(clock.nsecsElapsed()) / 1e9;
-}
-
-}  // namespace
 
 ReadAloud::ReadAloud(std::unique_ptr<SpeechEngine> speech, std::unique_ptr<AudioPlayback> playback, QObject *parent)
     : QObject(parent), m_speech(std::move(speech)), m_playback(std::move(playback))
@@ -123,7 +112,7 @@ QCoro::Task<> ReadAloud::run(quint64 generation, QString text, std::optional<QSt
         co_return;
     }
     if (failure) {
-        qCCritical(lcVoice, "TTS /api/voice/speak threw after %.*fs: %s", 2, seconds(clock),
+        qCCritical(lcVoice, "TTS /api/voice/speak threw after %.*fs: %s", 2, secondsOf(clock),
                    qUtf8Printable(logText(failure)));
         const QString description = localizedDescription(failure);
         Q_EMIT failed(kVoiceUnavailablePrefix + description);
@@ -131,7 +120,7 @@ QCoro::Task<> ReadAloud::run(quint64 generation, QString text, std::optional<QSt
         co_return;
     }
     qCInfo(lcVoice, "TTS /api/voice/speak returned %lld bytes in %.*fs", qlonglong(reply->body.size()), 2,
-           seconds(clock));
+           secondsOf(clock));
     if (reply->body.isEmpty()) {
         qCCritical(lcVoice, "TTS backend returned empty body — falling back to local synth");
         fallBackToLocal(generation, kNoServiceAudioText);

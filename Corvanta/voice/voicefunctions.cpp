@@ -111,6 +111,11 @@ QString transcribingAccessibleName(int seconds)
     return QStringLiteral("Transcribing speech, %1 seconds elapsed").arg(seconds);
 }
 
+double secondsOf(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
 QString logText(std::exception_ptr error)
 {
     try {

@@ -8,6 +8,7 @@
 #include "voiceplatform.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 
@@ -68,6 +69,9 @@ QString transcriptText(const TranscribeResponse &reply);
 // The draft after a transcript: the transcript alone when the draft is blank,
 // else the draft, a space and the transcript. An empty transcript changes nothing.
 QString mergedDraft(const QString &draft, const QString &transcript);
+
+// The seconds a clock has run, for the log.
+double secondsOf(const QElapsedTimer &clock);
 
 // A failed request for the log: the error's kind and status, never a body
 // (which may repeat what the user said or had read aloud).
