@@ -38,7 +38,7 @@ void ReadAloud::prewarm()
 
 QVariant ReadAloud::storedSpeed()
 {
-    return JsonSettings::standard()->value(QStringLiteral("voice.speed"));
+    return JsonSettings::standard()->value(kSpeedKey);
 }
 
 void ReadAloud::setIsSpeaking(bool value)

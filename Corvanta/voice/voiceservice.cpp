@@ -13,7 +13,6 @@ Q_LOGGING_CATEGORY(lcVoice, CORVANTA_APP_ID ".voice")
 
 namespace {
 
-const QString kSpeedKey = QStringLiteral("voice.speed");
 const QString kAutoSummarizeKey = QStringLiteral("voice.autoSummarize");
 
 using Stage = voice::Dictation::Stage;
@@ -135,7 +134,7 @@ void VoiceService::setSpeed(double speed)
 {
     if (!std::isfinite(speed) || qFuzzyCompare(this->speed() + 1.0, speed + 1.0))
         return;
-    JsonSettings::standard()->setValue(kSpeedKey, speed);
+    JsonSettings::standard()->setValue(voice::kSpeedKey, speed);
     Q_EMIT speedChanged();
 }
 
