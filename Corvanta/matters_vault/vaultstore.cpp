@@ -45,6 +45,14 @@ public:
     bool openFile(const QString &path) override { return LinkOpener::instance()->openFile(path); }
 };
 
+// The title as the start of a file name of at most `maxBytes` bytes; "Document"
+// when nothing of it is left.
+QString titleForName(const QString &title, qsizetype maxBytes)
+{
+    const QString name = localfiles::cleanName(title, maxBytes);
+    return name.isEmpty() ? QStringLiteral("Document") : name;
+}
+
 DesktopOpener &desktopOpener()
 {
     static DesktopOpener opener;
@@ -306,10 +314,7 @@ QString VaultStore::suggestedFileName(const VaultDocument &document)
     QString suffix = extensionSuffix(document);
     if (!plainSuffix.match(suffix).hasMatch())
         suffix.clear();
-    QString title = localfiles::cleanName(document.title, localfiles::kMaxNameBytes - suffix.size());
-    if (title.isEmpty())
-        title = QStringLiteral("Document");
-    return title + suffix;
+    return titleForName(document.title, localfiles::kMaxNameBytes - suffix.size()) + suffix;
 }
 
 bool VaultStore::isPdf(const VaultDocument &document)
@@ -349,11 +354,8 @@ QString VaultStore::previewFileName(const VaultDocument &document)
     const QString tail = QStringLiteral(" (") + id + u')' + (extension.isEmpty() ? QString() : u'.' + extension);
 
     // At most 255 bytes in all: the title is what gets shortened.
-    const qsizetype budget = localfiles::kMaxNameBytes - tail.toUtf8().size();
-    if (budget < 8)
+    const QString title = titleForName(document.title, localfiles::kMaxNameBytes - tail.toUtf8().size());
+    if ((title + tail).toUtf8().size() > localfiles::kMaxNameBytes)
         return {};
-    QString title = localfiles::cleanName(document.title, budget);
-    if (title.isEmpty())
-        title = QStringLiteral("Document");
     return title + tail;
 }
