@@ -68,6 +68,7 @@ AppState::AppState(QObject *parent) : QObject(parent)
     m_sessionList = std::make_unique<SessionListStore>(m_api.get());
     step("sessionList");
     m_vault = std::make_unique<VaultStore>(m_api.get());
+    m_vault->removePreviews();  // a crashed run may have left some
     step("vault");
     m_matters = std::make_unique<MatterStore>(m_api.get(), m_eventTransformer.get(), m_sessionList.get());
     m_matters->setColumnOrder(&::activeMattersByRecency);
@@ -198,6 +199,7 @@ void AppState::resetUserData()
     m_vault->setDocuments({});
     m_vault->setLastError(std::nullopt);
     m_vault->closePdfPreview();
+    m_vault->removePreviews();
     m_matters->setMatters({});
     m_matters->setLastError(std::nullopt);
     m_usage->resetUserData();

@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 DialogSaveChooser::~DialogSaveChooser()
@@ -30,7 +31,7 @@ QCoro::Task<std::optional<QString>> DialogSaveChooser::chooseSaveLocation(QStrin
         co_return std::nullopt;
     m_asking = true;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
     // The dialog answers through accept() or cancel(), after this has started waiting.
     QMetaObject::invokeMethod(

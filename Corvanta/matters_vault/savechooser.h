@@ -1,7 +1,8 @@
 #pragma once
 
 // The vault's save location chooser on the desktop: asks the view to show its
-// file dialog with a suggested name in the Downloads folder and waits for the
+// file dialog with a suggested name in the Downloads folder (the home folder
+// when there is no Downloads folder) and waits for the
 // answer. One question at a time; a second download while the dialog is open
 // asks nothing and saves nothing.
 
@@ -34,7 +35,7 @@ public:
 
 Q_SIGNALS:
     void storeChanged();
-    // Show the dialog at `suggested` (a file URL in the Downloads folder).
+    // Show the dialog at `suggested`, a file URL in `folder`, which exists.
     void chooseRequested(const QUrl &suggested, const QUrl &folder);
     void answered(const QString &path);
 

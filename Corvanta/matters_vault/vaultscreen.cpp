@@ -265,13 +265,13 @@ QString VaultScreen::deleteTitle(const QString &title)
 void VaultScreen::start()
 {
     if (m_vault)
-        m_vault->refresh();
+        m_vault->retry();
 }
 
 void VaultScreen::retry()
 {
     if (m_vault)
-        m_vault->refresh();
+        m_vault->retry();
 }
 
 void VaultScreen::dismissError()

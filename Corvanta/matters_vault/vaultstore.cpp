@@ -5,6 +5,7 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "linkopener.h"
+#include "localfiles.h"
 #include "optionalvariant.h"
 #include "outcome.h"
 #include "valuelistmodel.h"
@@ -15,7 +16,6 @@
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -44,6 +44,14 @@ class DesktopOpener : public ExternalOpener {
 public:
     bool openFile(const QString &path) override { return LinkOpener::instance()->openFile(path); }
 };
+
+// The title as the start of a file name of at most `maxBytes` bytes; "Document"
+// when nothing of it is left.
+QString titleForName(const QString &title, qsizetype maxBytes)
+{
+    const QString name = localfiles::cleanName(title, maxBytes);
+    return name.isEmpty() ? QStringLiteral("Document") : name;
+}
 
 DesktopOpener &desktopOpener()
 {
@@ -80,6 +88,7 @@ void VaultStore::setIsLoading(bool value)
 
 void VaultStore::setLastError(const std::optional<QString> &text)
 {
+    m_retry = nullptr;  // the error it would answer is gone
     if (m_lastError == text)
         return;
     m_lastError = text;
@@ -153,13 +162,13 @@ QCoro::Task<> VaultStore::deleteDocument(QString id)
     Q_EMIT documentsChanged();  // also when nothing matched
 }
 
-QCoro::Task<std::optional<QByteArray>> VaultStore::fetchContent(QString id)
+QCoro::Task<std::optional<QByteArray>> VaultStore::fetchContent(QString id, std::function<void()> again)
 {
     auto done = co_await outcomeOf(*m_api, this, Endpoints::vaultFileContent(*m_api, id));
     if (!done.current)
         co_return std::nullopt;
     if (!done.reply) {
-        setLastError(done.failure);
+        fail(done.failure, std::move(again));
         co_return std::nullopt;
     }
     co_return std::move(done.reply->body);
@@ -173,7 +182,9 @@ QCoro::Task<> VaultStore::preview(VaultDocument document)
         setLastError(downloadOnlyReason(document));
         co_return;
     }
-    const std::optional<QByteArray> bytes = co_await fetchContent(document.id);
+    // Named: GCC 12 and temporaries in co_await.
+    auto fetch = fetchContent(document.id, [this, document] { preview(document); });
+    const std::optional<QByteArray> bytes = co_await std::move(fetch);
     if (!bytes)
         co_return;
     if (isPdf(document)) {
@@ -184,7 +195,10 @@ QCoro::Task<> VaultStore::preview(VaultDocument document)
     }
 
     const QString folder = previewFolder();
-    QDir().mkpath(folder);  // a failure shows in the write below
+    if (const auto error = localfiles::makePrivateFolder(folder)) {
+        fail(*error, [this, document] { preview(document); });
+        co_return;
+    }
     const QString name = previewFileName(document);
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
     const QString path = QDir(folder).filePath(name);
@@ -195,8 +209,8 @@ QCoro::Task<> VaultStore::preview(VaultDocument document)
         setLastError(QStringLiteral("The document could not be saved for preview."));
         co_return;
     }
-    if (const auto error = writeFile(path, *bytes, true)) {
-        setLastError(*error);
+    if (const auto error = localfiles::writePrivateFile(path, *bytes)) {
+        fail(*error, [this, document] { preview(document); });
         co_return;
     }
     m_opener->openFile(path);
@@ -217,23 +231,41 @@ QCoro::Task<> VaultStore::download(VaultDocument document)
     const std::optional<QString> chosen = co_await std::move(choose);
     if (!self || !m_api->isCurrentEpoch(epoch) || !chosen || chosen->isEmpty())
         co_return;
-    const std::optional<QByteArray> bytes = co_await fetchContent(document.id);
+    const std::function<void()> again = [this, document] { download(document); };
+    // A place that cannot be written is known before the document is fetched.
+    if (const auto reason = localfiles::unwritableReason(*chosen)) {
+        fail(saveFailureText(*chosen, *reason), again);
+        co_return;
+    }
+    auto fetch = fetchContent(document.id, again);
+    const std::optional<QByteArray> bytes = co_await std::move(fetch);
     if (!bytes)
         co_return;
-    if (const auto error = writeFile(*chosen, *bytes, false))
-        setLastError(*error);
+    if (const auto error = localfiles::writeUserFile(*chosen, *bytes))
+        fail(saveFailureText(*chosen, *error), again);
 }
 
-std::optional<QString> VaultStore::writeFile(const QString &path, const QByteArray &bytes, bool privateFile)
+QString VaultStore::saveFailureText(const QString &path, const QString &reason)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    // QSaveFile keeps the permissions of a file it replaces: never an executable bit.
-    const QFile::Permissions readWrite = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
-    const QFile::Permissions shared = QFile::ReadGroup | QFile::ReadOther;
-    QFile::setPermissions(path, privateFile ? readWrite : readWrite | shared);
-    return std::nullopt;
+    const QFileInfo file(path);
+    return QStringLiteral("Couldn't save \u201c%1\u201d in %2: %3.")
+        .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()), reason);
+}
+
+void VaultStore::fail(const QString &text, std::function<void()> again)
+{
+    setLastError(text);
+    m_retry = std::move(again);
+}
+
+void VaultStore::retry()
+{
+    if (const auto again = std::exchange(m_retry, nullptr)) {
+        setLastError(std::nullopt);
+        again();
+    } else {
+        refresh();
+    }
 }
 
 void VaultStore::startPreview(const QVariant &document)
@@ -277,9 +309,12 @@ QString VaultStore::extensionSuffix(const VaultDocument &document)
 
 QString VaultStore::suggestedFileName(const VaultDocument &document)
 {
-    QString name = document.title;
-    name.replace(u'/', u'-').replace(u':', u'-').replace(u'\\', u'-');
-    return name + extensionSuffix(document);
+    // The suffix only when it is a plain extension, so that the title is what gets shortened.
+    static const QRegularExpression plainSuffix(QStringLiteral("^\\.[A-Za-z0-9]{1,16}$"));
+    QString suffix = extensionSuffix(document);
+    if (!plainSuffix.match(suffix).hasMatch())
+        suffix.clear();
+    return titleForName(document.title, localfiles::kMaxNameBytes - suffix.size()) + suffix;
 }
 
 bool VaultStore::isPdf(const VaultDocument &document)
@@ -306,25 +341,6 @@ QString VaultStore::downloadOnlyReason(const VaultDocument &document)
 
 QString VaultStore::previewFileName(const VaultDocument &document)
 {
-    // The title: one hyphen for each separator, no control or format
-    // characters, no leading dots, dashes or blanks, no trailing dots or blanks.
-    QString title;
-    for (const QChar ch : document.title) {
-        if (ch == u'/' || ch == u'\\' || ch == u':')
-            title += u'-';
-        else if (ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format ||
-                 ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)
-            continue;
-        else
-            title += ch;
-    }
-    while (!title.isEmpty() && (title.front() == u'.' || title.front() == u'-' || title.front().isSpace()))
-        title.remove(0, 1);
-    while (!title.isEmpty() && (title.back() == u'.' || title.back().isSpace()))
-        title.chop(1);
-    if (title.isEmpty())
-        title = QStringLiteral("Document");
-
     // The id keeps two documents of one title apart; one that is not plain
     // letters, digits, "-" and "_" (or is long) goes in as a short hash.
     static const QRegularExpression plainId(QStringLiteral("^[A-Za-z0-9_-]{1,40}$"));
@@ -337,17 +353,9 @@ QString VaultStore::previewFileName(const VaultDocument &document)
     extension.removeIf([](QChar ch) { return !(ch.isLetterOrNumber() && ch.unicode() < 0x80); });
     const QString tail = QStringLiteral(" (") + id + u')' + (extension.isEmpty() ? QString() : u'.' + extension);
 
-    // At most 255 bytes in all: shorten the title, one whole character at a time.
-    const qsizetype budget = 255 - tail.toUtf8().size();
-    if (budget <= 0)
+    // At most 255 bytes in all: the title is what gets shortened.
+    const QString title = titleForName(document.title, localfiles::kMaxNameBytes - tail.toUtf8().size());
+    if ((title + tail).toUtf8().size() > localfiles::kMaxNameBytes)
         return {};
-    while (title.toUtf8().size() > budget) {
-        title.chop(title.size() >= 2 && title.back().isLowSurrogate() ? 2 : 1);
-    }
-    while (!title.isEmpty() && (title.back() == u'.' || title.back().isSpace()))
-        title.chop(1);
-    const QString name = title + tail;
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/'))
-        return {};
-    return name;
+    return title + tail;
 }

@@ -7,7 +7,8 @@
 //
 // Preview: a PDF opens in the application's own PDF view (`pdfPreview`);
 // another document of an allowed type (office documents, text, images) is
-// written under the cache folder's "VaultPreview" and opened with the
+// written under the cache folder's "VaultPreview" (a private folder of
+// private files, emptied at start and sign-out) and opened with the
 // desktop's default application; anything else (scripts, web pages, desktop
 // entries, archives, no extension) is offered for download only. Download asks
 // where to save first, then fetches and writes atomically. No file written
@@ -16,6 +17,7 @@
 // Operations never throw: a failure becomes lastError. Every continuation
 // checks the client's sign-in epoch before it writes.
 
+#include "localfiles.h"
 #include "records.h"
 
 #include <QByteArray>
@@ -27,6 +29,7 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 class APIClient;
@@ -89,12 +92,13 @@ public:
     // What to append to the title for a file name: "" when there is no
     // extension or the title already ends with it (in any letter case).
     static QString extensionSuffix(const VaultDocument &document);
-    // The name a download proposes: the title with "/", ":" and "\" as "-", then the suffix.
+    // The name a download proposes: the title cleaned as a preview's is (and
+    // shortened to fit 255 bytes with the suffix), "Document" when nothing is
+    // left of it, then the suffix when it is a plain extension.
     static QString suggestedFileName(const VaultDocument &document);
-    // The name a preview is written under: the title made safe (no separators,
-    // control characters, leading dots, dashes or blanks), the document's id (or
-    // a hash of it) so two documents never share a file, the extension; at most
-    // 255 bytes. Empty when no safe name can be made.
+    // The name a preview is written under: the title cleaned (localfiles::cleanName),
+    // the document's id (or a hash of it) so two documents never share a file,
+    // the extension; at most 255 bytes. Empty when no safe name can be made.
     static QString previewFileName(const VaultDocument &document);
     // Whether a preview opens at all: a PDF (in the app) or an allowed type
     // (with the default application).
@@ -110,6 +114,11 @@ public:
     Q_INVOKABLE void startDownload(const QVariant &document);
     Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     Q_INVOKABLE void closePdfPreview();
+    // The banner's Retry: a failed download or preview starts again; after any
+    // other failure the list is refreshed.
+    Q_INVOKABLE void retry();
+    // Deletes every preview file; at start and at sign-out.
+    void removePreviews() const { localfiles::emptyFolder(previewFolder()); }
 
 Q_SIGNALS:
     void documentsChanged();
@@ -120,13 +129,14 @@ Q_SIGNALS:
 private:
     // The document's bytes; on failure the error is shown and nothing is
     // returned, as after a sign-out.
-    QCoro::Task<std::optional<QByteArray>> fetchContent(QString id);
+    QCoro::Task<std::optional<QByteArray>> fetchContent(QString id, std::function<void()> again);
+    // Shows `text` as the error, with `again` as what Retry runs.
+    void fail(const QString &text, std::function<void()> again);
+    static QString saveFailureText(const QString &path, const QString &reason);
     void setIsLoading(bool value);
     QVariantList documentsValue() const;
     QVariant lastErrorValue() const;
     void setLastErrorValue(const QVariant &value);
-    // Writes `bytes` atomically to `path` without any executable bit; the error text on failure.
-    static std::optional<QString> writeFile(const QString &path, const QByteArray &bytes, bool privateFile);
 
     APIClient *m_api;
     QList<VaultDocument> m_documents;
@@ -137,4 +147,5 @@ private:
     ExternalOpener *m_opener = nullptr;
     SaveLocationChooser *m_chooser = nullptr;
     QString m_previewFolder;
+    std::function<void()> m_retry;  // what Retry runs for the error shown; none: a refresh
 };

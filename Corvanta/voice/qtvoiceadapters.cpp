@@ -27,9 +27,18 @@ class QtSpeechEngine final : public SpeechEngine {
 public:
     void say(quint64 token, const QString &text, const QString &language, double rate) override
     {
-        QTextToSpeech *tts = engine();
         if (m_token)
             stop();
+        // Without an output nothing can be heard, though an engine may report speaking.
+        if (QMediaDevices::audioOutputs().isEmpty()) {
+            failLater(token, QStringLiteral("No audio output available"));
+            return;
+        }
+        QTextToSpeech *tts = engine();
+        if (tts->state() == QTextToSpeech::Error) {
+            failLater(token, kEngineFailureText);
+            return;
+        }
         m_token = token;
         m_started = false;
         // A stop of the previous utterance may still report its end: that one is not ours.
@@ -102,12 +111,24 @@ private:
             Q_EMIT finished(std::exchange(m_token, 0));
             break;
         case QTextToSpeech::Error:
-            Q_EMIT finished(std::exchange(m_token, 0));
+            Q_EMIT failed(std::exchange(m_token, 0), kEngineFailureText);
             break;
         case QTextToSpeech::Paused:
             break;
         }
     }
+
+    // Asynchronous, as an engine's own answers are; a stop or a new say() first cancels it.
+    void failLater(quint64 token, const QString &reason)
+    {
+        m_token = token;
+        QTimer::singleShot(0, this, [this, token, reason] {
+            if (m_token == token)
+                Q_EMIT failed(std::exchange(m_token, 0), reason);
+        });
+    }
+
+    static inline const QString kEngineFailureText = QStringLiteral("The local voice could not speak");
 
     std::unique_ptr<QTextToSpeech> m_tts;
     quint64 m_token = 0;

@@ -1,16 +1,11 @@
 #include "recordingfiles.h"
 
+#include "localfiles.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
-
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace voice {
 
@@ -18,35 +13,6 @@ namespace {
 
 const QString kPrefix = QStringLiteral("corvanta_voice_");
 const QString kSuffix = QStringLiteral(".wav");
-
-QString errnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// A folder that is ours alone: a real folder (not a link), owned by us, 0700.
-bool makePrivateFolder(const QString &path, QString *error)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        *error = errnoText(errno);
-        return false;
-    }
-    struct stat info = {};
-    if (::lstat(native.constData(), &info) != 0) {
-        *error = errnoText(errno);
-        return false;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        *error = QStringLiteral("The recordings folder is not a private folder");
-        return false;
-    }
-    if ((info.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0) {
-        *error = errnoText(errno);
-        return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -69,15 +35,11 @@ bool RecordingFiles::isRecordingName(const QString &fileName)
 
 std::optional<QString> RecordingFiles::ensureFolder(QString *error) const
 {
-    const QFileInfo info(m_folder);
-    // The parents are made as usual; only the folder itself must be private.
-    if (!QDir().mkpath(info.absolutePath())) {
-        *error = QStringLiteral("Cannot create %1").arg(info.absolutePath());
+    if (const std::optional<QString> failure = localfiles::makePrivateFolder(m_folder)) {
+        *error = *failure;
         return std::nullopt;
     }
-    if (!makePrivateFolder(info.absoluteFilePath(), error))
-        return std::nullopt;
-    return info.absoluteFilePath();
+    return QFileInfo(m_folder).absoluteFilePath();
 }
 
 std::optional<RecordingFiles::Created> RecordingFiles::create(QString *error) const
@@ -87,19 +49,9 @@ std::optional<RecordingFiles::Created> RecordingFiles::create(QString *error) co
         return std::nullopt;
     const QString name = kPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + kSuffix;
     const QString path = QDir(*folder).filePath(name);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600);
-    if (fd < 0) {
-        *error = errnoText(errno);
+    std::unique_ptr<QFile> file = localfiles::createPrivateFile(path, error);
+    if (!file)
         return std::nullopt;
-    }
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        *error = file->errorString();
-        ::close(fd);
-        QFile::remove(path);
-        return std::nullopt;
-    }
     return Created{std::move(file), path};
 }
 

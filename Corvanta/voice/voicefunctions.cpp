@@ -1,5 +1,6 @@
 #include "voicefunctions.h"
 
+#include "apierror.h"
 #include "wiretypes.h"
 
 #include <QtEndian>
@@ -108,6 +109,35 @@ QString elapsedText(int seconds)
 QString transcribingAccessibleName(int seconds)
 {
     return QStringLiteral("Transcribing speech, %1 seconds elapsed").arg(seconds);
+}
+
+double secondsOf(const QElapsedTimer &clock)
+{
+    return double(clock.nsecsElapsed()) / 1e9;
+}
+
+QString logText(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError &e) {
+        switch (e.kind()) {
+            case APIError::Kind::HttpStatus:
+                return QStringLiteral("HTTP %1").arg(e.status());
+            case APIError::Kind::Decoding:
+                return QStringLiteral("Decoding failed");
+            default:
+                return e.errorDescription();
+        }
+    } catch (const TransportError &e) {
+        return e.localizedDescription();
+    } catch (const FileError &e) {
+        return e.localizedDescription();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
 }
 
 }  // namespace voice

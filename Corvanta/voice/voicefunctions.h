@@ -2,14 +2,17 @@
 
 // The voice service's pure decisions and texts: the microphone level, the
 // speaking rates from the "voice.speed" setting, the transcript taken from a
-// reply and merged into a draft, the composer's elapsed-time text and labels.
+// reply and merged into a draft, the composer's elapsed-time text and labels,
+// and what a failed request says in the log.
 
 #include "voiceplatform.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 
+#include <exception>
 #include <optional>
 
 struct TranscribeResponse;
@@ -19,6 +22,8 @@ namespace voice {
 inline constexpr int kHistoryLength = 50;
 inline constexpr int kBlockFrames = 1024;
 inline const QString kSpeakLanguage = QStringLiteral("en-IN");
+// The stored reading speed setting.
+inline const QString kSpeedKey = QStringLiteral("voice.speed");
 
 // Texts shown to the user through VoiceService::lastError.
 inline const QString kNoInputText = QStringLiteral("No audio input available");
@@ -27,6 +32,8 @@ inline const QString kEngineFailedPrefix = QStringLiteral("Audio engine failed: 
 inline const QString kEmptyTranscriptText = QStringLiteral("Couldn't make out any words \u2014 try again.");
 inline const QString kVoiceUnavailablePrefix = QStringLiteral("Voice unavailable: ");
 inline const QString kDecodeFailedPrefix = QStringLiteral("Audio decode failed: ");
+// Why the local synthesizer reads an answer when the service sent no audio.
+inline const QString kNoServiceAudioText = QStringLiteral("The service sent no audio");
 // Desktops click where phones tap.
 #ifdef Q_OS_MACOS
 inline const QString kUnreachableText = QStringLiteral("Couldn't reach the voice server. Tap mic to try again.");
@@ -64,6 +71,13 @@ QString transcriptText(const TranscribeResponse &reply);
 // The draft after a transcript: the transcript alone when the draft is blank,
 // else the draft, a space and the transcript. An empty transcript changes nothing.
 QString mergedDraft(const QString &draft, const QString &transcript);
+
+// The seconds a clock has run, for the log.
+double secondsOf(const QElapsedTimer &clock);
+
+// A failed request for the log: the error's kind and status, never a body
+// (which may repeat what the user said or had read aloud).
+QString logText(std::exception_ptr error);
 
 // "m:ss" from whole seconds (75 -> "1:15", 3600 -> "60:00").
 QString elapsedText(int seconds);

@@ -39,6 +39,7 @@ Q_SIGNALS:
     void started(quint64 token);
     void finished(quint64 token);   // spoken to the end (or given up by the engine)
     void cancelled(quint64 token);  // stopped before the end
+    void failed(quint64 token, const QString &reason);  // could not speak at all
 };
 
 class AudioPlayback : public QObject {

@@ -1,47 +1,40 @@
 #pragma once
 
-// VoiceService: the application's one voice. It reads answers aloud (the
-// service's speech from POST /api/voice/speak, the local synthesizer when that
-// fails or there is no client), records dictation while metering the
-// microphone for the waveform, and has the recording transcribed by the
-// service (POST /api/voice/transcribe) for the composer's draft. Views read
-// its properties; each announces a change only when its value changes, except
-// `levelHistory`, which announces every new level.
+// VoiceService: the application's one voice, the QML singleton `VoiceService`.
+// It reads answers aloud (ReadAloud: the service's speech from
+// POST /api/voice/speak, the local synthesizer when that fails or there is no
+// client) and records dictation while metering the microphone for the
+// waveform, then has the recording transcribed by the service (Dictation:
+// POST /api/voice/transcribe) for the composer's draft. It shows both to the
+// views, holds the one voice error either reports, and keeps the voice
+// settings. Views read its properties; each announces a change only when its
+// value changes, except `levelHistory`, which announces every new level.
 //
-// One instance per process, VoiceService::instance(), is the QML singleton
-// `VoiceService` (C++ ownership). AppState gives it the client and resets it at
-// sign-out. Tests build their own with fake platform pieces:
+// One instance per process, VoiceService::instance(), with C++ ownership.
+// AppState gives it the client and resets it at sign-out. Tests build their
+// own with fake platform pieces:
 //
 //     VoiceService voice({std::move(speech), std::move(playback), std::move(capture), folder});
 //     voice.setApi(&api);
 //     voice.speak(QStringLiteral("Section 482 …"), messageID, turnID);
 //
 // Everything runs on the main thread. A read-aloud and a recording are
-// independent; a new read-aloud stops the one before it. Each read-aloud has a
-// generation number: whatever arrives for an earlier one (a reply, a player or
-// synthesizer signal) is dropped, so a stop always wins and a late signal never
-// ends a newer read-aloud. Replies that land after a sign-out are dropped too.
+// independent.
 
+#include "apiclient.h"
+#include "dictation.h"
+#include "readaloud.h"
 #include "voiceplatform.h"
-#include "recordingfiles.h"
-#include "wavwriter.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QVariant>
 
-#include <QCoroTask>
-
-#include <functional>
 #include <memory>
 #include <optional>
-
-#include "apiclient.h"
 
 class VoiceService : public QObject {
     Q_OBJECT
@@ -76,6 +69,7 @@ class VoiceService : public QObject {
     Q_PROPERTY(QString dismissHint READ dismissHint CONSTANT)
 
 public:
+    // Dictation's stages (voice::Dictation::Stage), for QML.
     enum class TranscribeStage { Idle, Uploading, Processing };
     Q_ENUM(TranscribeStage)
 
@@ -101,18 +95,18 @@ public:
     void setApi(APIClient *api);  // announced at every assignment
     bool hasAPI() const { return m_api != nullptr; }
 
-    bool isSpeaking() const { return m_isSpeaking; }
-    const std::optional<QString> &speakingMessageID() const { return m_speakingMessageID; }
-    const QString &lastSpokenText() const { return m_lastSpokenText; }
-    bool isListening() const { return m_isListening; }
-    bool isTranscribing() const { return m_isTranscribing; }
-    TranscribeStage transcribeStage() const { return m_transcribeStage; }
-    int transcribeElapsed() const { return m_transcribeElapsed; }
-    int listeningDuration() const { return m_listeningDuration; }
-    double inputLevel() const { return m_inputLevel; }
-    const QList<double> &levelHistory() const { return m_levelHistory; }
-    const QString &liveTranscript() const { return m_liveTranscript; }
-    void setLiveTranscript(const QString &text);
+    bool isSpeaking() const { return m_readAloud.isSpeaking(); }
+    const std::optional<QString> &speakingMessageID() const { return m_readAloud.speakingMessageID(); }
+    const QString &lastSpokenText() const { return m_readAloud.lastSpokenText(); }
+    bool isListening() const { return m_dictation.isListening(); }
+    bool isTranscribing() const { return m_dictation.isTranscribing(); }
+    TranscribeStage transcribeStage() const { return TranscribeStage(m_dictation.stage()); }
+    int transcribeElapsed() const { return m_dictation.transcribeElapsed(); }
+    int listeningDuration() const { return m_dictation.listeningDuration(); }
+    double inputLevel() const { return m_dictation.inputLevel(); }
+    const QList<double> &levelHistory() const { return m_dictation.levelHistory(); }
+    const QString &liveTranscript() const { return m_dictation.liveTranscript(); }
+    void setLiveTranscript(const QString &text) { m_dictation.setLiveTranscript(text); }
     const std::optional<QString> &lastError() const { return m_lastError; }
     void setLastError(const std::optional<QString> &text);
     QString composerState() const { return m_composerState; }
@@ -126,9 +120,9 @@ public:
 
     // The recording file of the recording under way, or of the last one that
     // was neither uploaded nor discarded (a stop without a client).
-    const QString &recordingPath() const { return m_recordingPath; }
+    const QString &recordingPath() const { return m_dictation.recordingPath(); }
     // Whether the player holds audio of the current read-aloud that has started.
-    bool isPlayerActive() const { return m_playerActive; }
+    bool isPlayerActive() const { return m_readAloud.isPlayerActive(); }
 
     // Reads `text` aloud (nothing happens when it is blank). `messageID` names
     // the chat message for speakingMessageID; only the text and the turn id go
@@ -139,17 +133,17 @@ public:
     Q_INVOKABLE void speak(const QString &text, const QVariant &messageID, const QVariant &turnId,
                            const QString &language = QStringLiteral("en-IN"));
     // Ends the read-aloud under way at once, whatever its stage. Not an error.
-    Q_INVOKABLE void stopSpeaking();
+    Q_INVOKABLE void stopSpeaking() { m_readAloud.stop(); }
     // The settings window's voice test: a fixed greeting.
     Q_INVOKABLE void testVoice();
 
     // Starts recording the default input. Every failure ends in lastError with
     // isListening false. Nothing happens while already recording.
-    Q_INVOKABLE void startListening();
+    Q_INVOKABLE void startListening() { m_dictation.start(); }
     // Ends the recording and, with a client, has it transcribed: a transcript
     // lands in liveTranscript, a failure in lastError. The file is deleted
     // when the transcription ends. Nothing happens unless recording.
-    Q_INVOKABLE void stopListeningAndTranscribe();
+    Q_INVOKABLE void stopListeningAndTranscribe() { m_dictation.stopAndTranscribe(); }
 
     // For the composer.
     Q_INVOKABLE QString elapsedText(int seconds) const;
@@ -158,7 +152,7 @@ public:
     Q_INVOKABLE QString mergedDraft(const QString &draft, const QString &transcript) const;
 
     // Sign-out: stops any read-aloud and any recording, deletes every recording
-    // of this user, drops whatever is still in flight and forgets the texts.
+    // of the run, drops whatever is still in flight and forgets the texts.
     void resetForSignOut();
 
 Q_SIGNALS:
@@ -183,80 +177,11 @@ private:
     QVariant speakingMessageIDValue() const;
     QVariant lastErrorValue() const;
     void setLastErrorVariant(const QVariant &value);
-    void setLastErrorValue(const std::optional<QString> &value);
-    void setIsListeningValue(bool value);
-    void setIsTranscribingValue(bool value);
-
-    void setIsSpeaking(bool value);
-    void setSpeakingMessageID(const std::optional<QString> &value);
-    void setLastSpokenText(const QString &value);
-    void setIsListening(bool value);
-    void setIsTranscribing(bool value);
-    void setTranscribeStage(TranscribeStage value);
-    void setTranscribeElapsed(int value);
-    void setListeningDuration(int value);
-    void setInputLevel(double value);
-    void setLevelHistory(const QList<double> &value);
-    void setPlayerActive(bool value);
     void updateComposerState();
 
-    // Read-aloud.
-    QCoro::Task<> runReadAloud(quint64 generation, QString text, std::optional<QString> turnId, QString language);
-    void fallBackToLocal(quint64 generation);
-    void speakLocally(quint64 generation, const QString &text, const QString &language);
-    bool isCurrentSpeak(quint64 generation) const { return generation == m_speakGeneration && m_isSpeaking; }
-    void onSpeechStarted(quint64 token);
-    void onSpeechEnded(quint64 token);
-    void onPlaybackStarted(quint64 token, double duration);
-    void onPlaybackFinished(quint64 token, double played, double duration);
-    void onPlaybackFailed(quint64 token, voice::AudioPlayback::Failure failure, const QString &description);
-    void endReadAloud();
-
-    // Dictation.
-    void onCaptureData(const QByteArray &bytes);
-    void meterBlock(const char *data, qsizetype frames);
-    void closeRecording();
-    void discardRecording();
-    QCoro::Task<> runTranscription(QString path, quint64 generation);
-    void finishTranscription(const QString &path);
-    QVariant storedSpeed() const;
-
     QPointer<APIClient> m_api;
-    std::unique_ptr<voice::SpeechEngine> m_speech;
-    std::unique_ptr<voice::AudioPlayback> m_playback;
-    std::unique_ptr<voice::AudioCapture> m_capture;
-    voice::RecordingFiles m_files;
-
-    // Read-aloud state.
-    bool m_isSpeaking = false;
-    std::optional<QString> m_speakingMessageID;
-    QString m_lastSpokenText;
+    voice::ReadAloud m_readAloud;
+    voice::Dictation m_dictation;
     std::optional<QString> m_lastError;
-    quint64 m_speakGeneration = 0;
-    quint64 m_playbackToken = 0;  // the read-aloud whose audio the player was given; 0: none
-    quint64 m_localToken = 0;     // the read-aloud the local synthesizer was given; 0: none
-    bool m_playerActive = false;
-    QByteArray m_pendingHead;  // the first bytes of the audio being set up, for the failure log line
-    QString m_pendingText;     // what the local synthesizer says if the server audio fails
-    QString m_pendingLanguage;
-
-    // Dictation state.
-    bool m_isListening = false;
-    bool m_isTranscribing = false;
-    TranscribeStage m_transcribeStage = TranscribeStage::Idle;
-    int m_transcribeElapsed = 0;
-    int m_listeningDuration = 0;
-    double m_inputLevel = 0;
-    QList<double> m_levelHistory;
-    QString m_liveTranscript;
     QString m_composerState = QStringLiteral("idle");
-    std::unique_ptr<voice::WavWriter> m_recording;
-    QString m_recordingPath;
-    voice::CaptureFormat m_captureFormat;
-    QByteArray m_captureCarry;  // captured bytes not yet a whole 1024-frame block
-    QTimer m_durationTimer;
-    QTimer m_transcribeTimer;
-    QTimer m_stageFlipTimer;
-    QSet<QString> m_uploading;          // recordings whose transcription is in flight
-    quint64 m_transcribeGeneration = 0; // moves on at sign-out: older transcriptions are dropped
 };

@@ -8,6 +8,7 @@
 #include "testenv.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -360,6 +361,28 @@ private Q_SLOTS:
         QVERIFY(!app.referrals()->hasSummary());
         QVERIFY(app.notifications()->issued().isEmpty());
         QCOMPARE(m_server->requestsTo(QStringLiteral("/api/auth/logout")).size(), 1);
+    }
+
+    // Vault previews never outlive the run or the user: the folder is emptied
+    // when the app starts and at sign-out.
+    void previewsGoAtStartAndSignOut()
+    {
+        const QString folder = VaultStore(nullptr).previewFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const auto leave = [&folder](const QString &name) {
+            QFile file(QDir(folder).filePath(name));
+            return file.open(QIODevice::WriteOnly) && file.write("private") == 7;
+        };
+        QVERIFY(leave(QStringLiteral("Left by a crash (d1).docx")));
+        AppState app(nullptr);
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+        app.auth()->setCurrentUser(someone());
+        app.auth()->setCurrentTokens(tokens());
+        m_server->route("POST", QStringLiteral("/api/auth/logout"), [](const Request &) { return Reply::empty(); });
+        QVERIFY(leave(QStringLiteral("Bail memo (d2).docx")));
+        QCoro::waitFor(app.auth()->signOut());
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
     // A long turn's completion posts "Research complete" through the

@@ -15,11 +15,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -52,6 +55,14 @@ VaultDocument doc(const QString &id, const QString &title, const std::optional<Q
     d.fileName = fileName;
     d.status = QStringLiteral("ready");
     return d;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
 }
 
 QByteArray filesJson(const QJsonArray &files)
@@ -352,12 +363,79 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(other));
         QCOMPARE(*store->lastError(), QStringLiteral("gone"));
 
-        // A place that cannot be written says why.
+        // A place that cannot be written says which file and why, before anything is fetched.
         serveContent("bytes");
+        const qsizetype fetched = server->requests().size();
         chooser.answer = dir->filePath(QStringLiteral("missing/folder/x.pdf"));
         testing::await(store->download(d));
-        QVERIFY(!store->lastError()->isEmpty());
-        QVERIFY(!store->lastError()->startsWith(QStringLiteral("HTTP")));
+        QCOMPARE(*store->lastError(),
+                 QStringLiteral("Couldn't save \u201cx.pdf\u201d in %1: The folder does not exist.")
+                     .arg(dir->filePath(QStringLiteral("missing/folder"))));
+        chooser.answer = dir->filePath(QString(300, u'a') + QStringLiteral(".pdf"));
+        testing::await(store->download(d));
+        QVERIFY(store->lastError()->endsWith(QStringLiteral(": The name is too long.")));
+        QCOMPARE(server->requests().size(), fetched);
+    }
+
+    // A saved file gets the mode the umask gives; a file it replaces keeps its
+    // own, without execute bits.
+    void savedFileModes_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<int>("existing");  // -1: no file there yet
+        QTest::addColumn<int>("expected");
+        for (const int mask : {022, 077}) {
+            QTest::addRow("new file, umask %03o", mask) << mask << -1 << (0666 & ~mask);
+            QTest::addRow("replaced 0600, umask %03o", mask) << mask << 0600 << 0600;
+            QTest::addRow("replaced 0640, umask %03o", mask) << mask << 0640 << 0640;
+            QTest::addRow("replaced 4755, umask %03o", mask) << mask << 04755 << 0644;
+        }
+    }
+    void savedFileModes()
+    {
+        QFETCH(int, mask);
+        QFETCH(int, existing);
+        QFETCH(int, expected);
+        const mode_t before = ::umask(mode_t(mask));
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        serveContent("%PDF-1.7 the order");
+        const QString target = dir->filePath(QStringLiteral("order.pdf"));
+        if (existing >= 0) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), mode_t(existing)) == 0);
+        }
+        chooser.answer = target;
+        testing::await(store->download(doc("d1", "Order", QStringLiteral("application/pdf"))));
+        QCOMPARE(store->lastError(), std::nullopt);
+        QCOMPARE(modeOf(target), expected);
+        QFile saved(target);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("%PDF-1.7 the order"));
+    }
+
+    // Previews are private whatever the umask: the folder 0700 (also one that
+    // was there before), each file 0600, nothing left beside them; and they
+    // all go when asked.
+    void previewsArePrivate()
+    {
+        const mode_t before = ::umask(022);
+        const auto restore = qScopeGuard([before] { ::umask(before); });
+        serveContent("memo");
+        const QString folder = store->previewFolder();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        testing::await(store->preview(doc("d1", "Memo", std::nullopt, QStringLiteral("memo.txt"))));
+        testing::await(store->preview(doc("d2", "Lease", std::nullopt, QStringLiteral("lease.docx"))));
+        QCOMPARE(store->lastError(), std::nullopt);
+        QCOMPARE(modeOf(folder), 0700);
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(names, (QStringList{"Lease (d2).docx", "Memo (d1).txt"}));
+        for (const QString &name : names)
+            QCOMPARE(modeOf(QDir(folder).filePath(name)), 0600);
+
+        store->removePreviews();
+        QVERIFY(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
     void fileNames_data()
@@ -382,6 +460,19 @@ private Q_SLOTS:
                                       << "brief.docx";
         QTest::newRow("no extension") << "brief" << QString() << "brief"
                                       << "brief";
+        QTest::newRow("dot dot, no type") << ".." << QString() << "x"
+                                          << "Document";
+        QTest::newRow("control and format characters")
+            << QStringLiteral("Bail\norder\a \u202Efdp.exe") << "application/pdf"
+            << "x"
+            << "Bailorder fdp.exe.pdf";
+        QTest::newRow("leading dots, dashes and blanks") << " -.-hidden"
+                                                         << "application/pdf"
+                                                         << "x"
+                                                         << "hidden.pdf";
+        // 300 bytes of Devanagari: cut to whole characters, the extension kept.
+        QTest::newRow("too long") << QString(100, QChar(0x0939)) << "application/pdf"
+                                  << "x" << QString(83, QChar(0x0939)) + QStringLiteral(".pdf");
         QTest::newRow("unknown type") << "notes"
                                       << "application/x-corvanta-unknown"
                                       << "n.md"

@@ -6,12 +6,17 @@
 #include "mattersvault.h"
 #include "palette.h"
 #include "qmlharness.h"
+#include "savechooser.h"
 #include "standinserver.h"
 #include "vaultscreen.h"
 #include "vaultstore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
 
@@ -354,6 +359,58 @@ private Q_SLOTS:
         harness.settle(200);
         QCOMPARE(harness.find("vault.empty.title")->property("text").toString(), QStringLiteral("No documents yet"));
         QVERIFY(!harness.screenshot("vault-empty-" + appearance).isEmpty());
+    }
+
+    // Download to a fresh home: the dialog starts in a folder that exists and
+    // says Save; a failure names the file, and Retry asks again instead of
+    // reloading the list.
+    void downloadToAFreshHome()
+    {
+        const QDir home = QDir::home();
+        QVERIFY(home.mkpath(QStringLiteral(".")));
+        QDir(home.filePath(QStringLiteral("Downloads"))).removeRecursively();
+        serveFiles(R"({"files":[{"id":"d1","title":"Bail order","mime_type":"application/pdf",)"
+                   R"("original_filename":"bail.pdf","created_at":"2025-03-06T20:00:00Z"}]})");
+        server->route("GET", "/api/vault/files/:id/content", [](const standin::Request &) {
+            return standin::Reply::json(QByteArray(R"({"detail":"gone"})"), 404);
+        });
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
+        QTRY_VERIFY(harness.find("vault.doc.d1"));
+        QObject *dialog = harness.root()->findChild<QObject *>(QStringLiteral("vault.saveDialog"));
+        auto *chooser = harness.root()->findChild<DialogSaveChooser *>();
+        QVERIFY(dialog && chooser);
+        const qsizetype listLoads = server->requestsTo("/api/vault/files").size();
+
+        QSignalSpy asked(chooser, &DialogSaveChooser::chooseRequested);
+        harness.click(harness.find("vault.doc.d1.download"));
+        QTRY_COMPARE(asked.count(), 1);
+        // The dialog opens in the home folder (there is no Downloads folder), ready to save the name.
+        const QString folder = dialog->property("currentFolder").toUrl().toLocalFile();
+        QCOMPARE(QFileInfo(folder).canonicalFilePath(), home.canonicalPath());
+        QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("Save"));
+        QCOMPARE(dialog->property("selectedFile").toUrl().fileName(), QStringLiteral("Bail order.pdf"));
+        harness.settle(300);
+        QVERIFY(!harness.screenshot("vault-save-dialog").isEmpty());
+
+        // Offscreen there is no dialog window to press: its answer comes as it would.
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+        QTRY_VERIFY(vault->lastError().has_value());
+
+        // Retry: the dialog again, and this time the document arrives.
+        server->route("GET", "/api/vault/files/:id/content", [](const standin::Request &) {
+            return standin::Reply::raw("%PDF-1.4 order", "application/pdf");
+        });
+        harness.settle(400);  // the banner has slid in
+        QVERIFY(!harness.screenshot("vault-save-failed").isEmpty());
+        harness.click(harness.find("errorBanner.retry"));
+        QTRY_COMPARE(asked.count(), 2);
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
+        const QString saved = home.filePath(QStringLiteral("Bail order.pdf"));
+        QTRY_VERIFY2(QFile::exists(saved), qPrintable(vault->lastError().value_or(QString())));
+        QCOMPARE(vault->lastError(), std::nullopt);
+        QCOMPARE(server->requestsTo("/api/vault/files").size(), listLoads);
+        QFile::remove(saved);
     }
 
     // Trash, then Cancel: nothing; trash, then Delete: one request, the row goes once the service agrees.

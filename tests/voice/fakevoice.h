@@ -39,6 +39,7 @@ public:
     void emitStarted(quint64 token) { Q_EMIT started(token); }
     void emitFinished(quint64 token) { Q_EMIT finished(token); }
     void emitCancelled(quint64 token) { Q_EMIT cancelled(token); }
+    void emitFailed(quint64 token, const QString &reason) { Q_EMIT failed(token, reason); }
 };
 
 class FakeAudioPlayback : public voice::AudioPlayback {
@@ -50,6 +51,7 @@ public:
         double rate = 0;
     };
     Mode mode = Mode::Manual;
+    QString loadFailure = QStringLiteral("not audio");  // what FailToLoad says
     QList<Clip> played;
     int stops = 0;
     int prewarms = 0;
@@ -62,7 +64,7 @@ public:
         if (mode == Mode::StartAtOnce)
             QTimer::singleShot(0, this, [this, token] { Q_EMIT started(token, 2.5); });
         else if (mode == Mode::FailToLoad)
-            QTimer::singleShot(0, this, [this, token] { Q_EMIT failed(token, Failure::Load, "not audio"); });
+            QTimer::singleShot(0, this, [this, token] { Q_EMIT failed(token, Failure::Load, loadFailure); });
     }
     void stop() override
     {

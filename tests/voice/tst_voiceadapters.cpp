@@ -71,6 +71,23 @@ private Q_SLOTS:
         capture->stop();
     }
 
+    // With no audio output the local voice cannot be heard: it says so, and
+    // never reports speaking (no engine is started for it).
+    void speechWithoutAnOutputFails()
+    {
+        if (!QMediaDevices::audioOutputs().isEmpty())
+            QSKIP("this machine has an audio output");
+        auto speech = voice::makeQtSpeechEngine();
+        QSignalSpy started(speech.get(), &voice::SpeechEngine::started);
+        QSignalSpy failed(speech.get(), &voice::SpeechEngine::failed);
+        speech->say(4, QStringLiteral("Section four eighty two."), QStringLiteral("en-IN"), 0.5);
+        QVERIFY(failed.wait(2000));
+        QCOMPARE(failed.value(0).value(0).toULongLong(), 4ull);
+        QCOMPARE(failed.value(0).value(1).toString(), QStringLiteral("No audio output available"));
+        QVERIFY(started.isEmpty());
+        QVERIFY(!speech->isSpeaking());
+    }
+
     void speechSpeaksAndEnds()
     {
         // speech-dispatcher starts a daemon that outlives the test: only flite is tried here.

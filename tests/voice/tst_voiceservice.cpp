@@ -9,6 +9,7 @@
 #include "endpoints.h"
 #include "fakevoice.h"
 #include "jsonsettings.h"
+#include "logcapture.h"
 #include "standinserver.h"
 #include "testenv.h"
 #include "voicefunctions.h"
@@ -399,6 +400,73 @@ private Q_SLOTS:
         QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m2"));
     }
 
+    // When the service's audio cannot be played and the local voice fails as
+    // well, the composer's error chip says why, as it does for dictation.
+    void readAloudFailureShowsTheReason_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no audio output, then the local voice") << "noOutput"
+                                                               << "Voice unavailable: No audio output available";
+        QTest::newRow("no client, the local voice") << "noClient"
+                                                    << "Voice unavailable: The local voice could not speak";
+        QTest::newRow("the service down, then the local voice") << "500"
+                                                                << "Voice unavailable: HTTP 500: synth down";
+    }
+    void readAloudFailureShowsTheReason()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, error);
+        makeVoice(situation != "noClient");
+        if (situation == "noOutput") {
+            playback->mode = FakeAudioPlayback::Mode::FailToLoad;
+            playback->loadFailure = QStringLiteral("No audio output available");
+        } else if (situation == "500") {
+            server->route("POST", "/api/voice/speak",
+                          [](const Request &) { return Reply::raw("synth down", "text/plain", 500); });
+        }
+        voice->speak(QStringLiteral("Read this"), std::optional<QString>("m1"), std::optional<QString>());
+        QTRY_COMPARE(speech->said.size(), 1);
+        speech->emitFailed(speech->said[0].token, QStringLiteral("The local voice could not speak"));
+        QVERIFY(!voice->isSpeaking());
+        QCOMPARE(voice->speakingMessageID(), std::nullopt);
+        QCOMPARE(voice->lastError(), std::optional<QString>(error));
+        QCOMPARE(voice->composerState(), QStringLiteral("error"));
+    }
+
+    // What is read aloud and what an error reply says stay out of the log.
+    void logHoldsNoSpokenTextAndNoBody()
+    {
+        makeVoice();
+        LogCapture log({QByteArray(CORVANTA_APP_ID ".voice")});
+        voice->speak(QStringLiteral("Section 482 of the BNSS"), std::optional<QString>("m1"), std::optional<QString>());
+        QTRY_COMPARE(playback->played.size(), 1);
+        QCOMPARE(voice->lastSpokenText(), QStringLiteral("Section 482, spoken"));
+        QVERIFY(log.lines().contains(QStringLiteral("info: TTS X-Spoken-Text: 19 chars")));
+
+        server->route("POST", "/api/voice/speak",
+                      [](const Request &) { return Reply::raw("could not say: Section 482", "text/plain", 500); });
+        server->route("POST", "/api/voice/transcribe", [](const Request &) {
+            return Reply::json(QByteArray(R"({"error":"bad audio","heard":"the client name"})"), 422);
+        });
+        voice->speak(QStringLiteral("Section 482 of the BNSS"), std::optional<QString>("m2"), std::optional<QString>());
+        QTRY_COMPARE(speech->said.size(), 1);
+        record(1024, [](int) { return 0.0; });
+        QTRY_VERIFY(!voice->isTranscribing());
+        QVERIFY(std::any_of(log.lines().cbegin(), log.lines().cend(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("error: TTS /api/voice/speak threw")) &&
+                   line.endsWith(QStringLiteral(": HTTP 500"));
+        }));
+        QVERIFY(std::any_of(log.lines().cbegin(), log.lines().cend(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("error: Transcription failed")) &&
+                   line.endsWith(QStringLiteral(": HTTP 422"));
+        }));
+        for (const QString &line : log.lines()) {
+            QVERIFY2(!line.contains(QStringLiteral("Section 482")), qPrintable(line));
+            QVERIFY2(!line.contains(QStringLiteral("the client name")), qPrintable(line));
+        }
+    }
+
     void decodeErrorDuringPlayback()
     {
         makeVoice();
@@ -660,6 +728,21 @@ private Q_SLOTS:
     }
 
     // --- Sign-out ----------------------------------------------------------------------------
+
+    // Every recording kept without a client goes at sign-out, not only the latest.
+    void signOutDeletesEveryKeptRecording()
+    {
+        makeVoice(false);
+        const QString first = record(2048, [](int) { return 0.0; });
+        const QString second = record(2048, [](int) { return 0.0; });
+        QVERIFY(first != second);
+        QVERIFY(QFile::exists(first) && QFile::exists(second));
+        QCOMPARE(voice->recordingPath(), second);
+        voice->resetForSignOut();
+        QVERIFY(!QFile::exists(first));
+        QVERIFY(!QFile::exists(second));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 0);
+    }
 
     void signOutStopsAndDropsEverything()
     {

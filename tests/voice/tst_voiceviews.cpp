@@ -266,6 +266,22 @@ private Q_SLOTS:
         QVERIFY(shown(item("chat.voice.error")));
     }
 
+    // A read-aloud that no voice can say shows the same chip, with the reason.
+    void readAloudFailureShowsTheChip()
+    {
+        voice->setApi(nullptr);  // the local voice at once
+        QVERIFY2(loadComposer(), qPrintable(harness->errors()));
+        voice->speak(QStringLiteral("Section 482 of the BNSS"), std::optional<QString>("m1"), std::nullopt);
+        QCOMPARE(speech->said.size(), 1);
+        speech->emitFailed(speech->said[0].token, QStringLiteral("No audio output available"));
+        harness->settle(200);
+        QVERIFY(!voice->isSpeaking());
+        QVERIFY(shown(item("chat.voice.error")));
+        QCOMPARE(item("chat.voice.error.text")->property("text").toString(),
+                 QStringLiteral("Voice unavailable: No audio output available"));
+        QVERIFY(!harness->screenshot("composer-read-aloud-error").isEmpty());
+    }
+
     void bubbleReadingAloud_data()
     {
         QTest::addColumn<QString>("appearance");

@@ -68,6 +68,15 @@ bool State::authorised(const Request &request) const
     return !accessToken.isEmpty() && request.header("authorization") == "Bearer " + accessToken.toUtf8();
 }
 
+QString State::newId(int &counter, const QString &pattern, const std::function<bool(const QString &)> &taken)
+{
+    QString id;
+    do
+        id = pattern.arg(++counter);
+    while (taken(id));
+    return id;
+}
+
 Reply State::unauthorised() const
 {
     return error(401, "token_expired", "Access token is invalid or expired");
@@ -153,6 +162,11 @@ DemoService::~DemoService() = default;
 void DemoService::setPace(double factor)
 {
     m_state->pace = factor;
+}
+
+void DemoService::setHeartbeatInterval(std::chrono::milliseconds interval)
+{
+    m_state->heartbeat.setInterval(interval);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 
 namespace demo {
@@ -42,6 +43,8 @@ public:
 
     // Scales the delays of scripted events (tests play turns at a fraction of real time).
     void setPace(double factor);
+    // The pause between two heartbeat events on the stream (20 s unless set).
+    void setHeartbeatInterval(std::chrono::milliseconds interval);
 
 private:
     std::unique_ptr<demo::State> m_state;

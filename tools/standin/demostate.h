@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -42,6 +43,8 @@ public:
     // Routes a handler that answers 401 unless the request carries the access token.
     void routeSignedIn(const QByteArray &method, const QString &pattern, Handler handler);
     bool authorised(const Request &request) const;
+    // `pattern` ("m-%1") with the next number of `counter` whose id `taken` does not hold.
+    static QString newId(int &counter, const QString &pattern, const std::function<bool(const QString &)> &taken);
     Reply unauthorised() const;
 
     // An address on the stand-in, for links in replies.
@@ -58,11 +61,14 @@ public:
     QString accessToken;
     QString refreshToken;
 
-    // Ids handed out for new records.
+    // Ids handed out for new records. Each counter only goes up, and newId() skips
+    // a number whose id the data already holds, so no id is handed out twice.
     int serial = 100;
     int sessionSerial = 0;
     int turnSerial = 0;
     qint64 eventSerial = 0;
+    // Sends a heartbeat event on the stream every 20 s.
+    QTimer heartbeat;
     // Scales the delays of scripted events.
     double pace = 1.0;
 

@@ -39,8 +39,10 @@ Item {
     }
     FileDialog {
         id: saveDialog
+        objectName: "vault.saveDialog"
         title: qsTr("Save Document")
         fileMode: FileDialog.SaveFile
+        acceptLabel: qsTr("Save")
         onAccepted: chooser.accept(selectedFile)
         onRejected: chooser.cancel()
     }

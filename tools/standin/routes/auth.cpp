@@ -75,6 +75,17 @@ void auth(State &demo)
             else
                 account->profile.insert(it.key(), it.value());
         }
+        // The full name is the first and last names, as the service keeps it.
+        if (patch.contains("first_name") || patch.contains("last_name")) {
+            QStringList names;
+            for (const char *key : {"first_name", "last_name"})
+                if (const QString name = account->profile.value(key).toString().trimmed(); !name.isEmpty())
+                    names.append(name);
+            if (names.isEmpty())
+                account->profile.remove("full_name");
+            else
+                account->profile.insert("full_name", names.join(u' '));
+        }
         return json(QJsonObject{{"user", account->profile}});
     });
 

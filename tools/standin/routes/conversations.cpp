@@ -51,6 +51,23 @@ QJsonValue fillIds(const QJsonValue &value, const QString &sessionId, const QStr
     return value;
 }
 
+QString newSessionId(State &demo)
+{
+    return State::newId(demo.sessionSerial, QStringLiteral("demo-session-%1"), [&demo](const QString &id) {
+        return indexOf(demo.sessions, "session_id", id) >= 0 || demo.history.contains(id);
+    });
+}
+
+// Whether a row of any conversation names the document.
+bool holdsDocument(const State &demo, qint64 documentId)
+{
+    for (const QJsonArray &rows : std::as_const(demo.history))
+        for (const QJsonValue &row : rows)
+            if (row.toObject().value("metadata").toObject().value("document_id").toInteger(-1) == documentId)
+                return true;
+    return false;
+}
+
 void touchSession(State &demo, const QString &sessionId)
 {
     if (const int at = indexOf(demo.sessions, "session_id", sessionId); at >= 0) {
@@ -71,11 +88,11 @@ void record(State &demo, const QJsonObject &envelope)
     const QString turnId = envelope.value("turn_id").toString();
     if (sessionId.isEmpty() || turnId.isEmpty() || turnId.contains(u"::"))
         return;
-    QJsonObject row{{"id", QStringLiteral("%1-r%2").arg(turnId).arg(++demo.serial)},
-                    {"role", "assistant"},
-                    {"turn_id", turnId},
-                    {"agent_type", "varo"},
-                    {"created_at", ago(0)}};
+    const QJsonArray &rows = demo.history[sessionId];
+    const QString id = State::newId(demo.serial, turnId + QStringLiteral("-r%1"),
+                                    [&rows](const QString &id) { return indexOf(rows, "id", id) >= 0; });
+    QJsonObject row{
+        {"id", id}, {"role", "assistant"}, {"turn_id", turnId}, {"agent_type", "varo"}, {"created_at", ago(0)}};
     if (type == u"message" && !data.value("delta").toBool()) {
         row.insert("content", data.value("content").toString());
     } else if (type == u"artifact_ready") {
@@ -201,6 +218,13 @@ void conversations(State &demo)
     for (auto it = history.begin(); it != history.end(); ++it)
         demo.history.insert(it.key(), it.value().toArray());
 
+    // The service keeps an idle stream alive with a heartbeat, which the app ignores.
+    demo.heartbeat.setInterval(std::chrono::seconds(20));
+    QObject::connect(&demo.heartbeat, &QTimer::timeout, &demo, [&demo] {
+        sendEnvelope(demo, QJsonObject{{"type", "heartbeat"}, {"data", QJsonObject()}});
+    });
+    demo.heartbeat.start();
+
     demo.route("GET", QStringLiteral("/api/events"), [&demo](const Request &r) {
         if (demo.accessToken.isEmpty() || r.queryValue("access_token") != demo.accessToken)
             return demo.unauthorised();
@@ -212,13 +236,19 @@ void conversations(State &demo)
         QString sessionId = body.value("session_id").toString();
         const QString message = body.value("message").toString();
         if (sessionId.isEmpty()) {
-            sessionId = QStringLiteral("demo-session-%1").arg(++demo.sessionSerial);
+            sessionId = newSessionId(demo);
             demo.sessions.prepend(QJsonObject{{"session_id", sessionId},
                                               {"title", message.left(80)},
                                               {"last_message_at", ago(0)},
                                               {"message_count", 0}});
         }
-        const QString turnId = QStringLiteral("demo-turn-%1").arg(++demo.turnSerial);
+        const QString turnId =
+            State::newId(demo.turnSerial, QStringLiteral("demo-turn-%1"), [&demo](const QString &id) {
+                for (const QJsonArray &rows : std::as_const(demo.history))
+                    if (indexOf(rows, "turn_id", id) >= 0)
+                        return true;
+                return false;
+            });
         demo.history[sessionId].append(QJsonObject{{"id", turnId + "-q"},
                                                    {"role", "user"},
                                                    {"content", message},
@@ -268,9 +298,10 @@ void conversations(State &demo)
         if (!file)
             return error(400, "missing_file", "Attach the document as the form field \"file\"");
         const standin::FormPart *session = r.part("session_id");
-        const QString sessionId =
-            session ? QString::fromUtf8(session->data) : QStringLiteral("demo-session-%1").arg(++demo.sessionSerial);
-        const qint64 stagingId = ++demo.serial;
+        const QString sessionId = session ? QString::fromUtf8(session->data) : newSessionId(demo);
+        const qint64 stagingId = State::newId(demo.serial, QStringLiteral("%1"), [&demo](const QString &id) {
+                                     return holdsDocument(demo, id.toLongLong());
+                                 }).toLongLong();
         const QString fileName = file->fileName;
         QTimer::singleShot(
             0, &demo, [&demo, sessionId, stagingId, fileName] { playIntake(demo, sessionId, stagingId, fileName); });

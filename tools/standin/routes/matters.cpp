@@ -75,10 +75,9 @@ void matters(State &demo)
         const QString title = body.value("title").toString().trimmed();
         if (title.isEmpty())
             return error(422, "invalid_title", "A matter needs a title");
-        QJsonObject matter{{"id", QStringLiteral("m-%1").arg(++demo.serial)},
-                           {"title", title},
-                           {"status", "active"},
-                           {"created_at", ago(0)}};
+        const QString id = State::newId(demo.serial, QStringLiteral("m-%1"),
+                                        [&demo](const QString &id) { return indexOf(demo.matters, "id", id) >= 0; });
+        QJsonObject matter{{"id", id}, {"title", title}, {"status", "active"}, {"created_at", ago(0)}};
         for (const char *key : {"practice_area", "client_name"})
             if (body.value(key).isString())
                 matter.insert(key, body.value(key));

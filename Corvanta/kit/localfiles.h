@@ -1,0 +1,48 @@
+#pragma once
+
+// Files the application writes on the user's disk.
+//
+// Names made from service data are cleaned before they reach the file system
+// or a save dialog. Private files (voice recordings, document previews) live in
+// folders only the user can enter (0700, a real folder of ours, not a link) and
+// are created 0600, so there is never a moment when anyone else can read them.
+// A file the user saves gets the mode the umask gives; a file it replaces keeps
+// its own mode, without any execute bit.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace localfiles {
+
+inline constexpr qsizetype kMaxNameBytes = 255;
+
+// `name` as a file name: "/", "\" and ":" become "-"; control and format
+// characters (line breaks, bells, U+202E …) go; no leading dots, dashes or
+// blanks and no trailing dots or blanks; at most `maxBytes` bytes of UTF-8, cut
+// on a character boundary. Empty when nothing is left, so never "." or "..".
+QString cleanName(const QString &name, qsizetype maxBytes = kMaxNameBytes);
+
+// Makes `path` a private folder (its parents as usual). The reason when it cannot.
+std::optional<QString> makePrivateFolder(const QString &path);
+// Creates `path` new, 0600, open for writing: never an existing file or a link.
+// Null, with the reason in `error`, when it cannot.
+std::unique_ptr<QFile> createPrivateFile(const QString &path, QString *error);
+// Writes `bytes` to `path` in a private folder: into a new 0600 file beside it,
+// then moved into place. The reason when it cannot.
+std::optional<QString> writePrivateFile(const QString &path, const QByteArray &bytes);
+// Removes every file in `folder`; the folder stays. How many went.
+int emptyFolder(const QString &folder);
+
+// Writes `bytes` to `path` atomically for the user: a new file gets the mode
+// the umask gives, a replaced one keeps its mode without execute bits. The
+// reason when it cannot.
+std::optional<QString> writeUserFile(const QString &path, const QByteArray &bytes);
+// Why `path` cannot be saved to, checked before anything is fetched: its folder
+// is missing or not writable, or its name is too long. Nothing when it can.
+std::optional<QString> unwritableReason(const QString &path);
+
+}  // namespace localfiles
