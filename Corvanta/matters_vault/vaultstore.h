@@ -17,6 +17,7 @@
 // checks the client's sign-in epoch before it writes.
 
 #include "records.h"
+#include "valuelistmodel.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -49,8 +50,6 @@ class VaultStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("AppState owns the vault store")
-    // [VaultDocument], in the service's order.
-    Q_PROPERTY(QVariantList documents READ documentsValue NOTIFY documentsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
     // The PDF the application's own view shows, with its title; empty for none.
@@ -61,8 +60,13 @@ public:
     explicit VaultStore(APIClient *api, QObject *parent = nullptr);
     ~VaultStore() override;
 
-    const QList<VaultDocument> &documents() const { return m_documents; }
-    void setDocuments(QList<VaultDocument> documents);  // notifies only on a change; also the sample data
+    // The documents in the service's order, and the same as a list model whose
+    // changes come as row edits (the vault screen's rows follow it).
+    const QList<VaultDocument> &documents() const { return m_documents.values(); }
+    QAbstractListModel *documentModel() { return &m_documents; }
+    // Applies a new list as row edits, matched by id; notifies only on a change.
+    // Also the sample data.
+    void setDocuments(QList<VaultDocument> documents);
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     void setLastError(const std::optional<QString> &text);
@@ -122,14 +126,13 @@ private:
     // returned, as after a sign-out.
     QCoro::Task<std::optional<QByteArray>> fetchContent(QString id);
     void setIsLoading(bool value);
-    QVariantList documentsValue() const;
     QVariant lastErrorValue() const;
     void setLastErrorValue(const QVariant &value);
     // Writes `bytes` atomically to `path` without any executable bit; the error text on failure.
     static std::optional<QString> writeFile(const QString &path, const QByteArray &bytes, bool privateFile);
 
     APIClient *m_api;
-    QList<VaultDocument> m_documents;
+    ValueListModel<VaultDocument> m_documents;
     bool m_isLoading = false;
     std::optional<QString> m_lastError;
     QByteArray m_pdfPreview;
