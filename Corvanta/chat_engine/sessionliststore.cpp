@@ -92,7 +92,7 @@ void SessionListStore::setSessions(QList<ChatSession> sessions)
         m_sessions.removeAt(head);
         return;
     }
-    m_sessions.update(std::move(sessions), [](const ChatSession &session) -> const QString & { return session.id; });
+    m_sessions.update(sessions, [](const ChatSession &session) -> const QString & { return session.id; });
 }
 
 void SessionListStore::setIsLoading(bool value)

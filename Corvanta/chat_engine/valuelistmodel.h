@@ -145,36 +145,50 @@ public:
     // that takes a list in drops repeats); a repeated key still ends as a row of
     // its own, so the list always equals `values`.
     template <class KeyOf>
-    bool update(QList<T> values, KeyOf keyOf)
+    bool update(const QList<T> &values, KeyOf keyOf)
     {
         using Key = std::decay_t<std::invoke_result_t<KeyOf, const T &>>;
+        const QList<T> &rows = m_values;  // read without detaching a list someone shares
         bool touched = false;
         const auto touch = [&] {
             if (!touched)
                 aboutToChange();
             touched = true;
         };
-        const auto setRow = [&](qsizetype i, T &&value) {
-            if (m_values[i] == value)
+        const auto setRow = [&](qsizetype i, const T &value) {
+            if (rows[i] == value)
                 return;
             touch();
-            m_values[i] = std::move(value);
+            m_values[i] = value;
             const QModelIndex at = index(int(i));
             Q_EMIT dataChanged(at, at);
         };
 
-        // The rows that keep their places at either end.
-        const qsizetype oldSize = m_values.size();
+        // The rows that keep their places at either end, each compared once: a
+        // changed one at the head is set now, one at the tail once the rows
+        // between have settled.
+        const qsizetype oldSize = rows.size();
         const qsizetype newSize = values.size();
         const qsizetype common = std::min(oldSize, newSize);
         qsizetype head = 0;
-        while (head < common && keyOf(m_values[head]) == keyOf(values[head]))
-            ++head;
+        for (; head < common; ++head) {
+            if (rows[head] == values[head])
+                continue;
+            if (keyOf(rows[head]) != keyOf(values[head]))
+                break;
+            setRow(head, values[head]);
+        }
         qsizetype tail = 0;
-        while (tail < common - head && keyOf(m_values[oldSize - 1 - tail]) == keyOf(values[newSize - 1 - tail]))
-            ++tail;
-        for (qsizetype i = 0; i < head; ++i)
-            setRow(i, std::move(values[i]));
+        QList<qsizetype> changedTail;  // counted from the end
+        for (; tail < common - head; ++tail) {
+            const T &was = rows[oldSize - 1 - tail];
+            const T &now = values[newSize - 1 - tail];
+            if (was == now)
+                continue;
+            if (keyOf(was) != keyOf(now))
+                break;
+            changedTail.append(tail);
+        }
 
         // Between them: the old rows whose keys are gone leave, by runs from the end.
         const qsizetype newEnd = newSize - tail;
@@ -186,15 +200,15 @@ public:
                 wanted.insert(keyOf(values[i]));
             for (qsizetype end = oldSize - tail; end > head;) {
                 qsizetype first = end;
-                while (first > head && !wanted.contains(keyOf(m_values[first - 1])))
+                while (first > head && !wanted.contains(keyOf(rows[first - 1])))
                     --first;
                 if (first < end) {
                     touch();
                     removeRows(first, end - first);
                 }
                 end = first;
-                while (end > head && wanted.contains(keyOf(m_values[end - 1])))
-                    remaining.insert(keyOf(m_values[--end]));
+                while (end > head && wanted.contains(keyOf(rows[end - 1])))
+                    remaining.insert(keyOf(rows[--end]));
             }
         }
 
@@ -202,19 +216,20 @@ public:
         // the run of rows no old row has is inserted.
         for (qsizetype i = head; i < newEnd;) {
             const Key key = keyOf(values[i]);
+            const qsizetype end = rows.size() - tail;  // the rows still to be placed end here
             if (remaining.remove(key)) {
                 qsizetype at = i;
-                while (at < m_values.size() - tail && keyOf(m_values[at]) != key)
+                while (at < end && keyOf(rows[at]) != key)
                     ++at;
-                if (at > i && at < m_values.size() - tail) {
+                if (at > i && at < end) {
                     touch();
                     if (beginMoveRows({}, int(at), int(at), {}, int(i))) {
                         m_values.move(at, i);
                         endMoveRows();
                     }
                 }
-                if (at < m_values.size() - tail && keyOf(m_values[i]) == key) {
-                    setRow(i, std::move(values[i]));
+                if (at < end && keyOf(rows[i]) == key) {
+                    setRow(i, values[i]);
                     ++i;
                     continue;
                 }
@@ -225,18 +240,17 @@ public:
             touch();
             beginInsertRows({}, int(i), int(last - 1));
             m_values.insert(i, last - i, T{});
-            for (qsizetype k = i; k < last; ++k)
-                m_values[k] = std::move(values[k]);
+            std::copy(values.cbegin() + i, values.cbegin() + last, m_values.begin() + i);
             endInsertRows();
             i = last;
         }
         // Old rows of a repeated key that found no place.
-        if (m_values.size() - tail > newEnd) {
+        if (rows.size() - tail > newEnd) {
             touch();
-            removeRows(newEnd, m_values.size() - tail - newEnd);
+            removeRows(newEnd, rows.size() - tail - newEnd);
         }
-        for (qsizetype i = newEnd; i < newSize; ++i)
-            setRow(i, std::move(values[i]));
+        for (const qsizetype fromEnd : std::as_const(changedTail))
+            setRow(newSize - 1 - fromEnd, values[newSize - 1 - fromEnd]);
         if (touched)
             changed();
         return touched;

@@ -76,7 +76,7 @@ void VaultStore::setExternalOpener(ExternalOpener *opener)
 
 void VaultStore::setDocuments(QList<VaultDocument> documents)
 {
-    m_documents.update(std::move(documents), idOf);
+    m_documents.update(documents, idOf);
 }
 
 void VaultStore::setIsLoading(bool value)
