@@ -368,30 +368,15 @@ int main(int argc, char **argv)
             else if (change == Change::Remove)
                 open.apply(Change::Add);
         };
-        const screenbench::Paired growth = screenbench::paired(
-            kChangeRounds,
-            [&] {
-                const double elapsed = vaultMany.apply(change);
-                undo(vaultMany);
+        const auto turn = [&undo, change = change](auto &open) {
+            return [&undo, &open, change] {
+                const double elapsed = open.apply(change);
+                undo(open);
                 return elapsed;
-            },
-            [&] {
-                const double elapsed = vaultFew.apply(change);
-                undo(vaultFew);
-                return elapsed;
-            });
-        const screenbench::Paired plain = screenbench::paired(
-            kChangeRounds,
-            [&] {
-                const double elapsed = vaultMany.apply(change);
-                undo(vaultMany);
-                return elapsed;
-            },
-            [&] {
-                const double elapsed = plainMany.apply(change);
-                undo(plainMany);
-                return elapsed;
-            });
+            };
+        };
+        const screenbench::Paired growth = screenbench::paired(kChangeRounds, turn(vaultMany), turn(vaultFew));
+        const screenbench::Paired plain = screenbench::paired(kChangeRounds, turn(vaultMany), turn(plainMany));
         std::printf(
             "%s, rendered, timed in turns (%d rounds): %.2f ms at %d, %.2f ms at %d: %.2fx (%s the 2x "
             "line); plain list's own row change at %d: %.2f ms: %.2fx (%s the 3x line)\n",

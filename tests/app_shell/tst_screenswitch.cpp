@@ -6,6 +6,7 @@
 #include "demoservice.h"
 #include "jsonsettings.h"
 #include "keychain.h"
+#include "logcapture.h"
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
@@ -23,40 +24,17 @@ namespace {
 const QStringList kItems{QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("csrf_token"),
                          QStringLiteral("user_profile_json")};
 
-// Collects the QML warnings printed while it lives (a binding's TypeError, a
-// binding loop, a console warning); other lines go to the previous handler.
-class QmlWarnings {
-public:
-    QmlWarnings()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&QmlWarnings::handle);
-    }
-    ~QmlWarnings()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QmlWarnings(const QmlWarnings &) = delete;
-    QmlWarnings &operator=(const QmlWarnings &) = delete;
-
-    const QStringList &lines() const { return m_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        const QByteArray category(context.category ? context.category : "");
-        const bool qml = category == "qml" || category == "js" || message.contains(QLatin1String(".qml:"));
-        if (s_current && qml && type != QtDebugMsg && type != QtInfoMsg)
-            s_current->m_lines.append(message);
-        if (s_current && s_current->m_previous)
-            s_current->m_previous(type, context, message);
-    }
-
-    static inline QmlWarnings *s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    QStringList m_lines;
-};
+// The QML warnings (a binding's TypeError, a binding loop, a warning of a
+// component) among the lines a capture of every category recorded.
+QStringList qmlWarnings(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        if ((line.startsWith(QLatin1String("warning: ")) || line.startsWith(QLatin1String("error: "))) &&
+            line.contains(QLatin1String(".qml")))
+            out.append(line);
+    return out;
+}
 
 }  // namespace
 
@@ -110,7 +88,7 @@ private Q_SLOTS:
         AppState::setInstance(m_app.get());
         m_harness = std::make_unique<QmlHarness>();
         installShellModules(m_harness->engine());
-        const QmlWarnings warnings;
+        const LogCapture log({});
         QVERIFY2(m_harness->load(QUrl(QStringLiteral("qrc:/Corvanta/AppShell/qml/MainWindow.qml"))),
                  qPrintable(m_harness->errors()));
         QTRY_VERIFY(find("login.email"));
@@ -137,7 +115,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!find("mainShell"));
         m_harness->settle(200);
         QVERIFY(m_app->vault()->documents().isEmpty());
-        QVERIFY2(warnings.lines().isEmpty(), qPrintable(warnings.lines().join(u'\n')));
+        const QStringList warnings = qmlWarnings(log.lines());
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
     }
 
 private:

@@ -177,7 +177,7 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < after.size(); ++i)
             (i < after.size() / 2 ? first : second)
                 .append(QJsonObject{
-                    {"id", idOf(after[i])}, {"title", after[i] + u'@' + QString::number(i)}, {"is_clickable", true}});
+                    {"id", idOf(after[i])}, {"title", repeatedids::titleAt(after, i)}, {"is_clickable", true}});
         const QJsonArray catalog{QJsonObject{{"name", "One"}, {"skills", first}},
                                  QJsonObject{{"name", "Two"}, {"skills", second}}};
         m_server->route("GET", kCatalog, [&](const Request &) { return Reply::json(QJsonDocument(catalog).toJson()); });
@@ -191,7 +191,7 @@ private Q_SLOTS:
                 rows.append(row.identifier + u' ' + row.title);
         }
         for (const QString &id : expected)
-            wanted.append(QStringLiteral("skill.%1 %2@%3").arg(idOf(id)).arg(id).arg(after.indexOf(id)));
+            wanted.append(QStringLiteral("skill.%1 ").arg(idOf(id)) + repeatedids::titleAt(after, after.indexOf(id)));
         QCOMPARE(rows, wanted);
     }
 

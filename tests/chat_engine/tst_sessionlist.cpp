@@ -345,8 +345,7 @@ private Q_SLOTS:
         const auto serve = [&](const QStringList &list) {
             QJsonArray filed, unassigned;
             for (qsizetype i = 0; i < list.size(); ++i)
-                (i < list.size() / 2 ? filed : unassigned)
-                    .append(session(list[i], list[i] + u'@' + QString::number(i)));
+                (i < list.size() / 2 ? filed : unassigned).append(session(list[i], repeatedids::titleAt(list, i)));
             serveBoard({{"matters", QJsonArray{QJsonObject{{"id", "m"}, {"title", "M"}, {"sessions", filed}}}},
                         {"unassigned", QJsonObject{{"sessions", unassigned}}}});
         };
@@ -364,9 +363,7 @@ private Q_SLOTS:
         LogCapture log({QByteArrayLiteral("app.corvanta.desktop.lists")});
         QVERIFY(wait(store->refresh()));
         QCOMPARE(log.lines().size(), dropped > 0 ? 1 : 0);
-        QStringList titles;
-        for (const QString &id : expected)
-            titles.append(id + u'@' + QString::number(after.indexOf(id)));
+        const QStringList titles = repeatedids::expectedTitles(expected, after);
         QCOMPARE(repeatedids::idsOf(*model, idRole), expected);
         QCOMPARE(repeatedids::idsOf(*model, titleRole), titles);
         QVERIFY(repeatedids::pinsFollowed(pins, pinned, expected, idRole));

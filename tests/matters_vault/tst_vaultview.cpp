@@ -302,7 +302,7 @@ private Q_SLOTS:
             QJsonArray files;
             for (qsizetype i = 0; i < ids.size(); ++i)
                 files.append(QJsonObject{{"id", ids[i]},
-                                         {"title", ids[i] + u'@' + QString::number(i)},
+                                         {"title", repeatedids::titleAt(ids, i)},
                                          {"file_name", "f.pdf"},
                                          {"created_at", "2025-03-07T10:00:00Z"}});
             serveFiles(QJsonDocument(QJsonObject{{"files", files}}).toJson(QJsonDocument::Compact));
@@ -325,9 +325,7 @@ private Q_SLOTS:
         QCOMPARE(log.lines().size(), dropped > 0 ? 1 : 0);
         if (dropped > 0)
             QVERIFY2(log.lines().first().contains(QString::number(dropped)), qPrintable(log.lines().first()));
-        QStringList titles;
-        for (const QString &id : expected)
-            titles.append(id + u'@' + QString::number(after.indexOf(id)));
+        const QStringList titles = repeatedids::expectedTitles(expected, after);
         QStringList storeTitles;
         for (const VaultDocument &d : vault->documents())
             storeTitles.append(d.title);

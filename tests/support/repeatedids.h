@@ -35,6 +35,20 @@ inline void addCases()
     add("emptied", "a b", "", "", 0);
 }
 
+// The titles the tests give the rows of `after`: each id with its place in the
+// list ("b@1"); the ones `expected` shows are those of each id's first place.
+inline QString titleAt(const QStringList &after, qsizetype i)
+{
+    return after[i] + u'@' + QString::number(i);
+}
+inline QStringList expectedTitles(const QStringList &expected, const QStringList &after)
+{
+    QStringList out;
+    for (const QString &id : expected)
+        out.append(titleAt(after, after.indexOf(id)));
+    return out;
+}
+
 // The ids of a model's rows, read through `role`.
 inline QStringList idsOf(const QAbstractItemModel &model, int role)
 {

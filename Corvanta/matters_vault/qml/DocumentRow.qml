@@ -1,7 +1,6 @@
 import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // One vault document: a tile with its kind, the title and the date it was
@@ -36,7 +35,7 @@ Rectangle {
     border.color: Theme.separator
     Accessible.role: Accessible.ListItem
     Accessible.name: title
-    Accessible.description: [kindLabel, dateText, statusText, sourceText].filter(text => text !== "").join(", ")
+    Accessible.description: kindLabel + ", " + dateText + ", " + statusText + ", " + sourceText
 
     function toneColour(tone: string): color {
         return tone === "success" ? Theme.success : tone === "danger" ? Theme.danger
