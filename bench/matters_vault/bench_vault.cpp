@@ -284,31 +284,23 @@ void openPlain(benchmark::State &state)
 }
 BENCHMARK(openPlain)->Name("open/plain list")->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A rename in the open vault; a new document, then the same deleted, in turns.
-void changeVault(benchmark::State &state)
+// A rename in the open view; a new document, then the same deleted, in turns.
+template <class Open>
+void change(benchmark::State &state)
 {
-    OpenVault open(int(state.range(0)));
+    Open open(int(state.range(0)));
     for (auto _ : state) {
         const double elapsed = open.apply(Change::Rename) + open.apply(Change::Add) + open.apply(Change::Remove);
         state.SetIterationTime(elapsed / 3000);
     }
 }
-BENCHMARK(changeVault)
+BENCHMARK_TEMPLATE(change, OpenVault)
     ->Name("change/vault (rename, new, delete)")
     ->Arg(kFew)
     ->Arg(kMany)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-void changePlain(benchmark::State &state)
-{
-    OpenPlain open(int(state.range(0)));
-    for (auto _ : state) {
-        const double elapsed = open.apply(Change::Rename) + open.apply(Change::Add) + open.apply(Change::Remove);
-        state.SetIterationTime(elapsed / 3000);
-    }
-}
-BENCHMARK(changePlain)
+BENCHMARK_TEMPLATE(change, OpenPlain)
     ->Name("change/plain list (setData, insertRows, removeRows)")
     ->Arg(kMany)
     ->UseManualTime()
