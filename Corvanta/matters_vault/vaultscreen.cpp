@@ -79,15 +79,6 @@ void VaultRows::setFilter(VaultFilter filter)
     applyRows(passing());
 }
 
-QList<VaultDocument> VaultRows::documents() const
-{
-    QList<VaultDocument> out;
-    out.reserve(m_rows.size());
-    for (const int row : m_rows)
-        out.append(m_documents->at(row));
-    return out;
-}
-
 QList<int> VaultRows::passing() const
 {
     QList<int> rows;

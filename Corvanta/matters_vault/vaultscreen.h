@@ -35,8 +35,8 @@ public:
 };
 
 // What the vault's filters let through: a kind (0 all, 1 uploads, 2
-// artifacts), a matter (none: every matter) and a search of the titles (in
-// lower case, trimmed; empty: every title).
+// artifacts), a matter (none: every matter) and a search of the titles, in
+// any letter case (trimmed; empty: every title).
 struct VaultFilter {
     int kind = 0;
     std::optional<QString> matterId;
@@ -74,8 +74,6 @@ public:
     // The vault's list model (VaultStore::documentModel) and its values; none for nothing.
     void setSource(QAbstractListModel *model, const QList<VaultDocument> *documents);
     void setFilter(VaultFilter filter);
-    // The vault's documents that pass, in order.
-    QList<VaultDocument> documents() const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
