@@ -4,13 +4,15 @@
 #include "apiclient.h"
 #include "devauth.h"
 #include "endpoints.h"
-#include "outcome.h"
 #include "eventtransformer.h"
 #include "optionalvariant.h"
+#include "outcome.h"
 #include "sessionliststore.h"
 #include "skillrules.h"
+#include "uniqueids.h"
 
 #include <QPointer>
+#include <QSet>
 
 QList<SkillListRow> SkillListRow::rowsFor(const QList<SkillCategory> &catalog)
 {
@@ -37,6 +39,33 @@ QList<SkillListRow> SkillListRow::rowsFor(const QList<SkillCategory> &catalog)
     }
     return rows;
 }
+
+namespace {
+
+// The catalogue with each skill in its first place only: a skill's row is
+// known by its id ("skill.<id>"), whichever category lists it again.
+QList<SkillCategory> withoutRepeatedSkills(QList<SkillCategory> catalog)
+{
+    QSet<qint64> seen;
+    qsizetype dropped = 0;
+    for (SkillCategory &category : catalog) {
+        QList<SkillCard> kept;
+        for (const SkillCard &skill : std::as_const(category.skills)) {
+            if (seen.contains(skill.id)) {
+                ++dropped;
+                continue;
+            }
+            seen.insert(skill.id);
+            kept.append(skill);
+        }
+        category.skills = std::move(kept);
+    }
+    if (dropped > 0)
+        logRepeatedIds(dropped, "skill");
+    return catalog;
+}
+
+}  // namespace
 
 OviaStore::OviaStore(APIClient *api, EventTransformer *transformer, QObject *parent) : QObject(parent), m_api(api)
 {
@@ -212,7 +241,7 @@ QCoro::Task<> OviaStore::loadCatalog()
     if (!done.current)
         co_return;
     if (done.reply)
-        setCatalog(std::move(*done.reply));
+        setCatalog(withoutRepeatedSkills(std::move(*done.reply)));
     else
         setCatalogError(done.failure);
     setCatalogLoading(false);
@@ -290,8 +319,8 @@ void OviaStore::submitChatReport(const QString &text, QObject *chat, QObject *se
     if (!chatStore)
         return;
     const auto *sessionList = qobject_cast<const SessionListStore *>(sessions);
-    submitReport(UserIssueAPI::inputFromChat(text, *chatStore, sessionList ? sessionList->sessions()
-                                                                           : QList<ChatSession>()));
+    submitReport(
+        UserIssueAPI::inputFromChat(text, *chatStore, sessionList ? sessionList->sessions() : QList<ChatSession>()));
 }
 
 void OviaStore::reset()

@@ -4,6 +4,7 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "optionalvariant.h"
+#include "uniqueids.h"
 
 #include <QPointer>
 #include <QTimeZone>
@@ -91,7 +92,7 @@ void SessionListStore::setSessions(QList<ChatSession> sessions)
         m_sessions.removeAt(head);
         return;
     }
-    m_sessions.assign(std::move(sessions));
+    m_sessions.update(sessions, [](const ChatSession &session) -> const QString & { return session.id; });
 }
 
 void SessionListStore::setIsLoading(bool value)
@@ -146,6 +147,8 @@ QList<ChatSession> SessionListStore::sessionsFromBoard(const BoardResponse &boar
             out.append(make(session, matter.id, matter.title));
     for (const BoardResponse::BoardSession &session : board.unassigned.sessions)
         out.append(make(session, std::nullopt, std::nullopt));
+    dropRepeatedIds(
+        out, [](const ChatSession &session) -> const QString & { return session.id; }, "conversation");
     return out;
 }
 

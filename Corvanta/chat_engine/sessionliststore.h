@@ -8,12 +8,12 @@
 #include "valuelistmodel.h"
 #include "wiretypes.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -32,8 +32,9 @@ public:
     explicit SessionListStore(APIClient *api, QObject *parent = nullptr);
 
     const QList<ChatSession> &sessions() const { return m_sessions.values(); }
-    // Replaces the list (also used by the developer sample data). A list that
-    // differs by one renamed, added or removed conversation changes only that row.
+    // Replaces the list (also used by the developer sample data) with row
+    // edits: a list that differs by one renamed, added or removed conversation
+    // changes only that row; any other is matched by id (moves included).
     void setSessions(QList<ChatSession> sessions);
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
@@ -51,6 +52,8 @@ public:
     // The conversations filed under no matter, in list order.
     QList<ChatSession> unfiledSessions() const;
 
+    // The board's conversations in order; a conversation listed twice (in two
+    // columns, or twice in one) keeps only its first place.
     static QList<ChatSession> sessionsFromBoard(const BoardResponse &board);
     // The date of a conversation that never had a message: 1 January of year 1, UTC.
     static QDateTime distantPast();

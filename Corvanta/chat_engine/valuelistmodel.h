@@ -9,6 +9,7 @@
 // dataChanged for that row only, so a streamed answer never resets the list.
 // `onChange` runs after every change, for the store's own change signal;
 // `onAboutToChange` before any, while `values()` still holds the old list.
+// Every operation checks its rows first: one out of range changes nothing.
 
 #include <QAbstractListModel>
 #include <QByteArray>
@@ -16,7 +17,10 @@
 #include <QList>
 #include <QVariant>
 
+#include <QSet>
+
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 template <class T>
@@ -85,22 +89,28 @@ public:
 
     void append(T value) { insert(m_values.size(), std::move(value)); }
 
-    void insert(qsizetype i, T value)
+    bool insert(qsizetype i, T value)
     {
+        if (i < 0 || i > m_values.size())
+            return false;
         aboutToChange();
         beginInsertRows({}, int(i), int(i));
         m_values.insert(i, std::move(value));
         endInsertRows();
         changed();
+        return true;
     }
 
-    void removeAt(qsizetype i)
+    bool removeAt(qsizetype i)
     {
+        if (i < 0 || i >= m_values.size())
+            return false;
         aboutToChange();
         beginRemoveRows({}, int(i), int(i));
         m_values.removeAt(i);
         endRemoveRows();
         changed();
+        return true;
     }
 
     // Moves row `from` so that it ends up at row `to`.
@@ -127,16 +137,145 @@ public:
 
     // Changes one row in place; always notifies.
     template <class Edit>
-    void edit(qsizetype i, Edit &&edit)
+    bool edit(qsizetype i, Edit &&edit)
     {
+        if (i < 0 || i >= m_values.size())
+            return false;
         aboutToChange();
         edit(m_values[i]);
         const QModelIndex at = index(int(i));
         Q_EMIT dataChanged(at, at);
         changed();
+        return true;
+    }
+
+    // Makes the list equal to `values` with row edits, matching rows by
+    // `keyOf` (a row's id): a row whose key is gone is removed, a new one is
+    // inserted, a kept row that moved is moved, and one whose value changed
+    // reports dataChanged. Runs of removed or new rows go in one edit each; the
+    // list is never reset. Returns whether anything changed (the callbacks run
+    // once, around the whole update). Keys are meant to be unique (the store
+    // that takes a list in drops repeats); a repeated key still ends as a row of
+    // its own, so the list always equals `values`.
+    template <class KeyOf>
+    bool update(const QList<T> &values, KeyOf keyOf)
+    {
+        using Key = std::decay_t<std::invoke_result_t<KeyOf, const T &>>;
+        const QList<T> &rows = m_values;  // read without detaching a list someone shares
+        bool touched = false;
+        const auto touch = [&] {
+            if (!touched)
+                aboutToChange();
+            touched = true;
+        };
+        const auto setRow = [&](qsizetype i, const T &value) {
+            if (rows[i] == value)
+                return;
+            touch();
+            m_values[i] = value;
+            const QModelIndex at = index(int(i));
+            Q_EMIT dataChanged(at, at);
+        };
+
+        // The rows that keep their places at either end, each compared once: a
+        // changed one at the head is set now, one at the tail once the rows
+        // between have settled.
+        const qsizetype oldSize = rows.size();
+        const qsizetype newSize = values.size();
+        const qsizetype common = std::min(oldSize, newSize);
+        qsizetype head = 0;
+        for (; head < common; ++head) {
+            if (rows[head] == values[head])
+                continue;
+            if (keyOf(rows[head]) != keyOf(values[head]))
+                break;
+            setRow(head, values[head]);
+        }
+        qsizetype tail = 0;
+        QList<qsizetype> changedTail;  // counted from the end
+        for (; tail < common - head; ++tail) {
+            const T &was = rows[oldSize - 1 - tail];
+            const T &now = values[newSize - 1 - tail];
+            if (was == now)
+                continue;
+            if (keyOf(was) != keyOf(now))
+                break;
+            changedTail.append(tail);
+        }
+
+        // Between them: the old rows whose keys are gone leave, by runs from the end.
+        const qsizetype newEnd = newSize - tail;
+        QSet<Key> remaining;  // keys of the old rows still to be placed
+        if (oldSize - tail > head) {
+            QSet<Key> wanted;
+            wanted.reserve(newEnd - head);
+            for (qsizetype i = head; i < newEnd; ++i)
+                wanted.insert(keyOf(values[i]));
+            for (qsizetype end = oldSize - tail; end > head;) {
+                qsizetype first = end;
+                while (first > head && !wanted.contains(keyOf(rows[first - 1])))
+                    --first;
+                if (first < end) {
+                    touch();
+                    removeRows(first, end - first);
+                }
+                end = first;
+                while (end > head && wanted.contains(keyOf(rows[end - 1])))
+                    remaining.insert(keyOf(rows[--end]));
+            }
+        }
+
+        // Then each new row in turn: the old row of its key moves up to it, or
+        // the run of rows no old row has is inserted.
+        for (qsizetype i = head; i < newEnd;) {
+            const Key key = keyOf(values[i]);
+            const qsizetype end = rows.size() - tail;  // the rows still to be placed end here
+            if (remaining.remove(key)) {
+                qsizetype at = i;
+                while (at < end && keyOf(rows[at]) != key)
+                    ++at;
+                if (at > i && at < end) {
+                    touch();
+                    if (beginMoveRows({}, int(at), int(at), {}, int(i))) {
+                        m_values.move(at, i);
+                        endMoveRows();
+                    }
+                }
+                if (at < end && keyOf(rows[i]) == key) {
+                    setRow(i, values[i]);
+                    ++i;
+                    continue;
+                }
+            }
+            qsizetype last = i + 1;
+            while (last < newEnd && !remaining.contains(keyOf(values[last])))
+                ++last;
+            touch();
+            beginInsertRows({}, int(i), int(last - 1));
+            m_values.insert(i, last - i, T{});
+            std::copy(values.cbegin() + i, values.cbegin() + last, m_values.begin() + i);
+            endInsertRows();
+            i = last;
+        }
+        // Old rows of a repeated key that found no place.
+        if (rows.size() - tail > newEnd) {
+            touch();
+            removeRows(newEnd, rows.size() - tail - newEnd);
+        }
+        for (const qsizetype fromEnd : std::as_const(changedTail))
+            setRow(newSize - 1 - fromEnd, values[newSize - 1 - fromEnd]);
+        if (touched)
+            changed();
+        return touched;
     }
 
 private:
+    void removeRows(qsizetype first, qsizetype count)
+    {
+        beginRemoveRows({}, int(first), int(first + count - 1));
+        m_values.remove(first, count);
+        endRemoveRows();
+    }
     void aboutToChange()
     {
         if (onAboutToChange)

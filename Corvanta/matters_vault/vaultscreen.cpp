@@ -1,18 +1,11 @@
 #include "vaultscreen.h"
 
-#include "valuelistmodel.h"
-
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
 
-namespace {
+#include <algorithm>
 
-std::optional<VaultDocument> documentOf(const QVariant &value)
-{
-    if (!value.canConvert<VaultDocument>())
-        return std::nullopt;
-    return value.value<VaultDocument>();
-}
+namespace {
 
 // The first `count` user-perceived characters of `text`, and how many it has.
 QString firstGraphemes(const QString &text, qsizetype count, qsizetype *total)
@@ -31,7 +24,255 @@ QString firstGraphemes(const QString &text, qsizetype count, qsizetype *total)
 
 }  // namespace
 
-VaultScreen::VaultScreen(QObject *parent) : QObject(parent) {}
+// ---------------------------------------------------------------------------
+// The filter and its rows
+
+bool VaultFilter::accepts(const VaultDocument &document) const
+{
+    if (kind == 1 && document.source != VaultDocument::Source::upload)
+        return false;
+    if (kind == 2 && document.source != VaultDocument::Source::artifact)
+        return false;
+    if (matterId && document.matterId != matterId)
+        return false;
+    return needle.isEmpty() || document.title.contains(needle, Qt::CaseInsensitive);
+}
+
+VaultRows::VaultRows(QObject *parent) : QAbstractListModel(parent) {}
+
+void VaultRows::setSource(QAbstractListModel *model, const QList<VaultDocument> *documents)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    applyRows({});  // the rows of the list that was the source go first
+    m_documents = model ? documents : nullptr;
+    if (!model)
+        return;
+    using M = QAbstractItemModel;
+    m_connections = {
+        connect(model, &M::rowsInserted, this, [this](const QModelIndex &, int f, int l) { sourceInserted(f, l); }),
+        connect(model, &M::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &, int f, int l) { sourceAboutToRemove(f, l); }),
+        connect(model, &M::rowsRemoved, this, [this](const QModelIndex &, int f, int l) { sourceRemoved(f, l); }),
+        connect(model, &M::rowsMoved, this,
+                [this](const QModelIndex &, int f, int l, const QModelIndex &, int to) { sourceMoved(f, l, to); }),
+        connect(model, &M::dataChanged, this,
+                [this](const QModelIndex &a, const QModelIndex &b) { sourceChanged(a.row(), b.row()); }),
+        connect(model, &M::modelAboutToBeReset, this, [this] { applyRows({}); }),
+        connect(model, &M::modelReset, this, [this] { applyRows(passing()); }),
+        // Its list is gone by now: nothing is read from it again.
+        connect(model, &QObject::destroyed, this,
+                [this] {
+                    m_documents = nullptr;
+                    applyRows({});
+                }),
+    };
+    applyRows(passing());
+}
+
+void VaultRows::setFilter(VaultFilter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = std::move(filter);
+    applyRows(passing());
+}
+
+QList<int> VaultRows::passing() const
+{
+    QList<int> rows;
+    if (!m_documents)
+        return rows;
+    for (int i = 0; i < m_documents->size(); ++i)
+        if (accepts(i))
+            rows.append(i);
+    return rows;
+}
+
+qsizetype VaultRows::lowerBound(int sourceRow) const
+{
+    return std::lower_bound(m_rows.cbegin(), m_rows.cend(), sourceRow) - m_rows.cbegin();
+}
+
+void VaultRows::applyRows(const QList<int> &rows)
+{
+    // Removals, by runs from the end: the rows that `rows` lacks.
+    for (qsizetype end = m_rows.size(); end > 0;) {
+        qsizetype first = end;
+        while (first > 0 && !std::binary_search(rows.cbegin(), rows.cend(), m_rows[first - 1]))
+            --first;
+        if (first < end) {
+            beginRemoveRows({}, int(first), int(end - 1));
+            m_rows.remove(first, end - first);
+            endRemoveRows();
+        }
+        end = first;
+        while (end > 0 && std::binary_search(rows.cbegin(), rows.cend(), m_rows[end - 1]))
+            --end;
+    }
+    // Insertions, by runs: what is left is part of `rows`, in the same order.
+    for (qsizetype i = 0; i < rows.size();) {
+        if (i < m_rows.size() && m_rows[i] == rows[i]) {
+            ++i;
+            continue;
+        }
+        qsizetype last = i + 1;
+        while (last < rows.size() && (i >= m_rows.size() || rows[last] < m_rows[i]))
+            ++last;
+        beginInsertRows({}, int(i), int(last - 1));
+        m_rows.insert(i, last - i, 0);
+        std::copy(rows.cbegin() + i, rows.cbegin() + last, m_rows.begin() + i);
+        endInsertRows();
+        i = last;
+    }
+}
+
+void VaultRows::sourceInserted(int first, int last)
+{
+    const int count = last - first + 1;
+    const qsizetype at = lowerBound(first);
+    for (qsizetype i = at; i < m_rows.size(); ++i)
+        m_rows[i] += count;
+    QList<int> added;
+    for (int row = first; row <= last; ++row)
+        if (accepts(row))
+            added.append(row);
+    if (added.isEmpty())
+        return;
+    beginInsertRows({}, int(at), int(at + added.size() - 1));
+    m_rows.insert(at, added.size(), 0);
+    std::copy(added.cbegin(), added.cend(), m_rows.begin() + at);
+    endInsertRows();
+}
+
+void VaultRows::sourceAboutToRemove(int first, int last)
+{
+    // Gone from here while the vault still holds them, so a view reading them meanwhile finds them.
+    const qsizetype from = lowerBound(first);
+    const qsizetype to = lowerBound(last + 1);
+    if (from == to)
+        return;
+    beginRemoveRows({}, int(from), int(to - 1));
+    m_rows.remove(from, to - from);
+    endRemoveRows();
+}
+
+void VaultRows::sourceRemoved(int first, int last)
+{
+    const int count = last - first + 1;
+    for (qsizetype i = lowerBound(first); i < m_rows.size(); ++i)
+        m_rows[i] -= count;
+}
+
+void VaultRows::sourceMoved(int first, int last, int destination)
+{
+    // The vault's rows [first, last] now stand before its old row `destination`.
+    const int count = last - first + 1;
+    const qsizetype from = lowerBound(first);
+    const qsizetype to = lowerBound(last + 1);
+    const qsizetype before = lowerBound(destination);
+    const bool down = destination > last;
+    const auto place = [&](int row) {
+        if (row >= first && row <= last)
+            return down ? row + destination - last - 1 : row - first + destination;
+        if (down && row > last && row < destination)
+            return row - count;
+        if (!down && row >= destination && row < first)
+            return row + count;
+        return row;
+    };
+    // Shown rows move here only when their place among the shown rows changes.
+    const bool shown =
+        from < to && before != from && before != to && beginMoveRows({}, int(from), int(to - 1), {}, int(before));
+    for (int &row : m_rows)
+        row = place(row);
+    if (down)
+        std::rotate(m_rows.begin() + from, m_rows.begin() + to, m_rows.begin() + before);
+    else
+        std::rotate(m_rows.begin() + before, m_rows.begin() + from, m_rows.begin() + to);
+    if (shown)
+        endMoveRows();
+}
+
+void VaultRows::sourceChanged(int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        const qsizetype at = lowerBound(row);
+        const bool was = at < m_rows.size() && m_rows[at] == row;
+        const bool now = accepts(row);
+        if (was && now) {
+            Q_EMIT dataChanged(index(int(at)), index(int(at)));
+        } else if (was) {
+            beginRemoveRows({}, int(at), int(at));
+            m_rows.removeAt(at);
+            endRemoveRows();
+        } else if (now) {
+            beginInsertRows({}, int(at), int(at));
+            m_rows.insert(at, row);
+            endInsertRows();
+        }
+    }
+}
+
+int VaultRows::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant VaultRows::data(const QModelIndex &index, int role) const
+{
+    if (!m_documents || !index.isValid() || index.row() >= m_rows.size() || m_rows[index.row()] >= m_documents->size())
+        return {};
+    const VaultDocument &document = m_documents->at(m_rows[index.row()]);
+    switch (role) {
+        case DocumentRole:
+            return QVariant::fromValue(document);
+        case DocumentIdRole:
+            return document.id;
+        case TitleRole:
+            return document.title;
+        case KindLabelRole:
+            return VaultScreen::kindLabel(document.mimeType, document.fileName);
+        case DateTextRole:
+            return VaultScreen::dateText(document.createdAt);
+        case ArtifactRole:
+            return document.source == VaultDocument::Source::artifact;
+        case StatusTextRole:
+            return VaultScreen::statusPill(document.status).text;
+        case StatusToneRole:
+            return VaultScreen::statusPill(document.status).tone;
+        case SourceTextRole:
+            return VaultScreen::sourcePill(document.sourceText()).text;
+        case SourceToneRole:
+            return VaultScreen::sourcePill(document.sourceText()).tone;
+        case CanPreviewRole:
+            return VaultStore::canPreview(document);
+        case DownloadOnlyReasonRole:
+            return VaultStore::downloadOnlyReason(document);
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> VaultRows::roleNames() const
+{
+    return {
+        {DocumentRole, "document"},     {DocumentIdRole, "documentId"}, {TitleRole, "title"},
+        {KindLabelRole, "kindLabel"},   {DateTextRole, "dateText"},     {ArtifactRole, "artifact"},
+        {StatusTextRole, "statusText"}, {StatusToneRole, "statusTone"}, {SourceTextRole, "sourceText"},
+        {SourceToneRole, "sourceTone"}, {CanPreviewRole, "canPreview"}, {DownloadOnlyReasonRole, "downloadOnlyReason"},
+    };
+}
+
+// ---------------------------------------------------------------------------
+// The screen
+
+VaultScreen::VaultScreen(QObject *parent) : QObject(parent)
+{
+    for (const auto signal : {&VaultRows::rowsInserted, &VaultRows::rowsRemoved})
+        connect(&m_rows, signal, this, &VaultScreen::contentChanged);
+}
 
 void VaultScreen::setVault(VaultStore *vault)
 {
@@ -39,10 +280,11 @@ void VaultScreen::setVault(VaultStore *vault)
         return;
     disconnect(m_vaultConnection);
     m_vault = vault;
+    m_rows.setSource(vault ? vault->documentModel() : nullptr, vault ? &vault->documents() : nullptr);
     if (vault)
-        m_vaultConnection = connect(vault, &VaultStore::documentsChanged, this, &VaultScreen::recompute);
+        m_vaultConnection = connect(vault, &VaultStore::documentsChanged, this, &VaultScreen::contentChanged);
     Q_EMIT vaultChanged();
-    recompute();
+    Q_EMIT contentChanged();
 }
 
 void VaultScreen::setMatters(MatterStore *matters)
@@ -65,7 +307,7 @@ void VaultScreen::setFilter(int filter)
         return;
     m_filter = kind;
     Q_EMIT filterChanged();
-    recompute();
+    applyFilter();
 }
 
 void VaultScreen::setSearch(const QString &search)
@@ -74,7 +316,8 @@ void VaultScreen::setSearch(const QString &search)
         return;
     m_search = search;
     Q_EMIT searchChanged();
-    recompute();
+    applyFilter();
+    Q_EMIT contentChanged();
 }
 
 void VaultScreen::setMatterFilter(const QString &id)
@@ -85,23 +328,17 @@ void VaultScreen::setMatterFilter(const QString &id)
     m_matterFilter = value;
     Q_EMIT matterFilterChanged();
     Q_EMIT matterFilterLabelChanged();
-    recompute();
+    applyFilter();
 }
 
-void VaultScreen::recompute()
+void VaultScreen::applyFilter()
 {
-    m_filtered = m_vault ? filtered(m_vault->documents(), m_filter, m_matterFilter, m_search) : QList<VaultDocument>();
-    Q_EMIT filteredChanged();
-}
-
-QVariantList VaultScreen::filteredValue() const
-{
-    return toVariantList(m_filtered);
+    m_rows.setFilter(VaultFilter{.kind = int(m_filter), .matterId = m_matterFilter, .needle = m_search.trimmed()});
 }
 
 VaultScreen::Content VaultScreen::content() const
 {
-    return contentFor(m_filtered.size(), m_search, m_vault ? m_vault->documents().size() : 0);
+    return contentFor(m_rows.rowCount(), m_search, m_vault ? m_vault->documents().size() : 0);
 }
 
 QString VaultScreen::matterFilterLabel() const
@@ -112,25 +349,6 @@ QString VaultScreen::matterFilterLabel() const
 QString VaultScreen::searchEmptyText() const
 {
     return QStringLiteral("No results for \u201C") + m_search + QStringLiteral("\u201D");
-}
-
-QList<VaultDocument> VaultScreen::filtered(const QList<VaultDocument> &documents, Kind kind,
-                                           const std::optional<QString> &matterId, const QString &search)
-{
-    const QString needle = search.trimmed().toLower();
-    QList<VaultDocument> out;
-    for (const VaultDocument &document : documents) {
-        if (kind == Kind::Uploads && document.source != VaultDocument::Source::upload)
-            continue;
-        if (kind == Kind::Artifacts && document.source != VaultDocument::Source::artifact)
-            continue;
-        if (matterId && document.matterId != matterId)
-            continue;
-        if (!needle.isEmpty() && !document.title.toLower().contains(needle))
-            continue;
-        out.append(document);
-    }
-    return out;
 }
 
 VaultScreen::Content VaultScreen::contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount)
@@ -158,12 +376,6 @@ QString VaultScreen::matterFilterLabel(const std::optional<QString> &matterId, c
     qsizetype total = 0;
     const QString head = firstGraphemes(label, 26, &total);
     return total >= 29 ? head + QStringLiteral("\u2026") : label;
-}
-
-QString VaultScreen::kindLabel(const QVariant &document)
-{
-    const std::optional<VaultDocument> doc = documentOf(document);
-    return doc ? kindLabel(doc->mimeType, doc->fileName) : QStringLiteral("DOC");
 }
 
 QString VaultScreen::kindLabel(const std::optional<QString> &mimeType, const QString &fileName)
@@ -243,18 +455,6 @@ QString VaultScreen::dateText(const QDateTime &moment)
     const QDate date = moment.toTimeZone(QTimeZone::systemTimeZone()).date();
     return QString::number(date.day()) + u' ' + QLatin1String(months[date.month() - 1]) + u' ' +
            QString::number(date.year());
-}
-
-bool VaultScreen::canPreview(const QVariant &document)
-{
-    const std::optional<VaultDocument> doc = documentOf(document);
-    return doc && VaultStore::canPreview(*doc);
-}
-
-QString VaultScreen::downloadOnlyReason(const QVariant &document)
-{
-    const std::optional<VaultDocument> doc = documentOf(document);
-    return doc ? VaultStore::downloadOnlyReason(*doc) : QString();
 }
 
 QString VaultScreen::deleteTitle(const QString &title)

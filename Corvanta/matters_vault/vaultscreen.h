@@ -1,14 +1,16 @@
 #pragma once
 
 // The vault screen's decisions, for VaultView and DocumentRow: the documents
-// left by the kind, matter and title filters, which of the four contents
-// shows, the matter menu's label, and each row's kind label, status pill,
-// source pill and date. The views only place what this says.
+// left by the kind, matter and title filters (a list model that follows the
+// vault's row edits, and changes by row edits when a filter changes), which of
+// the four contents shows, the matter menu's label, and each row's kind label,
+// status pill, source pill and date. The views only place what this says.
 
 #include "matterstore.h"
 #include "records.h"
 #include "vaultstore.h"
 
+#include <QAbstractListModel>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
@@ -32,6 +34,70 @@ public:
     bool operator==(const VaultPill &) const = default;
 };
 
+// What the vault's filters let through: a kind (0 all, 1 uploads, 2
+// artifacts), a matter (none: every matter) and a search of the titles, in
+// any letter case (trimmed; empty: every title).
+struct VaultFilter {
+    int kind = 0;
+    std::optional<QString> matterId;
+    QString needle;
+    bool accepts(const VaultDocument &document) const;
+    bool operator==(const VaultFilter &) const = default;
+};
+
+// The vault's documents that a filter lets through, in the vault's order, with
+// each row's texts as roles. The vault's row edits become row edits here; a new
+// filter removes and inserts only the rows it changes.
+class VaultRows : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by VaultScreen")
+
+public:
+    enum Role {
+        DocumentRole = Qt::UserRole + 1,  // the VaultDocument, for preview and download
+        DocumentIdRole,                   // its id
+        TitleRole,                        // its title
+        KindLabelRole,                    // "PDF", "DOC", … for the kind tile
+        DateTextRole,                     // "7 Mar 2025"
+        ArtifactRole,                     // whether the agent generated it
+        StatusTextRole,                   // the status pill's text ("" for none)
+        StatusToneRole,                   // the status pill's tone
+        SourceTextRole,                   // "Upload" or "Artifact"
+        SourceToneRole,                   // the source pill's tone
+        CanPreviewRole,                   // whether Preview opens it
+        DownloadOnlyReasonRole,           // why it is download only ("" when it can be previewed)
+    };
+
+    explicit VaultRows(QObject *parent = nullptr);
+
+    // The vault's list model (VaultStore::documentModel) and its values; none for nothing.
+    void setSource(QAbstractListModel *model, const QList<VaultDocument> *documents);
+    void setFilter(VaultFilter filter);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    bool accepts(int sourceRow) const { return m_filter.accepts(m_documents->at(sourceRow)); }
+    qsizetype lowerBound(int sourceRow) const;
+    // The rows that pass now, as the vault's rows.
+    QList<int> passing() const;
+    // Turns the rows into `rows` (both ascending) by removals, then insertions.
+    void applyRows(const QList<int> &rows);
+    void sourceInserted(int first, int last);
+    void sourceAboutToRemove(int first, int last);
+    void sourceRemoved(int first, int last);
+    void sourceMoved(int first, int last, int destination);
+    void sourceChanged(int first, int last);
+
+    const QList<VaultDocument> *m_documents = nullptr;
+    QList<QMetaObject::Connection> m_connections;
+    VaultFilter m_filter;
+    QList<int> m_rows;  // the vault's rows that pass, ascending
+};
+
 class VaultScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -42,9 +108,9 @@ class VaultScreen : public QObject {
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     // The chosen matter's id; empty for every matter.
     Q_PROPERTY(QString matterFilter READ matterFilter WRITE setMatterFilter NOTIFY matterFilterChanged)
-    // [VaultDocument] left by the filters.
-    Q_PROPERTY(QVariantList filtered READ filteredValue NOTIFY filteredChanged)
-    Q_PROPERTY(Content content READ content NOTIFY filteredChanged)
+    // The documents left by the filters.
+    Q_PROPERTY(VaultRows *filtered READ rows CONSTANT)
+    Q_PROPERTY(Content content READ content NOTIFY contentChanged)
     Q_PROPERTY(QString matterFilterLabel READ matterFilterLabel NOTIFY matterFilterLabelChanged)
     // The "Search documents…" result line when nothing matches the search.
     Q_PROPERTY(QString searchEmptyText READ searchEmptyText NOTIFY searchChanged)
@@ -67,26 +133,22 @@ public:
     void setSearch(const QString &search);
     QString matterFilter() const { return m_matterFilter.value_or(QString()); }
     void setMatterFilter(const QString &id);
+    VaultRows *rows() { return &m_rows; }
     Content content() const;
     QString matterFilterLabel() const;
     QString searchEmptyText() const;
 
     // The rules, on plain values.
-    static QList<VaultDocument> filtered(const QList<VaultDocument> &documents, Kind kind,
-                                         const std::optional<QString> &matterId, const QString &search);
     static Content contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount);
     static QString matterFilterLabel(const std::optional<QString> &matterId, const QList<Matter> &matters);
 
     // A row's texts and looks.
-    Q_INVOKABLE static QString kindLabel(const QVariant &document);
     static QString kindLabel(const std::optional<QString> &mimeType, const QString &fileName);
-    Q_INVOKABLE static QString statusLabel(const QString &status);
-    Q_INVOKABLE static VaultPill statusPill(const QString &status);
-    Q_INVOKABLE static VaultPill sourcePill(const QString &source);
+    static QString statusLabel(const QString &status);
+    static VaultPill statusPill(const QString &status);
+    static VaultPill sourcePill(const QString &source);
     // "7 Mar 2025", in the system's time zone; English month names whatever the locale.
-    Q_INVOKABLE static QString dateText(const QDateTime &moment);
-    Q_INVOKABLE static bool canPreview(const QVariant &document);
-    Q_INVOKABLE static QString downloadOnlyReason(const QVariant &document);
+    static QString dateText(const QDateTime &moment);
     Q_INVOKABLE static QString deleteTitle(const QString &title);
 
     // For the views.
@@ -100,12 +162,11 @@ Q_SIGNALS:
     void filterChanged();
     void searchChanged();
     void matterFilterChanged();
-    void filteredChanged();
+    void contentChanged();
     void matterFilterLabelChanged();
 
 private:
-    void recompute();
-    QVariantList filteredValue() const;
+    void applyFilter();
 
     QPointer<VaultStore> m_vault;
     QPointer<MatterStore> m_matters;
@@ -114,5 +175,5 @@ private:
     Kind m_filter = Kind::All;
     QString m_search;
     std::optional<QString> m_matterFilter;
-    QList<VaultDocument> m_filtered;
+    VaultRows m_rows;
 };

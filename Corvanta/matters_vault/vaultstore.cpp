@@ -8,7 +8,7 @@
 #include "localfiles.h"
 #include "optionalvariant.h"
 #include "outcome.h"
-#include "valuelistmodel.h"
+#include "uniqueids.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -59,9 +59,21 @@ DesktopOpener &desktopOpener()
     return opener;
 }
 
+const QString &idOf(const VaultDocument &document)
+{
+    return document.id;
+}
+
 }  // namespace
 
-VaultStore::VaultStore(APIClient *api, QObject *parent) : QObject(parent), m_api(api), m_opener(&desktopOpener()) {}
+VaultStore::VaultStore(APIClient *api, QObject *parent)
+    : QObject(parent),
+      m_api(api),
+      m_documents({{"document", [](const VaultDocument &document) { return QVariant::fromValue(document); }}}, this),
+      m_opener(&desktopOpener())
+{
+    m_documents.onChange = [this] { Q_EMIT documentsChanged(); };
+}
 
 VaultStore::~VaultStore() = default;
 
@@ -72,10 +84,7 @@ void VaultStore::setExternalOpener(ExternalOpener *opener)
 
 void VaultStore::setDocuments(QList<VaultDocument> documents)
 {
-    if (documents == m_documents)
-        return;
-    m_documents = std::move(documents);
-    Q_EMIT documentsChanged();
+    m_documents.update(documents, idOf);
 }
 
 void VaultStore::setIsLoading(bool value)
@@ -103,11 +112,6 @@ QVariant VaultStore::lastErrorValue() const
 void VaultStore::setLastErrorValue(const QVariant &value)
 {
     setLastError(detail::optionalText(value));
-}
-
-QVariantList VaultStore::documentsValue() const
-{
-    return toVariantList(m_documents);
 }
 
 QString VaultStore::previewFolder() const
@@ -142,9 +146,10 @@ QCoro::Task<> VaultStore::refresh()
     auto done = co_await outcomeOf(*m_api, this, Endpoints::vaultFiles<VaultList>(*m_api));
     if (!done.current)
         co_return;
-    if (done.reply)
+    if (done.reply) {
+        dropRepeatedIds(done.reply->rows, idOf, "vault document");
         setDocuments(std::move(done.reply->rows));
-    else
+    } else
         setLastError(done.failure);
     setIsLoading(false);
 }
@@ -159,7 +164,6 @@ QCoro::Task<> VaultStore::deleteDocument(QString id)
         co_return;
     }
     m_documents.removeIf([&id](const VaultDocument &document) { return document.id == id; });
-    Q_EMIT documentsChanged();  // also when nothing matched
 }
 
 QCoro::Task<std::optional<QByteArray>> VaultStore::fetchContent(QString id, std::function<void()> again)

@@ -19,6 +19,7 @@
 
 #include "localfiles.h"
 #include "records.h"
+#include "valuelistmodel.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -52,8 +53,6 @@ class VaultStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("AppState owns the vault store")
-    // [VaultDocument], in the service's order.
-    Q_PROPERTY(QVariantList documents READ documentsValue NOTIFY documentsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
     // The PDF the application's own view shows, with its title; empty for none.
@@ -64,8 +63,13 @@ public:
     explicit VaultStore(APIClient *api, QObject *parent = nullptr);
     ~VaultStore() override;
 
-    const QList<VaultDocument> &documents() const { return m_documents; }
-    void setDocuments(QList<VaultDocument> documents);  // notifies only on a change; also the sample data
+    // The documents in the service's order, and the same as a list model whose
+    // changes come as row edits (the vault screen's rows follow it).
+    const QList<VaultDocument> &documents() const { return m_documents.values(); }
+    QAbstractListModel *documentModel() { return &m_documents; }
+    // Applies a new list as row edits, matched by id; notifies only on a change.
+    // Also the sample data.
+    void setDocuments(QList<VaultDocument> documents);
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     void setLastError(const std::optional<QString> &text);
@@ -134,12 +138,11 @@ private:
     void fail(const QString &text, std::function<void()> again);
     static QString saveFailureText(const QString &path, const QString &reason);
     void setIsLoading(bool value);
-    QVariantList documentsValue() const;
     QVariant lastErrorValue() const;
     void setLastErrorValue(const QVariant &value);
 
     APIClient *m_api;
-    QList<VaultDocument> m_documents;
+    ValueListModel<VaultDocument> m_documents;
     bool m_isLoading = false;
     std::optional<QString> m_lastError;
     QByteArray m_pdfPreview;

@@ -2,12 +2,15 @@
 #include "apiclient.h"
 #include "awaittask.h"
 #include "eventtransformer.h"
+#include "logcapture.h"
 #include "oviastore.h"
+#include "repeatedids.h"
 #include "standinserver.h"
 #include "testenv.h"
 
 #include <QGuiApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,7 +99,8 @@ private Q_SLOTS:
         QCOMPARE(m_store->tips().size(), 2);
         QCOMPARE(m_store->tips()[0].text, QStringLiteral("Limitation runs from the date of refusal."));
         QCOMPARE(m_store->tips()[1].kind, QStringLiteral("prompt_suggestion"));
-        QCOMPARE(m_store->tips()[1].prompt, std::optional<QString>(QStringLiteral("Draft a writ petition under Article 226")));
+        QCOMPARE(m_store->tips()[1].prompt,
+                 std::optional<QString>(QStringLiteral("Draft a writ petition under Article 226")));
         QCOMPARE(m_store->currentTip(), std::optional(m_store->tips()[1]));
     }
 
@@ -151,10 +155,44 @@ private Q_SLOTS:
         m_server->route("GET", kCatalog, [](const Request &) { return Reply::json(kOneCategory); });
         testing::await(m_store->loadCatalog());
         QCOMPARE(m_store->catalog().size(), 1);
-        QCOMPARE(m_store->catalog()[0].skills[0].helperText, std::optional<QString>(QStringLiteral("Search Indian case law")));
+        QCOMPARE(m_store->catalog()[0].skills[0].helperText,
+                 std::optional<QString>(QStringLiteral("Search Indian case law")));
         testing::await(m_store->loadCatalog());  // loaded: no second request
         QCOMPARE(m_server->requestsTo(kCatalog).size(), 1);
         QVERIFY(!m_store->catalogLoading());
+    }
+
+    // A catalogue that lists a skill twice, in one category or in two: the
+    // first place wins (its title shows) and one log line says how many went.
+    // Each case's `after` is the catalogue, its first half in one category and
+    // the rest in a second (skill ids 1 for "a", 2 for "b", …).
+    void repeatedSkills_data() { repeatedids::addCases(); }
+    void repeatedSkills()
+    {
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, expected);
+        QFETCH(int, dropped);
+        const auto idOf = [](const QString &letter) { return letter.at(0).unicode() - 'a' + 1; };
+        QJsonArray first, second;
+        for (qsizetype i = 0; i < after.size(); ++i)
+            (i < after.size() / 2 ? first : second)
+                .append(QJsonObject{
+                    {"id", idOf(after[i])}, {"title", repeatedids::titleAt(after, i)}, {"is_clickable", true}});
+        const QJsonArray catalog{QJsonObject{{"name", "One"}, {"skills", first}},
+                                 QJsonObject{{"name", "Two"}, {"skills", second}}};
+        m_server->route("GET", kCatalog, [&](const Request &) { return Reply::json(QJsonDocument(catalog).toJson()); });
+        LogCapture log({QByteArrayLiteral("app.corvanta.desktop.lists")});
+        testing::await(m_store->loadCatalog());
+        QCOMPARE(log.lines().size(), dropped > 0 ? 1 : 0);
+        QStringList rows, wanted;
+        for (const QVariant &value : m_store->property("skillRows").toList()) {
+            const SkillListRow row = value.value<SkillListRow>();
+            if (!row.isCaption)
+                rows.append(row.identifier + u' ' + row.title);
+        }
+        for (const QString &id : expected)
+            wanted.append(QStringLiteral("skill.%1 ").arg(idOf(id)) + repeatedids::titleAt(after, after.indexOf(id)));
+        QCOMPARE(rows, wanted);
     }
 
     // A load while one runs does nothing; the running one still lands.
@@ -282,8 +320,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("text");
-        QTest::newRow("rate limited") << 429 << QByteArray(R"({"detail":"Too many"})")
-                                      << "You've filed several reports already — please wait an hour before sending more.";
+        QTest::newRow("rate limited")
+            << 429 << QByteArray(R"({"detail":"Too many"})")
+            << "You've filed several reports already — please wait an hour before sending more.";
         QTest::newRow("server error") << 500 << QByteArray(R"({"detail":"Database unavailable"})")
                                       << "Database unavailable";
         QTest::newRow("id is text") << 200 << QByteArray(R"({"status":"ok","id":"81","reported_at":"x"})")
@@ -295,7 +334,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
-        m_server->route("POST", kIssues, [&](const Request &) { return status ? Reply::json(body, status) : Reply::drop(); });
+        m_server->route("POST", kIssues,
+                        [&](const Request &) { return status ? Reply::json(body, status) : Reply::drop(); });
         m_store->setReportMode(true);
         UserIssueAPI::SubmitInput input;
         input.description = QStringLiteral("The PDF preview is blank");

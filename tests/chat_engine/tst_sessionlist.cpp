@@ -1,10 +1,14 @@
 // The conversation list: the board request and its order, deletion with its
-// rollback, filing under matters and the place a refiled conversation takes.
+// rollback, filing under matters and the place a refiled conversation takes,
+// new lists as row edits, and boards that list a conversation twice.
 #include "apiclient.h"
+#include "logcapture.h"
+#include "repeatedids.h"
 #include "sessionliststore.h"
 #include "standinserver.h"
 #include "testenv.h"
 
+#include <QAbstractItemModelTester>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -109,14 +113,13 @@ private Q_SLOTS:
         const QDateTime distant = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
         const QList<ChatSession> expected{
             {"s1", "Bail", "m-A", "State v. Kumar", last, last, "varo", std::nullopt},
-            {"s2", "", "m-A", "State v. Kumar", distant, std::nullopt, "varo", std::nullopt},      // empty title stays
-            {"s1", "Untitled", "m-C", std::nullopt, distant, std::nullopt, "varo", std::nullopt},  // listed twice
+            {"s2", "", "m-A", "State v. Kumar", distant, std::nullopt, "varo", std::nullopt},  // empty title stays
             {"s3", "Untitled", std::nullopt, std::nullopt, distant, std::nullopt, "varo", std::nullopt},
         };
         QCOMPARE(store->sessions(), expected);
         QCOMPARE(SessionListStore::distantPast(), distant);
         QCOMPARE(ids(store->unfiledSessions()), QStringList{"s3"});
-        QCOMPARE(store->sessionModel()->rowCount(), 4);
+        QCOMPARE(store->sessionModel()->rowCount(), 3);  // s1, listed twice, keeps its first place
     }
 
     void failedRefreshKeepsTheList_data()
@@ -288,7 +291,7 @@ private Q_SLOTS:
         // row -1: several rows change, each with its own signal.
         QTest::addColumn<QStringList>("before");
         QTest::addColumn<QStringList>("after");
-        QTest::addColumn<QString>("signal");  // the one row signal, or "reset"
+        QTest::addColumn<QString>("signal");  // the one row signal
         QTest::addColumn<int>("row");
         QTest::newRow("renamed") << QStringList{"a", "b", "c"} << QStringList{"a", "b*", "c"} << "changed" << 1;
         QTest::newRow("renamed first") << QStringList{"a", "b"} << QStringList{"a*", "b"} << "changed" << 0;
@@ -300,8 +303,9 @@ private Q_SLOTS:
         QTest::newRow("removed") << QStringList{"a", "b", "c"} << QStringList{"a", "c"} << "removed" << 1;
         QTest::newRow("removed last") << QStringList{"a", "b"} << QStringList{"a"} << "removed" << 1;
         QTest::newRow("two renamed") << QStringList{"a", "b", "c"} << QStringList{"a*", "b", "c*"} << "changed" << -1;
-        QTest::newRow("moved") << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"} << "changed" << -1;
-        QTest::newRow("two added") << QStringList{"a"} << QStringList{"a", "b", "c"} << "reset" << -1;
+        QTest::newRow("moved") << QStringList{"a", "b", "c"} << QStringList{"c", "a", "b"} << "moved" << 2;
+        QTest::newRow("two added") << QStringList{"a"} << QStringList{"a", "b", "c"} << "inserted" << 1;
+        QTest::newRow("two removed") << QStringList{"a", "b", "c", "d"} << QStringList{"a", "d"} << "removed" << 1;
     }
 
     void newListChangesOneRow()
@@ -326,6 +330,7 @@ private Q_SLOTS:
         QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
         QSignalSpy reset(model, &QAbstractItemModel::modelReset);
         QSignalSpy notified(store.get(), &SessionListStore::sessionsChanged);
         const QList<ChatSession> next = list(after);
@@ -333,7 +338,8 @@ private Q_SLOTS:
 
         QCOMPARE(store->sessions(), next);
         QCOMPARE(notified.size(), 1);
-        QCOMPARE(reset.size(), signal == "reset" ? 1 : 0);
+        QCOMPARE(reset.size(), 0);
+        QCOMPARE(moved.size(), signal == "moved" ? 1 : 0);
         QCOMPARE(inserted.size(), signal == "inserted" ? 1 : 0);
         QCOMPARE(removed.size(), signal == "removed" ? 1 : 0);
         if (signal == "changed" && row < 0) {
@@ -341,8 +347,11 @@ private Q_SLOTS:
         } else {
             QCOMPARE(changed.size(), signal == "changed" ? 1 : 0);
         }
-        const QList<QVariantList> &spied = signal == "changed" ? changed : signal == "inserted" ? inserted : removed;
-        if (row >= 0 && signal != "reset") {
+        const QList<QVariantList> &spied = signal == "changed"    ? changed
+                                           : signal == "inserted" ? inserted
+                                           : signal == "moved"    ? moved
+                                                                  : removed;
+        if (row >= 0) {
             const int at = signal == "changed" ? spied.first().at(0).toModelIndex().row() : spied.first().at(1).toInt();
             QCOMPARE(at, row);
         }
@@ -350,6 +359,46 @@ private Q_SLOTS:
         // The same list again changes nothing.
         store->setSessions(next);
         QCOMPARE(notified.size(), 1);
+    }
+
+    // A board that lists conversations twice: the first place of each wins (its
+    // title shows), one log line says how many went, and the list changes by
+    // row edits only, each kept row staying on its conversation.
+    void repeatedIds_data() { repeatedids::addCases(); }
+    void repeatedIds()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, expected);
+        QFETCH(int, dropped);
+        // Each title says where the row stood; the first half of the rows are
+        // filed under a matter, the rest unassigned.
+        const auto serve = [&](const QStringList &list) {
+            QJsonArray filed, unassigned;
+            for (qsizetype i = 0; i < list.size(); ++i)
+                (i < list.size() / 2 ? filed : unassigned).append(session(list[i], repeatedids::titleAt(list, i)));
+            serveBoard({{"matters", QJsonArray{QJsonObject{{"id", "m"}, {"title", "M"}, {"sessions", filed}}}},
+                        {"unassigned", QJsonObject{{"sessions", unassigned}}}});
+        };
+        QAbstractItemModel *model = store->sessionModel();
+        const int idRole = model->roleNames().key("sessionId");
+        const int titleRole = model->roleNames().key("title");
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        serve(before);
+        QVERIFY(wait(store->refresh()));
+        const QList<QPersistentModelIndex> pins = repeatedids::pinRows(*model);
+        const QStringList pinned = repeatedids::idsOf(*model, idRole);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+
+        serve(after);
+        LogCapture log({QByteArrayLiteral("app.corvanta.desktop.lists")});
+        QVERIFY(wait(store->refresh()));
+        QCOMPARE(log.lines().size(), dropped > 0 ? 1 : 0);
+        const QStringList titles = repeatedids::expectedTitles(expected, after);
+        QCOMPARE(repeatedids::idsOf(*model, idRole), expected);
+        QCOMPARE(repeatedids::idsOf(*model, titleRole), titles);
+        QVERIFY(repeatedids::pinsFollowed(pins, pinned, expected, idRole));
+        QCOMPARE(resets.size(), 0);
     }
 };
 

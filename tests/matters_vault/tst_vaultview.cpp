@@ -1,21 +1,29 @@
-// The vault screen: its filter, label, kind, status and date rules as tables,
-// and the screen itself offscreen: the list, the three empty states, the
-// banner, and the delete confirmation driven with the mouse.
+// The vault screen: its filter, label, kind, status and date rules as tables;
+// its rows, which follow the vault's changes and the filters' as row edits and
+// take lists with repeated ids; and the screen itself offscreen: the list, the
+// three empty states, the banner, and the delete confirmation driven with the
+// mouse.
 #include "apiclient.h"
+#include "logcapture.h"
 #include "matterstore.h"
 #include "mattersvault.h"
 #include "palette.h"
 #include "qmlharness.h"
+#include "repeatedids.h"
 #include "savechooser.h"
 #include "standinserver.h"
 #include "vaultscreen.h"
 #include "vaultstore.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -48,12 +56,24 @@ Matter matter(const QString &id, const QString &title)
         .id = id, .title = title, .status = QStringLiteral("active"), .createdAt = QDateTime::currentDateTimeUtc()};
 }
 
-QStringList ids(const QList<VaultDocument> &docs)
+// Documents from words: "u1" an upload, "a1" an artifact; "u1*" also filed under m1.
+QList<VaultDocument> docs(const QString &words)
 {
-    QStringList out;
-    for (const VaultDocument &d : docs)
-        out.append(d.id);
+    QList<VaultDocument> out;
+    for (QString id : words.split(u' ', Qt::SkipEmptyParts)) {
+        const bool filed = id.endsWith(u'*');
+        if (filed)
+            id.chop(1);
+        out.append(doc(id, QStringLiteral("Title of ") + id,
+                       id.startsWith(u'a') ? VaultDocument::Source::artifact : VaultDocument::Source::upload,
+                       filed ? std::optional(QStringLiteral("m1")) : std::nullopt));
+    }
     return out;
+}
+
+QStringList words(const QString &text)
+{
+    return text.split(u' ', Qt::SkipEmptyParts);
 }
 
 using Up = VaultDocument;
@@ -145,8 +165,180 @@ private Q_SLOTS:
         QFETCH(QString, matter);
         QFETCH(QString, search);
         QFETCH(QStringList, expected);
-        const auto m = matter.isEmpty() ? std::nullopt : std::optional(matter);
-        QCOMPARE(ids(VaultScreen::filtered(kDocs, VaultScreen::Kind(kind), m, search)), expected);
+        vault->setDocuments(kDocs);
+        VaultScreen screen;
+        screen.setVault(vault.get());
+        screen.setFilter(kind);
+        screen.setMatterFilter(matter);
+        screen.setSearch(search);
+        QCOMPARE(repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole), expected);
+    }
+
+    // A change of the vault reaches the filtered rows as row edits: each row
+    // that stays keeps its place in the view (its persistent index), with no
+    // reset; a renamed row that leaves the search goes, one that enters it comes.
+    void rowsFollowTheVault_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("bailBefore");  // the documents titled "Bail …" before
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("bailAfter");
+        QTest::addColumn<QString>("expected");  // uploads titled "Bail …", after
+        QTest::newRow("renamed into the search") << "u1 u2 a1"
+                                                 << "u1"
+                                                 << "u1 u2 a1"
+                                                 << "u1 u2"
+                                                 << "u1 u2";
+        QTest::newRow("renamed out of it") << "u1 u2 a1"
+                                           << "u1 u2"
+                                           << "u1 u2 a1"
+                                           << "u2"
+                                           << "u2";
+        QTest::newRow("new and deleted") << "u1 a1 u2"
+                                         << "u1 u2"
+                                         << "u3 a1 u2 u4"
+                                         << "u3 u2"
+                                         << "u3 u2";
+        QTest::newRow("moved to the top") << "u1 a1 u2 u3"
+                                          << "u1 u2 u3"
+                                          << "u3 u1 a1 u2"
+                                          << "u1 u2 u3"
+                                          << "u3 u1 u2";
+        QTest::newRow("moved to the end") << "u1 a1 u2 u3"
+                                          << "u1 u2 u3"
+                                          << "a1 u2 u3 u1"
+                                          << "u1 u2 u3"
+                                          << "u2 u3 u1";
+        QTest::newRow("moved among hidden rows") << "a1 u1 a2 a3"
+                                                 << "u1"
+                                                 << "a2 a3 u1 a1"
+                                                 << "u1"
+                                                 << "u1";
+        QTest::newRow("moved and renamed out") << "u1 u2 u3"
+                                               << "u1 u2 u3"
+                                               << "u3 u1 u2"
+                                               << "u1 u2"
+                                               << "u1 u2";
+        QTest::newRow("reversed") << "u1 u2 a1 u3"
+                                  << "u1 u2 u3"
+                                  << "u3 a1 u2 u1"
+                                  << "u1 u2 u3"
+                                  << "u3 u2 u1";
+        QTest::newRow("emptied") << "u1 u2"
+                                 << "u1 u2"
+                                 << ""
+                                 << ""
+                                 << "";
+    }
+    void rowsFollowTheVault()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, bailBefore);
+        QFETCH(QString, after);
+        QFETCH(QString, bailAfter);
+        QFETCH(QString, expected);
+        const auto titled = [](QList<VaultDocument> list, const QString &bail) {
+            for (VaultDocument &d : list)
+                if (words(bail).contains(d.id))
+                    d.title = QStringLiteral("Bail application ") + d.id;
+            return list;
+        };
+        vault->setDocuments(titled(docs(before), bailBefore));
+        VaultScreen screen;
+        screen.setVault(vault.get());
+        QAbstractItemModelTester tester(screen.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        screen.setFilter(1);
+        screen.setSearch(QStringLiteral("BAIL"));
+        const QStringList shown = repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole);
+        const QList<QPersistentModelIndex> pins = repeatedids::pinRows(*screen.rows());
+        QSignalSpy resets(screen.rows(), &QAbstractItemModel::modelReset);
+
+        vault->setDocuments(titled(docs(after), bailAfter));
+        QCOMPARE(repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole), words(expected));
+        QVERIFY(repeatedids::pinsFollowed(pins, shown, words(expected), VaultRows::DocumentIdRole));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(screen.content(),
+                 words(expected).isEmpty() ? VaultScreen::Content::SearchEmpty : VaultScreen::Content::List);
+    }
+
+    // Changing a filter removes and inserts only the rows it changes.
+    void filtersChangeRowsInPlace()
+    {
+        vault->setDocuments(docs("u1* a1 u2 a2* u3*"));
+        VaultScreen screen;
+        screen.setVault(vault.get());
+        QAbstractItemModelTester tester(screen.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(screen.rows(), &QAbstractItemModel::modelReset);
+        QSignalSpy removed(screen.rows(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(screen.rows(), &QAbstractItemModel::rowsInserted);
+        const auto step = [&](const std::function<void()> &change, const QString &expected, int removals,
+                              int insertions) {
+            const QStringList shown = repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole);
+            const QList<QPersistentModelIndex> pins = repeatedids::pinRows(*screen.rows());
+            removed.clear();
+            inserted.clear();
+            change();
+            return repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole) == words(expected) &&
+                   repeatedids::pinsFollowed(pins, shown, words(expected), VaultRows::DocumentIdRole) &&
+                   removed.size() == removals && inserted.size() == insertions;
+        };
+        QVERIFY(step([&] { screen.setFilter(1); }, "u1 u2 u3", 2, 0));
+        QVERIFY(step([&] { screen.setMatterFilter(QStringLiteral("m1")); }, "u1 u3", 1, 0));
+        QVERIFY(step([&] { screen.setFilter(0); }, "u1 a2 u3", 0, 1));
+        QVERIFY(step([&] { screen.setSearch(QStringLiteral("of u")); }, "u1 u3", 1, 0));
+        QVERIFY(step([&] { screen.setMatterFilter(QString()); }, "u1 u2 u3", 0, 1));
+        QVERIFY(step([&] { screen.setSearch(QString()); }, "u1 a1 u2 a2 u3", 0, 2));
+        QCOMPARE(resets.size(), 0);
+    }
+
+    // The vault takes a list with repeated ids in: the first row with an id
+    // wins (its title shows), one log line says how many went, and the
+    // vault's model and the screen's rows change by row edits only.
+    void repeatedIds_data() { repeatedids::addCases(); }
+    void repeatedIds()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, expected);
+        QFETCH(int, dropped);
+        // Each row's title says where it stood in the list, so the winner shows.
+        const auto serve = [&](const QStringList &ids) {
+            QJsonArray files;
+            for (qsizetype i = 0; i < ids.size(); ++i)
+                files.append(QJsonObject{{"id", ids[i]},
+                                         {"title", repeatedids::titleAt(ids, i)},
+                                         {"file_name", "f.pdf"},
+                                         {"created_at", "2025-03-07T10:00:00Z"}});
+            serveFiles(QJsonDocument(QJsonObject{{"files", files}}).toJson(QJsonDocument::Compact));
+        };
+        VaultScreen screen;
+        screen.setVault(vault.get());
+        using Mode = QAbstractItemModelTester::FailureReportingMode;
+        QAbstractItemModelTester storeTester(vault->documentModel(), Mode::QtTest);
+        QAbstractItemModelTester rowsTester(screen.rows(), Mode::QtTest);
+        serve(before);
+        QCoro::waitFor(vault->refresh());
+        const QList<QPersistentModelIndex> pins = repeatedids::pinRows(*screen.rows());
+        const QStringList pinned = repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole);
+        QSignalSpy storeResets(vault->documentModel(), &QAbstractItemModel::modelReset);
+        QSignalSpy rowResets(screen.rows(), &QAbstractItemModel::modelReset);
+
+        serve(after);
+        LogCapture log({QByteArrayLiteral("app.corvanta.desktop.lists")});
+        QCoro::waitFor(vault->refresh());
+        QCOMPARE(log.lines().size(), dropped > 0 ? 1 : 0);
+        if (dropped > 0)
+            QVERIFY2(log.lines().first().contains(QString::number(dropped)), qPrintable(log.lines().first()));
+        const QStringList titles = repeatedids::expectedTitles(expected, after);
+        QStringList storeTitles;
+        for (const VaultDocument &d : vault->documents())
+            storeTitles.append(d.title);
+        QCOMPARE(storeTitles, titles);
+        QCOMPARE(repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole), expected);
+        QCOMPARE(repeatedids::idsOf(*screen.rows(), VaultRows::TitleRole), titles);
+        QVERIFY(repeatedids::pinsFollowed(pins, pinned, expected, VaultRows::DocumentIdRole));
+        QCOMPARE(storeResets.size(), 0);
+        QCOMPARE(rowResets.size(), 0);
     }
 
     void content_data()

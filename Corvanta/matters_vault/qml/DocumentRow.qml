@@ -1,40 +1,47 @@
 import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // One vault document: a tile with its kind, the title and the date it was
-// added, its status and source, and buttons to preview, download or delete it
-// (after a confirmation). A document of a type that must not be opened from
-// here says so under its date, and offers download only.
+// added, its status and source, and buttons to preview, download or delete it.
+// A document of a type that must not be opened from here says so under its
+// date, and offers download only. Everything it shows is a role of its row
+// (VaultRows); what the buttons do is the view's business.
 Rectangle {
     id: row
 
-    required property var doc
-    required property VaultStore vault
-    required property VaultScreen screen
+    required property string documentId
+    required property string title
+    required property string kindLabel
+    required property string dateText
+    required property bool artifact
+    required property string statusText
+    required property string statusTone
+    required property string sourceText
+    required property string sourceTone
+    required property bool canPreview
+    required property string downloadOnlyReason
 
-    readonly property bool previewable: row.screen.canPreview(doc)
-    readonly property var statusPill: row.screen.statusPill(doc.status)
-    readonly property var sourcePill: row.screen.sourcePill(doc.source)
+    signal previewRequested()
+    signal downloadRequested()
+    signal deleteRequested()
 
-    objectName: "vault.doc." + doc.id
+    objectName: "vault.doc." + documentId
     implicitHeight: content.implicitHeight + 20
     radius: 12
     color: Theme.controlBackground
     border.width: 1
     border.color: Theme.separator
     Accessible.role: Accessible.ListItem
-    Accessible.name: doc.title
-    Accessible.description: [row.screen.kindLabel(doc), row.screen.dateText(doc.createdAt), statusPill.text,
-                             sourcePill.text].join(", ")
+    Accessible.name: title
+    Accessible.description: kindLabel + ", " + dateText + ", " + statusText + ", " + sourceText
 
-    function toneColour(tone) {
+    function toneColour(tone: string): color {
         return tone === "success" ? Theme.success : tone === "danger" ? Theme.danger
              : tone === "highlight" ? Theme.highlight : tone === "accent" ? Theme.accent : Theme.textSecondary
     }
-    function toneWash(tone) {
+    function toneWash(tone: string): color {
         return tone === "success" ? Theme.successWash : tone === "danger" ? Theme.dangerWash
              : tone === "highlight" ? Theme.highlightWash : tone === "accent" ? Theme.accentWash
              : Theme.selectionBackground
@@ -65,10 +72,10 @@ Rectangle {
             implicitWidth: 32
             implicitHeight: 36
             radius: 6
-            color: row.doc.source === "artifact" ? Theme.highlight : Theme.accent
+            color: row.artifact ? Theme.highlight : Theme.accent
             Text {
                 anchors.centerIn: parent
-                text: row.screen.kindLabel(row.doc)
+                text: row.kindLabel
                 textFormat: Text.PlainText
                 font.pixelSize: 8
                 font.weight: Font.Bold
@@ -82,7 +89,7 @@ Rectangle {
 
             KitText {
                 Layout.fillWidth: true
-                text: row.doc.title
+                text: row.title
                 font.pixelSize: 13
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -96,16 +103,16 @@ Rectangle {
                     color: Theme.textTertiary
                 }
                 KitText {
-                    text: row.screen.dateText(row.doc.createdAt)
+                    text: row.dateText
                     font.pixelSize: 10
                     color: Theme.textTertiary
                 }
             }
             KitText {
-                objectName: "vault.doc." + row.doc.id + ".downloadOnly"
-                visible: !row.previewable
+                objectName: "vault.doc." + row.documentId + ".downloadOnly"
+                visible: !row.canPreview
                 Layout.fillWidth: true
-                text: row.screen.downloadOnlyReason(row.doc)
+                text: row.downloadOnlyReason
                 font.pixelSize: 10
                 color: Theme.textSecondary
                 wrapMode: Text.Wrap
@@ -115,74 +122,42 @@ Rectangle {
         RowLayout {
             spacing: 6
             BrandPill {
-                objectName: "vault.doc." + row.doc.id + ".status"
-                text: row.statusPill.text
+                objectName: "vault.doc." + row.documentId + ".status"
+                text: row.statusText
                 visible: text !== ""
-                background: row.toneWash(row.statusPill.tone)
-                foreground: row.toneColour(row.statusPill.tone)
+                background: row.toneWash(row.statusTone)
+                foreground: row.toneColour(row.statusTone)
             }
             BrandPill {
-                objectName: "vault.doc." + row.doc.id + ".source"
-                text: row.sourcePill.text
-                background: row.toneWash(row.sourcePill.tone)
-                foreground: row.toneColour(row.sourcePill.tone)
+                objectName: "vault.doc." + row.documentId + ".source"
+                text: row.sourceText
+                background: row.toneWash(row.sourceTone)
+                foreground: row.toneColour(row.sourceTone)
             }
         }
 
         RowLayout {
             spacing: 4
             PointerButton {
-                objectName: "vault.doc." + row.doc.id + ".preview"
+                objectName: "vault.doc." + row.documentId + ".preview"
                 iconName: "eye"
-                help: qsTr("Preview")
-                enabled: row.previewable
+                help: qsTr("Preview \u201C%1\u201D").arg(row.title)
+                enabled: row.canPreview
                 opacity: enabled ? 1 : 0.35
-                onClicked: row.vault.startPreview(row.doc)
+                onClicked: row.previewRequested()
             }
             PointerButton {
-                objectName: "vault.doc." + row.doc.id + ".download"
+                objectName: "vault.doc." + row.documentId + ".download"
                 iconName: "arrow.down.to.line"
-                help: qsTr("Download")
-                onClicked: row.vault.startDownload(row.doc)
+                help: qsTr("Download \u201C%1\u201D").arg(row.title)
+                onClicked: row.downloadRequested()
             }
             PointerButton {
-                objectName: "vault.doc." + row.doc.id + ".delete"
+                objectName: "vault.doc." + row.documentId + ".delete"
                 iconName: "trash"
-                help: qsTr("Delete")
-                onClicked: confirm.open()
+                help: qsTr("Delete \u201C%1\u201D").arg(row.title)
+                onClicked: row.deleteRequested()
             }
         }
-    }
-
-    SheetPopup {
-        id: confirm
-        objectName: "vault.doc." + row.doc.id + ".confirm"
-        heading: row.screen.deleteTitle(row.doc.title)
-        sheetWidth: 380
-
-        KitText {
-            Layout.fillWidth: true
-            text: qsTr("This will permanently remove the document from your vault.")
-            color: Theme.textSecondary
-            wrapMode: Text.Wrap
-        }
-        buttons: [
-            Item { Layout.fillWidth: true },
-            BrandSecondaryButton {
-                objectName: "vault.confirm.cancel"
-                title: qsTr("Cancel")
-                focus: true
-                onClicked: confirm.close()
-            },
-            BrandSecondaryButton {
-                objectName: "vault.confirm.delete"
-                title: qsTr("Delete")
-                destructive: true
-                onClicked: {
-                    confirm.close()
-                    row.vault.startDelete(row.doc.id)
-                }
-            }
-        ]
     }
 }

@@ -6,6 +6,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Templates as T
 
 // The vault: every uploaded document and generated artifact, narrowed by kind
 // (All / Uploads / Artifacts), by matter and by a search of the titles. The
@@ -16,6 +17,9 @@ Item {
 
     required property VaultStore vault
     required property MatterStore matters
+
+    // The window's overlay, where the delete confirmation opens.
+    readonly property Item overlay: T.Overlay.overlay
 
     objectName: "screen.vault"
     Accessible.role: Accessible.Pane
@@ -219,12 +223,13 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 delegate: DocumentRow {
-                    required property var modelData
+                    id: documentRow
+                    required property var document
                     x: 32
                     width: list.width - 64
-                    doc: modelData
-                    vault: root.vault
-                    screen: vaultScreen
+                    onPreviewRequested: root.vault.startPreview(documentRow.document)
+                    onDownloadRequested: root.vault.startDownload(documentRow.document)
+                    onDeleteRequested: deleteConfirmation.open(documentRow.documentId, documentRow.title)
                 }
             }
 
@@ -280,6 +285,63 @@ Item {
             onObjectAdded: (index, object) => matterMenu.insertItem(index + 2, object)
             onObjectRemoved: (index, object) => matterMenu.removeItem(object)
         }
+    }
+
+    // The delete confirmation of one document: made when a row asks for it,
+    // let go once it closes.
+    Instantiator {
+        id: deleteConfirmation
+        property string documentId
+        property string title
+        model: 0
+        delegate: SheetPopup {
+            id: confirm
+            objectName: "vault.confirm"
+            parent: root.overlay
+            heading: vaultScreen.deleteTitle(deleteConfirmation.title)
+            sheetWidth: 380
+            onClosed: releaseConfirmation.restart()
+
+            KitText {
+                Layout.fillWidth: true
+                text: qsTr("This will permanently remove the document from your vault.")
+                color: Theme.textSecondary
+                wrapMode: Text.Wrap
+            }
+            buttons: [
+                Item { Layout.fillWidth: true },
+                BrandSecondaryButton {
+                    objectName: "vault.confirm.cancel"
+                    title: qsTr("Cancel")
+                    focus: true
+                    onClicked: confirm.close()
+                },
+                BrandSecondaryButton {
+                    objectName: "vault.confirm.delete"
+                    title: qsTr("Delete")
+                    destructive: true
+                    onClicked: {
+                        confirm.close()
+                        root.vault.startDelete(deleteConfirmation.documentId)
+                    }
+                }
+            ]
+        }
+
+        function open(documentId: string, title: string) {
+            model = 0
+            deleteConfirmation.documentId = documentId
+            deleteConfirmation.title = title
+            model = 1
+            const sheet = objectAt(0) as SheetPopup
+            sheet.open()
+        }
+    }
+    // Lets the closed sheet go once its own signal has been handled.
+    Timer {
+        id: releaseConfirmation
+        interval: 0
+        onTriggered: deleteConfirmation.model = 0
     }
 
     // A PDF from the vault, in the application's own view.

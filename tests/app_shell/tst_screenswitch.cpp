@@ -1,0 +1,138 @@
+// Leaving a screen prints no QML warning: the main window signed in to the
+// stand-in's demo account (its conversations, matters, vault and usage in the
+// stores), every switch between Matters, Vault, Chat and Dashboard both ways,
+// then signing out on each of them. Any QML warning printed fails the test.
+#include "appstate.h"
+#include "demoservice.h"
+#include "jsonsettings.h"
+#include "keychain.h"
+#include "logcapture.h"
+#include "palette.h"
+#include "preferences.h"
+#include "qmlharness.h"
+#include "shellmodule.h"
+#include "standinserver.h"
+#include "testenv.h"
+#include "vaultstore.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QTest>
+
+namespace {
+
+const QStringList kItems{QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("csrf_token"),
+                         QStringLiteral("user_profile_json")};
+
+// The QML warnings (a binding's TypeError, a binding loop, a warning of a
+// component) among the lines a capture of every category recorded.
+QStringList qmlWarnings(const QStringList &lines)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        if ((line.startsWith(QLatin1String("warning: ")) || line.startsWith(QLatin1String("error: "))) &&
+            line.contains(QLatin1String(".qml")))
+            out.append(line);
+    return out;
+}
+
+}  // namespace
+
+class ScreenSwitchTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(testenv::isolated());
+        QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+    }
+
+    void init()
+    {
+        testenv::resetConfig();
+        Preferences::instance()->reload();
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        qunsetenv("CORVANTA_START_SCREEN");
+        clearSession();
+        m_server = std::make_unique<standin::Server>();
+        QVERIFY(m_server->listen());
+        m_demo = std::make_unique<DemoService>(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
+        auto settings = JsonSettings::standard();
+        settings->setValue(QStringLiteral("APIBaseURL"), m_server->baseUrl().toString());
+        settings->sync();
+    }
+
+    void cleanup()
+    {
+        m_harness.reset();
+        if (m_app && m_app->auth()->isAuthenticated())
+            QCoro::waitFor(m_app->auth()->signOut());
+        AppState::setInstance(nullptr);
+        m_app.reset();
+        m_demo.reset();
+        m_server.reset();
+        clearSession();
+    }
+
+    void switchingAndSigningOutPrintNoWarning_data()
+    {
+        QTest::addColumn<QByteArray>("last");  // the screen signed out on
+        for (const char *screen : {"matters", "vault", "chat", "dashboard"})
+            QTest::newRow(screen) << QByteArray(screen);
+    }
+    void switchingAndSigningOutPrintNoWarning()
+    {
+        QFETCH(QByteArray, last);
+        m_app = std::make_unique<AppState>(nullptr);
+        AppState::setInstance(m_app.get());
+        m_harness = std::make_unique<QmlHarness>();
+        installShellModules(m_harness->engine());
+        const LogCapture log({});
+        QVERIFY2(m_harness->load(QUrl(QStringLiteral("qrc:/Corvanta/AppShell/qml/MainWindow.qml"))),
+                 qPrintable(m_harness->errors()));
+        QTRY_VERIFY(find("login.email"));
+        QCoro::waitFor(m_app->auth()->login(QString::fromLatin1(DemoService::kEmail),
+                                            QString::fromLatin1(DemoService::kPassword)));
+        QTRY_VERIFY_WITH_TIMEOUT(find("mainShell"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->sessionList()->sessions().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->matters().isEmpty(), 10000);
+
+        // Every switch between the four, both ways, each screen showing its data.
+        const QList<QByteArray> tour{"matters",   "vault", "chat",    "dashboard", "matters", "chat",    "vault",
+                                     "dashboard", "chat",  "matters", "dashboard", "vault",   "matters", last};
+        for (const QByteArray &screen : tour) {
+            m_harness->click(find("sidebar." + screen));
+            QTRY_VERIFY2(find("screen." + screen), screen.constData());
+            if (screen == "vault")
+                QTRY_VERIFY_WITH_TIMEOUT(!m_app->vault()->documents().isEmpty(), 10000);
+            m_harness->settle(100);
+        }
+        QVERIFY(!m_harness->screenshot(QStringLiteral("before-sign-out-") + QString::fromLatin1(last)).isEmpty());
+
+        m_app->auth()->startSignOut();
+        QTRY_VERIFY_WITH_TIMEOUT(find("login.email"), 10000);
+        QTRY_VERIFY(!find("mainShell"));
+        m_harness->settle(200);
+        QVERIFY(m_app->vault()->documents().isEmpty());
+        const QStringList warnings = qmlWarnings(log.lines());
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+    }
+
+private:
+    QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
+
+    static void clearSession()
+    {
+        for (const QString &item : kItems)
+            QCoro::waitFor(Keychain::remove(item));
+    }
+
+    std::unique_ptr<standin::Server> m_server;
+    std::unique_ptr<DemoService> m_demo;
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<QmlHarness> m_harness;
+};
+
+QTEST_MAIN(ScreenSwitchTest)
+#include "tst_screenswitch.moc"
