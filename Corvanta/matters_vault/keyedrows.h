@@ -6,8 +6,10 @@
 // keeps the delegates (and their open menus) of the rows that stay.
 //
 // Ids are unique in the model: a list that holds an id twice keeps its first
-// row with that id (firstOfEachId), and every begin…Rows call is made only
+// row with that id (dropRepeatedIds), and every begin…Rows call is made only
 // where its precondition holds.
+
+#include "uniqueids.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -15,24 +17,6 @@
 #include <QString>
 
 #include <utility>
-
-// `rows` with every row whose id came earlier dropped; `dropped` counts them.
-template <class T>
-QList<T> firstOfEachId(QList<T> rows, qsizetype *dropped = nullptr)
-{
-    QSet<QString> seen;
-    seen.reserve(rows.size());
-    const qsizetype before = rows.size();
-    rows.removeIf([&seen](const T &row) {
-        if (seen.contains(row.id))
-            return true;
-        seen.insert(row.id);
-        return false;
-    });
-    if (dropped)
-        *dropped = before - rows.size();
-    return rows;
-}
 
 template <class T>
 class KeyedRowsModel : public QAbstractListModel {
@@ -87,7 +71,7 @@ public:
     // Makes the rows `next` (ids unique; later repeats are dropped here) by row edits.
     void sync(QList<T> next)
     {
-        next = firstOfEachId(std::move(next));
+        dropRepeatedIds(next, [](const T &row) { return row.id; }, "board row");
         // Filled from empty, or emptied: one edit for all the rows.
         if (m_rows.isEmpty() || next.isEmpty()) {
             if (!m_rows.isEmpty()) {

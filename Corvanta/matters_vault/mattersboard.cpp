@@ -2,12 +2,10 @@
 
 #include "relativetime.h"
 #include "sessionliststore.h"
+#include "uniqueids.h"
 #include "valuelistmodel.h"
 
-#include <QLoggingCategory>
 #include <QtGlobal>
-
-Q_LOGGING_CATEGORY(lcBoard, CORVANTA_APP_ID ".matters")
 
 // ---------------------------------------------------------------------------
 // SessionCardsModel
@@ -213,10 +211,8 @@ SessionCardsModel *MattersBoard::cardsFor(const QString &matterKey)
 
 QStringList MattersBoard::placeColumns()
 {
-    qsizetype repeated = 0;
-    const QList<Matter> matters = m_store ? firstOfEachId(m_store->columnMatters(), &repeated) : QList<Matter>();
-    if (repeated > 0)
-        qCWarning(lcBoard, "board columns: %lld repeated matter ids dropped", qlonglong(repeated));
+    QList<Matter> matters = m_store ? m_store->columnMatters() : QList<Matter>();
+    dropRepeatedIds(matters, [](const Matter &m) { return m.id; }, "board column");
     return m_columns.setMatters(matters);
 }
 
@@ -260,7 +256,7 @@ void MattersBoard::syncAll()
         (key.isEmpty() ? unfiled : filed[key]).append(session);
     }
     if (repeated > 0 && repeated != m_repeatedSessions)
-        qCWarning(lcBoard, "board cards: %lld repeated conversation ids dropped", qlonglong(repeated));
+        logRepeatedIds(repeated, "board card");
     m_repeatedSessions = repeated;
     placeColumns();
     m_unassigned.sync(std::move(unfiled));

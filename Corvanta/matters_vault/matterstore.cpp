@@ -5,19 +5,16 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "eventtransformer.h"
-#include "keyedrows.h"
 #include "optionalvariant.h"
 #include "outcome.h"
 #include "sessionliststore.h"
+#include "uniqueids.h"
 #include "valuelistmodel.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcMatterStore, CORVANTA_APP_ID ".matters")
 
 using MattersList = MattersListResponseOf<Matter>;
 using MatterCreated = MatterCreateResponseOf<Matter>;
@@ -60,10 +57,7 @@ void MatterStore::setMatters(QList<Matter> matters)
 {
     ++m_listGeneration;
     m_titles.clear();
-    qsizetype repeated = 0;
-    matters = firstOfEachId(std::move(matters), &repeated);
-    if (repeated > 0)
-        qCWarning(lcMatterStore, "matters list: %lld repeated ids dropped", qlonglong(repeated));
+    dropRepeatedIds(matters, [](const Matter &m) { return m.id; }, "matters");
     replaceMatters(std::move(matters));
 }
 

@@ -346,9 +346,13 @@ private Q_SLOTS:
             QVERIFY(!m.title.endsWith(QStringLiteral(" again")));
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains(QStringLiteral("s1")) && !line.contains(QStringLiteral("Bail")), qPrintable(line));
-        QCOMPARE(log.lines().filter(QStringLiteral("matters list")).size(),
-                 int(firstOfEachId(matters).size() < matters.size()) +
-                     int(firstOfEachId(nextMatters).size() < nextMatters.size()));
+        const auto repeats = [](const QList<Matter> &list) {
+            QSet<QString> ids;
+            for (const Matter &m : list)
+                ids.insert(m.id);
+            return int(ids.size() < list.size());
+        };
+        QCOMPARE(log.lines().filter(QStringLiteral("matters list")).size(), repeats(matters) + repeats(nextMatters));
     }
 
     // One change to the conversation list touches only its own card's rows:
