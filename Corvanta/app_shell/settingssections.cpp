@@ -193,6 +193,13 @@ void SettingsController::setSelection(const QString &raw)
     Q_EMIT selectionChanged();
 }
 
+void SettingsController::setSelectionIndex(int index)
+{
+    const QList<SettingsSection::Section> all = SettingsSection::allCases();
+    if (index >= 0 && index < all.size())
+        setSelection(SettingsSection::rawValue(all.at(index)));
+}
+
 QVariantList SettingsController::sections() const
 {
     QVariantList rows;

@@ -74,6 +74,8 @@ class SettingsController : public QObject {
     Q_PROPERTY(AuthStore *auth READ auth WRITE setAuth NOTIFY authChanged)
     // The selected section's raw value; starts at initialSettingsSection().
     Q_PROPERTY(QString selection READ selection WRITE setSelection NOTIFY selectionChanged)
+    // The selected section's row in `sections`; a row outside them is ignored.
+    Q_PROPERTY(int selectionIndex READ selectionIndex WRITE setSelectionIndex NOTIFY selectionChanged)
     // [{raw, text, symbol}] in sidebar order.
     Q_PROPERTY(QVariantList sections READ sections CONSTANT)
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY selectionChanged)
@@ -100,6 +102,8 @@ public:
     SettingsSection::Section selectedSection() const { return m_selection; }
     // Anything but one of the five raw values is ignored.
     void setSelection(const QString &raw);
+    int selectionIndex() const { return int(SettingsSection::allCases().indexOf(m_selection)); }
+    void setSelectionIndex(int index);
 
     QVariantList sections() const;
     QString pageTitle() const { return SettingsSection::title(m_selection); }

@@ -1,6 +1,7 @@
 #include "shellfunctions.h"
 
 #include "appdestination.h"
+#include "mainwindowsize.h"
 #include "shelltext.h"
 
 QString ShellFunctions::destinationTitle(int destination) const
@@ -60,4 +61,9 @@ QString ShellFunctions::oviaToggleHelp(bool oviaHidden) const
 QString ShellFunctions::shortcutText(const QString &portable) const
 {
     return ShellText::shortcutText(portable);
+}
+
+void ShellFunctions::fitMainWindow(QQuickWindow *window) const
+{
+    MainWindowSize::fitToScreen(window);
 }

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QString>
 #include <QVariant>
 
@@ -33,4 +34,6 @@ public:
     Q_INVOKABLE QString oviaToggleLabel(bool oviaHidden) const;
     Q_INVOKABLE QString oviaToggleHelp(bool oviaHidden) const;
     Q_INVOKABLE QString shortcutText(const QString &portable) const;
+    // Sizes the main window for its screen (mainwindowsize.h).
+    Q_INVOKABLE void fitMainWindow(QQuickWindow *window) const;
 };

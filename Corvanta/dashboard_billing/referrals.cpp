@@ -117,7 +117,12 @@ QString outcomeText(RedeemOutcome outcome)
 // ---------------------------------------------------------------------------
 // ReferralFacts
 
-ReferralFacts::ReferralFacts(QObject *parent) : QObject(parent) {}
+ReferralFacts::ReferralFacts(QObject *parent) : QObject(parent)
+{
+    m_copiedShown.setSingleShot(true);
+    m_copiedShown.setInterval(1500);
+    connect(&m_copiedShown, &QTimer::timeout, this, &ReferralFacts::copiedChanged);
+}
 
 void ReferralFacts::setStore(ReferralStore *store)
 {
@@ -156,10 +161,15 @@ double ReferralFacts::progress() const
     return hasSummary() ? referrals::progressValue(*m_store->summary()) : 0;
 }
 
-void ReferralFacts::copyInvite() const
+void ReferralFacts::copyInvite()
 {
-    if (hasCode())
-        QGuiApplication::clipboard()->setText(referrals::inviteMessage(code()));
+    if (!hasCode())
+        return;
+    QGuiApplication::clipboard()->setText(referrals::inviteMessage(code()));
+    const bool before = copied();
+    m_copiedShown.start();
+    if (!before)
+        Q_EMIT copiedChanged();
 }
 
 void ReferralFacts::emailInvite() const
@@ -195,6 +205,7 @@ void ReferralCodeForm::openForm()
     if (m_open)
         return;
     m_open = true;
+    m_accepted = false;
     Q_EMIT formChanged();
 }
 
@@ -218,6 +229,7 @@ void ReferralCodeForm::reset()
     m_raw.clear();
     m_submitting = false;
     m_error.clear();
+    m_accepted = false;
     Q_EMIT formChanged();
 }
 
@@ -240,7 +252,8 @@ QCoro::Task<> ReferralCodeForm::submit()
     const RedeemOutcome outcome = co_await m_store->redeem(normalized);
     if (!self || generation != m_generation)
         co_return;  // signed out meanwhile
-    if (outcome == RedeemOutcome::attached) {
+    m_accepted = outcome == RedeemOutcome::attached;
+    if (m_accepted) {
         m_open = false;
         m_raw.clear();
     } else {

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 namespace referrals {
@@ -49,6 +50,8 @@ class ReferralFacts : public QObject {
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(bool showShareButtons READ showShareButtons NOTIFY changed)
     Q_PROPERTY(bool showAttach READ showAttach NOTIFY changed)
+    // True for 1.5 s after the invite message was copied.
+    Q_PROPERTY(bool copied READ copied NOTIFY copiedChanged)
 
 public:
     explicit ReferralFacts(QObject *parent = nullptr);
@@ -65,8 +68,9 @@ public:
     bool showShareButtons() const { return !unlocked() && hasCode(); }
     bool showAttach() const { return hasSummary() && !m_store->summary()->hasReferrer; }
 
-    // Puts the invite message on the clipboard as plain text.
-    Q_INVOKABLE void copyInvite() const;
+    bool copied() const { return m_copiedShown.isActive(); }
+    // Puts the invite message on the clipboard as plain text and says so.
+    Q_INVOKABLE void copyInvite();
     // Opens a new message with the invitation in the mail application.
     Q_INVOKABLE void emailInvite() const;
     // The delivery address page of the web site, in the browser.
@@ -74,11 +78,13 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void copiedChanged();
 
 private:
     QString code() const;
 
     QPointer<ReferralStore> m_store;
+    QTimer m_copiedShown;
 };
 
 class ReferralCodeForm : public QObject {
@@ -91,6 +97,8 @@ class ReferralCodeForm : public QObject {
     Q_PROPERTY(QString code READ code NOTIFY formChanged)
     Q_PROPERTY(bool submitting READ submitting NOTIFY formChanged)
     Q_PROPERTY(QString error READ error NOTIFY formChanged)  // "" for none
+    // The service accepted the last code; false again once the form reopens.
+    Q_PROPERTY(bool accepted READ accepted NOTIFY formChanged)
 
 public:
     explicit ReferralCodeForm(QObject *parent = nullptr);
@@ -102,6 +110,7 @@ public:
     QString code() const { return referrals::normalizedCode(m_raw); }
     bool submitting() const { return m_submitting; }
     QString error() const { return m_error; }
+    bool accepted() const { return m_accepted; }
 
     Q_INVOKABLE void openForm();
     // Closes the form and clears the error; the typed code stays.
@@ -122,5 +131,6 @@ private:
     QString m_raw;
     bool m_submitting = false;
     QString m_error;
+    bool m_accepted = false;
     quint64 m_generation = 0;  // moves on at sign-out
 };

@@ -19,12 +19,15 @@
 #include "testenv.h"
 #include "updater.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -106,6 +109,18 @@ private:
         harness->settle();
     }
     QString text(const char *name) const { return item(name)->property("text").toString(); }
+
+    // The names of every shown heading at or below `item`.
+    static void collectHeadings(QQuickItem *item, QStringList &names)
+    {
+        if (!item->isVisible())
+            return;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+        if (face && face->role() == QAccessible::Heading)
+            names.append(face->text(QAccessible::Name));
+        for (QQuickItem *child : item->childItems())
+            collectHeadings(child, names);
+    }
 
     void setFeed(const QString &path)
     {
@@ -453,6 +468,150 @@ private Q_SLOTS:
         QCOMPARE(logo->property("color").value<QColor>(), QColor(Qt::transparent));
         Palette::instance()->setAppearance(QStringLiteral("dark"));
         QCOMPARE(logo->property("color").value<QColor>(), QColor(Qt::white));
+    }
+
+    // ---- Keyboard and screen reader -----------------------------------------
+
+    // The section list is one focus stop that holds the focus when the window
+    // opens: Down and Up choose the section, and Tab walks the page's controls in
+    // reading order and comes back to the list.
+    void keyboardWalk_data()
+    {
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("stops");
+        const QString list = QStringLiteral("settings.sidebar.%1 | PageTab | %2");
+        QTest::newRow("profile") << 0 << "Profile"
+                                 << QStringList{
+                                        "passkey.settings.remove.0 | Button | Remove this passkey, YubiKey 5C NFC",
+                                        "passkey.settings.remove.1 | Button | Remove this passkey, Passkey",
+                                        "passkey.settings.addAnother | Button | Add another passkey",
+                                        "settings.profile.signOut | Button | Sign out", list.arg("profile", "Profile")};
+        QTest::newRow("appearance") << 1 << "Appearance"
+                                    << QStringList{"settings.appearance.system | RadioButton | Match system",
+                                                   "settings.appearance.light | RadioButton | Light",
+                                                   "settings.appearance.dark | RadioButton | Dark",
+                                                   list.arg("appearance", "Appearance")};
+        QTest::newRow("voice") << 2 << "Voice"
+                               << QStringList{"settings.voice.speed | Slider | Read-aloud speed",
+                                              "settings.voice.autoSummarize | CheckBox | Speak completion summary",
+                                              list.arg("voice", "Voice")};
+        QTest::newRow("notifications") << 3 << "Notifications"
+                                       << QStringList{
+                                              "settings.notifications.researchComplete | CheckBox | "
+                                              "Research complete",
+                                              list.arg("notifications", "Notifications")};
+        QTest::newRow("about") << 4 << "About"
+                               << QStringList{"settings.about.checkForUpdates | Button | Check for Updates\u2026",
+                                              "settings.about.website | Button | " + SettingsText::siteDomain(),
+                                              list.arg("about", "About")};
+    }
+    void keyboardWalk()
+    {
+        QFETCH(int, downs);
+        QFETCH(QString, title);
+        QFETCH(QStringList, stops);
+        signIn();
+        QVERIFY2(loadView(), qPrintable(harness->errors()));
+        QTRY_VERIFY(item("passkey.settings.row.1"));
+        QCOMPARE(describeStop(harness->window()->activeFocusItem()),
+                 QStringLiteral("settings.sidebar.profile | PageTab | Profile"));
+        for (int i = 0; i < downs; ++i)
+            harness->key(Qt::Key_Down);
+        QCOMPARE(text("settings.pageTitle"), title);
+        QCOMPARE(harness->tabWalk(int(stops.size())), stops);
+        // Back from the list, Shift+Tab reaches the page's last control.
+        QCOMPARE(harness->tabWalk(1, true), QStringList{stops.at(stops.size() - 2)});
+        QVERIFY(insideVisiblePart(harness->window()->activeFocusItem()));
+        // Up goes back through the sections to the first, and no further.
+        harness->key(Qt::Key_Tab);
+        for (int i = 0; i <= downs; ++i)
+            harness->key(Qt::Key_Up);
+        QCOMPARE(controller()->selection(), QStringLiteral("profile"));
+        QCOMPARE(describeStop(harness->window()->activeFocusItem()),
+                 QStringLiteral("settings.sidebar.profile | PageTab | Profile"));
+    }
+
+    // A clicked section takes the focus, so the keys go on from there; the page
+    // follows the focus when it is taller than the window.
+    void clickedSectionTakesTheFocus()
+    {
+        signIn();
+        QVERIFY2(loadView({760, 300}), qPrintable(harness->errors()));
+        QTRY_VERIFY(item("passkey.settings.row.1"));
+        harness->tabWalk(1);
+        QVERIFY(!item("settings.sidebar.voice")->hasActiveFocus());
+        select("voice");
+        QVERIFY(item("settings.sidebar.voice")->hasActiveFocus());
+        harness->key(Qt::Key_Down);
+        QCOMPARE(controller()->selection(), QStringLiteral("notifications"));
+
+        select("profile");
+        const QStringList stops = harness->tabWalk(4);
+        QCOMPARE(stops.last(), QStringLiteral("settings.profile.signOut | Button | Sign out"));
+        QVERIFY(insideVisiblePart(item("settings.profile.signOut")));
+        QVERIFY(item("settings.detail")->property("contentY").toReal() > 0);
+        QVERIFY(!harness->screenshot(QStringLiteral("settings-focus-signout-light")).isEmpty());
+        harness->tabWalk(1);
+        QVERIFY(insideVisiblePart(harness->window()->activeFocusItem()));
+    }
+
+    // The speed tells its range, value and step, and the arrow keys move it by
+    // that step; every heading on every page has a name.
+    void screenReaderFacts()
+    {
+        signIn();
+        QVERIFY2(loadView(), qPrintable(harness->errors()));
+        select("voice");
+        QQuickItem *slider = item("settings.voice.speed");
+        QAccessibleValueInterface *value = QAccessible::queryAccessibleInterface(slider)->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->minimumValue().toDouble(), 0.3);
+        QCOMPARE(value->maximumValue().toDouble(), 0.7);
+        QCOMPARE(value->minimumStepSize().toDouble(), 0.05);
+        QCOMPARE(value->currentValue().toDouble(), 0.5);
+        slider->forceActiveFocus(Qt::TabFocusReason);
+        harness->key(Qt::Key_Right);
+        QCOMPARE(value->currentValue().toDouble(), 0.55);
+        QCOMPARE(storedSettings().value(QStringLiteral("voice.speed")).toDouble(), 0.55);
+
+        for (const char *raw : {"profile", "appearance", "voice", "notifications", "about"}) {
+            select(raw);
+            QStringList headings;
+            collectHeadings(harness->window()->contentItem(), headings);
+            QVERIFY2(!headings.isEmpty(), raw);
+            QVERIFY2(!headings.contains(QString()),
+                     qPrintable(QString::fromLatin1(raw) + QStringLiteral(": ") + headings.join(u',')));
+        }
+    }
+
+    // Each time the window opens, its page is built anew and the passkey list
+    // is loaded again, with no warning.
+    void reopenedWindowRebuildsItsPage()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("non-existent property")));
+        auto settings = JsonSettings::standard();
+        settings->setValue(QStringLiteral("APIBaseURL"), server->baseUrl().toString());
+        settings->sync();
+        AppState app(nullptr);
+        AppState::setInstance(&app);
+        app.auth()->setCurrentTokens(AuthTokens{QStringLiteral("A0"), QStringLiteral("R0"), std::nullopt});
+        harness = std::make_unique<QmlHarness>();
+        installShellModules(harness->engine());
+        QVERIFY2(harness->load(QUrl(QStringLiteral("qrc:/Corvanta/AppShell/qml/SettingsWindow.qml"))),
+                 qPrintable(harness->errors()));
+        const QString credentials = QStringLiteral("/api/auth/webauthn/credentials");
+        QTRY_COMPARE(server->requestsTo(credentials).size(), 1);
+        QTRY_VERIFY(item("passkey.settings.row.1"));
+        QPointer<QQuickItem> firstPage = item("passkey.settings.row.1");
+        harness->window()->hide();
+        harness->settle();
+        QVERIFY(!firstPage);
+        harness->window()->show();
+        QTRY_COMPARE(server->requestsTo(credentials).size(), 2);
+        QTRY_VERIFY(item("passkey.settings.row.1"));
+        harness.reset();
+        AppState::setInstance(nullptr);
     }
 
     // ---- Updates ------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "demoservice.h"
 #include "jsonsettings.h"
 #include "keychain.h"
+#include "mainwindowsize.h"
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
@@ -14,6 +15,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QQuickWindow>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -43,6 +46,31 @@ QList<ChatSession> someSessions()
         ChatSession{.id = QStringLiteral("s4"), .title = QStringLiteral("Limitation for cheque bounce")},
     };
 }
+
+// Every focus stop of the chat screen with the side assistant, in Tab order:
+// "objectName | Role | name".
+const QStringList kChatStops{
+    QStringLiteral("announcement.dismiss.a1 | Button | Dismiss announcement"),
+    QStringLiteral("sidebar.chat | Button | Chat"),
+    QStringLiteral("sidebar.vault | Button | Vault"),
+    QStringLiteral("sidebar.matters | Button | Matters"),
+    QStringLiteral("sidebar.dashboard | Button | Dashboard"),
+    QStringLiteral("sidebar.briefcase | Button | Briefcase"),
+    QStringLiteral("sidebar.unfiled | Button | Unfiled, 4"),
+    QStringLiteral("session.s0 | Button | Newest question, now"),
+    QStringLiteral("session.s1 | Button | Anticipatory bail under section 438, 4m ago"),
+    QStringLiteral("session.s2 | Button | Untitled chat, 1h ago"),
+    QStringLiteral("session.s4 | Button | Limitation for cheque bounce"),
+    QStringLiteral("sidebar.user_menu/\u2026 | Button | Asha Menon"),
+    QStringLiteral("header.sidebarToggle | Button | Hide Sidebar"),
+    QStringLiteral("header.newChat | Button | New Chat"),
+    QStringLiteral("chat.oviaToggle | Button | Hide Ovia"),
+    QStringLiteral("chat.input.text | EditableText | Message"),
+    QStringLiteral("chat.voiceMode | Button | Voice mode"),
+    QStringLiteral("chat.attach | Button | Attach a document"),
+    QStringLiteral("chat.verifierToggle | Button | Response mode"),
+    QStringLiteral("tip.starterPrompt | Button | Try a starter prompt"),
+};
 
 }  // namespace
 
@@ -466,6 +494,71 @@ private Q_SLOTS:
         QTRY_COMPARE(m_server->requestsTo(QStringLiteral("/api/announcements/a1/dismiss")).size(), 1);
     }
 
+    // The main window fits the screen it opens on: at most the available area,
+    // a remembered size clamped to it, and the whole sidebar, the user's card at
+    // its foot included, on the screen. (Also run on 1366 × 768 and 1280 × 720
+    // screens.)
+    void mainWindowFitsTheScreen()
+    {
+        const QSize available = QGuiApplication::primaryScreen()->availableSize();
+        auto settings = JsonSettings::standard();
+        settings->setValue(MainWindowSize::kSettingKey, QVariantMap{{"width", 2560}, {"height", 1600}});
+        settings->sync();
+        signInDirectly();
+        QQuickWindow *window = m_harness->window();
+        QCOMPARE(window->size(), QSize(2560, 1600).boundedTo(available));
+        QVERIFY(window->minimumSize().width() <= available.width());
+        QVERIFY(window->minimumSize().height() <= available.height());
+        for (const char *name : {"sidebar", "sidebar.user_menu", "sidebar.chat", "header.newChat", "chat.input"})
+            QVERIFY2(insideVisiblePart(find(name)), name);
+        screenshot(QStringLiteral("main-window-%1x%2").arg(available.width()).arg(available.height()));
+
+        // The size at quit is what the next start opens at, within the screen.
+        window->resize(QSize(1300, 700).boundedTo(available));
+        QMetaObject::invokeMethod(qApp, "aboutToQuit");
+        QCOMPARE(MainWindowSize::remembered(), QSize(1300, 700).boundedTo(available));
+    }
+
+    // Tab walks the chat screen as the eye reads it: the announcement and its
+    // Dismiss first, the destinations, the conversations newest first, the
+    // user's card, the header, the composer with its response mode switch, and
+    // the side assistant; each stop lies inside the visible part of its page.
+    void chatKeyboardWalk_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void chatKeyboardWalk()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        m_server->route("GET", QStringLiteral("/api/announcements/active"), [](const Request &) {
+            return Reply::json(R"({"active":[{"id":"a1","title":"Maintenance","message":"Tonight","level":"info"}]})");
+        });
+        signInDirectly(false);
+        QTRY_VERIFY(find("announcement.banner.a1"));
+        m_app->sessionList()->setSessions(someSessions());
+        m_harness->settle();
+        // The newest conversation arrives after the others were drawn.
+        QList<ChatSession> sessions = someSessions();
+        sessions.prepend(ChatSession{
+            .id = QStringLiteral("s0"), .title = QStringLiteral("Newest question"), .lastMessageAt = minutesAgo(1)});
+        m_app->sessionList()->setSessions(sessions);
+        m_harness->settle();
+        // Once round, from the window's first stop back to it.
+        QStringList stops = m_harness->tabWalk(1);
+        for (int i = 0; i < 80 && (stops.size() < 2 || stops.first() != stops.last()); ++i) {
+            stops += m_harness->tabWalk(1);
+            QVERIFY2(insideVisiblePart(m_harness->window()->activeFocusItem()), qPrintable(stops.last()));
+            if (stops.last().startsWith(u"chat.verifierToggle"))
+                screenshot(QStringLiteral("chat-focus-mode-") + appearance);
+        }
+        stops.removeLast();
+        QCOMPARE(stops, kChatStops);
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
     void deleteResetsOnlyTheStillOpenConversation_data()
     {
         QTest::addColumn<QString>("openBefore");  // empty: a new chat
@@ -538,8 +631,10 @@ private:
         // The whole main window: menu bar, background, root view.
         QVERIFY2(m_harness->load(QUrl(QStringLiteral("qrc:/Corvanta/AppShell/qml/MainWindow.qml"))),
                  qPrintable(m_harness->errors()));
-        QCOMPARE(m_harness->window()->size(), QSize(1440, 900));
-        QCOMPARE(m_harness->window()->minimumSize(), QSize(1280, 800));
+        // At its ideal (or remembered) size where the screen has room for it.
+        const QSize available = m_harness->window()->screen()->availableSize();
+        QCOMPARE(m_harness->window()->size(), MainWindowSize::fitted(MainWindowSize::remembered(), available));
+        QCOMPARE(m_harness->window()->minimumSize(), MainWindowSize::fitted(MainWindowSize::kMinimum, available));
     }
 
     // A signed-in user without a sign-in screen in between.

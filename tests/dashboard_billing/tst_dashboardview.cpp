@@ -105,6 +105,32 @@ QList<ChatSession> sessions(int count)
     return out;
 }
 
+// Every focus stop of the screen, in Tab order: "objectName | Role | name".
+const QStringList kDashboardStops{
+    QStringLiteral("dashboard.avatar.upload | Button | Upload profile picture"),
+    QStringLiteral("dashboard.plan.button | Button | Change plan"),
+    QStringLiteral("profile.identity.toggle | Button | IDENTITY"),
+    QStringLiteral("profile.firstName | EditableText | First name"),
+    QStringLiteral("profile.lastName | EditableText | Last name"),
+    QStringLiteral("profile.phone | EditableText | Phone"),
+    QStringLiteral("profile.firm.toggle | Button | FIRM"),
+    QStringLiteral("profile.address.toggle | Button | ADDRESS"),
+    QStringLiteral("profile.practice.toggle | Button | PRACTICE AREAS"),
+    QStringLiteral("dashboard.newChat | Button | New chat"),
+    QStringLiteral("dashboard.recentChat.s1 | Button | Section 34 challenge to the award, 1h ago"),
+    QStringLiteral("dashboard.recentChat.s2 | Button | Cheque bounce notice under Section 138, 3h ago"),
+    QStringLiteral("dashboard.recentChat.s3 | Button | Bail in a commercial fraud case, 4h ago"),
+    QStringLiteral("dashboard.recentChat.s4 | Button | GST show-cause notice reply, 6h ago"),
+    QStringLiteral("dashboard.recentChat.s5 | Button | Specific performance of an agreement to sell, 7h ago"),
+    QStringLiteral("dashboard.recentChats.showMore | Button | Show 7 more"),
+    QStringLiteral("billing.firm | EditableText | Firm or chambers"),
+    QStringLiteral("billing.state | ComboBox | Billing state"),
+    QStringLiteral("billing.gstin | EditableText | GSTIN"),
+    QStringLiteral("invoices.download.subscription-CRV/2627/000007 | Button | Download invoice CRV/2627/000007"),
+    QStringLiteral("invoices.seePolicy | Button | see policy"),
+    QStringLiteral("invoices.requestRefund | Button | Request a refund"),
+};
+
 }  // namespace
 
 class DashboardViewTest : public QObject {
@@ -425,6 +451,35 @@ private Q_SLOTS:
         QCOMPARE(m_opened[2].host(), QStringLiteral("files.corvanta.demo"));
     }
 
+    // Tab walks the page as the eye reads it, top to bottom and left to right,
+    // and in a window shorter than the page each stop scrolls into view.
+    void keyboardWalk_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("short, light") << "light" << QSize(1280, 640);
+        QTest::newRow("short, dark") << "dark" << QSize(1280, 640);
+        QTest::newRow("tall") << "light" << QSize(1280, 1900);
+    }
+    void keyboardWalk()
+    {
+        QFETCH(QString, appearance);
+        QFETCH(QSize, size);
+        Palette::instance()->setAppearance(appearance);
+        QVERIFY(load(true, size));
+        QStringList stops;
+        // Once round: until the first stop comes back.
+        for (int i = 0; i < 80 && (stops.size() < 2 || stops.first() != stops.last()); ++i) {
+            stops += m_harness->tabWalk(1);
+            QVERIFY2(insideVisiblePart(m_harness->window()->activeFocusItem()), qPrintable(stops.last()));
+            if (stops.last().startsWith(u"billing.gstin"))
+                shoot(QStringLiteral("dashboard-focus-billing-") + appearance);
+        }
+        stops.removeLast();
+        QCOMPARE(stops, kDashboardStops);
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
     // PNGs of the whole page and its states, light and dark.
     void screens_data()
     {
@@ -469,7 +524,7 @@ private Q_SLOTS:
     }
 
 private:
-    bool load(bool waitForStores = true)
+    bool load(bool waitForStores = true, QSize size = {1280, 1900})
     {
         m_harness = std::make_unique<QmlHarness>();
         installDashboardBilling(m_harness->engine());
@@ -480,8 +535,7 @@ private:
             {QStringLiteral("billing"), QVariant::fromValue(m_billing.get())},
             {QStringLiteral("invoices"), QVariant::fromValue(m_invoices.get())},
         };
-        if (!m_harness->loadSource("import Corvanta.DashboardBilling\nDashboardView {}\n", properties,
-                                   QSize(1280, 1900))) {
+        if (!m_harness->loadSource("import Corvanta.DashboardBilling\nDashboardView {}\n", properties, size)) {
             qWarning("%s", qPrintable(m_harness->errors()));
             return false;
         }

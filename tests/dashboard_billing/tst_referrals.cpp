@@ -8,6 +8,7 @@
 #include "referralstore.h"
 #include "standinserver.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QCoroTask>
 #include <QFont>
@@ -48,6 +49,15 @@ QList<std::pair<QString, QString>> mailFields(const QUrl &url)
     }
     return out;
 }
+
+// Every focus stop of the screen, in Tab order: "objectName | Role | name".
+const QStringList kReferralStops{
+    QStringLiteral("referrals.copyInvite | Button | Copy invite message"),
+    QStringLiteral("referrals.emailInvite | Button | Email this"),
+    QStringLiteral("referrals.retroOpen | Button | Got referred by a colleague? Enter their code"),
+    QStringLiteral("referrals.retroAttach | Button | Attach"),
+    QStringLiteral("referrals.retroCancel | Button | Cancel"),
+};
 
 }  // namespace
 
@@ -318,6 +328,12 @@ private Q_SLOTS:
         m_harness->settle();
         QVERIFY(!find("referrals.retroOpen")->isVisible());
         QVERIFY(!find("referrals.retroCode")->isVisible());
+        // The card says that the code was accepted.
+        QQuickItem *accepted = find("referrals.retroAccepted");
+        QVERIFY(accepted->isVisible());
+        QCOMPARE(accepted->property("text").toString(),
+                 QStringLiteral("Code accepted. Your colleague is now your referrer."));
+        shoot(QStringLiteral("referrals-accepted-light"));
     }
 
     void shareButtons()
@@ -325,12 +341,50 @@ private Q_SLOTS:
         QVERIFY(loadScreen());
         QCOMPARE(find("referrals.code")->property("text").toString(), QStringLiteral("7KQ2MX"));
         QCOMPARE(find("referrals.progressPill")->property("text").toString(), QStringLiteral("3 of 10 qualified"));
-        m_harness->click(find("referrals.copyInvite"));
+        QQuickItem *copy = find("referrals.copyInvite");
+        QCOMPARE(QAccessible::queryAccessibleInterface(copy)->text(QAccessible::Name),
+                 QStringLiteral("Copy invite message"));
+        m_harness->click(copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), referrals::inviteMessage(QStringLiteral("VARO-7KQ2MX")));
+        // The button says it was done, and then reads as before.
+        QCOMPARE(QAccessible::queryAccessibleInterface(copy)->text(QAccessible::Name), QStringLiteral("Copied"));
+        QTRY_COMPARE(QAccessible::queryAccessibleInterface(copy)->text(QAccessible::Name),
+                     QStringLiteral("Copy invite message"));
         m_harness->click(find("referrals.emailInvite"));
         QCOMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened[0], referrals::inviteMail(QStringLiteral("VARO-7KQ2MX")));
         QVERIFY(!find("referrals.confirmDelivery")->isVisible());
+    }
+
+    // Tab walks the card as the eye reads it, the attach form included once it
+    // is open, and in a short window each stop scrolls into view.
+    void keyboardWalk_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("short, light") << "light" << QSize(900, 420);
+        QTest::newRow("short, dark") << "dark" << QSize(900, 420);
+        QTest::newRow("tall") << "light" << QSize(900, 760);
+    }
+    void keyboardWalk()
+    {
+        QFETCH(QString, appearance);
+        QFETCH(QSize, size);
+        Palette::instance()->setAppearance(appearance);
+        QVERIFY(loadScreen(true, size));
+        QStringList stops;
+        // Once round: until the first stop comes back.
+        for (int i = 0; i < 80 && (stops.size() < 2 || stops.first() != stops.last()); ++i) {
+            stops += m_harness->tabWalk(1);
+            QVERIFY2(insideVisiblePart(m_harness->window()->activeFocusItem()), qPrintable(stops.last()));
+            if (stops.last().startsWith(u"referrals.retroOpen"))
+                m_harness->key(Qt::Key_Space);
+            if (stops.last().startsWith(u"referrals.retroAttach"))
+                shoot(QStringLiteral("referrals-focus-attach-") + appearance);
+        }
+        stops.removeLast();
+        QCOMPARE(stops, kReferralStops);
+        Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 
     void screens_data()
@@ -370,13 +424,12 @@ private Q_SLOTS:
     }
 
 private:
-    bool loadScreen(bool waitForSummary = true)
+    bool loadScreen(bool waitForSummary = true, QSize size = {900, 760})
     {
         m_harness = std::make_unique<QmlHarness>();
         installDashboardBilling(m_harness->engine());
         if (!m_harness->loadSource("import Corvanta.DashboardBilling\nReferralsView {}\n",
-                                   {{QStringLiteral("referrals"), QVariant::fromValue(m_store.get())}},
-                                   QSize(900, 760))) {
+                                   {{QStringLiteral("referrals"), QVariant::fromValue(m_store.get())}}, size)) {
             qWarning("%s", qPrintable(m_harness->errors()));
             return false;
         }

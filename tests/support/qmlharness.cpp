@@ -2,8 +2,10 @@
 
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QImage>
+#include <QMetaEnum>
 #include <QQmlComponent>
 #include <QTest>
 
@@ -145,4 +147,45 @@ QString QmlHarness::screenshot(const QString &name)
     const QImage image = m_window->grabWindow();
     const QString path = QDir(testenv::outputDir()).filePath(name + QStringLiteral(".png"));
     return image.save(path) ? path : QString();
+}
+
+QString describeStop(QQuickItem *item)
+{
+    if (!item)
+        return QStringLiteral("<no focus>");
+    QString name = item->objectName();
+    for (const QQuickItem *at = item->parentItem(); name.isEmpty() && at; at = at->parentItem())
+        if (!at->objectName().isEmpty())
+            name = at->objectName() + QStringLiteral("/\u2026");
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+    const char *role = face ? QMetaEnum::fromType<QAccessible::Role>().valueToKey(face->role()) : "?";
+    return QStringLiteral("%1 | %2 | %3")
+        .arg(name, QLatin1StringView(role), face ? face->text(QAccessible::Name) : QString());
+}
+
+bool insideVisiblePart(const QQuickItem *item)
+{
+    if (!item || !item->window() || !item->isVisible())
+        return false;
+    const QRectF area(0, 0, item->width(), item->height());
+    const auto inside = [&](const QQuickItem *frame) {
+        const QRectF mapped = item->mapRectToItem(frame, area);
+        return QRectF(-0.5, -0.5, frame->width() + 1, frame->height() + 1).contains(mapped);
+    };
+    for (const QQuickItem *at = item->parentItem(); at; at = at->parentItem())
+        if ((at->clip() || at->inherits("QQuickFlickable")) && !inside(at))
+            return false;
+    return inside(item->window()->contentItem());
+}
+
+QStringList QmlHarness::tabWalk(int presses, bool backwards)
+{
+    QStringList stops;
+    for (int i = 0; i < presses && m_window; ++i) {
+        QTest::keyClick(m_window.get(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                        backwards ? Qt::ShiftModifier : Qt::NoModifier);
+        settle(20);
+        stops.append(describeStop(m_window->activeFocusItem()));
+    }
+    return stops;
 }

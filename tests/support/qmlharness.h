@@ -17,6 +17,15 @@
 // the item tree is walked too.
 QQuickItem *findItem(QQuickItem *from, const QString &objectName);
 
+// What the keyboard and a screen reader find at an item, as
+// "objectName | Role | accessible name"; an item without a name of its own is
+// named by its nearest named ancestor, as "ancestor/…".
+QString describeStop(QQuickItem *item);
+
+// Whether `item` lies wholly inside its window and inside every scrolling or
+// clipping item above it: on screen, where its page shows it.
+bool insideVisiblePart(const QQuickItem *item);
+
 class QmlHarness {
 public:
     QmlHarness();
@@ -34,10 +43,14 @@ public:
     QQuickItem *root() const { return m_root; }
     QQuickItem *find(const QString &objectName) const;
 
-    void click(QQuickItem *item);                    // left click at the item's centre
-    void type(const QString &text);                  // key events to the focused item
+    void click(QQuickItem *item);    // left click at the item's centre
+    void type(const QString &text);  // key events to the focused item
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    bool settle(int ms = 50);                         // lets bindings, timers and polish run
+    bool settle(int ms = 50);  // lets bindings, timers and polish run
+
+    // Presses Tab (Shift+Tab with `backwards`) `presses` times and describes each
+    // item that takes the focus (describeStop).
+    QStringList tabWalk(int presses, bool backwards = false);
 
     // Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png.
     // Returns the saved path, or an empty string.

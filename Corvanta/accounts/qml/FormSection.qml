@@ -26,6 +26,7 @@ ColumnLayout {
         font.weight: Font.DemiBold
         color: Theme.textSecondary
         Accessible.role: Accessible.Heading
+        Accessible.ignored: root.title === ""
     }
 
     Rectangle {

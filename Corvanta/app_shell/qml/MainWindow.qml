@@ -12,15 +12,16 @@ ApplicationWindow {
 
     objectName: "mainWindow"
     title: "Corvanta"
-    width: 1440
-    height: 900
-    minimumWidth: 1280
-    minimumHeight: 800
-    visible: true
     font.pixelSize: 13
     color: "transparent"
 
     background: WindowBackground {}
+
+    // Sized for the screen it opens on before it is shown.
+    Component.onCompleted: {
+        Shell.fitMainWindow(window)
+        window.visible = true
+    }
 
     menuBar: MenuBar {
         objectName: "menuBar"

@@ -5,6 +5,7 @@ import QtQuick
 // The settings window: the settings view on the window background. Hidden until
 // the Settings command (Ctrl+, or the sidebar's user card); closing only hides it.
 Window {
+    id: window
     objectName: "settingsWindow"
     title: qsTr("Corvanta Settings")
     width: 760
@@ -18,11 +19,9 @@ Window {
         anchors.fill: parent
     }
 
-    onVisibleChanged: if (visible) view.rebuildPage()
-
     SettingsView {
-        id: view
         anchors.fill: parent
         auth: AppState.auth
+        pageShown: window.visible
     }
 }

@@ -68,6 +68,7 @@ Item {
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Sidebar")
         ScrollBar.vertical: ScrollBar {}
+        FocusInView.enabled: true
 
         // The header and footer are the sidebar's own items below, put into
         // the places the list makes for them.

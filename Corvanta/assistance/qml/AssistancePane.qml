@@ -23,6 +23,7 @@ ListView {
     bottomMargin: 16
     spacing: 4
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+    FocusInView.enabled: true
 
     onVisibleChanged: if (visible) ovia.startLoadCatalog()
     Component.onCompleted: if (visible) ovia.startLoadCatalog()

@@ -11,7 +11,8 @@ import QtQuick.Templates as T
 // pass) or Speed. The choice is the stored setting "chat.verifierEnabled"
 // (Accuracy when absent); each time the pill comes on screen, and on each
 // effective click, it is copied into the chat store's `verifierEnabled`.
-// One accessible element, "Response mode", valued "Accuracy" or "Speed".
+// One accessible element and one Tab stop, "Response mode", valued "Accuracy"
+// or "Speed": Space switches, Left chooses Accuracy and Right Speed.
 //
 //     VerifierTogglePill { chat: activeChatStore }
 Item {
@@ -40,6 +41,10 @@ Item {
     Accessible.name: qsTr("Response mode")
     Accessible.description: Composer.verifierValue(accuracy)
     Accessible.onPressAction: select(!accuracy)
+    activeFocusOnTab: true
+    Keys.onSpacePressed: select(!accuracy)
+    Keys.onLeftPressed: select(true)
+    Keys.onRightPressed: select(false)
     KitToolTip {
         text: Composer.verifierHelp(root.accuracy)
         shown: hover.hovered
@@ -53,8 +58,8 @@ Item {
         anchors.fill: parent
         radius: height / 2
         color: Theme.controlBackground
-        border.width: 1
-        border.color: Theme.separator
+        border.width: root.activeFocus ? 2 : 1
+        border.color: root.activeFocus ? Theme.accent : Theme.separator
     }
 
     Row {

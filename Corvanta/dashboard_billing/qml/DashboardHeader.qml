@@ -81,16 +81,7 @@ CardFrame {
                 Accessible.name: qsTr("Upload profile picture")
                 onClicked: picker.open()
 
-                ToolTip {
-                    visible: upload.hovered
-                    delay: 600
-                    contentItem: Text {
-                        text: qsTr("Upload profile picture")
-                        textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: Theme.textPrimary
-                    }
-                }
+                KitToolTip { text: upload.Accessible.name; shown: upload.hovered }
                 background: Rectangle {
                     radius: 11
                     color: Theme.accent

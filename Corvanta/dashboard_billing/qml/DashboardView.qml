@@ -57,6 +57,7 @@ Item {
             contentHeight: page.implicitHeight + 64
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            FocusInView.enabled: true
 
             ColumnLayout {
                 id: page

@@ -44,6 +44,7 @@ Item {
             contentHeight: column.implicitHeight + 64
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            FocusInView.enabled: true
 
             ColumnLayout {
                 id: column
@@ -238,8 +239,8 @@ Item {
                             BrandPrimaryButton {
                                 objectName: "referrals.copyInvite"
                                 fullWidth: true
-                                title: qsTr("Copy invite message")
-                                iconName: "doc.on.doc"
+                                title: facts.copied ? qsTr("Copied") : qsTr("Copy invite message")
+                                iconName: facts.copied ? "checkmark" : "doc.on.doc"
                                 onClicked: facts.copyInvite()
                             }
                             BrandSecondaryButton {
@@ -265,9 +266,20 @@ Item {
                             Layout.fillWidth: true
                         }
                         RetroGraceWidget {
+                            id: retro
                             visible: facts.showAttach
                             Layout.fillWidth: true
                             store: root.referrals
+                        }
+                        KitText {
+                            objectName: "referrals.retroAccepted"
+                            visible: retro.form.accepted
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            text: qsTr("Code accepted. Your colleague is now your referrer.")
+                            font.pixelSize: 12
+                            color: Theme.success
+                            Accessible.role: Accessible.AlertMessage
                         }
                     }
                 }

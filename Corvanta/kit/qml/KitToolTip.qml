@@ -1,4 +1,5 @@
 pragma ComponentBehavior: Bound
+import Corvanta.Kit
 import QtQml.Models
 import QtQuick
 import QtQuick.Controls.Basic
@@ -7,6 +8,7 @@ import QtQuick.Controls.Basic
 // service sends (a file name, a document title, an error) is shown as it is
 // and can never make the application fetch anything. The tooltip is made only
 // while it is wanted, so a list of buttons costs nothing until one is hovered.
+// Its colours follow the theme.
 //
 //     Button {
 //         id: button
@@ -39,9 +41,15 @@ Item {
                 textFormat: Text.PlainText
                 font: tip.font
                 wrapMode: Text.Wrap
-                color: tip.palette.toolTipText
+                color: Theme.textPrimary
                 Accessible.role: Accessible.ToolTip
                 Accessible.name: tip.text
+            }
+            background: Rectangle {
+                radius: 4
+                color: Theme.controlBackground
+                border.width: 1
+                border.color: Theme.separator
             }
         }
     }

@@ -1,0 +1,81 @@
+import Corvanta.Accounts
+import Corvanta.AppShell
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Templates as T
+
+// The About page: the application's identity, its version, the update check
+// and the site.
+SettingsPage {
+    id: root
+
+    required property SettingsController settings
+
+    // The application's identity, centred.
+    Item {
+        objectName: "settings.about.identity"
+        Layout.fillWidth: true
+        implicitHeight: identity.implicitHeight + 24
+        Column {
+            id: identity
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 12
+            spacing: 16
+            Rectangle {
+                objectName: "settings.about.logo"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 72
+                height: 72
+                radius: 18
+                color: Theme.dark ? "white" : "transparent"
+                Image {
+                    anchors.fill: parent
+                    anchors.margins: Theme.dark ? 12 : 0
+                    source: "qrc:/Corvanta/Accounts/images/corvanta-logo-dark.svg"
+                    sourceSize.width: 144
+                    sourceSize.height: 144
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    Accessible.ignored: true
+                }
+            }
+            KitText {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Corvanta"
+                font.pixelSize: 22
+                font.weight: Font.Bold
+                Accessible.role: Accessible.Heading
+            }
+        }
+    }
+    FormSection {
+        SettingsValueRow { label: qsTr("Version"); value: root.settings.appVersion; valueName: "settings.about.version" }
+        SettingsRowDivider {}
+        BrandSecondaryButton {
+            objectName: "settings.about.checkForUpdates"
+            title: "Check for Updates\u2026"
+            enabled: UpdaterManager.canCheckForUpdates
+            onClicked: UpdaterManager.controller.updater.checkForUpdates()
+        }
+        SettingsRowDivider {}
+        T.AbstractButton {
+            id: siteLink
+            objectName: "settings.about.website"
+            text: root.settings.siteDomain
+            hoverEnabled: true
+            implicitWidth: contentItem.implicitWidth
+            implicitHeight: contentItem.implicitHeight
+            Accessible.role: Accessible.Link
+            Accessible.name: text
+            onClicked: root.settings.openSite()
+            contentItem: Text {
+                text: siteLink.text
+                textFormat: Text.PlainText
+                font.pixelSize: 13
+                font.underline: siteLink.hovered || siteLink.visualFocus
+                color: Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
+            }
+        }
+    }
+}

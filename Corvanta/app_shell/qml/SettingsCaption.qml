@@ -1,0 +1,11 @@
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Layouts
+
+// The small wrapping note under a settings control.
+KitText {
+    Layout.fillWidth: true
+    font.pixelSize: 11
+    color: Theme.textSecondary
+    wrapMode: Text.WordWrap
+}

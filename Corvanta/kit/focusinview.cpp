@@ -1,0 +1,123 @@
+#include "focusinview.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+FocusInView::FocusInView(QObject *attachee) : QObject(attachee), m_attachee(qobject_cast<QQuickItem *>(attachee))
+{
+    if (m_attachee)
+        connect(m_attachee, &QQuickItem::windowChanged, this, &FocusInView::attach);
+}
+
+void FocusInView::setEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    attach();
+    Q_EMIT enabledChanged();
+}
+
+void FocusInView::setMargin(qreal margin)
+{
+    if (m_margin == margin)
+        return;
+    m_margin = margin;
+    Q_EMIT marginChanged();
+}
+
+qreal FocusInView::positionShowing(qreal current, qreal viewSize, qreal start, qreal end, qreal minimum, qreal maximum)
+{
+    qreal position = current;
+    if (end > position + viewSize)
+        position = end - viewSize;
+    if (start < position)
+        position = start;
+    return std::clamp(position, minimum, std::max(minimum, maximum));
+}
+
+// The Flickable itself, or the one a ScrollView scrolls.
+QQuickItem *FocusInView::flickable() const
+{
+    if (!m_attachee)
+        return nullptr;
+    if (m_attachee->inherits("QQuickFlickable"))
+        return m_attachee;
+    auto *inner = m_attachee->property("contentItem").value<QQuickItem *>();
+    return inner && inner->inherits("QQuickFlickable") ? inner : nullptr;
+}
+
+void FocusInView::attach()
+{
+    disconnect(m_focusConnection);
+    disconnect(m_childrenConnection);
+    m_window = m_enabled && m_attachee ? m_attachee->window() : nullptr;
+    QQuickItem *view = flickable();
+    m_content = m_window && view ? view->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (!m_content)
+        return;
+    m_focusConnection = connect(m_window, &QQuickWindow::activeFocusItemChanged, this, &FocusInView::focusMoved);
+    if (view->inherits("QQuickItemView")) {
+        m_childrenConnection = connect(m_content, &QQuickItem::childrenChanged, this, &FocusInView::scheduleSort);
+        scheduleSort();
+    }
+}
+
+void FocusInView::focusMoved()
+{
+    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    QQuickItem *view = flickable();
+    if (!focused || !view || !m_content || focused == m_content || !m_content->isAncestorOf(focused))
+        return;
+    if (view->inherits("QQuickItemView"))
+        sortDelegates();
+
+    const QRectF area = focused->mapRectToItem(m_content, QRectF(0, 0, focused->width(), focused->height()));
+    const auto follow = [&](const char *position, const char *origin, const char *contentSize, const char *before,
+                            const char *after, qreal viewSize, qreal start, qreal end) {
+        const qreal first = view->property(origin).toReal() - view->property(before).toReal();
+        const qreal last = view->property(origin).toReal() + view->property(contentSize).toReal() +
+                           view->property(after).toReal() - viewSize;
+        const qreal current = view->property(position).toReal();
+        const qreal wanted = positionShowing(current, viewSize, start - m_margin, end + m_margin, first, last);
+        if (wanted != current)
+            view->setProperty(position, wanted);
+    };
+    follow("contentY", "originY", "contentHeight", "topMargin", "bottomMargin", view->height(), area.top(),
+           area.bottom());
+    follow("contentX", "originX", "contentWidth", "leftMargin", "rightMargin", view->width(), area.left(),
+           area.right());
+}
+
+void FocusInView::scheduleSort()
+{
+    if (m_sortScheduled)
+        return;
+    m_sortScheduled = true;
+    // After the view has laid out the delegates it has just made.
+    QTimer::singleShot(0, this, [this] {
+        m_sortScheduled = false;
+        sortDelegates();
+    });
+}
+
+// Puts the view's children in the order they are laid out, so the focus chain,
+// which follows the order of children, reads as the screen does.
+void FocusInView::sortDelegates()
+{
+    if (!m_content)
+        return;
+    QQuickItem *view = flickable();
+    const bool across = view && view->property("orientation").toInt() == Qt::Horizontal;
+    QList<QQuickItem *> children = m_content->childItems();
+    const auto before = [across](const QQuickItem *a, const QQuickItem *b) {
+        return across ? std::pair(a->x(), a->y()) < std::pair(b->x(), b->y())
+                      : std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    };
+    if (std::is_sorted(children.cbegin(), children.cend(), before))
+        return;
+    std::stable_sort(children.begin(), children.end(), before);
+    for (qsizetype i = 1; i < children.size(); ++i)
+        children[i]->stackAfter(children[i - 1]);
+}

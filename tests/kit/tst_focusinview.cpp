@@ -1,0 +1,202 @@
+// The kit's keyboard helpers: a scrolling page follows the focus (and does not
+// without FocusInView), a list's delegates are walked in the order they are
+// laid out whatever order they were made in, and the tooltip is dark in the
+// dark theme.
+
+#include "focusinview.h"
+#include "kit.h"
+#include "palette.h"
+#include "qmlharness.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QStringListModel>
+#include <QTest>
+
+namespace {
+
+// A page of twelve buttons, three of them side by side, in a view 200 high.
+const QByteArray kPage = R"(
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+Flickable {
+    id: page
+    property bool follows: true
+    objectName: "page"
+    width: 300
+    height: 200
+    contentWidth: width
+    contentHeight: column.height
+    clip: true
+    FocusInView.enabled: page.follows
+    Column {
+        id: column
+        spacing: 20
+        Repeater {
+            model: 9
+            Button { required property int index; objectName: "button." + index; text: "Button " + index; Accessible.name: text }
+        }
+        Row {
+            Repeater {
+                model: 3
+                Button { required property int index; objectName: "row." + index; text: "Row " + index; Accessible.name: text }
+            }
+        }
+    }
+}
+)";
+
+// A list whose rows are made in the order the test adds them.
+const QByteArray kList = R"(
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+ListView {
+    required property var rows
+    width: 300
+    height: 400
+    model: rows
+    FocusInView.enabled: true
+    delegate: Button { required property string edit; objectName: edit; text: edit; width: 300; Accessible.name: text }
+}
+)";
+
+}  // namespace
+
+class FocusInViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setFont(QFont(QStringLiteral("Inter"))); }
+    void init() { Palette::instance()->setAppearance(QStringLiteral("light")); }
+
+    // The least move that shows a span, within the content's ends.
+    void positionShowing_data()
+    {
+        QTest::addColumn<qreal>("current");
+        QTest::addColumn<qreal>("start");
+        QTest::addColumn<qreal>("end");
+        QTest::addColumn<qreal>("expected");
+        // A view of 100 over content from 0 to 500 (positions 0 to 400).
+        QTest::newRow("already shown") << 50.0 << 60.0 << 140.0 << 50.0;
+        QTest::newRow("below") << 0.0 << 180.0 << 220.0 << 120.0;
+        QTest::newRow("above") << 300.0 << 100.0 << 130.0 << 100.0;
+        QTest::newRow("taller than the view shows its start") << 0.0 << 200.0 << 350.0 << 200.0;
+        QTest::newRow("past the end stops at the end") << 0.0 << 480.0 << 520.0 << 400.0;
+        QTest::newRow("before the start stops at the start") << 200.0 << -10.0 << 20.0 << 0.0;
+    }
+    void positionShowing()
+    {
+        QFETCH(qreal, current);
+        QFETCH(qreal, start);
+        QFETCH(qreal, end);
+        QFETCH(qreal, expected);
+        QCOMPARE(FocusInView::positionShowing(current, 100, start, end, 0, 400), expected);
+    }
+
+    // Tab through a page taller than its view: each control comes into view,
+    // and Shift+Tab back to the first scrolls back up. Without the helper the
+    // focus leaves the visible part.
+    void pageFollowsTheFocus_data()
+    {
+        QTest::addColumn<bool>("follows");
+        QTest::newRow("with FocusInView") << true;
+        QTest::newRow("without") << false;
+    }
+    void pageFollowsTheFocus()
+    {
+        QFETCH(bool, follows);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(kPage, {{QStringLiteral("follows"), follows}}, QSize(300, 200)),
+                 qPrintable(harness.errors()));
+        bool allShown = true;
+        harness.find(QStringLiteral("button.0"))->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 1; i < 12; ++i) {
+            harness.tabWalk(1);
+            allShown = allShown && insideVisiblePart(harness.window()->activeFocusItem());
+        }
+        QCOMPARE(allShown, follows);
+        if (!follows)
+            return;
+        QCOMPARE(describeStop(harness.window()->activeFocusItem()), QStringLiteral("row.2 | Button | Row 2"));
+        harness.tabWalk(11, true);
+        QCOMPARE(harness.window()->activeFocusItem()->objectName(), QStringLiteral("button.0"));
+        QCOMPARE(harness.root()->property("contentY").toReal(), 0.0);
+    }
+
+    // Rows added above and between the ones on screen are walked top to bottom.
+    void listWalkedInLayoutOrder()
+    {
+        QStringListModel rows({QStringLiteral("b"), QStringLiteral("d")});
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(kList, {{QStringLiteral("rows"), QVariant::fromValue(&rows)}}, QSize(300, 400)),
+                 qPrintable(harness.errors()));
+        rows.insertRows(0, 1);
+        rows.setData(rows.index(0), QStringLiteral("a"));
+        rows.insertRows(2, 1);
+        rows.setData(rows.index(2), QStringLiteral("c"));
+        harness.settle();
+        QCOMPARE(harness.tabWalk(4),
+                 (QStringList{"a | Button | a", "b | Button | b", "c | Button | c", "d | Button | d"}));
+        QCOMPARE(harness.tabWalk(3, true), (QStringList{"c | Button | c", "b | Button | b", "a | Button | a"}));
+    }
+
+    // The tooltip draws in the theme's colours.
+    void tooltipFollowsTheTheme()
+    {
+        qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+Item {
+    width: 400
+    height: 300
+    Button {
+        id: download
+        objectName: "download"
+        text: "Download"
+        KitToolTip { text: "Download"; shown: download.hovered; delay: 0 }
+    }
+}
+)",
+                                    {}, QSize(400, 300)),
+                 qPrintable(harness.errors()));
+        QQuickItem *button = harness.find(QStringLiteral("download"));
+        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(10, 10)).toPoint());
+        const auto tip = [&]() -> QQuickItem * {
+            QQuickItem *found = nullptr;
+            const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+                if (item->isVisible() && item->inherits("QQuickText") &&
+                    item->property("text").toString() == QStringLiteral("Download") && item->parentItem() &&
+                    item->parentItem()->inherits("QQuickPopupItem"))
+                    found = item;
+                for (QQuickItem *child : item->childItems())
+                    look(child);
+            };
+            look(harness.window()->contentItem());
+            return found;
+        };
+        QTRY_VERIFY(tip());
+        for (const char *appearance : {"light", "dark"}) {
+            Palette::instance()->setAppearance(QLatin1StringView(appearance));
+            harness.settle();
+            const QColor ink = tip()->property("color").value<QColor>();
+            QCOMPARE(ink.rgba(), Palette::instance()->textPrimary().rgba());
+            QQuickItem *background = tip()->parentItem()->property("background").value<QQuickItem *>();
+            QVERIFY(background);
+            QCOMPARE(background->property("color").value<QColor>().rgba(),
+                     Palette::instance()->controlBackground().rgba());
+            QVERIFY(!harness.screenshot(QStringLiteral("tooltip-") + QLatin1StringView(appearance)).isEmpty());
+        }
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+};
+
+QTEST_MAIN(FocusInViewTest)
+#include "tst_focusinview.moc"
