@@ -238,9 +238,10 @@ void SessionListStore::setMatter(const QString &sessionID, const std::optional<Q
     if (!refiled)
         return;
 
-    // Its place in the group: before the first conversation there that is not
-    // newer (one without a message counts as the oldest), else after the
-    // group's last one. A group with no other conversation leaves it in place.
+    // Its place in the group: before the first conversation there that is
+    // older (one without a message counts as the oldest; among equals the list's
+    // own order holds), else after the group's last one. A group with no other
+    // conversation leaves it in place.
     const auto newer = [](const std::optional<QDateTime> &a, const std::optional<QDateTime> &b) {
         return a && (!b || *a > *b);
     };
@@ -249,7 +250,9 @@ void SessionListStore::setMatter(const QString &sessionID, const std::optional<Q
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (i == at || list[i].matterId != matterID)
             continue;
-        if (!newer(list[i].lastMessageAt, moved.lastMessageAt)) {
+        const bool older = newer(moved.lastMessageAt, list[i].lastMessageAt);
+        const bool asOld = !older && !newer(list[i].lastMessageAt, moved.lastMessageAt);
+        if (older || (asOld && i > at)) {
             to = i < at ? i : i - 1;
             break;
         }

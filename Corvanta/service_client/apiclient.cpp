@@ -532,7 +532,8 @@ std::optional<QString> APIClient::bodyText(const QByteArray &body)
 
 QByteArray APIClient::bodyPreview(const QString &path, const QByteArray &body)
 {
-    if (path.startsWith(QLatin1StringView("/api/auth/")))
+    // Sign-in bodies carry credentials; voice bodies echo what the user said.
+    if (path.startsWith(QLatin1StringView("/api/auth/")) || path.startsWith(QLatin1StringView("/api/voice/")))
         return "<omitted>";
     const QByteArrayView head = QByteArrayView(body).first(std::min(body.size(), kPreviewBytes));
     if (!isValidUtf8(head))

@@ -313,7 +313,7 @@ private Q_SLOTS:
         QFETCH(QStringList, columns);
         QFETCH(QStringList, cards);
 
-        LogCapture log({CORVANTA_APP_ID ".matters"});
+        LogCapture log({CORVANTA_APP_ID ".lists"});
         MattersBoard board;
         board.setStore(store.get());
         QAbstractItemModelTester columnsTester(board.columns());

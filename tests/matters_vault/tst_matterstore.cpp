@@ -328,7 +328,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(first->done && latest->done);
         QCOMPARE(shown(), expected);
-        QCOMPARE(*store->lastError(), QStringLiteral(R"(HTTP 409: {"detail":"no"})"));
+        QCOMPARE(*store->lastError(), QStringLiteral("no"));
     }
 
     void assignAndUnassign()

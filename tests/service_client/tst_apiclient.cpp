@@ -806,6 +806,8 @@ void TestAPIClient::bodyPreview_data()
     QTest::addColumn<QByteArray>("preview");
     QTest::newRow("plain") << "/api/matters" << QByteArray(R"({"a":1})") << QByteArray(R"({"a":1})");
     QTest::newRow("auth path") << "/api/auth/profile" << QByteArray(R"({"a":1})") << QByteArray("<omitted>");
+    QTest::newRow("voice path") << "/api/voice/transcribe" << QByteArray(R"({"heard":"the client name"})")
+                                << QByteArray("<omitted>");
     QTest::newRow("token redacted") << "/api/matters"
                                     << QByteArray(R"({"csrf_token":"c\"1","refresh_token" : "r1","title":"t"})")
                                     << QByteArray(

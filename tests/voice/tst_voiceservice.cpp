@@ -411,7 +411,7 @@ private Q_SLOTS:
         QTest::newRow("no client, the local voice") << "noClient"
                                                     << "Voice unavailable: The local voice could not speak";
         QTest::newRow("the service down, then the local voice") << "500"
-                                                                << "Voice unavailable: HTTP 500: synth down";
+                                                                << "Voice unavailable: HTTP 500: request failed";
     }
     void readAloudFailureShowsTheReason()
     {
@@ -438,7 +438,7 @@ private Q_SLOTS:
     void logHoldsNoSpokenTextAndNoBody()
     {
         makeVoice();
-        LogCapture log({QByteArray(CORVANTA_APP_ID ".voice")});
+        LogCapture log({QByteArray(CORVANTA_APP_ID ".voice"), QByteArray(CORVANTA_APP_ID ".APIClient")});
         voice->speak(QStringLiteral("Section 482 of the BNSS"), std::optional<QString>("m1"), std::optional<QString>());
         QTRY_COMPARE(playback->played.size(), 1);
         QCOMPARE(voice->lastSpokenText(), QStringLiteral("Section 482, spoken"));

@@ -11,7 +11,8 @@ DropArea {
 
     signal cardDropped(SessionCard card, var drop)
 
-    keys: [board.conversationMimeType]
+    // The board goes before its columns when the screen is left.
+    keys: area.board ? [area.board.conversationMimeType] : []
     onDropped: drop => {
         const card = drop.source as SessionCard
         if (card)
