@@ -17,6 +17,10 @@
 // the item tree is walked too.
 QQuickItem *findItem(QQuickItem *from, const QString &objectName);
 
+// Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png, for a
+// person to look at. Returns the saved path, or an empty string.
+QString saveScreenshot(QQuickWindow *window, const QString &name);
+
 class QmlHarness {
 public:
     QmlHarness();
@@ -39,9 +43,8 @@ public:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     bool settle(int ms = 50);                         // lets bindings, timers and polish run
 
-    // Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png.
-    // Returns the saved path, or an empty string.
-    QString screenshot(const QString &name);
+    // Settles for `settleMs`, then saveScreenshot() of the window.
+    QString screenshot(const QString &name, int settleMs = 50);
 
 private:
     bool finishLoad(class QQmlComponent &component, const QVariantMap &initialProperties, QSize size);
