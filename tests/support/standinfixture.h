@@ -22,6 +22,7 @@ public:
     // The session a test has unless it names its own.
     static AuthTokens testTokens() { return {QStringLiteral("test-access"), std::nullopt, std::nullopt}; }
 
+    // std::nullopt: signed out, no Authorization header.
     explicit StandinFixture(std::optional<AuthTokens> signedIn = testTokens())
         : api(listening()), tokens(std::move(signedIn))
     {
