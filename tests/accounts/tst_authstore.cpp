@@ -9,7 +9,7 @@
 #include "keychain.h"
 #include "logcapture.h"
 #include "sessionwiring.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -103,14 +103,13 @@ class TestAuthStore : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::shared_ptr<AuthStore> auth;
     QStringList keychainOps;  // "save access_token", "remove csrf_token", "load user_profile_json"
 
     void makeStore()
     {
-        auth = std::make_shared<AuthStore>(*api);
+        auth = std::make_shared<AuthStore>(server->api);
         auth->keychain.save = [this](QString value, QString account) {
             keychainOps.append(QStringLiteral("save ") + account);
             return Keychain::save(std::move(value), isolated(account));
@@ -152,18 +151,15 @@ private slots:
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         for (const QString &item : kItems)
             await(Keychain::remove(isolated(item)));
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
-        api = std::make_unique<APIClient>(server->baseUrl());
+        server = std::make_unique<StandinFixture>(std::nullopt);
         makeStore();
-        connectSession(*api, auth);
+        connectSession(server->api, auth);
         keychainOps.clear();
     }
 
     void cleanup()
     {
         auth.reset();
-        api.reset();
         server.reset();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
     }
@@ -563,7 +559,7 @@ private slots:
         clock.start();
         bool failed = false;
         try {
-            await(api->requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
+            await(server->api.requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
         } catch (const APIError &error) {
             failed = error.kind() == APIError::Kind::Unauthorized;
         }
@@ -584,7 +580,7 @@ private slots:
         });
         bool unauthorized = false;
         try {
-            await(api->requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
+            await(server->api.requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
         } catch (const APIError &error) {
             unauthorized = error.kind() == APIError::Kind::Unauthorized;
         }
@@ -605,7 +601,7 @@ private slots:
         server->route("GET", "/api/account/usage", replaced);
         server->route("POST", "/api/auth/logout", replaced);
         try {
-            await(api->requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
+            await(server->api.requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
         } catch (const APIError &) {
         }
         QTRY_COMPARE(auth->lastError(), QStringLiteral("Signed in on a new laptop."));
@@ -796,7 +792,7 @@ private slots:
         if (signOut)
             await(auth->signOut());
         else
-            api->advanceSignInEpoch();
+            server->api.advanceSignInEpoch();
         QVERIFY(!await(std::move(task)));
         QCOMPARE(auth->lastError(), std::nullopt);
     }

@@ -1,11 +1,11 @@
 #include "accountsmodule.h"
 #include "apiclient.h"
 #include "authstore.h"
+#include "jsonsettings.h"
 #include "loginform.h"
 #include "palette.h"
-#include "jsonsettings.h"
 #include "qmlharness.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QFont>
@@ -65,10 +65,8 @@ private Q_SLOTS:
     {
         testenv::resetConfig();
         Palette::instance()->setAppearance(QStringLiteral("light"));
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        m_api = std::make_unique<APIClient>(m_server->baseUrl());
-        m_auth = std::make_unique<AuthStore>(*m_api);
+        m_server = std::make_unique<StandinFixture>(std::nullopt);
+        m_auth = std::make_unique<AuthStore>(m_server->api);
         // The screen is under test here, not the keychain.
         m_auth->keychain = {
             [](QString, QString) -> QCoro::Task<void> { co_return; },
@@ -82,7 +80,6 @@ private Q_SLOTS:
     {
         m_harness.reset();
         m_auth.reset();
-        m_api.reset();
         m_server.reset();
     }
 
@@ -295,8 +292,7 @@ private:
         m_harness->type(password);
     }
 
-    std::unique_ptr<standin::Server> m_server;
-    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<QmlHarness> m_harness;
 };

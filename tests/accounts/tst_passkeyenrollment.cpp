@@ -1,13 +1,13 @@
 // The enrolment sheet's state and the root view's nudge, over the real auth
 // store and the stand-in service, with a scripted passkey platform.
 
-#include "awaittask.h"
 #include "authstore.h"
+#include "awaittask.h"
 #include "fakepasskeyplatform.h"
 #include "jsonsettings.h"
 #include "passkeyenrollment.h"
 #include "passkeynudge.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QJsonDocument>
@@ -39,8 +39,7 @@ class TestPasskeyEnrollment : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<AuthStore> auth;
     std::shared_ptr<FakePasskeyPlatform> platform;
     QByteArray credentialsReply;
@@ -95,11 +94,9 @@ void TestPasskeyEnrollment::init()
     QVERIFY(testenv::isolated());
     testenv::resetConfig();
     JsonSettings::standard()->setValue(QStringLiteral("PasskeyRelyingPartyID"), QStringLiteral("corvanta.app"));
-    server = std::make_unique<standin::Server>();
-    QVERIFY(server->listen());
-    api = std::make_unique<APIClient>(server->baseUrl());
-    api->authProvider = [this] { return auth ? auth->currentTokens() : std::nullopt; };
-    auth = std::make_unique<AuthStore>(*api);
+    server = std::make_unique<StandinFixture>();
+    server->takeTokensFrom(auth);
+    auth = std::make_unique<AuthStore>(server->api);
     platform = std::make_shared<FakePasskeyPlatform>();
     auth->setPasskeyPlatformFactory([this](PasskeyPrompt &) { return platform; });
     credentialsReply = j("{'credentials': []}");
@@ -116,7 +113,6 @@ void TestPasskeyEnrollment::init()
 void TestPasskeyEnrollment::cleanup()
 {
     auth.reset();
-    api.reset();
     server.reset();
 }
 

@@ -10,7 +10,7 @@
 #include "palette.h"
 #include "passkeyprompt.h"
 #include "qmlharness.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QFont>
@@ -68,8 +68,7 @@ class TestPasskeyScreens : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<AuthStore> auth;
     std::shared_ptr<FakePasskeyPlatform> platform;
     std::unique_ptr<QmlHarness> harness;
@@ -130,11 +129,9 @@ void TestPasskeyScreens::init()
     QVERIFY(testenv::isolated());
     testenv::resetConfig();
     JsonSettings::standard()->setValue(QStringLiteral("PasskeyRelyingPartyID"), QStringLiteral("corvanta.app"));
-    server = std::make_unique<standin::Server>();
-    QVERIFY(server->listen());
-    api = std::make_unique<APIClient>(server->baseUrl());
-    api->authProvider = [this] { return auth ? auth->currentTokens() : std::nullopt; };
-    auth = std::make_unique<AuthStore>(*api);
+    server = std::make_unique<StandinFixture>();
+    server->takeTokensFrom(auth);
+    auth = std::make_unique<AuthStore>(server->api);
     platform = std::make_shared<FakePasskeyPlatform>();
     auth->setPasskeyPlatformFactory([this](PasskeyPrompt &) { return platform; });
     server->route("POST", QStringLiteral("/api/auth/webauthn/register/options"), [](const Request &) {
@@ -153,7 +150,6 @@ void TestPasskeyScreens::cleanup()
 {
     harness.reset();
     auth.reset();
-    api.reset();
     server.reset();
 }
 

@@ -10,7 +10,8 @@
 #include "passkeyprompt.h"
 #include "passkeysettings.h"
 #include "qmlharness.h"
-#include "standinserver.h"
+#include "screenshots.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QFont>
@@ -58,8 +59,7 @@ class TestPasskeySettings : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<AuthStore> auth;
     std::shared_ptr<FakePasskeyPlatform> platform;
     std::unique_ptr<QmlHarness> harness;
@@ -78,7 +78,7 @@ private:
     // A sign-out as the application runs it: the epoch moves on, the session goes.
     void signOut()
     {
-        api->advanceSignInEpoch();
+        server->api.advanceSignInEpoch();
         auth->setCurrentTokens(std::nullopt);
         auth->setCurrentUser(std::nullopt);
     }
@@ -117,11 +117,9 @@ private Q_SLOTS:
         JsonSettings::standard()->setValue(QStringLiteral("PasskeyRelyingPartyID"), QStringLiteral("corvanta.app"));
         listBody = kTwoPasskeys;
         listDelayMs = 0;
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [this] { return auth ? auth->currentTokens() : std::nullopt; };
-        auth = std::make_unique<AuthStore>(*api);
+        server = std::make_unique<StandinFixture>();
+        server->takeTokensFrom(auth);
+        auth = std::make_unique<AuthStore>(server->api);
         platform = std::make_shared<FakePasskeyPlatform>();
         auth->setPasskeyPlatformFactory([this](PasskeyPrompt &) { return platform; });
         server->route("GET", QStringLiteral("/api/auth/webauthn/credentials"),
@@ -141,7 +139,6 @@ private Q_SLOTS:
     {
         harness.reset();
         auth.reset();
-        api.reset();
         server.reset();
     }
 
@@ -378,13 +375,7 @@ private Q_SLOTS:
         QVERIFY(item("passkey.settings.addAnother")->isVisible());
         QVERIFY(!item("passkey.settings.add")->isVisible());
         QVERIFY(!item("passkey.settings.empty")->isVisible());
-        for (const char *appearance : {"light", "dark"}) {
-            Palette::instance()->setAppearance(QString::fromLatin1(appearance));
-            harness->settle();
-            QVERIFY(!harness->screenshot(QStringLiteral("passkey-settings-rows-") + QLatin1StringView(appearance))
-                         .isEmpty());
-        }
-        Palette::instance()->setAppearance(QStringLiteral("light"));
+        QVERIFY(saveScreenshots(harness->window(), QStringLiteral("passkey-settings-rows")));
 
         // Trash, then Cancel: nothing sent.
         harness->click(item("passkey.settings.remove.1"));
@@ -418,13 +409,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("passkey.settings.error")->isVisible());
         QVERIFY(!item("passkey.settings.add")->isEnabled());
         QTRY_VERIFY(item("passkey.settings.add")->isEnabled());
-        for (const char *appearance : {"light", "dark"}) {
-            Palette::instance()->setAppearance(QString::fromLatin1(appearance));
-            harness->settle();
-            QVERIFY(
-                !harness->screenshot(QStringLiteral("passkey-settings-empty-error-") + QLatin1StringView(appearance))
-                     .isEmpty());
-        }
+        QVERIFY(saveScreenshots(harness->window(), QStringLiteral("passkey-settings-empty-error")));
     }
 };
 

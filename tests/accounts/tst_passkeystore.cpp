@@ -10,7 +10,7 @@
 #include "jsonsettings.h"
 #include "keychain.h"
 #include "passkeyprompt.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QJsonArray>
@@ -109,8 +109,7 @@ class TestPasskeyStore : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<AuthStore> auth;
     std::shared_ptr<FakePasskeyPlatform> platform;
     int platformsMade = 0;
@@ -167,11 +166,9 @@ void TestPasskeyStore::init()
                                 AuthStore::kProfileItem})
         testing::await(Keychain::remove(isolated(item)));
 
-    server = std::make_unique<standin::Server>();
-    QVERIFY(server->listen());
-    api = std::make_unique<APIClient>(server->baseUrl());
-    api->authProvider = [this] { return auth ? auth->currentTokens() : std::nullopt; };
-    auth = std::make_unique<AuthStore>(*api);
+    server = std::make_unique<StandinFixture>();
+    server->takeTokensFrom(auth);
+    auth = std::make_unique<AuthStore>(server->api);
     auth->keychain.save = [](QString value, QString account) {
         const QString item = isolated(account);
         return Keychain::save(value, item);
@@ -205,7 +202,6 @@ void TestPasskeyStore::init()
 void TestPasskeyStore::cleanup()
 {
     auth.reset();
-    api.reset();
     server.reset();
 }
 
@@ -543,7 +539,7 @@ void TestPasskeyStore::withoutSecurityKey()
     const QString expected = PasskeyPlatformTexts::notBuilt();
 #endif
     // A store with the platform layer it gets in the application.
-    auth = std::make_unique<AuthStore>(*api);
+    auth = std::make_unique<AuthStore>(server->api);
     auth->keychain.save = [](QString value, QString account) {
         return Keychain::save(std::move(value), isolated(account));
     };

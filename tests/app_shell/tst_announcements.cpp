@@ -6,7 +6,7 @@
 #include "palette.h"
 #include "qmlharness.h"
 #include "shellmodule.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QFont>
@@ -53,18 +53,15 @@ private Q_SLOTS:
     void init()
     {
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        m_api = std::make_unique<APIClient>(m_server->baseUrl());
+        m_server = std::make_unique<StandinFixture>(std::nullopt);
         m_transformer = std::make_unique<EventTransformer>();
-        m_store = std::make_unique<AnnouncementStore>(m_api.get(), m_transformer.get());
+        m_store = std::make_unique<AnnouncementStore>(&m_server->api, m_transformer.get());
     }
 
     void cleanup()
     {
         m_store.reset();
         m_transformer.reset();
-        m_api.reset();
         m_server.reset();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
     }
@@ -133,7 +130,7 @@ private Q_SLOTS:
         const QByteArray body = "{\"announcements\":[" + announcementJson("A") + "]}";
         m_server->route("GET", kActive, [&](const Request &) { return Reply::json(body).after(200); });
         auto refresh = m_store->refresh();
-        m_api->advanceSignInEpoch();  // the sign-out
+        m_server->api.advanceSignInEpoch();  // the sign-out
         m_store->setAnnouncements({});
         QCoro::waitFor(std::move(refresh));
         QCOMPARE(m_server->requestsTo(kActive).size(), 1);
@@ -385,8 +382,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<standin::Server> m_server;
-    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<EventTransformer> m_transformer;
     std::unique_ptr<AnnouncementStore> m_store;
 };

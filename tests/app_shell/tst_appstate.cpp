@@ -1,10 +1,10 @@
 #include "appstate.h"
-#include "sessionwiring.h"
 #include "fakenotificationserver.h"
 #include "jsonsettings.h"
 #include "logcapture.h"
 #include "notificationservice.h"
-#include "standinserver.h"
+#include "sessionwiring.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QCoroTask>
@@ -67,11 +67,8 @@ private Q_SLOTS:
     {
         testenv::resetConfig();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        auto settings = JsonSettings::standard();
-        settings->setValue(QStringLiteral("APIBaseURL"), m_server->baseUrl().toString());
-        settings->sync();
+        m_server = std::make_unique<StandinFixture>();
+        m_server->makeAppService();
     }
 
     void cleanup() { m_server.reset(); }
@@ -413,7 +410,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<standin::Server> m_server;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<FakeNotificationServer> m_notifications;
     bool m_haveNotifications = false;
 };

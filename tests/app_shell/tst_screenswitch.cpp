@@ -4,14 +4,13 @@
 // then signing out on each of them. Any QML warning printed fails the test.
 #include "appstate.h"
 #include "demoservice.h"
-#include "jsonsettings.h"
 #include "keychain.h"
 #include "logcapture.h"
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
 #include "shellmodule.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 #include "vaultstore.h"
 
@@ -55,12 +54,9 @@ private Q_SLOTS:
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         qunsetenv("CORVANTA_START_SCREEN");
         clearSession();
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
+        m_server = std::make_unique<StandinFixture>();
         m_demo = std::make_unique<DemoService>(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
-        auto settings = JsonSettings::standard();
-        settings->setValue(QStringLiteral("APIBaseURL"), m_server->baseUrl().toString());
-        settings->sync();
+        m_server->makeAppService();
     }
 
     void cleanup()
@@ -128,7 +124,7 @@ private:
             QCoro::waitFor(Keychain::remove(item));
     }
 
-    std::unique_ptr<standin::Server> m_server;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<DemoService> m_demo;
     std::unique_ptr<AppState> m_app;
     std::unique_ptr<QmlHarness> m_harness;

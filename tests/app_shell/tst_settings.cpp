@@ -13,9 +13,10 @@
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
+#include "screenshots.h"
 #include "settingssections.h"
 #include "shellmodule.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 #include "updater.h"
 
@@ -78,8 +79,7 @@ class SettingsTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<AuthStore> auth;
     std::unique_ptr<QmlHarness> harness;
 
@@ -155,16 +155,14 @@ private Q_SLOTS:
     {
         testenv::resetConfig();
         qunsetenv("CORVANTA_SETTINGS_TAB");
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
+        server = std::make_unique<StandinFixture>();
         setFeed(QStringLiteral("/desktop/update.json"));
         UpdaterManager::shared()->controller()->updater()->reloadFeedURL();
         Preferences::instance()->reload();
         Preferences::bindPalette();
         Palette::instance()->setAppearance(QStringLiteral("light"));
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [this] { return auth ? auth->currentTokens() : std::nullopt; };
-        auth = std::make_unique<AuthStore>(*api);
+        server->takeTokensFrom(auth);
+        auth = std::make_unique<AuthStore>(server->api);
         // The session's keychain items stay out of it.
         auth->keychain = AuthStore::KeychainAccess{
             .save = [](QString, QString) -> QCoro::Task<void> { co_return; },
@@ -184,7 +182,6 @@ private Q_SLOTS:
     {
         harness.reset();
         auth.reset();
-        api.reset();
         server.reset();
         qunsetenv("CORVANTA_SETTINGS_TAB");
     }
@@ -453,15 +450,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("passkey.settings.row.1"));
         for (const char *raw : {"profile", "appearance", "voice", "notifications", "about"}) {
             select(raw);
-            for (const char *appearance : {"light", "dark"}) {
-                Palette::instance()->setAppearance(QLatin1StringView(appearance));
-                harness->settle(100);
-                QVERIFY(!harness
-                             ->screenshot(QStringLiteral("settings-%1-%2")
-                                              .arg(QLatin1StringView(raw), QLatin1StringView(appearance)))
-                             .isEmpty());
-            }
-            Palette::instance()->setAppearance(QStringLiteral("light"));
+            QVERIFY(saveScreenshots(harness->window(), QStringLiteral("settings-") + QLatin1StringView(raw), 150));
         }
         // In the dark the logo lies on a white tile.
         QQuickItem *logo = item("settings.about.logo");
@@ -1015,9 +1004,8 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 > %2").arg(notesText->width()).arg(notesView->width())));
         QVERIFY(notesText->property("lineCount").toInt() > 1);
         QCOMPARE(notesView->property("contentWidth").toReal(), notesView->property("availableWidth").toReal());
-        const QImage image = window->grabWindow();
-        QVERIFY(image.save(QDir(testenv::outputDir())
-                               .filePath(QStringLiteral("update-download-site-%1.png").arg(QTest::currentDataTag()))));
+        QVERIFY(
+            !saveScreenshot(window, QStringLiteral("update-download-site-%1").arg(QTest::currentDataTag())).isEmpty());
         harness.reset();  // before the updater it shows
     }
 
@@ -1055,14 +1043,7 @@ private Q_SLOTS:
         const auto *download = window->findChild<QQuickItem *>(QStringLiteral("updateWindow.download"));
         QVERIFY(download);
         QCOMPARE(download->isVisible(), updater.state() == SoftwareUpdater::State::UpdateAvailable);
-        for (const char *appearance : {"light", "dark"}) {
-            Palette::instance()->setAppearance(QLatin1StringView(appearance));
-            QTest::qWait(80);
-            const QImage image = window->grabWindow();
-            QVERIFY(!image.isNull());
-            QVERIFY(image.save(QDir(testenv::outputDir())
-                                   .filePath(name + u'-' + QLatin1StringView(appearance) + QStringLiteral(".png"))));
-        }
+        QVERIFY(saveScreenshots(window, name, 80));
         harness.reset();  // before the updater it shows
     }
 };

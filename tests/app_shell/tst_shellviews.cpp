@@ -6,9 +6,10 @@
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
+#include "screenshots.h"
 #include "shellmodule.h"
 #include "sidebarcontroller.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QAccessible>
@@ -91,11 +92,8 @@ private Q_SLOTS:
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         qunsetenv("CORVANTA_START_SCREEN");
         clearSession();
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        auto settings = JsonSettings::standard();
-        settings->setValue(QStringLiteral("APIBaseURL"), m_server->baseUrl().toString());
-        settings->sync();
+        m_server = std::make_unique<StandinFixture>();
+        m_server->makeAppService();
     }
 
     void cleanup()
@@ -119,7 +117,7 @@ private Q_SLOTS:
         loadRoot();
         QTRY_VERIFY(find("login.email"));
         QVERIFY(!find("mainShell"));
-        screenshot(QStringLiteral("root-login"));
+        QVERIFY(!m_harness->screenshot(QStringLiteral("root-login"), 200).isEmpty());
 
         m_harness->click(find("login.email"));
         m_harness->type(QString::fromLatin1(DemoService::kEmail));
@@ -145,21 +143,14 @@ private Q_SLOTS:
         QVERIFY(!grouped.isEmpty());
         QTRY_VERIFY(find("sidebar.matter." + grouped.first().id.toUtf8()));
 
-        for (const char *appearance : {"light", "dark"}) {
-            Palette::instance()->setAppearance(QString::fromLatin1(appearance));
-            screenshot(QStringLiteral("shell-signed-in-") + QString::fromLatin1(appearance));
-        }
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("shell-signed-in"), 200));
 
         // The Matters destination shows the board, one column per active matter.
         m_harness->click(find("sidebar.matters"));
         QTRY_VERIFY(find("screen.matters"));
         for (const Matter &matter : grouped)
             QTRY_VERIFY2(find("matters.column." + matter.id.toUtf8()), qPrintable(matter.id));
-        for (const char *appearance : {"light", "dark"}) {
-            Palette::instance()->setAppearance(QString::fromLatin1(appearance));
-            screenshot(QStringLiteral("shell-matters-") + QString::fromLatin1(appearance));
-        }
-        Palette::instance()->setAppearance(QStringLiteral("light"));
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("shell-matters"), 200));
     }
 
     // The developer sign-in mode: the built-in user and the sample data.
@@ -170,10 +161,7 @@ private Q_SLOTS:
         QTRY_VERIFY(find("mainShell"));
         QTRY_VERIFY(!m_app->sessionList()->sessions().isEmpty());
         QVERIFY(m_server->requests().isEmpty());  // nothing goes to the network
-        for (const char *appearance : {"light", "dark"}) {
-            Palette::instance()->setAppearance(QString::fromLatin1(appearance));
-            screenshot(QStringLiteral("shell-dev-") + QString::fromLatin1(appearance));
-        }
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("shell-dev"), 200));
     }
 
     // An hour after the nudge was armed, signing in presents the passkey
@@ -189,7 +177,7 @@ private Q_SLOTS:
         signInDirectly();
         QTRY_VERIFY(shown("passkey.enroll"));
         QVERIFY(shown("passkey.skip"));
-        screenshot(QStringLiteral("root-passkey-enrollment"));
+        QVERIFY(!m_harness->screenshot(QStringLiteral("root-passkey-enrollment"), 200).isEmpty());
 
         m_harness->click(find("passkey.skip"));
         QTRY_VERIFY(!shown("passkey.enroll"));
@@ -241,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(text("sidebar.deleteTitle"), QStringLiteral("Delete \" \n \"?"));
         QCOMPARE(text("sidebar.deleteMessage"),
                  QStringLiteral("This permanently deletes the conversation. This can't be undone."));
-        screenshot(QStringLiteral("sidebar-delete-confirmation"));
+        QVERIFY(!m_harness->screenshot(QStringLiteral("sidebar-delete-confirmation"), 200).isEmpty());
         m_harness->click(find("sidebar.deleteCancel"));
         QVERIFY(!sidebar->deletePending());
         QVERIFY(m_server->requestsTo(QStringLiteral("/api/conversations/session/s2")).isEmpty());
@@ -288,7 +276,7 @@ private Q_SLOTS:
         m_harness->settle();
         QCOMPARE(find("session.c0")->property("trailing").toString(), QStringLiteral("5m ago"));
         QCOMPARE(find("session.c1")->property("trailing").toString(), QStringLiteral("1h ago"));
-        screenshot(QStringLiteral("sidebar-thousands"));
+        QVERIFY(!m_harness->screenshot(QStringLiteral("sidebar-thousands"), 200).isEmpty());
 
         // A rename updates the same row.
         QPointer<QQuickItem> row = find("session.c1");
@@ -698,19 +686,13 @@ private:
 
     QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
 
-    void screenshot(const QString &name)
-    {
-        m_harness->settle(150);
-        QVERIFY(!m_harness->screenshot(name).isEmpty());
-    }
-
     static void clearSession()
     {
         for (const QString &item : kItems)
             QCoro::waitFor(Keychain::remove(item));
     }
 
-    std::unique_ptr<standin::Server> m_server;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<DemoService> m_demo;
     std::unique_ptr<AppState> m_app;
     std::unique_ptr<QmlHarness> m_harness;

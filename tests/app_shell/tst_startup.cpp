@@ -6,7 +6,7 @@
 #include "notificationservice.h"
 #include "preferences.h"
 #include "rootcontroller.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 #include "userprofile.h"
 
@@ -88,11 +88,8 @@ private Q_SLOTS:
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         qunsetenv("CORVANTA_START_SCREEN");
         clearSession();
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        auto settings = JsonSettings::standard();
-        settings->setValue(QStringLiteral("APIBaseURL"), m_server->baseUrl().toString());
-        settings->sync();
+        m_server = std::make_unique<StandinFixture>();
+        m_server->makeAppService();
         m_server->route("GET", kBoard, [](const Request &) { return Reply::json(kBoardJson); });
         m_server->route("GET", kAnnouncements, [](const Request &) {
             return Reply::json(R"({"active":[{"id":"a1","title":"Welcome","message":"Hello","level":"info"}]})");
@@ -317,7 +314,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<standin::Server> m_server;
+    std::unique_ptr<StandinFixture> m_server;
 };
 
 QTEST_MAIN(StartupTest)

@@ -6,8 +6,9 @@
 #include "oviastore.h"
 #include "palette.h"
 #include "qmlharness.h"
+#include "screenshots.h"
 #include "sessionliststore.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QCoroTask>
@@ -89,8 +90,7 @@ constexpr const char *kScreen =
 class AssistanceViewsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> m_server;
-    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<EventBus> m_bus;
     std::unique_ptr<EventTransformer> m_transformer;
     std::unique_ptr<ActiveChatStore> m_chat;
@@ -132,16 +132,6 @@ class AssistanceViewsTest : public QObject {
         m_harness->key(Qt::Key_Return);
     }
 
-    void screenshots(const QString &name)
-    {
-        for (const QString &appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
-            Palette::instance()->setAppearance(appearance);
-            m_harness->settle(50);
-            QVERIFY(!m_harness->screenshot(name + QLatin1Char('-') + appearance).isEmpty());
-        }
-        Palette::instance()->setAppearance(QStringLiteral("light"));
-    }
-
 private Q_SLOTS:
     void initTestCase() { QGuiApplication::setFont(QFont(QStringLiteral("Inter"))); }
 
@@ -149,20 +139,12 @@ private Q_SLOTS:
     {
         testenv::resetConfig();
         Palette::instance()->setAppearance(QStringLiteral("light"));
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        const auto tokens = [] {
-            AuthTokens t;
-            t.accessToken = QStringLiteral("test-access");
-            return std::optional<AuthTokens>(t);
-        };
-        m_api = std::make_unique<APIClient>(m_server->baseUrl());
-        m_api->authProvider = tokens;
-        m_bus = std::make_unique<EventBus>(m_server->baseUrl(), tokens);
+        m_server = std::make_unique<StandinFixture>();
+        m_bus = std::make_unique<EventBus>(m_server->baseUrl(), m_server->tokenProvider());
         m_transformer = std::make_unique<EventTransformer>(*m_bus);
-        m_chat = std::make_unique<ActiveChatStore>(m_api.get(), m_transformer.get());
-        m_sessions = std::make_unique<SessionListStore>(m_api.get());
-        m_ovia = std::make_unique<OviaStore>(m_api.get(), m_transformer.get());
+        m_chat = std::make_unique<ActiveChatStore>(&m_server->api, m_transformer.get());
+        m_sessions = std::make_unique<SessionListStore>(&m_server->api);
+        m_ovia = std::make_unique<OviaStore>(&m_server->api, m_transformer.get());
         m_server->route("GET", kCatalog, [](const Request &) { return Reply::json(catalogJson()); });
         m_server->route("POST", kIssues, [](const Request &) {
             return Reply::json(QJsonDocument(QJsonObject{{"status", "received"}, {"id", 81}, {"reported_at", "2026-12-14"}}));
@@ -183,7 +165,6 @@ private Q_SLOTS:
         m_transformer.reset();
         m_bus->disconnect();
         m_bus.reset();
-        m_api.reset();
         m_server.reset();
     }
 
@@ -193,7 +174,7 @@ private Q_SLOTS:
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
         QCOMPARE(m_server->requestsTo(kCatalog).size(), 1);
         QVERIFY(item("skill.43") && item("skill.1") && item("skill.21"));
-        screenshots(QStringLiteral("pane-empty"));
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("pane-empty")));
 
         m_harness->root()->setProperty("input", QStringLiteral("an old draft"));
         m_harness->click(item("tip.starterPrompt"));
@@ -224,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(!item("tip.starterPrompt")->isVisible());
         QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("tip.insert.t1"))
                 || !item("tip.insert.t1")->isVisible());
-        screenshots(QStringLiteral("pane-tips"));
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("pane-tips")));
 
         m_harness->click(item("tip.insert.t2"));
         m_harness->settle();
@@ -258,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(item("chat.input")->property("placeholder").toString(), QStringLiteral("Describe what went wrong…"));
         m_harness->click(item("chat.input"));
         m_harness->type(QStringLiteral("The answer cites a repealed section."));
-        screenshots(QStringLiteral("chat-report-mode"));
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("chat-report-mode")));
 
         m_harness->key(Qt::Key_Return);
         QTRY_COMPARE(m_server->requestsTo(kIssues).size(), 1);
@@ -286,7 +267,7 @@ private Q_SLOTS:
         QObject *alert = m_harness->root()->findChild<QObject *>(QStringLiteral("chat.reportErrorAlert"));
         QVERIFY(alert);
         QVERIFY(alert->property("opened").toBool());
-        screenshots(QStringLiteral("chat-report-failed"));
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("chat-report-failed")));
         QCOMPARE(alert->property("message").toString(), OviaStore::kRateLimitedText);
 
         // Cancel on the banner leaves report mode; the draft stays.
@@ -383,7 +364,7 @@ private Q_SLOTS:
         QVERIFY(notice && notice->isVisible());
         QCOMPARE(item("reportMode.sent.text")->property("text").toString(),
                  QStringLiteral("Report sent. Thank you — a teammate will look at it."));
-        screenshots(QStringLiteral("chat-report-sent"));
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("chat-report-sent")));
 
         m_harness->click(item("reportMode.sent.dismiss"));
         m_harness->settle(100);

@@ -5,7 +5,7 @@
 #include "logcapture.h"
 #include "oviastore.h"
 #include "repeatedids.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QGuiApplication>
@@ -51,8 +51,7 @@ SSEEvent tipEvent(const QString &text, const QString &kind, const QString &promp
 class OviaStoreTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> m_server;
-    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<EventTransformer> m_transformer;
     std::unique_ptr<OviaStore> m_store;
 
@@ -63,11 +62,9 @@ private Q_SLOTS:
     {
         testenv::resetConfig();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        m_api = std::make_unique<APIClient>(m_server->baseUrl());
+        m_server = std::make_unique<StandinFixture>(std::nullopt);
         m_transformer = std::make_unique<EventTransformer>();
-        m_store = std::make_unique<OviaStore>(m_api.get(), m_transformer.get());
+        m_store = std::make_unique<OviaStore>(&m_server->api, m_transformer.get());
         m_server->route("POST", kIssues, [](const Request &) { return Reply::json(kFiled); });
     }
 
@@ -75,7 +72,6 @@ private Q_SLOTS:
     {
         m_store.reset();
         m_transformer.reset();
-        m_api.reset();
         m_server.reset();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
     }
@@ -368,7 +364,7 @@ private Q_SLOTS:
         m_store->setReturnedDraft(QStringLiteral("half a report"));
         m_store->setReportSent(true);
 
-        m_api->advanceSignInEpoch();
+        m_server->api.advanceSignInEpoch();
         m_store->reset();
         QVERIFY(m_store->tips().isEmpty());
         QVERIFY(!m_store->currentTip());
@@ -392,7 +388,7 @@ private Q_SLOTS:
         auto report = testing::start(m_store->submitReport(input));
         QTRY_VERIFY(m_store->catalogLoading() && m_store->reportSubmitting());
 
-        m_api->advanceSignInEpoch();
+        m_server->api.advanceSignInEpoch();
         m_store->reset();
         QVERIFY(!m_store->catalogLoading());
         QTRY_VERIFY(load->done && report->done);

@@ -10,7 +10,7 @@
 #include "chatstoreinternals.h"
 #include "eventtransformer.h"
 #include "jsonsettings.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QCoroSignal>
@@ -38,8 +38,7 @@ Q_SIGNALS:
 };
 
 struct Fixture {
-    standin::Server server;
-    std::unique_ptr<APIClient> api;
+    StandinFixture server;
     EventTransformer transformer;
     std::unique_ptr<ActiveChatStore> store;
     QDateTime clock = QDateTime(QDate(2025, 3, 14), QTime(9, 30), Qt::UTC);
@@ -48,14 +47,7 @@ struct Fixture {
 
     Fixture()
     {
-        QVERIFY(server.listen());
-        api = std::make_unique<APIClient>(server.baseUrl());
-        api->authProvider = [] {
-            AuthTokens tokens;
-            tokens.accessToken = QStringLiteral("test-access");
-            return std::optional<AuthTokens>(tokens);
-        };
-        store = std::make_unique<ActiveChatStore>(api.get(), &transformer);
+        store = std::make_unique<ActiveChatStore>(&server.api, &transformer);
         store->setClock([this] { return clock; });
         store->setCompletionSoundPlayer([this] { log.append(QStringLiteral("sound")); });
         store->setResearchCompleteNotifier([this](QString sessionID, QString preview) -> QCoro::Task<> {
@@ -75,7 +67,7 @@ struct Fixture {
     // What sign-out does to the chat store (AppState::resetUserData).
     void signOut()
     {
-        api->advanceSignInEpoch();
+        server.api.advanceSignInEpoch();
         store->startNewChat();
     }
 

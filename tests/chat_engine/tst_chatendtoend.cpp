@@ -8,7 +8,7 @@
 #include "eventbus.h"
 #include "eventtransformer.h"
 #include "sessionliststore.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QSignalSpy>
@@ -20,13 +20,11 @@
 class ChatEndToEndTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<DemoService> demo;
-    std::unique_ptr<APIClient> api;
     std::unique_ptr<EventBus> bus;
     std::unique_ptr<EventTransformer> transformer;
     std::unique_ptr<ActiveChatStore> store;
-    std::optional<AuthTokens> tokens;
     QStringList seen;  // the case of every event the transformer delivered
     QStringList longTurn;
 
@@ -39,25 +37,18 @@ private Q_SLOTS:
     void init()
     {
         testenv::resetConfig();
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
+        server = std::make_unique<StandinFixture>(std::nullopt);
         demo = std::make_unique<DemoService>(server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
         demo->setPace(0.05);
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [this] { return tokens; };
 
         LoginRequest body{.email = DemoService::kEmail, .password = DemoService::kPassword};
-        const LoginResponse login = QCoro::waitFor(Endpoints::login(*api, body));
-        AuthTokens signedIn;
-        signedIn.accessToken = login.accessToken;
-        signedIn.refreshToken = login.refreshToken;
-        signedIn.csrfToken = login.csrfToken;
-        tokens = signedIn;
+        const LoginResponse login = QCoro::waitFor(Endpoints::login(server->api, body));
+        server->tokens = AuthTokens{login.accessToken, login.refreshToken, login.csrfToken};
 
-        bus = std::make_unique<EventBus>(server->baseUrl(), [this] { return tokens; });
+        bus = std::make_unique<EventBus>(server->baseUrl(), server->tokenProvider());
         transformer = std::make_unique<EventTransformer>(*bus);
         transformer->subscribe([this](const TransformedEvent &event) { seen.append(caseName(event.kind)); });
-        store = std::make_unique<ActiveChatStore>(api.get(), transformer.get());
+        store = std::make_unique<ActiveChatStore>(&server->api, transformer.get());
         store->setCompletionSoundPlayer([this] { longTurn.append("sound"); });
         store->setResearchCompleteNotifier([this](QString, QString) -> QCoro::Task<> {
             longTurn.append("notify");
@@ -76,7 +67,6 @@ private Q_SLOTS:
         if (bus)
             bus->disconnect();
         bus.reset();
-        api.reset();
         demo.reset();
         server.reset();
         seen.clear();
@@ -223,7 +213,7 @@ void ChatEndToEndTest::turnWithEveryBlock()
     QCOMPARE(reopened[2].artifacts[0].id, QString("demo-slp-1"));
 
     // The conversation is listed on the board.
-    SessionListStore sessions(api.get());
+    SessionListStore sessions(&server->api);
     QCoro::waitFor(sessions.refresh());
     QVERIFY(!sessions.lastError());
     QVERIFY(std::any_of(sessions.sessions().cbegin(), sessions.sessions().cend(),

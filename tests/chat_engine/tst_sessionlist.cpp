@@ -5,7 +5,7 @@
 #include "logcapture.h"
 #include "repeatedids.h"
 #include "sessionliststore.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QAbstractItemModelTester>
@@ -47,8 +47,7 @@ QStringList ids(const QList<ChatSession> &sessions)
 class SessionListTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<SessionListStore> store;
 
     void serveBoard(const QJsonObject &board, int status = 200, int delayMs = 0)
@@ -73,22 +72,14 @@ private Q_SLOTS:
     void init()
     {
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [] {
-            AuthTokens tokens;
-            tokens.accessToken = QStringLiteral("t");
-            return std::optional<AuthTokens>(tokens);
-        };
-        store = std::make_unique<SessionListStore>(api.get());
+        server = std::make_unique<StandinFixture>();
+        store = std::make_unique<SessionListStore>(&server->api);
     }
 
     void cleanup()
     {
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         store.reset();
-        api.reset();
         server.reset();
     }
 
@@ -168,7 +159,7 @@ private Q_SLOTS:
         QVERIFY(store->isLoading());
 
         // The sign-out: the epoch moves on, the store is emptied.
-        api->advanceSignInEpoch();
+        server->api.advanceSignInEpoch();
         store->setSessions({});
         store->setLastError(std::nullopt);
 

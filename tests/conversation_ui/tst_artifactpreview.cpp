@@ -9,7 +9,7 @@
 #include "palette.h"
 #include "pdfsource.h"
 #include "qmlharness.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -82,7 +82,6 @@ private Q_SLOTS:
         QVERIFY(!PdfSource::isPdf("%PDF-1.4 but not really"));
         QVERIFY(!PdfSource::isPdf({}));
 
-        QVERIFY(m_server.listen());
         m_server.route("GET", "/api/artifacts/:id/pdf", [this](const standin::Request &request) {
             if (request.header("authorization") != "Bearer access-1")
                 return standin::Reply::json(QByteArray("{\"error\":\"unauthorized\"}"), 401);
@@ -94,12 +93,7 @@ private Q_SLOTS:
             return standin::Reply::raw("<html>not a pdf</html>", "text/html");
         });
 
-        m_client = std::make_unique<APIClient>(m_server.baseUrl());
-        m_client->authProvider = [] {
-            return std::optional(
-                AuthTokens{.accessToken = "access-1", .refreshToken = std::nullopt, .csrfToken = std::nullopt});
-        };
-        PdfSource::setDefaultClient(m_client.get());
+        PdfSource::setDefaultClient(&m_server.api);
         LinkOpener::instance()->setOpener([this](const QUrl &url) {
             m_opened.append(url);
             return true;
@@ -404,8 +398,7 @@ private:
         return findItem(harness.window()->contentItem(), name);
     }
 
-    standin::Server m_server;
-    std::unique_ptr<APIClient> m_client;
+    StandinFixture m_server{AuthTokens{QStringLiteral("access-1"), std::nullopt, std::nullopt}};
     QByteArray m_pdf;
     QList<QUrl> m_opened;
 };

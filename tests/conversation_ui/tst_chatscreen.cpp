@@ -8,13 +8,12 @@
 #include "appstate.h"
 #include "blocks.h"
 #include "demoservice.h"
-#include "jsonsettings.h"
 #include "keychain.h"
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
 #include "shellmodule.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QFont>
@@ -70,7 +69,7 @@ bool shownIn(QQuickItem *card, const char *name)
 class ChatScreenTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<DemoService> demo;
     std::unique_ptr<AppState> app;
     std::unique_ptr<QmlHarness> harness;
@@ -98,13 +97,10 @@ private Q_SLOTS:
         qunsetenv("CORVANTA_START_SCREEN");
         clearSession();
 
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
+        server = std::make_unique<StandinFixture>();
         demo = std::make_unique<DemoService>(server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
         demo->setPace(0.3);
-        auto settings = JsonSettings::standard();
-        settings->setValue(QStringLiteral("APIBaseURL"), server->baseUrl().toString());
-        settings->sync();
+        server->makeAppService();
         Preferences::instance()->reload();
 
         app = std::make_unique<AppState>(nullptr);

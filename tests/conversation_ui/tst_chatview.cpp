@@ -17,7 +17,7 @@
 #include "oviastore.h"
 #include "palette.h"
 #include "qmlharness.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -120,8 +120,7 @@ QList<ChatMessage> sampleConversation(int count)
 class ChatViewTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<EventBus> bus;
     std::unique_ptr<EventTransformer> transformer;
     std::unique_ptr<ActiveChatStore> store;
@@ -176,18 +175,10 @@ private Q_SLOTS:
     {
         testenv::resetConfig();
         Palette::instance()->setAppearance(QStringLiteral("light"));
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
-        const auto tokens = [] {
-            AuthTokens t;
-            t.accessToken = QStringLiteral("test-access");
-            return std::optional<AuthTokens>(t);
-        };
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = tokens;
-        bus = std::make_unique<EventBus>(server->baseUrl(), tokens);
+        server = std::make_unique<StandinFixture>();
+        bus = std::make_unique<EventBus>(server->baseUrl(), server->tokenProvider());
         transformer = std::make_unique<EventTransformer>(*bus);
-        store = std::make_unique<ActiveChatStore>(api.get(), transformer.get());
+        store = std::make_unique<ActiveChatStore>(&server->api, transformer.get());
         server->route("POST", QStringLiteral("/api/research"), [](const standin::Request &) {
             return standin::Reply::json(QJsonDocument(QJsonObject{{"session_id", "s1"}, {"turn_id", "turn-1"}}));
         });
@@ -202,7 +193,6 @@ private Q_SLOTS:
         transformer.reset();
         bus->disconnect();
         bus.reset();
-        api.reset();
         server.reset();
     }
 
@@ -552,7 +542,7 @@ private Q_SLOTS:
     void pendingPromptHandOver()
     {
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
-        OviaStore ovia(api.get(), transformer.get());
+        OviaStore ovia(&server->api, transformer.get());
         harness->root()->setProperty("ovia", QVariant::fromValue(&ovia));
         harness->root()->setProperty("input", QStringLiteral("half-typed"));
 

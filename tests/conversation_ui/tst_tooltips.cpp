@@ -6,7 +6,7 @@
 #include "conversationui.h"
 #include "palette.h"
 #include "qmlharness.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -44,7 +44,6 @@ private Q_SLOTS:
     {
         QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
         Blocks::instance()->setReduceMotion(false);
-        QVERIFY(m_server.listen());
         m_server.route("GET", "/probe.png", [](const standin::Request &) {
             // A 1×1 PNG, so a fetch would show as well as be recorded.
             return standin::Reply::raw(QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4"
@@ -121,7 +120,7 @@ private Q_SLOTS:
     }
 
 private:
-    standin::Server m_server;
+    StandinFixture m_server;
     std::unique_ptr<QmlHarness> m_harness;
 };
 

@@ -5,7 +5,7 @@
 #include "eventtransformer.h"
 #include "invoicestore.h"
 #include "referralstore.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "usagestore.h"
 
 #include <QCoroTask>
@@ -54,13 +54,11 @@ private Q_SLOTS:
     void init()
     {
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        m_api = std::make_unique<APIClient>(m_server->baseUrl());
+        m_server = std::make_unique<StandinFixture>(std::nullopt);
         m_transformer = std::make_unique<EventTransformer>();
-        m_usage = std::make_unique<UsageStore>(m_api.get(), m_transformer.get());
-        m_billing = std::make_unique<BillingStore>(m_api.get());
-        m_invoices = std::make_unique<InvoiceStore>(m_api.get());
+        m_usage = std::make_unique<UsageStore>(&m_server->api, m_transformer.get());
+        m_billing = std::make_unique<BillingStore>(&m_server->api);
+        m_invoices = std::make_unique<InvoiceStore>(&m_server->api);
     }
 
     void cleanup()
@@ -69,7 +67,6 @@ private Q_SLOTS:
         m_billing.reset();
         m_usage.reset();
         m_transformer.reset();
-        m_api.reset();
         m_server.reset();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
     }
@@ -391,7 +388,7 @@ private Q_SLOTS:
         m_invoices->load();
         QTest::qWait(30);
 
-        m_api->advanceSignInEpoch();
+        m_server->api.advanceSignInEpoch();
         m_usage->resetUserData();
         m_billing->resetUserData();
         m_invoices->resetUserData();
@@ -412,9 +409,8 @@ private Q_SLOTS:
     {
         DemoService demo(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
         const LoginRequest body{.email = DemoService::kEmail, .password = DemoService::kPassword};
-        const LoginResponse login = QCoro::waitFor(Endpoints::login(*m_api, body));
-        const AuthTokens tokens{login.accessToken, login.refreshToken, login.csrfToken};
-        m_api->authProvider = [tokens]() -> std::optional<AuthTokens> { return tokens; };
+        const LoginResponse login = QCoro::waitFor(Endpoints::login(m_server->api, body));
+        m_server->tokens = AuthTokens{login.accessToken, login.refreshToken, login.csrfToken};
 
         QCoro::waitFor(m_usage->refresh());
         QCOMPARE(m_usage->lastError(), std::nullopt);
@@ -439,7 +435,7 @@ private Q_SLOTS:
         QCOMPARE(m_billing->values().gstin, std::nullopt);
         QVERIFY(m_billing->values().firmOrChambers.has_value());
 
-        ReferralStore referrals(m_api.get(), m_transformer.get());
+        ReferralStore referrals(&m_server->api, m_transformer.get());
         QCoro::waitFor(referrals.load());
         QVERIFY(referrals.summary().has_value());
         QVERIFY(referrals.summary()->code.value_or(QString()).startsWith(QStringLiteral("VARO-")));
@@ -447,8 +443,7 @@ private Q_SLOTS:
     }
 
 private:
-    std::unique_ptr<standin::Server> m_server;
-    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<EventTransformer> m_transformer;
     std::unique_ptr<UsageStore> m_usage;
     std::unique_ptr<BillingStore> m_billing;

@@ -8,7 +8,7 @@
 #include "palette.h"
 #include "qmlharness.h"
 #include "sessionliststore.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "usagestore.h"
 
 #include <QFile>
@@ -150,20 +150,18 @@ private Q_SLOTS:
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         Palette::instance()->setAppearance(QStringLiteral("light"));
         m_opened.clear();
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        m_api = std::make_unique<APIClient>(m_server->baseUrl());
-        m_auth = std::make_unique<AuthStore>(*m_api);
+        m_server = std::make_unique<StandinFixture>(std::nullopt);
+        m_auth = std::make_unique<AuthStore>(m_server->api);
         // No keychain in this test: the session lives in memory only.
         m_auth->keychain.save = [](QString, QString) -> QCoro::Task<void> { co_return; };
         m_auth->keychain.load = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         m_auth->keychain.remove = [](QString) -> QCoro::Task<void> { co_return; };
         m_auth->setCurrentTokens(AuthTokens{QStringLiteral("access"), QStringLiteral("refresh"), std::nullopt});
         m_auth->setCurrentUser(sampleUser());
-        m_usage = std::make_unique<UsageStore>(m_api.get());
-        m_sessions = std::make_unique<SessionListStore>(m_api.get());
-        m_billing = std::make_unique<BillingStore>(m_api.get());
-        m_invoices = std::make_unique<InvoiceStore>(m_api.get());
+        m_usage = std::make_unique<UsageStore>(&m_server->api);
+        m_sessions = std::make_unique<SessionListStore>(&m_server->api);
+        m_billing = std::make_unique<BillingStore>(&m_server->api);
+        m_invoices = std::make_unique<InvoiceStore>(&m_server->api);
         m_sessions->setSessions(sessions(12));
 
         m_server->route("GET", QString::fromLatin1(UsageStore::kPath),
@@ -195,7 +193,6 @@ private Q_SLOTS:
         m_sessions.reset();
         m_usage.reset();
         m_auth.reset();
-        m_api.reset();
         m_server.reset();
     }
 
@@ -426,7 +423,7 @@ private Q_SLOTS:
     {
         QVERIFY(load());
         replaceText(find("billing.firm"), QStringLiteral("Half-typed"));
-        m_api->advanceSignInEpoch();
+        m_server->api.advanceSignInEpoch();
         m_auth->setCurrentUser(std::nullopt);
         m_billing->resetUserData();
         m_usage->resetUserData();
@@ -588,8 +585,7 @@ private:
         QVERIFY(!m_harness->screenshot(name).isEmpty());
     }
 
-    std::unique_ptr<standin::Server> m_server;
-    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<AuthStore> m_auth;
     std::unique_ptr<UsageStore> m_usage;
     std::unique_ptr<SessionListStore> m_sessions;

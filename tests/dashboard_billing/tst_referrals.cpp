@@ -6,7 +6,7 @@
 #include "qmlharness.h"
 #include "referrals.h"
 #include "referralstore.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -78,11 +78,9 @@ private Q_SLOTS:
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         Palette::instance()->setAppearance(QStringLiteral("light"));
         m_opened.clear();
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        m_api = std::make_unique<APIClient>(m_server->baseUrl());
+        m_server = std::make_unique<StandinFixture>(std::nullopt);
         m_transformer = std::make_unique<EventTransformer>();
-        m_store = std::make_unique<ReferralStore>(m_api.get(), m_transformer.get());
+        m_store = std::make_unique<ReferralStore>(&m_server->api, m_transformer.get());
         m_server->route("GET", kMe,
                         [](const Request &) { return Reply::json(summaryJson("VARO-7KQ2MX", 3, 10, false, false)); });
     }
@@ -92,7 +90,6 @@ private Q_SLOTS:
         m_harness.reset();
         m_store.reset();
         m_transformer.reset();
-        m_api.reset();
         m_server.reset();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
     }
@@ -261,7 +258,7 @@ private Q_SLOTS:
         });
         m_store->load();
         QTest::qWait(20);
-        m_api->advanceSignInEpoch();
+        m_server->api.advanceSignInEpoch();
         m_store->resetUserData();
         QTest::qWait(300);
         QVERIFY(!m_store->hasSummary());
@@ -462,8 +459,7 @@ private:
         QVERIFY(!m_harness->screenshot(name).isEmpty());
     }
 
-    std::unique_ptr<standin::Server> m_server;
-    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<EventTransformer> m_transformer;
     std::unique_ptr<ReferralStore> m_store;
     std::unique_ptr<QmlHarness> m_harness;

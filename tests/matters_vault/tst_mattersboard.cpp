@@ -12,7 +12,7 @@
 #include "palette.h"
 #include "qmlharness.h"
 #include "sessionliststore.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>
@@ -66,8 +66,7 @@ const QList<Matter> kMatters{matter("m1", "Bail"), matter("m2", "Lease", "archiv
 class MattersBoardTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<SessionListStore> sessions;
     std::unique_ptr<MatterStore> store;
 
@@ -170,27 +169,20 @@ private Q_SLOTS:
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         qunsetenv("CORVANTA_OPEN_SHEET");
         Palette::instance()->setAppearance(QStringLiteral("light"));
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
+        server = std::make_unique<StandinFixture>();
         // The board's own loads answer with what the stores already hold.
         server->route("GET", "/api/matters",
                       [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 503); });
         server->route("GET", "/api/matters/board",
                       [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 503); });
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [] {
-            return std::optional(AuthTokens{
-                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
-        };
-        sessions = std::make_unique<SessionListStore>(api.get());
-        store = std::make_unique<MatterStore>(api.get(), nullptr, sessions.get());
+        sessions = std::make_unique<SessionListStore>(&server->api);
+        store = std::make_unique<MatterStore>(&server->api, nullptr, sessions.get());
     }
 
     void cleanup()
     {
         store.reset();
         sessions.reset();
-        api.reset();
         server.reset();
         qunsetenv("CORVANTA_OPEN_SHEET");
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");

@@ -9,7 +9,7 @@
 #include "eventtransformer.h"
 #include "matterstore.h"
 #include "sessionliststore.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,8 +58,7 @@ QStringList titles(const QList<Matter> &matters)
 class MatterStoreTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<EventTransformer> transformer;
     std::unique_ptr<SessionListStore> sessions;
     std::unique_ptr<MatterStore> store;
@@ -90,16 +89,10 @@ private Q_SLOTS:
     void init()
     {
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [] {
-            return std::optional(AuthTokens{
-                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
-        };
+        server = std::make_unique<StandinFixture>();
         transformer = std::make_unique<EventTransformer>();
-        sessions = std::make_unique<SessionListStore>(api.get());
-        store = std::make_unique<MatterStore>(api.get(), transformer.get(), sessions.get());
+        sessions = std::make_unique<SessionListStore>(&server->api);
+        store = std::make_unique<MatterStore>(&server->api, transformer.get(), sessions.get());
     }
 
     void cleanup()
@@ -108,7 +101,6 @@ private Q_SLOTS:
         store.reset();
         sessions.reset();
         transformer.reset();
-        api.reset();
         server.reset();
     }
 
@@ -405,10 +397,8 @@ private Q_SLOTS:
     {
         DemoService demo(server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
         const LoginRequest body{.email = DemoService::kEmail, .password = DemoService::kPassword};
-        const LoginResponse login = QCoro::waitFor(Endpoints::login(*api, body));
-        api->authProvider = [tokens = AuthTokens{login.accessToken, login.refreshToken, login.csrfToken}] {
-            return std::optional(tokens);
-        };
+        const LoginResponse login = QCoro::waitFor(Endpoints::login(server->api, body));
+        server->tokens = AuthTokens{login.accessToken, login.refreshToken, login.csrfToken};
         testing::await(sessions->refresh());
         testing::await(store->load());
         QCOMPARE(ids(sessions->unfiledSessions()),
@@ -417,7 +407,7 @@ private Q_SLOTS:
         for (const char *matter : {"m-104", "m-101"}) {
             testing::await(store->deleteMatter(QString::fromLatin1(matter)));
             QVERIFY(!store->lastError());
-            SessionListStore board(api.get());
+            SessionListStore board(&server->api);
             testing::await(board.refresh());
             QCOMPARE(ids(sessions->unfiledSessions()), ids(board.unfiledSessions()));
             QCOMPARE(ids(sessions->sessions()), ids(board.sessions()));
@@ -470,7 +460,7 @@ private Q_SLOTS:
         sessions->setSessions({chat("s1")});
         auto load = testing::start(store->load());
         auto assign = testing::start(store->assign(QStringLiteral("s1"), QStringLiteral("m1")));
-        api->advanceSignInEpoch();
+        server->api.advanceSignInEpoch();
         sessions->setSessions({chat("s1", QStringLiteral("m1"))});  // the next user's list
         QTRY_VERIFY(load->done && assign->done);
         QVERIFY(store->matters().isEmpty());

@@ -4,7 +4,7 @@
 // then an atomic write), safe preview names, and the banner clearing on Retry.
 #include "apiclient.h"
 #include "awaittask.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 #include "vaultstore.h"
 
@@ -75,8 +75,7 @@ QByteArray filesJson(const QJsonArray &files)
 class VaultStoreTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<VaultStore> store;
     FakeOpener opener;
     FakeChooser chooser;
@@ -93,14 +92,8 @@ private Q_SLOTS:
     void init()
     {
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [] {
-            return std::optional(AuthTokens{
-                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
-        };
-        store = std::make_unique<VaultStore>(api.get());
+        server = std::make_unique<StandinFixture>();
+        store = std::make_unique<VaultStore>(&server->api);
         opener = {};
         chooser = {};
         store->setExternalOpener(&opener);
@@ -113,7 +106,6 @@ private Q_SLOTS:
     {
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         store.reset();
-        api.reset();
         server.reset();
     }
 
@@ -515,7 +507,7 @@ private Q_SLOTS:
                 .after(150);
         });
         auto task = testing::start(store->refresh());
-        api->advanceSignInEpoch();
+        server->api.advanceSignInEpoch();
         QTRY_VERIFY(task->done);
         QVERIFY(store->documents().isEmpty());
     }

@@ -11,7 +11,7 @@
 #include "qmlharness.h"
 #include "repeatedids.h"
 #include "savechooser.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "vaultscreen.h"
 #include "vaultstore.h"
 
@@ -89,8 +89,7 @@ const QList<VaultDocument> kDocs{
 class VaultViewTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<VaultStore> vault;
     std::unique_ptr<MatterStore> matters;
 
@@ -123,22 +122,15 @@ private Q_SLOTS:
     void init()
     {
         Palette::instance()->setAppearance(QStringLiteral("light"));
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [] {
-            return std::optional(AuthTokens{
-                .accessToken = QStringLiteral("t"), .refreshToken = std::nullopt, .csrfToken = std::nullopt});
-        };
-        vault = std::make_unique<VaultStore>(api.get());
-        matters = std::make_unique<MatterStore>(api.get(), nullptr, nullptr);
+        server = std::make_unique<StandinFixture>();
+        vault = std::make_unique<VaultStore>(&server->api);
+        matters = std::make_unique<MatterStore>(&server->api, nullptr, nullptr);
     }
 
     void cleanup()
     {
         vault.reset();
         matters.reset();
-        api.reset();
         server.reset();
     }
 

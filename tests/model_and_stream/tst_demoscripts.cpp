@@ -5,7 +5,7 @@
 #include "eventbus.h"
 #include "eventtransformer.h"
 #include "logcapture.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "toolcatalog.h"
 
 #include <QJsonDocument>
@@ -58,8 +58,7 @@ void DemoScriptsTest::scriptedTurn()
     QFETCH(QString, message);
     QFETCH(QStringList, mustInclude);
 
-    standin::Server server;
-    QVERIFY(server.listen());
+    StandinFixture server;
     DemoService demo(&server, QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
     QNetworkAccessManager network;
     const QString token = post(network, server.baseUrl().resolved(QUrl("/api/auth/login")),

@@ -2,7 +2,7 @@
 #include "eventbus.h"
 #include "eventtransformer.h"
 #include "logcapture.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -48,11 +48,9 @@ QByteArray cutStream()
 struct Fixture {
     explicit Fixture(EventBus::Timing timing = fastTiming(), const QString &basePath = {})
     {
-        QVERIFY(server.listen());
         QUrl base = server.baseUrl();
         base.setPath(basePath);
-        bus = std::make_unique<EventBus>(
-            base, [this] { return tokens; }, timing);
+        bus = std::make_unique<EventBus>(base, server.tokenProvider(), timing);
         bus->subscribe([this](const SSEEvent &e) {
             received << e.id.value_or("nil") + u' ' + e.type + u' ' + e.sessionID.value_or("nil") + u' ' +
                             e.turnID.value_or("nil");
@@ -71,8 +69,7 @@ struct Fixture {
         return QTest::qWaitFor([&] { return received.size() >= n; }, kWaitMs);
     }
 
-    standin::Server server;
-    std::optional<AuthTokens> tokens = AuthTokens{"tok-1", "refresh-1", "csrf-1"};
+    StandinFixture server{AuthTokens{"tok-1", "refresh-1", "csrf-1"}};
     std::unique_ptr<EventBus> bus;
     QStringList received;
 };
@@ -135,7 +132,7 @@ void EventBusTest::baseURLWithPathAndEncodedToken()
     Fixture f(fastTiming(), "/service/");
     f.server.route("GET", "/service/api/events",
                    [](const standin::Request &) { return standin::Reply::eventStream(); });
-    f.tokens = AuthTokens{"a+b/c=d&e f", {}, {}};
+    f.server.tokens = AuthTokens{"a+b/c=d&e f", {}, {}};
     f.bus->connect();
     QVERIFY(f.waitForConnected());
     const standin::Request &r = f.server.streamConnections().first();
@@ -336,7 +333,7 @@ void EventBusTest::unauthorizedReplyRefreshes()
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         ++refreshes;
         co_await QCoro::sleepFor(50ms);
-        f.tokens = AuthTokens{"tok-2", "refresh-2", {}};
+        f.server.tokens = AuthTokens{"tok-2", "refresh-2", {}};
         co_return true;
     };
     f.server.route("GET", "/api/events", [](const standin::Request &r) {
@@ -364,7 +361,7 @@ void EventBusTest::refusedAgainBacksOff()
     Fixture f;
     int refreshes = 0;
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
-        f.tokens = AuthTokens{"tok-" + QString::number(++refreshes + 1), {}, {}};
+        f.server.tokens = AuthTokens{"tok-" + QString::number(++refreshes + 1), {}, {}};
         co_return true;
     };
     f.server.route("GET", "/api/events",
@@ -382,7 +379,7 @@ void EventBusTest::unauthorizedRefreshSignsOut()
     Fixture f;
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         f.bus->disconnect();  // what the auth store's sign-out does first
-        f.tokens.reset();
+        f.server.tokens.reset();
         co_return false;
     };
     f.server.route("GET", "/api/events",
@@ -399,7 +396,7 @@ void EventBusTest::authErrorReconnectsAtOnce()
 {
     Fixture f;
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
-        f.tokens = AuthTokens{"tok-2", "refresh-2", {}};
+        f.server.tokens = AuthTokens{"tok-2", "refresh-2", {}};
         co_return true;
     };
     f.bus->connect();
@@ -424,7 +421,7 @@ void EventBusTest::authErrorWhileRefreshIsDown()
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         if (++refreshes == 1)
             co_return false;  // the service was unreachable: session kept
-        f.tokens = AuthTokens{"tok-2", "refresh-2", {}};
+        f.server.tokens = AuthTokens{"tok-2", "refresh-2", {}};
         co_return true;
     };
     f.server.route("GET", "/api/events", [&f](const standin::Request &r) {
@@ -451,7 +448,7 @@ void EventBusTest::authErrorRefreshes()
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         ++refreshes;
         co_await QCoro::sleepFor(200ms);
-        f.tokens = AuthTokens{"tok-2", "refresh-2", {}};
+        f.server.tokens = AuthTokens{"tok-2", "refresh-2", {}};
         co_return true;
     };
     f.bus->connect();
@@ -504,7 +501,7 @@ void EventBusTest::authErrorSignsOut()
     f.bus->signOut = [&](const QString &text) -> QCoro::Task<void> {
         signOuts << text;
         f.bus->disconnect();  // what the auth store's sign-out does first
-        f.tokens.reset();
+        f.server.tokens.reset();
         co_return;
     };
     f.bus->connect();
@@ -526,12 +523,12 @@ void EventBusTest::authErrorSignsOut()
 void EventBusTest::waitsForTokens()
 {
     Fixture f;
-    f.tokens.reset();
+    f.server.tokens.reset();
     f.bus->connect();
     QTest::qWait(200);  // five checks
     QCOMPARE(f.server.requests().size(), 0);
     QVERIFY(!f.bus->isConnected());
-    f.tokens = AuthTokens{"tok-late", {}, {}};
+    f.server.tokens = AuthTokens{"tok-late", {}, {}};
     QVERIFY(f.waitForConnected());
     QCOMPARE(f.server.streamConnections().first().queryValue("access_token"), QString("tok-late"));
 }

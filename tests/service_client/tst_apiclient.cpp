@@ -3,7 +3,7 @@
 #include "awaittask.h"
 #include "endpoints.h"
 #include "sessionwiring.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QCoroTimer>
 #include <QJsonDocument>
@@ -149,25 +149,19 @@ private slots:
     void bodyPreview();
 
 private:
-    std::unique_ptr<standin::Server> m_server;
-    std::unique_ptr<APIClient> m_api;
-    std::optional<AuthTokens> m_tokens;
+    std::unique_ptr<StandinFixture> m_server;
     int m_refreshCalls = 0;
 };
 
 void TestAPIClient::init()
 {
-    m_server = std::make_unique<standin::Server>();
-    QVERIFY(m_server->listen());
-    m_api = std::make_unique<APIClient>(m_server->baseUrl());
-    m_tokens = AuthTokens{QStringLiteral("access-1"), QStringLiteral("refresh-1"), QStringLiteral("csrf-1")};
+    m_server = std::make_unique<StandinFixture>(
+        AuthTokens{QStringLiteral("access-1"), QStringLiteral("refresh-1"), QStringLiteral("csrf-1")});
     m_refreshCalls = 0;
-    m_api->authProvider = [this] { return m_tokens; };
 }
 
 void TestAPIClient::cleanup()
 {
-    m_api.reset();
     m_server.reset();
 }
 
@@ -233,9 +227,9 @@ void TestAPIClient::headersAndURL()
     base.setPath(basePath);
     APIClient api(base);
     if (tokens == 1)
-        m_tokens->csrfToken.reset();
+        m_server->tokens->csrfToken.reset();
     if (tokens > 0)
-        api.authProvider = [this] { return m_tokens; };
+        api.authProvider = m_server->tokenProvider();
     m_server->route(method, QStringLiteral("*"), [](const Request &) { return Reply::empty(204); });
 
     if (withBody)
@@ -260,9 +254,9 @@ void TestAPIClient::headersAndURL()
 
 void TestAPIClient::emptyCsrfTokenIsSent()
 {
-    m_tokens = AuthTokens{QString(), std::nullopt, QString("")};
+    m_server->tokens = AuthTokens{QString(), std::nullopt, QString("")};
     m_server->route("POST", QStringLiteral("/api/feedback"), [](const Request &) { return Reply::empty(204); });
-    await(m_api->requestNoContent(QStringLiteral("/api/feedback"), "POST", json::Empty{}));
+    await(m_server->api.requestNoContent(QStringLiteral("/api/feedback"), "POST", json::Empty{}));
     const Request &sent = m_server->requests().first();
     QVERIFY(sent.hasHeader("x-csrf-token"));
     QCOMPARE(sent.header("x-csrf-token"), QByteArray());
@@ -278,7 +272,7 @@ void TestAPIClient::userAgentAndNoCookies()
             .withHeader("Cache-Control", "max-age=3600");
     });
     for (int i = 0; i < 2; ++i)
-        QCOMPARE(await(m_api->request<Counted>(QStringLiteral("/api/account/usage"), "GET")).count, 1);
+        QCOMPARE(await(m_server->api.request<Counted>(QStringLiteral("/api/account/usage"), "GET")).count, 1);
     QCOMPARE(m_server->requests().size(), 2);  // nothing served from a cache
     for (const Request &r : m_server->requests()) {
         QVERIFY(!r.hasHeader("cookie"));
@@ -317,12 +311,12 @@ void TestAPIClient::replies()
     m_server->route("GET", QStringLiteral("/api/skills"), [reply](const Request &) { return reply; });
     LogCapture log;
     if (kind < 0) {
-        const Counted value = await(m_api->request<Counted>(QStringLiteral("/api/skills"), "GET"));
+        const Counted value = await(m_server->api.request<Counted>(QStringLiteral("/api/skills"), "GET"));
         QCOMPARE(value.id, QStringLiteral("a"));
         QCOMPARE(value.count, 2);
         return;
     }
-    const auto error = awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/skills"), "GET"));
+    const auto error = awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/skills"), "GET"));
     QVERIFY(error);
     QCOMPARE(int(error->kind()), kind);
     QCOMPARE(error->status(), status);
@@ -335,16 +329,17 @@ void TestAPIClient::noContent()
     m_server->route("DELETE", QStringLiteral("/api/matters/:id"), [](const Request &) { return Reply::empty(204); });
     m_server->route("POST", QStringLiteral("/api/matters/:id/merge"),
                     [](const Request &) { return Reply::raw("not json", "text/plain", 200); });
-    await(m_api->requestNoContent(QStringLiteral("/api/matters/m1"), "DELETE"));
-    await(m_api->requestNoContent(QStringLiteral("/api/matters/m1/merge"), "POST", json::Empty{}));
-    const auto error = awaitError<APIError>(m_api->requestNoContent(QStringLiteral("/api/matters/x/y/z"), "DELETE"));
+    await(m_server->api.requestNoContent(QStringLiteral("/api/matters/m1"), "DELETE"));
+    await(m_server->api.requestNoContent(QStringLiteral("/api/matters/m1/merge"), "POST", json::Empty{}));
+    const auto error =
+        awaitError<APIError>(m_server->api.requestNoContent(QStringLiteral("/api/matters/x/y/z"), "DELETE"));
     QVERIFY(error && error->isHttpStatus(404));
 }
 
 void TestAPIClient::encodingErrorSendsNothing()
 {
     const auto error = awaitError<json::EncodingError>(
-        m_api->requestNoContent(QStringLiteral("/api/feedback"), "POST", Score{std::nan("")}));
+        m_server->api.requestNoContent(QStringLiteral("/api/feedback"), "POST", Score{std::nan("")}));
     QVERIFY(error);
     QCOMPARE(m_server->requests().size(), 0);
 }
@@ -369,7 +364,7 @@ void TestAPIClient::transportFailure()
 
     // A connection dropped without an answer is a transport failure too.
     m_server->route("GET", QStringLiteral("/api/matters"), [](const Request &) { return Reply::drop(); });
-    const auto dropped = awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/matters"), "GET"));
+    const auto dropped = awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/matters"), "GET"));
     QVERIFY(dropped);
     QCOMPARE(dropped->kind(), APIError::Kind::Transport);
 }
@@ -377,9 +372,9 @@ void TestAPIClient::transportFailure()
 // Qt reports its idle time-out as a cancellation; the client says it timed out.
 void TestAPIClient::idleTimeoutIsATimeout()
 {
-    m_api->setRequestTimeout(200);
+    m_server->api.setRequestTimeout(200);
     m_server->route("GET", QStringLiteral("/api/matters"), [](const Request &) { return Reply::silence(); });
-    const auto error = awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/matters"), "GET"));
+    const auto error = awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/matters"), "GET"));
     QVERIFY(error);
     QCOMPARE(error->kind(), APIError::Kind::Transport);
     QCOMPARE(error->errorDescription(), QStringLiteral("The request timed out."));
@@ -403,12 +398,12 @@ void TestAPIClient::sendOnceIsNeverResent()
     m_server->route("POST", QStringLiteral("/api/research"), [](const Request &) { return Reply::drop(); });
     if (sendOnce) {
         const RefreshRequest refresh{QStringLiteral("refresh-1")};
-        const auto refreshError = awaitError<APIError>(Endpoints::refresh(*m_api, refresh));
+        const auto refreshError = awaitError<APIError>(Endpoints::refresh(m_server->api, refresh));
         QVERIFY(refreshError);
         QCOMPARE(refreshError->kind(), APIError::Kind::Transport);
         QCOMPARE(refreshError->errorDescription(), QStringLiteral("The network connection was lost."));
         const ResearchRequest research{.message = QStringLiteral("Bail under Section 438")};
-        QVERIFY(awaitError<APIError>(Endpoints::research(*m_api, research)));
+        QVERIFY(awaitError<APIError>(Endpoints::research(m_server->api, research)));
         QCOMPARE(m_server->requestsTo(QStringLiteral("/api/auth/refresh")).size(), 1);
         QCOMPARE(m_server->requestsTo(QStringLiteral("/api/research")).size(), 1);
         QCOMPARE(m_server->requests().first().body, QByteArray(R"({"refresh_token":"refresh-1"})"));
@@ -416,7 +411,7 @@ void TestAPIClient::sendOnceIsNeverResent()
         // What Qt does with any other POST: the same body again on a new connection.
         const ResearchRequest research{.message = QStringLiteral("Bail under Section 438")};
         QVERIFY(awaitError<APIError>(
-            m_api->request<ResearchAck>(QStringLiteral("/api/research"), "POST", research)));
+            m_server->api.request<ResearchAck>(QStringLiteral("/api/research"), "POST", research)));
         QVERIFY(m_server->requestsTo(QStringLiteral("/api/research")).size() > 1);
     }
 
@@ -425,7 +420,7 @@ void TestAPIClient::sendOnceIsNeverResent()
         return Reply::json(r.body.contains("refresh-1") ? QByteArray(R"({"access_token":"a2"})") : QByteArray("{}"));
     });
     const RefreshRequest again{QStringLiteral("refresh-1")};
-    QCOMPARE(await(Endpoints::refresh(*m_api, again)).accessToken, QStringLiteral("a2"));
+    QCOMPARE(await(Endpoints::refresh(m_server->api, again)).accessToken, QStringLiteral("a2"));
 }
 
 void TestAPIClient::invalidBaseURL()
@@ -469,7 +464,7 @@ void TestAPIClient::pathSegments()
     }
     QCOMPARE(APIClient::pathSegment(id), segment);
     m_server->route("DELETE", QStringLiteral("*"), [](const Request &) { return Reply::empty(204); });
-    await(m_api->requestNoContent(QStringLiteral("/api/matters/") + APIClient::pathSegment(id), "DELETE"));
+    await(m_server->api.requestNoContent(QStringLiteral("/api/matters/") + APIClient::pathSegment(id), "DELETE"));
     QCOMPARE(m_server->requests().first().rawTarget, "/api/matters/" + segment.toLatin1());
 }
 
@@ -482,7 +477,8 @@ void TestAPIClient::crossOriginRedirectIsNotFollowed()
     const QByteArray elsewhere = other.baseUrl().toString().toUtf8() + "/api/account/usage";
     m_server->route("GET", QStringLiteral("/api/account/usage"),
                     [elsewhere](const Request &) { return Reply::empty(302).withHeader("Location", elsewhere); });
-    const auto error = awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/account/usage"), "GET"));
+    const auto error =
+        awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/account/usage"), "GET"));
     QVERIFY(error);
     QVERIFY(error->isHttpStatus(302));
     QCOMPARE(other.requests().size(), 0);
@@ -492,7 +488,7 @@ void TestAPIClient::crossOriginRedirectIsNotFollowed()
                     [](const Request &) { return Reply::empty(302).withHeader("Location", "/api/referrals/moved"); });
     m_server->route("GET", QStringLiteral("/api/referrals/moved"),
                     [](const Request &) { return Reply::json(QByteArray(R"({"id":"r","count":3})")); });
-    QCOMPARE(await(m_api->request<Counted>(QStringLiteral("/api/referrals/me"), "GET")).count, 3);
+    QCOMPARE(await(m_server->api.request<Counted>(QStringLiteral("/api/referrals/me"), "GET")).count, 3);
 }
 
 void TestAPIClient::concurrentUnauthorizedShareOneRefresh()
@@ -504,25 +500,26 @@ void TestAPIClient::concurrentUnauthorizedShareOneRefresh()
     });
     // The refresher answers only once all five requests have met their 401 and joined.
     int unauthorizedSeen = 0;
-    auto *network = m_api->findChild<QNetworkAccessManager *>();
+    auto *network = m_server->api.findChild<QNetworkAccessManager *>();
     QVERIFY(network);
     connect(network, &QNetworkAccessManager::finished, this, [&](QNetworkReply *reply) {
         if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 401)
             ++unauthorizedSeen;
     });
-    m_api->tokenRefresher = [this, &unauthorizedSeen]() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = [this, &unauthorizedSeen]() -> QCoro::Task<bool> {
         ++m_refreshCalls;
         return [](TestAPIClient *self, int *seen) -> QCoro::Task<bool> {
             while (*seen < 5)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(2));
-            self->m_tokens->accessToken = QStringLiteral("access-2");
+            self->m_server->tokens->accessToken = QStringLiteral("access-2");
             co_return true;
         }(this, &unauthorizedSeen);
     };
 
     std::vector<std::shared_ptr<testing::Outcome<Counted>>> outcomes;
     for (int i = 0; i < 5; ++i)
-        outcomes.push_back(testing::start(m_api->request<Counted>(QStringLiteral("/api/matters/m%1").arg(i), "GET")));
+        outcomes.push_back(
+            testing::start(m_server->api.request<Counted>(QStringLiteral("/api/matters/m%1").arg(i), "GET")));
     QTRY_VERIFY_WITH_TIMEOUT(std::all_of(outcomes.begin(), outcomes.end(), [](auto &o) { return o->done; }), 20000);
 
     QCOMPARE(m_refreshCalls, 1);
@@ -537,21 +534,22 @@ void TestAPIClient::concurrentUnauthorizedShareOneRefresh()
     }
 
     // A later 401 starts a new refresh.
-    m_tokens->accessToken = QStringLiteral("stale");
+    m_server->tokens->accessToken = QStringLiteral("stale");
     unauthorizedSeen = 4;
-    QCOMPARE(await(m_api->request<Counted>(QStringLiteral("/api/matters/late"), "GET")).id, QStringLiteral("late"));
+    QCOMPARE(await(m_server->api.request<Counted>(QStringLiteral("/api/matters/late"), "GET")).id,
+             QStringLiteral("late"));
     QCOMPARE(m_refreshCalls, 2);
 }
 
 void TestAPIClient::refreshThenUnauthorizedAgain()
 {
     m_server->route("POST", QStringLiteral("/api/research"), [](const Request &) { return unauthorized(); });
-    m_api->tokenRefresher = [this]() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = [this]() -> QCoro::Task<bool> {
         ++m_refreshCalls;
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
-    const auto error =
-        awaitError<APIError>(m_api->request<Ack>(QStringLiteral("/api/research"), "POST", Ask{QStringLiteral("q")}));
+    const auto error = awaitError<APIError>(
+        m_server->api.request<Ack>(QStringLiteral("/api/research"), "POST", Ask{QStringLiteral("q")}));
     QVERIFY(error);
     QCOMPARE(error->kind(), APIError::Kind::Unauthorized);
     QCOMPARE(error->errorDescription(), QStringLiteral("Session expired"));
@@ -564,40 +562,42 @@ void TestAPIClient::refreshThenUnauthorizedAgain()
 void TestAPIClient::refusedRefresh()
 {
     m_server->route("GET", QStringLiteral("/api/account/usage"), [](const Request &) { return unauthorized(); });
-    m_api->tokenRefresher = [this]() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = [this]() -> QCoro::Task<bool> {
         ++m_refreshCalls;
         return []() -> QCoro::Task<bool> { co_return false; }();
     };
-    const auto error = awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/account/usage"), "GET"));
+    const auto error =
+        awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/account/usage"), "GET"));
     QVERIFY(error);
     QCOMPARE(error->kind(), APIError::Kind::Unauthorized);
     QCOMPARE(m_server->requests().size(), 1);
     QCOMPARE(m_refreshCalls, 1);
 
     // A refresher that throws counts as a refusal.
-    m_api->tokenRefresher = []() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = []() -> QCoro::Task<bool> {
         return []() -> QCoro::Task<bool> {
             throw std::runtime_error("keychain gone");
             co_return true;
         }();
     };
-    QVERIFY(awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/account/usage"), "GET")));
+    QVERIFY(awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/account/usage"), "GET")));
 
     // retryOnUnauthorized false never refreshes.
     m_refreshCalls = 0;
-    m_api->tokenRefresher = [this]() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = [this]() -> QCoro::Task<bool> {
         ++m_refreshCalls;
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
     QVERIFY(awaitError<APIError>(
-        m_api->request<Counted>(QStringLiteral("/api/account/usage"), "GET", {.retryOnUnauthorized = false})));
+        m_server->api.request<Counted>(QStringLiteral("/api/account/usage"), "GET", {.retryOnUnauthorized = false})));
     QCOMPARE(m_refreshCalls, 0);
 }
 
 void TestAPIClient::noRefresherNoRetry()
 {
     m_server->route("GET", QStringLiteral("/api/account/usage"), [](const Request &) { return unauthorized(); });
-    const auto error = awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/account/usage"), "GET"));
+    const auto error =
+        awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/account/usage"), "GET"));
     QVERIFY(error);
     QCOMPARE(error->kind(), APIError::Kind::Unauthorized);
     QCOMPARE(m_server->requests().size(), 1);
@@ -621,12 +621,12 @@ void TestAPIClient::exemptPaths()
     QFETCH(QString, path);
     QFETCH(bool, refreshed);
     m_server->route("POST", path, [](const Request &) { return unauthorized(); });
-    m_api->tokenRefresher = [this]() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = [this]() -> QCoro::Task<bool> {
         ++m_refreshCalls;
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
     QCOMPARE(APIClient::isRefreshExempt(path), !refreshed);
-    const auto error = awaitError<APIError>(m_api->requestNoContent(path, "POST", json::Empty{}));
+    const auto error = awaitError<APIError>(m_server->api.requestNoContent(path, "POST", json::Empty{}));
     QVERIFY(error);
     QCOMPARE(error->kind(), APIError::Kind::Unauthorized);
     QCOMPARE(m_refreshCalls, refreshed ? 1 : 0);
@@ -655,15 +655,15 @@ void TestAPIClient::sessionReplaced()
     m_server->route("GET", QStringLiteral("/api/matters"), [body](const Request &) { return Reply::json(body, 401); });
     QStringList told;
     bool onMainThread = false;
-    m_api->onSessionReplaced = [&](const QString &text) {
+    m_server->api.onSessionReplaced = [&](const QString &text) {
         told.append(text);
         onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
     };
-    m_api->tokenRefresher = [this]() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = [this]() -> QCoro::Task<bool> {
         ++m_refreshCalls;
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
-    const auto error = awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/matters"), "GET"));
+    const auto error = awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/matters"), "GET"));
     QVERIFY(error);
     QCOMPARE(error->kind(), APIError::Kind::Unauthorized);
     QCOMPARE(told, QStringList{message});
@@ -676,29 +676,29 @@ void TestAPIClient::sessionWiring()
 {
     auto store = std::make_shared<FakeAuthStore>();
     store->tokens = AuthTokens{QStringLiteral("stale"), QStringLiteral("r1"), std::nullopt};
-    connectSession(*m_api, store);
+    connectSession(m_server->api, store);
     m_server->route("GET", QStringLiteral("/api/referrals/me"), [](const Request &r) {
         if (r.header("authorization") != "Bearer fresh")
             return unauthorized();
         return Reply::json(QByteArray(R"({"id":"ref","count":2})"));
     });
     // authProvider reads the store's tokens; tokenRefresher calls its refresh.
-    QCOMPARE(await(m_api->request<Counted>(QStringLiteral("/api/referrals/me"), "GET")).count, 2);
+    QCOMPARE(await(m_server->api.request<Counted>(QStringLiteral("/api/referrals/me"), "GET")).count, 2);
     QCOMPARE(store->refreshCalls, 1);
 
     // A replaced session queues a sign-out with the service's message on the main thread.
     m_server->route("GET", QStringLiteral("/api/matters"), [](const Request &) {
         return Reply::json(QByteArray(R"({"error":"session_replaced","message":"Signed in on another Mac"})"), 401);
     });
-    QVERIFY(awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/matters"), "GET")));
+    QVERIFY(awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/matters"), "GET")));
     QTRY_COMPARE(store->signOuts, QStringList{QStringLiteral("Signed in on another Mac")});
     QVERIFY(store->signOutOnMainThread);
 
     // Once the store is gone the refresher answers false and nothing crashes.
     store.reset();
-    m_api->authProvider = [] { return std::optional<AuthTokens>(); };
-    QCOMPARE(await(m_api->tokenRefresher()), false);
-    m_api->onSessionReplaced(QStringLiteral("ignored"));
+    m_server->api.authProvider = [] { return std::optional<AuthTokens>(); };
+    QCOMPARE(await(m_server->api.tokenRefresher()), false);
+    m_server->api.onSessionReplaced(QStringLiteral("ignored"));
 }
 
 void TestAPIClient::parseErrorBody_data()
@@ -738,10 +738,10 @@ void TestAPIClient::parseErrorBody()
 
     // Only the exact code ends the session.
     int called = 0;
-    m_api->onSessionReplaced = [&](const QString &) { ++called; };
-    QCOMPARE(m_api->isSessionReplaced(body), code == u"session_replaced");
+    m_server->api.onSessionReplaced = [&](const QString &) { ++called; };
+    QCOMPARE(m_server->api.isSessionReplaced(body), code == u"session_replaced");
     QCOMPARE(called, code == u"session_replaced" ? 1 : 0);
-    QVERIFY(!m_api->isSessionReplaced(R"({"error":"SESSION_REPLACED"})"));
+    QVERIFY(!m_server->api.isSessionReplaced(R"({"error":"SESSION_REPLACED"})"));
 }
 
 void TestAPIClient::decodeFailureLogLine()
@@ -749,8 +749,8 @@ void TestAPIClient::decodeFailureLogLine()
     LogCapture log;
     m_server->route("GET", QStringLiteral("/api/conversations/session/:id"),
                     [](const Request &) { return Reply::json(QByteArray(R"({"id":"a","count":"many"})")); });
-    QVERIFY(awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/conversations/session/s1"), "GET",
-                                                         {.query = {{"agent_type", "varo"}}})));
+    QVERIFY(awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/conversations/session/s1"), "GET",
+                                                                {.query = {{"agent_type", "varo"}}})));
     QCOMPARE(LogCapture::lines.size(), 1);
     QCOMPARE(LogCapture::lines.first(),
              QStringLiteral(R"(decode failure path=/api/conversations/session/s1 type=Counted )"
@@ -762,7 +762,8 @@ void TestAPIClient::decodeFailureLogLine()
     m_server->route("POST", QStringLiteral("/api/auth/login"), [](const Request &) {
         return Reply::json(QByteArray(R"({"access_token":"eyJhbGciOi.secret","user":{}})"));
     });
-    QVERIFY(awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/auth/login"), "POST", json::Empty{})));
+    QVERIFY(
+        awaitError<APIError>(m_server->api.request<Counted>(QStringLiteral("/api/auth/login"), "POST", json::Empty{})));
     QCOMPARE(LogCapture::lines.size(), 1);
     QVERIFY(LogCapture::lines.first().endsWith(QStringLiteral("body_preview=<omitted>")));
     QVERIFY(!LogCapture::lines.first().contains(QStringLiteral("eyJ")));
@@ -771,7 +772,8 @@ void TestAPIClient::decodeFailureLogLine()
     LogCapture::lines.clear();
     m_server->route("GET", QStringLiteral("/api/account/invoices"),
                     [](const Request &) { return Reply::json(QByteArray(R"({"rows":[]})")); });
-    QVERIFY(awaitError<APIError>(m_api->request<QList<Counted>>(QStringLiteral("/api/account/invoices"), "GET")));
+    QVERIFY(
+        awaitError<APIError>(m_server->api.request<QList<Counted>>(QStringLiteral("/api/account/invoices"), "GET")));
     QVERIFY(LogCapture::lines.value(0).contains(QStringLiteral(" type=QList<Counted> ")));
 }
 
@@ -787,7 +789,7 @@ void TestAPIClient::httpFailureLogLine()
                                        R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters",)"
                                        R"("token":"<redacted>"})");
     const auto error = awaitError<APIError>(
-        m_api->request<Counted>(QStringLiteral("/api/account/billing-details"), "PATCH", json::Empty{}));
+        m_server->api.request<Counted>(QStringLiteral("/api/account/billing-details"), "PATCH", json::Empty{}));
     QVERIFY(error && error->isHttpStatus(422));
     QCOMPARE(error->errorDescription(), QStringLiteral("A GSTIN has 15 characters"));
 
@@ -796,7 +798,8 @@ void TestAPIClient::httpFailureLogLine()
         return Reply::json(QByteArray(R"({"message":"PIN 400001 is not in Goa"})"), 422);
     });
     QTest::ignoreMessage(QtWarningMsg, "request failed path=/api/auth/profile status=422 body_preview=<omitted>");
-    QVERIFY(awaitError<APIError>(m_api->request<Counted>(QStringLiteral("/api/auth/profile"), "PATCH", json::Empty{})));
+    QVERIFY(awaitError<APIError>(
+        m_server->api.request<Counted>(QStringLiteral("/api/auth/profile"), "PATCH", json::Empty{})));
 }
 
 void TestAPIClient::bodyPreview_data()

@@ -5,7 +5,7 @@
 #include "demoservice.h"
 #include "endpoints.h"
 #include "records.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,7 +20,7 @@ namespace {
 
 // The session the calls run in, shared by the rows of the table.
 struct Session {
-    std::optional<AuthTokens> tokens;
+    StandinFixture *server = nullptr;  // its tokens are the session's
     QTemporaryDir files;
     QString file(const QString &name, const QByteArray &bytes)
     {
@@ -32,7 +32,7 @@ struct Session {
     }
     void adopt(const LoginResponse &reply)
     {
-        tokens = AuthTokens{reply.accessToken, reply.refreshToken, reply.csrfToken};
+        server->tokens = AuthTokens{reply.accessToken, reply.refreshToken, reply.csrfToken};
     }
 };
 Session *session = nullptr;
@@ -107,9 +107,8 @@ private slots:
     void identifiersAreOneSegment();
 
 private:
-    std::unique_ptr<standin::Server> m_server;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<DemoService> m_demo;
-    std::unique_ptr<APIClient> m_api;
     Session m_session;
 };
 
@@ -117,16 +116,13 @@ void TestEndpoints::initTestCase()
 {
     session = &m_session;
     QVERIFY(m_session.files.isValid());
-    m_server = std::make_unique<standin::Server>();
-    QVERIFY(m_server->listen());
+    m_server = std::make_unique<StandinFixture>(std::nullopt);
+    m_session.server = m_server.get();
     m_demo = std::make_unique<DemoService>(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
-    m_api = std::make_unique<APIClient>(m_server->baseUrl());
-    m_api->authProvider = [] { return session->tokens; };
 }
 
 void TestEndpoints::cleanupTestCase()
 {
-    m_api.reset();
     m_demo.reset();
     m_server.reset();
     session = nullptr;
@@ -158,9 +154,9 @@ void TestEndpoints::catalogue_data()
                                     QJsonObject{{"email", DemoService::kEmail}, {"password", DemoService::kPassword}});
 
     QTest::newRow("2 refresh") << Call([](APIClient &api) -> QCoro::Task<void> {
-        const RefreshRequest body{.refreshToken = *session->tokens->refreshToken};
+        const RefreshRequest body{.refreshToken = *session->server->tokens->refreshToken};
         const RefreshResponse reply = co_await Endpoints::refresh(api, body);
-        session->tokens->accessToken = reply.accessToken;
+        session->server->tokens->accessToken = reply.accessToken;
     }) << QByteArray("POST") << QByteArray("/api/auth/refresh")
                                << json << QJsonValue(QJsonObject{{"refresh_token", "*"}});
 
@@ -534,7 +530,7 @@ void TestEndpoints::catalogue()
 
     m_server->clearRequests();
     try {
-        await(call(*m_api));
+        await(call(m_server->api));
     } catch (const testing::Failed &) {
         return;
     } catch (const std::exception &e) {
@@ -580,17 +576,17 @@ void TestEndpoints::identifiersAreOneSegment()
     QFETCH(QString, id);
     QFETCH(QByteArray, target);
     m_server->clearRequests();
-    const auto error = awaitError<APIError>(Endpoints::deleteMatter(*m_api, id));
+    const auto error = awaitError<APIError>(Endpoints::deleteMatter(m_server->api, id));
     QVERIFY(error);
     if (target.isEmpty()) {
         QCOMPARE(error->kind(), APIError::Kind::InvalidURL);
         QCOMPARE(m_server->requests().size(), 0);
         // Every call with an id refuses it the same way.
-        QVERIFY(awaitError<APIError>(Endpoints::vaultFileContent(*m_api, id)));
-        QVERIFY(awaitError<APIError>(Endpoints::unassignFromMatter(*m_api, QStringLiteral("m-101"), id)));
-        QVERIFY(awaitError<APIError>(Endpoints::dismissAnnouncement(*m_api, id)));
-        QVERIFY(awaitError<APIError>(Endpoints::deletePasskey(*m_api, id)));
-        QVERIFY(awaitError<APIError>(Endpoints::conversationHistory<json::Empty>(*m_api, id)));
+        QVERIFY(awaitError<APIError>(Endpoints::vaultFileContent(m_server->api, id)));
+        QVERIFY(awaitError<APIError>(Endpoints::unassignFromMatter(m_server->api, QStringLiteral("m-101"), id)));
+        QVERIFY(awaitError<APIError>(Endpoints::dismissAnnouncement(m_server->api, id)));
+        QVERIFY(awaitError<APIError>(Endpoints::deletePasskey(m_server->api, id)));
+        QVERIFY(awaitError<APIError>(Endpoints::conversationHistory<json::Empty>(m_server->api, id)));
         QCOMPARE(m_server->requests().size(), 0);
         return;
     }

@@ -1,7 +1,7 @@
 // Multipart upload, raw download and raw POST against the stand-in.
 #include "apiclient.h"
 #include "awaittask.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -69,10 +69,8 @@ private slots:
 private:
     QString file(const QString &name, const QByteArray &bytes);
 
-    std::unique_ptr<standin::Server> m_server;
-    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::optional<AuthTokens> m_tokens;
     int m_refreshCalls = 0;
 };
 
@@ -80,17 +78,13 @@ void TestRawTransfers::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_server = std::make_unique<standin::Server>();
-    QVERIFY(m_server->listen());
-    m_api = std::make_unique<APIClient>(m_server->baseUrl());
-    m_tokens = AuthTokens{QStringLiteral("access-1"), QStringLiteral("refresh-1"), QStringLiteral("csrf-1")};
+    m_server = std::make_unique<StandinFixture>(
+        AuthTokens{QStringLiteral("access-1"), QStringLiteral("refresh-1"), QStringLiteral("csrf-1")});
     m_refreshCalls = 0;
-    m_api->authProvider = [this] { return m_tokens; };
 }
 
 void TestRawTransfers::cleanup()
 {
-    m_api.reset();
     m_server.reset();
     m_dir.reset();
 }
@@ -207,8 +201,8 @@ void TestRawTransfers::uploadRequest()
         return Reply::json(QByteArray(R"({"staging_id":7,"session_id":"s1","original_filename":"x"})"));
     });
     const QString path = file(QStringLiteral("Sale Deed.pdf"), "%PDF-1.4 deed");
-    const Staged staged = await(m_api->upload<Staged>(QStringLiteral("/api/documents/stage"), path,
-                                                      QStringLiteral("file"), {{"session_id", "s1"}}));
+    const Staged staged = await(m_server->api.upload<Staged>(QStringLiteral("/api/documents/stage"), path,
+                                                             QStringLiteral("file"), {{"session_id", "s1"}}));
     QCOMPARE(staged.stagingId, 7);
 
     const Request &sent = m_server->requests().first();
@@ -227,7 +221,7 @@ void TestRawTransfers::uploadRequest()
              APIClient::multipartBody(boundary, {{"session_id", "s1"}}, "file", "Sale Deed.pdf", "%PDF-1.4 deed"));
 
     // A second call uses a boundary of its own.
-    await(m_api->upload<Staged>(QStringLiteral("/api/documents/stage"), path, QStringLiteral("file")));
+    await(m_server->api.upload<Staged>(QStringLiteral("/api/documents/stage"), path, QStringLiteral("file")));
     QVERIFY(boundaryOf(m_server->requests().last()) != boundary);
 }
 
@@ -251,15 +245,15 @@ void TestRawTransfers::uploadRefreshReadsTheFileAgain()
         return Reply::json(QByteArray(R"({"staging_id":1,"session_id":"s"})"));
     });
     // The refresher also changes the file: the repeat must send what is on disk now.
-    m_api->tokenRefresher = [this, path]() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = [this, path]() -> QCoro::Task<bool> {
         ++m_refreshCalls;
-        m_tokens->accessToken = QStringLiteral("access-2");
+        m_server->tokens->accessToken = QStringLiteral("access-2");
         QFile f(path);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             f.write("second take");
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
-    await(m_api->upload<Staged>(QStringLiteral("/api/voice/transcribe"), path, QStringLiteral("audio")));
+    await(m_server->api.upload<Staged>(QStringLiteral("/api/voice/transcribe"), path, QStringLiteral("audio")));
     QCOMPARE(m_refreshCalls, 1);
     const QList<Request> sent = m_server->requests();
     QCOMPARE(sent.size(), 2);
@@ -272,7 +266,7 @@ void TestRawTransfers::uploadRefreshReadsTheFileAgain()
 void TestRawTransfers::uploadFileErrors()
 {
     // Missing on the first attempt: the file system's error, nothing sent.
-    const auto missing = awaitError<FileError>(m_api->upload<Staged>(
+    const auto missing = awaitError<FileError>(m_server->api.upload<Staged>(
         QStringLiteral("/api/documents/stage"), m_dir->filePath(QStringLiteral("gone.pdf")), QStringLiteral("file")));
     QVERIFY(missing);
     QCOMPARE(missing->fileName(), QStringLiteral("gone.pdf"));
@@ -281,12 +275,12 @@ void TestRawTransfers::uploadFileErrors()
     // Gone before the repeat: carried in APIError::transport.
     const QString path = file(QStringLiteral("brief.pdf"), "%PDF");
     m_server->route("POST", QStringLiteral("/api/documents/stage"), [](const Request &) { return unauthorized(); });
-    m_api->tokenRefresher = [path]() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = [path]() -> QCoro::Task<bool> {
         QFile::remove(path);
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
     const auto error = awaitError<APIError>(
-        m_api->upload<Staged>(QStringLiteral("/api/documents/stage"), path, QStringLiteral("file")));
+        m_server->api.upload<Staged>(QStringLiteral("/api/documents/stage"), path, QStringLiteral("file")));
     QVERIFY(error);
     QCOMPARE(error->kind(), APIError::Kind::Transport);
     QVERIFY_THROWS_EXCEPTION(FileError, std::rethrow_exception(error->underlying()));
@@ -301,8 +295,8 @@ void TestRawTransfers::uploadEmptyReplyIsADecodingError()
                          "decode failure path=/api/auth/profile/picture type=Staged "
                          "error=dataCorrupted(path: \"\", \"The given data was not valid JSON: "
                          "illegal value at offset 0.\") body_preview=<omitted>");
-    const auto error = awaitError<APIError>(m_api->upload<Staged>(QStringLiteral("/api/auth/profile/picture"),
-                                                                  file("me.png", "PNG"), QStringLiteral("file")));
+    const auto error = awaitError<APIError>(m_server->api.upload<Staged>(
+        QStringLiteral("/api/auth/profile/picture"), file("me.png", "PNG"), QStringLiteral("file")));
     QVERIFY(error);
     QCOMPARE(error->kind(), APIError::Kind::Decoding);
 }
@@ -313,17 +307,18 @@ void TestRawTransfers::uploadFailures()
     m_server->route("POST", QStringLiteral("/api/documents/stage"),
                     [](const Request &) { return Reply::json(QByteArray(R"({"detail":"Too large"})"), 413); });
     const auto tooLarge =
-        awaitError<APIError>(m_api->upload<Staged>(QStringLiteral("/api/documents/stage"), path, "file"));
+        awaitError<APIError>(m_server->api.upload<Staged>(QStringLiteral("/api/documents/stage"), path, "file"));
     QVERIFY(tooLarge && tooLarge->isHttpStatus(413));
     QCOMPARE(tooLarge->body(), std::optional<QString>(QStringLiteral(R"({"detail":"Too large"})")));
 
-    const auto invalid = awaitError<APIError>(m_api->upload<Staged>(QStringLiteral("http://[::1"), path, "file"));
+    const auto invalid =
+        awaitError<APIError>(m_server->api.upload<Staged>(QStringLiteral("http://[::1"), path, "file"));
     QVERIFY(invalid);
     QCOMPARE(invalid->kind(), APIError::Kind::InvalidURL);
 
     m_server->route("POST", QStringLiteral("/api/documents/stage"), [](const Request &) { return Reply::drop(); });
     const auto dropped =
-        awaitError<APIError>(m_api->upload<Staged>(QStringLiteral("/api/documents/stage"), path, "file"));
+        awaitError<APIError>(m_server->api.upload<Staged>(QStringLiteral("/api/documents/stage"), path, "file"));
     QVERIFY(dropped);
     QCOMPARE(dropped->kind(), APIError::Kind::Transport);
 }
@@ -333,15 +328,15 @@ void TestRawTransfers::getDataSendsOnlyAuthorization()
     m_server->route("GET", QStringLiteral("/api/vault/files/:id/content"), [](const Request &) {
         return Reply::raw("%PDF-1.7 bytes", "application/pdf").withHeader("X-Document-Title", "Bail order");
     });
-    const APIClient::RawReply reply = await(m_api->getData(QStringLiteral("/api/vault/files/v1/content")));
+    const APIClient::RawReply reply = await(m_server->api.getData(QStringLiteral("/api/vault/files/v1/content")));
     QCOMPARE(reply.body, QByteArray("%PDF-1.7 bytes"));
     QCOMPARE(reply.header("content-type"), QByteArray("application/pdf"));
     QCOMPARE(reply.header("x-document-title"), QByteArray("Bail order"));
     QCOMPARE(m_server->requests().first().clientHeaders(),
              (Headers{{"authorization", "Bearer access-1"}, {"user-agent", "Corvanta-Linux/0.1"}}));
 
-    m_tokens.reset();
-    await(m_api->getData(QStringLiteral("/api/vault/files/v1/content")));
+    m_server->tokens.reset();
+    await(m_server->api.getData(QStringLiteral("/api/vault/files/v1/content")));
     QCOMPARE(m_server->requests().last().clientHeaders(), (Headers{{"user-agent", "Corvanta-Linux/0.1"}}));
 }
 
@@ -375,19 +370,21 @@ void TestRawTransfers::getDataRefreshAndTransport()
             return unauthorized();
         return Reply::raw("bytes", "application/octet-stream");
     });
-    m_api->tokenRefresher = [this]() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = [this]() -> QCoro::Task<bool> {
         ++m_refreshCalls;
-        m_tokens->accessToken = QStringLiteral("access-2");
+        m_server->tokens->accessToken = QStringLiteral("access-2");
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
-    QCOMPARE(await(m_api->getData(QStringLiteral("/api/vault/files/v1/content"))).body, QByteArray("bytes"));
+    QCOMPARE(await(m_server->api.getData(QStringLiteral("/api/vault/files/v1/content"))).body, QByteArray("bytes"));
     QCOMPARE(m_refreshCalls, 1);
     QCOMPARE(m_server->requests().size(), 2);
 
     // A second 401 on the repeat ends the call.
-    m_tokens->accessToken = QStringLiteral("stale");
-    m_api->tokenRefresher = []() -> QCoro::Task<bool> { return []() -> QCoro::Task<bool> { co_return true; }(); };
-    const auto again = awaitError<APIError>(m_api->getData(QStringLiteral("/api/vault/files/v1/content")));
+    m_server->tokens->accessToken = QStringLiteral("stale");
+    m_server->api.tokenRefresher = []() -> QCoro::Task<bool> {
+        return []() -> QCoro::Task<bool> { co_return true; }();
+    };
+    const auto again = awaitError<APIError>(m_server->api.getData(QStringLiteral("/api/vault/files/v1/content")));
     QVERIFY(again);
     QCOMPARE(again->kind(), APIError::Kind::Unauthorized);
 
@@ -411,13 +408,13 @@ void TestRawTransfers::postForData()
             return unauthorized();
         return Reply::raw("RIFF....WAVE", "audio/wav").withHeader("X-Spoken-Text", "Bail granted.");
     });
-    m_api->tokenRefresher = [this]() -> QCoro::Task<bool> {
+    m_server->api.tokenRefresher = [this]() -> QCoro::Task<bool> {
         ++m_refreshCalls;
-        m_tokens->accessToken = QStringLiteral("access-2");
+        m_server->tokens->accessToken = QStringLiteral("access-2");
         return []() -> QCoro::Task<bool> { co_return true; }();
     };
-    const APIClient::RawReply reply = await(
-        m_api->postForData(QStringLiteral("/api/voice/speak"), Speak{QStringLiteral("Bail granted."), std::nullopt}));
+    const APIClient::RawReply reply = await(m_server->api.postForData(
+        QStringLiteral("/api/voice/speak"), Speak{QStringLiteral("Bail granted."), std::nullopt}));
     QCOMPARE(reply.body, QByteArray("RIFF....WAVE"));
     QCOMPARE(reply.header("X-Spoken-Text"), QByteArray("Bail granted."));
     QCOMPARE(m_refreshCalls, 1);
@@ -430,9 +427,10 @@ void TestRawTransfers::postForData()
     QCOMPARE(sent[1].body, QByteArray(R"({"text":"Bail granted."})"));
 
     m_server->route("POST", QStringLiteral("/api/voice/speak"), [](const Request &) { return Reply::drop(); });
-    QVERIFY(awaitError<TransportError>(
-        m_api->postForData(QStringLiteral("/api/voice/speak"), Speak{QStringLiteral("x"), QStringLiteral("t")})));
-    QVERIFY(awaitError<json::EncodingError>(m_api->postForData(QStringLiteral("/api/voice/speak"), std::nan(""))));
+    QVERIFY(awaitError<TransportError>(m_server->api.postForData(QStringLiteral("/api/voice/speak"),
+                                                                 Speak{QStringLiteral("x"), QStringLiteral("t")})));
+    QVERIFY(
+        awaitError<json::EncodingError>(m_server->api.postForData(QStringLiteral("/api/voice/speak"), std::nan(""))));
 }
 
 QTEST_GUILESS_MAIN(TestRawTransfers)

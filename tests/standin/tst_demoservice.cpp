@@ -6,7 +6,7 @@
 #include "endpoints.h"
 #include "eventbus.h"
 #include "records.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -17,28 +17,22 @@
 class DemoServiceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<DemoService> demo;
-    std::unique_ptr<APIClient> api;
-    AuthTokens tokens;
 
 private Q_SLOTS:
     void init()
     {
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
+        server = std::make_unique<StandinFixture>(std::nullopt);
         demo = std::make_unique<DemoService>(server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
         demo->setPace(0.01);
-        api = std::make_unique<APIClient>(server->baseUrl());
-        const LoginResponse login = testing::await(
-            Endpoints::login(*api, LoginRequest{.email = DemoService::kEmail, .password = DemoService::kPassword}));
-        tokens = AuthTokens{login.accessToken, login.refreshToken, login.csrfToken};
-        api->authProvider = [this] { return std::optional<AuthTokens>(tokens); };
+        const LoginResponse login = testing::await(Endpoints::login(
+            server->api, LoginRequest{.email = DemoService::kEmail, .password = DemoService::kPassword}));
+        server->tokens = AuthTokens{login.accessToken, login.refreshToken, login.csrfToken};
     }
 
     void cleanup()
     {
-        api.reset();
         demo.reset();
         server.reset();
     }
@@ -47,21 +41,21 @@ private Q_SLOTS:
     void newIdsAreUnique()
     {
         using Matters = MattersListResponseOf<Matter>;
-        const QList<Matter> before = testing::await(Endpoints::listMatters<Matters>(*api)).matters;
+        const QList<Matter> before = testing::await(Endpoints::listMatters<Matters>(server->api)).matters;
         QVERIFY(!before.isEmpty());
         QSet<QString> ids;
         for (const Matter &matter : before)
             ids.insert(matter.id);
         for (int i = 0; i < before.size() + 2; ++i) {
             const auto created = testing::await(Endpoints::createMatter<MatterCreateResponseOf<Matter>>(
-                *api, MatterCreateRequest{.title = QStringLiteral("Matter %1").arg(i)}));
+                server->api, MatterCreateRequest{.title = QStringLiteral("Matter %1").arg(i)}));
             QVERIFY2(!ids.contains(created.matter.id), qPrintable(created.matter.id));
             ids.insert(created.matter.id);
         }
         // A deleted demo matter's id is not handed out again either.
-        testing::await(Endpoints::deleteMatter(*api, before.first().id));
+        testing::await(Endpoints::deleteMatter(server->api, before.first().id));
         const auto again = testing::await(Endpoints::createMatter<MatterCreateResponseOf<Matter>>(
-            *api, MatterCreateRequest{.title = QStringLiteral("Again")}));
+            server->api, MatterCreateRequest{.title = QStringLiteral("Again")}));
         QVERIFY(!ids.contains(again.matter.id));
     }
 
@@ -73,8 +67,7 @@ private Q_SLOTS:
         EventBusTiming timing;
         timing.inactivityTimeout = std::chrono::milliseconds(400);
         timing.backoffUnit = std::chrono::milliseconds(10);
-        EventBus bus(
-            server->baseUrl(), [this] { return std::optional<AuthTokens>(tokens); }, timing);
+        EventBus bus(server->baseUrl(), server->tokenProvider(), timing);
         QStringList types;
         bus.subscribe([&types](const SSEEvent &event) { types.append(event.type); });
         bus.connect();
@@ -113,7 +106,7 @@ private Q_SLOTS:
         ProfileUpdatePatch patch;
         patch.firstName = change(first);
         patch.lastName = change(last);
-        const ProfileUpdateResponse reply = testing::await(Endpoints::updateProfile(*api, patch));
+        const ProfileUpdateResponse reply = testing::await(Endpoints::updateProfile(server->api, patch));
         QCOMPARE(reply.user.fullName.value_or(QString()), fullName);
     }
 };

@@ -139,14 +139,21 @@ bool QmlHarness::settle(int ms)
     return true;
 }
 
-QString QmlHarness::screenshot(const QString &name)
+QString saveScreenshot(QQuickWindow *window, const QString &name)
+{
+    if (!window)
+        return {};
+    const QImage image = window->grabWindow();
+    const QString path = QDir(testenv::outputDir()).filePath(name + QStringLiteral(".png"));
+    return !image.isNull() && image.save(path) ? path : QString();
+}
+
+QString QmlHarness::screenshot(const QString &name, int settleMs)
 {
     if (!m_window)
         return {};
-    settle();
-    const QImage image = m_window->grabWindow();
-    const QString path = QDir(testenv::outputDir()).filePath(name + QStringLiteral(".png"));
-    return image.save(path) ? path : QString();
+    settle(settleMs);
+    return saveScreenshot(m_window.get(), name);
 }
 
 QString describeStop(QQuickItem *item)

@@ -26,6 +26,10 @@ QString describeStop(QQuickItem *item);
 // clipping item above it: on screen, where its page shows it.
 bool insideVisiblePart(const QQuickItem *item);
 
+// Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png, for a
+// person to look at. Returns the saved path, or an empty string.
+QString saveScreenshot(QQuickWindow *window, const QString &name);
+
 class QmlHarness {
 public:
     QmlHarness();
@@ -52,9 +56,8 @@ public:
     // item that takes the focus (describeStop).
     QStringList tabWalk(int presses, bool backwards = false);
 
-    // Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png.
-    // Returns the saved path, or an empty string.
-    QString screenshot(const QString &name);
+    // Settles for `settleMs`, then saveScreenshot() of the window.
+    QString screenshot(const QString &name, int settleMs = 50);
 
 private:
     bool finishLoad(class QQmlComponent &component, const QVariantMap &initialProperties, QSize size);

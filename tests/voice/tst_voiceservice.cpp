@@ -10,7 +10,7 @@
 #include "fakevoice.h"
 #include "jsonsettings.h"
 #include "logcapture.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 #include "voicefunctions.h"
 #include "voiceservice.h"
@@ -88,8 +88,7 @@ std::optional<WavHeader> parseWav(const QByteArray &wav)
 class VoiceServiceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<VoiceService> voice;
     FakeSpeechEngine *speech = nullptr;
@@ -109,7 +108,7 @@ class VoiceServiceTest : public QObject {
         voice = std::make_unique<VoiceService>(
             VoiceService::Backends{std::move(s), std::move(p), std::move(c), folder(), true});
         if (withApi)
-            voice->setApi(api.get());
+            voice->setApi(&server->api);
     }
 
     QList<Request> requestsTo(const QString &path) const { return server->requestsTo(path); }
@@ -131,13 +130,8 @@ private Q_SLOTS:
     void init()
     {
         testenv::resetConfig();
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [] {
-            return std::optional<AuthTokens>(AuthTokens{QStringLiteral("access-1"), QStringLiteral("refresh-1"),
-                                                        QStringLiteral("csrf-1")});
-        };
+        server = std::make_unique<StandinFixture>(
+            AuthTokens{QStringLiteral("access-1"), QStringLiteral("refresh-1"), QStringLiteral("csrf-1")});
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         server->route("POST", QStringLiteral("/api/voice/speak"), [](const Request &) {
@@ -151,7 +145,6 @@ private Q_SLOTS:
     void cleanup()
     {
         voice.reset();
-        api.reset();
         server.reset();
         dir.reset();
     }
@@ -375,7 +368,7 @@ private Q_SLOTS:
         QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m2"));
 
         // Server audio: an older player's finish or decode error changes nothing either.
-        voice->setApi(api.get());
+        voice->setApi(&server->api);
         voice->speak(QStringLiteral("Third"), std::optional<QString>("m3"), std::optional<QString>());
         QTRY_COMPARE(playback->played.size(), 1);
         playback->emitStarted(playback->played[0].token);
@@ -692,16 +685,13 @@ private Q_SLOTS:
     // What `tools/run.sh` shows: the stand-in speaks a real WAV and transcribes.
     void demoAccountSpeaksAndTranscribes()
     {
-        standin::Server demoServer;
-        QVERIFY(demoServer.listen());
+        StandinFixture demoServer(std::nullopt);
         DemoService demo(&demoServer, QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
-        APIClient demoApi(demoServer.baseUrl());
         LoginRequest body{.email = DemoService::kEmail, .password = DemoService::kPassword};
-        const LoginResponse login = testing::await(Endpoints::login(demoApi, body));
-        const AuthTokens tokens{login.accessToken, login.refreshToken, login.csrfToken};
-        demoApi.authProvider = [tokens] { return std::optional<AuthTokens>(tokens); };
+        const LoginResponse login = testing::await(Endpoints::login(demoServer.api, body));
+        demoServer.tokens = AuthTokens{login.accessToken, login.refreshToken, login.csrfToken};
         makeVoice(false);
-        voice->setApi(&demoApi);
+        voice->setApi(&demoServer.api);
 
         const QString text = QStringLiteral("Anticipatory bail lies under Section 482 of the BNSS. The court may impose conditions.");
         voice->speak(text, std::optional<QString>("m1"), std::optional<QString>("t1"));
@@ -759,7 +749,7 @@ private Q_SLOTS:
         const QString recording = voice->recordingPath();
         QVERIFY(QFile::exists(recording));
 
-        api->advanceSignInEpoch();
+        server->api.advanceSignInEpoch();
         voice->resetForSignOut();
         QVERIFY(!voice->isListening() && !voice->isTranscribing() && !voice->isSpeaking());
         QVERIFY(!capture->running);

@@ -11,7 +11,7 @@
 #include "fakevoice.h"
 #include "palette.h"
 #include "qmlharness.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 #include "testenv.h"
 #include "voicefunctions.h"
 #include "voiceservice.h"
@@ -90,8 +90,7 @@ bool shown(QQuickItem *item)
 class VoiceViewsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<standin::Server> server;
-    std::unique_ptr<APIClient> api;
+    std::unique_ptr<StandinFixture> server;
     std::unique_ptr<ActiveChatStore> store;
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<VoiceService> voice;
@@ -136,11 +135,8 @@ private Q_SLOTS:
     void init()
     {
         testenv::resetConfig();
-        server = std::make_unique<standin::Server>();
-        QVERIFY(server->listen());
-        api = std::make_unique<APIClient>(server->baseUrl());
-        api->authProvider = [] { return std::optional<AuthTokens>(AuthTokens{QStringLiteral("access-1"), std::nullopt, std::nullopt}); };
-        store = std::make_unique<ActiveChatStore>(api.get(), nullptr);
+        server = std::make_unique<StandinFixture>();
+        store = std::make_unique<ActiveChatStore>(&server->api, nullptr);
         dir = std::make_unique<QTemporaryDir>();
         auto s = std::make_unique<FakeSpeechEngine>();
         auto c = std::make_unique<FakeAudioCapture>();
@@ -148,7 +144,7 @@ private Q_SLOTS:
         capture = c.get();
         voice = std::make_unique<VoiceService>(VoiceService::Backends{
             std::move(s), std::make_unique<FakeAudioPlayback>(), std::move(c), dir->filePath("rec"), false});
-        voice->setApi(api.get());
+        voice->setApi(&server->api);
         harness = std::make_unique<QmlHarness>();
         installConversationUi(harness->engine());
     }
@@ -158,7 +154,6 @@ private Q_SLOTS:
         harness.reset();
         voice.reset();
         store.reset();
-        api.reset();
         server.reset();
         Palette::instance()->setAppearance(QStringLiteral("light"));
     }
