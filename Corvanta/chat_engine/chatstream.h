@@ -56,9 +56,10 @@ public:
     void delegateTool(const QString &scopeID, const ToolEvent &event);
 
     // --- The end of a turn ---------------------------------------------------------
-    // Background tools of every message are done.
+    // Marks the background tools of every message completed.
     void completeBackgroundTools();
-    // The running delegated runs of a turn (of every turn without one) failed.
+    // Marks the running delegated runs of the turn failed; without a turn, every
+    // running delegated run.
     void failDelegateRuns(const std::optional<QString> &parentTurnID);
 
     // --- Committing streamed text ----------------------------------------------------
