@@ -1,4 +1,4 @@
-// ActiveChatStore: state, conversation switches and sending.
+// ActiveChatStore: state, conversation switches, sending and staging documents.
 
 #include "activechatstore.h"
 
@@ -6,12 +6,10 @@
 #include "endpoints.h"
 #include "eventtransformer.h"
 #include "optionalvariant.h"
+#include "records.h"
 #include "textlimits.h"
 
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcChat, CORVANTA_APP_ID ".chat")
-Q_LOGGING_CATEGORY(lcIntake, CORVANTA_APP_ID ".intake")
 
 namespace {
 
@@ -79,41 +77,23 @@ QList<MessageList::Role> messageRoles()
     };
 }
 
-QList<ValueListModel<IntakeChip>::Role> intakeChipRoles()
-{
-    using C = IntakeChip;
-    static const char *const statusNames[] = {"uploading", "reading", "ready", "failed"};
-    return {
-        {"chip", [](const C &c) { return QVariant::fromValue(c); }},
-        {"chipId", [](const C &c) { return QVariant(c.id); }},
-        {"documentID", [](const C &c) { return optionalValue(c.documentID); }},
-        {"filename", [](const C &c) { return QVariant(c.filename); }},
-        {"status", [](const C &c) { return QVariant(QString::fromLatin1(statusNames[int(c.status)])); }},
-        {"statusText", [](const C &c) { return QVariant(c.statusText()); }},
-        {"documentType", [](const C &c) { return optionalValue(c.documentType); }},
-        {"partyCount", [](const C &c) { return optionalValue(c.partyCount); }},
-        {"errorMessage", [](const C &c) { return optionalValue(c.errorMessage); }},
-        {"readingReasoning", [](const C &c) { return QVariant(c.readingReasoning); }},
-    };
-}
-
 }  // namespace
 
 ActiveChatStore::ActiveChatStore(APIClient *api, EventTransformer *transformer, QObject *parent)
     : QObject(parent),
       m_api(api),
       m_messages(messageRoles(), this),
-      m_intakeChips(intakeChipRoles(), this),
       m_buffer([this] {
-          flushPendingThinking();
-          flushPendingAssistant();
-          flushPendingIntakeReasoning();
-          flushPendingDelegateThinking();
-      })
+          m_stream.flushTurn();
+          m_intake.flushReasoning();
+          m_stream.flushDelegateThinking();
+      }),
+      m_intake(
+          m_buffer, [this] { Q_EMIT intakeChipsChanged(); }, this),
+      m_stream(m_messages, m_index, m_buffer, m_sessionID, [this] { return now(); })
 {
     m_playSound = [this] { m_defaultSound.play(); };
     m_messages.onChange = [this] { onMessagesChanged(); };
-    m_intakeChips.onChange = [this] { Q_EMIT intakeChipsChanged(); };
 
     if (transformer) {
         // The transformer keeps the handler for its whole life; the handler does
@@ -196,7 +176,7 @@ void ActiveChatStore::setVerifierEnabled(bool value)
 
 void ActiveChatStore::setIntakeChips(QList<IntakeChip> chips)
 {
-    m_intakeChips.assign(std::move(chips));
+    m_intake.setChips(std::move(chips));
 }
 
 QVariant ActiveChatStore::sessionIDValue() const
@@ -260,11 +240,11 @@ void ActiveChatStore::resetConversationState()
 {
     ++m_generation;
     m_messages.assign({});
-    m_intakeChips.assign({});
+    m_intake.setChips({});
     setIsBusy(false);
     setPendingBackgroundResearch(false);
     setDelegateResolving(false);
-    m_runs.clear();
+    m_stream.clearRuns();
     m_buffer.clear();
 }
 
@@ -380,4 +360,54 @@ void ActiveChatStore::pruneWorkflowStartTimes()
                 earliest = it;
         m_workflowStartTimes.erase(earliest);
     }
+}
+
+// --- Staging documents -----------------------------------------------------------
+
+QCoro::Task<> ActiveChatStore::stageFiles(QList<QUrl> fileURLs)
+{
+    QPointer<ActiveChatStore> self(this);
+    const quint64 generation = m_generation;
+    const quint64 epoch = signInEpoch();
+    for (const QUrl &url : fileURLs) {
+        // A run belongs to the conversation it was started in: after "New Chat" or
+        // opening another conversation the rest of it is not uploaded.
+        if (!self || !isCurrentEpoch(epoch) || generation != m_generation)
+            co_return;
+        const QString filename = url.fileName();
+        const QString chipID = m_intake.addUpload(filename);
+        qCInfo(lcIntake, "stage: uploading '%s' session=%s", qUtf8Printable(filename),
+               qUtf8Printable(m_sessionID.value_or(QStringLiteral("nil"))));
+
+        std::optional<StageResponse> reply;
+        QString failure;
+        try {
+            reply = co_await Endpoints::stageDocument<StageResponse>(*m_api, url.toLocalFile(), m_sessionID);
+        } catch (const std::exception &error) {
+            failure = localizedDescription(error);
+        }
+        if (!self || !isCurrentEpoch(epoch))
+            co_return;
+
+        if (reply) {
+            if (generation == m_generation && !m_sessionID && !reply->sessionID.isEmpty())
+                setSessionID(reply->sessionID);
+            m_intake.uploaded(chipID, reply->stagingID);
+            qCInfo(lcIntake, "stage: uploaded '%s' OK doc=%lld session=%s", qUtf8Printable(filename),
+                   qlonglong(reply->stagingID), qUtf8Printable(m_sessionID.value_or(QStringLiteral("nil"))));
+        } else {
+            qCCritical(lcIntake, "stage: upload FAILED '%s': %s", qUtf8Printable(filename), qUtf8Printable(failure));
+            m_intake.uploadFailed(chipID, failure);
+        }
+    }
+}
+
+void ActiveChatStore::stageFileURLs(const QList<QUrl> &fileURLs)
+{
+    stageFiles(fileURLs);
+}
+
+void ActiveChatStore::removeIntakeChip(const QString &id)
+{
+    m_intake.remove(id);
 }

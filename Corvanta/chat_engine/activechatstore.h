@@ -14,6 +14,12 @@
 // messages packed (MessageList), a small part of their ChatMessage size; the
 // message still streaming stays whole, so streamed commits edit it in place.
 //
+// Each stream event of the open conversation goes where it belongs: the answer
+// side (text, thinking, tools, artifacts, verifications, delegated runs) to
+// ChatStream, which edits the messages; the intake of staged documents to
+// ChatIntake, which keeps their chips. The store itself keeps the state of the
+// turn (busy, background research, the timing of long turns).
+//
 // Streamed text (answer and thinking deltas, delegated-run thinking, intake
 // reasoning) is buffered and committed by one flush at most every 16 ms
 // (StreamBuffer).
@@ -30,35 +36,31 @@
 // notification and the read-aloud call (see the callbacks below).
 
 #include "agenttype.h"
+#include "chatintake.h"
 #include "chatmessage.h"
+#include "chatstream.h"
 #include "completionsound.h"
 #include "messageindex.h"
 #include "messagelist.h"
-#include "runindex.h"
 #include "streambuffer.h"
-#include "valuelistmodel.h"
 #include "varoevent.h"
 #include "wiretypes.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QDateTime>
-#include <QLoggingCategory>
 #include <QMap>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 #include <QVariant>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
 
 class APIClient;
 class EventTransformer;
-
-Q_DECLARE_LOGGING_CATEGORY(lcChat)
-Q_DECLARE_LOGGING_CATEGORY(lcIntake)
 
 class ActiveChatStore : public QObject {
     Q_OBJECT
@@ -82,7 +84,6 @@ public:
     static constexpr double longTurnThresholdSeconds = 120.0;
     static constexpr int flushIntervalMs = StreamBuffer::flushIntervalMs;
     static constexpr qsizetype maxWorkflowStartTimes = 8;
-    static constexpr qsizetype thinkingCharacterLimit = 4000;  // delegated-run thinking and intake reasoning
     static inline const QString defaultErrorText =
         QStringLiteral("Something went wrong while generating the response.");
     static inline const QString conversationNotFoundText =
@@ -138,7 +139,7 @@ public:
     AgentType agentType() const { return AgentType::varo; }
     bool verifierEnabled() const { return m_verifierEnabled; }
     void setVerifierEnabled(bool value);
-    const QList<IntakeChip> &intakeChips() const { return m_intakeChips.values(); }
+    const QList<IntakeChip> &intakeChips() const { return m_intake.chips(); }
     void setIntakeChips(QList<IntakeChip> chips);
     const QUuid &subscription() const { return m_subscription; }
 
@@ -146,7 +147,7 @@ public:
     bool isWorking() const { return m_isWorking; }
 
     QAbstractListModel *messageModel() { return &m_messages; }
-    QAbstractListModel *intakeChipModel() { return &m_intakeChips; }
+    QAbstractListModel *intakeChipModel() { return m_intake.model(); }
 
     // --- Lifecycle and sending -------------------------------------------------
     Q_INVOKABLE void startNewChat();
@@ -218,52 +219,16 @@ private:
     void onMessagesChanged();
     void updateWorkingState();
 
-    // The chip an intake event is about: by document id, else by file name.
-    std::optional<qsizetype> intakeChipIndex(const std::optional<qint64> &documentID,
-                                             const std::optional<QString> &filename) const;
-
     // Lookups, in constant time.
     std::optional<qsizetype> firstTurnMessage(const QString &turnID) const { return m_index.firstOfTurn(turnID); }
-    std::optional<qsizetype> lastTurnMessage(const QString &turnID) const { return m_index.lastOfTurn(turnID); }
     std::optional<qsizetype> lastAssistantMessage() const { return m_index.lastAnswer(); }
-    static DelegateRun *findRun(ChatMessage &message, const QString &scopeID);
-    bool holdsRun(qsizetype i, const QString &scopeID) const;
-
-    // The message of a turn: the first message of that turn that is not the user's
-    // own; a new streaming assistant message when there is none.
-    qsizetype turnMessageIndex(const std::optional<QString> &turnID);
-    std::optional<qsizetype> delegateMessageIndex(const QString &scopeID) const
-    {
-        return m_runs.delegateMessage(scopeID, m_index);
-    }
-    std::optional<qsizetype> verificationMessageIndex(const QString &verificationID) const
-    {
-        return m_runs.verificationMessage(verificationID, m_index);
-    }
-
-    // Streamed text: each flush commits what its buffer holds.
-    void scheduleFlush() { m_buffer.schedule(); }
-    void flushPendingThinking();
-    void flushPendingAssistant();
-    void flushPendingDelegateThinking();
-    void flushPendingIntakeReasoning();
-    void flushAll();
 
     // The end of turns.
-    void completeBackgroundTools();
     double turnDuration(const std::optional<QString> &sessionID);
     void handleError(const QString &message);
-    void failDelegateRuns(const std::optional<QString> &parentTurnID);
     void pruneWorkflowStartTimes();
 
-    // The handlers of the stream events.
-    void handleAssistantDelta(const QString &content, const std::optional<QString> &turnID);
-    void handleAssistantFinal(const QString &content, const std::optional<QString> &turnID);
-    void handleThinking(const QString &text, bool isDelta, const std::optional<QString> &turnID);
-    void handleToolEvent(const ToolEvent &event, const std::optional<QString> &turnID);
-    void handleProgress(const QString &message, const std::optional<QString> &turnID);
-    void handleArtifact(const ArtifactRef &artifact);
-    void handleClarifyingQuestions(const ClarifyingQuestionsBundle &bundle, const std::optional<QString> &turnID);
+    // The events that change the store's own state besides the messages.
     void handleWorkflowStart();
     void handleUserWorkflowStart(const std::optional<QString> &sessionID);
     void handleWorkflowComplete();
@@ -271,23 +236,7 @@ private:
     void handleWorkflowFailed(const QString &message, const TransformedEvent &event);
     void handleErrorEvent(const QString &message, const TransformedEvent &event);
     void handleVerification(const VerificationEvent &event);
-    void endVerification(const QString &verificationID, const QString &status);
-    void handleDelegateStart(const QString &scopeID, const QString &parentTurnID, const QString &label);
-    void handleDelegateComplete(const QString &scopeID);
-    void handleDelegateThinking(const QString &scopeID, const QString &text, bool isDelta);
-    void handleDelegateTool(const QString &scopeID, const ToolEvent &event);
-    void handleDocumentShared(const SharedFile &file);
-    void handleIntakeThinking(qint64 documentID, const QString &text, bool isDelta);
-    void handleIntakeStarted(const QList<qint64> &documentIDs, const QStringList &filenames);
-    void handleDocumentProcessing(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
-                                  const std::optional<QString> &status);
-    void handleDocumentReady(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
-                             const std::optional<QString> &documentType, const std::optional<qint64> &partyCount);
-    void handleDocumentError(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
-                             const std::optional<QString> &message);
     void endTurnElsewhere(const TransformedEvent &event);
-    std::optional<qsizetype> chipWithID(const QString &chipID) const;
-    void logMissingTurn(const QString &kind) const;
 
     QCoro::Task<> loadHistory(QString sessionID);
 
@@ -319,14 +268,14 @@ private:
     QString m_pendingInput;
     std::optional<QString> m_lastError;
     bool m_verifierEnabled = true;
-    ValueListModel<IntakeChip> m_intakeChips;
     QUuid m_subscription;
     bool m_hasRunningDelegates = false;
     bool m_isWorking = false;
 
     // Conversation (session) id -> start of its running turn; at most 8.
     QMap<QString, QDateTime> m_workflowStartTimes;
-    RunIndex m_runs;
     StreamBuffer m_buffer;
+    ChatIntake m_intake;                       // its chips are the intakeChips property
+    ChatStream m_stream;                       // applies the answer side of the stream to m_messages
     std::optional<QString> m_lastErrorTurnID;  // the turn of the last failure event
 };

@@ -1,13 +1,13 @@
-// ActiveChatStore: delegated runs of the agent.
+// ChatStream: delegated runs of the agent.
 
-#include "activechatstore.h"
+#include "chatstream.h"
 
 #include "textlimits.h"
 
-void ActiveChatStore::handleDelegateStart(const QString &scopeID, const QString &parentTurnID, const QString &label)
+void ChatStream::delegateStart(const QString &scopeID, const QString &parentTurnID, const QString &label)
 {
     m_runs.addDelegate(scopeID, parentTurnID);
-    editMessage(turnMessageIndex(parentTurnID), [&](ChatMessage &m) {
+    m_messages.edit(turnMessageIndex(parentTurnID), [&](ChatMessage &m) {
         if (DelegateRun *run = findRun(m, scopeID)) {
             run->status = ToolStatus::running;  // a restart keeps what the run already shows
             return;
@@ -21,19 +21,18 @@ void ActiveChatStore::handleDelegateStart(const QString &scopeID, const QString 
     });
 }
 
-void ActiveChatStore::handleDelegateComplete(const QString &scopeID)
+void ChatStream::delegateComplete(const QString &scopeID)
 {
-    flushPendingDelegateThinking();  // the run's thinking is complete before it shows as done
+    flushDelegateThinking();  // the run's thinking is complete before it shows as done
     if (const auto i = delegateMessageIndex(scopeID); i && holdsRun(*i, scopeID))
-        editMessage(*i, [&](ChatMessage &m) { findRun(m, scopeID)->status = ToolStatus::completed; });
-    setDelegateResolving(true);
+        m_messages.edit(*i, [&](ChatMessage &m) { findRun(m, scopeID)->status = ToolStatus::completed; });
 }
 
-void ActiveChatStore::handleDelegateThinking(const QString &scopeID, const QString &text, bool isDelta)
+void ChatStream::delegateThinking(const QString &scopeID, const QString &text, bool isDelta)
 {
     if (isDelta) {
         m_buffer.delegateThinking[scopeID] += text;
-        scheduleFlush();
+        m_buffer.schedule();
         return;
     }
     // A whole text supersedes the deltas not yet applied.
@@ -41,16 +40,17 @@ void ActiveChatStore::handleDelegateThinking(const QString &scopeID, const QStri
     const auto i = delegateMessageIndex(scopeID);
     if (!i || !holdsRun(*i, scopeID))
         return;
-    editMessage(*i,
-                [&](ChatMessage &m) { findRun(m, scopeID)->thinking = lastCharacters(text, thinkingCharacterLimit); });
+    m_messages.edit(*i, [&](ChatMessage &m) {
+        findRun(m, scopeID)->thinking = lastCharacters(text, StreamBuffer::thinkingCharacterLimit);
+    });
 }
 
-void ActiveChatStore::handleDelegateTool(const QString &scopeID, const ToolEvent &event)
+void ChatStream::delegateTool(const QString &scopeID, const ToolEvent &event)
 {
     const auto i = delegateMessageIndex(scopeID);
     if (!i || !holdsRun(*i, scopeID))
         return;
-    editMessage(*i, [&](ChatMessage &m) {
+    m_messages.edit(*i, [&](ChatMessage &m) {
         QList<ToolCall> &calls = findRun(m, scopeID)->toolCalls;
         for (qsizetype j = calls.size() - 1; j >= 0; --j) {
             if (calls[j].name == event.name) {

@@ -1,13 +1,12 @@
-// ActiveChatStore: document staging and the intake of staged documents.
+#include "chatintake.h"
 
-#include "activechatstore.h"
-
-#include "apiclient.h"
-#include "endpoints.h"
-#include "records.h"
+#include "optionalvariant.h"
 #include "textlimits.h"
 
-#include <QPointer>
+#include <algorithm>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcIntake, CORVANTA_APP_ID ".intake")
 
 namespace {
 
@@ -21,12 +20,41 @@ qlonglong orMinusOne(const std::optional<qint64> &number)
     return number ? qlonglong(*number) : -1;
 }
 
+QList<ValueListModel<IntakeChip>::Role> chipRoles()
+{
+    using C = IntakeChip;
+    static const char *const statusNames[] = {"uploading", "reading", "ready", "failed"};
+    return {
+        {"chip", [](const C &c) { return QVariant::fromValue(c); }},
+        {"chipId", [](const C &c) { return QVariant(c.id); }},
+        {"documentID", [](const C &c) { return detail::optionalToVariant(c.documentID); }},
+        {"filename", [](const C &c) { return QVariant(c.filename); }},
+        {"status", [](const C &c) { return QVariant(QString::fromLatin1(statusNames[int(c.status)])); }},
+        {"statusText", [](const C &c) { return QVariant(c.statusText()); }},
+        {"documentType", [](const C &c) { return detail::optionalToVariant(c.documentType); }},
+        {"partyCount", [](const C &c) { return detail::optionalToVariant(c.partyCount); }},
+        {"errorMessage", [](const C &c) { return detail::optionalToVariant(c.errorMessage); }},
+        {"readingReasoning", [](const C &c) { return QVariant(c.readingReasoning); }},
+    };
+}
+
 }  // namespace
 
-std::optional<qsizetype> ActiveChatStore::intakeChipIndex(const std::optional<qint64> &documentID,
-                                                          const std::optional<QString> &filename) const
+ChatIntake::ChatIntake(StreamBuffer &buffer, std::function<void()> changed, QObject *parent)
+    : m_buffer(buffer), m_chips(chipRoles(), parent)
 {
-    const QList<IntakeChip> &chips = m_intakeChips.values();
+    m_chips.onChange = std::move(changed);
+}
+
+void ChatIntake::setChips(QList<IntakeChip> chips)
+{
+    m_chips.assign(std::move(chips));
+}
+
+std::optional<qsizetype> ChatIntake::chipIndex(const std::optional<qint64> &documentID,
+                                               const std::optional<QString> &filename) const
+{
+    const QList<IntakeChip> &chips = m_chips.values();
     if (documentID) {
         for (qsizetype i = 0; i < chips.size(); ++i)
             if (chips[i].documentID == documentID)
@@ -45,101 +73,79 @@ std::optional<qsizetype> ActiveChatStore::intakeChipIndex(const std::optional<qi
     return std::nullopt;
 }
 
-std::optional<qsizetype> ActiveChatStore::chipWithID(const QString &chipID) const
+std::optional<qsizetype> ChatIntake::chipWithID(const QString &chipID) const
 {
-    const QList<IntakeChip> &chips = m_intakeChips.values();
+    const QList<IntakeChip> &chips = m_chips.values();
     for (qsizetype i = 0; i < chips.size(); ++i)
         if (chips[i].id == chipID)
             return i;
     return std::nullopt;
 }
 
-QCoro::Task<> ActiveChatStore::stageFiles(QList<QUrl> fileURLs)
+// --- Uploads -----------------------------------------------------------------------
+
+QString ChatIntake::addUpload(const QString &filename)
 {
-    QPointer<ActiveChatStore> self(this);
-    const quint64 generation = m_generation;
-    const quint64 epoch = signInEpoch();
-    for (const QUrl &url : fileURLs) {
-        // A run belongs to the conversation it was started in: after "New Chat" or
-        // opening another conversation the rest of it is not uploaded.
-        if (!self || !isCurrentEpoch(epoch) || generation != m_generation)
-            co_return;
-        const QString filename = url.fileName();
-        const QString chipID = newUuidText();
-        m_intakeChips.append(IntakeChip{.id = chipID, .filename = filename});
-        qCInfo(lcIntake, "stage: uploading '%s' session=%s", qUtf8Printable(filename),
-               qUtf8Printable(orNil(m_sessionID)));
-
-        std::optional<StageResponse> reply;
-        QString failure;
-        try {
-            reply = co_await Endpoints::stageDocument<StageResponse>(*m_api, url.toLocalFile(), m_sessionID);
-        } catch (const std::exception &error) {
-            failure = localizedDescription(error);
-        }
-        if (!self || !isCurrentEpoch(epoch))
-            co_return;
-
-        const auto chip = chipWithID(chipID);  // it may have been removed meanwhile
-        if (reply) {
-            if (generation == m_generation && !m_sessionID && !reply->sessionID.isEmpty())
-                setSessionID(reply->sessionID);
-            if (chip) {
-                m_intakeChips.edit(*chip, [&](IntakeChip &c) {
-                    c.documentID = reply->stagingID;
-                    if (c.status == IntakeChip::Status::uploading)
-                        c.status = IntakeChip::Status::reading;  // an intake event may have moved it on already
-                });
-            }
-            qCInfo(lcIntake, "stage: uploaded '%s' OK doc=%lld session=%s", qUtf8Printable(filename),
-                   qlonglong(reply->stagingID), qUtf8Printable(orNil(m_sessionID)));
-        } else {
-            qCCritical(lcIntake, "stage: upload FAILED '%s': %s", qUtf8Printable(filename), qUtf8Printable(failure));
-            if (chip) {
-                m_intakeChips.edit(*chip, [&](IntakeChip &c) {
-                    c.status = IntakeChip::Status::failed;
-                    c.errorMessage = failure;
-                });
-            }
-        }
-    }
+    const QString chipID = newUuidText();
+    m_chips.append(IntakeChip{.id = chipID, .filename = filename});
+    return chipID;
 }
 
-void ActiveChatStore::stageFileURLs(const QList<QUrl> &fileURLs)
+void ChatIntake::uploaded(const QString &chipID, qint64 stagingID)
 {
-    stageFiles(fileURLs);
-}
-
-void ActiveChatStore::removeIntakeChip(const QString &id)
-{
-    const auto chip = chipWithID(id);
+    const auto chip = chipWithID(chipID);
     if (!chip)
         return;
-    if (const auto documentID = m_intakeChips.at(*chip).documentID)
-        m_buffer.intakeReasoning.remove(*documentID);
-    m_intakeChips.removeIf([&](const IntakeChip &c) { return c.id == id; });
+    m_chips.edit(*chip, [&](IntakeChip &c) {
+        c.documentID = stagingID;
+        if (c.status == IntakeChip::Status::uploading)
+            c.status = IntakeChip::Status::reading;  // an intake event may have moved it on already
+    });
 }
 
-void ActiveChatStore::handleIntakeThinking(qint64 documentID, const QString &text, bool isDelta)
+void ChatIntake::uploadFailed(const QString &chipID, const QString &message)
+{
+    const auto chip = chipWithID(chipID);
+    if (!chip)
+        return;
+    m_chips.edit(*chip, [&](IntakeChip &c) {
+        c.status = IntakeChip::Status::failed;
+        c.errorMessage = message;
+    });
+}
+
+void ChatIntake::remove(const QString &chipID)
+{
+    const auto chip = chipWithID(chipID);
+    if (!chip)
+        return;
+    if (const auto documentID = m_chips.at(*chip).documentID)
+        m_buffer.intakeReasoning.remove(*documentID);
+    m_chips.removeIf([&](const IntakeChip &c) { return c.id == chipID; });
+}
+
+// --- Intake events -------------------------------------------------------------------
+
+void ChatIntake::reasoning(qint64 documentID, const QString &text, bool isDelta)
 {
     if (isDelta) {
         m_buffer.intakeReasoning[documentID] += text;
-        scheduleFlush();
+        m_buffer.schedule();
         return;
     }
     m_buffer.intakeReasoning.remove(documentID);
-    const auto chip = intakeChipIndex(documentID, std::nullopt);
+    const auto chip = chipIndex(documentID, std::nullopt);
     if (!chip) {
         qCCritical(lcIntake, "intake thinking (block): no chip for doc=%lld", qlonglong(documentID));
         return;
     }
-    m_intakeChips.edit(*chip,
-                       [&](IntakeChip &c) { c.readingReasoning = lastCharacters(text, thinkingCharacterLimit); });
+    m_chips.edit(
+        *chip, [&](IntakeChip &c) { c.readingReasoning = lastCharacters(text, StreamBuffer::thinkingCharacterLimit); });
     qCInfo(lcIntake, "intake thinking block: doc=%lld len=%lld", qlonglong(documentID),
            qlonglong(characterCount(text)));
 }
 
-void ActiveChatStore::handleIntakeStarted(const QList<qint64> &documentIDs, const QStringList &filenames)
+void ChatIntake::started(const QList<qint64> &documentIDs, const QStringList &filenames)
 {
     QStringList ids;
     for (qint64 id : documentIDs)
@@ -147,10 +153,10 @@ void ActiveChatStore::handleIntakeStarted(const QList<qint64> &documentIDs, cons
     qCInfo(lcIntake, "intake_started: docIDs=[%s] files=[%s]", qUtf8Printable(ids.join(u',')),
            qUtf8Printable(filenames.join(QStringLiteral(", "))));
     for (qsizetype i = 0; i < filenames.size(); ++i) {
-        const auto chip = intakeChipIndex(std::nullopt, filenames[i]);
+        const auto chip = chipIndex(std::nullopt, filenames[i]);
         if (!chip)
             continue;
-        m_intakeChips.edit(*chip, [&](IntakeChip &c) {
+        m_chips.edit(*chip, [&](IntakeChip &c) {
             if (i < documentIDs.size())
                 c.documentID = documentIDs[i];
             if (c.status == IntakeChip::Status::uploading)
@@ -159,18 +165,17 @@ void ActiveChatStore::handleIntakeStarted(const QList<qint64> &documentIDs, cons
     }
 }
 
-void ActiveChatStore::handleDocumentProcessing(const std::optional<qint64> &documentID,
-                                               const std::optional<QString> &filename,
-                                               const std::optional<QString> &status)
+void ChatIntake::processing(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
+                            const std::optional<QString> &status)
 {
     qCInfo(lcIntake, "document_processing: doc=%lld status=%s", orMinusOne(documentID), qUtf8Printable(orNil(status)));
-    const auto chip = intakeChipIndex(documentID, filename);
+    const auto chip = chipIndex(documentID, filename);
     if (!chip) {
         qCCritical(lcIntake, "document_processing: no chip for doc=%lld file=%s", orMinusOne(documentID),
                    qUtf8Printable(orNil(filename)));
         return;
     }
-    m_intakeChips.edit(*chip, [&](IntakeChip &c) {
+    m_chips.edit(*chip, [&](IntakeChip &c) {
         if (documentID)
             c.documentID = documentID;
         if (status == u"extracting" && c.status == IntakeChip::Status::uploading)
@@ -178,20 +183,18 @@ void ActiveChatStore::handleDocumentProcessing(const std::optional<qint64> &docu
     });
 }
 
-void ActiveChatStore::handleDocumentReady(const std::optional<qint64> &documentID,
-                                          const std::optional<QString> &filename,
-                                          const std::optional<QString> &documentType,
-                                          const std::optional<qint64> &partyCount)
+void ChatIntake::ready(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
+                       const std::optional<QString> &documentType, const std::optional<qint64> &partyCount)
 {
     qCInfo(lcIntake, "document_ready: doc=%lld type=%s parties=%lld", orMinusOne(documentID),
            qUtf8Printable(orNil(documentType)), orMinusOne(partyCount));
-    const auto chip = intakeChipIndex(documentID, filename);
+    const auto chip = chipIndex(documentID, filename);
     if (!chip) {
         qCCritical(lcIntake, "document_ready: no chip for doc=%lld file=%s", orMinusOne(documentID),
                    qUtf8Printable(orNil(filename)));
         return;
     }
-    m_intakeChips.edit(*chip, [&](IntakeChip &c) {
+    m_chips.edit(*chip, [&](IntakeChip &c) {
         if (documentID)
             c.documentID = documentID;
         c.status = IntakeChip::Status::ready;
@@ -203,16 +206,42 @@ void ActiveChatStore::handleDocumentReady(const std::optional<qint64> &documentI
     });
 }
 
-void ActiveChatStore::handleDocumentError(const std::optional<qint64> &documentID,
-                                          const std::optional<QString> &filename, const std::optional<QString> &message)
+void ChatIntake::failed(const std::optional<qint64> &documentID, const std::optional<QString> &filename,
+                        const std::optional<QString> &message)
 {
     qCCritical(lcIntake, "document_error: doc=%lld file=%s msg=%s", orMinusOne(documentID),
                qUtf8Printable(orNil(filename)), qUtf8Printable(orNil(message)));
-    const auto chip = intakeChipIndex(documentID, filename);
+    const auto chip = chipIndex(documentID, filename);
     if (!chip)
         return;
-    m_intakeChips.edit(*chip, [&](IntakeChip &c) {
+    m_chips.edit(*chip, [&](IntakeChip &c) {
         c.status = IntakeChip::Status::failed;
         c.errorMessage = message;
     });
+}
+
+void ChatIntake::flushReasoning()
+{
+    if (m_buffer.intakeReasoning.isEmpty())
+        return;
+    const QMap<qint64, QString> pending = std::exchange(m_buffer.intakeReasoning, {});
+    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+        const qint64 documentID = it.key();
+        const QString &text = it.value();
+        const QList<IntakeChip> &chips = m_chips.values();
+        const auto chip =
+            std::find_if(chips.cbegin(), chips.cend(), [&](const IntakeChip &c) { return c.documentID == documentID; });
+        if (chip == chips.cend()) {
+            qCDebug(lcIntake, "intake reasoning flush: no chip yet for doc=%lld, dropped %lld chars",
+                    qlonglong(documentID), qlonglong(characterCount(text)));
+            continue;
+        }
+        QString reasoning;
+        m_chips.edit(chip - chips.cbegin(), [&](IntakeChip &c) {
+            c.readingReasoning = lastCharacters(c.readingReasoning + text, StreamBuffer::thinkingCharacterLimit);
+            reasoning = c.readingReasoning;
+        });
+        qCDebug(lcIntake, "intake reasoning committed: doc=%lld +%lld total=%lld", qlonglong(documentID),
+                qlonglong(characterCount(text)), qlonglong(characterCount(reasoning)));
+    }
 }

@@ -10,20 +10,20 @@ public:
     explicit ActiveChatStoreInternals(ActiveChatStore &store) : m_store(store) {}
 
     const QMap<QString, QDateTime> &workflowStartTimes() const { return m_store.m_workflowStartTimes; }
-    const QMap<QString, QString> &verificationParents() const { return m_store.m_runs.verificationParents(); }
-    const QMap<QString, QString> &delegateParents() const { return m_store.m_runs.delegateParents(); }
+    const QMap<QString, QString> &verificationParents() const { return m_store.m_stream.runs().verificationParents(); }
+    const QMap<QString, QString> &delegateParents() const { return m_store.m_stream.runs().delegateParents(); }
     const std::optional<QString> &lastErrorTurnID() const { return m_store.m_lastErrorTurnID; }
 
     // The streamed text not yet committed, and whether a flush waits.
     const StreamBuffer &buffer() const { return m_store.m_buffer; }
     bool flushScheduled() const { return m_store.m_buffer.isScheduled(); }
     // Commits the buffered answer text now, as the flush would.
-    void flushPendingAssistant() { m_store.flushPendingAssistant(); }
+    void flushPendingAssistant() { m_store.m_stream.flushAnswer(); }
 
     std::optional<qsizetype> intakeChipIndex(const std::optional<qint64> &documentID,
                                              const std::optional<QString> &filename) const
     {
-        return m_store.intakeChipIndex(documentID, filename);
+        return m_store.m_intake.chipIndex(documentID, filename);
     }
 
 private:

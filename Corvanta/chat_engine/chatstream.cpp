@@ -1,69 +1,22 @@
-// ActiveChatStore: applying the stream events of the open conversation, and the
-// 16 ms coalescing of streamed text.
+// ChatStream: the answer, thinking, tools and progress of a turn, artifacts and
+// clarifying questions, the end of a turn, and the coalescing of streamed text.
 
-#include "activechatstore.h"
+#include "chatstream.h"
 
 #include "textlimits.h"
 
 #include <algorithm>
 #include <utility>
 
-void ActiveChatStore::handle(const TransformedEvent &event)
-{
-    // Only the open conversation's events apply; an event without a session id
-    // always does.
-    if (event.sessionID && (!m_sessionID || *m_sessionID != *event.sessionID)) {
-        endTurnElsewhere(event);
-        return;
-    }
+Q_LOGGING_CATEGORY(lcChat, CORVANTA_APP_ID ".chat")
 
-    const std::optional<QString> &turnID = event.turnID;
-    std::visit(
-        Overloaded{
-            [&](const varo::AssistantDelta &e) { handleAssistantDelta(e.content, turnID); },
-            [&](const varo::AssistantFinal &e) { handleAssistantFinal(e.content, turnID); },
-            [&](const varo::Thinking &e) { handleThinking(e.text, e.isDelta, turnID); },
-            [&](const varo::Tool &e) { handleToolEvent(e.event, turnID); },
-            [&](const varo::Progress &e) { handleProgress(e.message, turnID); },
-            [&](const varo::ArtifactReady &e) { handleArtifact(e.artifact); },
-            [&](const varo::ClarifyingQuestions &e) { handleClarifyingQuestions(e.bundle, turnID); },
-            [&](const varo::WorkflowFailed &e) { handleWorkflowFailed(e.message, event); },
-            [&](const varo::ErrorEvent &e) { handleErrorEvent(e.message, event); },
-            [&](const varo::WorkflowStart &) { handleWorkflowStart(); },
-            [&](const varo::WorkflowComplete &) { handleWorkflowComplete(); },
-            [&](const varo::UserWorkflowStart &) { handleUserWorkflowStart(event.sessionID); },
-            [&](const varo::UserWorkflowComplete &) { handleUserWorkflowComplete(event.sessionID); },
-            [&](const varo::Verification &e) { handleVerification(e.event); },
-            [&](const varo::DelegateStart &e) { handleDelegateStart(e.scopeID, e.parentTurnID, e.label); },
-            [&](const varo::DelegateComplete &e) { handleDelegateComplete(e.scopeID); },
-            [&](const varo::DelegateThinking &e) { handleDelegateThinking(e.scopeID, e.text, e.isDelta); },
-            [&](const varo::DelegateTool &e) { handleDelegateTool(e.scopeID, e.event); },
-            [&](const varo::DocumentShared &e) { handleDocumentShared(e.file); },
-            [&](const varo::IntakeThinking &e) { handleIntakeThinking(e.documentID, e.text, e.isDelta); },
-            [&](const varo::IntakeStarted &e) { handleIntakeStarted(e.documentIDs, e.filenames); },
-            [&](const varo::DocumentProcessing &e) { handleDocumentProcessing(e.documentID, e.filename, e.status); },
-            [&](const varo::DocumentReady &e) {
-                handleDocumentReady(e.documentID, e.filename, e.documentType, e.partyCount);
-            },
-            [&](const varo::DocumentError &e) { handleDocumentError(e.documentID, e.filename, e.message); },
-            // Tips and the refresh cases belong to other stores.
-            [](const auto &) {},
-        },
-        event.kind);
+ChatStream::ChatStream(MessageList &messages, const MessageIndex &index, StreamBuffer &buffer,
+                       const std::optional<QString> &sessionID, Clock now)
+    : m_messages(messages), m_index(index), m_buffer(buffer), m_sessionID(sessionID), m_now(std::move(now))
+{
 }
 
-// A turn of a conversation that is not open ends with its start time, or the
-// conversation's next turn would be timed from this one's start.
-void ActiveChatStore::endTurnElsewhere(const TransformedEvent &event)
-{
-    const bool ends = std::holds_alternative<varo::UserWorkflowComplete>(event.kind) ||
-                      std::holds_alternative<varo::WorkflowFailed>(event.kind) ||
-                      std::holds_alternative<varo::ErrorEvent>(event.kind);
-    if (ends && event.sessionID)
-        m_workflowStartTimes.remove(*event.sessionID);
-}
-
-void ActiveChatStore::logMissingTurn(const QString &kind) const
+void ChatStream::logMissingTurn(const QString &kind) const
 {
     qCCritical(lcChat, "Dropped chat-stream event with nil turn_id: %s", qUtf8Printable(kind));
 }
@@ -74,18 +27,18 @@ void ActiveChatStore::logMissingTurn(const QString &kind) const
 // their turn id on the user's row too, and the turn's answer, thinking, tools,
 // rating and questions belong to the assistant's message.
 
-qsizetype ActiveChatStore::turnMessageIndex(const std::optional<QString> &turnID)
+qsizetype ChatStream::turnMessageIndex(const std::optional<QString> &turnID)
 {
     if (turnID) {
-        if (const auto found = firstTurnMessage(*turnID))
+        if (const auto found = m_index.firstOfTurn(*turnID))
             return *found;
     }
-    appendMessage(ChatMessage{
+    m_messages.append(ChatMessage{
         .id = newUuidText(),
         .role = MessageRole::assistant,
         .turnID = turnID,
         .sessionID = m_sessionID,
-        .createdAt = now(),
+        .createdAt = m_now(),
         .isStreaming = true,
     });
     return m_messages.size() - 1;
@@ -93,66 +46,64 @@ qsizetype ActiveChatStore::turnMessageIndex(const std::optional<QString> &turnID
 
 // --- Answer, thinking, tools, progress ----------------------------------------------
 
-void ActiveChatStore::handleAssistantDelta(const QString &content, const std::optional<QString> &turnID)
+void ChatStream::assistantDelta(const QString &content, const std::optional<QString> &turnID)
 {
     if (!turnID) {
         logMissingTurn(QStringLiteral("assistant delta"));
         return;
     }
     if (m_buffer.answer.turnID != turnID) {
-        flushPendingAssistant();  // the previous turn's text lands on its own message first
+        flushAnswer();  // the previous turn's text lands on its own message first
         m_buffer.answer.turnID = turnID;
     }
     m_buffer.answer.text += content;  // in place: the buffer is never copied
-    scheduleFlush();
+    m_buffer.schedule();
 }
 
-void ActiveChatStore::handleAssistantFinal(const QString &content, const std::optional<QString> &turnID)
+void ChatStream::assistantFinal(const QString &content, const std::optional<QString> &turnID)
 {
     if (!turnID) {
         logMissingTurn(QStringLiteral("assistant final"));
         return;
     }
-    flushPendingThinking();
-    flushPendingAssistant();
-    editMessage(turnMessageIndex(turnID), [&](ChatMessage &m) {
+    flushThinking();
+    flushAnswer();
+    m_messages.edit(turnMessageIndex(turnID), [&](ChatMessage &m) {
         m.content = content;
         m.isStreaming = false;
         m.liveProgress.reset();
     });
 }
 
-void ActiveChatStore::handleThinking(const QString &text, bool isDelta, const std::optional<QString> &turnID)
+void ChatStream::thinking(const QString &text, bool isDelta, const std::optional<QString> &turnID)
 {
     if (!turnID) {
         logMissingTurn(QStringLiteral("thinking"));
         return;
     }
     if (m_buffer.thinking.turnID != turnID) {
-        flushPendingThinking();
+        flushThinking();
         m_buffer.thinking.turnID = turnID;
     }
     if (isDelta) {
         m_buffer.thinking.text += text;
-        scheduleFlush();
+        m_buffer.schedule();
         return;
     }
     // A whole thinking text replaces the turn's thinking; deltas not yet committed
     // are superseded by it.
     m_buffer.thinking.text.clear();
-    editMessage(turnMessageIndex(turnID),
-                [&](ChatMessage &m) { m.thinking = text.isEmpty() ? QStringList() : QStringList{text}; });
+    m_messages.edit(turnMessageIndex(turnID),
+                    [&](ChatMessage &m) { m.thinking = text.isEmpty() ? QStringList() : QStringList{text}; });
 }
 
-void ActiveChatStore::handleToolEvent(const ToolEvent &event, const std::optional<QString> &turnID)
+void ChatStream::tool(const ToolEvent &event, const std::optional<QString> &turnID)
 {
     if (!turnID) {
         logMissingTurn(QStringLiteral("tool ") + event.name);
         return;
     }
-    if (event.isBackground && event.phase == ToolPhase::start)
-        setPendingBackgroundResearch(true);
-    editMessage(turnMessageIndex(turnID), [&](ChatMessage &m) {
+    m_messages.edit(turnMessageIndex(turnID), [&](ChatMessage &m) {
         // One row per tool within a turn: its status follows the latest event.
         for (qsizetype j = m.toolCalls.size() - 1; j >= 0; --j) {
             if (m.toolCalls[j].name == event.name) {
@@ -170,73 +121,101 @@ void ActiveChatStore::handleToolEvent(const ToolEvent &event, const std::optiona
     });
 }
 
-void ActiveChatStore::handleProgress(const QString &message, const std::optional<QString> &turnID)
+void ChatStream::progress(const QString &message, const std::optional<QString> &turnID)
 {
     if (!turnID) {
         logMissingTurn(QStringLiteral("progress"));
         return;
     }
-    editMessage(turnMessageIndex(turnID), [&](ChatMessage &m) { m.liveProgress = message; });
+    m_messages.edit(turnMessageIndex(turnID), [&](ChatMessage &m) { m.liveProgress = message; });
 }
 
 // --- Artifacts and clarifying questions ----------------------------------------------
 
-void ActiveChatStore::handleArtifact(const ArtifactRef &artifact)
+void ChatStream::artifact(const ArtifactRef &artifact)
 {
-    flushPendingThinking();
-    flushPendingAssistant();
+    flushThinking();
+    flushAnswer();
     qCInfo(lcChat, "artifact_ready: id=%s title=%s turn=%s", qUtf8Printable(artifact.id),
            qUtf8Printable(artifact.title), qUtf8Printable(artifact.turnID.value_or(QStringLiteral("nil"))));
 
     std::optional<qsizetype> target;
     if (artifact.turnID)
-        target = lastTurnMessage(*artifact.turnID);
+        target = m_index.lastOfTurn(*artifact.turnID);
     if (!target)
-        target = lastAssistantMessage();
+        target = m_index.lastAnswer();
     const qsizetype i = target ? *target : turnMessageIndex(artifact.turnID);
 
     const QList<ArtifactRef> held = m_messages.at(i).artifacts;
     if (std::any_of(held.cbegin(), held.cend(), [&](const ArtifactRef &a) { return a.id == artifact.id; }))
         return;  // the first announcement stays
-    editMessage(i, [&](ChatMessage &m) { m.artifacts.append(artifact); });
+    m_messages.edit(i, [&](ChatMessage &m) { m.artifacts.append(artifact); });
 }
 
-void ActiveChatStore::handleClarifyingQuestions(const ClarifyingQuestionsBundle &bundle,
-                                                const std::optional<QString> &turnID)
+void ChatStream::clarifyingQuestions(const ClarifyingQuestionsBundle &bundle, const std::optional<QString> &turnID)
 {
     std::optional<qsizetype> target;
     if (turnID)
-        target = firstTurnMessage(*turnID);
+        target = m_index.firstOfTurn(*turnID);
     if (!target)
-        target = lastAssistantMessage();
+        target = m_index.lastAnswer();
     const qsizetype i = target ? *target : turnMessageIndex(turnID);
-    editMessage(i, [&](ChatMessage &m) {
+    m_messages.edit(i, [&](ChatMessage &m) {
         m.clarifyingQuestions = bundle;
         m.isStreaming = false;
     });
-    setIsBusy(false);  // the turn now waits for the user's answers
+}
+
+// --- The end of a turn -----------------------------------------------------------------
+
+void ChatStream::failDelegateRuns(const std::optional<QString> &parentTurnID)
+{
+    m_messages.editEachWithExtras([&](ChatMessage &m) {
+        bool changed = false;
+        for (DelegateRun &run : m.delegateRuns) {
+            if (run.status == ToolStatus::running && (!parentTurnID || run.parentTurnID == *parentTurnID)) {
+                run.status = ToolStatus::failed;
+                changed = true;
+            }
+        }
+        return changed;
+    });
+}
+
+void ChatStream::completeBackgroundTools()
+{
+    m_messages.editEachWithExtras([](ChatMessage &m) {
+        bool changed = false;
+        for (ToolCall &call : m.toolCalls) {
+            if (call.status == ToolStatus::background) {
+                call.status = ToolStatus::completed;
+                changed = true;
+            }
+        }
+        return changed;
+    });
 }
 
 // --- Coalescing ---------------------------------------------------------------------
 
-void ActiveChatStore::flushPendingAssistant()
+void ChatStream::flushAnswer()
 {
     if (m_buffer.answer.text.isEmpty())
         return;
     const QString text = std::exchange(m_buffer.answer.text, {});
-    editMessage(turnMessageIndex(m_buffer.answer.turnID), [&](ChatMessage &m) {
+    m_messages.edit(turnMessageIndex(m_buffer.answer.turnID), [&](ChatMessage &m) {
         m.content += text;
         m.isStreaming = true;
         m.liveProgress.reset();  // the progress line gives way to the answer
     });
 }
 
-void ActiveChatStore::flushPendingThinking()
+void ChatStream::flushThinking()
 {
     if (m_buffer.thinking.text.isEmpty())
         return;
     const QString text = std::exchange(m_buffer.thinking.text, {});
-    editMessage(turnMessageIndex(m_buffer.thinking.turnID), [&](ChatMessage &m) {
+    m_messages.edit(turnMessageIndex(m_buffer.thinking.turnID), [&](ChatMessage &m) {
         if (m.thinking.isEmpty())
             m.thinking.append(text);
         else
@@ -244,15 +223,15 @@ void ActiveChatStore::flushPendingThinking()
     });
 }
 
-void ActiveChatStore::flushAll()
+void ChatStream::flushTurn()
 {
-    flushPendingThinking();
-    flushPendingAssistant();
+    flushThinking();
+    flushAnswer();
 }
 
-// --- Delegated-run thinking and intake reasoning --------------------------------------
+// --- Delegated runs ------------------------------------------------------------------
 
-DelegateRun *ActiveChatStore::findRun(ChatMessage &message, const QString &scopeID)
+DelegateRun *ChatStream::findRun(ChatMessage &message, const QString &scopeID)
 {
     for (DelegateRun &run : message.delegateRuns)
         if (run.id == scopeID)
@@ -260,14 +239,13 @@ DelegateRun *ActiveChatStore::findRun(ChatMessage &message, const QString &scope
     return nullptr;
 }
 
-bool ActiveChatStore::holdsRun(qsizetype i, const QString &scopeID) const
+bool ChatStream::holdsRun(qsizetype i, const QString &scopeID) const
 {
     const QList<DelegateRun> &runs = m_messages.delegateRunsAt(i);
-    return std::any_of(runs.cbegin(), runs.cend(),
-                       [&](const DelegateRun &run) { return run.id == scopeID; });
+    return std::any_of(runs.cbegin(), runs.cend(), [&](const DelegateRun &run) { return run.id == scopeID; });
 }
 
-void ActiveChatStore::flushPendingDelegateThinking()
+void ChatStream::flushDelegateThinking()
 {
     if (m_buffer.delegateThinking.isEmpty())
         return;
@@ -276,35 +254,9 @@ void ActiveChatStore::flushPendingDelegateThinking()
         const auto i = delegateMessageIndex(it.key());
         if (!i || !holdsRun(*i, it.key()))
             continue;  // no run to hold it: dropped
-        editMessage(*i, [&](ChatMessage &m) {
+        m_messages.edit(*i, [&](ChatMessage &m) {
             DelegateRun *run = findRun(m, it.key());
-            run->thinking = lastCharacters(run->thinking + it.value(), thinkingCharacterLimit);
+            run->thinking = lastCharacters(run->thinking + it.value(), StreamBuffer::thinkingCharacterLimit);
         });
-    }
-}
-
-void ActiveChatStore::flushPendingIntakeReasoning()
-{
-    if (m_buffer.intakeReasoning.isEmpty())
-        return;
-    const QMap<qint64, QString> pending = std::exchange(m_buffer.intakeReasoning, {});
-    for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
-        const qint64 documentID = it.key();
-        const QString &text = it.value();
-        const QList<IntakeChip> &chips = m_intakeChips.values();
-        const auto chip =
-            std::find_if(chips.cbegin(), chips.cend(), [&](const IntakeChip &c) { return c.documentID == documentID; });
-        if (chip == chips.cend()) {
-            qCDebug(lcIntake, "intake reasoning flush: no chip yet for doc=%lld, dropped %lld chars",
-                    qlonglong(documentID), qlonglong(characterCount(text)));
-            continue;
-        }
-        QString reasoning;
-        m_intakeChips.edit(chip - chips.cbegin(), [&](IntakeChip &c) {
-            c.readingReasoning = lastCharacters(c.readingReasoning + text, thinkingCharacterLimit);
-            reasoning = c.readingReasoning;
-        });
-        qCDebug(lcIntake, "intake reasoning committed: doc=%lld +%lld total=%lld", qlonglong(documentID),
-                qlonglong(characterCount(text)), qlonglong(characterCount(reasoning)));
     }
 }

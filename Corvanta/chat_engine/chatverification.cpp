@@ -1,6 +1,6 @@
-// ActiveChatStore: verification of generated answers, and files the agent shares.
+// ChatStream: verification of generated answers, and files the agent shares.
 
-#include "activechatstore.h"
+#include "chatstream.h"
 
 namespace {
 
@@ -8,13 +8,13 @@ const QString verifyingText = QStringLiteral("Verifying artifact\u2026");
 
 }  // namespace
 
-void ActiveChatStore::handleVerification(const VerificationEvent &event)
+void ChatStream::verification(const VerificationEvent &event)
 {
     std::visit(
         Overloaded{
             [&](const verification::Started &e) {
                 m_runs.addVerification(e.verificationID, e.parentTurnID);
-                editMessage(turnMessageIndex(e.parentTurnID), [&](ChatMessage &m) {
+                m_messages.edit(turnMessageIndex(e.parentTurnID), [&](ChatMessage &m) {
                     m.verification = VerificationRun{
                         .verificationId = e.verificationID,
                         .parentTurnId = e.parentTurnID,
@@ -22,13 +22,12 @@ void ActiveChatStore::handleVerification(const VerificationEvent &event)
                     };
                     m.liveProgress = verifyingText;
                 });
-                setIsBusy(true);
             },
             [&](const verification::PassStarted &e) {
                 const auto i = verificationMessageIndex(e.verificationID);
                 if (!i)
                     return;
-                editMessage(*i, [&](ChatMessage &m) {
+                m_messages.edit(*i, [&](ChatMessage &m) {
                     m.liveProgress = e.passType.isEmpty()
                                          ? verifyingText
                                          : QStringLiteral("Verifying artifact \u2014 %1 pass\u2026").arg(e.passType);
@@ -38,7 +37,7 @@ void ActiveChatStore::handleVerification(const VerificationEvent &event)
                 const auto i = verificationMessageIndex(e.verificationID);
                 if (!i || !m_messages.verificationAt(*i))
                     return;
-                editMessage(*i, [&](ChatMessage &m) {
+                m_messages.edit(*i, [&](ChatMessage &m) {
                     VerificationRun &run = *m.verification;
                     run.passes.append(e.pass);
                     if (e.pass.passType == u"intent")
@@ -48,10 +47,10 @@ void ActiveChatStore::handleVerification(const VerificationEvent &event)
                 });
             },
             [&](const verification::Completed &e) {
-                flushPendingThinking();
-                flushPendingAssistant();
+                flushThinking();
+                flushAnswer();
                 if (const auto i = verificationMessageIndex(e.verificationID)) {
-                    editMessage(*i, [&](ChatMessage &m) {
+                    m_messages.edit(*i, [&](ChatMessage &m) {
                         if (m.verification) {
                             VerificationRun &run = *m.verification;
                             run.overallVerdict = e.overallVerdict;
@@ -65,7 +64,6 @@ void ActiveChatStore::handleVerification(const VerificationEvent &event)
                         m.liveProgress.reset();
                     });
                 }
-                setIsBusy(false);
             },
             [&](const verification::FailedMaxRetries &e) {
                 endVerification(e.verificationID, QStringLiteral("unverified"));
@@ -75,33 +73,32 @@ void ActiveChatStore::handleVerification(const VerificationEvent &event)
         event);
 }
 
-void ActiveChatStore::endVerification(const QString &verificationID, const QString &status)
+void ChatStream::endVerification(const QString &verificationID, const QString &status)
 {
-    flushPendingThinking();
-    flushPendingAssistant();
+    flushThinking();
+    flushAnswer();
     if (const auto i = verificationMessageIndex(verificationID)) {
-        editMessage(*i, [&](ChatMessage &m) {
+        m_messages.edit(*i, [&](ChatMessage &m) {
             if (m.verification)
                 m.verification->status = status;
             m.liveProgress.reset();
         });
     }
-    setIsBusy(false);
 }
 
-void ActiveChatStore::handleDocumentShared(const SharedFile &file)
+void ChatStream::documentShared(const SharedFile &file)
 {
-    flushPendingThinking();
-    flushPendingAssistant();
+    flushThinking();
+    flushAnswer();
     qCInfo(lcChat, "document_shared: id=%lld name=%s turn=%s", qlonglong(file.id), qUtf8Printable(file.filename),
            qUtf8Printable(file.turnID.value_or(QStringLiteral("nil"))));
 
     // The latest message of the file's turn, else the last answer.
     std::optional<qsizetype> target;
     if (file.turnID)
-        target = lastTurnMessage(*file.turnID);
+        target = m_index.lastOfTurn(*file.turnID);
     if (!target)
-        target = lastAssistantMessage();
+        target = m_index.lastAnswer();
     const qsizetype i = target ? *target : turnMessageIndex(file.turnID);
 
     const QList<SharedFile> held = m_messages.at(i).sharedFiles;
@@ -109,5 +106,5 @@ void ActiveChatStore::handleDocumentShared(const SharedFile &file)
         return (file.id != 0 && f.id == file.id) || f.url == file.url;
     });
     if (!known)
-        editMessage(i, [&](ChatMessage &m) { m.sharedFiles.append(file); });
+        m_messages.edit(i, [&](ChatMessage &m) { m.sharedFiles.append(file); });
 }

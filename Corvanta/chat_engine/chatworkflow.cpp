@@ -1,5 +1,6 @@
-// ActiveChatStore: the life of a turn (workflow start and completion, failures
-// and errors) and the completion of long turns.
+// ActiveChatStore: the stream events of the open conversation, each to where it
+// belongs; the life of a turn (workflow start and completion, failures and
+// errors) and the completion of long turns.
 
 #include "activechatstore.h"
 
@@ -7,13 +8,93 @@
 
 #include <QPointer>
 
+#include <variant>
+
+void ActiveChatStore::handle(const TransformedEvent &event)
+{
+    // Only the open conversation's events apply; an event without a session id
+    // always does.
+    if (event.sessionID && (!m_sessionID || *m_sessionID != *event.sessionID)) {
+        endTurnElsewhere(event);
+        return;
+    }
+
+    const std::optional<QString> &turnID = event.turnID;
+    std::visit(Overloaded{
+                   [&](const varo::AssistantDelta &e) { m_stream.assistantDelta(e.content, turnID); },
+                   [&](const varo::AssistantFinal &e) { m_stream.assistantFinal(e.content, turnID); },
+                   [&](const varo::Thinking &e) { m_stream.thinking(e.text, e.isDelta, turnID); },
+                   [&](const varo::Tool &e) {
+                       // A background tool of a turn keeps research going after the answer.
+                       if (turnID && e.event.isBackground && e.event.phase == ToolPhase::start)
+                           setPendingBackgroundResearch(true);
+                       m_stream.tool(e.event, turnID);
+                   },
+                   [&](const varo::Progress &e) { m_stream.progress(e.message, turnID); },
+                   [&](const varo::ArtifactReady &e) { m_stream.artifact(e.artifact); },
+                   [&](const varo::ClarifyingQuestions &e) {
+                       m_stream.clarifyingQuestions(e.bundle, turnID);
+                       setIsBusy(false);  // the turn now waits for the user's answers
+                   },
+                   [&](const varo::WorkflowFailed &e) { handleWorkflowFailed(e.message, event); },
+                   [&](const varo::ErrorEvent &e) { handleErrorEvent(e.message, event); },
+                   [&](const varo::WorkflowStart &) { handleWorkflowStart(); },
+                   [&](const varo::WorkflowComplete &) { handleWorkflowComplete(); },
+                   [&](const varo::UserWorkflowStart &) { handleUserWorkflowStart(event.sessionID); },
+                   [&](const varo::UserWorkflowComplete &) { handleUserWorkflowComplete(event.sessionID); },
+                   [&](const varo::Verification &e) { handleVerification(e.event); },
+                   [&](const varo::DelegateStart &e) { m_stream.delegateStart(e.scopeID, e.parentTurnID, e.label); },
+                   [&](const varo::DelegateComplete &e) {
+                       m_stream.delegateComplete(e.scopeID);
+                       setDelegateResolving(true);
+                   },
+                   [&](const varo::DelegateThinking &e) { m_stream.delegateThinking(e.scopeID, e.text, e.isDelta); },
+                   [&](const varo::DelegateTool &e) { m_stream.delegateTool(e.scopeID, e.event); },
+                   [&](const varo::DocumentShared &e) { m_stream.documentShared(e.file); },
+                   [&](const varo::IntakeThinking &e) { m_intake.reasoning(e.documentID, e.text, e.isDelta); },
+                   [&](const varo::IntakeStarted &e) { m_intake.started(e.documentIDs, e.filenames); },
+                   [&](const varo::DocumentProcessing &e) { m_intake.processing(e.documentID, e.filename, e.status); },
+                   [&](const varo::DocumentReady &e) {
+                       m_intake.ready(e.documentID, e.filename, e.documentType, e.partyCount);
+                   },
+                   [&](const varo::DocumentError &e) { m_intake.failed(e.documentID, e.filename, e.message); },
+                   // Tips and the refresh cases belong to other stores.
+                   [](const auto &) {},
+               },
+               event.kind);
+}
+
+// A turn of a conversation that is not open ends with its start time, or the
+// conversation's next turn would be timed from this one's start.
+void ActiveChatStore::endTurnElsewhere(const TransformedEvent &event)
+{
+    const bool ends = std::holds_alternative<varo::UserWorkflowComplete>(event.kind) ||
+                      std::holds_alternative<varo::WorkflowFailed>(event.kind) ||
+                      std::holds_alternative<varo::ErrorEvent>(event.kind);
+    if (ends && event.sessionID)
+        m_workflowStartTimes.remove(*event.sessionID);
+}
+
+// A verification keeps the turn busy from its start until it ends, however it ends.
+void ActiveChatStore::handleVerification(const VerificationEvent &event)
+{
+    m_stream.verification(event);
+    std::visit(Overloaded{
+                   [&](const verification::Started &) { setIsBusy(true); },
+                   [](const verification::PassStarted &) {},
+                   [](const verification::PassCompleted &) {},
+                   [&](const auto &) { setIsBusy(false); },
+               },
+               event);
+}
+
 void ActiveChatStore::handleWorkflowStart()
 {
     setIsBusy(true);
     if (m_pendingBackgroundResearch) {
         // The background research has come back and the service works on it.
         setPendingBackgroundResearch(false);
-        completeBackgroundTools();
+        m_stream.completeBackgroundTools();
     }
 }
 
@@ -28,14 +109,14 @@ void ActiveChatStore::handleUserWorkflowStart(const std::optional<QString> &sess
 
 void ActiveChatStore::handleWorkflowComplete()
 {
-    flushAll();
+    m_stream.flushTurn();
     setIsBusy(false);
     setDelegateResolving(false);
 }
 
 void ActiveChatStore::handleUserWorkflowComplete(const std::optional<QString> &sessionID)
 {
-    flushAll();
+    m_stream.flushTurn();
     setIsBusy(false);
     // With background research pending, the turn is measured at a later completion.
     if (m_pendingBackgroundResearch)
@@ -63,41 +144,13 @@ void ActiveChatStore::handleErrorEvent(const QString &message, const Transformed
 
 void ActiveChatStore::handleError(const QString &message)
 {
-    flushAll();  // text received before the error stays visible
+    m_stream.flushTurn();  // text received before the error stays visible
     setLastError(message.trimmed().isEmpty() ? defaultErrorText : message);
     setIsBusy(false);
     setPendingBackgroundResearch(false);
-    completeBackgroundTools();
-    failDelegateRuns(m_lastErrorTurnID);
+    m_stream.completeBackgroundTools();
+    m_stream.failDelegateRuns(m_lastErrorTurnID);
     setDelegateResolving(false);
-}
-
-void ActiveChatStore::failDelegateRuns(const std::optional<QString> &parentTurnID)
-{
-    m_messages.editEachWithExtras([&](ChatMessage &m) {
-        bool changed = false;
-        for (DelegateRun &run : m.delegateRuns) {
-            if (run.status == ToolStatus::running && (!parentTurnID || run.parentTurnID == *parentTurnID)) {
-                run.status = ToolStatus::failed;
-                changed = true;
-            }
-        }
-        return changed;
-    });
-}
-
-void ActiveChatStore::completeBackgroundTools()
-{
-    m_messages.editEachWithExtras([](ChatMessage &m) {
-        bool changed = false;
-        for (ToolCall &call : m.toolCalls) {
-            if (call.status == ToolStatus::background) {
-                call.status = ToolStatus::completed;
-                changed = true;
-            }
-        }
-        return changed;
-    });
 }
 
 double ActiveChatStore::turnDuration(const std::optional<QString> &sessionID)

@@ -16,6 +16,8 @@
 class StreamBuffer {
 public:
     static constexpr int flushIntervalMs = 16;
+    // Delegated-run thinking and a document's reasoning keep their last 4000 characters.
+    static constexpr qsizetype thinkingCharacterLimit = 4000;
 
     // Text of one turn that is not committed yet.
     struct TurnText {
