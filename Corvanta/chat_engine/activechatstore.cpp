@@ -6,6 +6,7 @@
 #include "endpoints.h"
 #include "eventtransformer.h"
 #include "optionalvariant.h"
+#include "outcome.h"
 #include "textlimits.h"
 
 #include <QPointer>
@@ -215,16 +216,6 @@ void ActiveChatStore::setLastErrorValue(const QVariant &value)
     setLastError(detail::optionalText(value));
 }
 
-quint64 ActiveChatStore::signInEpoch() const
-{
-    return m_api ? m_api->signInEpoch() : 0;
-}
-
-bool ActiveChatStore::isCurrentEpoch(quint64 epoch) const
-{
-    return !m_api || m_api->isCurrentEpoch(epoch);
-}
-
 // --- Messages ----------------------------------------------------------------
 
 void ActiveChatStore::appendMessage(ChatMessage message)
@@ -303,7 +294,6 @@ QCoro::Task<> ActiveChatStore::send(QString text)
 
     const std::optional<QString> sentSession = m_sessionID;
     const quint64 generation = m_generation;
-    const quint64 epoch = signInEpoch();
     const ResearchRequest body{
         .message = text,
         .sessionId = sentSession,
@@ -311,20 +301,14 @@ QCoro::Task<> ActiveChatStore::send(QString text)
         .verifierEnabled = m_verifierEnabled,
     };
 
-    QPointer<ActiveChatStore> self(this);
-    std::optional<ResearchAck> ack;
-    QString failure;
-    try {
-        ack = co_await Endpoints::research(*m_api, body);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
+    const auto sent = co_await outcomeOf(*m_api, this, Endpoints::research(*m_api, body));
     // After a sign-out nothing of this send stays: neither its error nor its text.
-    if (!self || !isCurrentEpoch(epoch))
+    if (!sent.current)
         co_return;
+    const std::optional<ResearchAck> &ack = sent.reply;
     const bool sameConversation = generation == m_generation;
     if (!ack) {
-        failSend(text, failure, sameConversation);
+        failSend(text, sent.failure, sameConversation);
         co_return;
     }
 

@@ -4,10 +4,9 @@
 
 #include "apiclient.h"
 #include "endpoints.h"
+#include "outcome.h"
 #include "records.h"
 #include "textlimits.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -56,13 +55,11 @@ std::optional<qsizetype> ActiveChatStore::chipWithID(const QString &chipID) cons
 
 QCoro::Task<> ActiveChatStore::stageFiles(QList<QUrl> fileURLs)
 {
-    QPointer<ActiveChatStore> self(this);
     const quint64 generation = m_generation;
-    const quint64 epoch = signInEpoch();
     for (const QUrl &url : fileURLs) {
         // A run belongs to the conversation it was started in: after "New Chat" or
         // opening another conversation the rest of it is not uploaded.
-        if (!self || !isCurrentEpoch(epoch) || generation != m_generation)
+        if (generation != m_generation)
             co_return;
         const QString filename = url.fileName();
         const QString chipID = newUuidText();
@@ -70,15 +67,12 @@ QCoro::Task<> ActiveChatStore::stageFiles(QList<QUrl> fileURLs)
         qCInfo(lcIntake, "stage: uploading '%s' session=%s", qUtf8Printable(filename),
                qUtf8Printable(orNil(m_sessionID)));
 
-        std::optional<StageResponse> reply;
-        QString failure;
-        try {
-            reply = co_await Endpoints::stageDocument<StageResponse>(*m_api, url.toLocalFile(), m_sessionID);
-        } catch (const std::exception &error) {
-            failure = localizedDescription(error);
-        }
-        if (!self || !isCurrentEpoch(epoch))
+        const auto done = co_await outcomeOf(
+            *m_api, this, Endpoints::stageDocument<StageResponse>(*m_api, url.toLocalFile(), m_sessionID));
+        if (!done.current)
             co_return;
+        const std::optional<StageResponse> &reply = done.reply;
+        const QString &failure = done.failure;
 
         const auto chip = chipWithID(chipID);  // it may have been removed meanwhile
         if (reply) {
