@@ -3,6 +3,7 @@
 #include "apiclient.h"
 #include "devauth.h"
 #include "eventtransformer.h"
+#include "outcome.h"
 #include "palette.h"
 
 #include <QPointer>
@@ -63,17 +64,12 @@ QCoro::Task<> AnnouncementStore::refresh()
 {
     if (isDevAuthBypassEnabled())
         co_return;
-    const QPointer<AnnouncementStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
-    std::optional<AnnouncementsResponse> reply;
-    try {
-        reply = co_await m_api->request<AnnouncementsResponse>(QString::fromLatin1(kActivePath), "GET");
-    } catch (...) {
-        co_return;  // silent: the list keeps what it had
-    }
-    // Not after a sign-out: the announcements were the previous user's.
-    if (self && m_api->isCurrentEpoch(epoch))
-        setAnnouncements(reply->shown());
+    const auto done = co_await outcomeOf(
+        *m_api, this, m_api->request<AnnouncementsResponse>(QString::fromLatin1(kActivePath), "GET"));
+    // Not after a sign-out: the announcements were the previous user's. A
+    // failure is silent: the list keeps what it had.
+    if (done.current && done.reply)
+        setAnnouncements(done.reply->shown());
 }
 
 QCoro::Task<> AnnouncementStore::dismiss(QString id)

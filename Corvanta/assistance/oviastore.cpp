@@ -284,30 +284,21 @@ QCoro::Task<> OviaStore::submitReport(UserIssueAPI::SubmitInput input)
     setReportSubmitting(true);
     setReportLastError(std::nullopt);
 
-    const QPointer<OviaStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
     const QString description = input.description;
-    std::optional<QString> failure;
-    try {
-        co_await UserIssueAPI::submit(std::move(input), *m_api);
-    } catch (const APIError &error) {
-        if (error.isHttpStatus(429)) {
-            failure = kRateLimitedText;
-        } else {
-            const QString text = error.errorDescription();
-            failure = text.isEmpty() ? kGenericReportFailure : text;
-        }
-    } catch (...) {
-        failure = kGenericReportFailure;
-    }
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, UserIssueAPI::submit(std::move(input), *m_api));
+    if (!done.current)
         co_return;
-    if (!failure) {
+    if (done.reply) {
         setReportMode(false);
         setReportSent(true);
         co_return;
     }
-    setReportLastError(failure);
+    if (done.httpStatus == 429)
+        setReportLastError(kRateLimitedText);
+    else if (done.errorKind && !done.failure.isEmpty())
+        setReportLastError(done.failure);
+    else
+        setReportLastError(kGenericReportFailure);
     setReportSubmitting(false);
     // The user's words are not lost: they go back to the composer.
     setReturnedDraft(description);

@@ -6,6 +6,7 @@
 #include "endpoints.h"
 #include "eventtransformer.h"
 #include "optionalvariant.h"
+#include "outcome.h"
 #include "records.h"
 #include "textlimits.h"
 
@@ -195,16 +196,6 @@ void ActiveChatStore::setLastErrorValue(const QVariant &value)
     setLastError(detail::optionalText(value));
 }
 
-quint64 ActiveChatStore::signInEpoch() const
-{
-    return m_api ? m_api->signInEpoch() : 0;
-}
-
-bool ActiveChatStore::isCurrentEpoch(quint64 epoch) const
-{
-    return !m_api || m_api->isCurrentEpoch(epoch);
-}
-
 // --- Messages ----------------------------------------------------------------
 
 void ActiveChatStore::appendMessage(ChatMessage message)
@@ -283,7 +274,6 @@ QCoro::Task<> ActiveChatStore::send(QString text)
 
     const std::optional<QString> sentSession = m_sessionID;
     const quint64 generation = m_generation;
-    const quint64 epoch = signInEpoch();
     const ResearchRequest body{
         .message = text,
         .sessionId = sentSession,
@@ -291,20 +281,14 @@ QCoro::Task<> ActiveChatStore::send(QString text)
         .verifierEnabled = m_verifierEnabled,
     };
 
-    QPointer<ActiveChatStore> self(this);
-    std::optional<ResearchAck> ack;
-    QString failure;
-    try {
-        ack = co_await Endpoints::research(*m_api, body);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
+    const auto sent = co_await outcomeOf(*m_api, this, Endpoints::research(*m_api, body));
     // After a sign-out nothing of this send stays: neither its error nor its text.
-    if (!self || !isCurrentEpoch(epoch))
+    if (!sent.current)
         co_return;
+    const std::optional<ResearchAck> &ack = sent.reply;
     const bool sameConversation = generation == m_generation;
     if (!ack) {
-        failSend(text, failure, sameConversation);
+        failSend(text, sent.failure, sameConversation);
         co_return;
     }
 
@@ -366,29 +350,22 @@ void ActiveChatStore::pruneWorkflowStartTimes()
 
 QCoro::Task<> ActiveChatStore::stageFiles(QList<QUrl> fileURLs)
 {
-    QPointer<ActiveChatStore> self(this);
     const quint64 generation = m_generation;
-    const quint64 epoch = signInEpoch();
     for (const QUrl &url : fileURLs) {
         // A run belongs to the conversation it was started in: after "New Chat" or
         // opening another conversation the rest of it is not uploaded.
-        if (!self || !isCurrentEpoch(epoch) || generation != m_generation)
+        if (generation != m_generation)
             co_return;
         const QString filename = url.fileName();
         const QString chipID = m_intake.addUpload(filename);
         qCInfo(lcIntake, "stage: uploading '%s' session=%s", qUtf8Printable(filename),
                qUtf8Printable(m_sessionID.value_or(QStringLiteral("nil"))));
 
-        std::optional<StageResponse> reply;
-        QString failure;
-        try {
-            reply = co_await Endpoints::stageDocument<StageResponse>(*m_api, url.toLocalFile(), m_sessionID);
-        } catch (const std::exception &error) {
-            failure = localizedDescription(error);
-        }
-        if (!self || !isCurrentEpoch(epoch))
+        const auto done = co_await outcomeOf(
+            *m_api, this, Endpoints::stageDocument<StageResponse>(*m_api, url.toLocalFile(), m_sessionID));
+        if (!done.current)
             co_return;
-
+        const std::optional<StageResponse> &reply = done.reply;
         if (reply) {
             if (generation == m_generation && !m_sessionID && !reply->sessionID.isEmpty())
                 setSessionID(reply->sessionID);
@@ -396,8 +373,9 @@ QCoro::Task<> ActiveChatStore::stageFiles(QList<QUrl> fileURLs)
             qCInfo(lcIntake, "stage: uploaded '%s' OK doc=%lld session=%s", qUtf8Printable(filename),
                    qlonglong(reply->stagingID), qUtf8Printable(m_sessionID.value_or(QStringLiteral("nil"))));
         } else {
-            qCCritical(lcIntake, "stage: upload FAILED '%s': %s", qUtf8Printable(filename), qUtf8Printable(failure));
-            m_intake.uploadFailed(chipID, failure);
+            qCCritical(lcIntake, "stage: upload FAILED '%s': %s", qUtf8Printable(filename),
+                       qUtf8Printable(done.failure));
+            m_intake.uploadFailed(chipID, done.failure);
         }
     }
 }

@@ -202,10 +202,6 @@ private:
     friend class ActiveChatStoreInternals;
 
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTimeUtc(); }
-    // The sign-in epoch before an await, and whether it still holds after it: a
-    // continuation writes into the store only while the same user is signed in.
-    quint64 signInEpoch() const;
-    bool isCurrentEpoch(quint64 epoch) const;
     void resetConversationState();
     void failSend(const QString &text, const QString &error, bool sameConversation);
 

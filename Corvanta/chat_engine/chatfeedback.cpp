@@ -4,9 +4,8 @@
 
 #include "apiclient.h"
 #include "endpoints.h"
+#include "outcome.h"
 #include "textlimits.h"
-
-#include <QPointer>
 
 #include <algorithm>
 
@@ -23,16 +22,9 @@ QCoro::Task<> ActiveChatStore::rate(QString turnID, std::optional<QString> ratin
     editMessage(*i, [&](ChatMessage &m) { m.rating = next; });
 
     const FeedbackRequest body{.sessionId = *m_sessionID, .turnId = turnID, .rating = next};
-    const quint64 epoch = signInEpoch();
-    QPointer<ActiveChatStore> self(this);
-    bool sent = false;
-    try {
-        co_await Endpoints::sendFeedback(*m_api, body);
-        sent = true;
-    } catch (const std::exception &) {
-        // The rating quietly goes back to what it was.
-    }
-    if (sent || !self || !isCurrentEpoch(epoch))
+    const auto sent = co_await outcomeOf(*m_api, this, Endpoints::sendFeedback(*m_api, body));
+    // On a failure the rating quietly goes back to what it was.
+    if (sent.ok || !sent.current)
         co_return;
     if (const auto again = firstTurnMessage(turnID))
         editMessage(*again, [&](ChatMessage &m) { m.rating = previous; });
@@ -96,17 +88,8 @@ QCoro::Task<> ActiveChatStore::submitClarifyingAnswers(QString turnID, QList<Cla
         .verifierEnabled = m_verifierEnabled,
     };
     const quint64 generation = m_generation;
-    const quint64 epoch = signInEpoch();
-    QPointer<ActiveChatStore> self(this);
-    QString failure;
-    bool sent = false;
-    try {
-        co_await Endpoints::research(*m_api, body);
-        sent = true;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (sent || !self || !isCurrentEpoch(epoch))
+    const auto sent = co_await outcomeOf(*m_api, this, Endpoints::research(*m_api, body));
+    if (sent.reply || !sent.current)
         co_return;
 
     // Undo the three local changes, each on the item found again.
@@ -117,7 +100,7 @@ QCoro::Task<> ActiveChatStore::submitClarifyingAnswers(QString turnID, QList<Cla
             m_messages.removeAt(j);
     if (generation == m_generation)
         setIsBusy(false);
-    setLastError(failure);
+    setLastError(sent.failure);
 }
 
 void ActiveChatStore::answerClarifyingQuestions(const QString &turnID, const QVariantList &responses)

@@ -6,11 +6,11 @@
 
 #include "eventtransformer.h"
 #include "jsonvalues.h"
+#include "outcome.h"
 #include "serverdate.h"
 #include "textlimits.h"
 
 #include <QJsonArray>
-#include <QPointer>
 #include <QSet>
 
 #include <initializer_list>
@@ -211,25 +211,16 @@ QList<ChatMessage> messagesFromHistory(const QList<HistoryMessage> &rows, const 
 QCoro::Task<> ActiveChatStore::loadHistory(QString sessionID)
 {
     const quint64 generation = m_generation;
-    const quint64 epoch = signInEpoch();
-    QPointer<ActiveChatStore> self(this);
-    std::optional<HistoryResponse> reply;
-    QString failure;
-    try {
-        reply = co_await Endpoints::conversationHistory<HistoryResponse>(*m_api, sessionID);
-    } catch (const APIError &error) {
-        failure = error.isHttpStatus(404) ? conversationNotFoundText : error.errorDescription();
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
+    const auto done =
+        co_await outcomeOf(*m_api, this, Endpoints::conversationHistory<HistoryResponse>(*m_api, sessionID));
     // A reply for a conversation that is no longer open changes nothing.
-    if (!self || !isCurrentEpoch(epoch) || generation != m_generation || m_sessionID != sessionID)
+    if (!done.current || generation != m_generation || m_sessionID != sessionID)
         co_return;
-    if (!reply) {
-        setLastError(failure);
+    if (!done.reply) {
+        setLastError(done.httpStatus == 404 ? conversationNotFoundText : done.failure);
         co_return;
     }
-    QList<ChatMessage> messages = history::messagesFromHistory(reply->messages, sessionID, now());
+    QList<ChatMessage> messages = history::messagesFromHistory(done.reply->messages, sessionID, now());
     // Messages that arrived while the history loaded (a send, a running turn's
     // events) stay, after the stored ones.
     QSet<QString> stored;

@@ -5,8 +5,7 @@
 #include "activechatstore.h"
 
 #include "jsonsettings.h"
-
-#include <QPointer>
+#include "outcome.h"
 
 #include <variant>
 
@@ -190,6 +189,14 @@ bool settingIsOn(const QString &key)
     return !(value.typeId() == QMetaType::Bool && !value.toBool());
 }
 
+// The notification, unless it is switched off. `notify` is a copy, so that the
+// call outlives the store if it must.
+QCoro::Task<> notifyIfOn(ActiveChatStore::ResearchCompleteNotifier notify, QString sessionID, QString summary)
+{
+    if (notify && settingIsOn(QStringLiteral("notifications.researchComplete")))
+        co_await notify(sessionID, summary);
+}
+
 }  // namespace
 
 // The notification first; the spoken summary only after the notification request
@@ -197,14 +204,9 @@ bool settingIsOn(const QString &key)
 QCoro::Task<> ActiveChatStore::runLongTurnCompletion(QString sessionID, QString summary,
                                                      std::optional<QString> summaryTurn)
 {
-    QPointer<ActiveChatStore> self(this);
-    const quint64 epoch = signInEpoch();
-    // A copy, so that the call outlives the store if it must.
-    const ResearchCompleteNotifier notify = m_notifyResearchComplete;
-    if (notify && settingIsOn(QStringLiteral("notifications.researchComplete")))
-        co_await notify(sessionID, summary);
+    const auto notified = co_await outcomeOf(*m_api, this, notifyIfOn(m_notifyResearchComplete, sessionID, summary));
     // The answer is not read aloud once its user has signed out.
-    if (!self || !isCurrentEpoch(epoch) || !settingIsOn(QStringLiteral("voice.autoSummarize")) ||
+    if (!notified.ok || !notified.current || !settingIsOn(QStringLiteral("voice.autoSummarize")) ||
         summary.trimmed().isEmpty())
         co_return;
     if (m_speak)

@@ -4,6 +4,7 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "optionalvariant.h"
+#include "outcome.h"
 #include "uniqueids.h"
 
 #include <QPointer>
@@ -157,28 +158,19 @@ QCoro::Task<> SessionListStore::refresh()
     if (isDevAuthBypassEnabled())
         co_return;
     setIsLoading(true);
-    QPointer<SessionListStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
+    const QPointer<SessionListStore> self(this);
     const quint64 load = ++m_loads;
-    std::optional<BoardResponse> board;
-    QString failure;
-    try {
-        board = co_await Endpoints::mattersBoard(*m_api);
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self)
-        co_return;
-    if (!m_api->isCurrentEpoch(epoch)) {
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::mattersBoard(*m_api));
+    if (!done.current) {
         // Signed out meanwhile: the list belongs to nobody now.
-        if (load == m_loads)
+        if (self && load == m_loads)
             setIsLoading(false);
         co_return;
     }
-    if (board)
-        setSessions(sessionsFromBoard(*board));
+    if (done.reply)
+        setSessions(sessionsFromBoard(*done.reply));
     else
-        setLastError(failure);
+        setLastError(done.failure);
     setIsLoading(false);
 }
 
@@ -198,19 +190,10 @@ QCoro::Task<bool> SessionListStore::deleteSession(QString sessionID)
     if (isDevAuthBypassEnabled())
         co_return true;
 
-    QPointer<SessionListStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
-    QString failure;
-    bool deleted = false;
-    try {
-        co_await Endpoints::deleteConversation(*m_api, sessionID);
-        deleted = true;
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (deleted)
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::deleteConversation(*m_api, sessionID));
+    if (done.ok)
         co_return true;
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    if (!done.current)
         co_return false;  // signed out meanwhile: nothing goes back
     // Put it back unless a refresh brought it back meanwhile, at its old place or
     // at the end when the list has become shorter since.
@@ -221,7 +204,7 @@ QCoro::Task<bool> SessionListStore::deleteSession(QString sessionID)
         if (!back)
             m_sessions.insert(std::min(removedAt, m_sessions.size()), *removed);
     }
-    setLastError(failure);
+    setLastError(done.failure);
     co_return false;
 }
 

@@ -3,8 +3,8 @@
 #include "apiclient.h"
 #include "devauth.h"
 #include "endpoints.h"
-#include "outcome.h"
 #include "eventtransformer.h"
+#include "outcome.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -51,26 +51,24 @@ QCoro::Task<> ReferralStore::load()
 
 QCoro::Task<RedeemOutcome> ReferralStore::redeem(QString code)
 {
-    const QPointer<ReferralStore> self(this);
-    APIClient *api = m_api;
-    const quint64 epoch = api->signInEpoch();
-    RedeemOutcome outcome = RedeemOutcome::notChecked;
-    try {
-        RedeemBody body{.code = code};
-        co_await Endpoints::redeemReferralCode(*api, std::move(body));
-        outcome = RedeemOutcome::attached;
-    } catch (const APIError &error) {
-        if (error.isHttpStatus(410))
-            outcome = RedeemOutcome::windowPassed;
-        else if (error.isHttpStatus(409))
-            outcome = RedeemOutcome::alreadyReferred;
-        else if (error.isHttpStatus(404) || error.isHttpStatus(400))
-            outcome = RedeemOutcome::noMatch;
-    } catch (const std::exception &) {
+    RedeemBody body{.code = code};
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::redeemReferralCode(*m_api, std::move(body)));
+    if (done.reply) {
+        if (done.current)
+            co_await load();
+        co_return RedeemOutcome::attached;
     }
-    if (outcome == RedeemOutcome::attached && self && api->isCurrentEpoch(epoch))
-        co_await load();
-    co_return outcome;
+    switch (done.httpStatus) {
+        case 410:
+            co_return RedeemOutcome::windowPassed;
+        case 409:
+            co_return RedeemOutcome::alreadyReferred;
+        case 404:
+        case 400:
+            co_return RedeemOutcome::noMatch;
+        default:
+            co_return RedeemOutcome::notChecked;
+    }
 }
 
 void ReferralStore::resetUserData()

@@ -152,22 +152,11 @@ QCoro::Task<> MatterStore::load()
 QCoro::Task<bool> MatterStore::create(QString title, std::optional<QString> practiceArea,
                                       std::optional<QString> clientName)
 {
-    const QPointer<MatterStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
     MatterCreateRequest body{.title = title, .practiceArea = practiceArea, .clientName = clientName};
-    std::optional<MatterCreated> reply;
-    bool unreadable = false;
-    QString failure;
-    try {
-        reply = co_await Endpoints::createMatter<MatterCreated>(*m_api, std::move(body));
-    } catch (const APIError &error) {
-        unreadable = error.kind() == APIError::Kind::Decoding;
-        failure = error.errorDescription();
-    } catch (const std::exception &error) {
-        failure = localizedDescription(error);
-    }
-    if (!self || !m_api->isCurrentEpoch(epoch))
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::createMatter<MatterCreated>(*m_api, std::move(body)));
+    if (!done.current)
         co_return false;
+    const std::optional<MatterCreated> &reply = done.reply;
     if (reply) {
         // Never a second entry for one id: a matter already listed (a reload got
         // there first) takes the reply's values in its place.
@@ -183,12 +172,12 @@ QCoro::Task<bool> MatterStore::create(QString title, std::optional<QString> prac
         }
         co_return true;
     }
-    if (unreadable) {
+    if (done.errorKind == APIError::Kind::Decoding) {
         // The service did create it; the list tells what it made.
         co_await load();
         co_return true;
     }
-    setLastError(failure);
+    setLastError(done.failure);
     co_return false;
 }
 

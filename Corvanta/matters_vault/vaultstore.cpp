@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -228,12 +227,11 @@ QCoro::Task<> VaultStore::download(VaultDocument document)
         setLastError(QStringLiteral("Saving files isn't available here."));
         co_return;
     }
-    const QPointer<VaultStore> self(this);
-    const quint64 epoch = m_api->signInEpoch();
     QString suggested = suggestedFileName(document);  // named: GCC 12 and temporaries in co_await
     auto choose = m_chooser->chooseSaveLocation(std::move(suggested));
-    const std::optional<QString> chosen = co_await std::move(choose);
-    if (!self || !m_api->isCurrentEpoch(epoch) || !chosen || chosen->isEmpty())
+    const auto done = co_await outcomeOf(*m_api, this, std::move(choose));
+    const std::optional<QString> chosen = done.reply.value_or(std::nullopt);
+    if (!done.current || !chosen || chosen->isEmpty())
         co_return;
     const std::function<void()> again = [this, document] { download(document); };
     // A place that cannot be written is known before the document is fetched.

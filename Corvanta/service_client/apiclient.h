@@ -104,16 +104,10 @@ public:
 
     const QUrl &baseURL() const { return m_baseURL; }
 
-    // The sign-in epoch moves on at every sign-out (AppState::resetUserData). A
-    // store's asynchronous continuation reads it before it awaits and writes only
-    // while it is still current, so no reply that lands after a sign-out reaches
-    // the next user:
-    //     const quint64 epoch = m_api->signInEpoch();
-    //     auto reply = co_await m_api->request<Reply>(...);
-    //     if (!m_api->isCurrentEpoch(epoch))
-    //         co_return;
-    // outcomeOf() (outcome.h) does this, with the store's own lifetime and the
-    // error's text, for the common request-then-banner shape.
+    // The sign-in epoch moves on at every sign-out (AppState::resetUserData), so
+    // that no reply that lands after a sign-out reaches the next user. Stores do
+    // not read it themselves: they await through outcomeOf() (outcome.h), which
+    // reads it before the await and tells whether it still holds after it.
     quint64 signInEpoch() const { return m_signInEpoch; }
     bool isCurrentEpoch(quint64 epoch) const { return epoch == m_signInEpoch; }
     void advanceSignInEpoch() { ++m_signInEpoch; }

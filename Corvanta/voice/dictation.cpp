@@ -2,6 +2,7 @@
 
 #include "apiclient.h"
 #include "endpoints.h"
+#include "outcome.h"
 #include "voicefunctions.h"
 #include "voicelog.h"
 #include "wiretypes.h"
@@ -207,27 +208,16 @@ void Dictation::stopAndTranscribe()
 
 QCoro::Task<> Dictation::transcribe(QString path, quint64 generation)
 {
-    const QPointer<Dictation> self(this);
-    const QPointer<APIClient> api = m_api;
-    const quint64 epoch = api->signInEpoch();
     QElapsedTimer clock;
     clock.start();
-    std::optional<TranscribeResponse> reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await Endpoints::transcribe(*api, path);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::transcribe(*m_api, path));
     // The recording has served its purpose, whatever came back.
     QFile::remove(path);
-    if (!self)
-        co_return;
-    if (generation != m_transcribeGeneration || !api || !api->isCurrentEpoch(epoch))
+    if (!done.current || generation != m_transcribeGeneration)
         co_return;  // signed out meanwhile: nothing of it reaches the next user
 
-    if (reply) {
-        const QString text = transcriptText(*reply);
+    if (done.reply) {
+        const QString text = transcriptText(*done.reply);
         if (!text.isEmpty()) {
             qCInfo(lcVoice, "Transcription succeeded in %.*fs, %lld chars", 2, secondsOf(clock),
                    qlonglong(text.size()));
@@ -237,8 +227,7 @@ QCoro::Task<> Dictation::transcribe(QString path, quint64 generation)
             Q_EMIT failed(kEmptyTranscriptText);
         }
     } else {
-        qCCritical(lcVoice, "Transcription failed after %.*fs: %s", 2, secondsOf(clock),
-                   qUtf8Printable(logText(failure)));
+        qCCritical(lcVoice, "Transcription failed after %.*fs: %s", 2, secondsOf(clock), qUtf8Printable(logText(done)));
         Q_EMIT failed(kUnreachableText);
     }
     finishTranscription(path);

@@ -1,9 +1,9 @@
 #include "readaloud.h"
 
 #include "apiclient.h"
-#include "apierror.h"
 #include "endpoints.h"
 #include "jsonsettings.h"
+#include "outcome.h"
 #include "voicefunctions.h"
 #include "voicelog.h"
 #include "wavwriter.h"
@@ -84,57 +84,45 @@ void ReadAloud::speak(const QString &text, const std::optional<QString> &message
 
 QCoro::Task<> ReadAloud::run(quint64 generation, QString text, std::optional<QString> turnId, QString language)
 {
-    const QPointer<ReadAloud> self(this);
-    const QPointer<APIClient> api = m_api;
-    if (!api) {
+    if (!m_api) {
         qCInfo(lcVoice, "TTS falling back to local AVSpeechSynthesizer");
         speakLocally(generation, text, language);
         co_return;
     }
 
-    const quint64 epoch = api->signInEpoch();
     QElapsedTimer clock;
     clock.start();
-    std::optional<APIClient::RawReply> reply;
-    std::exception_ptr failure;
-    try {
-        SpeakRequest body{text, turnId};
-        reply = co_await Endpoints::speak(*api, std::move(body));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
+    SpeakRequest body{text, turnId};
+    const auto done = co_await outcomeOf(*m_api, this, Endpoints::speak(*m_api, std::move(body)));
     // A stop, a newer read-aloud or a sign-out while the request was in flight:
     // the reply (or its failure) belongs to nobody now. Stopping is not an error.
-    if (!isCurrent(generation) || !api || !api->isCurrentEpoch(epoch)) {
+    if (!done.current || !isCurrent(generation)) {
         qCInfo(lcVoice, "TTS response discarded — stopped while in flight");
         co_return;
     }
-    if (failure) {
+    if (!done.reply) {
         qCCritical(lcVoice, "TTS /api/voice/speak threw after %.*fs: %s", 2, secondsOf(clock),
-                   qUtf8Printable(logText(failure)));
-        const QString description = localizedDescription(failure);
-        Q_EMIT failed(kVoiceUnavailablePrefix + description);
-        fallBackToLocal(generation, description);
+                   qUtf8Printable(logText(done)));
+        Q_EMIT failed(kVoiceUnavailablePrefix + done.failure);
+        fallBackToLocal(generation, done.failure);
         co_return;
     }
-    qCInfo(lcVoice, "TTS /api/voice/speak returned %lld bytes in %.*fs", qlonglong(reply->body.size()), 2,
+    qCInfo(lcVoice, "TTS /api/voice/speak returned %lld bytes in %.*fs", qlonglong(done.reply->body.size()), 2,
            secondsOf(clock));
-    if (reply->body.isEmpty()) {
+    if (done.reply->body.isEmpty()) {
         qCCritical(lcVoice, "TTS backend returned empty body — falling back to local synth");
         fallBackToLocal(generation, kNoServiceAudioText);
         co_return;
     }
     // What was spoken is the user's matter: only its length goes into the log.
-    const QByteArray spoken = reply->header("X-Spoken-Text");
+    const QByteArray spoken = done.reply->header("X-Spoken-Text");
     if (!spoken.isNull()) {
         setLastSpokenText(QString::fromUtf8(spoken));
         qCInfo(lcVoice, "TTS X-Spoken-Text: %lld chars", qlonglong(m_lastSpokenText.size()));
     }
-    m_pendingHead = reply->body.left(16);
+    m_pendingHead = done.reply->body.left(16);
     m_playbackToken = generation;
-    m_playback->play(generation, reply->body, playbackRate(storedSpeed()));
+    m_playback->play(generation, done.reply->body, playbackRate(storedSpeed()));
     // The player answers with started() or failed().
 }
 

@@ -1,6 +1,7 @@
 #include "voicefunctions.h"
 
 #include "apierror.h"
+#include "outcome.h"
 #include "wiretypes.h"
 
 #include <QtEndian>
@@ -116,28 +117,13 @@ double secondsOf(const QElapsedTimer &clock)
     return double(clock.nsecsElapsed()) / 1e9;
 }
 
-QString logText(std::exception_ptr error)
+QString logText(const OutcomeState &failed)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIError &e) {
-        switch (e.kind()) {
-            case APIError::Kind::HttpStatus:
-                return QStringLiteral("HTTP %1").arg(e.status());
-            case APIError::Kind::Decoding:
-                return QStringLiteral("Decoding failed");
-            default:
-                return e.errorDescription();
-        }
-    } catch (const TransportError &e) {
-        return e.localizedDescription();
-    } catch (const FileError &e) {
-        return e.localizedDescription();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    if (failed.errorKind == APIError::Kind::HttpStatus)
+        return QStringLiteral("HTTP %1").arg(failed.httpStatus);
+    if (failed.errorKind == APIError::Kind::Decoding)
+        return QStringLiteral("Decoding failed");
+    return failed.failure;
 }
 
 }  // namespace voice

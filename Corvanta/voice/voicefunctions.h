@@ -12,9 +12,9 @@
 #include <QString>
 #include <QVariant>
 
-#include <exception>
 #include <optional>
 
+struct OutcomeState;
 struct TranscribeResponse;
 
 namespace voice {
@@ -77,7 +77,7 @@ double secondsOf(const QElapsedTimer &clock);
 
 // A failed request for the log: the error's kind and status, never a body
 // (which may repeat what the user said or had read aloud).
-QString logText(std::exception_ptr error);
+QString logText(const OutcomeState &failed);
 
 // "m:ss" from whole seconds (75 -> "1:15", 3600 -> "60:00").
 QString elapsedText(int seconds);

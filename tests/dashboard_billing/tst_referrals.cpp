@@ -1,4 +1,5 @@
 #include "apiclient.h"
+#include "awaittask.h"
 #include "dashboardbilling.h"
 #include "eventtransformer.h"
 #include "linkopener.h"
@@ -222,6 +223,21 @@ private Q_SLOTS:
         QVERIFY(!posts.isEmpty());
         QCOMPARE(posts[0].json().object(), (QJsonObject{{"code", "VARO-7KQ2MX"}}));
         QCOMPARE(m_store->lastError(), std::nullopt);
+    }
+
+    // A code attached while its user signed out still reports its outcome, but
+    // the next user's summary is not loaded on the strength of it.
+    void redeemAfterSignOutLoadsNothing()
+    {
+        m_server->route("POST", kRedeem, [](const Request &) { return Reply::json(R"({"status":"attached"})"); });
+        auto redeemed = testing::start(m_store->redeem(QStringLiteral("VARO-7KQ2MX")));
+        m_api->advanceSignInEpoch();
+        m_store->resetUserData();
+        QTRY_VERIFY(redeemed->done);
+        QCOMPARE(redeemed->value, std::optional<RedeemOutcome>(RedeemOutcome::attached));
+        QCOMPARE(m_server->requestsTo(kRedeem).size(), 1);
+        QVERIFY(m_server->requestsTo(kMe).isEmpty());
+        QVERIFY(!m_store->hasSummary());
     }
 
     void reloadsOncePerEvent()

@@ -190,6 +190,28 @@ private Q_SLOTS:
         QCOMPARE(titles(store->matters()), reloads ? QStringList{"Listed"} : QStringList{"Old"});
     }
 
+    // A matter created while its user signed out is not listed for the next
+    // user, and an unreadable answer does not reload the list for them.
+    void createAfterSignOutIsDropped_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("created") << QJsonDocument(QJsonObject{{"matter", matterJson("m3", "Theirs")}}).toJson();
+        QTest::newRow("unreadable") << QByteArray(R"({"matter":{"id":"m3"}})");
+    }
+    void createAfterSignOutIsDropped()
+    {
+        QFETCH(QByteArray, reply);
+        serve("POST", "/api/matters", 201, reply);
+        serveList({matterJson("m3", "Theirs")});
+        auto created = testing::start(store->create(QStringLiteral("Theirs"), std::nullopt, std::nullopt));
+        api->advanceSignInEpoch();
+        QTRY_VERIFY(created->done);
+        QCOMPARE(created->value, std::optional<bool>(false));
+        QCOMPARE(server->requests().size(), 1);
+        QVERIFY(store->matters().isEmpty());
+        QCOMPARE(store->lastError(), std::nullopt);
+    }
+
     void load()
     {
         serveList({matterJson("m1", "Bail"), matterJson("m2", "Lease", "archived")});
