@@ -569,14 +569,17 @@ private Q_SLOTS:
         QmlHarness harness;
         QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
         QTRY_VERIFY(harness.find("vault.doc.d1"));
-        QObject *dialog = harness.root()->findChild<QObject *>(QStringLiteral("vault.saveDialog"));
         auto *chooser = harness.root()->findChild<DialogSaveChooser *>();
-        QVERIFY(dialog && chooser);
+        QVERIFY(chooser);
+        // The dialog is made when a download first asks for it.
+        QVERIFY(!harness.root()->findChild<QObject *>(QStringLiteral("vault.saveDialog")));
         const qsizetype listLoads = server->requestsTo("/api/vault/files").size();
 
         QSignalSpy asked(chooser, &DialogSaveChooser::chooseRequested);
         harness.click(harness.find("vault.doc.d1.download"));
         QTRY_COMPARE(asked.count(), 1);
+        QObject *dialog = harness.root()->findChild<QObject *>(QStringLiteral("vault.saveDialog"));
+        QVERIFY(dialog);
         // The dialog opens in the home folder (there is no Downloads folder), ready to save the name.
         const QString folder = dialog->property("currentFolder").toUrl().toLocalFile();
         QCOMPARE(QFileInfo(folder).canonicalFilePath(), home.canonicalPath());
