@@ -16,6 +16,7 @@
 #include "vaultstore.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -521,9 +522,38 @@ private Q_SLOTS:
         harness.settle(300);
         QVERIFY(harness.find("screen.vault"));
         QVERIFY(harness.find("vault.doc.a1"));
-        QVERIFY(harness.find("vault.doc.u3.downloadOnly")->isVisible());
+        // A download-only document says why, on the row and to the screen reader.
+        const QString htmlReason = QStringLiteral(
+            ".html files can't be opened from the vault, to keep your computer safe. Download it instead.");
+        QCOMPARE(harness.find("vault.doc.u3")->property("downloadOnlyReason").toString(), htmlReason);
         QVERIFY(!harness.find("vault.doc.u3.preview")->isEnabled());
-        QVERIFY(!harness.find("vault.doc.u1.downloadOnly")->isVisible());
+        QCOMPARE(harness.find("vault.doc.u1")->property("downloadOnlyReason").toString(), QString());
+        QVERIFY(harness.find("vault.doc.u1.preview")->isEnabled());
+        // Each row and each of its buttons is named for the screen reader.
+        const struct {
+            const char *item;
+            QAccessible::Role role;
+            QString name;
+            QString description;
+        } named[] = {
+            {"vault.doc.u1", QAccessible::ListItem, QStringLiteral("Lease deed — Jayanagar property"),
+             QStringLiteral("DOC, 7 Mar 2025, Ready, Upload")},
+            {"vault.doc.u3", QAccessible::ListItem, QStringLiteral("Evidence index"),
+             QStringLiteral("TXT, 7 Mar 2025, Processing, Upload. ") + htmlReason},
+            {"vault.doc.u1.preview", QAccessible::Button,
+             QStringLiteral("Preview \u201CLease deed — Jayanagar property\u201D"), QString()},
+            {"vault.doc.a1.download", QAccessible::Button,
+             QStringLiteral("Download \u201CDraft reply to show-cause notice under Section 74\u201D"), QString()},
+            {"vault.doc.u2.delete", QAccessible::Button,
+             QStringLiteral("Delete \u201CFIR No. 217 of 2024 (scan)\u201D"), QString()},
+        };
+        for (const auto &expected : named) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(harness.find(expected.item));
+            QVERIFY2(face, expected.item);
+            QCOMPARE(face->role(), expected.role);
+            QCOMPARE(face->text(QAccessible::Name), expected.name);
+            QCOMPARE(face->text(QAccessible::Description), expected.description);
+        }
         QVERIFY(!harness.screenshot("vault-list-banner-" + appearance).isEmpty());
 
         // Dismiss; then the Artifacts segment with a matter chosen: nothing left, "No matches".

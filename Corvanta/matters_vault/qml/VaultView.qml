@@ -29,6 +29,7 @@ Item {
         id: vaultScreen
         vault: root.vault
         matters: root.matters
+        onDeleteRequested: (documentId, title) => deleteConfirmation.open(documentId, title)
     }
 
     // Downloads ask where to save through the desktop's file dialog, made the
@@ -232,14 +233,16 @@ Item {
                 bottomMargin: 16
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
-                delegate: DocumentRow {
-                    id: documentRow
-                    required property var document
+                delegate: DocumentRowItem {
                     x: 32
                     width: list.width - 64
-                    onPreviewRequested: root.vault.startPreview(documentRow.document)
-                    onDownloadRequested: root.vault.startDownload(documentRow.document)
-                    onDeleteRequested: deleteConfirmation.open(documentRow.documentId, documentRow.title)
+                    screen: vaultScreen
+                }
+                // The tooltip of the row button under the pointer.
+                KitToolTip {
+                    parent: vaultScreen.tipAnchor
+                    text: vaultScreen.tipText
+                    shown: vaultScreen.tipAnchor !== null
                 }
             }
 
