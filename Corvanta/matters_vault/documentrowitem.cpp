@@ -439,10 +439,8 @@ void DocumentRowItem::paint(QPainter *painter)
     const qreal h = height();
     painter->setRenderHint(QPainter::Antialiasing);
 
-    // The card, and the faint accent over it while the pointer is on the row.
-    painter->setPen(QPen(Palette::separator(dark), 1));
-    painter->setBrush(Palette::controlBackground(dark));
-    painter->drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 11.5, 11.5);
+    // The faint accent over the card (the view's Rectangle under the row)
+    // while the pointer is on the row.
     if (m_hovered) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(Palette::withAlpha(Palette::accent(), 0.04));

@@ -1,6 +1,6 @@
 #pragma once
 
-// One row of the vault's list, drawn in C++: the card, the kind tile, the
+// One row of the vault's list, drawn in C++ over its card: the kind tile, the
 // title, the calendar and date, the note of a download-only document, the
 // status and source pills, and three small buttons (preview, download,
 // delete). The row is one painted item with its three buttons as light child
