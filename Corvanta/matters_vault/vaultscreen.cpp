@@ -234,30 +234,10 @@ QVariant VaultRows::data(const QModelIndex &index, int role) const
         return {};
     const VaultDocument &document = *found;
     switch (role) {
-        case DocumentRole:
-            return QVariant::fromValue(document);
         case DocumentIdRole:
             return document.id;
         case TitleRole:
             return document.title;
-        case KindLabelRole:
-            return VaultScreen::kindLabel(document.mimeType, document.fileName);
-        case DateTextRole:
-            return VaultScreen::dateText(document.createdAt);
-        case ArtifactRole:
-            return document.source == VaultDocument::Source::artifact;
-        case StatusTextRole:
-            return VaultScreen::statusPill(document.status).text;
-        case StatusToneRole:
-            return VaultScreen::statusPill(document.status).tone;
-        case SourceTextRole:
-            return VaultScreen::sourcePill(document.sourceText()).text;
-        case SourceToneRole:
-            return VaultScreen::sourcePill(document.sourceText()).tone;
-        case CanPreviewRole:
-            return VaultStore::canPreview(document);
-        case DownloadOnlyReasonRole:
-            return VaultStore::downloadOnlyReason(document);
         default:
             return {};
     }
@@ -265,12 +245,7 @@ QVariant VaultRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> VaultRows::roleNames() const
 {
-    return {
-        {DocumentRole, "document"},     {DocumentIdRole, "documentId"}, {TitleRole, "title"},
-        {KindLabelRole, "kindLabel"},   {DateTextRole, "dateText"},     {ArtifactRole, "artifact"},
-        {StatusTextRole, "statusText"}, {StatusToneRole, "statusTone"}, {SourceTextRole, "sourceText"},
-        {SourceToneRole, "sourceTone"}, {CanPreviewRole, "canPreview"}, {DownloadOnlyReasonRole, "downloadOnlyReason"},
-    };
+    return {{DocumentIdRole, "documentId"}, {TitleRole, "title"}};
 }
 
 // ---------------------------------------------------------------------------

@@ -47,8 +47,9 @@ struct VaultFilter {
 };
 
 // The vault's documents that a filter lets through, in the vault's order, with
-// each row's texts as roles. The vault's row edits become row edits here; a new
-// filter removes and inserts only the rows it changes.
+// each row's id and title as roles (a row of the list reads its whole document,
+// documentAt). The vault's row edits become row edits here; a new filter
+// removes and inserts only the rows it changes.
 class VaultRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -56,18 +57,8 @@ class VaultRows : public QAbstractListModel {
 
 public:
     enum Role {
-        DocumentRole = Qt::UserRole + 1,  // the VaultDocument, for preview and download
-        DocumentIdRole,                   // its id
-        TitleRole,                        // its title
-        KindLabelRole,                    // "PDF", "DOC", … for the kind tile
-        DateTextRole,                     // "7 Mar 2025"
-        ArtifactRole,                     // whether the agent generated it
-        StatusTextRole,                   // the status pill's text ("" for none)
-        StatusToneRole,                   // the status pill's tone
-        SourceTextRole,                   // "Upload" or "Artifact"
-        SourceToneRole,                   // the source pill's tone
-        CanPreviewRole,                   // whether Preview opens it
-        DownloadOnlyReasonRole,           // why it is download only ("" when it can be previewed)
+        DocumentIdRole = Qt::UserRole + 1,  // its id
+        TitleRole,                          // its title
     };
 
     explicit VaultRows(QObject *parent = nullptr);
