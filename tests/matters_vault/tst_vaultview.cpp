@@ -638,7 +638,8 @@ private Q_SLOTS:
         QFile::remove(saved);
     }
 
-    // Trash, then Cancel: nothing; trash, then Delete: one request, the row goes once the service agrees.
+    // Trash, then Cancel: nothing; Tab to the trash and Space, then Delete: one
+    // request, the row goes once the service agrees.
     void deleteConfirmation()
     {
         serveFiles(R"({"files":[]})", 503);
@@ -653,8 +654,13 @@ private Q_SLOTS:
         harness.click(harness.find("vault.confirm.cancel"));
         harness.settle(200);
         QCOMPARE(server->requestsTo("/api/vault/files/d1").size(), 0);
-        harness.click(harness.find("vault.doc.d1.delete"));
+        // By keys: Tab goes from Download to Delete, Space asks.
+        harness.find("vault.doc.d1.download")->forceActiveFocus(Qt::TabFocusReason);
+        harness.key(Qt::Key_Tab);
+        QVERIFY(harness.find("vault.doc.d1.delete")->hasActiveFocus());
+        harness.key(Qt::Key_Space);
         harness.settle(200);
+        QVERIFY(harness.find("vault.confirm.delete")->isVisible());
         harness.click(harness.find("vault.confirm.delete"));
         QVERIFY(harness.find("vault.doc.d1"));  // until the service answers
         QTRY_COMPARE(server->requestsTo("/api/vault/files/d1").size(), 1);
