@@ -215,6 +215,13 @@ void VaultRows::sourceChanged(int first, int last)
     }
 }
 
+const VaultDocument *VaultRows::documentAt(int row) const
+{
+    if (!m_documents || row < 0 || row >= m_rows.size() || m_rows[row] >= m_documents->size())
+        return nullptr;
+    return &m_documents->at(m_rows[row]);
+}
+
 int VaultRows::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());
@@ -222,34 +229,15 @@ int VaultRows::rowCount(const QModelIndex &parent) const
 
 QVariant VaultRows::data(const QModelIndex &index, int role) const
 {
-    if (!m_documents || !index.isValid() || index.row() >= m_rows.size() || m_rows[index.row()] >= m_documents->size())
+    const VaultDocument *found = index.isValid() ? documentAt(index.row()) : nullptr;
+    if (!found)
         return {};
-    const VaultDocument &document = m_documents->at(m_rows[index.row()]);
+    const VaultDocument &document = *found;
     switch (role) {
-        case DocumentRole:
-            return QVariant::fromValue(document);
         case DocumentIdRole:
             return document.id;
         case TitleRole:
             return document.title;
-        case KindLabelRole:
-            return VaultScreen::kindLabel(document.mimeType, document.fileName);
-        case DateTextRole:
-            return VaultScreen::dateText(document.createdAt);
-        case ArtifactRole:
-            return document.source == VaultDocument::Source::artifact;
-        case StatusTextRole:
-            return VaultScreen::statusPill(document.status).text;
-        case StatusToneRole:
-            return VaultScreen::statusPill(document.status).tone;
-        case SourceTextRole:
-            return VaultScreen::sourcePill(document.sourceText()).text;
-        case SourceToneRole:
-            return VaultScreen::sourcePill(document.sourceText()).tone;
-        case CanPreviewRole:
-            return VaultStore::canPreview(document);
-        case DownloadOnlyReasonRole:
-            return VaultStore::downloadOnlyReason(document);
         default:
             return {};
     }
@@ -257,12 +245,7 @@ QVariant VaultRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> VaultRows::roleNames() const
 {
-    return {
-        {DocumentRole, "document"},     {DocumentIdRole, "documentId"}, {TitleRole, "title"},
-        {KindLabelRole, "kindLabel"},   {DateTextRole, "dateText"},     {ArtifactRole, "artifact"},
-        {StatusTextRole, "statusText"}, {StatusToneRole, "statusTone"}, {SourceTextRole, "sourceText"},
-        {SourceToneRole, "sourceTone"}, {CanPreviewRole, "canPreview"}, {DownloadOnlyReasonRole, "downloadOnlyReason"},
-    };
+    return {{DocumentIdRole, "documentId"}, {TitleRole, "title"}};
 }
 
 // ---------------------------------------------------------------------------
@@ -460,6 +443,38 @@ QString VaultScreen::dateText(const QDateTime &moment)
 QString VaultScreen::deleteTitle(const QString &title)
 {
     return QStringLiteral("Delete \"") + title + QStringLiteral("\"?");
+}
+
+void VaultScreen::act(RowAction action, const VaultDocument &document)
+{
+    switch (action) {
+        case RowAction::Preview:
+            if (m_vault)
+                m_vault->preview(document);
+            break;
+        case RowAction::Download:
+            if (m_vault)
+                m_vault->download(document);
+            break;
+        case RowAction::Delete:
+            Q_EMIT deleteRequested(document.id, document.title);
+            break;
+    }
+}
+
+void VaultScreen::setTip(QQuickItem *anchor, const QString &text)
+{
+    if (m_tipAnchor == anchor && m_tipText == text)
+        return;
+    m_tipAnchor = anchor;
+    m_tipText = text;
+    Q_EMIT tipChanged();
+}
+
+void VaultScreen::clearTip(QQuickItem *anchor)
+{
+    if (m_tipAnchor == anchor)
+        setTip(nullptr, {});
 }
 
 void VaultScreen::start()

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 
@@ -46,8 +47,9 @@ struct VaultFilter {
 };
 
 // The vault's documents that a filter lets through, in the vault's order, with
-// each row's texts as roles. The vault's row edits become row edits here; a new
-// filter removes and inserts only the rows it changes.
+// each row's id and title as roles (a row of the list reads its whole document,
+// documentAt). The vault's row edits become row edits here; a new filter
+// removes and inserts only the rows it changes.
 class VaultRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -55,18 +57,8 @@ class VaultRows : public QAbstractListModel {
 
 public:
     enum Role {
-        DocumentRole = Qt::UserRole + 1,  // the VaultDocument, for preview and download
-        DocumentIdRole,                   // its id
-        TitleRole,                        // its title
-        KindLabelRole,                    // "PDF", "DOC", … for the kind tile
-        DateTextRole,                     // "7 Mar 2025"
-        ArtifactRole,                     // whether the agent generated it
-        StatusTextRole,                   // the status pill's text ("" for none)
-        StatusToneRole,                   // the status pill's tone
-        SourceTextRole,                   // "Upload" or "Artifact"
-        SourceToneRole,                   // the source pill's tone
-        CanPreviewRole,                   // whether Preview opens it
-        DownloadOnlyReasonRole,           // why it is download only ("" when it can be previewed)
+        DocumentIdRole = Qt::UserRole + 1,  // its id
+        TitleRole,                          // its title
     };
 
     explicit VaultRows(QObject *parent = nullptr);
@@ -74,6 +66,9 @@ public:
     // The vault's list model (VaultStore::documentModel) and its values; none for nothing.
     void setSource(QAbstractListModel *model, const QList<VaultDocument> *documents);
     void setFilter(VaultFilter filter);
+
+    // The document of a row; null when there is none.
+    const VaultDocument *documentAt(int row) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -114,12 +109,17 @@ class VaultScreen : public QObject {
     Q_PROPERTY(QString matterFilterLabel READ matterFilterLabel NOTIFY matterFilterLabelChanged)
     // The "Search documents…" result line when nothing matches the search.
     Q_PROPERTY(QString searchEmptyText READ searchEmptyText NOTIFY searchChanged)
+    // The row button under the pointer and its help, for the list's one tooltip.
+    Q_PROPERTY(QQuickItem *tipAnchor READ tipAnchor NOTIFY tipChanged)
+    Q_PROPERTY(QString tipText READ tipText NOTIFY tipChanged)
 
 public:
     enum class Kind { All, Uploads, Artifacts };
     Q_ENUM(Kind)
     enum class Content { List, SearchEmpty, NoMatches, NoDocuments };
     Q_ENUM(Content)
+    // What a row's buttons do.
+    enum class RowAction { Preview, Download, Delete };
 
     explicit VaultScreen(QObject *parent = nullptr);
 
@@ -151,6 +151,15 @@ public:
     static QString dateText(const QDateTime &moment);
     Q_INVOKABLE static QString deleteTitle(const QString &title);
 
+    // A row's button: preview and download go to the vault, delete asks the view
+    // for its confirmation first.
+    void act(RowAction action, const VaultDocument &document);
+    QQuickItem *tipAnchor() const { return m_tipAnchor; }
+    QString tipText() const { return m_tipText; }
+    // The tooltip for `anchor` (none: hides the one `anchor` shows, if any).
+    void setTip(QQuickItem *anchor, const QString &text);
+    void clearTip(QQuickItem *anchor);
+
     // For the views.
     Q_INVOKABLE void start();
     Q_INVOKABLE void retry();
@@ -164,6 +173,9 @@ Q_SIGNALS:
     void matterFilterChanged();
     void contentChanged();
     void matterFilterLabelChanged();
+    void tipChanged();
+    // A row's Delete: the view confirms, then deletes through the vault.
+    void deleteRequested(const QString &documentId, const QString &title);
 
 private:
     void applyFilter();
@@ -176,4 +188,6 @@ private:
     QString m_search;
     std::optional<QString> m_matterFilter;
     VaultRows m_rows;
+    QPointer<QQuickItem> m_tipAnchor;
+    QString m_tipText;
 };

@@ -270,18 +270,6 @@ void VaultStore::retry()
     }
 }
 
-void VaultStore::startPreview(const QVariant &document)
-{
-    if (document.canConvert<VaultDocument>())
-        preview(document.value<VaultDocument>());
-}
-
-void VaultStore::startDownload(const QVariant &document)
-{
-    if (document.canConvert<VaultDocument>())
-        download(document.value<VaultDocument>());
-}
-
 // ---------------------------------------------------------------------------
 // File names
 

@@ -114,8 +114,6 @@ public:
     // For QML: each starts its operation and returns at once.
     Q_INVOKABLE void startRefresh() { refresh(); }
     Q_INVOKABLE void startDelete(const QString &id) { deleteDocument(id); }
-    Q_INVOKABLE void startPreview(const QVariant &document);
-    Q_INVOKABLE void startDownload(const QVariant &document);
     Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     Q_INVOKABLE void closePdfPreview();
     // The banner's Retry: a failed download or preview starts again; after any

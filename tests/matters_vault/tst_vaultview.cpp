@@ -16,6 +16,7 @@
 #include "vaultstore.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -513,9 +514,38 @@ private Q_SLOTS:
         harness.settle(300);
         QVERIFY(harness.find("screen.vault"));
         QVERIFY(harness.find("vault.doc.a1"));
-        QVERIFY(harness.find("vault.doc.u3.downloadOnly")->isVisible());
+        // A download-only document says why, on the row and to the screen reader.
+        const QString htmlReason = QStringLiteral(
+            ".html files can't be opened from the vault, to keep your computer safe. Download it instead.");
+        QCOMPARE(harness.find("vault.doc.u3")->property("downloadOnlyReason").toString(), htmlReason);
         QVERIFY(!harness.find("vault.doc.u3.preview")->isEnabled());
-        QVERIFY(!harness.find("vault.doc.u1.downloadOnly")->isVisible());
+        QCOMPARE(harness.find("vault.doc.u1")->property("downloadOnlyReason").toString(), QString());
+        QVERIFY(harness.find("vault.doc.u1.preview")->isEnabled());
+        // Each row and each of its buttons is named for the screen reader.
+        const struct {
+            const char *item;
+            QAccessible::Role role;
+            QString name;
+            QString description;
+        } named[] = {
+            {"vault.doc.u1", QAccessible::ListItem, QStringLiteral("Lease deed — Jayanagar property"),
+             QStringLiteral("DOC, 7 Mar 2025, Ready, Upload")},
+            {"vault.doc.u3", QAccessible::ListItem, QStringLiteral("Evidence index"),
+             QStringLiteral("TXT, 7 Mar 2025, Processing, Upload. ") + htmlReason},
+            {"vault.doc.u1.preview", QAccessible::Button,
+             QStringLiteral("Preview \u201CLease deed — Jayanagar property\u201D"), QString()},
+            {"vault.doc.a1.download", QAccessible::Button,
+             QStringLiteral("Download \u201CDraft reply to show-cause notice under Section 74\u201D"), QString()},
+            {"vault.doc.u2.delete", QAccessible::Button,
+             QStringLiteral("Delete \u201CFIR No. 217 of 2024 (scan)\u201D"), QString()},
+        };
+        for (const auto &expected : named) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(harness.find(expected.item));
+            QVERIFY2(face, expected.item);
+            QCOMPARE(face->role(), expected.role);
+            QCOMPARE(face->text(QAccessible::Name), expected.name);
+            QCOMPARE(face->text(QAccessible::Description), expected.description);
+        }
         QVERIFY(!harness.screenshot("vault-list-banner-" + appearance).isEmpty());
 
         // Dismiss; then the Artifacts segment with a matter chosen: nothing left, "No matches".
@@ -561,14 +591,17 @@ private Q_SLOTS:
         QmlHarness harness;
         QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
         QTRY_VERIFY(harness.find("vault.doc.d1"));
-        QObject *dialog = harness.root()->findChild<QObject *>(QStringLiteral("vault.saveDialog"));
         auto *chooser = harness.root()->findChild<DialogSaveChooser *>();
-        QVERIFY(dialog && chooser);
+        QVERIFY(chooser);
+        // The dialog is made when a download first asks for it.
+        QVERIFY(!harness.root()->findChild<QObject *>(QStringLiteral("vault.saveDialog")));
         const qsizetype listLoads = server->requestsTo("/api/vault/files").size();
 
         QSignalSpy asked(chooser, &DialogSaveChooser::chooseRequested);
         harness.click(harness.find("vault.doc.d1.download"));
         QTRY_COMPARE(asked.count(), 1);
+        QObject *dialog = harness.root()->findChild<QObject *>(QStringLiteral("vault.saveDialog"));
+        QVERIFY(dialog);
         // The dialog opens in the home folder (there is no Downloads folder), ready to save the name.
         const QString folder = dialog->property("currentFolder").toUrl().toLocalFile();
         QCOMPARE(QFileInfo(folder).canonicalFilePath(), home.canonicalPath());
@@ -597,7 +630,8 @@ private Q_SLOTS:
         QFile::remove(saved);
     }
 
-    // Trash, then Cancel: nothing; trash, then Delete: one request, the row goes once the service agrees.
+    // Trash, then Cancel: nothing; Tab to the trash and Space, then Delete: one
+    // request, the row goes once the service agrees.
     void deleteConfirmation()
     {
         serveFiles(R"({"files":[]})", 503);
@@ -612,8 +646,13 @@ private Q_SLOTS:
         harness.click(harness.find("vault.confirm.cancel"));
         harness.settle(200);
         QCOMPARE(server->requestsTo("/api/vault/files/d1").size(), 0);
-        harness.click(harness.find("vault.doc.d1.delete"));
+        // By keys: Tab goes from Download to Delete, Space asks.
+        harness.find("vault.doc.d1.download")->forceActiveFocus(Qt::TabFocusReason);
+        harness.key(Qt::Key_Tab);
+        QVERIFY(harness.find("vault.doc.d1.delete")->hasActiveFocus());
+        harness.key(Qt::Key_Space);
         harness.settle(200);
+        QVERIFY(harness.find("vault.confirm.delete")->isVisible());
         harness.click(harness.find("vault.confirm.delete"));
         QVERIFY(harness.find("vault.doc.d1"));  // until the service answers
         QTRY_COMPARE(server->requestsTo("/api/vault/files/d1").size(), 1);

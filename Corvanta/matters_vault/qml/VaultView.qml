@@ -29,26 +29,33 @@ Item {
         id: vaultScreen
         vault: root.vault
         matters: root.matters
+        onDeleteRequested: (documentId, title) => deleteConfirmation.open(documentId, title)
     }
 
-    // Downloads ask where to save through the desktop's file dialog.
+    // Downloads ask where to save through the desktop's file dialog, made the
+    // first time one asks.
+    property FileDialog saveDialog: null
     DialogSaveChooser {
         id: chooser
         store: root.vault
         onChooseRequested: (suggested, folder) => {
-            saveDialog.currentFolder = folder
-            saveDialog.selectedFile = suggested
-            saveDialog.open()
+            if (!root.saveDialog)
+                root.saveDialog = saveDialogComponent.createObject(root)
+            root.saveDialog.currentFolder = folder
+            root.saveDialog.selectedFile = suggested
+            root.saveDialog.open()
         }
     }
-    FileDialog {
-        id: saveDialog
-        objectName: "vault.saveDialog"
-        title: qsTr("Save Document")
-        fileMode: FileDialog.SaveFile
-        acceptLabel: qsTr("Save")
-        onAccepted: chooser.accept(selectedFile)
-        onRejected: chooser.cancel()
+    Component {
+        id: saveDialogComponent
+        FileDialog {
+            objectName: "vault.saveDialog"
+            title: qsTr("Save Document")
+            fileMode: FileDialog.SaveFile
+            acceptLabel: qsTr("Save")
+            onAccepted: chooser.accept(selectedFile)
+            onRejected: chooser.cancel()
+        }
     }
 
     Component.onCompleted: vaultScreen.start()
@@ -176,7 +183,11 @@ Item {
                     Accessible.role: Accessible.ButtonMenu
                     Accessible.name: qsTr("Matter: %1").arg(vaultScreen.matterFilterLabel)
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
-                    onClicked: matterMenu.popup(matterButton, 0, matterButton.height + 4)
+                    onClicked: {
+                        if (!root.matterMenu)
+                            root.matterMenu = matterMenuComponent.createObject(root)
+                        root.matterMenu.popup(matterButton, 0, matterButton.height + 4)
+                    }
                     background: Rectangle {
                         radius: height / 2
                         color: matterButton.hovered ? Theme.selectionBackground
@@ -222,14 +233,25 @@ Item {
                 bottomMargin: 16
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
-                delegate: DocumentRow {
-                    id: documentRow
-                    required property var document
+                delegate: DocumentRowItem {
                     x: 32
                     width: list.width - 64
-                    onPreviewRequested: root.vault.startPreview(documentRow.document)
-                    onDownloadRequested: root.vault.startDownload(documentRow.document)
-                    onDeleteRequested: deleteConfirmation.open(documentRow.documentId, documentRow.title)
+                    screen: vaultScreen
+                    // The card, drawn by the scene graph under what the row paints.
+                    Rectangle {
+                        z: -1
+                        anchors.fill: parent
+                        radius: 12
+                        color: Theme.controlBackground
+                        border.width: 1
+                        border.color: Theme.separator
+                    }
+                }
+                // The tooltip of the row button under the pointer.
+                KitToolTip {
+                    parent: vaultScreen.tipAnchor
+                    text: vaultScreen.tipText
+                    shown: vaultScreen.tipAnchor !== null
                 }
             }
 
@@ -251,39 +273,44 @@ Item {
         }
     }
 
-    Menu {
-        id: matterMenu
-        MenuItem {
-            objectName: "vault.mattersFilter.all"
-            text: qsTr("All Matters")
-            Accessible.name: text
-            onTriggered: vaultScreen.matterFilter = ""
-        }
-        MenuSeparator {
-            visible: matterItems.count > 0
-            height: visible ? implicitHeight : 0
-        }
-        Instantiator {
-            id: matterItems
-            model: root.matters.matters
-            delegate: MenuItem {
-                id: matterItem
-                required property var modelData
-                objectName: "vault.mattersFilter." + modelData.id
-                text: modelData.title
+    // The matter menu, made the first time it opens.
+    property Menu matterMenu: null
+    Component {
+        id: matterMenuComponent
+        Menu {
+            id: matterMenu
+            MenuItem {
+                objectName: "vault.mattersFilter.all"
+                text: qsTr("All Matters")
                 Accessible.name: text
-                contentItem: Text {
-                    leftPadding: 4
-                    text: matterItem.text
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: Theme.textPrimary
-                    elide: Text.ElideRight
-                }
-                onTriggered: vaultScreen.matterFilter = modelData.id
+                onTriggered: vaultScreen.matterFilter = ""
             }
-            onObjectAdded: (index, object) => matterMenu.insertItem(index + 2, object)
-            onObjectRemoved: (index, object) => matterMenu.removeItem(object)
+            MenuSeparator {
+                visible: matterItems.count > 0
+                height: visible ? implicitHeight : 0
+            }
+            Instantiator {
+                id: matterItems
+                model: root.matters.matters
+                delegate: MenuItem {
+                    id: matterItem
+                    required property var modelData
+                    objectName: "vault.mattersFilter." + modelData.id
+                    text: modelData.title
+                    Accessible.name: text
+                    contentItem: Text {
+                        leftPadding: 4
+                        text: matterItem.text
+                        textFormat: Text.PlainText
+                        font.pixelSize: 13
+                        color: Theme.textPrimary
+                        elide: Text.ElideRight
+                    }
+                    onTriggered: vaultScreen.matterFilter = modelData.id
+                }
+                onObjectAdded: (index, object) => matterMenu.insertItem(index + 2, object)
+                onObjectRemoved: (index, object) => matterMenu.removeItem(object)
+            }
         }
     }
 
@@ -344,29 +371,33 @@ Item {
         onTriggered: deleteConfirmation.model = 0
     }
 
-    // A PDF from the vault, in the application's own view.
-    SheetPopup {
-        id: pdfSheet
-        objectName: "vault.pdfPreview"
-        heading: root.vault.pdfPreviewTitle
-        sheetWidth: 760
-        height: Math.min(820, parent ? parent.height - 32 : 820)
-        visible: root.vault.pdfPreviewTitle !== ""
-        onClosed: root.vault.closePdfPreview()
+    // A PDF from the vault, in the application's own view, made while one is shown.
+    Instantiator {
+        model: root.vault.pdfPreviewTitle !== "" ? 1 : 0
+        delegate: SheetPopup {
+            id: pdfSheet
+            objectName: "vault.pdfPreview"
+            parent: root.overlay
+            heading: root.vault.pdfPreviewTitle
+            sheetWidth: 760
+            height: Math.min(820, parent ? parent.height - 32 : 820)
+            visible: true
+            onClosed: root.vault.closePdfPreview()
 
-        PDFPreviewView {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            bytes: root.vault.pdfPreview
-        }
-        buttons: [
-            Item { Layout.fillWidth: true },
-            BrandPrimaryButton {
-                objectName: "vault.pdfPreview.done"
-                title: qsTr("Done")
-                onClicked: pdfSheet.close()
+            PDFPreviewView {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                bytes: root.vault.pdfPreview
             }
-        ]
+            buttons: [
+                Item { Layout.fillWidth: true },
+                BrandPrimaryButton {
+                    objectName: "vault.pdfPreview.done"
+                    title: qsTr("Done")
+                    onClicked: pdfSheet.close()
+                }
+            ]
+        }
     }
 
     // Why there is nothing to list: a symbol, a title and a line of help.

@@ -1,0 +1,483 @@
+#include "documentrowitem.h"
+
+#include "icons.h"
+#include "palette.h"
+
+#include <QAccessible>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QQuickWindow>
+#include <QTextLine>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal kPad = 14;     // the content's inset from the card's sides
+constexpr qreal kTop = 10;     // and from its top and bottom
+constexpr qreal kGap = 12;     // between tile, texts, pills and buttons
+constexpr qreal kButton = 26;  // a button's side
+constexpr qreal kButtonGap = 4;
+constexpr qreal kButtons = 3 * kButton + 2 * kButtonGap;
+
+QFont fontOf(qreal pixels, QFont::Weight weight = QFont::Normal, qreal letterSpacing = 0)
+{
+    QFont font;
+    font.setPixelSize(int(pixels));
+    font.setWeight(weight);
+    if (letterSpacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+// Lays `text` out in `font`: on one line cut with an ellipsis to `width` (none:
+// uncut), or wrapped to `width` when `wrap`. Returns its height.
+qreal layOutText(QTextLayout &layout, const QString &text, const QFont &font, qreal width = -1, bool wrap = false)
+{
+    const QString shown = width >= 0 && !wrap ? QFontMetricsF(font).elidedText(text, Qt::ElideRight, width) : text;
+    layout.clearLayout();
+    layout.setText(shown);
+    layout.setFont(font);
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(wrap ? std::max<qreal>(1, width) : 1e6);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+qreal naturalWidth(const QTextLayout &layout)
+{
+    return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+}
+
+// An icon as the kit draws it, kept once per look.
+const QImage &icon(const QString &name, const QColor &colour, int size, qreal ratio)
+{
+    static QHash<QString, QImage> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(colour.rgba()).arg(size).arg(ratio);
+    auto found = cache.constFind(key);
+    if (found == cache.cend()) {
+        QImage image = Icons::render(name, colour, int(std::ceil(size * ratio)), 2);
+        image.setDevicePixelRatio(ratio);
+        found = cache.insert(key, image);
+    }
+    return *found;
+}
+
+qreal ratioOf(const QQuickItem *item)
+{
+    return item->window() ? item->window()->effectiveDevicePixelRatio() : 1;
+}
+
+// The Accessible attached object of `item`, made now; the type is looked up
+// in the QML context of the item or of the nearest item above it that has one.
+QObject *accessibleOf(QQuickItem *item)
+{
+    static QQmlAttachedPropertiesFunc attach = nullptr;
+    if (attach)
+        return qmlAttachedPropertiesObject(item, attach, true);
+    QQmlContext *context = nullptr;
+    for (QQuickItem *at = item; at && !context; at = at->parentItem())
+        context = qmlContext(at);
+    if (!context)
+        return nullptr;
+    QObject *attached = QQmlProperty(item, QStringLiteral("Accessible.role"), context).object();
+    if (!attached || attached == item)
+        return nullptr;
+    attach = qmlAttachedPropertiesFunction(item, attached->metaObject());
+    return attached;
+}
+
+QColor toneColour(const QString &tone)
+{
+    if (tone == u"success")
+        return Palette::success();
+    if (tone == u"danger")
+        return Palette::danger();
+    if (tone == u"highlight")
+        return Palette::highlight();
+    if (tone == u"accent")
+        return Palette::accent();
+    return Palette::textSecondary(Palette::instance()->dark());
+}
+
+QColor toneWash(const QString &tone)
+{
+    const bool dark = Palette::instance()->dark();
+    if (tone == u"success")
+        return Palette::wash(Palette::success(), dark);
+    if (tone == u"danger")
+        return Palette::wash(Palette::danger(), dark);
+    if (tone == u"highlight")
+        return Palette::wash(Palette::highlight(), dark);
+    if (tone == u"accent")
+        return Palette::wash(Palette::accent(), dark);
+    return Palette::selectionBackground(dark);
+}
+
+// A capsule of the kit's pill look: the glass, the tone's wash, the text in the tone.
+void paintPill(QPainter *painter, const QRectF &box, const QString &tone, const QTextLayout &text)
+{
+    const bool dark = Palette::instance()->dark();
+    const qreal radius = box.height() / 2;
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(1, 1, 1, 0.5f));
+    painter->drawRoundedRect(box, radius, radius);
+    painter->setBrush(toneWash(tone));
+    painter->drawRoundedRect(box, radius, radius);
+    painter->setPen(toneColour(tone));
+    text.draw(painter, box.topLeft() + QPointF(8, 3));
+}
+
+}  // namespace
+
+// ---- DocumentRowButton ------------------------------------------------------
+
+DocumentRowButton::DocumentRowButton(VaultScreen::RowAction action, DocumentRowItem *row)
+    : QQuickPaintedItem(row), m_action(action), m_row(row)
+{
+    setSize(QSizeF(kButton, kButton));
+    setAcceptHoverEvents(true);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setActiveFocusOnTab(true);
+    setCursor(Qt::PointingHandCursor);
+    m_accessible = accessibleOf(this);
+    if (m_accessible) {
+        connect(m_accessible, SIGNAL(pressAction()), this, SLOT(act()));
+        m_accessible->setProperty("role", int(QAccessible::Button));
+        m_accessible->setProperty("focusable", true);
+    }
+}
+
+void DocumentRowButton::setHelp(const QString &help)
+{
+    if (m_help == help)
+        return;
+    m_help = help;
+    if (m_accessible)
+        m_accessible->setProperty("name", help);
+    if (m_hovered && m_row->screen())
+        m_row->screen()->setTip(this, help);
+}
+
+void DocumentRowButton::act()
+{
+    m_row->act(m_action);
+}
+
+void DocumentRowButton::setHovered(bool hovered)
+{
+    if (m_hovered == hovered)
+        return;
+    m_hovered = hovered;
+    if (VaultScreen *screen = m_row->screen()) {
+        if (hovered)
+            screen->setTip(this, m_help);
+        else
+            screen->clearTip(this);
+    }
+    update();
+}
+
+void DocumentRowButton::hoverEnterEvent(QHoverEvent *event)
+{
+    setHovered(true);
+    event->accept();
+}
+
+void DocumentRowButton::hoverLeaveEvent(QHoverEvent *event)
+{
+    setHovered(false);
+    event->accept();
+}
+
+void DocumentRowButton::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = true;
+    event->accept();
+}
+
+void DocumentRowButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    event->accept();
+    if (std::exchange(m_pressed, false) && contains(event->position()))
+        act();
+}
+
+void DocumentRowButton::mouseUngrabEvent()
+{
+    m_pressed = false;
+}
+
+void DocumentRowButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            event->accept();
+            act();
+            return;
+        default:
+            event->ignore();
+    }
+}
+
+void DocumentRowButton::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemActiveFocusHasChanged)
+        update();
+    else if (change == ItemEnabledHasChanged)
+        setOpacity(value.boolValue ? 1 : 0.35);
+}
+
+void DocumentRowButton::paint(QPainter *painter)
+{
+    static const char *const names[] = {"eye", "arrow.down.to.line", "trash"};
+    const bool lit = m_hovered || hasActiveFocus();
+    const bool dark = Palette::instance()->dark();
+    if (lit) {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Palette::withAlpha(Palette::accent(), 0.1));
+        painter->drawRoundedRect(QRectF(0, 0, width(), height()), 6, 6);
+    }
+    const QColor ink = lit ? Palette::accent() : Palette::textSecondary(dark);
+    painter->drawImage(QPointF((width() - 12) / 2, (height() - 12) / 2),
+                       icon(QString::fromLatin1(names[int(m_action)]), ink, 12, ratioOf(this)));
+}
+
+// ---- DocumentRowItem --------------------------------------------------------
+
+DocumentRowItem::DocumentRowItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAcceptHoverEvents(true);
+    setImplicitHeight(56);
+    connect(Palette::instance(), &Palette::darkChanged, this, [this] {
+        for (DocumentRowButton *button : m_buttons)
+            if (button)
+                button->update();
+        layOut();
+    });
+}
+
+void DocumentRowItem::setIndex(int index)
+{
+    if (m_index == index)
+        return;
+    m_index = index;
+    Q_EMIT indexChanged();
+    load();
+}
+
+void DocumentRowItem::setScreen(VaultScreen *screen)
+{
+    if (m_screen == screen)
+        return;
+    disconnect(m_rowsConnection);
+    m_screen = screen;
+    if (screen)
+        m_rowsConnection =
+            connect(screen->rows(), &QAbstractItemModel::dataChanged, this, &DocumentRowItem::rowsChanged);
+    Q_EMIT screenChanged();
+    load();
+}
+
+void DocumentRowItem::componentComplete()
+{
+    QQuickPaintedItem::componentComplete();
+    m_accessible = accessibleOf(this);
+    if (m_accessible)
+        m_accessible->setProperty("role", int(QAccessible::ListItem));
+    using A = VaultScreen::RowAction;
+    const A actions[] = {A::Preview, A::Download, A::Delete};
+    for (int i = 0; i < 3; ++i)
+        m_buttons[i] = new DocumentRowButton(actions[i], this);
+    m_loaded = false;
+    load();
+}
+
+void DocumentRowItem::rowsChanged(const QModelIndex &top, const QModelIndex &bottom)
+{
+    if (m_index >= top.row() && m_index <= bottom.row())
+        load();
+}
+
+QString DocumentRowItem::accessibleDescription(const VaultDocument &document)
+{
+    QStringList parts{VaultScreen::kindLabel(document.mimeType, document.fileName),
+                      VaultScreen::dateText(document.createdAt), VaultScreen::statusPill(document.status).text,
+                      VaultScreen::sourcePill(document.sourceText()).text};
+    parts.removeAll(QString());
+    QString text = parts.join(QStringLiteral(", "));
+    const QString reason = VaultStore::downloadOnlyReason(document);
+    return reason.isEmpty() ? text : text + QStringLiteral(". ") + reason;
+}
+
+void DocumentRowItem::load()
+{
+    if (!isComponentComplete() || !m_screen)
+        return;
+    const VaultDocument *document = m_screen->rows()->documentAt(m_index);
+    if (!document || (m_loaded && *document == m_document))
+        return;
+    const bool idChanged = !m_loaded || document->id != m_document.id;
+    m_document = *document;
+    m_loaded = true;
+    m_kind = VaultScreen::kindLabel(m_document.mimeType, m_document.fileName);
+    m_date = VaultScreen::dateText(m_document.createdAt);
+    m_status = VaultScreen::statusPill(m_document.status);
+    m_source = VaultScreen::sourcePill(m_document.sourceText());
+    m_reason = VaultStore::downloadOnlyReason(m_document);
+
+    const QString prefix = QStringLiteral("vault.doc.") + m_document.id;
+    if (idChanged) {
+        setObjectName(prefix);
+        const char *const suffixes[] = {".preview", ".download", ".delete"};
+        for (int i = 0; i < 3; ++i)
+            m_buttons[i]->setObjectName(prefix + QLatin1String(suffixes[i]));
+    }
+    const QString quoted = QStringLiteral("\u201C") + m_document.title + QStringLiteral("\u201D");
+    m_buttons[0]->setHelp(tr("Preview %1").arg(quoted));
+    m_buttons[1]->setHelp(tr("Download %1").arg(quoted));
+    m_buttons[2]->setHelp(tr("Delete %1").arg(quoted));
+    m_buttons[0]->setEnabled(m_reason.isEmpty());
+    if (m_accessible) {
+        m_accessible->setProperty("name", m_document.title);
+        m_accessible->setProperty("description", accessibleDescription(m_document));
+    }
+    Q_EMIT rowChanged();
+    layOut();
+}
+
+void DocumentRowItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
+{
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width())
+        layOut();
+}
+
+// Places what the row shows in its width, as the card's layout would: the
+// tile, then the texts taking what is left, then the pills and the buttons,
+// each centred on the tallest of them; the row is as tall as that plus its insets.
+void DocumentRowItem::layOut()
+{
+    if (!m_loaded)
+        return;
+    const qreal w = width();
+    const qreal pillHeight = layOutText(m_sourceText, m_source.text, fontOf(10, QFont::Bold, 0.5)) + 6;
+    m_sourceWidth = naturalWidth(m_sourceText) + 16;
+    layOutText(m_statusText, m_status.text, fontOf(10, QFont::Bold, 0.5));
+    m_statusWidth = m_status.text.isEmpty() ? 0 : naturalWidth(m_statusText) + 16;
+    m_pillHeight = pillHeight;
+    const qreal pills = m_sourceWidth + (m_statusWidth > 0 ? m_statusWidth + 6 : 0);
+    const qreal textX = kPad + 32 + kGap;
+    const qreal textWidth = std::max<qreal>(0, w - 2 * kPad - 32 - 3 * kGap - pills - kButtons);
+    m_pillsX = textX + textWidth + kGap;
+
+    const qreal titleHeight = layOutText(m_title, m_document.title, fontOf(13, QFont::DemiBold), textWidth);
+    const qreal dateHeight = std::max<qreal>(9, layOutText(m_dateText, m_date, fontOf(10)));
+    qreal column = titleHeight + 2 + dateHeight;
+    m_noteTop = column + 2;
+    if (!m_reason.isEmpty())
+        column += 2 + layOutText(m_note, m_reason, fontOf(10), textWidth, true);
+    else
+        m_note.clearLayout();
+    layOutText(m_kindText, m_kind, fontOf(8, QFont::Bold));
+
+    m_contentHeight = std::max({qreal(36), column, pillHeight, kButton});
+    m_columnTop = kTop + (m_contentHeight - column) / 2;
+    qreal x = w - kPad - kButtons;
+    for (DocumentRowButton *button : m_buttons) {
+        button->setPosition(QPointF(x, kTop + (m_contentHeight - kButton) / 2));
+        x += kButton + kButtonGap;
+    }
+    setImplicitHeight(m_contentHeight + 2 * kTop);
+    setHeight(implicitHeight());
+    update();
+}
+
+void DocumentRowItem::hoverEnterEvent(QHoverEvent *event)
+{
+    m_hovered = true;
+    update();
+    event->ignore();
+}
+
+void DocumentRowItem::hoverLeaveEvent(QHoverEvent *event)
+{
+    m_hovered = false;
+    update();
+    event->ignore();
+}
+
+void DocumentRowItem::act(VaultScreen::RowAction action)
+{
+    if (m_screen && m_loaded)
+        m_screen->act(action, m_document);
+}
+
+void DocumentRowItem::paint(QPainter *painter)
+{
+    if (!m_loaded)
+        return;
+    const bool dark = Palette::instance()->dark();
+    const qreal w = width();
+    const qreal h = height();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    // The faint accent over the card (the view's Rectangle under the row)
+    // while the pointer is on the row.
+    if (m_hovered) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Palette::withAlpha(Palette::accent(), 0.04));
+        painter->drawRoundedRect(QRectF(0, 0, w, h), 12, 12);
+    }
+
+    // The kind tile.
+    const QRectF tile(kPad, kTop + (m_contentHeight - 36) / 2, 32, 36);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(m_document.source == VaultDocument::Source::artifact ? Palette::highlight() : Palette::accent());
+    painter->drawRoundedRect(tile, 6, 6);
+    painter->setPen(Qt::white);
+    const QRectF kind = m_kindText.boundingRect();
+    m_kindText.draw(painter, tile.center() - QPointF(naturalWidth(m_kindText) / 2, kind.height() / 2));
+
+    // The title, the date and the note.
+    const qreal x = kPad + 32 + kGap;
+    painter->setPen(Palette::textPrimary(dark));
+    m_title.draw(painter, QPointF(x, m_columnTop));
+    const qreal dateTop = m_columnTop + m_title.boundingRect().height() + 2;
+    const qreal dateHeight = std::max<qreal>(9, m_dateText.boundingRect().height());
+    const QColor tertiary = Palette::textTertiary(dark);
+    painter->drawImage(QPointF(x, dateTop + (dateHeight - 9) / 2),
+                       icon(QStringLiteral("calendar"), tertiary, 9, ratioOf(this)));
+    painter->setPen(tertiary);
+    m_dateText.draw(painter, QPointF(x + 13, dateTop + (dateHeight - m_dateText.boundingRect().height()) / 2));
+    if (!m_reason.isEmpty()) {
+        painter->setPen(Palette::textSecondary(dark));
+        m_note.draw(painter, QPointF(x, m_columnTop + m_noteTop));
+    }
+
+    // The pills.
+    const qreal pillTop = kTop + (m_contentHeight - m_pillHeight) / 2;
+    qreal pillX = m_pillsX;
+    if (m_statusWidth > 0) {
+        paintPill(painter, QRectF(pillX, pillTop, m_statusWidth, m_pillHeight), m_status.tone, m_statusText);
+        pillX += m_statusWidth + 6;
+    }
+    paintPill(painter, QRectF(pillX, pillTop, m_sourceWidth, m_pillHeight), m_source.tone, m_sourceText);
+}
