@@ -231,7 +231,7 @@ private Q_SLOTS:
     {
         m_server->route("POST", kRedeem, [](const Request &) { return Reply::json(R"({"status":"attached"})"); });
         auto redeemed = testing::start(m_store->redeem(QStringLiteral("VARO-7KQ2MX")));
-        m_api->advanceSignInEpoch();
+        m_server->api.advanceSignInEpoch();
         m_store->resetUserData();
         QTRY_VERIFY(redeemed->done);
         QCOMPARE(redeemed->value, std::optional<RedeemOutcome>(RedeemOutcome::attached));

@@ -204,7 +204,7 @@ private Q_SLOTS:
         serve("POST", "/api/matters", 201, reply);
         serveList({matterJson("m3", "Theirs")});
         auto created = testing::start(store->create(QStringLiteral("Theirs"), std::nullopt, std::nullopt));
-        api->advanceSignInEpoch();
+        server->api.advanceSignInEpoch();
         QTRY_VERIFY(created->done);
         QCOMPARE(created->value, std::optional<bool>(false));
         QCOMPARE(server->requests().size(), 1);

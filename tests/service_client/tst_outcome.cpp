@@ -2,7 +2,7 @@
 #include "apiclient.h"
 #include "awaittask.h"
 #include "outcome.h"
-#include "standinserver.h"
+#include "standinfixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,21 +28,9 @@ Q_DECLARE_METATYPE(standin::Reply)
 class TestOutcome : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        m_server = std::make_unique<standin::Server>();
-        QVERIFY(m_server->listen());
-        m_api = std::make_unique<APIClient>(m_server->baseUrl());
-        m_api->authProvider = [] {
-            return AuthTokens{QStringLiteral("access"), QStringLiteral("refresh"), QStringLiteral("csrf")};
-        };
-    }
+    void init() { m_server = std::make_unique<StandinFixture>(); }
 
-    void cleanup()
-    {
-        m_api.reset();
-        m_server.reset();
-    }
+    void cleanup() { m_server.reset(); }
 
     // The reply, or the error's text with its kind and HTTP status, so that a
     // store can tell a 404 or an unreadable reply from any other failure.
@@ -72,7 +60,7 @@ private slots:
         QFETCH(QString, text);
         m_server->route("GET", kPath, [reply](const Request &) { return reply; });
         QObject owner;
-        const auto done = await(outcomeOf(*m_api, &owner, m_api->request<Counted>(kPath, "GET")));
+        const auto done = await(outcomeOf(m_server->api, &owner, m_server->api.request<Counted>(kPath, "GET")));
         QVERIFY(done.current);
         QCOMPARE(done.reply.has_value(), kind < 0);
         if (done.reply)
@@ -91,8 +79,8 @@ private slots:
         QObject owner;
         const QTemporaryDir dir;
         const QString missing = dir.filePath(QStringLiteral("gone.pdf"));
-        const auto upload =
-            await(outcomeOf(*m_api, &owner, m_api->upload<Counted>(QStringLiteral("/api/upload"), missing, "file")));
+        const auto upload = await(outcomeOf(
+            m_server->api, &owner, m_server->api.upload<Counted>(QStringLiteral("/api/upload"), missing, "file")));
         QVERIFY(!upload.reply);
         QVERIFY(!upload.errorKind);
         QCOMPARE(upload.httpStatus, 0);
@@ -100,7 +88,8 @@ private slots:
         QVERIFY(m_server->requests().isEmpty());
 
         m_server->route("GET", QStringLiteral("/api/files/1"), [](const Request &) { return Reply::drop(); });
-        const auto download = await(outcomeOf(*m_api, &owner, m_api->getData(QStringLiteral("/api/files/1"))));
+        const auto download =
+            await(outcomeOf(m_server->api, &owner, m_server->api.getData(QStringLiteral("/api/files/1"))));
         QVERIFY(!download.reply);
         QVERIFY(!download.errorKind);
         QCOMPARE(download.httpStatus, 0);
@@ -136,9 +125,9 @@ private slots:
         auto owner = std::make_unique<QObject>();
         // The task runs until its request is on its way; the reply can only land
         // once the event loop runs again.
-        auto done = testing::start(outcomeOf(*m_api, owner.get(), m_api->request<Counted>(kPath, "GET")));
+        auto done = testing::start(outcomeOf(m_server->api, owner.get(), m_server->api.request<Counted>(kPath, "GET")));
         if (signOut)
-            m_api->advanceSignInEpoch();
+            m_server->api.advanceSignInEpoch();
         if (ownerGone)
             owner.reset();
         QTRY_VERIFY(done->done);
@@ -148,8 +137,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<standin::Server> m_server;
-    std::unique_ptr<APIClient> m_api;
+    std::unique_ptr<StandinFixture> m_server;
 };
 
 QTEST_GUILESS_MAIN(TestOutcome)
