@@ -114,55 +114,9 @@ void followParentWidth(QQuickItem *item, QMetaObject::Connection &connection)
 
 }  // namespace
 
-// ---- SidebarPaintedItem ---------------------------------------------------
-
-SidebarPaintedItem::SidebarPaintedItem(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAcceptHoverEvents(true);
-}
-
-void SidebarPaintedItem::setHovered(bool hovered)
-{
-    if (m_hovered == hovered)
-        return;
-    m_hovered = hovered;
-    Q_EMIT hoveredChanged();
-    update();
-}
-
-void SidebarPaintedItem::hoverEnterEvent(QHoverEvent *event)
-{
-    setHovered(true);
-    event->accept();
-}
-
-void SidebarPaintedItem::hoverLeaveEvent(QHoverEvent *event)
-{
-    setHovered(false);
-    event->accept();
-}
-
-void SidebarPaintedItem::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = true;
-    event->accept();
-}
-
-void SidebarPaintedItem::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (std::exchange(m_pressed, false) && contains(event->position()))
-        clicked(event->button());
-}
-
-void SidebarPaintedItem::mouseUngrabEvent()
-{
-    m_pressed = false;
-}
-
 // ---- SidebarDestinationItem -----------------------------------------------
 
-SidebarDestinationItem::SidebarDestinationItem(QQuickItem *parent) : SidebarPaintedItem(parent)
+SidebarDestinationItem::SidebarDestinationItem(QQuickItem *parent) : ClickablePaintedItem(parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
     setActiveFocusOnTab(true);
@@ -357,7 +311,7 @@ void SidebarRowHost::activate(const SidebarRow &row)
 
 // ---- SidebarRowItem -------------------------------------------------------
 
-SidebarRowItem::SidebarRowItem(QQuickItem *parent) : SidebarPaintedItem(parent)
+SidebarRowItem::SidebarRowItem(QQuickItem *parent) : ClickablePaintedItem(parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setActiveFocusOnTab(true);

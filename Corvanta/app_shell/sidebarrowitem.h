@@ -12,6 +12,7 @@
 // actions a row asks for (the view decides how to move the focus and where the
 // menu opens).
 
+#include "clickablepainteditem.h"
 #include "sidebarrows.h"
 
 #include <QFont>
@@ -69,41 +70,10 @@ private:
     double m_now = 0;
 };
 
-// What the sidebar's painted items share: the pointer over them (`hovered`) and
-// a click, a press and a release of the same button on the item (`clicked`).
-class SidebarPaintedItem : public QQuickPaintedItem {
-    Q_OBJECT
-    QML_ANONYMOUS
-    Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
-
-public:
-    explicit SidebarPaintedItem(QQuickItem *parent = nullptr);
-
-    bool hovered() const { return m_hovered; }
-
-Q_SIGNALS:
-    void hoveredChanged();
-
-protected:
-    virtual void clicked(Qt::MouseButton button) { Q_UNUSED(button) }
-
-    void hoverEnterEvent(QHoverEvent *event) override;
-    void hoverLeaveEvent(QHoverEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseUngrabEvent() override;
-
-private:
-    void setHovered(bool hovered);
-
-    bool m_hovered = false;
-    bool m_pressed = false;
-};
-
 // One of the five destinations above the conversations: its icon and label,
 // accent and bold while it is the current one. A click, Space or Return
 // chooses it (`activated`). Drawn in C++ like the rows below it.
-class SidebarDestinationItem : public SidebarPaintedItem {
+class SidebarDestinationItem : public ClickablePaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int destination READ destination WRITE setDestination NOTIFY destinationChanged)
@@ -155,7 +125,7 @@ private:
     QTextLayout m_label;
 };
 
-class SidebarRowItem : public SidebarPaintedItem {
+class SidebarRowItem : public ClickablePaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged REQUIRED)

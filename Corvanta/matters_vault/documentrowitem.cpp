@@ -146,10 +146,10 @@ void paintPill(QPainter *painter, const QRectF &box, const QString &tone, const 
 // ---- DocumentRowButton ------------------------------------------------------
 
 DocumentRowButton::DocumentRowButton(VaultScreen::RowAction action, DocumentRowItem *row)
-    : QQuickPaintedItem(row), m_action(action), m_row(row)
+    : ClickablePaintedItem(row), m_action(action), m_row(row)
 {
     setSize(QSizeF(kButton, kButton));
-    setAcceptHoverEvents(true);
+    connect(this, &ClickablePaintedItem::hoveredChanged, this, &DocumentRowButton::showTip);
     setAcceptedMouseButtons(Qt::LeftButton);
     setActiveFocusOnTab(true);
     setCursor(Qt::PointingHandCursor);
@@ -168,7 +168,7 @@ void DocumentRowButton::setHelp(const QString &help)
     m_help = help;
     if (m_accessible)
         m_accessible->setProperty("name", help);
-    if (m_hovered && m_row->screen())
+    if (hovered() && m_row->screen())
         m_row->screen()->setTip(this, help);
 }
 
@@ -177,48 +177,19 @@ void DocumentRowButton::act()
     m_row->act(m_action);
 }
 
-void DocumentRowButton::setHovered(bool hovered)
+void DocumentRowButton::showTip()
 {
-    if (m_hovered == hovered)
-        return;
-    m_hovered = hovered;
     if (VaultScreen *screen = m_row->screen()) {
-        if (hovered)
+        if (hovered())
             screen->setTip(this, m_help);
         else
             screen->clearTip(this);
     }
-    update();
 }
 
-void DocumentRowButton::hoverEnterEvent(QHoverEvent *event)
+void DocumentRowButton::clicked(Qt::MouseButton)
 {
-    setHovered(true);
-    event->accept();
-}
-
-void DocumentRowButton::hoverLeaveEvent(QHoverEvent *event)
-{
-    setHovered(false);
-    event->accept();
-}
-
-void DocumentRowButton::mousePressEvent(QMouseEvent *event)
-{
-    m_pressed = true;
-    event->accept();
-}
-
-void DocumentRowButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (std::exchange(m_pressed, false) && contains(event->position()))
-        act();
-}
-
-void DocumentRowButton::mouseUngrabEvent()
-{
-    m_pressed = false;
+    act();
 }
 
 void DocumentRowButton::keyPressEvent(QKeyEvent *event)
@@ -237,7 +208,7 @@ void DocumentRowButton::keyPressEvent(QKeyEvent *event)
 
 void DocumentRowButton::itemChange(ItemChange change, const ItemChangeData &value)
 {
-    QQuickPaintedItem::itemChange(change, value);
+    ClickablePaintedItem::itemChange(change, value);
     if (change == ItemActiveFocusHasChanged)
         update();
     else if (change == ItemEnabledHasChanged)
@@ -247,7 +218,7 @@ void DocumentRowButton::itemChange(ItemChange change, const ItemChangeData &valu
 void DocumentRowButton::paint(QPainter *painter)
 {
     static const char *const names[] = {"eye", "arrow.down.to.line", "trash"};
-    const bool lit = m_hovered || hasActiveFocus();
+    const bool lit = hovered() || hasActiveFocus();
     const bool dark = Palette::instance()->dark();
     if (lit) {
         painter->setRenderHint(QPainter::Antialiasing);

@@ -9,6 +9,7 @@
 // index; it answers the screen reader as a list item named by the title, and
 // each button as a button named for what it acts on ("Delete “Lease deed”").
 
+#include "clickablepainteditem.h"
 #include "records.h"
 #include "vaultscreen.h"
 
@@ -21,7 +22,7 @@ class DocumentRowItem;
 
 // A row's button: its icon on a faint accent square while hovered or focused
 // by the keyboard. A click, Space or Return acts; Tab reaches it.
-class DocumentRowButton : public QQuickPaintedItem {
+class DocumentRowButton : public ClickablePaintedItem {
     Q_OBJECT
     QML_ANONYMOUS
 
@@ -36,11 +37,7 @@ public:
     void paint(QPainter *painter) override;
 
 protected:
-    void hoverEnterEvent(QHoverEvent *event) override;
-    void hoverLeaveEvent(QHoverEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseUngrabEvent() override;
+    void clicked(Qt::MouseButton button) override;
     void keyPressEvent(QKeyEvent *event) override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
@@ -48,14 +45,12 @@ private Q_SLOTS:
     void act();
 
 private:
-    void setHovered(bool hovered);
+    void showTip();
 
     VaultScreen::RowAction m_action;
     DocumentRowItem *m_row;
     QString m_help;
     QObject *m_accessible = nullptr;
-    bool m_hovered = false;
-    bool m_pressed = false;
 };
 
 class DocumentRowItem : public QQuickPaintedItem {

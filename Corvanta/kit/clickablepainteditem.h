@@ -1,0 +1,37 @@
+#pragma once
+
+// What the app's painted rows and buttons share: the pointer over them
+// (`hovered`) and a click, a press and a release of the same button on the item
+// (`clicked`). Each subclass paints itself and says what a click does.
+
+#include <QQmlEngine>
+#include <QQuickPaintedItem>
+
+class ClickablePaintedItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(bool hovered READ hovered NOTIFY hoveredChanged)
+
+public:
+    explicit ClickablePaintedItem(QQuickItem *parent = nullptr);
+
+    bool hovered() const { return m_hovered; }
+
+Q_SIGNALS:
+    void hoveredChanged();
+
+protected:
+    virtual void clicked(Qt::MouseButton button) { Q_UNUSED(button) }
+
+    void hoverEnterEvent(QHoverEvent *event) override;
+    void hoverLeaveEvent(QHoverEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseUngrabEvent() override;
+
+private:
+    void setHovered(bool hovered);
+
+    bool m_hovered = false;
+    bool m_pressed = false;
+};
