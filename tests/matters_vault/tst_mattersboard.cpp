@@ -313,7 +313,7 @@ private Q_SLOTS:
         QFETCH(QStringList, columns);
         QFETCH(QStringList, cards);
 
-        LogCapture log({CORVANTA_APP_ID ".matters"});
+        LogCapture log({CORVANTA_APP_ID ".lists"});
         MattersBoard board;
         board.setStore(store.get());
         QAbstractItemModelTester columnsTester(board.columns());
@@ -394,8 +394,9 @@ private Q_SLOTS:
             sessions->setSessions(list);
             QCOMPARE(board.columns()->cardsOf("m1")->rows()[1].title, QStringLiteral("Renamed"));
         } else if (change == "file") {
+            // Before s3 there, which is not newer (neither has a message).
             sessions->setMatter(QStringLiteral("s4"), QStringLiteral("m2"));
-            QCOMPARE(cardIds(board, "m2"), (QStringList{"s3", "s4"}));
+            QCOMPARE(cardIds(board, "m2"), (QStringList{"s4", "s3"}));
         } else if (change == "new") {
             list.insert(2, chat("s9"));
             sessions->setSessions(list);
