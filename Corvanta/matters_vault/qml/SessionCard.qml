@@ -56,12 +56,13 @@ Item {
         id: hover
     }
     TapHandler {
-        acceptedButtons: Qt.LeftButton
-        onTapped: card.board.open(card.sessionId)
-    }
-    TapHandler {
-        acceptedButtons: Qt.RightButton
-        onTapped: eventPoint => card.openMenu(eventPoint.position.x, eventPoint.position.y)
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onTapped: (eventPoint, button) => {
+            if (button === Qt.RightButton)
+                card.openMenu(eventPoint.position.x, eventPoint.position.y)
+            else
+                card.board.open(card.sessionId)
+        }
     }
     DragHandler {
         id: drag
