@@ -86,6 +86,12 @@ public:
     {
         dropRepeatedIds(
             next, [](const T &row) { return row.id; }, "board row");
+        syncUnique(std::move(next));
+    }
+
+    // sync() for rows whose ids are known to be unique.
+    void syncUnique(QList<T> next)
+    {
         // Filled from empty, or emptied: one edit for all the rows.
         if (m_rows.isEmpty() || next.isEmpty()) {
             if (!m_rows.isEmpty()) {

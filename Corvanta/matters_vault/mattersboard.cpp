@@ -250,21 +250,23 @@ void MattersBoard::syncAll()
     qsizetype repeated = 0;
     for (const ChatSession &session : list) {
         m_rowIds.append(session.id);
-        if (m_filedUnder.contains(session.id)) {
+        const qsizetype known = m_filedUnder.size();
+        QString &filedUnder = m_filedUnder[session.id];
+        if (m_filedUnder.size() == known) {
             ++repeated;
             continue;
         }
-        const QString key = session.matterId.value_or(QString());
-        m_filedUnder.insert(session.id, key);
-        (key.isEmpty() ? unfiled : filed[key]).append(session);
+        filedUnder = session.matterId.value_or(QString());
+        (filedUnder.isEmpty() ? unfiled : filed[filedUnder]).append(session);
     }
     if (repeated > 0 && repeated != m_repeatedSessions)
         logRepeatedIds(repeated, "board card");
     m_repeatedSessions = repeated;
     placeColumns();
-    m_unassigned.sync(std::move(unfiled));
+    // Each conversation is on one column at most now.
+    m_unassigned.syncUnique(std::move(unfiled));
     for (const Matter &matter : m_columns.rows())
-        m_columns.cardsOf(matter.id)->sync(filed.value(matter.id));
+        m_columns.cardsOf(matter.id)->syncUnique(filed.take(matter.id));
 }
 
 qsizetype MattersBoard::cardPlace(qsizetype row, const QString &key, const SessionCardsModel &cards) const
