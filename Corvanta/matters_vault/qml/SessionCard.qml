@@ -56,13 +56,12 @@ Item {
         id: hover
     }
     TapHandler {
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onTapped: (eventPoint, button) => {
-            if (button === Qt.RightButton)
-                card.openMenu(eventPoint.position.x, eventPoint.position.y)
-            else
-                card.board.open(card.sessionId)
-        }
+        acceptedButtons: Qt.LeftButton
+        onTapped: card.board.open(card.sessionId)
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => card.openMenu(eventPoint.position.x, eventPoint.position.y)
     }
     DragHandler {
         id: drag
