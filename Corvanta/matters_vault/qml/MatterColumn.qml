@@ -19,7 +19,7 @@ Rectangle {
     required property MattersBoard board
     required property CardMenu cardMenu
     required property MatterMenu matterMenu
-    required property Item dragLayer
+    required property CardDragLayer dragLayer
 
     readonly property int count: cards ? cards.count : 0
 

@@ -11,7 +11,7 @@ Rectangle {
 
     required property MattersBoard board
     required property CardMenu cardMenu
-    required property Item dragLayer
+    required property CardDragLayer dragLayer
     property BoardList boardList
     readonly property int count: board.unassigned.count
 
