@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.MattersVault
 import QtQuick
 
@@ -15,7 +16,7 @@ Item {
                   offset: point): Item {
         const ghost = ghostComponent.createObject(holder, {
             source: source, drag: drag, sessionId: sessionId, title: title, timeText: timeText, grabOffset: offset
-        })
+        }) as Item
         ghost.Drag.hotSpot = offset
         ghost.Drag.start()
         return ghost

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
-import QtQuick.Controls.Basic
 
 // One active matter on the board: its title, the number of conversations filed
 // under it and their cards, a list that makes only the cards in view. A card

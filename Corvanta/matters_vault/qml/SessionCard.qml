@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
 

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
-import QtQuick.Controls.Basic
 
 // The board's first column: every conversation filed under no matter. A card
 // dropped here leaves its matter.
