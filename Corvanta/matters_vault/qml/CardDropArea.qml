@@ -11,7 +11,7 @@ DropArea {
 
     signal cardDropped(SessionCard card, var drop)
 
-    keys: [board.conversationMimeType]
+    keys: area.board ? [area.board.conversationMimeType] : []  // the board goes first as the screen is left
     onDropped: drop => {
         const card = drop.source as SessionCard
         if (card)
