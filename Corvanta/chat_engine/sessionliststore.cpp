@@ -11,6 +11,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -37,10 +38,12 @@ QList<ValueListModel<ChatSession>::Role> sessionRoles()
 }
 
 // Text that is the same, found without reading it when both share their data
-// (as the unchanged conversations of a list made from this one do).
+// (as the unchanged conversations of a list made from this one do), else by
+// comparing the bytes at once rather than character by character.
 bool sameText(const QString &a, const QString &b)
 {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    return a.size() == b.size() &&
+           (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), a.size() * sizeof(QChar)) == 0);
 }
 
 bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)

@@ -57,6 +57,19 @@ public:
         return true;
     }
 
+    // Moves row `from` so that it ends up at row `to` (both in the list).
+    bool moveRow(qsizetype from, qsizetype to)
+    {
+        if (from == to || from < 0 || to < 0 || from >= m_rows.size() || to >= m_rows.size())
+            return false;
+        // Qt counts the destination before the row leaves its place.
+        if (!beginMoveRows({}, int(from), int(from), {}, int(to > from ? to + 1 : to)))
+            return false;
+        m_rows.move(from, to);
+        endMoveRows();
+        return true;
+    }
+
     // Changes the row with `row`'s id in place, when it differs.
     bool update(const T &row)
     {
@@ -71,7 +84,14 @@ public:
     // Makes the rows `next` (ids unique; later repeats are dropped here) by row edits.
     void sync(QList<T> next)
     {
-        dropRepeatedIds(next, [](const T &row) { return row.id; }, "board row");
+        dropRepeatedIds(
+            next, [](const T &row) { return row.id; }, "board row");
+        syncUnique(std::move(next));
+    }
+
+    // sync() for rows whose ids are known to be unique.
+    void syncUnique(QList<T> next)
+    {
         // Filled from empty, or emptied: one edit for all the rows.
         if (m_rows.isEmpty() || next.isEmpty()) {
             if (!m_rows.isEmpty()) {

@@ -188,7 +188,9 @@ void MattersBoard::setStore(MatterStore *store)
                 model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex &from, const QModelIndex &to) { sessionsEdited(from.row(), to.row()); }));
             m_connections.append(connect(model, &QAbstractItemModel::modelReset, this, &MattersBoard::syncAll));
-            m_connections.append(connect(model, &QAbstractItemModel::rowsMoved, this, &MattersBoard::syncAll));
+            m_connections.append(connect(model, &QAbstractItemModel::rowsMoved, this,
+                                         [this](const QModelIndex &, int first, int last, const QModelIndex &,
+                                                int destination) { sessionsMoved(first, last, destination); }));
             m_connections.append(connect(model, &QAbstractItemModel::layoutChanged, this, &MattersBoard::syncAll));
         }
     }
@@ -212,7 +214,8 @@ SessionCardsModel *MattersBoard::cardsFor(const QString &matterKey)
 QStringList MattersBoard::placeColumns()
 {
     QList<Matter> matters = m_store ? m_store->columnMatters() : QList<Matter>();
-    dropRepeatedIds(matters, [](const Matter &m) { return m.id; }, "board column");
+    dropRepeatedIds(
+        matters, [](const Matter &m) { return m.id; }, "board column");
     return m_columns.setMatters(matters);
 }
 
@@ -247,43 +250,45 @@ void MattersBoard::syncAll()
     qsizetype repeated = 0;
     for (const ChatSession &session : list) {
         m_rowIds.append(session.id);
-        if (m_filedUnder.contains(session.id)) {
+        const qsizetype known = m_filedUnder.size();
+        QString &filedUnder = m_filedUnder[session.id];
+        if (m_filedUnder.size() == known) {
             ++repeated;
             continue;
         }
-        const QString key = session.matterId.value_or(QString());
-        m_filedUnder.insert(session.id, key);
-        (key.isEmpty() ? unfiled : filed[key]).append(session);
+        filedUnder = session.matterId.value_or(QString());
+        (filedUnder.isEmpty() ? unfiled : filed[filedUnder]).append(session);
     }
     if (repeated > 0 && repeated != m_repeatedSessions)
         logRepeatedIds(repeated, "board card");
     m_repeatedSessions = repeated;
     placeColumns();
-    m_unassigned.sync(std::move(unfiled));
+    // Each conversation is on one column at most now.
+    m_unassigned.syncUnique(std::move(unfiled));
     for (const Matter &matter : m_columns.rows())
-        m_columns.cardsOf(matter.id)->sync(filed.value(matter.id));
+        m_columns.cardsOf(matter.id)->syncUnique(filed.take(matter.id));
+}
+
+qsizetype MattersBoard::cardPlace(qsizetype row, const QString &key, const SessionCardsModel &cards) const
+{
+    const QList<ChatSession> &list = sessionList();
+    for (qsizetype above = row - 1; above >= 0; --above) {
+        if (list[above].matterId.value_or(QString()) != key)
+            continue;
+        const qsizetype card = cards.indexOf(list[above].id);
+        if (card >= 0)
+            return card + 1;
+    }
+    return 0;
 }
 
 void MattersBoard::place(qsizetype row)
 {
-    const QList<ChatSession> &list = sessionList();
-    const ChatSession &session = list[row];
+    const ChatSession &session = sessionList()[row];
     const QString key = session.matterId.value_or(QString());
     m_filedUnder.insert(session.id, key);
-    SessionCardsModel *cards = cardsFor(key);
-    if (!cards)
-        return;  // filed under a matter the board shows no column for
-    qsizetype at = 0;
-    for (qsizetype above = row - 1; above >= 0; --above) {
-        if (list[above].matterId.value_or(QString()) != key)
-            continue;
-        const qsizetype card = cards->indexOf(list[above].id);
-        if (card >= 0) {
-            at = card + 1;
-            break;
-        }
-    }
-    cards->insertAt(at, session);
+    if (SessionCardsModel *cards = cardsFor(key))  // none: filed under a matter the board shows no column for
+        cards->insertAt(cardPlace(row, key, *cards), session);
 }
 
 void MattersBoard::sessionsInserted(int first, int last)
@@ -316,6 +321,36 @@ void MattersBoard::sessionsAboutToBeRemoved(int first, int last)
         if (SessionCardsModel *cards = cardsFor(key))
             cards->removeId(list[row].id);
     }
+}
+
+void MattersBoard::sessionsMoved(int first, int last, int destination)
+{
+    if (m_repeatedSessions > 0) {
+        syncAll();
+        return;
+    }
+    // The rows keep their columns; each moved card takes its place among its column's cards.
+    const qsizetype count = last - first + 1;
+    const qsizetype to = destination > last ? destination - count : destination;
+    const QStringList moved = m_rowIds.mid(first, count);
+    m_rowIds.remove(first, count);
+    for (qsizetype i = 0; i < count; ++i)
+        m_rowIds.insert(to + i, moved[i]);
+    const QList<ChatSession> &list = sessionList();
+    for (qsizetype row = to; row < to + count; ++row) {
+        if (row >= list.size() || list[row].id != m_rowIds[row]) {
+            syncAll();
+            return;
+        }
+        const QString key = m_filedUnder.value(list[row].id);
+        SessionCardsModel *cards = cardsFor(key);
+        const qsizetype card = cards ? cards->indexOf(list[row].id) : -1;
+        if (card < 0)
+            continue;
+        const qsizetype at = cardPlace(row, key, *cards);
+        cards->moveRow(card, at > card ? at - 1 : at);
+    }
+    syncColumns();
 }
 
 void MattersBoard::sessionsEdited(int first, int last)

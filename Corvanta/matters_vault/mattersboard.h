@@ -150,8 +150,9 @@ Q_SIGNALS:
 private:
     // The board follows the conversation list row by row: each change touches
     // the cards of the conversations it changed (and the column order, when a
-    // conversation moved or has a new last message). A reset, or a list that
-    // holds an id twice, sorts every conversation anew, still by row edits.
+    // conversation moved or has a new last message). A reset, a new layout, or
+    // a list that holds an id twice, sorts every conversation anew, still by
+    // row edits.
     const QList<ChatSession> &sessionList() const;
     SessionCardsModel *cardsFor(const QString &matterKey);
     // Puts the columns in the store's order; returns the ids of new ones (their cards empty).
@@ -160,9 +161,12 @@ private:
     void syncAll();
     void sessionsInserted(int first, int last);
     void sessionsAboutToBeRemoved(int first, int last);
+    void sessionsMoved(int first, int last, int destination);
     void sessionsEdited(int first, int last);
-    // Puts the conversation at list row `row` on its column, after the card of
-    // the nearest conversation above it there.
+    // Where the card of list row `row` goes among `cards` (its column's, under
+    // `key`): after the card of the nearest conversation above it there.
+    qsizetype cardPlace(qsizetype row, const QString &key, const SessionCardsModel &cards) const;
+    // Puts the conversation at list row `row` on its column.
     void place(qsizetype row);
     void setDeleteError(const QString &text);
 

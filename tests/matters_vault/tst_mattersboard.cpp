@@ -386,6 +386,7 @@ private Q_SLOTS:
             sessions->setSessions(list);
             QCOMPARE(board.columns()->cardsOf("m1")->rows()[1].title, QStringLiteral("Renamed"));
         } else if (change == "file") {
+            // After s3 there: neither has a message, so the list's order holds.
             sessions->setMatter(QStringLiteral("s4"), QStringLiteral("m2"));
             QCOMPARE(cardIds(board, "m2"), (QStringList{"s3", "s4"}));
         } else if (change == "new") {

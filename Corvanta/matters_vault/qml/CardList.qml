@@ -11,7 +11,7 @@ ListView {
 
     required property MattersBoard board
     required property CardMenu cardMenu
-    required property Item dragLayer
+    required property CardDragLayer dragLayer
     property string emptyText
     // The board this list sits on, which Shift with the wheel scrolls sideways.
     property BoardList boardList

@@ -2,8 +2,6 @@ pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 
 // One active matter on the board: its title, the number of conversations filed
 // under it and their cards, a list that makes only the cards in view. A card
@@ -20,7 +18,7 @@ Rectangle {
     required property MattersBoard board
     required property CardMenu cardMenu
     required property MatterMenu matterMenu
-    required property Item dragLayer
+    required property CardDragLayer dragLayer
 
     readonly property int count: cards ? cards.count : 0
 
@@ -28,8 +26,9 @@ Rectangle {
     implicitWidth: 260
     radius: 12
     color: Theme.controlBackground
-    border.width: 1
-    border.color: Theme.separator
+    // A card dragged over the column outlines it in the accent colour.
+    border.width: dropArea.containsDrag ? 2 : 1
+    border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
     Accessible.role: Accessible.List
     Accessible.name: qsTr("%1, %2 conversations").arg(title).arg(count)
 
@@ -43,68 +42,63 @@ Rectangle {
         }
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 12
-
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
-            Layout.topMargin: 12
-            spacing: 6
-
-            Rectangle {
-                implicitWidth: 8
-                implicitHeight: 8
-                radius: 4
-                color: Theme.accent
-            }
-            KitText {
-                Layout.fillWidth: true
-                text: column.title
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                elide: Text.ElideRight
-                maximumLineCount: 1
-            }
-            BrandPill {
-                objectName: "matters.column." + column.matterId + ".count"
-                text: String(column.count)
-                background: Theme.accentWash
-                foreground: Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
-            }
-            PointerButton {
-                id: menuButton
-                objectName: "matters.matter." + column.matterId + ".menu"
-                side: 22
-                cornerRadius: 5
-                iconName: "ellipsis"
-                iconWeight: Font.DemiBold
-                help: qsTr("Actions for “%1”").arg(column.title)
-                onClicked: column.matterMenu.openFor(menuButton, column.matterId, column.title)
-            }
-        }
-
-        CardList {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            model: column.cards
-            board: column.board
-            cardMenu: column.cardMenu
-            dragLayer: column.dragLayer
-            emptyText: qsTr("Drop conversations here")
-            boardList: column.ListView.view as BoardList
-            onActiveFocusChanged: if (activeFocus && column.ListView.view)
-                                      column.ListView.view.positionViewAtIndex(column.index, ListView.Contain)
-        }
+    // The header: the accent dot, the title, the count and the menu button,
+    // centred on the button's line.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: menuButton.verticalCenter
+        width: 8
+        height: 8
+        radius: 4
+        color: Theme.accent
+    }
+    KitText {
+        anchors.left: parent.left
+        anchors.leftMargin: 26
+        anchors.right: countPill.left
+        anchors.rightMargin: 6
+        anchors.verticalCenter: menuButton.verticalCenter
+        text: column.title
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+    BrandPill {
+        id: countPill
+        objectName: "matters.column." + column.matterId + ".count"
+        anchors.right: menuButton.left
+        anchors.rightMargin: 6
+        anchors.verticalCenter: menuButton.verticalCenter
+        text: String(column.count)
+        background: Theme.accentWash
+        foreground: Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
+    }
+    PointerButton {
+        id: menuButton
+        objectName: "matters.matter." + column.matterId + ".menu"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        y: 12
+        side: 22
+        cornerRadius: 5
+        iconName: "ellipsis"
+        iconWeight: Font.DemiBold
+        help: qsTr("Actions for “%1”").arg(column.title)
+        onClicked: column.matterMenu.openFor(menuButton, column.matterId, column.title)
     }
 
-    Rectangle {
+    CardList {
         anchors.fill: parent
-        radius: parent.radius
-        color: "transparent"
-        border.width: dropArea.containsDrag ? 2 : 0
-        border.color: Theme.accent
+        anchors.topMargin: 46
+        model: column.cards
+        board: column.board
+        cardMenu: column.cardMenu
+        dragLayer: column.dragLayer
+        emptyText: qsTr("Drop conversations here")
+        boardList: column.ListView.view as BoardList
+        onActiveFocusChanged: if (activeFocus && column.ListView.view)
+                                  column.ListView.view.positionViewAtIndex(column.index, ListView.Contain)
     }
 }

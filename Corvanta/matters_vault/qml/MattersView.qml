@@ -130,8 +130,9 @@ Item {
     }
 
     // Cards being dragged float here, above the columns.
-    Item {
+    CardDragLayer {
         id: cardLayer
+        board: theBoard
         anchors.fill: parent
         z: 10
     }

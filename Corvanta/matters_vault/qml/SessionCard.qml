@@ -1,5 +1,4 @@
 pragma ComponentBehavior: Bound
-import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
 
@@ -18,7 +17,7 @@ Item {
     required property string timeText
     required property MattersBoard board
     required property CardMenu menu
-    required property Item dragLayer
+    required property CardDragLayer dragLayer
 
     objectName: "matters.session." + sessionId
     width: ListView.view ? ListView.view.width : 236
@@ -48,6 +47,8 @@ Item {
     CardFace {
         id: face
         anchors.fill: parent
+        title: card.title
+        timeText: card.timeText
         hovered: hover.hovered || card.activeFocus
         opacity: drag.active ? 0.35 : 1
     }
@@ -69,9 +70,7 @@ Item {
         onActiveChanged: {
             if (active) {
                 const offset = Qt.point(centroid.pressPosition.x, centroid.pressPosition.y)
-                card.ghost = ghostComponent.createObject(card.dragLayer, { grabOffset: offset })
-                card.ghost.Drag.hotSpot = offset
-                card.ghost.Drag.start()
+                card.ghost = card.dragLayer.lift(card, drag, card.sessionId, card.title, card.timeText, offset)
             } else if (card.ghost) {
                 card.ghost.Drag.drop()
                 card.ghost.destroy()
@@ -80,69 +79,6 @@ Item {
         }
     }
 
-    // The card itself, following the pointer while it is dragged; made for the drag.
-    property CardFace ghost: null
-    Component {
-        id: ghostComponent
-        CardFace {
-            property point grabOffset
-            readonly property point pointer: card.dragLayer.mapFromItem(null, drag.centroid.scenePosition.x,
-                                                                        drag.centroid.scenePosition.y)
-            width: card.width
-            height: card.height
-            x: pointer.x - grabOffset.x
-            y: pointer.y - grabOffset.y
-            hovered: true
-            opacity: 0.92
-            // Only the board's own columns take it: a private type, and the card as its source.
-            Drag.dragType: Drag.Internal
-            Drag.keys: [card.board.conversationMimeType]
-            Drag.mimeData: ({ [card.board.conversationMimeType]: card.sessionId })
-            Drag.source: card
-            Drag.supportedActions: Qt.MoveAction
-        }
-    }
-
-    // The face of the card: title (two lines at most) and the relative time of
-    // the last message, on the surface colour, tinted and outlined in the
-    // accent colour while hovered.
-    component CardFace: Rectangle {
-        id: faceRoot
-        property bool hovered: false
-
-        implicitHeight: titleText.implicitHeight + (card.timeText !== "" ? timeLine.implicitHeight + 4 : 0) + 20
-        radius: 8
-        color: hovered ? Qt.tint(Theme.surface, Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04))
-                       : Theme.surface
-        border.width: 1
-        border.color: hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.3) : Theme.separator
-
-        // The card itself is the accessible button (its title and time), so
-        // its texts stay out of the accessibility tree.
-        Text {
-            id: titleText
-            x: 10
-            y: 10
-            width: parent.width - 20
-            text: card.title
-            textFormat: Text.PlainText
-            color: Theme.textPrimary
-            font.pixelSize: 12
-            font.weight: Font.Medium
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
-        }
-        Text {
-            id: timeLine
-            x: 10
-            anchors.top: titleText.bottom
-            anchors.topMargin: 4
-            visible: card.timeText !== ""
-            text: card.timeText
-            textFormat: Text.PlainText
-            font.pixelSize: 10
-            color: Theme.textTertiary
-        }
-    }
+    // The ghost of the card while it is dragged, made by the drag layer.
+    property Item ghost: null
 }

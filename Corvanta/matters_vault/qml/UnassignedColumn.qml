@@ -2,8 +2,6 @@ pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
-import QtQuick.Controls.Basic
-import QtQuick.Layouts
 
 // The board's first column: every conversation filed under no matter. A card
 // dropped here leaves its matter.
@@ -12,7 +10,7 @@ Rectangle {
 
     required property MattersBoard board
     required property CardMenu cardMenu
-    required property Item dragLayer
+    required property CardDragLayer dragLayer
     property BoardList boardList
     readonly property int count: board.unassigned.count
 
@@ -20,8 +18,9 @@ Rectangle {
     implicitWidth: 260
     radius: 12
     color: Theme.controlBackground
-    border.width: 1
-    border.color: Theme.separator
+    // A card dragged over the column outlines it in the accent colour.
+    border.width: dropArea.containsDrag ? 2 : 1
+    border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Unassigned, %1 conversations").arg(count)
 
@@ -35,57 +34,46 @@ Rectangle {
         }
     }
 
-    ColumnLayout {
-        anchors.fill: parent
-        spacing: 12
-
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 12
-            Layout.rightMargin: 12
-            Layout.topMargin: 12
-            spacing: 6
-
-            Icon {
-                name: "tray"
-                size: 11
-                color: Theme.textSecondary
-            }
-            KitText {
-                text: qsTr("Unassigned")
-                font.pixelSize: 11
-                font.weight: Font.DemiBold
-                color: Theme.textSecondary
-            }
-            Item { Layout.fillWidth: true }
-            BrandPill {
-                objectName: "matters.column.unassigned.count"
-                text: String(column.count)
-                background: Theme.selectionBackground
-                foreground: Theme.textSecondary
-            }
-        }
-
-        CardList {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            model: column.board.unassigned
-            board: column.board
-            cardMenu: column.cardMenu
-            dragLayer: column.dragLayer
-            emptyText: qsTr("Nothing unassigned")
-            boardList: column.boardList
-            onActiveFocusChanged: if (activeFocus && column.boardList)
-                                      column.boardList.positionViewAtBeginning()
-        }
+    // The header: the tray, "Unassigned" and the count, centred on the count's line.
+    Icon {
+        id: tray
+        anchors.left: parent.left
+        anchors.leftMargin: 12
+        anchors.verticalCenter: countPill.verticalCenter
+        name: "tray"
+        size: 11
+        color: Theme.textSecondary
+    }
+    KitText {
+        anchors.left: tray.right
+        anchors.leftMargin: 6
+        anchors.verticalCenter: countPill.verticalCenter
+        text: qsTr("Unassigned")
+        font.pixelSize: 11
+        font.weight: Font.DemiBold
+        color: Theme.textSecondary
+    }
+    BrandPill {
+        id: countPill
+        objectName: "matters.column.unassigned.count"
+        anchors.right: parent.right
+        anchors.rightMargin: 12
+        y: 12
+        text: String(column.count)
+        background: Theme.selectionBackground
+        foreground: Theme.textSecondary
     }
 
-    // The drop highlight: the accent border, 2 wide, over the separator.
-    Rectangle {
+    CardList {
         anchors.fill: parent
-        radius: parent.radius
-        color: "transparent"
-        border.width: dropArea.containsDrag ? 2 : 0
-        border.color: Theme.accent
+        anchors.topMargin: countPill.y + countPill.height + 12
+        model: column.board.unassigned
+        board: column.board
+        cardMenu: column.cardMenu
+        dragLayer: column.dragLayer
+        emptyText: qsTr("Nothing unassigned")
+        boardList: column.boardList
+        onActiveFocusChanged: if (activeFocus && column.boardList)
+                                  column.boardList.positionViewAtBeginning()
     }
 }

@@ -1,0 +1,48 @@
+import Corvanta.Kit
+import QtQuick
+
+// The face of a conversation card: its title (two lines at most) and the
+// relative time of its last message, on the surface colour, tinted and
+// outlined in the accent colour while hovered. The card around it is the
+// accessible button (its title and time), so these texts stay out of the
+// accessibility tree.
+Rectangle {
+    id: face
+
+    required property string title
+    required property string timeText
+    property bool hovered: false
+
+    implicitHeight: titleText.implicitHeight + (timeText !== "" ? timeLine.implicitHeight + 4 : 0) + 20
+    radius: 8
+    color: hovered ? Qt.tint(Theme.surface, Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04))
+                   : Theme.surface
+    border.width: 1
+    border.color: hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.3) : Theme.separator
+
+    Text {
+        id: titleText
+        x: 10
+        y: 10
+        width: parent.width - 20
+        text: face.title
+        textFormat: Text.PlainText
+        color: Theme.textPrimary
+        font.pixelSize: 12
+        font.weight: Font.Medium
+        wrapMode: Text.Wrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+    }
+    Text {
+        id: timeLine
+        x: 10
+        anchors.top: titleText.bottom
+        anchors.topMargin: 4
+        visible: face.timeText !== ""
+        text: face.timeText
+        textFormat: Text.PlainText
+        font.pixelSize: 10
+        color: Theme.textTertiary
+    }
+}
