@@ -499,7 +499,8 @@ private Q_SLOTS:
         QVERIFY(window->minimumSize().height() <= available.height());
         for (const char *name : {"sidebar", "sidebar.user_menu", "sidebar.chat", "header.newChat", "chat.input"})
             QVERIFY2(insideVisiblePart(find(name)), name);
-        screenshot(QStringLiteral("main-window-%1x%2").arg(available.width()).arg(available.height()));
+        const QString shot = QStringLiteral("main-window-%1x%2").arg(available.width()).arg(available.height());
+        QVERIFY(!m_harness->screenshot(shot, 150).isEmpty());
 
         // The size at quit is what the next start opens at, within the screen.
         window->resize(QSize(1300, 700).boundedTo(available));
@@ -540,7 +541,7 @@ private Q_SLOTS:
             stops += m_harness->tabWalk(1);
             QVERIFY2(insideVisiblePart(m_harness->window()->activeFocusItem()), qPrintable(stops.last()));
             if (stops.last().startsWith(u"chat.verifierToggle"))
-                screenshot(QStringLiteral("chat-focus-mode-") + appearance);
+                QVERIFY(!m_harness->screenshot(QStringLiteral("chat-focus-mode-") + appearance, 150).isEmpty());
         }
         stops.removeLast();
         QCOMPARE(stops, kChatStops);

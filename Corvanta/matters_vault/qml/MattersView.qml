@@ -105,6 +105,9 @@ Item {
                 anchors.topMargin: 16
                 anchors.bottomMargin: 24
                 model: theBoard.columns
+                // Qt 6.4 cannot make a ListView header of a bound file, so the
+                // header and columns below reach this file's ids by name.
+                // qmllint disable unqualified
                 header: Item {
                     width: 260 + theBoardList.spacing
                     height: theBoardList.height
@@ -125,6 +128,7 @@ Item {
                     matterMenu: theMatterMenu
                     dragLayer: cardLayer
                 }
+                // qmllint enable unqualified
             }
         }
     }
