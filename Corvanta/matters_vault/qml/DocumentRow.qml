@@ -37,16 +37,6 @@ Rectangle {
     Accessible.name: title
     Accessible.description: kindLabel + ", " + dateText + ", " + statusText + ", " + sourceText
 
-    function toneColour(tone: string): color {
-        return tone === "success" ? Theme.success : tone === "danger" ? Theme.danger
-             : tone === "highlight" ? Theme.highlight : tone === "accent" ? Theme.accent : Theme.textSecondary
-    }
-    function toneWash(tone: string): color {
-        return tone === "success" ? Theme.successWash : tone === "danger" ? Theme.dangerWash
-             : tone === "highlight" ? Theme.highlightWash : tone === "accent" ? Theme.accentWash
-             : Theme.selectionBackground
-    }
-
     // The hover tint.
     Rectangle {
         anchors.fill: parent
@@ -125,14 +115,14 @@ Rectangle {
                 objectName: "vault.doc." + row.documentId + ".status"
                 text: row.statusText
                 visible: text !== ""
-                background: row.toneWash(row.statusTone)
-                foreground: row.toneColour(row.statusTone)
+                background: Theme.toneWash(row.statusTone, Theme.dark)
+                foreground: Theme.toneColour(row.statusTone, Theme.dark)
             }
             BrandPill {
                 objectName: "vault.doc." + row.documentId + ".source"
                 text: row.sourceText
-                background: row.toneWash(row.sourceTone)
-                foreground: row.toneColour(row.sourceTone)
+                background: Theme.toneWash(row.sourceTone, Theme.dark)
+                foreground: Theme.toneColour(row.sourceTone, Theme.dark)
             }
         }
 

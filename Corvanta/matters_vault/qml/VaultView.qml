@@ -93,9 +93,10 @@ Item {
                         wrapMode: Text.Wrap
                     }
                 }
-                SheetField {
+                BrandTextField {
                     objectName: "vault.search"
                     Layout.preferredWidth: 240
+                    implicitHeight: 34
                     Layout.alignment: Qt.AlignTop
                     placeholderText: qsTr("Search documents\u2026")
                     Accessible.name: qsTr("Search documents")
@@ -294,7 +295,7 @@ Item {
         property string documentId
         property string title
         model: 0
-        delegate: SheetPopup {
+        delegate: KitSheet {
             id: confirm
             objectName: "vault.confirm"
             parent: root.overlay
@@ -333,7 +334,7 @@ Item {
             deleteConfirmation.documentId = documentId
             deleteConfirmation.title = title
             model = 1
-            const sheet = objectAt(0) as SheetPopup
+            const sheet = objectAt(0) as KitSheet
             sheet.open()
         }
     }
@@ -345,7 +346,7 @@ Item {
     }
 
     // A PDF from the vault, in the application's own view.
-    SheetPopup {
+    KitSheet {
         id: pdfSheet
         objectName: "vault.pdfPreview"
         heading: root.vault.pdfPreviewTitle
