@@ -32,6 +32,20 @@ QColor rgba(int r, int g, int b, double alpha)
     return Palette::withAlpha(QColor(r, g, b), alpha);
 }
 
+// The fixed colour a tone names; none for a neutral tone.
+std::optional<QColor> toneBase(const QString &tone)
+{
+    if (tone == u"success")
+        return Palette::success();
+    if (tone == u"danger")
+        return Palette::danger();
+    if (tone == u"highlight")
+        return Palette::highlight();
+    if (tone == u"accent")
+        return Palette::accent();
+    return std::nullopt;
+}
+
 }  // namespace
 
 Palette *Palette::instance()
@@ -139,4 +153,15 @@ QColor Palette::selectionBackground(bool dark)
 QColor Palette::textBackground(bool dark)
 {
     return dark ? QColor(30, 30, 30) : QColor(255, 255, 255);
+}
+
+QColor Palette::toneColour(const QString &tone, bool dark)
+{
+    return toneBase(tone).value_or(textSecondary(dark));
+}
+
+QColor Palette::toneWash(const QString &tone, bool dark)
+{
+    const std::optional<QColor> base = toneBase(tone);
+    return base ? wash(*base, dark) : selectionBackground(dark);
 }

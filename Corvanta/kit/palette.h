@@ -77,6 +77,13 @@ public:
     // (or an adaptive property) so the binding re-evaluates on a change.
     Q_INVOKABLE QColor dynamicColor(const QColor &light, const QColor &dark) const { return m_dark ? dark : light; }
 
+    // The colours of a pill's tone: "success", "danger", "highlight" and
+    // "accent" show their own colour on its wash; any other tone ("neutral")
+    // shows secondary text on the selection colour. QML passes `Theme.dark`, so
+    // the binding follows the appearance: `Theme.toneColour(tone, Theme.dark)`.
+    Q_INVOKABLE static QColor toneColour(const QString &tone, bool dark);
+    Q_INVOKABLE static QColor toneWash(const QString &tone, bool dark);
+
     static QColor accent() { return QColor(0, 74, 173); }
     static QColor accentDeep() { return QColor(0, 51, 128); }
     static QColor accentTint() { return withAlpha(accent(), 0.10); }

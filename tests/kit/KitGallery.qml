@@ -119,6 +119,28 @@ Item {
                 }
             }
 
+            Row {
+                spacing: 8
+                Repeater {
+                    model: ["success", "accent", "danger", "highlight", "neutral"]
+                    BrandPill {
+                        required property string modelData
+                        text: modelData.toUpperCase()
+                        background: Theme.toneWash(modelData, Theme.dark)
+                        foreground: Theme.toneColour(modelData, Theme.dark)
+                    }
+                }
+            }
+
+            RowLayout {
+                spacing: 10
+                BrandTextField {
+                    implicitHeight: 34; placeholderText: "Search documents…"; Accessible.name: "Search documents"
+                }
+                BrandTextField { implicitHeight: 34; text: "Sharma MSA"; Accessible.name: "Matter title" }
+                BrandTextField { implicitHeight: 34; text: "twelve"; invalid: true; Accessible.name: "Years of practice" }
+            }
+
             KitText { text: "Primary text"; font.pixelSize: 13 }
             KitText { text: "Secondary text"; color: Theme.textSecondary }
             KitText { text: "Tertiary text"; color: Theme.textTertiary }

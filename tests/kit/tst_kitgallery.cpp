@@ -346,6 +346,158 @@ Rectangle {
         QCOMPARE(m_harness->root()->property("primaryClicks").toInt(), 1);
     }
 
+    void fieldBorder_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("focused");
+        QTest::addColumn<QColor>("ring");  // the field's top edge; the row below it too when 2 px wide
+        QTest::addColumn<int>("width");
+        const QColor separator(230, 230, 230);  // 10 % black on white
+        QTest::newRow("idle") << "plain" << false << separator << 1;
+        QTest::newRow("focused") << "plain" << true << Palette::accent() << 2;
+        QTest::newRow("invalid") << "invalid" << false << Palette::danger() << 1;
+        QTest::newRow("invalid, focused") << "invalid" << true << Palette::danger() << 2;
+        QTest::newRow("own ring, idle") << "ringed" << false << separator << 1;
+        QTest::newRow("own ring, focused") << "ringed" << true << Palette::highlight() << 2;
+    }
+
+    // The field's border: thin until it has focus, then a 2 px ring; red while invalid.
+    void fieldBorder()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, focused);
+        QFETCH(QColor, ring);
+        QFETCH(int, width);
+        QmlHarness harness;
+        installKit(harness.engine());
+        const QByteArray qml = R"(
+            import Corvanta.Kit
+            import QtQuick
+            Rectangle {
+                color: "white"
+                Column {
+                    x: 20; y: 20; spacing: 20
+                    BrandTextField { objectName: "plain"; width: 200; implicitHeight: 34 }
+                    BrandTextField { objectName: "invalid"; width: 200; implicitHeight: 34; invalid: true }
+                    BrandTextField { objectName: "ringed"; width: 200; implicitHeight: 34; ringColour: Theme.highlight }
+                }
+            })";
+        QVERIFY2(harness.loadSource(qml, {}, QSize(240, 200)), qPrintable(harness.errors()));
+        QQuickItem *item = harness.find(field);
+        QVERIFY(item);
+        if (focused)
+            harness.click(item);
+        harness.settle();
+        QCOMPARE(item->hasActiveFocus(), focused);
+        const QImage shot = harness.window()->grabWindow();
+        const QPoint top = item->mapToScene(QPointF(item->width() / 2, 0)).toPoint();
+        const QColor edge = shot.pixelColor(top);
+        const QColor below = shot.pixelColor(top + QPoint(0, 1));
+        QVERIFY2(near(edge, ring), qPrintable(describe(edge, ring)));
+        const QColor second = width == 2 ? ring : QColor(Qt::white);
+        QVERIFY2(near(below, second), qPrintable(describe(below, second)));
+    }
+
+    void sheet_data() { screenshots_data(); }
+
+    // A sheet: the heading, then its content, then the buttons in a row, all
+    // 24 from the panel's edges. A click outside leaves it open; Escape closes it.
+    void sheet()
+    {
+        QFETCH(QString, appearance);
+        QmlHarness harness;
+        QObject *sheet = openPopup(harness, appearance, R"(
+                KitSheet {
+                    objectName: "popup"
+                    heading: "Rename matter"
+                    onClosed: root.closes += 1
+                    BrandTextField {
+                        objectName: "sheet.field"
+                        Layout.fillWidth: true
+                        implicitHeight: 34
+                        text: "Sharma Textiles — MSA dispute"
+                        focus: true
+                        Accessible.name: "Matter title"
+                    }
+                    buttons: [
+                        BrandSecondaryButton { objectName: "sheet.cancel"; title: "Cancel" },
+                        Item { Layout.fillWidth: true },
+                        BrandPrimaryButton { objectName: "sheet.save"; title: "Save" }
+                    ]
+                })",
+                                   QSize(760, 420));
+        QVERIFY(sheet);
+        QVERIFY(sheet->property("visible").toBool());
+        QCOMPARE(sheet->property("width").toReal(), 480.0);
+        auto *panel = sheet->property("contentItem").value<QQuickItem *>();
+        const auto rect = [panel](const char *name) {
+            QQuickItem *item = findItem(panel, QString::fromLatin1(name));
+            return item ? item->mapRectToItem(panel, QRectF(0, 0, item->width(), item->height())) : QRectF();
+        };
+        const QRectF field = rect("sheet.field");
+        const QRectF cancel = rect("sheet.cancel");
+        const QRectF save = rect("sheet.save");
+        QCOMPARE(field.left(), 24.0);
+        QCOMPARE(field.right(), panel->width() - 24);
+        QVERIFY(field.top() > 24 + 17);  // below the heading
+        QCOMPARE(cancel.left(), 24.0);
+        QCOMPARE(save.right(), panel->width() - 24);
+        QCOMPARE(save.bottom(), panel->height() - 24);
+        QCOMPARE(cancel.top(), save.top());
+        QVERIFY(harness.find(QStringLiteral("sheet.field"))->hasActiveFocus());
+
+        QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        harness.settle();
+        QVERIFY(sheet->property("visible").toBool());
+        harness.key(Qt::Key_Escape);
+        QTRY_COMPARE(harness.root()->property("closes").toInt(), 1);
+        QVERIFY(!sheet->property("visible").toBool());
+    }
+
+    void alert_data() { screenshots_data(); }
+
+    // An alert: the named heading and message, the answers stacked at the full
+    // width; the answers act, and Escape or a click outside closes it.
+    void alert()
+    {
+        QFETCH(QString, appearance);
+        QmlHarness harness;
+        QObject *alert = openPopup(harness, appearance, R"(
+                KitAlert {
+                    objectName: "popup"
+                    heading: "Delete “Anticipatory bail under section 438”?"
+                    headingText.objectName: "alert.heading"
+                    message: "This permanently deletes the conversation."
+                    messageText.objectName: "alert.message"
+                    onClosed: root.closes += 1
+                    KitAlertButton { objectName: "alert.delete"; text: "Delete Chat"; destructive: true; onClicked: root.deletes += 1 }
+                    KitAlertButton { objectName: "alert.cancel"; text: "Cancel" }
+                })",
+                                   QSize(560, 360));
+        QVERIFY(alert);
+        QVERIFY(!harness.screenshot(QStringLiteral("kit-alert-") + appearance).isEmpty());
+
+        QCOMPARE(harness.find(QStringLiteral("alert.heading"))->property("text").toString(),
+                 alert->property("heading").toString());
+        QCOMPARE(harness.find(QStringLiteral("alert.message"))->property("text").toString(),
+                 alert->property("message").toString());
+        QQuickItem *message = harness.find(QStringLiteral("alert.message"));
+        QQuickItem *confirm = harness.find(QStringLiteral("alert.delete"));
+        QQuickItem *cancel = harness.find(QStringLiteral("alert.cancel"));
+        QCOMPARE(confirm->width(), message->width());
+        QCOMPARE(cancel->width(), message->width());
+        QVERIFY(cancel->mapToScene({0, 0}).y() >= confirm->mapToScene({0, confirm->height()}).y());
+
+        harness.key(Qt::Key_Escape);
+        QTRY_COMPARE(harness.root()->property("closes").toInt(), 1);
+        QVERIFY(QMetaObject::invokeMethod(alert, "open"));
+        harness.settle();
+        harness.click(confirm);
+        QCOMPARE(harness.root()->property("deletes").toInt(), 1);
+        QTest::mouseClick(harness.window(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTRY_COMPARE(harness.root()->property("closes").toInt(), 2);
+    }
+
     void bannerScreenshots_data() { screenshots_data(); }
 
     // The banners alone, large, to check their fill, border and type.
@@ -376,6 +528,28 @@ Rectangle {
     }
 
 private:
+    // Loads `popup` (named "popup") over the surface in the appearance given and
+    // opens it; the root counts its closes and deletes. Null when it failed.
+    static QObject *openPopup(QmlHarness &harness, const QString &appearance, const QByteArray &popup, QSize size)
+    {
+        Palette::instance()->setAppearance(appearance);
+        installKit(harness.engine());
+        const QByteArray qml =
+            "import Corvanta.Kit\nimport QtQuick\nimport QtQuick.Layouts\n"
+            "Rectangle { id: root; property int closes: 0; property int deletes: 0; "
+            "color: Theme.surface\n" +
+            popup + "\n}";
+        if (!harness.loadSource(qml, {}, size)) {
+            qWarning("%s", qPrintable(harness.errors()));
+            return nullptr;
+        }
+        QObject *opened = harness.root()->findChild<QObject *>(QStringLiteral("popup"));
+        if (!opened || !QMetaObject::invokeMethod(opened, "open"))
+            return nullptr;
+        harness.settle(100);
+        return opened;
+    }
+
     std::unique_ptr<QmlHarness> m_harness;
 };
 

@@ -194,6 +194,62 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus(desktop.name());
     }
 
+    void tones_data()
+    {
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QColor>("lightColour");
+        QTest::addColumn<QColor>("darkColour");
+        QTest::addColumn<QColor>("lightWash");
+        QTest::addColumn<QColor>("darkWash");
+        QTest::newRow("success") << "success" << Palette::success() << Palette::success()
+                                 << QColor(0x16, 0xA3, 0x4A, 26) << QColor(0x16, 0xA3, 0x4A, 64);
+        QTest::newRow("danger") << "danger" << Palette::danger() << Palette::danger() << QColor(0xDC, 0x26, 0x26, 26)
+                                << QColor(0xDC, 0x26, 0x26, 64);
+        QTest::newRow("highlight") << "highlight" << Palette::highlight() << Palette::highlight()
+                                   << QColor(0xC2, 0x08, 0x77, 26) << QColor(0xC2, 0x08, 0x77, 64);
+        QTest::newRow("accent") << "accent" << Palette::accent() << Palette::accent() << QColor(0x00, 0x4A, 0xAD, 26)
+                                << QColor(0x00, 0x4A, 0xAD, 64);
+        const auto neutral = [](const char *tone) {
+            QTest::newRow(tone) << tone << Palette::textSecondary(false) << Palette::textSecondary(true)
+                                << Palette::selectionBackground(false) << Palette::selectionBackground(true);
+        };
+        neutral("neutral");
+        neutral("");
+        neutral("Success");  // tones are lower case
+        neutral("warning");  // not a pill tone
+    }
+
+    // A pill's colours from its tone, in QML, following the appearance.
+    void tones()
+    {
+        QFETCH(QString, tone);
+        QFETCH(QColor, lightColour);
+        QFETCH(QColor, darkColour);
+        QFETCH(QColor, lightWash);
+        QFETCH(QColor, darkWash);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+            import QtQuick
+            import Corvanta.Kit
+            Item {
+                property string tone
+                property color colour: Theme.toneColour(tone, Theme.dark)
+                property color wash: Theme.toneWash(tone, Theme.dark)
+            })",
+                                    {{QStringLiteral("tone"), tone}}),
+                 qPrintable(harness.errors()));
+        const auto rgba = [&harness](const char *name) {
+            const QColor colour = harness.root()->property(name).value<QColor>();
+            return std::pair(colour.rgb(), qRound(colour.alphaF() * 255));
+        };
+        QCOMPARE(rgba("colour"), std::pair(lightColour.rgb(), lightColour.alpha()));
+        QCOMPARE(rgba("wash"), std::pair(lightWash.rgb(), lightWash.alpha()));
+        Palette::instance()->setAppearance(QStringLiteral("dark"));
+        QCOMPARE(rgba("colour"), std::pair(darkColour.rgb(), darkColour.alpha()));
+        QCOMPARE(rgba("wash"), std::pair(darkWash.rgb(), darkWash.alpha()));
+    }
+
     // QML sees the palette as the singleton Theme, whatever the order of the
     // imports, and recolours on a change.
     void qmlSingleton()

@@ -782,6 +782,7 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), QStringLiteral("Sharma Textiles — MSA dispute"));
         harness.key(Qt::Key_A, Qt::ControlModifier);
         harness.type(QStringLiteral("  Sharma MSA  "));
+        QVERIFY(!harness.screenshot("board-rename-sheet-" + appearance).isEmpty());
         harness.key(Qt::Key_Return);  // Return saves nothing
         QCOMPARE(server->requestsTo("/api/matters/m1").size(), 0);
         harness.click(harness.find("matters.rename.save"));
@@ -812,6 +813,7 @@ private Q_SLOTS:
         harness.click(harness.find("matters.matter.m1.menu"));
         harness.click(harness.find("matters.matter.m1.delete"));
         harness.settle(200);
+        QVERIFY(!harness.screenshot("board-delete-matter-confirm-" + appearance).isEmpty());
         harness.click(harness.find("matters.matter.confirm.cancel"));
         harness.settle(200);
         QCOMPARE(server->requestsTo("/api/matters/m1").size(), 1);  // the rename only

@@ -643,6 +643,7 @@ private Q_SLOTS:
         harness.click(harness.find("vault.doc.d1.delete"));
         harness.settle(200);
         QVERIFY(harness.find("vault.confirm.cancel")->isVisible());
+        QVERIFY(!harness.screenshot("vault-delete-confirm").isEmpty());
         harness.click(harness.find("vault.confirm.cancel"));
         harness.settle(200);
         QCOMPARE(server->requestsTo("/api/vault/files/d1").size(), 0);

@@ -355,6 +355,8 @@ Item {
                                     id: emailField
                                     objectName: "login.email"
                                     Layout.fillWidth: true
+                                    implicitHeight: 36
+                                    font.pixelSize: 14
                                     placeholderText: "a@example.com"
                                     text: root.email
                                     onTextChanged: root.email = text
@@ -369,6 +371,8 @@ Item {
                                 BrandTextField {
                                     objectName: "login.password"
                                     Layout.fillWidth: true
+                                    implicitHeight: 36
+                                    font.pixelSize: 14
                                     text: root.password
                                     onTextChanged: root.password = text
                                     echoMode: TextInput.Password
@@ -472,24 +476,6 @@ Item {
             id: holder
             Layout.fillWidth: true
             spacing: 0
-        }
-    }
-
-    // A single-line field with a rounded border.
-    component BrandTextField: TextField {
-        implicitHeight: 36
-        font.pixelSize: 14
-        leftPadding: 10
-        rightPadding: 10
-        color: Theme.textPrimary
-        placeholderTextColor: Theme.textTertiary
-        selectionColor: Theme.accent
-        selectedTextColor: "white"
-        background: Rectangle {
-            radius: 7
-            color: Theme.controlBackground
-            border.width: parent.activeFocus ? 2 : 1
-            border.color: parent.activeFocus ? Theme.accent : Theme.separator
         }
     }
 

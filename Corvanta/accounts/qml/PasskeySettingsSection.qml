@@ -169,64 +169,24 @@ FormSection {
     }
 
     // The removal confirmation.
-    Popup {
-        id: confirm
+    KitAlert {
         objectName: "passkey.settings.confirm"
-        parent: T.Overlay.overlay
-        anchors.centerIn: parent
         width: 320
-        modal: true
-        focus: true
         visible: passkeySettings.hasPendingRemoval
-        padding: 20
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+        heading: passkeySettings.removeTitle
+        message: passkeySettings.removeMessage
         onClosed: passkeySettings.cancelRemoval()
 
-        background: Rectangle {
-            radius: 12
-            color: Theme.controlBackground
-            border.width: 1
-            border.color: Theme.separator
+        KitAlertButton {
+            objectName: "passkey.settings.confirmRemove"
+            text: passkeySettings.removeAction
+            destructive: true
+            onClicked: passkeySettings.confirmRemoval()
         }
-        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25) }
-
-        contentItem: ColumnLayout {
-            spacing: 12
-            Accessible.role: Accessible.Dialog
-            Accessible.name: passkeySettings.removeTitle
-
-            KitText {
-                Layout.fillWidth: true
-                text: passkeySettings.removeTitle
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-            }
-            KitText {
-                Layout.fillWidth: true
-                text: passkeySettings.removeMessage
-                font.pixelSize: 12
-                color: Theme.textSecondary
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignHCenter
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                Layout.topMargin: 4
-                spacing: 8
-                DialogButton {
-                    objectName: "passkey.settings.confirmRemove"
-                    text: passkeySettings.removeAction
-                    destructive: true
-                    onClicked: passkeySettings.confirmRemoval()
-                }
-                DialogButton {
-                    objectName: "passkey.settings.cancelRemove"
-                    text: passkeySettings.cancelAction
-                    onClicked: passkeySettings.cancelRemoval()
-                }
-            }
+        KitAlertButton {
+            objectName: "passkey.settings.cancelRemove"
+            text: passkeySettings.cancelAction
+            onClicked: passkeySettings.cancelRemoval()
         }
     }
 
@@ -263,31 +223,6 @@ FormSection {
                 font.underline: label.underline
                 color: label.color
             }
-        }
-    }
-
-    component DialogButton: T.Button {
-        id: dialogButton
-        property bool destructive: false
-        Layout.fillWidth: true
-        implicitHeight: 30
-        Accessible.role: Accessible.Button
-        Accessible.name: text
-        contentItem: Text {
-            text: dialogButton.text
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.pixelSize: 13
-            font.weight: Font.Medium
-            color: dialogButton.destructive ? "white" : Theme.textPrimary
-        }
-        background: Rectangle {
-            radius: 7
-            color: dialogButton.destructive ? (dialogButton.down ? Qt.darker(Theme.danger, 1.15) : Theme.danger)
-                                            : dialogButton.down ? Theme.selectionBackground : Theme.controlBackground
-            border.width: dialogButton.destructive ? 0 : 1
-            border.color: Theme.separator
         }
     }
 }

@@ -204,7 +204,7 @@ Item {
                 }
             }
 
-            TextField {
+            BrandTextField {
                 id: otherField
                 objectName: "chat.clarifying.otherText"
                 visible: wizard.allowOther && wizard.otherChosen
@@ -212,21 +212,11 @@ Item {
                 width: column.width - 28
                 text: wizard.otherText
                 placeholderText: qsTr("Please specify\u2026")
-                placeholderTextColor: Theme.textTertiary
-                color: Theme.textPrimary
-                font.pixelSize: 13
+                ringColour: Theme.highlight
                 topPadding: 8
                 bottomPadding: 8
-                leftPadding: 10
-                rightPadding: 10
                 onTextEdited: wizard.setOtherText(text)
                 Accessible.name: qsTr("Other answer")
-                background: Rectangle {
-                    radius: 7
-                    color: Theme.controlBackground
-                    border.width: otherField.activeFocus ? 2 : 1
-                    border.color: otherField.activeFocus ? Theme.highlight : Theme.separator
-                }
             }
         }
 

@@ -29,15 +29,14 @@ ColumnLayout {
         font.weight: Font.Medium
         color: Theme.textSecondary
     }
-    TextField {
+    BrandTextField {
         id: input
         objectName: root.identifier
         Layout.fillWidth: true
         text: root.text
-        font.pixelSize: 13
+        invalid: root.hint !== ""
+        fill: Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : "white"
         font.family: root.monospaced ? "DejaVu Sans Mono" : labelText.font.family
-        color: Theme.textPrimary
-        selectByMouse: true
         leftPadding: 8
         rightPadding: 8
         topPadding: 6
@@ -50,12 +49,6 @@ ColumnLayout {
             // to 15 characters): show what it keeps.
             if (text !== root.text)
                 text = Qt.binding(() => root.text)
-        }
-        background: Rectangle {
-            radius: 6
-            color: Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : "white"
-            border.width: input.activeFocus ? 2 : 1
-            border.color: root.hint !== "" ? Theme.danger : input.activeFocus ? Theme.accent : Theme.separator
         }
     }
     KitText {

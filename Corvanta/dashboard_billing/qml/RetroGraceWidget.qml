@@ -65,30 +65,22 @@ ColumnLayout {
 
         RowLayout {
             spacing: 8
-            TextField {
+            BrandTextField {
                 id: codeField
                 objectName: "referrals.retroCode"
                 Layout.preferredWidth: 200
                 placeholderText: "VARO-______"
                 text: codeForm.code
+                invalid: codeForm.error !== ""
+                fill: Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : "white"
                 font.pixelSize: 14
                 font.family: "DejaVu Sans Mono"
-                color: Theme.textPrimary
-                placeholderTextColor: Theme.textTertiary
-                selectByMouse: true
                 inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
                 Accessible.name: qsTr("Referral code")
                 onTextEdited: codeForm.setRaw(text)
                 Keys.onReturnPressed: codeForm.startSubmit()
                 Keys.onEnterPressed: codeForm.startSubmit()
                 Keys.onEscapePressed: codeForm.cancel()
-                background: Rectangle {
-                    radius: 6
-                    color: Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : "white"
-                    border.width: codeField.activeFocus ? 2 : 1
-                    border.color: codeForm.error !== "" ? Theme.danger
-                                                        : codeField.activeFocus ? Theme.accent : Theme.separator
-                }
             }
             BrandPrimaryButton {
                 objectName: "referrals.retroAttach"

@@ -18,7 +18,7 @@ Item {
     property string matterId: ""
     property var assignTargets: []
     property BoardMenu menu: null
-    property SheetPopup confirm: null
+    property KitSheet confirm: null
 
     // Opens the menu at (x, y) of `card`, for the conversation given.
     function openFor(card: Item, x: real, y: real, sessionId: string, title: string, matterId: string) {
@@ -88,7 +88,7 @@ Item {
     Component {
         id: confirmComponent
 
-        SheetPopup {
+        KitSheet {
             id: confirm
             objectName: "matters.session." + cardMenu.sessionId + ".confirm"
             heading: cardMenu.board.deleteChatTitle(cardMenu.title)

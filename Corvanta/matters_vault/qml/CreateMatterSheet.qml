@@ -7,7 +7,7 @@ import QtQuick.Layouts
 // The New Matter form: a title, an optional practice area and an optional
 // client name. Create sends them; the sheet closes when the matter exists and
 // stays open, with what was typed and the reason, when it could not be made.
-SheetPopup {
+KitSheet {
     id: sheet
 
     required property CreateMatterForm form
@@ -21,27 +21,30 @@ SheetPopup {
     onClosed: if (form.shown) form.dismiss()
 
     SectionLabel { text: qsTr("Matter details") }
-    SheetField {
+    BrandTextField {
         id: titleField
         objectName: "matters.create.title"
         Layout.fillWidth: true
+        implicitHeight: 34
         placeholderText: qsTr("Title")
         Accessible.name: qsTr("Title")
         text: sheet.form.title
         onTextEdited: sheet.form.title = text
         focus: true
     }
-    SheetField {
+    BrandTextField {
         objectName: "matters.create.practiceArea"
         Layout.fillWidth: true
+        implicitHeight: 34
         placeholderText: qsTr("Practice area (optional)")
         Accessible.name: qsTr("Practice area (optional)")
         text: sheet.form.practiceArea
         onTextEdited: sheet.form.practiceArea = text
     }
-    SheetField {
+    BrandTextField {
         objectName: "matters.create.clientName"
         Layout.fillWidth: true
+        implicitHeight: 34
         placeholderText: qsTr("Client name (optional)")
         Accessible.name: qsTr("Client name (optional)")
         text: sheet.form.clientName

@@ -21,9 +21,9 @@ Item {
 
     // Made the first time each is needed, then kept.
     property BoardMenu menu: null
-    property SheetPopup renameSheet: null
-    property SheetPopup mergeSheet: null
-    property SheetPopup deleteConfirm: null
+    property KitSheet renameSheet: null
+    property KitSheet mergeSheet: null
+    property KitSheet deleteConfirm: null
 
     function openFor(button: Item, matterId: string, title: string) {
         matterMenu.matterId = matterId
@@ -82,16 +82,17 @@ Item {
     Component {
         id: renameComponent
 
-        SheetPopup {
+        KitSheet {
             id: renameSheet
             objectName: "matters.matter." + matterMenu.matterId + ".renameSheet"
             heading: qsTr("Rename matter")
 
             SectionLabel { text: qsTr("Matter details") }
-            SheetField {
+            BrandTextField {
                 id: renameField
                 objectName: "matters.rename.title"
                 Layout.fillWidth: true
+                implicitHeight: 34
                 placeholderText: qsTr("Matter title")
                 Accessible.name: qsTr("Matter title")
                 text: matterMenu.renameDraft
@@ -121,11 +122,11 @@ Item {
     Component {
         id: mergeComponent
 
-        SheetPopup {
+        KitSheet {
             id: mergeSheet
             objectName: "matters.matter." + matterMenu.matterId + ".mergeSheet"
             heading: matterMenu.board.mergeTitle(matterMenu.title)
-            bottomSpacing: 8
+            headingSpacing: 8
             height: Math.min(440, parent ? parent.height - 32 : 440)
 
             KitText {
@@ -182,7 +183,7 @@ Item {
     Component {
         id: deleteComponent
 
-        SheetPopup {
+        KitSheet {
             id: deleteConfirm
             objectName: "matters.matter." + matterMenu.matterId + ".confirm"
             heading: matterMenu.board.deleteMatterTitle(matterMenu.title)

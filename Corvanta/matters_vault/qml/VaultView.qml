@@ -100,9 +100,10 @@ Item {
                         wrapMode: Text.Wrap
                     }
                 }
-                SheetField {
+                BrandTextField {
                     objectName: "vault.search"
                     Layout.preferredWidth: 240
+                    implicitHeight: 34
                     Layout.alignment: Qt.AlignTop
                     placeholderText: qsTr("Search documents\u2026")
                     Accessible.name: qsTr("Search documents")
@@ -321,7 +322,7 @@ Item {
         property string documentId
         property string title
         model: 0
-        delegate: SheetPopup {
+        delegate: KitSheet {
             id: confirm
             objectName: "vault.confirm"
             parent: root.overlay
@@ -360,7 +361,7 @@ Item {
             deleteConfirmation.documentId = documentId
             deleteConfirmation.title = title
             model = 1
-            const sheet = objectAt(0) as SheetPopup
+            const sheet = objectAt(0) as KitSheet
             sheet.open()
         }
     }
@@ -374,7 +375,7 @@ Item {
     // A PDF from the vault, in the application's own view, made while one is shown.
     Instantiator {
         model: root.vault.pdfPreviewTitle !== "" ? 1 : 0
-        delegate: SheetPopup {
+        delegate: KitSheet {
             id: pdfSheet
             objectName: "vault.pdfPreview"
             parent: root.overlay

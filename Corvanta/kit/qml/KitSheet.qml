@@ -1,39 +1,33 @@
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Controls
 import QtQuick.Layouts
+import QtQuick.Templates as T
 
-// A modal sheet over the window: a fixed width, a heading, the content and a
-// row of buttons at the bottom. Escape closes it (the owner decides what that
-// means through `onClosed`); a click outside does nothing.
-Popup {
+// A modal sheet over the window: a heading, the content (one below the other)
+// and a row of buttons at the bottom, in the sheet look. Escape closes it (the
+// owner decides what that means through `onClosed`); a click outside does
+// nothing.
+//
+//     KitSheet {
+//         heading: qsTr("Rename matter")
+//         BrandTextField { Layout.fillWidth: true; implicitHeight: 34 }
+//         buttons: [BrandSecondaryButton { ... }, Item { Layout.fillWidth: true }, BrandPrimaryButton { ... }]
+//     }
+BrandSheet {
     id: sheet
 
     property string heading
     property real sheetWidth: 480
-    property real bottomSpacing: 12
+    property real headingSpacing: 12
     default property alias content: body.data
     property alias buttons: buttonRow.data
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
+    parent: T.Overlay.overlay
     width: Math.min(sheetWidth, parent ? parent.width - 32 : sheetWidth)
-    modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
     padding: 0
-
-    Overlay.modal: Rectangle {
-        color: Qt.rgba(0, 0, 0, Theme.dark ? 0.45 : 0.25)
-    }
-
-    background: Rectangle {
-        radius: 14
-        color: Theme.surface
-        border.width: 1
-        border.color: Theme.separator
-    }
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -45,7 +39,7 @@ Popup {
             Layout.leftMargin: 24
             Layout.rightMargin: 24
             Layout.topMargin: 24
-            Layout.bottomMargin: sheet.bottomSpacing
+            Layout.bottomMargin: sheet.headingSpacing
             text: sheet.heading
             font.pixelSize: 17
             font.weight: Font.Bold
