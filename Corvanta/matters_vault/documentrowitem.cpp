@@ -100,33 +100,6 @@ QObject *accessibleOf(QQuickItem *item)
     return attached;
 }
 
-QColor toneColour(const QString &tone)
-{
-    if (tone == u"success")
-        return Palette::success();
-    if (tone == u"danger")
-        return Palette::danger();
-    if (tone == u"highlight")
-        return Palette::highlight();
-    if (tone == u"accent")
-        return Palette::accent();
-    return Palette::textSecondary(Palette::instance()->dark());
-}
-
-QColor toneWash(const QString &tone)
-{
-    const bool dark = Palette::instance()->dark();
-    if (tone == u"success")
-        return Palette::wash(Palette::success(), dark);
-    if (tone == u"danger")
-        return Palette::wash(Palette::danger(), dark);
-    if (tone == u"highlight")
-        return Palette::wash(Palette::highlight(), dark);
-    if (tone == u"accent")
-        return Palette::wash(Palette::accent(), dark);
-    return Palette::selectionBackground(dark);
-}
-
 // A capsule of the kit's pill look: the glass, the tone's wash, the text in the tone.
 void paintPill(QPainter *painter, const QRectF &box, const QString &tone, const QTextLayout &text)
 {
@@ -135,9 +108,9 @@ void paintPill(QPainter *painter, const QRectF &box, const QString &tone, const 
     painter->setPen(Qt::NoPen);
     painter->setBrush(dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(1, 1, 1, 0.5f));
     painter->drawRoundedRect(box, radius, radius);
-    painter->setBrush(toneWash(tone));
+    painter->setBrush(Palette::toneWash(tone, dark));
     painter->drawRoundedRect(box, radius, radius);
-    painter->setPen(toneColour(tone));
+    painter->setPen(Palette::toneColour(tone, dark));
     text.draw(painter, box.topLeft() + QPointF(8, 3));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The vault screen's decisions, for VaultView and DocumentRow: the documents
+// The vault screen's decisions, for VaultView and its rows: the documents
 // left by the kind, matter and title filters (a list model that follows the
 // vault's row edits, and changes by row edits when a filter changes), which of
 // the four contents shows, the matter menu's label, and each row's kind label,
