@@ -48,6 +48,7 @@ Item {
         title: card.title
         timeText: card.timeText
         hovered: hover.hovered || card.activeFocus
+        focused: card.activeFocus
         opacity: drag.active ? 0.35 : 1
     }
 
