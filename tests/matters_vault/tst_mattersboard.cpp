@@ -705,7 +705,8 @@ private Q_SLOTS:
         };
         QStringList notices;
         for (int i = 1; i <= 6; ++i)
-            notices.append(QStringLiteral("matters.session.u%1 | Button | Notice under Section %2").arg(i).arg(100 + i));
+            notices.append(
+                QStringLiteral("matters.session.u%1 | Button | Notice under Section %2").arg(i).arg(100 + i));
         QTest::newRow("every column in view") << QSize(1100, 640) << 0 << start + filed;
         QTest::newRow("narrow and short") << QSize(640, 420) << 6 << start + notices + filed;
     }
@@ -762,13 +763,14 @@ private Q_SLOTS:
         QQuickItem *submit = harness.find("matters.merge.submit");
         QVERIFY(submit && submit->isVisible() && !submit->isEnabled());
 
-        const QString target = QStringLiteral("matters.merge.target.m1 | RadioButton | Sharma Textiles \u2014 MSA dispute");
+        const QString target =
+            QStringLiteral("matters.merge.target.m1 | RadioButton | Sharma Textiles \u2014 MSA dispute");
         QCOMPARE(harness.tabWalk(2), (QStringList{target, "matters.merge.cancel | Button | Cancel"}));
         QCOMPARE(harness.tabWalk(1), QStringList{target});
         harness.key(Qt::Key_Space);
         QVERIFY(submit->isEnabled());
-        QCOMPARE(harness.tabWalk(2), (QStringList{"matters.merge.cancel | Button | Cancel",
-                                                  "matters.merge.submit | Button | Merge"}));
+        QCOMPARE(harness.tabWalk(2),
+                 (QStringList{"matters.merge.cancel | Button | Cancel", "matters.merge.submit | Button | Merge"}));
         QVERIFY(!harness.screenshot("board-merge-focus-" + appearance).isEmpty());
     }
 

@@ -85,6 +85,22 @@ const QList<VaultDocument> kDocs{
     doc("a2", "Reply to notice", Up::Source::artifact, QStringLiteral("m1")),
 };
 
+// A shelf of one of each: an artifact, a Word file, a scan still queued and a
+// web page (download only) still processing.
+QList<VaultDocument> shelf()
+{
+    return {
+        doc("a1", "Draft reply to show-cause notice under Section 74", Up::Source::artifact),
+        doc("u1", "Lease deed — Jayanagar property", Up::Source::upload, std::nullopt, QStringLiteral("ready"),
+            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+            QStringLiteral("lease.docx")),
+        doc("u2", "FIR No. 217 of 2024 (scan)", Up::Source::upload, std::nullopt, QStringLiteral("queued"),
+            QStringLiteral("image/png"), QStringLiteral("fir.png")),
+        doc("u3", "Evidence index", Up::Source::upload, std::nullopt, QStringLiteral("processing"),
+            QStringLiteral("text/html"), QStringLiteral("index.html")),
+    };
+}
+
 // The Tab stops of a row's buttons, as describeStop() gives them.
 QStringList rowStops(const QString &id, const QString &title, bool preview = true)
 {
@@ -112,8 +128,7 @@ class VaultViewTest : public QObject {
         const bool ok = harness.loadSource(
             "import Corvanta.Kit\nimport Corvanta.MattersVault\n"
             "VaultView { WindowBackground { anchors.fill: parent; z: -1 } }\n",
-            {{"vault", QVariant::fromValue(vault.get())}, {"matters", QVariant::fromValue(matters.get())}},
-            size);
+            {{"vault", QVariant::fromValue(vault.get())}, {"matters", QVariant::fromValue(matters.get())}}, size);
         harness.settle(150);
         return ok;
     }
@@ -509,16 +524,7 @@ private Q_SLOTS:
         Palette::instance()->setAppearance(appearance);
         // The start-up refresh fails: the banner shows, the list stays.
         serveFiles(R"({"detail":"The vault is being reindexed"})", 503);
-        vault->setDocuments({
-            doc("a1", "Draft reply to show-cause notice under Section 74", Up::Source::artifact),
-            doc("u1", "Lease deed — Jayanagar property", Up::Source::upload, std::nullopt, QStringLiteral("ready"),
-                QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
-                QStringLiteral("lease.docx")),
-            doc("u2", "FIR No. 217 of 2024 (scan)", Up::Source::upload, std::nullopt, QStringLiteral("queued"),
-                QStringLiteral("image/png"), QStringLiteral("fir.png")),
-            doc("u3", "Evidence index", Up::Source::upload, std::nullopt, QStringLiteral("processing"),
-                QStringLiteral("text/html"), QStringLiteral("index.html")),
-        });
+        vault->setDocuments(shelf());
         matters->setMatters({matter("m1", "Sharma v. State of Maharashtra: anticipatory bail")});
         QmlHarness harness;
         QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
@@ -604,12 +610,11 @@ private Q_SLOTS:
             "vault.mattersFilter | Button | Matter: All Matters",
         };
         const QString search = QStringLiteral("vault.search | EditableText | Search documents");
-        const QStringList everything = header + rowStops("a1", "Draft reply to show-cause notice under Section 74") +
-                                       rowStops("u1", "Lease deed \u2014 Jayanagar property") +
-                                       rowStops("u2", "FIR No. 217 of 2024 (scan)") +
-                                       rowStops("u3", "Evidence index", false) +
-                                       rowStops("a2", "Bail application \u2014 Sessions Court") +
-                                       rowStops("u4", "Sale deed \u2014 Whitefield plot") + QStringList{search};
+        const QStringList everything =
+            header + rowStops("a1", "Draft reply to show-cause notice under Section 74") +
+            rowStops("u1", "Lease deed \u2014 Jayanagar property") + rowStops("u2", "FIR No. 217 of 2024 (scan)") +
+            rowStops("u3", "Evidence index", false) + rowStops("a2", "Bail application \u2014 Sessions Court") +
+            rowStops("u4", "Sale deed \u2014 Whitefield plot") + QStringList{search};
         QTest::newRow("tall, light") << "light" << QSize(1000, 900) << QString() << everything;
         QTest::newRow("short, light") << "light" << QSize(1000, 400) << QString() << everything;
         QTest::newRow("short, dark") << "dark" << QSize(1000, 400) << QString() << everything;
@@ -625,18 +630,8 @@ private Q_SLOTS:
         QFETCH(QStringList, stops);
         Palette::instance()->setAppearance(appearance);
         serveFiles(R"({"detail":"unavailable"})", 503);
-        vault->setDocuments({
-            doc("a1", "Draft reply to show-cause notice under Section 74", Up::Source::artifact),
-            doc("u1", "Lease deed \u2014 Jayanagar property", Up::Source::upload, std::nullopt, QStringLiteral("ready"),
-                QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
-                QStringLiteral("lease.docx")),
-            doc("u2", "FIR No. 217 of 2024 (scan)", Up::Source::upload, std::nullopt, QStringLiteral("ready"),
-                QStringLiteral("image/png"), QStringLiteral("fir.png")),
-            doc("u3", "Evidence index", Up::Source::upload, std::nullopt, QStringLiteral("ready"),
-                QStringLiteral("text/html"), QStringLiteral("index.html")),
-            doc("a2", "Bail application \u2014 Sessions Court", Up::Source::artifact),
-            doc("u4", "Sale deed \u2014 Whitefield plot", Up::Source::upload),
-        });
+        vault->setDocuments(shelf() + QList{doc("a2", "Bail application \u2014 Sessions Court", Up::Source::artifact),
+                                            doc("u4", "Sale deed \u2014 Whitefield plot", Up::Source::upload)});
         QmlHarness harness;
         QVERIFY2(loadVault(harness, size), qPrintable(harness.errors()));
         QTRY_VERIFY(vault->lastError().has_value());
