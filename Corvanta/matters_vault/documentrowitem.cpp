@@ -194,10 +194,11 @@ void DocumentRowButton::paint(QPainter *painter)
     const bool lit = hovered() || hasActiveFocus();
     const bool dark = Palette::instance()->dark();
     if (lit) {
+        // The keyboard's focus also rings the square, so it shows on the dark palette too.
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
+        painter->setPen(hasActiveFocus() ? QPen(Palette::accent(), 1.5) : QPen(Qt::NoPen));
         painter->setBrush(Palette::withAlpha(Palette::accent(), 0.1));
-        painter->drawRoundedRect(QRectF(0, 0, width(), height()), 6, 6);
+        painter->drawRoundedRect(QRectF(0.75, 0.75, width() - 1.5, height() - 1.5), 6, 6);
     }
     const QColor ink = lit ? Palette::accent() : Palette::textSecondary(dark);
     painter->drawImage(QPointF((width() - 12) / 2, (height() - 12) / 2),

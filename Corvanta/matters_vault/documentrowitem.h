@@ -21,7 +21,8 @@
 class DocumentRowItem;
 
 // A row's button: its icon on a faint accent square while hovered or focused
-// by the keyboard. A click, Space or Return acts; Tab reaches it.
+// by the keyboard, the square ringed while focused. A click, Space or Return
+// acts; Tab reaches it.
 class DocumentRowButton : public ClickablePaintedItem {
     Q_OBJECT
     QML_ANONYMOUS

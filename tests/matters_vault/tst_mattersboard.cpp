@@ -683,6 +683,97 @@ private Q_SLOTS:
         QVERIFY2(qml.isEmpty(), qPrintable(qml.join('\n')));
     }
 
+    // Tab walks the board as the eye reads it: New Matter, then the columns left
+    // to right, each column's menu button before its cards, the cards top to
+    // bottom; Shift+Tab walks back the same way. Every stop says what it acts
+    // on, and a card or column out of view scrolls into it as it takes the focus.
+    void keyboardWalk_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("more");  // further unassigned conversations
+        QTest::addColumn<QStringList>("stops");
+        const QStringList start{
+            "matters.newMatter | Button | New Matter",
+            "matters.session.s1 | Button | Limitation for a money suit under Order XXXVII",
+            "matters.session.s2 | Button | Anticipatory bail conditions after Satender Kumar Antil",
+        };
+        const QStringList filed{
+            "matters.matter.m1.menu | Button | Actions for \u201CSharma Textiles \u2014 MSA dispute\u201D",
+            "matters.session.s3 | Button | Arbitration clause under Section 34",
+            "matters.matter.m2.menu | Button | Actions for \u201CNilgiri Agro \u2014 oppression\u201D",
+            "matters.session.s4 | Button | Shareholder oppression remedies",
+        };
+        QStringList notices;
+        for (int i = 1; i <= 6; ++i)
+            notices.append(
+                QStringLiteral("matters.session.u%1 | Button | Notice under Section %2").arg(i).arg(100 + i));
+        QTest::newRow("every column in view") << QSize(1100, 640) << 0 << start + filed;
+        QTest::newRow("narrow and short") << QSize(640, 420) << 6 << start + notices + filed;
+    }
+    void keyboardWalk()
+    {
+        QFETCH_GLOBAL(QString, appearance);
+        QFETCH(QSize, size);
+        QFETCH(int, more);
+        QFETCH(QStringList, stops);
+        Palette::instance()->setAppearance(appearance);
+        fill();
+        QList<ChatSession> chats = sessions->sessions();
+        for (int i = 1; i <= more; ++i)
+            chats.append(chat(QStringLiteral("u%1").arg(i), std::nullopt,
+                              QStringLiteral("Notice under Section %1").arg(100 + i), 10 + i));
+        sessions->setSessions(chats);
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness, size), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+        harness.settle(300);
+
+        QStringList walked;
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            walked += harness.tabWalk(1);
+            QVERIFY2(insideVisiblePart(harness.window()->activeFocusItem()), qPrintable(walked.last()));
+            if (more > 0 && walked.last().startsWith(u"matters.session.s3"))
+                QVERIFY(!harness.screenshot("board-focus-card-" + appearance).isEmpty());
+        }
+        QCOMPARE(walked, stops);
+        QCOMPARE(harness.tabWalk(1), QStringList{stops.first()});
+        walked.clear();
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            walked.prepend(harness.tabWalk(1, true).first());
+            QVERIFY2(insideVisiblePart(harness.window()->activeFocusItem()), qPrintable(walked.first()));
+        }
+        QCOMPARE(walked, stops);
+    }
+
+    // The merge sheet by keys: Tab walks the choices and the buttons, Space
+    // chooses, and Merge is a stop once a matter is chosen.
+    void mergeSheetByKeys()
+    {
+        QFETCH_GLOBAL(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        fill();
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+        harness.click(harness.find("matters.matter.m2.menu"));
+        harness.click(harness.find("matters.matter.m2.merge"));
+        harness.settle(200);
+        QQuickItem *submit = harness.find("matters.merge.submit");
+        QVERIFY(submit && submit->isVisible() && !submit->isEnabled());
+
+        const QString target =
+            QStringLiteral("matters.merge.target.m1 | RadioButton | Sharma Textiles \u2014 MSA dispute");
+        QCOMPARE(harness.tabWalk(2), (QStringList{target, "matters.merge.cancel | Button | Cancel"}));
+        QCOMPARE(harness.tabWalk(1), QStringList{target});
+        harness.key(Qt::Key_Space);
+        QVERIFY(submit->isEnabled());
+        QCOMPARE(harness.tabWalk(2),
+                 (QStringList{"matters.merge.cancel | Button | Cancel", "matters.merge.submit | Button | Merge"}));
+        QVERIFY(!harness.screenshot("board-merge-focus-" + appearance).isEmpty());
+    }
+
     // The card's menu with the mouse: Assign to… files it; a refused assign puts it back.
     void cardMenu()
     {

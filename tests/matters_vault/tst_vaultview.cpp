@@ -85,6 +85,34 @@ const QList<VaultDocument> kDocs{
     doc("a2", "Reply to notice", Up::Source::artifact, QStringLiteral("m1")),
 };
 
+// A shelf of one of each: an artifact, a Word file, a scan still queued and a
+// web page (download only) still processing.
+QList<VaultDocument> shelf()
+{
+    return {
+        doc("a1", "Draft reply to show-cause notice under Section 74", Up::Source::artifact),
+        doc("u1", "Lease deed — Jayanagar property", Up::Source::upload, std::nullopt, QStringLiteral("ready"),
+            QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
+            QStringLiteral("lease.docx")),
+        doc("u2", "FIR No. 217 of 2024 (scan)", Up::Source::upload, std::nullopt, QStringLiteral("queued"),
+            QStringLiteral("image/png"), QStringLiteral("fir.png")),
+        doc("u3", "Evidence index", Up::Source::upload, std::nullopt, QStringLiteral("processing"),
+            QStringLiteral("text/html"), QStringLiteral("index.html")),
+    };
+}
+
+// The Tab stops of a row's buttons, as describeStop() gives them.
+QStringList rowStops(const QString &id, const QString &title, bool preview = true)
+{
+    const QString stop = QStringLiteral("vault.doc.%1.%2 | Button | %3 \u201C%4\u201D");
+    QStringList out;
+    if (preview)
+        out.append(stop.arg(id, QStringLiteral("preview"), QStringLiteral("Preview"), title));
+    out.append(stop.arg(id, QStringLiteral("download"), QStringLiteral("Download"), title));
+    out.append(stop.arg(id, QStringLiteral("delete"), QStringLiteral("Delete"), title));
+    return out;
+}
+
 }  // namespace
 
 class VaultViewTest : public QObject {
@@ -94,14 +122,13 @@ class VaultViewTest : public QObject {
     std::unique_ptr<VaultStore> vault;
     std::unique_ptr<MatterStore> matters;
 
-    bool loadVault(QmlHarness &harness)
+    bool loadVault(QmlHarness &harness, QSize size = {1000, 560})
     {
         installMattersVault(harness.engine());
         const bool ok = harness.loadSource(
             "import Corvanta.Kit\nimport Corvanta.MattersVault\n"
             "VaultView { WindowBackground { anchors.fill: parent; z: -1 } }\n",
-            {{"vault", QVariant::fromValue(vault.get())}, {"matters", QVariant::fromValue(matters.get())}},
-            {1000, 560});
+            {{"vault", QVariant::fromValue(vault.get())}, {"matters", QVariant::fromValue(matters.get())}}, size);
         harness.settle(150);
         return ok;
     }
@@ -497,16 +524,7 @@ private Q_SLOTS:
         Palette::instance()->setAppearance(appearance);
         // The start-up refresh fails: the banner shows, the list stays.
         serveFiles(R"({"detail":"The vault is being reindexed"})", 503);
-        vault->setDocuments({
-            doc("a1", "Draft reply to show-cause notice under Section 74", Up::Source::artifact),
-            doc("u1", "Lease deed — Jayanagar property", Up::Source::upload, std::nullopt, QStringLiteral("ready"),
-                QStringLiteral("application/vnd.openxmlformats-officedocument.wordprocessingml.document"),
-                QStringLiteral("lease.docx")),
-            doc("u2", "FIR No. 217 of 2024 (scan)", Up::Source::upload, std::nullopt, QStringLiteral("queued"),
-                QStringLiteral("image/png"), QStringLiteral("fir.png")),
-            doc("u3", "Evidence index", Up::Source::upload, std::nullopt, QStringLiteral("processing"),
-                QStringLiteral("text/html"), QStringLiteral("index.html")),
-        });
+        vault->setDocuments(shelf());
         matters->setMatters({matter("m1", "Sharma v. State of Maharashtra: anticipatory bail")});
         QmlHarness harness;
         QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
@@ -573,6 +591,71 @@ private Q_SLOTS:
         harness.settle(200);
         QCOMPARE(harness.find("vault.empty.title")->property("text").toString(), QStringLiteral("No documents yet"));
         QVERIFY(!harness.screenshot("vault-empty-" + appearance).isEmpty());
+    }
+
+    // Tab walks the screen as the eye reads it: the search, the filters, then
+    // each row's buttons, row by row (a preview the row does not offer is no
+    // stop), and back to the search. Every button names its document, and a
+    // row below the visible part scrolls into view as its button takes the focus.
+    void keyboardWalk_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("stops");
+        const QStringList header{
+            "vault.filter.All | CheckBox | All",
+            "vault.filter.Uploads | CheckBox | Uploads",
+            "vault.filter.Artifacts | CheckBox | Artifacts",
+            "vault.mattersFilter | Button | Matter: All Matters",
+        };
+        const QString search = QStringLiteral("vault.search | EditableText | Search documents");
+        const QStringList everything =
+            header + rowStops("a1", "Draft reply to show-cause notice under Section 74") +
+            rowStops("u1", "Lease deed \u2014 Jayanagar property") + rowStops("u2", "FIR No. 217 of 2024 (scan)") +
+            rowStops("u3", "Evidence index", false) + rowStops("a2", "Bail application \u2014 Sessions Court") +
+            rowStops("u4", "Sale deed \u2014 Whitefield plot") + QStringList{search};
+        QTest::newRow("tall, light") << "light" << QSize(1000, 900) << QString() << everything;
+        QTest::newRow("short, light") << "light" << QSize(1000, 400) << QString() << everything;
+        QTest::newRow("short, dark") << "dark" << QSize(1000, 400) << QString() << everything;
+        QTest::newRow("searched") << "light" << QSize(1000, 400) << "deed"
+                                  << header + rowStops("u1", "Lease deed \u2014 Jayanagar property") +
+                                         rowStops("u4", "Sale deed \u2014 Whitefield plot") + QStringList{search};
+    }
+    void keyboardWalk()
+    {
+        QFETCH(QString, appearance);
+        QFETCH(QSize, size);
+        QFETCH(QString, search);
+        QFETCH(QStringList, stops);
+        Palette::instance()->setAppearance(appearance);
+        serveFiles(R"({"detail":"unavailable"})", 503);
+        vault->setDocuments(shelf() + QList{doc("a2", "Bail application \u2014 Sessions Court", Up::Source::artifact),
+                                            doc("u4", "Sale deed \u2014 Whitefield plot", Up::Source::upload)});
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness, size), qPrintable(harness.errors()));
+        QTRY_VERIFY(vault->lastError().has_value());
+        vault->clearLastError();
+        harness.click(harness.find("vault.search"));
+        harness.type(search);
+        harness.settle(300);
+
+        QStringList walked;
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            walked += harness.tabWalk(1);
+            QVERIFY2(insideVisiblePart(harness.window()->activeFocusItem()), qPrintable(walked.last()));
+            if (walked.last().startsWith(u"vault.doc.a2.download") && size.height() < 500)
+                QVERIFY(!harness.screenshot("vault-focus-row-" + appearance).isEmpty());
+        }
+        QCOMPARE(walked, stops);
+        // Shift+Tab walks back the same stops.
+        walked.clear();
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            walked.prepend(harness.tabWalk(1, true).first());
+            QVERIFY2(insideVisiblePart(harness.window()->activeFocusItem()), qPrintable(walked.first()));
+        }
+        walked.move(0, walked.size() - 1);
+        QCOMPARE(walked, stops);
     }
 
     // Download to a fresh home: the dialog starts in a folder that exists and

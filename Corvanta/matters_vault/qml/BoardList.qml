@@ -1,3 +1,4 @@
+import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
 
@@ -5,7 +6,8 @@ import QtQuick.Controls.Basic
 // columns in view. It scrolls sideways anywhere over it: the wheel (Shift with
 // it over the cards, which scroll up and down without), a horizontal wheel or
 // tilt, the scroll bar below the columns, and the arrow, Home and End keys
-// from a card.
+// from a card. A card or button that takes the focus brings its column into
+// view, and Tab walks the columns left to right.
 // A press on a card starts its drag, so the list is not flicked.
 ListView {
     id: list
@@ -29,6 +31,9 @@ ListView {
     rightMargin: 32
     boundsBehavior: Flickable.StopAtBounds
     keyNavigationEnabled: false
+    // The margin shows the whole column around a focused card.
+    FocusInView.enabled: true
+    FocusInView.margin: 16
     ScrollBar.horizontal: ScrollBar {
         objectName: "matters.board.scrollBar"
         parent: list.parent

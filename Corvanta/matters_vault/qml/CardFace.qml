@@ -3,7 +3,7 @@ import QtQuick
 
 // The face of a conversation card: its title (two lines at most) and the
 // relative time of its last message, on the surface colour, tinted and
-// outlined in the accent colour while hovered. The card around it is the
+// outlined in the accent colour while hovered, ringed in it while focused. The card around it is the
 // accessible button (its title and time), so these texts stay out of the
 // accessibility tree.
 Rectangle {
@@ -12,13 +12,15 @@ Rectangle {
     required property string title
     required property string timeText
     property bool hovered: false
+    property bool focused: false
 
     implicitHeight: titleText.implicitHeight + (timeText !== "" ? timeLine.implicitHeight + 4 : 0) + 20
     radius: 8
     color: hovered ? Qt.tint(Theme.surface, Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04))
                    : Theme.surface
-    border.width: 1
-    border.color: hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.3) : Theme.separator
+    border.width: focused ? 2 : 1
+    border.color: focused ? Theme.accent
+                          : hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.3) : Theme.separator
 
     Text {
         id: titleText

@@ -5,7 +5,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // A column's cards: a vertical list that makes only the cards in view, with a
-// hint when it is empty.
+// hint when it is empty. A card that takes the focus scrolls into view, and Tab
+// walks the cards top to bottom.
 ListView {
     id: list
 
@@ -25,6 +26,7 @@ ListView {
     flickableDirection: Flickable.VerticalFlick
     cacheBuffer: 0
     activeFocusOnTab: false
+    FocusInView.enabled: true
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
     // The wheel scrolls the cards; with Shift, or turned sideways, the board.

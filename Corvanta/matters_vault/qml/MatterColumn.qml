@@ -11,7 +11,6 @@ Rectangle {
     id: column
 
     // From the board's column model.
-    required property int index
     required property string matterId
     required property string title
     required property SessionCardsModel cards
@@ -98,7 +97,5 @@ Rectangle {
         dragLayer: column.dragLayer
         emptyText: qsTr("Drop conversations here")
         boardList: column.ListView.view as BoardList
-        onActiveFocusChanged: if (activeFocus && column.ListView.view)
-                                  column.ListView.view.positionViewAtIndex(column.index, ListView.Contain)
     }
 }

@@ -142,6 +142,7 @@ Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 contentWidth: availableWidth
+                FocusInView.enabled: true
 
                 Column {
                     width: parent.width
@@ -217,12 +218,12 @@ Item {
     }
 
     // One choice of the merge sheet: a folder symbol and the matter's title,
-    // marked while chosen.
-    component ChoiceRow: ItemDelegate {
+    // marked while chosen. Tab reaches it and Space chooses it.
+    component ChoiceRow: RadioDelegate {
         id: choice
-        checkable: true
+        focusPolicy: Qt.StrongFocus
         implicitHeight: 34
-        Accessible.role: Accessible.RadioButton
+        indicator: null
         Accessible.name: text
         Accessible.checked: checked
         background: Rectangle {

@@ -10,7 +10,6 @@ Item {
     id: card
 
     // From the column's cards model.
-    required property int index
     required property string sessionId
     required property string title
     required property string matterId
@@ -38,7 +37,6 @@ Item {
             event.accepted = true
         }
     }
-    onActiveFocusChanged: if (activeFocus && ListView.view) ListView.view.positionViewAtIndex(index, ListView.Contain)
 
     function openMenu(x, y) {
         menu.openFor(card, x, y, sessionId, title, matterId)
@@ -50,6 +48,7 @@ Item {
         title: card.title
         timeText: card.timeText
         hovered: hover.hovered || card.activeFocus
+        focused: card.activeFocus
         opacity: drag.active ? 0.35 : 1
     }
 

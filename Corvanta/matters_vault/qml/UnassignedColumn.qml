@@ -73,7 +73,5 @@ Rectangle {
         dragLayer: column.dragLayer
         emptyText: qsTr("Nothing unassigned")
         boardList: column.boardList
-        onActiveFocusChanged: if (activeFocus && column.boardList)
-                                  column.boardList.positionViewAtBeginning()
     }
 }

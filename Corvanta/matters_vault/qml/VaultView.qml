@@ -234,6 +234,8 @@ Item {
                 bottomMargin: 16
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
+                // A row button that takes the focus scrolls into view; Tab walks the rows top to bottom.
+                FocusInView.enabled: true
                 delegate: DocumentRowItem {
                     x: 32
                     width: list.width - 64
