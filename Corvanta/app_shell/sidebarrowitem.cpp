@@ -1,7 +1,6 @@
 #include "sidebarrowitem.h"
 
 #include "appstate.h"
-#include "icons.h"
 #include "palette.h"
 #include "relativetime.h"
 #include "sidebarcontroller.h"
@@ -10,14 +9,9 @@
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QHash>
 #include <QPainter>
-#include <QQmlContext>
-#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QTextLine>
-
-#include <cmath>
 
 namespace {
 
@@ -29,20 +23,6 @@ QColor accentInk(bool dark)
 {
     // The brand blue is too dark to read on dark backgrounds: lighten it there.
     return dark ? Palette::accent().lighter(230) : Palette::accent();
-}
-
-// An icon as the kit draws it, kept once per look.
-const QImage &icon(const QString &name, const QColor &colour, int size, qreal stroke, qreal ratio)
-{
-    static QHash<QString, QImage> cache;
-    const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(name).arg(colour.rgba()).arg(size).arg(stroke).arg(ratio);
-    auto found = cache.constFind(key);
-    if (found == cache.cend()) {
-        QImage image = Icons::render(name, colour, int(std::ceil(size * ratio)), stroke);
-        image.setDevicePixelRatio(ratio);
-        found = cache.insert(key, image);
-    }
-    return *found;
 }
 
 // Lays `text` out on one line in `font`, cut with an ellipsis to `width` (none: uncut).
@@ -70,22 +50,6 @@ qreal lineWidth(const QTextLayout &layout)
 qreal lineHeight(const QTextLayout &layout)
 {
     return layout.lineCount() > 0 ? layout.lineAt(0).height() : 0;
-}
-
-// The Accessible attached object of `item`, made now; null when QML has no such type here.
-QObject *accessibleOf(QQuickItem *item)
-{
-    static QQmlAttachedPropertiesFunc attach = nullptr;
-    if (attach)
-        return qmlAttachedPropertiesObject(item, attach, true);
-    QQmlContext *context = qmlContext(item);
-    if (!context)
-        return nullptr;
-    QObject *attached = QQmlProperty(item, QStringLiteral("Accessible.role"), context).object();
-    if (!attached || attached == item)
-        return nullptr;
-    attach = qmlAttachedPropertiesFunction(item, attached->metaObject());
-    return attached;
 }
 
 // The rounded wash behind a hovered, focused or selected row.
@@ -247,7 +211,7 @@ void SidebarDestinationItem::paint(QPainter *painter)
     const QColor ink = chosen ? accentInk(dark) : Palette::textPrimary(dark);
     if (!m_iconName.isEmpty()) {
         const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-        painter->drawImage(QPointF(18, (h - 14) / 2), icon(m_iconName, ink, 14, chosen ? 2.5 : 2, ratio));
+        painter->drawImage(QPointF(18, (h - 14) / 2), paintedIcon(m_iconName, ink, 14, chosen ? 2.5 : 2, ratio));
     }
     painter->setPen(ink);
     m_label.draw(painter, QPointF(40, (h - lineHeight(m_label)) / 2));
@@ -631,11 +595,11 @@ void SidebarRowItem::paint(QPainter *painter)
     if (m_row.kind == SidebarRow::Kind::Group) {
         const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
         painter->drawImage(QPointF(10, (h - 10) / 2),
-                           icon(m_row.expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                                Palette::textTertiary(dark), 10, 2.25, ratio));
+                           paintedIcon(m_row.expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                                       Palette::textTertiary(dark), 10, 2.25, ratio));
         painter->drawImage(QPointF(28, (h - 14) / 2),
-                           icon(m_row.matter ? QStringLiteral("folder") : QStringLiteral("tray"),
-                                Palette::textPrimary(dark), 14, 2, ratio));
+                           paintedIcon(m_row.matter ? QStringLiteral("folder") : QStringLiteral("tray"),
+                                       Palette::textPrimary(dark), 14, 2, ratio));
     }
 
     const qreal x = m_row.kind == SidebarRow::Kind::Group ? 50 : 44;

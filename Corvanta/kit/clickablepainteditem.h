@@ -2,8 +2,10 @@
 
 // What the app's painted rows and buttons share: the pointer over them
 // (`hovered`) and a click, a press and a release of the same button on the item
-// (`clicked`). Each subclass paints itself and says what a click does.
+// (`clicked`); the icons they draw and their screen-reader side. Each subclass
+// paints itself and says what a click does.
 
+#include <QImage>
 #include <QQmlEngine>
 #include <QQuickPaintedItem>
 
@@ -35,3 +37,12 @@ private:
     bool m_hovered = false;
     bool m_pressed = false;
 };
+
+// An icon as the kit draws it, at `size` logical pixels for a screen of `ratio`,
+// kept once per look.
+const QImage &paintedIcon(const QString &name, const QColor &colour, int size, qreal stroke, qreal ratio);
+
+// The Accessible attached object of `item`, made now; the type is looked up in
+// the QML context of the item or of the nearest item above it that has one.
+// Null when QML has no such type here.
+QObject *accessibleOf(QQuickItem *item);

@@ -1,19 +1,13 @@
 #include "documentrowitem.h"
 
-#include "icons.h"
 #include "palette.h"
 
 #include <QAccessible>
 #include <QCursor>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QPainter>
-#include <QQmlContext>
-#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QTextLine>
-
-#include <cmath>
 
 namespace {
 
@@ -62,42 +56,9 @@ qreal naturalWidth(const QTextLayout &layout)
     return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
 }
 
-// An icon as the kit draws it, kept once per look.
-const QImage &icon(const QString &name, const QColor &colour, int size, qreal ratio)
-{
-    static QHash<QString, QImage> cache;
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(name).arg(colour.rgba()).arg(size).arg(ratio);
-    auto found = cache.constFind(key);
-    if (found == cache.cend()) {
-        QImage image = Icons::render(name, colour, int(std::ceil(size * ratio)), 2);
-        image.setDevicePixelRatio(ratio);
-        found = cache.insert(key, image);
-    }
-    return *found;
-}
-
 qreal ratioOf(const QQuickItem *item)
 {
     return item->window() ? item->window()->effectiveDevicePixelRatio() : 1;
-}
-
-// The Accessible attached object of `item`, made now; the type is looked up
-// in the QML context of the item or of the nearest item above it that has one.
-QObject *accessibleOf(QQuickItem *item)
-{
-    static QQmlAttachedPropertiesFunc attach = nullptr;
-    if (attach)
-        return qmlAttachedPropertiesObject(item, attach, true);
-    QQmlContext *context = nullptr;
-    for (QQuickItem *at = item; at && !context; at = at->parentItem())
-        context = qmlContext(at);
-    if (!context)
-        return nullptr;
-    QObject *attached = QQmlProperty(item, QStringLiteral("Accessible.role"), context).object();
-    if (!attached || attached == item)
-        return nullptr;
-    attach = qmlAttachedPropertiesFunction(item, attached->metaObject());
-    return attached;
 }
 
 // A capsule of the kit's pill look: the glass, the tone's wash, the text in the tone.
@@ -202,7 +163,7 @@ void DocumentRowButton::paint(QPainter *painter)
     }
     const QColor ink = lit ? Palette::accent() : Palette::textSecondary(dark);
     painter->drawImage(QPointF((width() - 12) / 2, (height() - 12) / 2),
-                       icon(QString::fromLatin1(names[int(m_action)]), ink, 12, ratioOf(this)));
+                       paintedIcon(QString::fromLatin1(names[int(m_action)]), ink, 12, 2, ratioOf(this)));
 }
 
 // ---- DocumentRowItem --------------------------------------------------------
@@ -409,7 +370,7 @@ void DocumentRowItem::paint(QPainter *painter)
     const qreal dateHeight = std::max<qreal>(9, m_dateText.boundingRect().height());
     const QColor tertiary = Palette::textTertiary(dark);
     painter->drawImage(QPointF(x, dateTop + (dateHeight - 9) / 2),
-                       icon(QStringLiteral("calendar"), tertiary, 9, ratioOf(this)));
+                       paintedIcon(QStringLiteral("calendar"), tertiary, 9, 2, ratioOf(this)));
     painter->setPen(tertiary);
     m_dateText.draw(painter, QPointF(x + 13, dateTop + (dateHeight - m_dateText.boundingRect().height()) / 2));
     if (!m_reason.isEmpty()) {
