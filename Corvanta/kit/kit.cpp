@@ -1,5 +1,6 @@
 #include "kit.h"
 
+#include "accessibletruth.h"
 #include "icons.h"
 #include "kitlog.h"
 
@@ -16,4 +17,5 @@ void installKit(QQmlEngine &engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
     if (!engine.imageProvider(QStringLiteral("icons")))
         engine.addImageProvider(QStringLiteral("icons"), new IconImageProvider);
+    installAccessibleTruth();
 }

@@ -1,13 +1,16 @@
-// The kit's keyboard helpers: a scrolling page follows the focus (and does not
-// without FocusInView), a list's delegates are walked in the order they are
-// laid out whatever order they were made in, and the tooltip is dark in the
-// dark theme.
+// The kit's keyboard and screen-reader helpers: a scrolling page follows the
+// focus (and does not without FocusInView), a list's delegates are walked in
+// the order they are laid out whatever order they were made in, the tooltip is
+// dark in the dark theme and goes when a click or a dialog takes the focus, and
+// a screen reader hears a disabled control as disabled and a menu bar's items
+// as menu items.
 
 #include "focusinview.h"
 #include "kit.h"
 #include "palette.h"
 #include "qmlharness.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -161,7 +164,20 @@ Item {
         id: download
         objectName: "download"
         text: "Download"
+        focusPolicy: Qt.NoFocus
+        onClicked: dialog.open()
         KitToolTip { text: "Download"; shown: download.hovered; delay: 0 }
+    }
+    Dialog {
+        id: dialog
+        objectName: "dialog"
+        modal: true
+        focus: true
+        x: 100
+        y: 100
+        width: 200
+        height: 100
+        TextField { objectName: "field"; focus: true }
     }
 }
 )",
@@ -195,6 +211,103 @@ Item {
             QVERIFY(!harness.screenshot(QStringLiteral("tooltip-") + QLatin1StringView(appearance)).isEmpty());
         }
         Palette::instance()->setAppearance(QStringLiteral("light"));
+
+        // A click that opens a dialog takes the tip away, even from a button
+        // that takes no focus itself (like the vault's row buttons); it comes
+        // back once the pointer has left and returned.
+        QObject *dialog = harness.root()->findChild<QObject *>(QStringLiteral("dialog"));
+        QVERIFY(dialog);
+        harness.click(button);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTRY_COMPARE(shownToolTip(harness.window()), QString());
+        harness.settle(100);
+        QCOMPARE(shownToolTip(harness.window()), QString());
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTest::mouseMove(harness.window(), QPoint(380, 280));
+        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(12, 12)).toPoint());
+        QTRY_COMPARE(shownToolTip(harness.window()), QStringLiteral("Download"));
+
+        // A dialog opened from the keyboard while the pointer rests on the
+        // button takes it away too.
+        QMetaObject::invokeMethod(dialog, "open");
+        QTRY_COMPARE(shownToolTip(harness.window()), QString());
+    }
+
+    // A screen reader hears what a control is: a disabled control (or one inside
+    // a disabled item) as disabled, a menu bar's items as menu items; values and
+    // text still come through.
+    void screenReaderToldTruly()
+    {
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+import QtQuick
+import QtQuick.Controls.Basic
+Column {
+    width: 400
+    MenuBar {
+        objectName: "bar"
+        delegate: MenuBarItem { Accessible.name: text }
+        Menu { title: "File" }
+        Menu { title: "Help" }
+    }
+    Button { objectName: "on"; text: "Merge"; Accessible.name: text }
+    Button { objectName: "off"; text: "Merge"; enabled: false; Accessible.name: text }
+    Item {
+        enabled: false
+        width: 100
+        height: 40
+        Button { objectName: "inside"; text: "Rename"; Accessible.name: text }
+    }
+    Slider { objectName: "slider"; from: 0.5; to: 2; stepSize: 0.25; value: 1; Accessible.name: "Speed" }
+    TextField { objectName: "field"; text: "Research memo"; Accessible.name: "Title" }
+}
+)",
+                                    {}, QSize(400, 400)),
+                 qPrintable(harness.errors()));
+        const auto face = [&](const QString &name) {
+            QQuickItem *item = harness.find(name);
+            return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        };
+        QVERIFY(face(QStringLiteral("on")));
+        QVERIFY(!face(QStringLiteral("on"))->state().disabled);
+        QVERIFY(face(QStringLiteral("off"))->state().disabled);
+        QVERIFY(face(QStringLiteral("inside"))->state().disabled);
+        QCOMPARE(face(QStringLiteral("off"))->role(), QAccessible::Button);
+        QCOMPARE(face(QStringLiteral("off"))->text(QAccessible::Name), QStringLiteral("Merge"));
+        // Enabled again, it says so.
+        harness.find(QStringLiteral("off"))->setEnabled(true);
+        QVERIFY(!face(QStringLiteral("off"))->state().disabled);
+
+        QStringList menus;
+        for (int i = 0; i < 2; ++i) {
+            QQuickItem *menu = nullptr;
+            QMetaObject::invokeMethod(harness.find(QStringLiteral("bar")), "itemAt", Q_RETURN_ARG(QQuickItem *, menu),
+                                      Q_ARG(int, i));
+            QVERIFY(menu);
+            QAccessibleInterface *item = QAccessible::queryAccessibleInterface(menu);
+            QVERIFY(item);
+            QCOMPARE(item->role(), QAccessible::MenuItem);
+            QVERIFY(!item->state().disabled);
+            menus << item->text(QAccessible::Name);
+        }
+        QCOMPARE(menus, (QStringList{"File", "Help"}));
+
+        QAccessibleValueInterface *slider = face(QStringLiteral("slider"))->valueInterface();
+        QVERIFY(slider);
+        QCOMPARE(slider->minimumValue().toDouble(), 0.5);
+        QCOMPARE(slider->maximumValue().toDouble(), 2.0);
+        QCOMPARE(slider->currentValue().toDouble(), 1.0);
+        QAccessibleTextInterface *field = face(QStringLiteral("field"))->textInterface();
+        QVERIFY(field);
+        QCOMPARE(field->text(0, field->characterCount()), QStringLiteral("Research memo"));
+
+        // The interfaces go with their items.
+        QAccessibleInterface *off = face(QStringLiteral("off"));
+        const QAccessible::Id id = QAccessible::uniqueId(off);
+        delete harness.find(QStringLiteral("off"));
+        QVERIFY(!QAccessible::accessibleInterface(id));
     }
 };
 

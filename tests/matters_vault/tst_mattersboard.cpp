@@ -14,6 +14,7 @@
 #include "sessionliststore.h"
 #include "standinfixture.h"
 
+#include <QAccessible>
 #include <QAbstractItemModelTester>
 #include <QFont>
 #include <QGuiApplication>
@@ -747,7 +748,8 @@ private Q_SLOTS:
     }
 
     // The merge sheet by keys: Tab walks the choices and the buttons, Space
-    // chooses, and Merge is a stop once a matter is chosen.
+    // chooses, and Merge is a stop once a matter is chosen; a screen reader
+    // hears Merge unavailable until then.
     void mergeSheetByKeys()
     {
         QFETCH_GLOBAL(QString, appearance);
@@ -762,6 +764,7 @@ private Q_SLOTS:
         harness.settle(200);
         QQuickItem *submit = harness.find("matters.merge.submit");
         QVERIFY(submit && submit->isVisible() && !submit->isEnabled());
+        QVERIFY(QAccessible::queryAccessibleInterface(submit)->state().disabled);
 
         const QString target =
             QStringLiteral("matters.merge.target.m1 | RadioButton | Sharma Textiles \u2014 MSA dispute");
@@ -769,6 +772,7 @@ private Q_SLOTS:
         QCOMPARE(harness.tabWalk(1), QStringList{target});
         harness.key(Qt::Key_Space);
         QVERIFY(submit->isEnabled());
+        QVERIFY(!QAccessible::queryAccessibleInterface(submit)->state().disabled);
         QCOMPARE(harness.tabWalk(2),
                  (QStringList{"matters.merge.cancel | Button | Cancel", "matters.merge.submit | Button | Merge"}));
         QVERIFY(!harness.screenshot("board-merge-focus-" + appearance).isEmpty());

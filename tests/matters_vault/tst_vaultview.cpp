@@ -681,8 +681,13 @@ private Q_SLOTS:
         const qsizetype listLoads = server->requestsTo("/api/vault/files").size();
 
         QSignalSpy asked(chooser, &DialogSaveChooser::chooseRequested);
-        harness.click(harness.find("vault.doc.d1.download"));
+        QQuickItem *download = harness.find("vault.doc.d1.download");
+        QTest::mouseMove(harness.window(), download->mapToScene(QPointF(4, 4)).toPoint());
+        QTRY_COMPARE(shownToolTip(harness.window()), QStringLiteral("Download “Bail order”"));
+        harness.click(download);
         QTRY_COMPARE(asked.count(), 1);
+        // The tip under the pointer does not stay over the dialog.
+        QTRY_COMPARE(shownToolTip(harness.window()), QString());
         QObject *dialog = harness.root()->findChild<QObject *>(QStringLiteral("vault.saveDialog"));
         QVERIFY(dialog);
         // The dialog opens in the home folder (there is no Downloads folder), ready to save the name.

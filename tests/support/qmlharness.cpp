@@ -9,6 +9,8 @@
 #include <QQmlComponent>
 #include <QTest>
 
+#include <functional>
+
 QmlHarness::QmlHarness() : m_engine(std::make_unique<QQmlEngine>()) {}
 
 QmlHarness::~QmlHarness()
@@ -137,6 +139,23 @@ bool QmlHarness::settle(int ms)
 {
     QTest::qWait(ms);
     return true;
+}
+
+QString shownToolTip(QQuickWindow *window)
+{
+    QString shown;
+    const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+        if (face && face->role() == QAccessible::ToolTip && !face->state().invisible)
+            shown = face->text(QAccessible::Name);
+        for (QQuickItem *child : item->childItems())
+            look(child);
+    };
+    if (window)
+        look(window->contentItem());
+    return shown;
 }
 
 QString saveScreenshot(QQuickWindow *window, const QString &name)

@@ -26,6 +26,9 @@ QString describeStop(QQuickItem *item);
 // clipping item above it: on screen, where its page shows it.
 bool insideVisiblePart(const QQuickItem *item);
 
+// The text of the tooltip showing in `window`, or an empty string.
+QString shownToolTip(QQuickWindow *window);
+
 // Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png, for a
 // person to look at. Returns the saved path, or an empty string.
 QString saveScreenshot(QQuickWindow *window, const QString &name);

@@ -30,9 +30,6 @@ SettingsPage {
                     // The arrow keys' step; a drag stays unrounded.
                     stepSize: 0.05
                     value: Preferences.voiceSpeed
-                    // What a screen reader reads as the range.
-                    readonly property real minimumValue: from
-                    readonly property real maximumValue: to
                     Accessible.name: qsTr("Read-aloud speed")
                     onMoved: Preferences.voiceSpeed = value
                     background: Rectangle {

@@ -8,7 +8,8 @@ import QtQuick.Controls.Basic
 // service sends (a file name, a document title, an error) is shown as it is
 // and can never make the application fetch anything. The tooltip is made only
 // while it is wanted, so a list of buttons costs nothing until one is hovered.
-// Its colours follow the theme.
+// Its colours follow the theme. A click or a dialog that moves the focus, or
+// another window, puts it away until the pointer has left and come back.
 //
 //     Button {
 //         id: button
@@ -22,12 +23,23 @@ Item {
     property bool shown: false
     property int delay: 600
 
+    // Set when the focus moves while the tip is shown; cleared with `shown`.
+    property bool dismissed: false
+
     // The holder itself takes no place in a row or layout; the tooltip is a
     // popup of its parent.
     visible: false
 
+    onShownChanged: root.dismissed = false
+
+    Connections {
+        target: root.shown ? root.Window.window : null
+        function onActiveFocusItemChanged() { root.dismissed = true }
+        function onActiveChanged() { root.dismissed = true }
+    }
+
     Instantiator {
-        model: root.shown && root.text !== "" ? 1 : 0
+        active: root.shown && !root.dismissed && root.text !== ""
         delegate: ToolTip {
             id: tip
 
