@@ -162,6 +162,15 @@ public:
     {
         using Key = std::decay_t<std::invoke_result_t<KeyOf, const T &>>;
         const QList<T> &rows = m_values;  // read without detaching a list someone shares
+        if (rows.isEmpty() && !values.isEmpty()) {
+            // The first fill shares the list, whatever its size.
+            aboutToChange();
+            beginInsertRows({}, 0, int(values.size() - 1));
+            m_values = values;
+            endInsertRows();
+            changed();
+            return true;
+        }
         bool touched = false;
         const auto touch = [&] {
             if (!touched)

@@ -30,7 +30,7 @@ Item {
     width: parent ? parent.width : implicitWidth
     Layout.fillWidth: true
     implicitWidth: 64 + 300
-    implicitHeight: shown ? banner.height + 8 : 0
+    implicitHeight: shown && strip.item ? strip.item.height + 8 : 0
     visible: shown || implicitHeight > 0
     clip: true
 
@@ -38,105 +38,120 @@ Item {
         NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
     }
 
-    Rectangle {
-        id: banner
-        objectName: "errorBanner"
-        x: 32
-        y: root.shown ? 8 : -height
-        width: Math.max(0, root.width - 64)
-        height: row.implicitHeight + 20
-        opacity: root.shown ? 1 : 0
-        radius: 12
-        color: Theme.dangerTint
-        border.width: 1
-        border.color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.3)
+    // The strip is made when a message comes and let go once it has left, so a
+    // screen without an error pays nothing for it.
+    Loader {
+        id: strip
+        active: root.shown || root.implicitHeight > 0
+        sourceComponent: stripComponent
+    }
 
-        Behavior on y {
-            NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
-        }
-        Behavior on opacity {
-            NumberAnimation { duration: 220 }
-        }
+    Component {
+        id: stripComponent
 
-        RowLayout {
-            id: row
-            x: 16
-            y: 10
-            width: parent.width - 32
-            spacing: 12
+        Rectangle {
+            id: banner
+            objectName: "errorBanner"
+            // False for the first moment, so the strip slides in from above.
+            property bool arrived: false
+            Component.onCompleted: arrived = true
+            x: 32
+            y: root.shown && arrived ? 8 : -height
+            width: Math.max(0, root.width - 64)
+            height: row.implicitHeight + 20
+            opacity: root.shown && arrived ? 1 : 0
+            radius: 12
+            color: Theme.dangerTint
+            border.width: 1
+            border.color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.3)
 
-            Icon {
-                Layout.alignment: Qt.AlignTop
-                name: "exclamationmark.triangle.fill"
-                size: 14
-                weight: Font.DemiBold
-                color: Theme.danger
+            Behavior on y {
+                NumberAnimation { duration: 220; easing.type: Easing.OutCubic }
+            }
+            Behavior on opacity {
+                NumberAnimation { duration: 220 }
             }
 
-            ColumnLayout {
-                Layout.alignment: Qt.AlignTop
-                Layout.fillWidth: true
-                spacing: 2
+            RowLayout {
+                id: row
+                x: 16
+                y: 10
+                width: parent.width - 32
+                spacing: 12
 
-                KitText {
+                Icon {
+                    Layout.alignment: Qt.AlignTop
+                    name: "exclamationmark.triangle.fill"
+                    size: 14
+                    weight: Font.DemiBold
+                    color: Theme.danger
+                }
+
+                ColumnLayout {
+                    Layout.alignment: Qt.AlignTop
                     Layout.fillWidth: true
-                    text: qsTr("Something went wrong")
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    color: Theme.textPrimary
-                }
-                KitText {
-                    objectName: "errorBanner.message"
-                    Layout.fillWidth: true
-                    text: root.shownMessage
-                    font.pixelSize: 11
-                    color: Theme.textSecondary
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 3
-                    elide: Text.ElideRight
-                }
-            }
+                    spacing: 2
 
-            T.AbstractButton {
-                id: retryButton
-                objectName: "errorBanner.retry"
-                Layout.alignment: Qt.AlignTop
-                visible: typeof root.retry === "function"
-                text: qsTr("Retry")
-                implicitWidth: implicitContentWidth
-                implicitHeight: implicitContentHeight
-                contentItem: Text {
-                    text: retryButton.text
-                    textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    font.weight: Font.DemiBold
-                    color: Theme.accent
-                    opacity: retryButton.down ? 0.6 : 1
-                }
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                onClicked: root.retry()
-            }
-
-            T.AbstractButton {
-                id: closeButton
-                objectName: "errorBanner.dismiss"
-                Layout.alignment: Qt.AlignTop
-                implicitWidth: 14
-                implicitHeight: 14
-                contentItem: Item {
-                    Icon {
-                        anchors.centerIn: parent
-                        name: "xmark"
-                        size: 10
-                        weight: Font.Bold
+                    KitText {
+                        Layout.fillWidth: true
+                        text: qsTr("Something went wrong")
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Theme.textPrimary
+                    }
+                    KitText {
+                        objectName: "errorBanner.message"
+                        Layout.fillWidth: true
+                        text: root.shownMessage
+                        font.pixelSize: 11
                         color: Theme.textSecondary
-                        opacity: closeButton.down ? 0.6 : 1
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 3
+                        elide: Text.ElideRight
                     }
                 }
-                Accessible.role: Accessible.Button
-                Accessible.name: qsTr("Dismiss")
-                onClicked: root.dismiss()
+
+                T.AbstractButton {
+                    id: retryButton
+                    objectName: "errorBanner.retry"
+                    Layout.alignment: Qt.AlignTop
+                    visible: typeof root.retry === "function"
+                    text: qsTr("Retry")
+                    implicitWidth: implicitContentWidth
+                    implicitHeight: implicitContentHeight
+                    contentItem: Text {
+                        text: retryButton.text
+                        textFormat: Text.PlainText
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
+                        color: Theme.accent
+                        opacity: retryButton.down ? 0.6 : 1
+                    }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: text
+                    onClicked: root.retry()
+                }
+
+                T.AbstractButton {
+                    id: closeButton
+                    objectName: "errorBanner.dismiss"
+                    Layout.alignment: Qt.AlignTop
+                    implicitWidth: 14
+                    implicitHeight: 14
+                    contentItem: Item {
+                        Icon {
+                            anchors.centerIn: parent
+                            name: "xmark"
+                            size: 10
+                            weight: Font.Bold
+                            color: Theme.textSecondary
+                            opacity: closeButton.down ? 0.6 : 1
+                        }
+                    }
+                    Accessible.role: Accessible.Button
+                    Accessible.name: qsTr("Dismiss")
+                    onClicked: root.dismiss()
+                }
             }
         }
     }

@@ -258,20 +258,23 @@ Item {
                 }
             }
 
-            EmptyState {
-                objectName: "vault.empty"
-                visible: vaultScreen.content !== VaultScreen.List
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 64, 420)
-                icon: vaultScreen.content === VaultScreen.SearchEmpty ? "magnifyingglass"
-                    : vaultScreen.content === VaultScreen.NoMatches ? "line.3.horizontal.decrease.circle" : "tray"
-                title: vaultScreen.content === VaultScreen.SearchEmpty ? vaultScreen.searchEmptyText
-                     : vaultScreen.content === VaultScreen.NoMatches ? qsTr("No matches") : qsTr("No documents yet")
-                description: vaultScreen.content === VaultScreen.SearchEmpty
-                             ? qsTr("Check the spelling or try a different search.")
-                             : vaultScreen.content === VaultScreen.NoMatches
-                               ? qsTr("Try a different filter or matter.")
-                               : qsTr("Attach a document in chat \u2014 Varo reads it and it'll appear here.")
+            // Made only while there is nothing to list.
+            Repeater {
+                model: vaultScreen.content !== VaultScreen.List ? 1 : 0
+                delegate: EmptyState {
+                    objectName: "vault.empty"
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 64, 420)
+                    icon: vaultScreen.content === VaultScreen.SearchEmpty ? "magnifyingglass"
+                        : vaultScreen.content === VaultScreen.NoMatches ? "line.3.horizontal.decrease.circle" : "tray"
+                    title: vaultScreen.content === VaultScreen.SearchEmpty ? vaultScreen.searchEmptyText
+                         : vaultScreen.content === VaultScreen.NoMatches ? qsTr("No matches") : qsTr("No documents yet")
+                    description: vaultScreen.content === VaultScreen.SearchEmpty
+                                 ? qsTr("Check the spelling or try a different search.")
+                                 : vaultScreen.content === VaultScreen.NoMatches
+                                   ? qsTr("Try a different filter or matter.")
+                                   : qsTr("Attach a document in chat \u2014 Varo reads it and it'll appear here.")
+                }
             }
         }
     }
