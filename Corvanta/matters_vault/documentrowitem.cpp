@@ -83,7 +83,10 @@ DocumentRowButton::DocumentRowButton(VaultScreen::RowAction action, DocumentRowI
     : ClickablePaintedItem(row), m_action(action), m_row(row)
 {
     setSize(QSizeF(kButton, kButton));
+    // Drawn by the row: a screenful of rows makes no picture per button.
+    setFlag(ItemHasContents, false);
     connect(this, &ClickablePaintedItem::hoveredChanged, this, &DocumentRowButton::showTip);
+    connect(this, &ClickablePaintedItem::hoveredChanged, row, [row] { row->update(); });
     setAcceptedMouseButtons(Qt::LeftButton);
     setActiveFocusOnTab(true);
     setCursor(Qt::PointingHandCursor);
@@ -143,20 +146,21 @@ void DocumentRowButton::keyPressEvent(QKeyEvent *event)
 void DocumentRowButton::itemChange(ItemChange change, const ItemChangeData &value)
 {
     ClickablePaintedItem::itemChange(change, value);
-    if (change == ItemActiveFocusHasChanged)
-        update();
-    else if (change == ItemEnabledHasChanged)
-        setOpacity(value.boolValue ? 1 : 0.35);
+    if (change == ItemActiveFocusHasChanged || change == ItemEnabledHasChanged)
+        m_row->update();
 }
 
-void DocumentRowButton::paint(QPainter *painter)
+void DocumentRowButton::paintOn(QPainter *painter) const
 {
     static const char *const names[] = {"eye", "arrow.down.to.line", "trash"};
     const bool lit = hovered() || hasActiveFocus();
     const bool dark = Palette::instance()->dark();
+    painter->save();
+    painter->translate(position());
+    if (!isEnabled())
+        painter->setOpacity(0.35);
     if (lit) {
         // The keyboard's focus also rings the square, so it shows on the dark palette too.
-        painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(hasActiveFocus() ? QPen(Palette::accent(), 1.5) : QPen(Qt::NoPen));
         painter->setBrush(Palette::withAlpha(Palette::accent(), 0.1));
         painter->drawRoundedRect(QRectF(0.75, 0.75, width() - 1.5, height() - 1.5), 6, 6);
@@ -164,6 +168,7 @@ void DocumentRowButton::paint(QPainter *painter)
     const QColor ink = lit ? Palette::accent() : Palette::textSecondary(dark);
     painter->drawImage(QPointF((width() - 12) / 2, (height() - 12) / 2),
                        paintedIcon(QString::fromLatin1(names[int(m_action)]), ink, 12, 2, ratioOf(this)));
+    painter->restore();
 }
 
 // ---- DocumentRowItem --------------------------------------------------------
@@ -172,12 +177,7 @@ DocumentRowItem::DocumentRowItem(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAcceptHoverEvents(true);
     setImplicitHeight(56);
-    connect(Palette::instance(), &Palette::darkChanged, this, [this] {
-        for (DocumentRowButton *button : m_buttons)
-            if (button)
-                button->update();
-        layOut();
-    });
+    connect(Palette::instance(), &Palette::darkChanged, this, &DocumentRowItem::layOut);
 }
 
 void DocumentRowItem::setIndex(int index)
@@ -386,4 +386,7 @@ void DocumentRowItem::paint(QPainter *painter)
         pillX += m_statusWidth + 6;
     }
     paintPill(painter, QRectF(pillX, pillTop, m_sourceWidth, m_pillHeight), m_source.tone, m_sourceText);
+
+    for (const DocumentRowButton *button : m_buttons)
+        button->paintOn(painter);
 }

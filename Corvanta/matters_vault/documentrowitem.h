@@ -5,7 +5,8 @@
 // status and source pills, and three small buttons (preview, download,
 // delete). The row is one painted item with its three buttons as light child
 // items, so a screenful of rows costs about what a screenful of plain texts
-// does. The row reads its document from the screen's rows (VaultScreen) by
+// does; the row also draws its buttons, which only take the pointer, the
+// focus and the screen reader. The row reads its document from the screen's rows (VaultScreen) by
 // index; it answers the screen reader as a list item named by the title, and
 // each button as a button named for what it acts on ("Delete “Lease deed”").
 
@@ -21,8 +22,8 @@
 class DocumentRowItem;
 
 // A row's button: its icon on a faint accent square while hovered or focused
-// by the keyboard, the square ringed while focused. A click, Space or Return
-// acts; Tab reaches it.
+// by the keyboard, the square ringed while focused (drawn by its row, see
+// paintOn). A click, Space or Return acts; Tab reaches it.
 class DocumentRowButton : public ClickablePaintedItem {
     Q_OBJECT
     QML_ANONYMOUS
@@ -35,7 +36,9 @@ public:
     QString help() const { return m_help; }
     void setHelp(const QString &help);
 
-    void paint(QPainter *painter) override;
+    // Draws the button where it lies in its row, on the row's painter.
+    void paintOn(QPainter *painter) const;
+    void paint(QPainter *) override {}  // the row draws it: the button has no contents of its own
 
 protected:
     void clicked(Qt::MouseButton button) override;
