@@ -271,15 +271,15 @@ Rectangle {
         QQuickItem *withRetry = m_harness->find(QStringLiteral("bannerWithRetry"));
         QQuickItem *plain = m_harness->find(QStringLiteral("bannerPlain"));
         QVERIFY(withRetry && plain);
-        QVERIFY(withRetry->findChild<QQuickItem *>(QStringLiteral("errorBanner.retry"))->isVisible());
-        QVERIFY(!plain->findChild<QQuickItem *>(QStringLiteral("errorBanner.retry"))->isVisible());
+        QVERIFY(findItem(withRetry, QStringLiteral("errorBanner.retry"))->isVisible());
+        QVERIFY(!findItem(plain, QStringLiteral("errorBanner.retry"))->isVisible());
 
         // A long message stops after three lines; one line keeps the banner low (10 above and below).
-        auto *message = withRetry->findChild<QQuickItem *>(QStringLiteral("errorBanner.message"));
+        auto *message = findItem(withRetry, QStringLiteral("errorBanner.message"));
         QCOMPARE(message->property("lineCount").toInt(), 3);
         QVERIFY(message->property("truncated").toBool());
-        QQuickItem *plainStrip = plain->findChild<QQuickItem *>(QStringLiteral("errorBanner"));
-        auto *plainMessage = plain->findChild<QQuickItem *>(QStringLiteral("errorBanner.message"));
+        QQuickItem *plainStrip = findItem(plain, QStringLiteral("errorBanner"));
+        auto *plainMessage = findItem(plain, QStringLiteral("errorBanner.message"));
         QCOMPARE(plainMessage->property("lineCount").toInt(), 1);
         QCOMPARE(plainMessage->mapToItem(plainStrip, QPointF(0, plainMessage->height())).y() + 10,
                  plainStrip->height());
@@ -293,8 +293,8 @@ Rectangle {
     void bannerActions()
     {
         QQuickItem *banner = m_harness->find(QStringLiteral("bannerWithRetry"));
-        m_harness->click(banner->findChild<QQuickItem *>(QStringLiteral("errorBanner.retry")));
-        m_harness->click(banner->findChild<QQuickItem *>(QStringLiteral("errorBanner.dismiss")));
+        m_harness->click(findItem(banner, QStringLiteral("errorBanner.retry")));
+        m_harness->click(findItem(banner, QStringLiteral("errorBanner.dismiss")));
         QCOMPARE(m_harness->root()->property("retries").toInt(), 1);
         QCOMPARE(m_harness->root()->property("dismissals").toInt(), 1);
         QVERIFY(banner->isVisible());

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Layouts
@@ -30,7 +31,7 @@ Item {
     width: parent ? parent.width : implicitWidth
     Layout.fillWidth: true
     implicitWidth: 64 + 300
-    implicitHeight: shown && strip.item ? strip.item.height + 8 : 0
+    implicitHeight: shown && strip.count > 0 ? strip.itemAt(0).height + 8 : 0
     visible: shown || implicitHeight > 0
     clip: true
 
@@ -40,26 +41,21 @@ Item {
 
     // The strip is made when a message comes and let go once it has left, so a
     // screen without an error pays nothing for it.
-    Loader {
+    Repeater {
         id: strip
-        active: root.shown || root.implicitHeight > 0
-        sourceComponent: stripComponent
-    }
+        model: root.shown || root.implicitHeight > 0 ? 1 : 0
 
-    Component {
-        id: stripComponent
-
-        Rectangle {
+        delegate: Rectangle {
             id: banner
             objectName: "errorBanner"
             // False for the first moment, so the strip slides in from above.
             property bool arrived: false
-            Component.onCompleted: arrived = true
+            Component.onCompleted: banner.arrived = true
             x: 32
-            y: root.shown && arrived ? 8 : -height
+            y: root.shown && banner.arrived ? 8 : -banner.height
             width: Math.max(0, root.width - 64)
             height: row.implicitHeight + 20
-            opacity: root.shown && arrived ? 1 : 0
+            opacity: root.shown && banner.arrived ? 1 : 0
             radius: 12
             color: Theme.dangerTint
             border.width: 1
