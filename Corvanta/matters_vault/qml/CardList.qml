@@ -53,15 +53,18 @@ ListView {
         dragLayer: list.dragLayer
     }
 
-    KitText {
-        visible: list.count === 0
-        width: 236
-        x: 12
-        topPadding: 24
-        bottomPadding: 24
-        horizontalAlignment: Text.AlignHCenter
-        text: list.emptyText
-        font.pixelSize: 11
-        color: Theme.textTertiary
+    // Made only while the column is empty.
+    Repeater {
+        model: list.count === 0 ? 1 : 0
+        delegate: KitText {
+            width: 236
+            x: 12
+            topPadding: 24
+            bottomPadding: 24
+            horizontalAlignment: Text.AlignHCenter
+            text: list.emptyText
+            font.pixelSize: 11
+            color: Theme.textTertiary
+        }
     }
 }
