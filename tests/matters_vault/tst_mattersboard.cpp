@@ -587,6 +587,10 @@ private Q_SLOTS:
         QQuickItem *bar = harness.find("matters.board.scrollBar");
         QVERIFY(bar && bar->isVisible() && bar->height() > 0);
         QVERIFY(!harness.screenshot("board-seven-columns").isEmpty());
+        // An empty column says so; a column with cards has no such text.
+        QQuickItem *nothing = withText(harness.root(), QStringLiteral("Nothing unassigned"));
+        QVERIFY(nothing && nothing->isVisible());
+        QVERIFY(!withText(harness.find("matters.column.m1"), QStringLiteral("Drop conversations here")));
 
         const auto wheel = [&](QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers) {
             for (int i = 0; i < 30; ++i) {
