@@ -121,7 +121,7 @@ void PasskeySettings::setAuth(AuthStore *auth)
     ++m_sessions;
     if (m_auth)
         connect(m_auth, &AuthStore::isAuthenticatedChanged, this, &PasskeySettings::authenticationChanged);
-    setPasskeys({});
+    setPasskeys({}, false);
     setPendingRemoval(std::nullopt);
     Q_EMIT authChanged();
 }
@@ -130,7 +130,7 @@ void PasskeySettings::authenticationChanged()
 {
     // Another user's list, pending removal and error never stay on screen.
     ++m_sessions;
-    setPasskeys({});
+    setPasskeys({}, false);
     setPendingRemoval(std::nullopt);
     setErrorText(std::nullopt);
     if (m_auth && m_auth->isAuthenticated())
@@ -206,7 +206,7 @@ QCoro::Task<void> PasskeySettings::reloadTask()
     // A list of the user before a sign-out or a new sign-in is never shown, and a
     // list that could not be loaded leaves the one on screen.
     if (list && isCurrent(stamp))
-        setPasskeys(*list);
+        setPasskeys(*list, true);
     if (--m_reloadsRunning == 0)
         setLoading(false);
 }
@@ -253,11 +253,12 @@ QCoro::Task<void> PasskeySettings::removeTask(QString credentialId)
     co_await reloadTask();
 }
 
-void PasskeySettings::setPasskeys(const QList<PasskeyCredentialInfo> &passkeys)
+void PasskeySettings::setPasskeys(const QList<PasskeyCredentialInfo> &passkeys, bool listed)
 {
-    if (m_passkeys == passkeys)
+    if (m_passkeys == passkeys && m_listed == listed)
         return;
     m_passkeys = passkeys;
+    m_listed = listed;
     Q_EMIT passkeysChanged();
 }
 

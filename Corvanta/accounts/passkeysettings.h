@@ -67,6 +67,9 @@ class PasskeySettings : public QObject {
     // [{credentialId, name, added}] in the service's order.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY passkeysChanged)
     Q_PROPERTY(int count READ count NOTIFY passkeysChanged)
+    // Whether the signed-in user's list has arrived: until it has, no list is
+    // known, so the section does not say there are no passkeys.
+    Q_PROPERTY(bool listed READ listed NOTIFY passkeysChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
     Q_PROPERTY(QString errorText READ errorTextForQml NOTIFY errorTextChanged)
@@ -93,6 +96,7 @@ public:
     const QList<PasskeyCredentialInfo> &passkeys() const { return m_passkeys; }
     QVariantList rows() const;
     int count() const { return int(m_passkeys.size()); }
+    bool listed() const { return m_listed; }
     bool loading() const { return m_loading; }
     bool working() const { return m_working; }
     const std::optional<QString> &errorText() const { return m_errorText; }
@@ -139,7 +143,8 @@ Q_SIGNALS:
     void pendingRemovalChanged();
 
 private:
-    void setPasskeys(const QList<PasskeyCredentialInfo> &passkeys);
+    // `listed`: the list is the user's own, as the service sent it.
+    void setPasskeys(const QList<PasskeyCredentialInfo> &passkeys, bool listed);
     void setLoading(bool loading);
     void setWorking(bool working);
     void setErrorText(const std::optional<QString> &text);
@@ -157,6 +162,7 @@ private:
     int m_reloadsRunning = 0;
     bool m_working = false;
     std::optional<QString> m_errorText;
+    bool m_listed = false;
     std::optional<PasskeyCredentialInfo> m_toDelete;
     quint64 m_sessions = 0;  // moves on at every sign-in and sign-out this view sees
 };

@@ -362,6 +362,29 @@ private Q_SLOTS:
 
     // The section on screen: loading, the rows with their note and quiet button,
     // the empty state, the confirmation and the error line.
+    // A list that could not be loaded is not an empty one: the section does not
+    // say "No passkeys yet" until the user's list has arrived.
+    void unknownListIsNotEmpty()
+    {
+        signIn();
+        server->route("GET", QStringLiteral("/api/auth/webauthn/credentials"),
+                      [](const Request &) { return Reply::json(j("{'detail': 'boom'}"), 500); });
+        QVERIFY2(loadSection(), qPrintable(harness->errors()));
+        QTRY_COMPARE(listRequests(), 1);
+        QTRY_VERIFY(!sectionState()->loading());
+        harness->settle(100);
+        QVERIFY(!sectionState()->listed());
+        QVERIFY(!item("passkey.settings.empty")->isVisible());
+        QVERIFY(item("passkey.settings.add")->isVisible());
+
+        listBody = j("{'credentials': []}");
+        server->route("GET", QStringLiteral("/api/auth/webauthn/credentials"),
+                      [this](const Request &) { return Reply::json(listBody); });
+        sectionState()->reload();
+        QTRY_VERIFY(item("passkey.settings.empty")->isVisible());
+        QVERIFY(sectionState()->listed());
+    }
+
     void sectionView()
     {
         signIn();

@@ -43,11 +43,11 @@ FormSection {
         }
     }
 
-    // No passkeys.
+    // No passkeys (said only once the list has arrived).
     KitText {
         objectName: "passkey.settings.empty"
         Layout.fillWidth: true
-        visible: !passkeySettings.loading && passkeySettings.count === 0
+        visible: !passkeySettings.loading && passkeySettings.listed && passkeySettings.count === 0
         text: passkeySettings.emptyText
         font.pixelSize: 12
         color: Theme.textSecondary
