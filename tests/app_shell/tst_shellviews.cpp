@@ -535,6 +535,7 @@ private Q_SLOTS:
             .id = QStringLiteral("s0"), .title = QStringLiteral("Newest question"), .lastMessageAt = minutesAgo(1)});
         m_app->sessionList()->setSessions(sessions);
         m_harness->settle();
+        QCOMPARE(unnamedControls(m_harness->window()), QStringList());  // every control has a name
         // Once round, from the window's first stop back to it.
         QStringList stops = m_harness->tabWalk(1);
         for (int i = 0; i < 80 && (stops.size() < 2 || stops.first() != stops.last()); ++i) {

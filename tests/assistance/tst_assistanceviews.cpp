@@ -217,6 +217,8 @@ private Q_SLOTS:
     void skillRows()
     {
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        // Captions and information rows hide their button: a screen reader finds no nameless one.
+        QCOMPARE(unnamedControls(m_harness->window()), QStringList());
         m_harness->click(item("skill.1"));
         m_harness->settle();
         QCOMPARE(draft(), QStringLiteral("Find me Indian judgments on "));

@@ -464,6 +464,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         Palette::instance()->setAppearance(appearance);
         QVERIFY(load(true, size));
+        QCOMPARE(unnamedControls(m_harness->window()), QStringList());  // every control has a name
         QStringList stops;
         // Once round: until the first stop comes back.
         for (int i = 0; i < 80 && (stops.size() < 2 || stops.first() != stops.last()); ++i) {

@@ -640,6 +640,7 @@ private Q_SLOTS:
         harness.type(search);
         harness.settle(300);
 
+        QCOMPARE(unnamedControls(harness.window()), QStringList());  // every control has a name
         QStringList walked;
         for (qsizetype i = 0; i < stops.size(); ++i) {
             walked += harness.tabWalk(1);

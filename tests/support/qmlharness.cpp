@@ -141,6 +141,30 @@ bool QmlHarness::settle(int ms)
     return true;
 }
 
+QStringList unnamedControls(QQuickWindow *window)
+{
+    static const QList<QAccessible::Role> controls{
+        QAccessible::Button,   QAccessible::CheckBox,  QAccessible::RadioButton, QAccessible::EditableText,
+        QAccessible::Slider,   QAccessible::ComboBox,  QAccessible::PageTab,     QAccessible::MenuItem,
+        QAccessible::SpinBox,  QAccessible::ButtonMenu};
+    QStringList unnamed;
+    const std::function<void(QAccessibleInterface *, const QString &)> walk = [&](QAccessibleInterface *face,
+                                                                                  const QString &under) {
+        if (!face)
+            return;
+        const QString name = face->text(QAccessible::Name);
+        if (controls.contains(face->role()) && name.trimmed().isEmpty())
+            unnamed << QStringLiteral("%1 under %2")
+                           .arg(QLatin1StringView(QMetaEnum::fromType<QAccessible::Role>().valueToKey(face->role())),
+                                under);
+        for (int i = 0; i < face->childCount(); ++i)
+            walk(face->child(i), name.isEmpty() ? under : name);
+    };
+    if (window)
+        walk(QAccessible::queryAccessibleInterface(window), QStringLiteral("the window"));
+    return unnamed;
+}
+
 QString shownToolTip(QQuickWindow *window)
 {
     QString shown;

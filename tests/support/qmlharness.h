@@ -26,6 +26,11 @@ QString describeStop(QQuickItem *item);
 // clipping item above it: on screen, where its page shows it.
 bool insideVisiblePart(const QQuickItem *item);
 
+// The controls in `window`'s accessibility tree without a name, shown or not,
+// as "Role under <nearest named ancestor>": buttons, fields, boxes, sliders,
+// tabs, menu items.
+QStringList unnamedControls(QQuickWindow *window);
+
 // The text of the tooltip showing in `window`, or an empty string.
 QString shownToolTip(QQuickWindow *window);
 

@@ -27,6 +27,7 @@ Item {
         font.letterSpacing: 0.5
         color: Theme.textSecondary
         Accessible.role: Accessible.Heading
+        Accessible.ignored: !visible  // a row is one of the three kinds; the others stay out of the tree
     }
 
     // A skill that cannot be clicked: its symbol, title and helper text.
@@ -38,6 +39,7 @@ Item {
         width: parent.width - 12
         spacing: 8
         Accessible.role: Accessible.StaticText
+        Accessible.ignored: !visible
         Accessible.name: root.row.helperText === "" ? root.row.title : root.row.title + ", " + root.row.helperText
 
         Item {
@@ -84,6 +86,7 @@ Item {
         implicitHeight: label.implicitHeight + 8
         Accessible.role: Accessible.Button
         Accessible.name: root.row.title
+        Accessible.ignored: !visible
         onClicked: root.chosen()
 
         HoverHandler { cursorShape: Qt.PointingHandCursor }
