@@ -61,15 +61,26 @@ qreal ratioOf(const QQuickItem *item)
     return item->window() ? item->window()->effectiveDevicePixelRatio() : 1;
 }
 
-// A capsule of the kit's pill look: the glass, the tone's wash, the text in the tone.
+// `top` laid over `bottom`, both see-through, as one colour: one fill of it
+// looks as the two fills would, for half the painting.
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const float a = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
+    if (a <= 0)
+        return Qt::transparent;
+    const auto mix = [&](float t, float b) { return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / a; };
+    return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
+                            mix(top.blueF(), bottom.blueF()), a);
+}
+
+// A capsule of the kit's pill look: the tone's wash over the glass, the text in the tone.
 void paintPill(QPainter *painter, const QRectF &box, const QString &tone, const QTextLayout &text)
 {
     const bool dark = Palette::instance()->dark();
     const qreal radius = box.height() / 2;
+    const QColor glass = dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(1, 1, 1, 0.5f);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(1, 1, 1, 0.5f));
-    painter->drawRoundedRect(box, radius, radius);
-    painter->setBrush(Palette::toneWash(tone, dark));
+    painter->setBrush(over(Palette::toneWash(tone, dark), glass));
     painter->drawRoundedRect(box, radius, radius);
     painter->setPen(Palette::toneColour(tone, dark));
     text.draw(painter, box.topLeft() + QPointF(8, 3));
