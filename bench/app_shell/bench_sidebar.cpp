@@ -93,12 +93,7 @@ struct Stage {
                        " elide: Text.ElideRight }\n"
                        "}",
                        QUrl());
-        for (QQmlComponent *component : {sidebar.get(), plain.get()}) {
-            if (component->isError()) {
-                std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
-                std::exit(1);
-            }
-        }
+        screenbench::exitUnlessCompiled({sidebar.get(), plain.get()});
         window.resize(264, 900);
         window.show();
     }
@@ -124,14 +119,7 @@ struct Stage {
     }
 };
 
-Stage *theStage = nullptr;  // made after the application, gone before it
-
-Stage &stage()
-{
-    if (!theStage)
-        theStage = new Stage;
-    return *theStage;
-}
+screenbench::MadeOnce<Stage> stage;  // made after the application, gone before it
 
 using screenbench::Clock;
 using screenbench::millisecondsSince;
@@ -299,5 +287,6 @@ int main(int argc, char **argv)
     if (plainPer > 0)
         std::printf("heap per conversation: sidebar %.0f bytes, plain list %.0f bytes: %.2fx (%s the 2x line)\n",
                     sidebarPer, plainPer, sidebarPer / plainPer, line(sidebarPer / plainPer, 2));
+    stage.reset();
     return 0;
 }

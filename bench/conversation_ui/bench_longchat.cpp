@@ -114,12 +114,7 @@ struct Stage {
                       "    onCountChanged: positionViewAtEnd()\n"
                       "}",
                       QUrl());
-        for (QQmlComponent *component : {&chat, &plain}) {
-            if (component->isError()) {
-                std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
-                std::exit(1);
-            }
-        }
+        screenbench::exitUnlessCompiled({&chat, &plain});
         window.resize(1100, 900);
         window.show();
         // As in the app, whose window's engine incubates list rows between frames.
@@ -183,14 +178,7 @@ struct Stage {
     }
 };
 
-Stage *theStage = nullptr;  // made after the application, gone before it
-
-Stage &stage()
-{
-    if (!theStage)
-        theStage = new Stage;
-    return *theStage;
-}
+screenbench::MadeOnce<Stage> stage;  // made after the application, gone before it
 
 using screenbench::Clock;
 using screenbench::millisecondsSince;
@@ -396,6 +384,6 @@ int main(int argc, char **argv)
                 "worst %.2f ms (%s the 50 ms line); plain list median %.2f ms, p95 %.2f ms, worst %.2f ms\n",
                 kScrollFrames, kScrollStep, chat.median, chat.p95, line(chat.p95 <= 16.7), chat.worst,
                 line(chat.worst <= 50), plain.median, plain.p95, plain.worst);
-    delete theStage;
+    stage.reset();
     return 0;
 }

@@ -187,23 +187,11 @@ struct Stage {
         installMattersVault(engine);
         board.setData("import Corvanta.MattersVault\nMattersView {}", QUrl());
         plain.setData(kPlainBoard, QUrl());
-        for (QQmlComponent *component : {&board, &plain}) {
-            if (component->isError()) {
-                std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
-                std::exit(1);
-            }
-        }
+        screenbench::exitUnlessCompiled({&board, &plain});
     }
 };
 
-Stage *theStage = nullptr;  // made after the application, gone before it
-
-Stage &stage()
-{
-    if (!theStage)
-        theStage = new Stage;
-    return *theStage;
-}
+screenbench::MadeOnce<Stage> stage;  // made after the application, gone before it
 
 using screenbench::Clock;
 using screenbench::millisecondsSince;
@@ -401,6 +389,6 @@ int main(int argc, char **argv)
             "at %d conversations (no line)\n",
             alone.second, kFew, alone.first, kMany);
     }
-    delete theStage;
+    stage.reset();
     return 0;
 }

@@ -119,23 +119,11 @@ struct Stage {
             " elide: Text.ElideRight }\n"
             "}",
             QUrl());
-        for (QQmlComponent *component : {vaultView.get(), plainView.get()}) {
-            if (component->isError()) {
-                std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
-                std::exit(1);
-            }
-        }
+        screenbench::exitUnlessCompiled({vaultView.get(), plainView.get()});
     }
 };
 
-Stage *theStage = nullptr;  // made after the application, gone before it
-
-Stage &stage()
-{
-    if (!theStage)
-        theStage = new Stage;
-    return *theStage;
-}
+screenbench::MadeOnce<Stage> stage;  // made after the application, gone before it
 
 void frame(QQuickWindow &window)
 {
@@ -375,5 +363,6 @@ int main(int argc, char **argv)
             name, kChangeRounds, growth.second, kFew, growth.first, kMany, growth.ratio, line(growth.ratio, 2), kMany,
             plain.second, plain.ratio, line(plain.ratio, 3));
     }
+    stage.reset();
     return 0;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-// What the screen benchmarks share: the heap in use, a reporter that keeps
-// each benchmark's time, and two ways of one task timed in turns, for the
-// ratios printed at the end.
+// What the screen benchmarks share: their stage made once, the check that
+// their components compiled, the heap in use, a reporter that keeps each
+// benchmark's time, and two ways of one task timed in turns, for the ratios
+// printed at the end.
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QQmlComponent>
 
 #include <benchmark/benchmark.h>
 
@@ -13,11 +15,48 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace screenbench {
+
+// What a benchmark sets up once (engine, components, windows): made at first
+// use, after the application, and let go with reset() before main returns,
+// while the application still stands.
+//
+//     screenbench::MadeOnce<Stage> stage;
+//     ... stage().engine ...
+//     stage.reset();
+template <class T>
+class MadeOnce {
+public:
+    T &operator()()
+    {
+        if (!m_made)
+            m_made = std::make_unique<T>();
+        return *m_made;
+    }
+    void reset() { m_made.reset(); }
+
+private:
+    std::unique_ptr<T> m_made;
+};
+
+// Ends the run with QML's own words when a component did not compile.
+inline void exitUnlessCompiled(std::initializer_list<const QQmlComponent *> components)
+{
+    for (const QQmlComponent *component : components) {
+        if (component->isError()) {
+            std::fprintf(stderr, "%s\n", qPrintable(component->errorString()));
+            std::exit(1);
+        }
+    }
+}
 
 // Heap bytes in use, large blocks included, once deleted objects are gone.
 inline size_t heapInUse()
