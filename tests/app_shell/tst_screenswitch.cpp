@@ -11,6 +11,7 @@
 #include "qmlharness.h"
 #include "shellmodule.h"
 #include "standinfixture.h"
+#include "storedsession.h"
 #include "testenv.h"
 #include "vaultstore.h"
 
@@ -19,9 +20,6 @@
 #include <QTest>
 
 namespace {
-
-const QStringList kItems{QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("csrf_token"),
-                         QStringLiteral("user_profile_json")};
 
 // The QML warnings (a binding's TypeError, a binding loop, a warning of a
 // component) among the lines a capture of every category recorded.
@@ -53,7 +51,7 @@ private Q_SLOTS:
         Palette::instance()->setAppearance(QStringLiteral("light"));
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         qunsetenv("CORVANTA_START_SCREEN");
-        clearSession();
+        storedsession::clear();
         m_server = std::make_unique<StandinFixture>();
         m_demo = std::make_unique<DemoService>(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
         m_server->makeAppService();
@@ -68,7 +66,7 @@ private Q_SLOTS:
         m_app.reset();
         m_demo.reset();
         m_server.reset();
-        clearSession();
+        storedsession::clear();
     }
 
     void switchingAndSigningOutPrintNoWarning_data()
@@ -118,11 +116,6 @@ private Q_SLOTS:
 private:
     QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
 
-    static void clearSession()
-    {
-        for (const QString &item : kItems)
-            QCoro::waitFor(Keychain::remove(item));
-    }
 
     std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<DemoService> m_demo;

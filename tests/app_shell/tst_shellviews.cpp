@@ -10,6 +10,7 @@
 #include "shellmodule.h"
 #include "sidebarcontroller.h"
 #include "standinfixture.h"
+#include "storedsession.h"
 #include "testenv.h"
 
 #include <QAccessible>
@@ -25,9 +26,6 @@ using standin::Reply;
 using standin::Request;
 
 namespace {
-
-const QStringList kItems{QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("csrf_token"),
-                         QStringLiteral("user_profile_json")};
 
 QDateTime minutesAgo(int minutes)
 {
@@ -91,7 +89,7 @@ private Q_SLOTS:
         Palette::instance()->setAppearance(QStringLiteral("light"));
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         qunsetenv("CORVANTA_START_SCREEN");
-        clearSession();
+        storedsession::clear();
         m_server = std::make_unique<StandinFixture>();
         m_server->makeAppService();
     }
@@ -105,7 +103,7 @@ private Q_SLOTS:
         m_app.reset();
         m_demo.reset();
         m_server.reset();
-        clearSession();
+        storedsession::clear();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
     }
 
@@ -688,11 +686,6 @@ private:
 
     QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
 
-    static void clearSession()
-    {
-        for (const QString &item : kItems)
-            QCoro::waitFor(Keychain::remove(item));
-    }
 
     std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<DemoService> m_demo;

@@ -7,6 +7,7 @@
 #include "preferences.h"
 #include "rootcontroller.h"
 #include "standinfixture.h"
+#include "storedsession.h"
 #include "testenv.h"
 #include "userprofile.h"
 
@@ -26,9 +27,6 @@ const QString kBoard = QStringLiteral("/api/matters/board");
 const QString kAnnouncements = QStringLiteral("/api/announcements/active");
 const QString kEvents = QStringLiteral("/api/events");
 const QString kLogout = QStringLiteral("/api/auth/logout");
-const QStringList kItems{QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("csrf_token"),
-                         QStringLiteral("user_profile_json")};
-
 const QByteArray kBoardJson = R"({
     "matters": [{"id": "m1", "title": "Sharma v. Union of India", "sessions": [
         {"session_id": "s1", "title": "Writ petition grounds", "last_message_at": "2025-03-01T10:00:00"}]}],
@@ -52,15 +50,10 @@ void storeSession()
         Keychain::save(QString::fromUtf8(*encodeStoredProfile(advocate())), QStringLiteral("user_profile_json")));
 }
 
-void clearSession()
-{
-    for (const QString &item : kItems)
-        QCoro::waitFor(Keychain::remove(item));
-}
 
 bool sessionStored()
 {
-    for (const QString &item : kItems)
+    for (const QString &item : storedsession::kItems)
         if (QCoro::waitFor(Keychain::load(item)))
             return true;
     return false;
@@ -87,7 +80,7 @@ private Q_SLOTS:
         Preferences::instance()->reload();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         qunsetenv("CORVANTA_START_SCREEN");
-        clearSession();
+        storedsession::clear();
         m_server = std::make_unique<StandinFixture>();
         m_server->makeAppService();
         m_server->route("GET", kBoard, [](const Request &) { return Reply::json(kBoardJson); });
@@ -101,7 +94,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_server.reset();
-        clearSession();
+        storedsession::clear();
     }
 
     // A restored session: the stored user is signed in without a request, then

@@ -14,6 +14,7 @@
 #include "qmlharness.h"
 #include "shellmodule.h"
 #include "standinfixture.h"
+#include "storedsession.h"
 #include "testenv.h"
 
 #include <QFont>
@@ -28,14 +29,6 @@
 
 namespace {
 
-const QStringList kItems{QStringLiteral("access_token"), QStringLiteral("refresh_token"), QStringLiteral("csrf_token"),
-                         QStringLiteral("user_profile_json")};
-
-void clearSession()
-{
-    for (const QString &item : kItems)
-        QCoro::waitFor(Keychain::remove(item));
-}
 
 // The last assistant card in the list: the one lowest on screen.
 QQuickItem *lastCard(QQuickItem *list)
@@ -95,7 +88,7 @@ private Q_SLOTS:
         testenv::resetConfig();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         qunsetenv("CORVANTA_START_SCREEN");
-        clearSession();
+        storedsession::clear();
 
         server = std::make_unique<StandinFixture>();
         demo = std::make_unique<DemoService>(server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
@@ -120,7 +113,7 @@ private Q_SLOTS:
         app.reset();
         demo.reset();
         server.reset();
-        clearSession();
+        storedsession::clear();
     }
 
     void signIn()
