@@ -17,6 +17,7 @@
 //      which owns a copy of the titles.
 
 #include "appstate.h"
+#include "refreshedsessions.h"
 #include "sessionliststore.h"
 #include "shellmodule.h"
 #include "screenbench.h"
@@ -38,6 +39,8 @@
 #include <memory>
 
 namespace {
+
+using screenbench::decoded;
 
 constexpr int kMany = 5000;
 constexpr int kFew = 100;
@@ -164,28 +167,6 @@ void openPlain(benchmark::State &state)
         state.SetIterationTime(openPlainOnce(list) / 1000);
 }
 BENCHMARK(openPlain)->Name("open/plain list")->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// The list as a refresh brings it: every conversation decoded anew from the
-// service's answer, so it shares no text with the list the store holds.
-QList<ChatSession> decoded(const QList<ChatSession> &list)
-{
-    const auto fresh = [](const QString &text) { return QString(text.constData(), text.size()); };
-    const auto freshOptional = [&](const std::optional<QString> &text) {
-        return text ? std::optional<QString>(fresh(*text)) : std::nullopt;
-    };
-    QList<ChatSession> out;
-    out.reserve(list.size());
-    for (const ChatSession &session : list) {
-        ChatSession copy = session;
-        copy.id = fresh(session.id);
-        copy.title = fresh(session.title);
-        copy.matterId = freshOptional(session.matterId);
-        copy.matterTitle = freshOptional(session.matterTitle);
-        copy.agentType = freshOptional(session.agentType);
-        out.append(std::move(copy));
-    }
-    return out;
-}
 
 // One rename in the open sidebar: the first conversation, on screen. In the app
 // a rename arrives as the whole list refreshed from the service, so each round

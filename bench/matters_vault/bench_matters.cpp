@@ -18,6 +18,7 @@
 #include "apiclient.h"
 #include "matterstore.h"
 #include "mattersvault.h"
+#include "refreshedsessions.h"
 #include "screenbench.h"
 #include "sessionliststore.h"
 
@@ -34,6 +35,8 @@
 #include <memory>
 
 namespace {
+
+using screenbench::decoded;
 
 constexpr int kMatters = 200;
 constexpr int kMany = 5000;
@@ -66,22 +69,6 @@ QList<ChatSession> sessions(int count)
                                .matterId = QStringLiteral("matter-%1").arg(i % kMatters),
                                .createdAt = now.addSecs(-600 * i),
                                .lastMessageAt = now.addSecs(-60 * i)});
-    return out;
-}
-
-// The list as a refresh brings it: decoded anew, sharing no text with the one held.
-QList<ChatSession> decoded(const QList<ChatSession> &list)
-{
-    const auto fresh = [](const QString &text) { return QString(text.constData(), text.size()); };
-    QList<ChatSession> out;
-    out.reserve(list.size());
-    for (const ChatSession &session : list) {
-        ChatSession copy = session;
-        copy.id = fresh(session.id);
-        copy.title = fresh(session.title);
-        copy.matterId = session.matterId ? std::optional(fresh(*session.matterId)) : std::nullopt;
-        out.append(std::move(copy));
-    }
     return out;
 }
 

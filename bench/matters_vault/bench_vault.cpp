@@ -78,10 +78,7 @@ QStringList titles(const QList<VaultDocument> &list)
 // service's answer, so it shares no text with the list the vault holds.
 QList<VaultDocument> decoded(const QList<VaultDocument> &list)
 {
-    const auto fresh = [](const QString &text) { return QString(text.constData(), text.size()); };
-    const auto freshOptional = [&](const std::optional<QString> &text) {
-        return text ? std::optional<QString>(fresh(*text)) : std::nullopt;
-    };
+    using screenbench::fresh;
     QList<VaultDocument> out;
     out.reserve(list.size());
     for (const VaultDocument &d : list) {
@@ -90,8 +87,8 @@ QList<VaultDocument> decoded(const QList<VaultDocument> &list)
         copy.title = fresh(d.title);
         copy.fileName = fresh(d.fileName);
         copy.status = fresh(d.status);
-        copy.mimeType = freshOptional(d.mimeType);
-        copy.matterId = freshOptional(d.matterId);
+        copy.mimeType = fresh(d.mimeType);
+        copy.matterId = fresh(d.matterId);
         out.append(std::move(copy));
     }
     return out;

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QQmlComponent>
+#include <QString>
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,17 @@ public:
 private:
     std::unique_ptr<T> m_made;
 };
+
+// A copy of `text` that shares nothing with it, as a list decoded anew from
+// the service's answer shares no text with the one a store holds.
+inline QString fresh(const QString &text)
+{
+    return QString(text.constData(), text.size());
+}
+inline std::optional<QString> fresh(const std::optional<QString> &text)
+{
+    return text ? std::optional<QString>(fresh(*text)) : std::nullopt;
+}
 
 // Ends the run with QML's own words when a component did not compile.
 inline void exitUnlessCompiled(std::initializer_list<const QQmlComponent *> components)
