@@ -1,5 +1,6 @@
 #include "clickablepainteditem.h"
 
+#include "directpaint.h"
 #include "icons.h"
 
 #include <QHash>
@@ -42,6 +43,13 @@ QObject *accessibleOf(QQuickItem *item)
 ClickablePaintedItem::ClickablePaintedItem(QQuickItem *parent) : QQuickPaintedItem(parent)
 {
     setAcceptHoverEvents(true);
+}
+
+QSGNode *ClickablePaintedItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *data)
+{
+    if (QSGNode *node = directPaintNode(this, old))
+        return node;
+    return QQuickPaintedItem::updatePaintNode(old, data);
 }
 
 void ClickablePaintedItem::setHovered(bool hovered)

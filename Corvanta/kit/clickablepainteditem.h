@@ -25,6 +25,7 @@ Q_SIGNALS:
 protected:
     virtual void clicked(Qt::MouseButton button) { Q_UNUSED(button) }
 
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
     void hoverEnterEvent(QHoverEvent *event) override;
     void hoverLeaveEvent(QHoverEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -1,5 +1,6 @@
 #include "documentrowitem.h"
 
+#include "directpaint.h"
 #include "palette.h"
 
 #include <QAccessible>
@@ -225,6 +226,13 @@ void DocumentRowItem::componentComplete()
         m_buttons[i] = new DocumentRowButton(actions[i], this);
     m_loaded = false;
     load();
+}
+
+QSGNode *DocumentRowItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *data)
+{
+    if (QSGNode *node = directPaintNode(this, old))
+        return node;
+    return QQuickPaintedItem::updatePaintNode(old, data);
 }
 
 void DocumentRowItem::rowsChanged(const QModelIndex &top, const QModelIndex &bottom)

@@ -223,6 +223,7 @@ double heapOf(bool sidebar, int count)
 
 int main(int argc, char **argv)
 {
+    screenbench::steadyAllocator();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is known
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");

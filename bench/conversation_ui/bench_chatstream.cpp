@@ -235,6 +235,7 @@ std::pair<double, double> answerMemory()
 
 int main(int argc, char **argv)
 {
+    screenbench::steadyAllocator();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is known
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");

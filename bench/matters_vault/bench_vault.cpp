@@ -180,14 +180,19 @@ using screenbench::millisecondsSince;
 // One open over `list`, in milliseconds; the view is taken down after, untimed.
 double openOnce(bool vault, const QList<VaultDocument> &list)
 {
-    Shown shown;
-    const auto began = Clock::now();
-    if (vault)
-        shown.showVault(list);
-    else
-        shown.showPlain(list);
-    const double elapsed = millisecondsSince(began);
-    shown.takeDown();
+    double elapsed = 0;
+    {
+        Shown shown;
+        const auto began = Clock::now();
+        if (vault)
+            shown.showVault(list);
+        else
+            shown.showPlain(list);
+        elapsed = millisecondsSince(began);
+        shown.takeDown();
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return elapsed;
 }
 
@@ -300,6 +305,7 @@ const char *line(double ratio, double limit)
 
 int main(int argc, char **argv)
 {
+    screenbench::steadyAllocator();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is known
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");

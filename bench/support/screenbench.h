@@ -1,7 +1,7 @@
 #pragma once
 
-// What the screen benchmarks share: their stage made once, the check that
-// their components compiled, the heap in use, a reporter that keeps each
+// What the screen benchmarks share: one rule for the allocator, their stage
+// made once, the check that their components compiled, the heap in use, a reporter that keeps each
 // benchmark's time, and two ways of one task timed in turns, for the ratios
 // printed at the end.
 
@@ -26,6 +26,20 @@
 #include <vector>
 
 namespace screenbench {
+
+// Holds glibc's allocator to one rule for the whole run; call it first in main.
+// By default it hands a large freed block back to the system and raises the
+// size it maps afresh to that of the block freed last, so whether a window's
+// next picture reuses memory or is mapped and faulted in anew depends on what
+// happened to be freed before: one side of a pair could pay for the other's
+// history (an unrelated change once gave one side ten times the page faults).
+// Fixed thresholds reuse the memory, as a running application that keeps its
+// window does.
+inline void steadyAllocator()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 
 // What a benchmark sets up once (engine, components, windows): made at first
 // use, after the application, and let go with reset() before main returns,
