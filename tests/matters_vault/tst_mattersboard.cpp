@@ -651,6 +651,57 @@ private Q_SLOTS:
         QVERIFY(!card || card->mapToScene(QPointF()).y() < firstY - 300);
     }
 
+    // A column's scroll bar is made once the pointer comes over its cards or
+    // they scroll by the keyboard, and then shows where they stand.
+    void columnScrollBar_data()
+    {
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("pointer, then wheel") << false;
+        QTest::newRow("keyboard") << true;
+    }
+    void columnScrollBar()
+    {
+        QFETCH(bool, byKeys);
+        store->setMatters({matter("m1", "Bail")});
+        QList<ChatSession> chats;
+        for (int i = 0; i < 40; ++i)
+            chats.append(chat(QStringLiteral("s%1").arg(i), QStringLiteral("m1")));
+        sessions->setSessions(chats);
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QQuickItem *cards = harness.find("matters.column.m1.cards");
+        QVERIFY(cards);
+        const auto scrollBar = [cards]() -> QQuickItem * {
+            for (QQuickItem *child : cards->childItems())
+                if (child->inherits("QQuickScrollBar"))
+                    return child;
+            return nullptr;
+        };
+        QVERIFY(!scrollBar());  // a board of many columns opens without one each
+
+        if (byKeys) {
+            harness.find("matters.session.s0")->forceActiveFocus(Qt::TabFocusReason);
+            for (int i = 0; i < 12; ++i)
+                QTest::keyClick(harness.window(), Qt::Key_Tab);
+        } else {
+            const QPoint at = centre(harness.find("matters.session.s0"));
+            QTest::mouseMove(harness.window(), QPoint(1, 1));  // from outside the column, whatever came before
+            QTest::mouseMove(harness.window(), at);
+            harness.settle(50);
+            QVERIFY(scrollBar());
+            QCOMPARE(scrollBar()->property("position").toReal(), 0.0);
+            QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(harness.window(), &event);
+        }
+        harness.settle(100);
+        QQuickItem *bar = scrollBar();
+        QVERIFY(bar);
+        QVERIFY(bar->property("size").toReal() < 1);
+        QVERIFY(bar->property("position").toReal() > 0);
+        QCOMPARE(bar->height(), cards->height());
+    }
+
     // Leaving the board, or a board whose lists empty, prints no QML warning.
     void noWarningWhenLeftOrEmptied_data()
     {

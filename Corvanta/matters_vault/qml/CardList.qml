@@ -27,7 +27,25 @@ ListView {
     cacheBuffer: 0
     activeFocusOnTab: false
     FocusInView.enabled: true
-    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+    // The scroll bar, made when the pointer first comes over the list or the
+    // list first leaves its top: the bar stays hidden until then anyway, and a
+    // board of many columns opens without one each.
+    function makeScrollBar() {
+        if (!ScrollBar.vertical)
+            ScrollBar.vertical = scrollBar.createObject(list)
+    }
+    onContentYChanged: {
+        if (contentY !== originY - topMargin)
+            makeScrollBar()
+    }
+    HoverHandler {
+        onHoveredChanged: list.makeScrollBar()
+    }
+    Component {
+        id: scrollBar
+        ScrollBar { policy: ScrollBar.AsNeeded }
+    }
 
     // The wheel scrolls the cards; with Shift, or turned sideways, the board.
     WheelHandler {

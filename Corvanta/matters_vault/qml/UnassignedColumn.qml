@@ -18,9 +18,10 @@ Rectangle {
     implicitWidth: 260
     radius: 12
     color: Theme.controlBackground
-    // A card dragged over the column outlines it in the accent colour.
+    // A card dragged over the column outlines it in the accent colour; the usual
+    // outline is opaque, as a matter's column's is (see MatterColumn).
     border.width: dropArea.containsDrag ? 2 : 1
-    border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
+    border.color: dropArea.containsDrag ? Theme.accent : Qt.tint(Theme.controlBackground, Theme.separator)
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Unassigned, %1 conversations").arg(count)
 
@@ -65,6 +66,7 @@ Rectangle {
     }
 
     CardList {
+        objectName: "matters.column.unassigned.cards"
         anchors.fill: parent
         anchors.topMargin: countPill.y + countPill.height + 12
         model: column.board.unassigned
