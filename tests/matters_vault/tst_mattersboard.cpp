@@ -85,6 +85,27 @@ class MattersBoardTest : public QObject {
         });
     }
 
+    // One matter with `count` conversations: more cards than its column shows.
+    void fillOneLongColumn(int count = 40)
+    {
+        store->setMatters({matter("m1", "Bail")});
+        QList<ChatSession> chats;
+        for (int i = 0; i < count; ++i)
+            chats.append(chat(QStringLiteral("s%1").arg(i), QStringLiteral("m1")));
+        sessions->setSessions(chats);
+    }
+
+    // `times` turns of the wheel by `angle` at `at`, in the harness's window.
+    static void wheel(QmlHarness &harness, QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                      int times = 1)
+    {
+        for (int i = 0; i < times; ++i) {
+            QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(harness.window(), &event);
+        }
+    }
+
     bool loadBoard(QmlHarness &harness, QSize size = {1100, 640})
     {
         installMattersVault(harness.engine());
@@ -592,21 +613,15 @@ private Q_SLOTS:
         QVERIFY(nothing && nothing->isVisible());
         QVERIFY(!withText(harness.find("matters.column.m1"), QStringLiteral("Drop conversations here")));
 
-        const auto wheel = [&](QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers) {
-            for (int i = 0; i < 30; ++i) {
-                QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
-                                  Qt::NoScrollPhase, false);
-                QGuiApplication::sendEvent(harness.window(), &event);
-            }
-        };
         const QPoint onCard = centre(harness.find("matters.session.s1"));
         if (way == "shift wheel") {
-            wheel(onCard, QPoint(0, -120), Qt::ShiftModifier);
+            wheel(harness, onCard, QPoint(0, -120), Qt::ShiftModifier, 30);
         } else if (way == "tilt") {
-            wheel(onCard, QPoint(-120, 0), Qt::NoModifier);
+            wheel(harness, onCard, QPoint(-120, 0), Qt::NoModifier, 30);
         } else if (way == "wheel") {
             QQuickItem *count = harness.find("matters.column.m1.count");
-            wheel(count->mapToScene(QPointF(-40, count->height() / 2)).toPoint(), QPoint(0, -120), Qt::NoModifier);
+            wheel(harness, count->mapToScene(QPointF(-40, count->height() / 2)).toPoint(), QPoint(0, -120),
+                  Qt::NoModifier, 30);
         } else if (way == "end key") {
             harness.find("matters.session.s1")->forceActiveFocus();
             harness.key(Qt::Key_End);
@@ -628,22 +643,14 @@ private Q_SLOTS:
     // The plain wheel over a column's cards scrolls them, not the board.
     void wheelScrollsCards()
     {
-        store->setMatters({matter("m1", "Bail")});
-        QList<ChatSession> chats;
-        for (int i = 0; i < 40; ++i)
-            chats.append(chat(QStringLiteral("s%1").arg(i), QStringLiteral("m1")));
-        sessions->setSessions(chats);
+        fillOneLongColumn();
         QmlHarness harness;
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
         QQuickItem *first = harness.find("matters.session.s0");
         QVERIFY(first);
         const qreal firstY = first->mapToScene(QPointF()).y();
         const QPoint at = centre(first);
-        for (int i = 0; i < 5; ++i) {
-            QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QGuiApplication::sendEvent(harness.window(), &event);
-        }
+        wheel(harness, at, QPoint(0, -120), Qt::NoModifier, 5);
         harness.settle(100);
         QCOMPARE(harness.find("matters.board")->property("contentX").toReal(),
                  harness.find("matters.board")->property("originX").toReal() - 32);
@@ -662,11 +669,7 @@ private Q_SLOTS:
     void columnScrollBar()
     {
         QFETCH(bool, byKeys);
-        store->setMatters({matter("m1", "Bail")});
-        QList<ChatSession> chats;
-        for (int i = 0; i < 40; ++i)
-            chats.append(chat(QStringLiteral("s%1").arg(i), QStringLiteral("m1")));
-        sessions->setSessions(chats);
+        fillOneLongColumn();
         QmlHarness harness;
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
         QQuickItem *cards = harness.find("matters.column.m1.cards");
@@ -690,9 +693,7 @@ private Q_SLOTS:
             harness.settle(50);
             QVERIFY(scrollBar());
             QCOMPARE(scrollBar()->property("position").toReal(), 0.0);
-            QWheelEvent event(at, harness.window()->mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
-            QGuiApplication::sendEvent(harness.window(), &event);
+            wheel(harness, at, QPoint(0, -360));
         }
         harness.settle(100);
         QQuickItem *bar = scrollBar();
