@@ -10,6 +10,8 @@
 #include <QQuickWindow>
 #include <QTextLine>
 
+#include <cmath>
+
 namespace {
 
 constexpr qreal kPad = 14;     // the content's inset from the card's sides
@@ -33,28 +35,52 @@ QFont fontOf(qreal pixels, QFont::Weight weight = QFont::Normal, qreal letterSpa
 // uncut), or wrapped to `width` when `wrap`. Returns its height.
 qreal layOutText(QTextLayout &layout, const QString &text, const QFont &font, qreal width = -1, bool wrap = false)
 {
-    const QString shown = width >= 0 && !wrap ? QFontMetricsF(font).elidedText(text, Qt::ElideRight, width) : text;
-    layout.clearLayout();
-    layout.setText(shown);
-    layout.setFont(font);
-    QTextOption option;
-    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLeadingIncluded(true);
-        line.setLineWidth(wrap ? std::max<qreal>(1, width) : 1e6);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return y;
+    const auto layOut = [&](const QString &shown) {
+        layout.clearLayout();
+        layout.setText(shown);
+        layout.setFont(font);
+        QTextOption option;
+        option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLeadingIncluded(true);
+            line.setLineWidth(wrap ? std::max<qreal>(1, width) : 1e6);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        return y;
+    };
+    const qreal height = layOut(text);
+    // Most lines fit: the text is shaped once, and again only when it is cut.
+    if (width < 0 || wrap || layout.lineCount() == 0 || layout.lineAt(0).naturalTextWidth() <= width)
+        return height;
+    return layOut(QFontMetricsF(font).elidedText(text, Qt::ElideRight, width));
 }
 
 qreal naturalWidth(const QTextLayout &layout)
 {
     return layout.lineCount() > 0 ? layout.lineAt(0).naturalTextWidth() : 0;
+}
+
+enum class LabelFont { Kind, Date, Pill };
+
+// `text` laid out on one line in `font`, shaped once for every row that shows it.
+std::shared_ptr<const RowLabel> label(const QString &text, LabelFont font)
+{
+    static QHash<std::pair<int, QString>, std::shared_ptr<const RowLabel>> labels;
+    const std::pair key(int(font), text);
+    if (auto found = labels.constFind(key); found != labels.cend())
+        return *found;
+    if (labels.size() >= 512)
+        labels.clear();  // a row keeps the labels it holds
+    auto made = std::make_shared<RowLabel>();
+    const QFont fonts[] = {fontOf(8, QFont::Bold), fontOf(10), fontOf(10, QFont::Bold, 0.5)};
+    made->height = layOutText(made->layout, text, fonts[int(font)]);
+    made->width = naturalWidth(made->layout);
+    return *labels.insert(key, std::move(made));
 }
 
 qreal ratioOf(const QQuickItem *item)
@@ -75,16 +101,14 @@ QColor over(const QColor &top, const QColor &bottom)
 }
 
 // A capsule of the kit's pill look: the tone's wash over the glass, the text in the tone.
-void paintPill(QPainter *painter, const QRectF &box, const QString &tone, const QTextLayout &text)
+void paintPill(QPainter *painter, const QRectF &box, const QString &tone, const RowLabel &text, qreal ratio)
 {
     const bool dark = Palette::instance()->dark();
-    const qreal radius = box.height() / 2;
     const QColor glass = dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(1, 1, 1, 0.5f);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(over(Palette::toneWash(tone, dark), glass));
-    painter->drawRoundedRect(box, radius, radius);
+    painter->drawImage(box.topLeft(),
+                       paintedRoundedRect(box.size(), box.height() / 2, over(Palette::toneWash(tone, dark), glass), ratio));
     painter->setPen(Palette::toneColour(tone, dark));
-    text.draw(painter, box.topLeft() + QPointF(8, 3));
+    text.layout.draw(painter, box.topLeft() + QPointF(8, 3));
 }
 
 }  // namespace
@@ -303,10 +327,12 @@ void DocumentRowItem::layOut()
     if (!m_loaded)
         return;
     const qreal w = width();
-    const qreal pillHeight = layOutText(m_sourceText, m_source.text, fontOf(10, QFont::Bold, 0.5)) + 6;
-    m_sourceWidth = naturalWidth(m_sourceText) + 16;
-    layOutText(m_statusText, m_status.text, fontOf(10, QFont::Bold, 0.5));
-    m_statusWidth = m_status.text.isEmpty() ? 0 : naturalWidth(m_statusText) + 16;
+    // Pills of whole pixels, so the rows share their pictures.
+    m_sourceText = label(m_source.text, LabelFont::Pill);
+    m_statusText = label(m_status.text, LabelFont::Pill);
+    const qreal pillHeight = std::ceil(m_sourceText->height) + 6;
+    m_sourceWidth = std::ceil(m_sourceText->width) + 16;
+    m_statusWidth = m_status.text.isEmpty() ? 0 : std::ceil(m_statusText->width) + 16;
     m_pillHeight = pillHeight;
     const qreal pills = m_sourceWidth + (m_statusWidth > 0 ? m_statusWidth + 6 : 0);
     const qreal textX = kPad + 32 + kGap;
@@ -314,14 +340,15 @@ void DocumentRowItem::layOut()
     m_pillsX = textX + textWidth + kGap;
 
     const qreal titleHeight = layOutText(m_title, m_document.title, fontOf(13, QFont::DemiBold), textWidth);
-    const qreal dateHeight = std::max<qreal>(9, layOutText(m_dateText, m_date, fontOf(10)));
+    m_dateText = label(m_date, LabelFont::Date);
+    const qreal dateHeight = std::max<qreal>(9, m_dateText->height);
     qreal column = titleHeight + 2 + dateHeight;
     m_noteTop = column + 2;
     if (!m_reason.isEmpty())
         column += 2 + layOutText(m_note, m_reason, fontOf(10), textWidth, true);
     else
         m_note.clearLayout();
-    layOutText(m_kindText, m_kind, fontOf(8, QFont::Bold));
+    m_kindText = label(m_kind, LabelFont::Kind);
 
     m_contentHeight = std::max({qreal(36), column, pillHeight, kButton});
     m_columnTop = kTop + (m_contentHeight - column) / 2;
@@ -364,8 +391,9 @@ void DocumentRowItem::paint(QPainter *painter)
     const qreal h = height();
     painter->setRenderHint(QPainter::Antialiasing);
 
-    // The faint accent over the card (the view's Rectangle under the row)
-    // while the pointer is on the row.
+    const qreal ratio = ratioOf(this);
+    paintCard(painter, QRectF(0, 0, w, h), 12, Palette::controlBackground(dark), Palette::separator(dark), ratio);
+    // The faint accent over the card while the pointer is on the row.
     if (m_hovered) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(Palette::withAlpha(Palette::accent(), 0.04));
@@ -374,24 +402,25 @@ void DocumentRowItem::paint(QPainter *painter)
 
     // The kind tile.
     const QRectF tile(kPad, kTop + (m_contentHeight - 36) / 2, 32, 36);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(m_document.source == VaultDocument::Source::artifact ? Palette::highlight() : Palette::accent());
-    painter->drawRoundedRect(tile, 6, 6);
+    const QColor tint =
+        m_document.source == VaultDocument::Source::artifact ? Palette::highlight() : Palette::accent();
+    painter->drawImage(tile.topLeft(), paintedRoundedRect(tile.size(), 6, tint, ratio));
     painter->setPen(Qt::white);
-    const QRectF kind = m_kindText.boundingRect();
-    m_kindText.draw(painter, tile.center() - QPointF(naturalWidth(m_kindText) / 2, kind.height() / 2));
+    const QRectF kind = m_kindText->layout.boundingRect();
+    m_kindText->layout.draw(painter, tile.center() - QPointF(m_kindText->width / 2, kind.height() / 2));
 
     // The title, the date and the note.
     const qreal x = kPad + 32 + kGap;
     painter->setPen(Palette::textPrimary(dark));
     m_title.draw(painter, QPointF(x, m_columnTop));
     const qreal dateTop = m_columnTop + m_title.boundingRect().height() + 2;
-    const qreal dateHeight = std::max<qreal>(9, m_dateText.boundingRect().height());
+    const qreal dateBounds = m_dateText->layout.boundingRect().height();
+    const qreal dateHeight = std::max<qreal>(9, dateBounds);
     const QColor tertiary = Palette::textTertiary(dark);
     painter->drawImage(QPointF(x, dateTop + (dateHeight - 9) / 2),
-                       paintedIcon(QStringLiteral("calendar"), tertiary, 9, 2, ratioOf(this)));
+                       paintedIcon(QStringLiteral("calendar"), tertiary, 9, 2, ratio));
     painter->setPen(tertiary);
-    m_dateText.draw(painter, QPointF(x + 13, dateTop + (dateHeight - m_dateText.boundingRect().height()) / 2));
+    m_dateText->layout.draw(painter, QPointF(x + 13, dateTop + (dateHeight - dateBounds) / 2));
     if (!m_reason.isEmpty()) {
         painter->setPen(Palette::textSecondary(dark));
         m_note.draw(painter, QPointF(x, m_columnTop + m_noteTop));
@@ -401,10 +430,10 @@ void DocumentRowItem::paint(QPainter *painter)
     const qreal pillTop = kTop + (m_contentHeight - m_pillHeight) / 2;
     qreal pillX = m_pillsX;
     if (m_statusWidth > 0) {
-        paintPill(painter, QRectF(pillX, pillTop, m_statusWidth, m_pillHeight), m_status.tone, m_statusText);
+        paintPill(painter, QRectF(pillX, pillTop, m_statusWidth, m_pillHeight), m_status.tone, *m_statusText, ratio);
         pillX += m_statusWidth + 6;
     }
-    paintPill(painter, QRectF(pillX, pillTop, m_sourceWidth, m_pillHeight), m_source.tone, m_sourceText);
+    paintPill(painter, QRectF(pillX, pillTop, m_sourceWidth, m_pillHeight), m_source.tone, *m_sourceText, ratio);
 
     for (const DocumentRowButton *button : m_buttons)
         button->paintOn(painter);

@@ -1,6 +1,6 @@
 #pragma once
 
-// One row of the vault's list, drawn in C++ over its card: the kind tile, the
+// One row of the vault's list, drawn in C++ as one card: the kind tile, the
 // title, the calendar and date, the note of a download-only document, the
 // status and source pills, and three small buttons (preview, download,
 // delete). The row is one painted item with its three buttons as light child
@@ -19,7 +19,17 @@
 #include <QQuickPaintedItem>
 #include <QTextLayout>
 
+#include <memory>
+
 class DocumentRowItem;
+
+// A one-line text laid out once and shared by every row that shows it: the
+// kinds, dates and pills repeat from row to row.
+struct RowLabel {
+    QTextLayout layout;
+    qreal width = 0;   // its natural width
+    qreal height = 0;  // its line's height, leading included
+};
 
 // A row's button: its icon on a faint accent square while hovered or focused
 // by the keyboard, the square ringed while focused (drawn by its row, see
@@ -117,6 +127,7 @@ private:
 
     // Laid out for the current width.
     qreal m_contentHeight = 36;
-    QTextLayout m_title, m_dateText, m_note, m_kindText, m_statusText, m_sourceText;
+    QTextLayout m_title, m_note;
+    std::shared_ptr<const RowLabel> m_dateText, m_kindText, m_statusText, m_sourceText;
     qreal m_columnTop = 0, m_noteTop = 0, m_pillsX = 0, m_statusWidth = 0, m_sourceWidth = 0, m_pillHeight = 0;
 };

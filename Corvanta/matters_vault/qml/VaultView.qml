@@ -240,15 +240,6 @@ Item {
                     x: 32
                     width: list.width - 64
                     screen: vaultScreen
-                    // The card, drawn by the scene graph under what the row paints.
-                    Rectangle {
-                        z: -1
-                        anchors.fill: parent
-                        radius: 12
-                        color: Theme.controlBackground
-                        border.width: 1
-                        border.color: Theme.separator
-                    }
                 }
                 // The tooltip of the row button under the pointer.
                 KitToolTip {
