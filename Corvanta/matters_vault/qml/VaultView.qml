@@ -72,63 +72,68 @@ Item {
             onDismiss: vaultScreen.dismissError()
         }
 
-        // The title block: title and subtitle with the search field, then the filters.
-        ColumnLayout {
+        // The title block: title and subtitle with the search field, then the
+        // filters. Placed by anchors: nothing in it stretches or wraps but the subtitle.
+        Item {
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32
             Layout.topMargin: root.vault.lastError ? 16 : 24
             Layout.bottomMargin: 12
-            spacing: 16
+            implicitHeight: filters.y + filters.height
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 12
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 4
-                    KitText {
-                        text: qsTr("Vault")
-                        font.pixelSize: 28
-                        font.weight: Font.Bold
-                        Accessible.role: Accessible.Heading
-                    }
-                    KitText {
-                        Layout.fillWidth: true
-                        text: qsTr("All your documents and AI-generated artifacts in one place.")
-                        color: Theme.textSecondary
-                        wrapMode: Text.Wrap
-                    }
+            Column {
+                id: heading
+                anchors.left: parent.left
+                anchors.right: search.left
+                anchors.rightMargin: 12
+                spacing: 4
+                KitText {
+                    text: qsTr("Vault")
+                    font.pixelSize: 28
+                    font.weight: Font.Bold
+                    Accessible.role: Accessible.Heading
                 }
-                BrandTextField {
-                    objectName: "vault.search"
-                    Layout.preferredWidth: 240
-                    implicitHeight: 34
-                    Layout.alignment: Qt.AlignTop
-                    placeholderText: qsTr("Search documents\u2026")
-                    Accessible.name: qsTr("Search documents")
-                    leftPadding: 28
-                    text: vaultScreen.search
-                    onTextEdited: vaultScreen.search = text
-                    Icon {
-                        x: 9
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "magnifyingglass"
-                        size: 12
-                        color: Theme.textTertiary
-                    }
+                KitText {
+                    width: parent.width
+                    text: qsTr("All your documents and AI-generated artifacts in one place.")
+                    color: Theme.textSecondary
+                    wrapMode: Text.Wrap
+                }
+            }
+            BrandTextField {
+                id: search
+                objectName: "vault.search"
+                anchors.right: parent.right
+                width: 240
+                implicitHeight: 34
+                placeholderText: qsTr("Search documents\u2026")
+                Accessible.name: qsTr("Search documents")
+                leftPadding: 28
+                text: vaultScreen.search
+                onTextEdited: vaultScreen.search = text
+                Icon {
+                    x: 9
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "magnifyingglass"
+                    size: 12
+                    color: Theme.textTertiary
                 }
             }
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 6
+            Item {
+                id: filters
+                y: Math.max(heading.height, search.height) + 16
+                width: parent.width
+                height: Math.max(kinds.height, matterButton.height)
 
                 // The kind filter, a segmented control.
                 Rectangle {
+                    id: kinds
                     objectName: "vault.filter"
-                    implicitWidth: segments.implicitWidth + 4
-                    implicitHeight: segments.implicitHeight + 4
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: segments.implicitWidth + 4
+                    height: segments.implicitHeight + 4
                     radius: 8
                     color: Theme.selectionBackground
                     Accessible.role: Accessible.PageTabList
@@ -174,11 +179,12 @@ Item {
                         }
                     }
                 }
-                Item { Layout.fillWidth: true }
                 // The matter menu.
                 AbstractButton {
                     id: matterButton
                     objectName: "vault.mattersFilter"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
                     implicitWidth: matterLabel.implicitWidth + 24
                     implicitHeight: 28
                     Accessible.role: Accessible.ButtonMenu
@@ -198,19 +204,31 @@ Item {
                         border.color: matterButton.visualFocus ? Theme.accent : Theme.separator
                     }
                     contentItem: Item {
-                        RowLayout {
+                        Row {
                             id: matterLabel
                             anchors.centerIn: parent
                             spacing: 6
-                            Icon { name: "folder"; size: 11; color: Theme.textPrimary }
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "folder"
+                                size: 11
+                                color: Theme.textPrimary
+                            }
                             Text {
+                                anchors.verticalCenter: parent.verticalCenter
                                 text: vaultScreen.matterFilterLabel
                                 textFormat: Text.PlainText
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
                                 color: Theme.textPrimary
                             }
-                            Icon { name: "chevron.down"; size: 9; weight: Font.DemiBold; color: Theme.textPrimary }
+                            Icon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "chevron.down"
+                                size: 9
+                                weight: Font.DemiBold
+                                color: Theme.textPrimary
+                            }
                         }
                     }
                 }
