@@ -26,45 +26,17 @@ const QImage &paintedIcon(const QString &name, const QColor &colour, int size, q
 
 namespace {
 
-struct RoundedRectLook {
-    QSizeF size;
+struct CardLook {
     qreal radius;
-    quint64 colour;
+    quint64 fill, border;  // QRgba64
     qreal ratio;
-    bool operator==(const RoundedRectLook &) const = default;
+    bool operator==(const CardLook &) const = default;
 };
 
-size_t qHash(const RoundedRectLook &look, size_t seed = 0)
+size_t qHash(const CardLook &look, size_t seed = 0)
 {
-    return qHashMulti(seed, look.size.width(), look.size.height(), look.radius, look.colour, look.ratio);
+    return qHashMulti(seed, look.radius, look.fill, look.border, look.ratio);
 }
-
-}  // namespace
-
-const QImage &paintedRoundedRect(QSizeF size, qreal radius, const QColor &colour, qreal ratio)
-{
-    static QHash<RoundedRectLook, QImage> cache;
-    const RoundedRectLook look{size, radius, quint64(colour.rgba64()), ratio};
-    auto found = cache.constFind(look);
-    if (found == cache.cend()) {
-        if (cache.size() >= 256)
-            cache.clear();
-        QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
-                     QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(colour);
-        painter.drawRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
-        painter.end();
-        found = cache.insert(look, image);
-    }
-    return *found;
-}
-
-namespace {
 
 // A card's shape at its smallest, two corners and one pixel across: the four corners,
 // and each side's cross-section (the middle line of pixels) as runs of one colour.
@@ -106,12 +78,11 @@ QList<CardShape::Run> runsOf(const QImage &image, QPoint start, QPoint step, int
 
 const CardShape &cardShape(qreal radius, const QColor &fill, const QColor &border, qreal ratio)
 {
-    static QHash<RoundedRectLook, CardShape> cache;
+    static QHash<CardLook, CardShape> cache;
     const int corner = int(std::ceil(radius * ratio));  // in image pixels
     const int pixels = 2 * corner + 1;
     const qreal side = pixels / ratio;  // whole image pixels, so its far edges lie on pixel edges
-    const RoundedRectLook look{QSizeF(side, side), radius, quint64(fill.rgba64()) ^ (quint64(border.rgba64()) << 1),
-                               ratio};
+    const CardLook look{radius, quint64(fill.rgba64()), quint64(border.rgba64()), ratio};
     auto found = cache.constFind(look);
     if (found != cache.cend())
         return *found;

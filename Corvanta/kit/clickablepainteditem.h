@@ -43,10 +43,6 @@ private:
 // kept once per look.
 const QImage &paintedIcon(const QString &name, const QColor &colour, int size, qreal stroke, qreal ratio);
 
-// A rounded rectangle of `size` filled with `colour`, for a screen of `ratio`,
-// kept once per look: a screenful of rows draws the same few shapes.
-const QImage &paintedRoundedRect(QSizeF size, qreal radius, const QColor &colour, qreal ratio);
-
 // A card as a Rectangle with `radius`, `fill` and a one-pixel `border` draws
 // it, filling `box`: its corners and sides come from one small kept picture of
 // the shape and its inside is one plain fill, so a card of any size costs

@@ -11,6 +11,7 @@
 #include <QTextLine>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -100,15 +101,60 @@ QColor over(const QColor &top, const QColor &bottom)
                             mix(top.blueF(), bottom.blueF()), a);
 }
 
+// A picture drawn once per look and kept: a screenful of rows shows the same
+// few pills and tiles.
+const QImage &keptPicture(const QString &key, QSizeF size, qreal ratio, const std::function<void(QPainter &)> &paint)
+{
+    static QHash<QString, QImage> pictures;
+    auto found = pictures.constFind(key);
+    if (found == pictures.cend()) {
+        if (pictures.size() >= 256)
+            pictures.clear();  // a row keeps the pictures it holds
+        QImage image(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint(painter);
+        painter.end();
+        found = pictures.insert(key, image);
+    }
+    return *found;
+}
+
 // A capsule of the kit's pill look: the tone's wash over the glass, the text in the tone.
-void paintPill(QPainter *painter, const QRectF &box, const QString &tone, const RowLabel &text, qreal ratio)
+QImage pillPicture(const QString &text, const QString &tone, qreal ratio)
 {
     const bool dark = Palette::instance()->dark();
-    const QColor glass = dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(1, 1, 1, 0.5f);
-    painter->drawImage(box.topLeft(),
-                       paintedRoundedRect(box.size(), box.height() / 2, over(Palette::toneWash(tone, dark), glass), ratio));
-    painter->setPen(Palette::toneColour(tone, dark));
-    text.layout.draw(painter, box.topLeft() + QPointF(8, 3));
+    const std::shared_ptr<const RowLabel> label = ::label(text, LabelFont::Pill);
+    const QSizeF size(std::ceil(label->width) + 16, std::ceil(label->height) + 6);
+    const QString key = QStringLiteral("pill|%1|%2|%3|%4").arg(text, tone).arg(dark).arg(ratio);
+    return keptPicture(key, size, ratio, [&](QPainter &painter) {
+        const QColor glass = dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(1, 1, 1, 0.5f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(over(Palette::toneWash(tone, dark), glass));
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2, size.height() / 2);
+        painter.setPen(Palette::toneColour(tone, dark));
+        label->layout.draw(&painter, QPointF(8, 3));
+    });
+}
+
+// The kind tile: the kind in white on the source's colour.
+QImage tilePicture(const QString &kind, VaultDocument::Source source, qreal ratio)
+{
+    const QSizeF size(32, 36);
+    const QString key = QStringLiteral("tile|%1|%2|%3").arg(kind).arg(int(source)).arg(ratio);
+    return keptPicture(key, size, ratio, [&](QPainter &painter) {
+        const std::shared_ptr<const RowLabel> label = ::label(kind, LabelFont::Kind);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(source == VaultDocument::Source::artifact ? Palette::highlight() : Palette::accent());
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 6, 6);
+        painter.setPen(Qt::white);
+        const QRectF bounds = label->layout.boundingRect();
+        label->layout.draw(&painter, QPointF(size.width() / 2, size.height() / 2) -
+                                         QPointF(label->width / 2, bounds.height() / 2));
+    });
 }
 
 }  // namespace
@@ -312,6 +358,15 @@ void DocumentRowItem::load()
     layOut();
 }
 
+void DocumentRowItem::itemChange(ItemChange change, const ItemChangeData &value)
+{
+    QQuickPaintedItem::itemChange(change, value);
+    // The pills and the tile, drawn again for a screen of another pixel ratio.
+    if ((change == ItemDevicePixelRatioHasChanged || (change == ItemSceneChange && value.window)) &&
+        ratioOf(this) != m_pictureRatio)
+        layOut();
+}
+
 void DocumentRowItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
 {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
@@ -327,14 +382,13 @@ void DocumentRowItem::layOut()
     if (!m_loaded)
         return;
     const qreal w = width();
-    // Pills of whole pixels, so the rows share their pictures.
-    m_sourceText = label(m_source.text, LabelFont::Pill);
-    m_statusText = label(m_status.text, LabelFont::Pill);
-    const qreal pillHeight = std::ceil(m_sourceText->height) + 6;
-    m_sourceWidth = std::ceil(m_sourceText->width) + 16;
-    m_statusWidth = m_status.text.isEmpty() ? 0 : std::ceil(m_statusText->width) + 16;
-    m_pillHeight = pillHeight;
-    const qreal pills = m_sourceWidth + (m_statusWidth > 0 ? m_statusWidth + 6 : 0);
+    const qreal ratio = m_pictureRatio = ratioOf(this);
+    m_tilePicture = tilePicture(m_kind, m_document.source, ratio);
+    m_sourcePicture = pillPicture(m_source.text, m_source.tone, ratio);
+    m_statusPicture = m_status.text.isEmpty() ? QImage() : pillPicture(m_status.text, m_status.tone, ratio);
+    const qreal pillHeight = m_sourcePicture.deviceIndependentSize().height();
+    const qreal pills = m_sourcePicture.deviceIndependentSize().width() +
+                        (m_statusPicture.isNull() ? 0 : m_statusPicture.deviceIndependentSize().width() + 6);
     const qreal textX = kPad + 32 + kGap;
     const qreal textWidth = std::max<qreal>(0, w - 2 * kPad - 32 - 3 * kGap - pills - kButtons);
     m_pillsX = textX + textWidth + kGap;
@@ -348,7 +402,6 @@ void DocumentRowItem::layOut()
         column += 2 + layOutText(m_note, m_reason, fontOf(10), textWidth, true);
     else
         m_note.clearLayout();
-    m_kindText = label(m_kind, LabelFont::Kind);
 
     m_contentHeight = std::max({qreal(36), column, pillHeight, kButton});
     m_columnTop = kTop + (m_contentHeight - column) / 2;
@@ -401,13 +454,7 @@ void DocumentRowItem::paint(QPainter *painter)
     }
 
     // The kind tile.
-    const QRectF tile(kPad, kTop + (m_contentHeight - 36) / 2, 32, 36);
-    const QColor tint =
-        m_document.source == VaultDocument::Source::artifact ? Palette::highlight() : Palette::accent();
-    painter->drawImage(tile.topLeft(), paintedRoundedRect(tile.size(), 6, tint, ratio));
-    painter->setPen(Qt::white);
-    const QRectF kind = m_kindText->layout.boundingRect();
-    m_kindText->layout.draw(painter, tile.center() - QPointF(m_kindText->width / 2, kind.height() / 2));
+    painter->drawImage(QPointF(kPad, kTop + (m_contentHeight - 36) / 2), m_tilePicture);
 
     // The title, the date and the note.
     const qreal x = kPad + 32 + kGap;
@@ -427,13 +474,14 @@ void DocumentRowItem::paint(QPainter *painter)
     }
 
     // The pills.
-    const qreal pillTop = kTop + (m_contentHeight - m_pillHeight) / 2;
     qreal pillX = m_pillsX;
-    if (m_statusWidth > 0) {
-        paintPill(painter, QRectF(pillX, pillTop, m_statusWidth, m_pillHeight), m_status.tone, *m_statusText, ratio);
-        pillX += m_statusWidth + 6;
+    for (const QImage &pill : {m_statusPicture, m_sourcePicture}) {
+        if (pill.isNull())
+            continue;
+        const QSizeF size = pill.deviceIndependentSize();
+        painter->drawImage(QPointF(pillX, kTop + (m_contentHeight - size.height()) / 2), pill);
+        pillX += size.width() + 6;
     }
-    paintPill(painter, QRectF(pillX, pillTop, m_sourceWidth, m_pillHeight), m_source.tone, *m_sourceText, ratio);
 
     for (const DocumentRowButton *button : m_buttons)
         button->paintOn(painter);

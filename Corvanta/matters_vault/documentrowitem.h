@@ -101,6 +101,7 @@ protected:
     void componentComplete() override;
     QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *data) override;
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
     void hoverEnterEvent(QHoverEvent *event) override;
     void hoverLeaveEvent(QHoverEvent *event) override;
 
@@ -128,6 +129,8 @@ private:
     // Laid out for the current width.
     qreal m_contentHeight = 36;
     QTextLayout m_title, m_note;
-    std::shared_ptr<const RowLabel> m_dateText, m_kindText, m_statusText, m_sourceText;
-    qreal m_columnTop = 0, m_noteTop = 0, m_pillsX = 0, m_statusWidth = 0, m_sourceWidth = 0, m_pillHeight = 0;
+    std::shared_ptr<const RowLabel> m_dateText;
+    QImage m_tilePicture, m_statusPicture, m_sourcePicture;  // shared with every row that shows the same
+    qreal m_pictureRatio = 0;                                // the screen's pixel ratio they were drawn for
+    qreal m_columnTop = 0, m_noteTop = 0, m_pillsX = 0;
 };
