@@ -5,27 +5,39 @@
 
 #include "records.h"
 #include "screenbench.h"
+#include "sessionliststore.h"
+#include "wiretypes.h"
 
+#include <QHash>
 #include <QList>
 
 namespace screenbench {
 
-// Every conversation decoded anew from the service's answer: it shares no
-// text with the list the store holds.
+// `list` as the service's board answer brings it and the session list takes
+// it in: grouped by matter, every text decoded anew (so it shares none with the
+// list the store holds), a matter's id and title once for all its
+// conversations, the rest as SessionListStore::sessionsFromBoard makes it.
 inline QList<ChatSession> decoded(const QList<ChatSession> &list)
 {
-    QList<ChatSession> out;
-    out.reserve(list.size());
+    BoardResponse board;
+    QHash<QString, qsizetype> columns;  // matter id -> its place in board.matters
     for (const ChatSession &session : list) {
-        ChatSession copy = session;
-        copy.id = fresh(session.id);
-        copy.title = fresh(session.title);
-        copy.matterId = fresh(session.matterId);
-        copy.matterTitle = fresh(session.matterTitle);
-        copy.agentType = fresh(session.agentType);
-        out.append(std::move(copy));
+        BoardResponse::BoardSession card{.sessionId = fresh(session.id),
+                                         .title = fresh(session.title),
+                                         .lastMessageAt = session.lastMessageAt,
+                                         .messageCount = session.messageCount};
+        if (!session.matterId) {
+            board.unassigned.sessions.append(std::move(card));
+            continue;
+        }
+        auto column = columns.constFind(*session.matterId);
+        if (column == columns.cend()) {
+            column = columns.insert(*session.matterId, board.matters.size());
+            board.matters.append({.id = fresh(*session.matterId), .title = fresh(session.matterTitle)});
+        }
+        board.matters[*column].sessions.append(std::move(card));
     }
-    return out;
+    return SessionListStore::sessionsFromBoard(board);
 }
 
 }  // namespace screenbench
