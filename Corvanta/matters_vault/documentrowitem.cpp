@@ -127,8 +127,8 @@ const QImage &keptPicture(const QString &key, QSizeF size, qreal ratio, const st
 QImage pillPicture(const QString &text, const QString &tone, qreal ratio)
 {
     const bool dark = Palette::instance()->dark();
-    const std::shared_ptr<const RowLabel> label = ::label(text, LabelFont::Pill);
-    const QSizeF size(std::ceil(label->width) + 16, std::ceil(label->height) + 6);
+    const std::shared_ptr<const RowLabel> shaped = label(text, LabelFont::Pill);
+    const QSizeF size(std::ceil(shaped->width) + 16, std::ceil(shaped->height) + 6);
     const QString key = QStringLiteral("pill|%1|%2|%3|%4").arg(text, tone).arg(dark).arg(ratio);
     return keptPicture(key, size, ratio, [&](QPainter &painter) {
         const QColor glass = dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(1, 1, 1, 0.5f);
@@ -136,7 +136,7 @@ QImage pillPicture(const QString &text, const QString &tone, qreal ratio)
         painter.setBrush(over(Palette::toneWash(tone, dark), glass));
         painter.drawRoundedRect(QRectF(QPointF(0, 0), size), size.height() / 2, size.height() / 2);
         painter.setPen(Palette::toneColour(tone, dark));
-        label->layout.draw(&painter, QPointF(8, 3));
+        shaped->layout.draw(&painter, QPointF(8, 3));
     });
 }
 
@@ -146,14 +146,14 @@ QImage tilePicture(const QString &kind, VaultDocument::Source source, qreal rati
     const QSizeF size(32, 36);
     const QString key = QStringLiteral("tile|%1|%2|%3").arg(kind).arg(int(source)).arg(ratio);
     return keptPicture(key, size, ratio, [&](QPainter &painter) {
-        const std::shared_ptr<const RowLabel> label = ::label(kind, LabelFont::Kind);
+        const std::shared_ptr<const RowLabel> shaped = label(kind, LabelFont::Kind);
         painter.setPen(Qt::NoPen);
         painter.setBrush(source == VaultDocument::Source::artifact ? Palette::highlight() : Palette::accent());
         painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 6, 6);
         painter.setPen(Qt::white);
-        const QRectF bounds = label->layout.boundingRect();
-        label->layout.draw(&painter, QPointF(size.width() / 2, size.height() / 2) -
-                                         QPointF(label->width / 2, bounds.height() / 2));
+        const QRectF bounds = shaped->layout.boundingRect();
+        shaped->layout.draw(&painter, QPointF(size.width() / 2, size.height() / 2) -
+                                          QPointF(shaped->width / 2, bounds.height() / 2));
     });
 }
 
