@@ -96,7 +96,9 @@ QColor over(const QColor &top, const QColor &bottom)
     const float a = top.alphaF() + bottom.alphaF() * (1 - top.alphaF());
     if (a <= 0)
         return Qt::transparent;
-    const auto mix = [&](float t, float b) { return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / a; };
+    const auto mix = [&](float t, float b) {
+        return (t * top.alphaF() + b * bottom.alphaF() * (1 - top.alphaF())) / a;
+    };
     return QColor::fromRgbF(mix(top.redF(), bottom.redF()), mix(top.greenF(), bottom.greenF()),
                             mix(top.blueF(), bottom.blueF()), a);
 }
@@ -152,8 +154,8 @@ QImage tilePicture(const QString &kind, VaultDocument::Source source, qreal rati
         painter.drawRoundedRect(QRectF(QPointF(0, 0), size), 6, 6);
         painter.setPen(Qt::white);
         const QRectF bounds = shaped->layout.boundingRect();
-        shaped->layout.draw(&painter, QPointF(size.width() / 2, size.height() / 2) -
-                                          QPointF(shaped->width / 2, bounds.height() / 2));
+        shaped->layout.draw(
+            &painter, QPointF(size.width() / 2, size.height() / 2) - QPointF(shaped->width / 2, bounds.height() / 2));
     });
 }
 

@@ -96,10 +96,8 @@ private Q_SLOTS:
         });
         const Difference difference = differenceOf(pieced, whole);
         QVERIFY2(difference.most <= 2,
-                 qPrintable(QStringLiteral("%1 at %2,%3")
-                                .arg(difference.most)
-                                .arg(difference.at.x())
-                                .arg(difference.at.y())));
+                 qPrintable(
+                     QStringLiteral("%1 at %2,%3").arg(difference.most).arg(difference.at.x()).arg(difference.at.y())));
     }
 
     // The card looks as the Rectangle with the same radius, colour and border
@@ -126,10 +124,9 @@ private Q_SLOTS:
         });
         QCOMPARE(drawn.size(), painted.size());
         const Difference difference = differenceOf(drawn, painted);
-        QVERIFY2(difference.most <= 8, qPrintable(QStringLiteral("%1 at %2,%3")
-                                                      .arg(difference.most)
-                                                      .arg(difference.at.x())
-                                                      .arg(difference.at.y())));
+        QVERIFY2(difference.most <= 8,
+                 qPrintable(
+                     QStringLiteral("%1 at %2,%3").arg(difference.most).arg(difference.at.x()).arg(difference.at.y())));
     }
 };
 
