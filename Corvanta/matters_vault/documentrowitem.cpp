@@ -381,7 +381,8 @@ void DocumentRowItem::geometryChange(const QRectF &newGeometry, const QRectF &ol
 // each centred on the tallest of them; the row is as tall as that plus its insets.
 void DocumentRowItem::layOut()
 {
-    if (!m_loaded)
+    // A row made before its list has a width is laid out once it has one.
+    if (!m_loaded || width() <= 0)
         return;
     const qreal w = width();
     const qreal ratio = m_pictureRatio = ratioOf(this);
@@ -439,8 +440,8 @@ void DocumentRowItem::act(VaultScreen::RowAction action)
 
 void DocumentRowItem::paint(QPainter *painter)
 {
-    if (!m_loaded)
-        return;
+    if (!m_loaded || !m_dateText)
+        return;  // not laid out yet
     const bool dark = Palette::instance()->dark();
     const qreal w = width();
     const qreal h = height();

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -591,6 +592,36 @@ private Q_SLOTS:
         harness.settle(200);
         QCOMPARE(harness.find("vault.empty.title")->property("text").toString(), QStringLiteral("No documents yet"));
         QVERIFY(!harness.screenshot("vault-empty-" + appearance).isEmpty());
+    }
+
+    // Rows made while the list is too narrow to hold them are laid out once it
+    // is wide enough, and look as rows made at that width do.
+    void rowsLaidOutOnceTheListHasRoom()
+    {
+        vault->setDocuments(shelf());
+        // Laid out, the row with a note is the taller; the picture of the rows shows them.
+        const auto rowsOf = [&](QmlHarness &harness) {
+            QQuickItem *first = harness.find("vault.doc.a1");
+            QQuickItem *last = harness.find("vault.doc.u3");
+            if (!first || !last || last->height() <= first->height())
+                return QImage();
+            const QRectF rows =
+                first->mapRectToScene(first->boundingRect()).united(last->mapRectToScene(last->boundingRect()));
+            return harness.window()->grabWindow().copy(rows.toAlignedRect());
+        };
+        QmlHarness wide;
+        QVERIFY2(loadVault(wide), qPrintable(wide.errors()));
+        const QImage expected = rowsOf(wide);
+        QVERIFY(!expected.isNull());
+
+        QmlHarness narrow;
+        QVERIFY2(loadVault(narrow, QSize(40, 560)), qPrintable(narrow.errors()));
+        narrow.root()->setWidth(1000);
+        narrow.window()->resize(1000, 560);
+        narrow.settle(150);
+        const QImage laidOut = rowsOf(narrow);
+        QVERIFY(!laidOut.isNull());
+        QCOMPARE(laidOut, expected);
     }
 
     // Tab walks the screen as the eye reads it: the search, the filters, then
