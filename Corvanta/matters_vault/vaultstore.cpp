@@ -162,6 +162,11 @@ QCoro::Task<> VaultStore::deleteDocument(QString id)
         setLastError(done.failure);
         co_return;
     }
+    removeDocument(id);
+}
+
+void VaultStore::removeDocument(const QString &id)
+{
     m_documents.removeIf([&id](const VaultDocument &document) { return document.id == id; });
 }
 

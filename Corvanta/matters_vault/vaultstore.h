@@ -86,6 +86,8 @@ public:
 
     QCoro::Task<> refresh();
     QCoro::Task<> deleteDocument(QString id);
+    // Takes a document the service has deleted off the list: its row goes, nothing else changes.
+    void removeDocument(const QString &id);
     QCoro::Task<> preview(VaultDocument document);
     QCoro::Task<> download(VaultDocument document);
 

@@ -11,7 +11,10 @@
 //      made before the clock starts) with the first document renamed, a new one
 //      at the top, or the top one gone, and a frame is rendered. Each costs
 //      the same at 5,000 documents as at 100 within 2x, and within 3x of the
-//      plain list's own row change (setData, insertRows, removeRows) and frame.
+//      plain list's own row change (setData, insertRows, removeRows) and frame;
+//   3. a document deleted in the vault itself: the service's yes is taken in
+//      (VaultStore::removeDocument, the row goes) and a frame is rendered, with
+//      the same two lines.
 
 #include "matterstore.h"
 #include "mattersvault.h"
@@ -198,7 +201,7 @@ double openOnce(bool vault, const QList<VaultDocument> &list)
 
 // The three changes, each applied to an open view and rendered; each leaves the
 // list as it found it but for the renamed title.
-enum class Change { Rename, Add, Remove };
+enum class Change { Rename, Add, Remove, Delete };
 
 // An open vault over `count` documents that takes the changes as refreshes.
 struct OpenVault {
@@ -221,6 +224,14 @@ struct OpenVault {
             case Change::Remove:
                 list.removeFirst();
                 break;
+            case Change::Delete: {
+                // Deleted in the vault: the service's yes takes the row away.
+                const QString id = list.takeFirst().id;
+                const auto began = Clock::now();
+                shown.vault.removeDocument(id);
+                frame(shown.window);
+                return millisecondsSince(began);
+            }
         }
         QList<VaultDocument> refreshed = decoded(list);
         const auto began = Clock::now();
@@ -250,6 +261,7 @@ struct OpenPlain {
                 model.setData(model.index(0), QStringLiteral("New sale deed %1").arg(++round));
                 break;
             case Change::Remove:
+            case Change::Delete:
                 model.removeRows(0, 1);
                 break;
         }
@@ -341,14 +353,15 @@ int main(int argc, char **argv)
         const char *name;
     } changes[] = {{Change::Rename, "a renamed document"},
                    {Change::Add, "a new document"},
-                   {Change::Remove, "a deleted document"}};
+                   {Change::Remove, "a document deleted elsewhere (in a refresh)"},
+                   {Change::Delete, "a document deleted in the vault"}};
     for (const auto &[change, name] : changes) {
         // Untimed after each round: a new document is deleted again, and a new
         // one takes a deleted one's place, so every round meets as many documents.
         const auto undo = [change = change](auto &open) {
             if (change == Change::Add)
                 open.apply(Change::Remove);
-            else if (change == Change::Remove)
+            else if (change == Change::Remove || change == Change::Delete)
                 open.apply(Change::Add);
         };
         const auto turn = [&undo, change = change](auto &open) {
