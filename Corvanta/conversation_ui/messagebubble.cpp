@@ -1,5 +1,9 @@
 #include "messagebubble.h"
 
+#include "conversationdocument.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
@@ -321,4 +325,14 @@ QVariantMap MessageBubble::readAloudLook(const QString &messageID, const QVarian
 bool MessageBubble::opensFirstArtifact(bool previewShown) const
 {
     return bubble::opensFirstArtifact(qgetenv(bubble::kOpenArtifactVariable), previewShown, m_message.artifacts.size());
+}
+
+void MessageBubble::copy() const
+{
+    QGuiApplication::clipboard()->setMimeData(exportdoc::clipboardData(m_message, true));
+}
+
+void MessageBubble::copyMarkdown() const
+{
+    QGuiApplication::clipboard()->setMimeData(exportdoc::clipboardData(m_message, false));
 }

@@ -200,6 +200,11 @@ public:
     // Whether the developer switch opens the first artifact now.
     Q_INVOKABLE bool opensFirstArtifact(bool previewShown) const;
 
+    // "Copy": the message's text as formatted text (text/html) and as its
+    // markdown (text/plain). "Copy as Markdown": the markdown only.
+    Q_INVOKABLE void copy() const;
+    Q_INVOKABLE void copyMarkdown() const;
+
 Q_SIGNALS:
     void messageChanged();
     void identityChanged();

@@ -89,6 +89,39 @@ ApplicationWindow {
             }
         }
         AppMenu {
+            title: "Edit"
+            onAboutToShow: editCommands.refresh()
+            AppMenuItem {
+                objectName: "menu.cut"
+                text: "Cut"
+                shortcutText: "Ctrl+X"
+                enabled: editCommands.canCut
+                onTriggered: editCommands.cut()
+            }
+            AppMenuItem {
+                objectName: "menu.copy"
+                text: "Copy"
+                shortcutText: "Ctrl+C"
+                enabled: editCommands.canCopy
+                onTriggered: editCommands.copy()
+            }
+            AppMenuItem {
+                objectName: "menu.paste"
+                text: "Paste"
+                shortcutText: "Ctrl+V"
+                enabled: editCommands.canPaste
+                onTriggered: editCommands.paste()
+            }
+            MenuSeparator {}
+            AppMenuItem {
+                objectName: "menu.selectAll"
+                text: "Select All"
+                shortcutText: "Ctrl+A"
+                enabled: editCommands.canSelectAll
+                onTriggered: editCommands.selectAll()
+            }
+        }
+        AppMenu {
             title: "View"
             AppMenuItem {
                 objectName: "menu.toggleSidebar"
@@ -122,6 +155,13 @@ ApplicationWindow {
 
     AppRootView {
         anchors.fill: parent
+    }
+
+    // The Edit menu's target: the focused text, or a focused message. The keys
+    // themselves are the text controls' own (and the message's Ctrl+C).
+    EditCommands {
+        id: editCommands
+        window: window
     }
 
     // Shows itself when the user starts an update check, from here or from Settings.

@@ -45,6 +45,54 @@ Item {
     }
     Component.onCompleted: Qt.callLater(openFirstArtifactIfAsked)
 
+    // The message's context menu ("Copy", "Copy as Markdown"): a right click,
+    // or the Menu key or Shift+F10 while the message has the focus. Made when
+    // opened, at the pointer or at the message's top left.
+    property MessageContextMenu contextMenu: null
+    function openContextMenu(x, y) {
+        if (!contextMenu)
+            contextMenu = messageMenuComponent.createObject(root, { bubble: bubble })
+        contextMenu.popup(root, x, y)
+    }
+    // Copy for the Edit menu and Ctrl+C while the message has the focus.
+    function copy() {
+        bubble.copy()
+    }
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: bubble.isUser ? qsTr("Your message, %1").arg(bubble.timeText)
+                                   : qsTr("Corvanta's answer, %1").arg(bubble.timeText)
+    Keys.onMenuPressed: openContextMenu(24, 12)
+    Keys.onPressed: event => {
+        if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
+            openContextMenu(24, 12)
+            event.accepted = true
+        } else if (event.matches(StandardKey.Copy)) {
+            bubble.copy()
+            event.accepted = true
+        }
+    }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: eventPoint => root.openContextMenu(eventPoint.position.x, eventPoint.position.y)
+    }
+    Component {
+        id: messageMenuComponent
+        MessageContextMenu {}
+    }
+    // The focus ring of a focused message.
+    Rectangle {
+        objectName: "chat.bubble.focusRing"
+        z: 2
+        anchors.fill: parent
+        anchors.margins: -4
+        visible: root.activeFocus
+        radius: 14
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.accent
+    }
+
     MessageBubble {
         id: bubble
         message: root.message

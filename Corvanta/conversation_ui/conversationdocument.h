@@ -1,0 +1,97 @@
+#pragma once
+
+// A conversation taken out of the app: the document that Copy, Export and
+// Print make from the messages the chat screen shows.
+//
+// The rich form is a QTextDocument built with QTextCursor from the answers'
+// markdown (headings, lists, tables, quotes, code, links as links); Qt's own
+// writers turn it into ODT and HTML, and it is painted page by page into a PDF
+// or onto a printer. The Markdown form is the messages' own markdown under a
+// speaker line each, so nothing of an answer is rewritten.
+//
+// Only what the screen shows goes in: the speaker, the time, the text, the
+// generated documents and shared files (name and web link) and the
+// verification's result. Never ids, tokens, costs, ratings or the agent's
+// working notes. Every function here may run on any thread (it touches no
+// application object), so a long export builds its document on a worker.
+
+#include "chatmessage.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+#include <functional>
+#include <optional>
+
+class QMimeData;
+class QPagedPaintDevice;
+class QTextCursor;
+class QTextDocument;
+
+namespace exportdoc {
+
+enum class Format { pdf, odt, markdown, html };
+
+// "pdf", "odt", "md", "html"; the format of such an extension (any case), else none.
+QString extension(Format format);
+std::optional<Format> formatFromExtension(QStringView extension);
+// The save dialog's filter of a format: "PDF document (*.pdf)" …
+QString nameFilter(Format format);
+// The file name a save dialog suggests: the title cleaned for a file system,
+// "Conversation" when nothing is left, with the format's extension.
+QString suggestedFileName(const QString &title, Format format);
+
+// The document's first lines.
+struct Heading {
+    QString title;                  // "Conversation" when empty
+    std::optional<QString> matter;  // the matter's title, when it is filed in one
+    QDateTime exportedAt;
+    bool operator==(const Heading &) const = default;
+};
+
+// "You" for the user's messages, "Corvanta" for every other.
+QString speaker(const ChatMessage &message);
+// The date and time a message was sent, in the locale's short style, local time.
+QString timeText(const QDateTime &at, const QLocale &locale = QLocale());
+// "You · 15/12/2026 3:41 PM", the line above each message.
+QString speakerLine(const ChatMessage &message, const QLocale &locale = QLocale());
+// The markdown the screen renders: the user's text as typed; an answer without
+// its tagged sections (what the answer view leaves out), trimmed.
+QString visibleMarkdown(const ChatMessage &message);
+
+// The Markdown export: the heading, then each message as its bold speaker line
+// and its markdown, then its documents, files and verification.
+QString headingMarkdown(const Heading &heading, const QLocale &locale = QLocale());
+QString messageMarkdown(const ChatMessage &message, const QLocale &locale = QLocale());
+
+// Sets the document's fonts, margins and title for the export.
+void prepare(QTextDocument &document, const Heading &heading);
+// Appends the heading, one message, or answer markdown at the cursor, which
+// must be at the end of the document.
+void appendHeading(QTextCursor &cursor, const Heading &heading, const QLocale &locale = QLocale());
+void appendMessage(QTextCursor &cursor, const ChatMessage &message, const QLocale &locale = QLocale());
+void appendMarkdown(QTextCursor &cursor, QStringView markdown);
+
+// One message alone, as the clipboard's rich text: HTML with its headings,
+// lists, tables, quotes, code and links, and nothing above it.
+QString messageHtml(const ChatMessage &message);
+
+// The clipboard's contents for one message: with `formatted`, text/html (the
+// rendered text) and text/plain (its markdown); without, the markdown as
+// text/plain and text/markdown. The caller owns the result.
+QMimeData *clipboardData(const ChatMessage &message, bool formatted);
+
+// The document in the given rich format (odt or html) by QTextDocumentWriter;
+// empty when the writer fails.
+QByteArray write(QTextDocument &document, Format format);
+
+// Lays the document out on the device's pages and paints them one by one.
+// `page` is told each page done and may stop the painting by returning false;
+// then the result is false. The device must be open (its painter begins here).
+bool paint(QTextDocument &document, QPagedPaintDevice &device, const std::function<bool(int done, int total)> &page);
+
+}  // namespace exportdoc

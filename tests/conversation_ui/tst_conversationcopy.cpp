@@ -1,0 +1,321 @@
+// Copying a message: the context menu (right click, the Menu key, Shift+F10,
+// Ctrl+C on a focused message) and what lands on the clipboard, as formatted
+// text and as markdown; the Edit menu's commands on the focused text.
+
+#include "activechatstore.h"
+#include "apiclient.h"
+#include "conversationdocument.h"
+#include "conversationui.h"
+#include "editcommands.h"
+#include "eventbus.h"
+#include "eventtransformer.h"
+#include "markdowninline.h"
+#include "messagebubble.h"
+#include "palette.h"
+#include "qmlharness.h"
+#include "standinfixture.h"
+#include "testenv.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+#include <memory>
+
+namespace {
+
+const QString kRichAnswer = QStringLiteral(
+    "## Anticipatory bail\n\n"
+    "Under **Section 482** of the [BNSS](https://indiacode.nic.in/bnss) the court may grant it.\n\n"
+    "- Forum: the *Court of Session*\n"
+    "- No fixed time limit\n\n"
+    "| Case | Year |\n| --- | --- |\n| Sushila Aggarwal | 2020 |\n| Gurbaksh Singh Sibbia | 1980 |\n\n"
+    "> Liberty is not to be lightly denied.\n\n"
+    "```\nSection 482(1) BNSS\n```\n\n"
+    "<analysis>internal notes</analysis>"
+    "See `Section 438 CrPC` for the old law.");
+
+ChatMessage answer(const QString &content)
+{
+    return ChatMessage{.id = "a1",
+                       .role = MessageRole::assistant,
+                       .content = content,
+                       .turnID = QStringLiteral("turn-1"),
+                       .createdAt = QDateTime(QDate(2025, 3, 14), QTime(15, 43))};
+}
+
+ChatMessage question(const QString &content)
+{
+    return ChatMessage{.id = "u1",
+                       .role = MessageRole::user,
+                       .content = content,
+                       .createdAt = QDateTime(QDate(2025, 3, 14), QTime(15, 41))};
+}
+
+// The text a reader sees of a rich text: one line per block.
+QString shownText(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    return document.toPlainText();
+}
+
+}  // namespace
+
+class ConversationCopyTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StandinFixture> server;
+    std::unique_ptr<EventBus> bus;
+    std::unique_ptr<EventTransformer> transformer;
+    std::unique_ptr<ActiveChatStore> store;
+    std::unique_ptr<QmlHarness> harness;
+
+    bool loadBubble(const ChatMessage &message)
+    {
+        return harness->loadSource(
+            "import Corvanta.ConversationUi\nMessageBubbleView {}",
+            {{"message", QVariant::fromValue(message)}, {"chat", QVariant::fromValue<QObject *>(store.get())}},
+            QSize(900, 900));
+    }
+    QQuickItem *item(const QString &name) const { return findItem(harness->window()->contentItem(), name); }
+    // The message's menu, once it shows.
+    QObject *shownMenu() const
+    {
+        auto *menu = harness->root()->property("contextMenu").value<QObject *>();
+        return menu && menu->property("visible").toBool() ? menu : nullptr;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        testenv::resetConfig();
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        server = std::make_unique<StandinFixture>();
+        bus = std::make_unique<EventBus>(server->baseUrl(), server->tokenProvider());
+        transformer = std::make_unique<EventTransformer>(*bus);
+        store = std::make_unique<ActiveChatStore>(&server->api, transformer.get());
+        harness = std::make_unique<QmlHarness>();
+        installConversationUi(harness->engine());
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void cleanup()
+    {
+        harness.reset();
+        store.reset();
+        transformer.reset();
+        bus.reset();
+        server.reset();
+    }
+
+    // --- What the clipboard receives ---------------------------------------------
+
+    void copyHoldsWhatTheMessageShows_data()
+    {
+        QTest::addColumn<ChatMessage>("message");
+        QTest::addColumn<QString>("markdown");        // text/plain
+        QTest::addColumn<QStringList>("shownLines");  // lines of the rich text, in order
+        QTest::addColumn<QStringList>("htmlParts");   // the formatting the rich text carries
+
+        QTest::newRow("an answer with every block")
+            << answer(kRichAnswer)
+            << QStringLiteral(
+                   "## Anticipatory bail\n\n"
+                   "Under **Section 482** of the [BNSS](https://indiacode.nic.in/bnss) the court may grant "
+                   "it.\n\n- Forum: the *Court of Session*\n- No fixed time limit\n\n"
+                   "| Case | Year |\n| --- | --- |\n| Sushila Aggarwal | 2020 |\n| Gurbaksh Singh Sibbia | "
+                   "1980 |\n\n> Liberty is not to be lightly denied.\n\n```\nSection 482(1) BNSS\n```\n\n"
+                   "See `Section 438 CrPC` for the old law.")
+            << QStringList{"Anticipatory bail",
+                           "Under Section 482 of the BNSS the court may grant it.",
+                           "Forum: the Court of Session",
+                           "No fixed time limit",
+                           "Case",
+                           "Year",
+                           "Sushila Aggarwal",
+                           "2020",
+                           "Gurbaksh Singh Sibbia",
+                           "1980",
+                           "Liberty is not to be lightly denied.",
+                           "Section 482(1) BNSS",
+                           "See Section 438 CrPC for the old law."}
+            << QStringList{"<h2",
+                           "<a href=\"https://indiacode.nic.in/bnss\"",
+                           "font-weight:",
+                           "font-style:italic",
+                           "<ul",
+                           "<li",
+                           "<table",
+                           "<td",
+                           "DejaVu Sans Mono"};
+        QTest::newRow("a numbered list, numbered as the screen numbers it")
+            << answer("3. Third\n4. Fourth") << QStringLiteral("3. Third\n4. Fourth") << QStringList{"Third", "Fourth"}
+            << QStringList{"<ol", "<li"};
+        QTest::newRow("a link that is not a web address stays text")
+            << answer("[open](file:///etc/passwd) here") << QStringLiteral("[open](file:///etc/passwd) here")
+            << QStringList{"open here"} << QStringList{};
+        QTest::newRow("the user's text as typed")
+            << question("Is **bail** <b>possible</b>?\nSecond line")
+            << QStringLiteral("Is **bail** <b>possible</b>?\nSecond line")
+            << QStringList{"Is **bail** <b>possible</b>?", "Second line"} << QStringList{"&lt;b&gt;"};
+    }
+
+    void copyHoldsWhatTheMessageShows()
+    {
+        QFETCH(ChatMessage, message);
+        QFETCH(QString, markdown);
+        QFETCH(QStringList, shownLines);
+        QFETCH(QStringList, htmlParts);
+
+        MessageBubble bubble;
+        bubble.setMessage(message);
+        bubble.copy();
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QVERIFY(data->hasHtml());
+        QCOMPARE(data->text(), markdown);
+        const QString html = data->html();
+        // Every line the message shows, in order, and nothing else.
+        QStringList lines;
+        for (const QString &line : shownText(html).split(QRegularExpression(QStringLiteral("[\\n\\x{2028}]"))))
+            if (!line.trimmed().isEmpty())
+                lines.append(line.trimmed());
+        QCOMPARE(lines, shownLines);
+        for (const QString &part : htmlParts)
+            QVERIFY2(html.contains(part), qPrintable(part));
+        QVERIFY(!html.contains(QStringLiteral("internal notes")));
+        QVERIFY(!html.contains(QStringLiteral("file:///etc/passwd")));
+
+        // "Copy as Markdown": the markdown only.
+        bubble.copyMarkdown();
+        data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QVERIFY(!data->hasHtml());
+        QCOMPARE(data->text(), markdown);
+        QCOMPARE(QString::fromUtf8(data->data(QStringLiteral("text/markdown"))), markdown);
+    }
+
+    // --- The context menu --------------------------------------------------------
+
+    void contextMenuOpensAndCopies_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("formatted");
+        QTest::newRow("right click, Copy") << "rightClick"
+                                           << "chat.messageMenu.copy" << true;
+        QTest::newRow("Menu key, Copy as Markdown") << "menuKey"
+                                                    << "chat.messageMenu.copyMarkdown" << false;
+        QTest::newRow("Shift+F10, Copy") << "shiftF10"
+                                         << "chat.messageMenu.copy" << true;
+    }
+
+    void contextMenuOpensAndCopies()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, entry);
+        QFETCH(bool, formatted);
+
+        QVERIFY2(loadBubble(answer(kRichAnswer)), qPrintable(harness->errors()));
+        QQuickItem *root = harness->root();
+        // (The hidden read-aloud button has no name without a voice service.)
+        const QStringList unnamedBefore = unnamedControls(harness->window());
+        if (how == u"rightClick") {
+            QQuickItem *card = item(QStringLiteral("chat.bubble.card"));
+            QVERIFY(card);
+            const QPoint at = card->mapToScene(QPointF(card->width() / 2, 40)).toPoint();
+            QTest::mouseClick(harness->window(), Qt::RightButton, {}, at);
+        } else {
+            root->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(root->hasActiveFocus());
+            QVERIFY(item(QStringLiteral("chat.bubble.focusRing"))->isVisible());
+            harness->key(how == u"menuKey" ? Qt::Key_Menu : Qt::Key_F10,
+                         how == u"menuKey" ? Qt::NoModifier : Qt::ShiftModifier);
+        }
+        QTRY_VERIFY(shownMenu());
+        // The menu and its entries have names.
+        QCOMPARE(unnamedControls(harness->window()), unnamedBefore);
+        harness->screenshot(QStringLiteral("message-menu-") + how);
+
+        QQuickItem *menuEntry = item(entry);  // in the window's overlay
+        QVERIFY(menuEntry);
+        harness->click(menuEntry);
+        QTRY_VERIFY(!shownMenu());
+        const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data);
+        QCOMPARE(data->hasHtml(), formatted);
+        QVERIFY(data->text().startsWith(QStringLiteral("## Anticipatory bail")));
+    }
+
+    void ctrlCCopiesTheFocusedMessage()
+    {
+        QVERIFY2(loadBubble(question(QStringLiteral("Bail after the BNSS?"))), qPrintable(harness->errors()));
+        harness->root()->forceActiveFocus(Qt::TabFocusReason);
+        harness->key(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Bail after the BNSS?"));
+    }
+
+    // --- The Edit menu's commands -------------------------------------------------
+
+    void editCommandsActOnTheFocusedText()
+    {
+        QVERIFY2(harness->loadSource(R"(
+import QtQuick
+import QtQuick.Controls.Basic
+import Corvanta.Kit
+Column {
+    property alias edit: edit
+    TextField { objectName: "field"; width: 300; text: "Section 482 BNSS" }
+    TextEdit { objectName: "readOnly"; width: 300; readOnly: true; selectByMouse: true; text: "A read-only note" }
+    Button { objectName: "button"; text: "Nothing to edit" }
+    EditCommands { id: edit }
+}
+)"),
+                 qPrintable(harness->errors()));
+        auto *edit = harness->root()->property("edit").value<EditCommands *>();
+        QVERIFY(edit);
+        edit->setWindow(harness->window());
+        QQuickItem *field = item(QStringLiteral("field"));
+        QQuickItem *readOnly = item(QStringLiteral("readOnly"));
+        QQuickItem *button = item(QStringLiteral("button"));
+
+        field->forceActiveFocus();
+        QCOMPARE(edit->target(), field);
+        QVERIFY(!edit->canCopy());  // nothing selected
+        QVERIFY(edit->canSelectAll());
+        edit->selectAll();
+        QVERIFY(edit->canCut() && edit->canCopy());
+        edit->cut();
+        QCOMPARE(field->property("text").toString(), QString());
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Section 482 BNSS"));
+        edit->refresh();
+        QVERIFY(edit->canPaste());
+        edit->paste();
+        edit->paste();
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Section 482 BNSSSection 482 BNSS"));
+
+        // A read-only text copies but takes no cut or paste.
+        readOnly->forceActiveFocus();
+        QCOMPARE(edit->target(), readOnly);
+        edit->selectAll();
+        QVERIFY(edit->canCopy());
+        QVERIFY(!edit->canCut());
+        QVERIFY(!edit->canPaste());
+        edit->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("A read-only note"));
+
+        // A button has nothing to edit.
+        button->forceActiveFocus();
+        QCOMPARE(edit->target(), nullptr);
+        QVERIFY(!edit->canCopy() && !edit->canPaste() && !edit->canSelectAll() && !edit->canCut());
+    }
+};
+
+QTEST_MAIN(ConversationCopyTest)
+#include "tst_conversationcopy.moc"
