@@ -1,4 +1,5 @@
 import Corvanta.AppShell
+import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
@@ -87,6 +88,14 @@ ApplicationWindow {
                 shortcutText: "Ctrl+N"
                 onTriggered: AppCommands.newChat()
             }
+            MenuSeparator {}
+            AppMenuItem {
+                objectName: "menu.exportConversation"
+                text: "Export Conversation…"
+                shortcutText: "Ctrl+Shift+E"
+                enabled: conversationExport.canExport
+                onTriggered: exportDialogs.exportConversation()
+            }
         }
         AppMenu {
             title: "Edit"
@@ -152,9 +161,21 @@ ApplicationWindow {
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: AppCommands.quit() }
     Shortcut { sequence: "Ctrl+Alt+S"; onActivated: AppCommands.toggleSidebar() }
     Shortcut { sequence: "Ctrl+Alt+I"; onActivated: AppCommands.toggleInspector() }
+    Shortcut { sequence: "Ctrl+Shift+E"; onActivated: exportDialogs.exportConversation() }
 
     AppRootView {
         anchors.fill: parent
+    }
+
+    // Export and Print of the open conversation.
+    ConversationExport {
+        id: conversationExport
+        chat: AppState.activeChat
+        sessions: AppState.sessionList
+    }
+    ConversationExportDialogs {
+        id: exportDialogs
+        exporter: conversationExport
     }
 
     // The Edit menu's target: the focused text, or a focused message. The keys

@@ -1,0 +1,451 @@
+#include "conversationexport.h"
+
+#include "localfiles.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThread>
+
+namespace {
+
+// Messages taken from the chat store per turn of the event loop.
+constexpr qsizetype kSlice = 250;
+
+const QList<exportdoc::Format> kFormats = {exportdoc::Format::pdf, exportdoc::Format::odt, exportdoc::Format::markdown,
+                                           exportdoc::Format::html};
+
+exportdoc::Format formatAt(int filterIndex)
+{
+    return kFormats.value(filterIndex, exportdoc::Format::pdf);
+}
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
+}
+
+}  // namespace
+
+struct ConversationExport::Job {
+    // Set before the worker starts, read-only while it runs.
+    exportdoc::Format format = exportdoc::Format::pdf;
+    QString path;                 // the file, or empty when printing
+    QPrinter *printer = nullptr;  // the printer, when printing
+    exportdoc::Heading heading;
+    QList<ChatMessage> messages;
+    qsizetype total = 0;  // messages to take from the store
+    QVariant sessionID;   // the conversation being taken
+    QLocale locale;
+
+    // Shared with the worker.
+    std::atomic<bool> cancel{false};
+    std::atomic<int> built{0};  // messages in the document
+    std::atomic<int> pagesDone{0};
+    std::atomic<int> pagesTotal{0};
+    std::atomic<bool> writing{false};
+
+    // Written by the worker, read once it has finished.
+    QString error;
+    bool cancelled = false;
+
+    bool stop()
+    {
+        if (cancel.load(std::memory_order_relaxed))
+            cancelled = true;
+        return cancelled;
+    }
+};
+
+namespace {
+
+// Paints the document, following the pages and the cancel.
+bool paintPages(ConversationExport::Job &job, QTextDocument &document, QPagedPaintDevice &device);
+
+// The worker's whole task: build, render, write.
+void runJob(ConversationExport::Job &job)
+{
+    QByteArray bytes;
+    if (job.format == exportdoc::Format::markdown && !job.printer) {
+        QString text = exportdoc::headingMarkdown(job.heading, job.locale);
+        for (const ChatMessage &message : std::as_const(job.messages)) {
+            if (job.stop())
+                return;
+            text += exportdoc::messageMarkdown(message, job.locale);
+            job.built.fetch_add(1, std::memory_order_relaxed);
+        }
+        bytes = text.toUtf8();
+    } else {
+        QTextDocument document;
+        exportdoc::prepare(document, job.heading);
+        QTextCursor cursor(&document);
+        exportdoc::appendHeading(cursor, job.heading, job.locale);
+        for (const ChatMessage &message : std::as_const(job.messages)) {
+            if (job.stop())
+                return;
+            exportdoc::appendMessage(cursor, message, job.locale);
+            job.built.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (job.stop())
+            return;
+        job.writing = true;
+        if (job.printer) {
+            if (!paintPages(job, document, *job.printer) && !job.cancelled)
+                job.error = QStringLiteral("The printer did not accept the document.");
+            return;
+        }
+        if (job.format == exportdoc::Format::pdf) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setResolution(300);
+            writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
+                                             QPageLayout::Millimeter));
+            writer.setTitle(document.metaInformation(QTextDocument::DocumentTitle));
+            writer.setCreator(QStringLiteral("Corvanta"));
+            if (!paintPages(job, document, writer)) {
+                if (!job.cancelled)
+                    job.error = QStringLiteral("The PDF could not be made.");
+                return;
+            }
+        } else {
+            bytes = exportdoc::write(document, job.format);
+            if (bytes.isEmpty()) {
+                job.error = QStringLiteral("The document could not be made.");
+                return;
+            }
+        }
+    }
+    if (job.stop())
+        return;
+    job.writing = true;
+    if (const std::optional<QString> reason = localfiles::writeUserFile(job.path, bytes))
+        job.error = *reason;
+}
+
+bool paintPages(ConversationExport::Job &job, QTextDocument &document, QPagedPaintDevice &device)
+{
+    return exportdoc::paint(document, device, [&job](int done, int total) {
+        job.pagesDone = done;
+        job.pagesTotal = total;
+        return !job.stop();
+    });
+}
+
+}  // namespace
+
+ConversationExport::ConversationExport(QObject *parent) : QObject(parent)
+{
+    m_poll.setInterval(50);
+    connect(&m_poll, &QTimer::timeout, this, &ConversationExport::pollWorker);
+}
+
+ConversationExport::~ConversationExport()
+{
+    if (m_job)
+        m_job->cancel = true;
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+    }
+    delete m_dialog;
+}
+
+void ConversationExport::setChat(ActiveChatStore *chat)
+{
+    if (chat == m_chat)
+        return;
+    if (m_chat)
+        disconnect(m_chat, nullptr, this, nullptr);
+    m_chat = chat;
+    if (chat) {
+        connect(chat->messageModel(), &QAbstractItemModel::rowsInserted, this, &ConversationExport::canExportChanged);
+        connect(chat->messageModel(), &QAbstractItemModel::rowsRemoved, this, &ConversationExport::canExportChanged);
+        connect(chat->messageModel(), &QAbstractItemModel::modelReset, this, &ConversationExport::canExportChanged);
+    }
+    Q_EMIT chatChanged();
+    Q_EMIT canExportChanged();
+}
+
+void ConversationExport::setSessions(SessionListStore *sessions)
+{
+    if (sessions == m_sessions)
+        return;
+    m_sessions = sessions;
+    Q_EMIT sessionsChanged();
+}
+
+bool ConversationExport::canExport() const
+{
+    return !m_running && m_chat && m_chat->messageCount() > 0;
+}
+
+QStringList ConversationExport::nameFilters() const
+{
+    QStringList filters;
+    for (exportdoc::Format format : kFormats)
+        filters.append(exportdoc::nameFilter(format));
+    return filters;
+}
+
+QUrl ConversationExport::downloadFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QUrl::fromLocalFile(folder);
+}
+
+exportdoc::Heading ConversationExport::heading() const
+{
+    exportdoc::Heading heading{.title = {}, .matter = std::nullopt, .exportedAt = QDateTime::currentDateTime()};
+    if (!m_chat || !m_sessions)
+        return heading;
+    const QString id = m_chat->sessionID().value_or(QString());
+    for (const ChatSession &session : m_sessions->sessions()) {
+        if (!id.isEmpty() && session.id == id) {
+            heading.title = session.title;
+            heading.matter = session.matterTitle;
+            break;
+        }
+    }
+    return heading;
+}
+
+QString ConversationExport::suggestedName(int filterIndex) const
+{
+    return exportdoc::suggestedFileName(heading().title, formatAt(filterIndex));
+}
+
+QUrl ConversationExport::suggestedFile(int filterIndex) const
+{
+    return QUrl::fromLocalFile(QDir(downloadFolder().toLocalFile()).filePath(suggestedName(filterIndex)));
+}
+
+bool ConversationExport::start(const QUrl &file, int filterIndex)
+{
+    if (m_running || !m_chat)
+        return false;
+    clearError();
+    QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    QFileInfo info(path);
+    if (path.isEmpty() || info.fileName().isEmpty()) {
+        fail(QStringLiteral("Choose a file on this computer to export to."));
+        return false;
+    }
+    std::optional<exportdoc::Format> format = exportdoc::formatFromExtension(info.suffix());
+    if (!format) {
+        format = formatAt(filterIndex);
+        path += u'.' + exportdoc::extension(*format);
+        info = QFileInfo(path);
+    }
+    // The name the user typed, cleaned like any name we write.
+    const QString cleaned = localfiles::cleanName(info.fileName());
+    if (cleaned.isEmpty()) {
+        fail(QStringLiteral("%1 can't be used as a file name.").arg(quoted(info.fileName())));
+        return false;
+    }
+    path = info.dir().filePath(cleaned);
+    if (const std::optional<QString> reason = localfiles::unwritableReason(path)) {
+        fail(QStringLiteral("%1 couldn't be saved in %2: %3.")
+                 .arg(quoted(cleaned), QDir::toNativeSeparators(info.absolutePath()), *reason));
+        return false;
+    }
+    auto job = std::make_shared<Job>();
+    job->format = *format;
+    job->path = path;
+    begin(std::move(job));
+    return true;
+}
+
+void ConversationExport::print()
+{
+    if (m_running || !m_chat || m_dialog)
+        return;
+    clearError();
+    // The dialog is a widget: it needs the application to be a QApplication.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        fail(QStringLiteral("Printing isn't available in this window."));
+        return;
+    }
+    m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_printer->setDocName(heading().title.isEmpty() ? QStringLiteral("Conversation") : heading().title);
+    m_printer->setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
+    auto *dialog = new QPrintDialog(m_printer.get());
+    m_dialog = dialog;
+    dialog->setWindowTitle(QStringLiteral("Print Conversation"));
+    dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
+                       QAbstractPrintDialog::PrintShowPageSize);
+    connect(dialog, &QDialog::accepted, this, [this] { printOn(m_printer.get()); });
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    dialog->open();
+}
+
+QPrintDialog *ConversationExport::printDialog() const
+{
+    return static_cast<QPrintDialog *>(m_dialog.data());
+}
+
+void ConversationExport::printOn(QPrinter *printer)
+{
+    if (m_running || !m_chat || !printer)
+        return;
+    auto job = std::make_shared<Job>();
+    job->printer = printer;
+    begin(std::move(job));
+}
+
+void ConversationExport::begin(std::shared_ptr<Job> job)
+{
+    job->heading = heading();
+    job->locale = QLocale();
+    job->total = m_chat->messageCount();
+    job->sessionID = m_chat->sessionID() ? QVariant(*m_chat->sessionID()) : QVariant();
+    job->messages.reserve(job->total);
+    m_job = std::move(job);
+    setRunning(true);
+    setProgress(0, QStringLiteral("Preparing the conversation\u2026"));
+    QTimer::singleShot(0, this, &ConversationExport::collectSlice);
+}
+
+// The messages are unpacked from the store a slice at a time, so a long
+// conversation never holds the event loop.
+void ConversationExport::collectSlice()
+{
+    Job *job = m_job.get();
+    if (!job)
+        return;
+    const QVariant current = m_chat && m_chat->sessionID() ? QVariant(*m_chat->sessionID()) : QVariant();
+    if (job->cancel) {
+        m_job.reset();
+        setRunning(false);
+        Q_EMIT cancelled();
+        return;
+    }
+    if (!m_chat || current != job->sessionID) {
+        m_job.reset();
+        setRunning(false);
+        fail(QStringLiteral("The conversation changed before it was exported. Try again."));
+        return;
+    }
+    const qsizetype end = std::min({job->total, job->messages.size() + kSlice, m_chat->messageCount()});
+    for (qsizetype i = job->messages.size(); i < end; ++i)
+        job->messages.append(m_chat->message(i));
+    if (job->messages.size() < std::min(job->total, m_chat->messageCount())) {
+        setProgress(0.1 * double(job->messages.size()) / double(job->total),
+                    QStringLiteral("Preparing the conversation\u2026"));
+        QTimer::singleShot(0, this, &ConversationExport::collectSlice);
+        return;
+    }
+    startWorker();
+}
+
+void ConversationExport::startWorker()
+{
+    std::shared_ptr<Job> job = m_job;
+    m_worker = QThread::create([job] { runJob(*job); });
+    m_worker->setObjectName(QStringLiteral("conversation export"));
+    connect(m_worker, &QThread::finished, this, &ConversationExport::workerDone);
+    m_worker->start();
+    m_poll.start();
+}
+
+void ConversationExport::pollWorker()
+{
+    const Job *job = m_job.get();
+    if (!job)
+        return;
+    const auto count = [](qsizetype n) { return QLocale().toString(n); };
+    const qsizetype total = job->messages.size();
+    const int built = job->built;
+    const int pages = job->pagesTotal;
+    const bool paged = job->printer || job->format == exportdoc::Format::pdf;
+    if (pages > 0) {
+        setProgress(0.6 + 0.4 * double(job->pagesDone) / pages,
+                    QStringLiteral("Writing page %1 of %2\u2026").arg(count(job->pagesDone), count(pages)));
+    } else if (job->writing) {
+        setProgress(paged ? 0.6 : 0.9, QStringLiteral("Writing the file\u2026"));
+    } else {
+        const double share = paged ? 0.5 : 0.8;
+        setProgress(0.1 + share * (total > 0 ? double(built) / double(total) : 1.0),
+                    QStringLiteral("Preparing %1 of %2 messages\u2026").arg(count(built), count(total)));
+    }
+}
+
+void ConversationExport::workerDone()
+{
+    m_poll.stop();
+    m_worker->deleteLater();
+    m_worker = nullptr;
+    const std::shared_ptr<Job> job = std::move(m_job);
+    setRunning(false);
+    if (!job)
+        return;
+    if (job->cancelled) {
+        Q_EMIT cancelled();
+    } else if (!job->error.isEmpty()) {
+        if (job->printer) {
+            fail(job->error);
+        } else {
+            const QFileInfo info(job->path);
+            fail(QStringLiteral("%1 couldn't be saved in %2: %3")
+                     .arg(quoted(info.fileName()), QDir::toNativeSeparators(info.absolutePath()), job->error));
+        }
+    } else if (job->printer) {
+        Q_EMIT printed();
+    } else {
+        Q_EMIT finished(job->path);
+    }
+}
+
+void ConversationExport::cancel()
+{
+    if (m_job)
+        m_job->cancel = true;
+}
+
+void ConversationExport::clearError()
+{
+    if (m_lastError.isEmpty())
+        return;
+    m_lastError.clear();
+    Q_EMIT lastErrorChanged();
+}
+
+void ConversationExport::setRunning(bool running)
+{
+    if (running == m_running)
+        return;
+    m_running = running;
+    Q_EMIT runningChanged();
+    Q_EMIT canExportChanged();
+}
+
+void ConversationExport::setProgress(double progress, const QString &text)
+{
+    if (progress == m_progress && text == m_progressText)
+        return;
+    m_progress = progress;
+    m_progressText = text;
+    Q_EMIT progressChanged();
+}
+
+void ConversationExport::fail(const QString &message)
+{
+    QString sentence = message;
+    if (!sentence.endsWith(u'.'))
+        sentence += u'.';
+    m_lastError = sentence;
+    Q_EMIT lastErrorChanged();
+    Q_EMIT failed(sentence);
+}

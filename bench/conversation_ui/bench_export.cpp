@@ -1,0 +1,250 @@
+// Run: build/bench/conversation_ui/bench_export
+//
+// Exporting a 1,000-message conversation to each format (PDF, ODT, Markdown,
+// HTML) through ConversationExport, as the File menu does, against the same
+// document made and written on the event loop's own thread in one call (the
+// plain way, which freezes the window for its whole time), in the same run:
+//   - the time of each export, start to file;
+//   - the longest pause of the event loop while it runs: a timer due every
+//     4 ms records the largest gap between its calls, less the 4 ms; the line
+//     is two frames (33 ms), so the window keeps drawing;
+//   - the plain way's time, which is its pause.
+
+#include "activechatstore.h"
+#include "apiclient.h"
+#include "conversationdocument.h"
+#include "conversationexport.h"
+#include "localfiles.h"
+#include "sessionliststore.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kMessages = 1000;
+constexpr int kTick = 4;  // ms between the probe timer's calls
+
+const QStringList kQuestions{
+    QStringLiteral("What is the limitation period for a cheque bounce complaint?"),
+    QStringLiteral("Can anticipatory bail be granted after the charge sheet is filed?"),
+};
+const QStringList kAnswers{
+    QStringLiteral(
+        "## Limitation\n\nThe complaint must be filed within **one month** of the cause of action, which "
+        "arises when the drawer fails to pay within fifteen days of the [notice](https://indiacode.nic.in)."
+        "\n\n- the notice\n- the demand\n- the complaint\n\n| Step | Days |\n| --- | --- |\n| Notice | 30 |\n"
+        "| Payment | 15 |\n\n> The court may condone a delay for sufficient cause."),
+    QStringLiteral("Yes. Filing the charge sheet does not bar an application for anticipatory bail; the court "
+                   "weighs the nature of the accusation, the antecedents of the applicant and the possibility of "
+                   "flight.\n\n```\nSection 482 BNSS\n```"),
+};
+
+QList<ChatMessage> conversation()
+{
+    QList<ChatMessage> messages;
+    const QDateTime start(QDate(2025, 3, 14), QTime(10, 0));
+    for (int i = 0; i < kMessages; ++i) {
+        const bool user = i % 2 == 0;
+        messages.append(ChatMessage{.id = QStringLiteral("m%1").arg(i),
+                                    .role = user ? MessageRole::user : MessageRole::assistant,
+                                    .content = user ? kQuestions[(i / 2) % 2] : kAnswers[(i / 2) % 2],
+                                    .createdAt = start.addSecs(30 * i)});
+    }
+    return messages;
+}
+
+struct Stage {
+    APIClient api{QUrl(QStringLiteral("http://127.0.0.1:9"))};
+    ActiveChatStore chat{&api, nullptr};
+    SessionListStore sessions{&api};
+    ConversationExport exporter;
+    QTemporaryDir folder;
+
+    Stage()
+    {
+        sessions.setSessions(
+            {ChatSession{.id = "s1", .title = "Cheque bounce research", .matterTitle = "Rao v. Iyer"}});
+        chat.setSessionID(QStringLiteral("s1"));
+        chat.setMessages(conversation());
+        exporter.setChat(&chat);
+        exporter.setSessions(&sessions);
+    }
+};
+std::unique_ptr<Stage> stage;
+
+struct Run {
+    double ms = 0;
+    double pauseMs = 0;
+};
+
+// One export through ConversationExport, with the event loop's longest pause.
+Run exportOnce(const QString &name)
+{
+    const QString path = stage->folder.filePath(name);
+    QFile::remove(path);
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(kTick);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6 - kTick);
+        sinceTick.restart();
+    });
+    bool done = false;
+    const auto finished = QObject::connect(&stage->exporter, &ConversationExport::finished, [&] { done = true; });
+    const auto failed = QObject::connect(&stage->exporter, &ConversationExport::failed, [&](const QString &why) {
+        std::fprintf(stderr, "export failed: %s\n", qPrintable(why));
+        done = true;
+    });
+    clock.start();
+    sinceTick.start();
+    probe.start();
+    stage->exporter.start(QUrl::fromLocalFile(path));
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double ms = clock.nsecsElapsed() / 1e6;
+    // The last gap, up to the end.
+    longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6 - kTick);
+    probe.stop();
+    QObject::disconnect(finished);
+    QObject::disconnect(failed);
+    return {ms, std::max(0.0, longest)};
+}
+
+// The same document made and written in one call on this thread.
+double plainOnce(exportdoc::Format format, const QString &name)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QList<ChatMessage> messages = stage->chat.messages();
+    const exportdoc::Heading heading{
+        .title = "Cheque bounce research", .matter = "Rao v. Iyer", .exportedAt = QDateTime::currentDateTime()};
+    QByteArray bytes;
+    if (format == exportdoc::Format::markdown) {
+        QString text = exportdoc::headingMarkdown(heading);
+        for (const ChatMessage &message : messages)
+            text += exportdoc::messageMarkdown(message);
+        bytes = text.toUtf8();
+    } else {
+        QTextDocument document;
+        exportdoc::prepare(document, heading);
+        QTextCursor cursor(&document);
+        exportdoc::appendHeading(cursor, heading);
+        for (const ChatMessage &message : messages)
+            exportdoc::appendMessage(cursor, message);
+        if (format == exportdoc::Format::pdf) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setResolution(300);
+            exportdoc::paint(document, writer, {});
+        } else {
+            bytes = exportdoc::write(document, format);
+        }
+    }
+    localfiles::writeUserFile(stage->folder.filePath(name), bytes);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+const std::vector<std::pair<exportdoc::Format, const char *>> kFormats = {
+    {exportdoc::Format::pdf, "PDF"},
+    {exportdoc::Format::odt, "ODT"},
+    {exportdoc::Format::markdown, "Markdown"},
+    {exportdoc::Format::html, "HTML"},
+};
+
+std::map<exportdoc::Format, std::vector<Run>> g_runs;
+std::map<exportdoc::Format, std::vector<double>> g_plain;
+
+void BM_Export(benchmark::State &state, exportdoc::Format format)
+{
+    const QString name = QStringLiteral("export.") + exportdoc::extension(format);
+    for (auto _ : state) {
+        const Run run = exportOnce(name);
+        g_runs[format].push_back(run);
+        state.SetIterationTime(run.ms / 1000);
+    }
+    state.counters["pause_ms"] = benchmark::Counter(
+        std::max_element(g_runs[format].begin(), g_runs[format].end(), [](const Run &a, const Run &b) {
+            return a.pauseMs < b.pauseMs;
+        })->pauseMs);
+}
+
+void BM_Plain(benchmark::State &state, exportdoc::Format format)
+{
+    const QString name = QStringLiteral("plain.") + exportdoc::extension(format);
+    for (auto _ : state) {
+        const double ms = plainOnce(format, name);
+        g_plain[format].push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    stage = std::make_unique<Stage>();
+    for (const auto &[format, label] : kFormats) {
+        benchmark::RegisterBenchmark((std::string("export/") + label).c_str(), BM_Export, format)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark((std::string("plain/") + label).c_str(), BM_Plain, format)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf(
+        "\nexport of %d messages, the median of 5 runs each; the event loop's longest pause, the worst of "
+        "the 5 (line: 33 ms, two frames):\n",
+        kMessages);
+    for (const auto &[format, label] : kFormats) {
+        const std::vector<Run> &runs = g_runs[format];
+        std::vector<double> times;
+        double pause = 0;
+        for (const Run &run : runs) {
+            times.push_back(run.ms);
+            pause = std::max(pause, run.pauseMs);
+        }
+        const double plain = median(g_plain[format]);
+        std::printf(
+            "  %-8s export %.0f ms, longest pause %.1f ms (%s the 33 ms line); made in one call on the "
+            "window's thread %.0f ms, all of it a pause: %.2fx the time\n",
+            label, median(times), pause, pause <= 33 ? "within" : "OVER", plain, plain > 0 ? median(times) / plain : 0);
+    }
+    stage.reset();
+    return 0;
+}

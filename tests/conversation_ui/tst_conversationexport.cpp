@@ -1,0 +1,591 @@
+// Exporting and printing the open conversation: each format written and read
+// back (the ODT's content.xml unzipped, the PDF's text through QtPdf, the
+// Markdown compared, the HTML parsed), what never goes in, the file's name and
+// mode, a cancel and a failure that leave nothing behind, and the print
+// dialog with a print to a PDF file through QPrinter.
+
+#include "activechatstore.h"
+#include "apiclient.h"
+#include "conversationdocument.h"
+#include "conversationexport.h"
+#include "conversationui.h"
+#include "eventbus.h"
+#include "eventtransformer.h"
+#include "palette.h"
+#include "qmlharness.h"
+#include "sessionliststore.h"
+#include "standinfixture.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QXmlStreamReader>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+namespace {
+
+const QDateTime kAt(QDate(2025, 3, 14), QTime(15, 41));
+
+const QString kAnswer = QStringLiteral(
+    "## Anticipatory bail\n\n"
+    "Under **Section 482** of the [BNSS](https://indiacode.nic.in/bnss) the court may grant it.\n\n"
+    "- Forum: the *Court of Session*\n"
+    "- No fixed time limit\n\n"
+    "| Case | Year |\n| --- | --- |\n| Sushila Aggarwal | 2020 |\n| Gurbaksh Singh Sibbia | 1980 |\n\n"
+    "> Liberty is not to be lightly denied.\n\n"
+    "```\nSection 482(1) BNSS\n```\n\n"
+    "<analysis>internal notes</analysis>"
+    "### Next steps\n\nFile in the [Sessions Court](file:///etc/passwd).");
+const QString kAnswerShown = QStringLiteral(
+    "## Anticipatory bail\n\n"
+    "Under **Section 482** of the [BNSS](https://indiacode.nic.in/bnss) the court may grant it.\n\n"
+    "- Forum: the *Court of Session*\n"
+    "- No fixed time limit\n\n"
+    "| Case | Year |\n| --- | --- |\n| Sushila Aggarwal | 2020 |\n| Gurbaksh Singh Sibbia | 1980 |\n\n"
+    "> Liberty is not to be lightly denied.\n\n"
+    "```\nSection 482(1) BNSS\n```\n\n"
+    "### Next steps\n\nFile in the [Sessions Court](file:///etc/passwd).");
+
+// Texts that must never reach a document: ids, the turn, the agent's notes,
+// tool names, costs and ratings.
+const QStringList kNeverShown = {"msg-7f3a",
+                                 "turn-9c1e",
+                                 "ver-55d2",
+                                 "art-1b2c",
+                                 "987654",
+                                 "internal notes",
+                                 "The question concerns",
+                                 "unified_judgment_search",
+                                 "0.0425"};
+
+QList<ChatMessage> conversation()
+{
+    ChatMessage question{.id = "msg-7f3a",
+                         .role = MessageRole::user,
+                         .content = QStringLiteral("What is the law on anticipatory bail?"),
+                         .createdAt = kAt};
+    ChatMessage answer{.id = "msg-8e4b",
+                       .role = MessageRole::assistant,
+                       .content = kAnswer,
+                       .turnID = QStringLiteral("turn-9c1e"),
+                       .createdAt = kAt.addSecs(120),
+                       .costUSD = 0.0425};
+    answer.thinking = {QStringLiteral("The question concerns anticipatory bail.")};
+    answer.toolCalls = {ToolCall{.id = "t1", .name = "unified_judgment_search", .status = ToolStatus::completed}};
+    answer.artifacts = {ArtifactRef{.id = "art-1b2c",
+                                    .title = QStringLiteral("Bail application draft"),
+                                    .kind = QStringLiteral("docx"),
+                                    .docxURL = QStringLiteral("https://files.example.com/draft.docx")}};
+    answer.verification = VerificationRun{
+        .verificationId = "ver-55d2",
+        .status = "passed",
+        .overallVerdict = QStringLiteral("PASS"),
+        .passes = {VerificationPass{.passType = "intent", .verdict = "PASS", .reportText = "Answers the question."}}};
+    answer.sharedFiles = {SharedFile{.id = 987654,
+                                     .filename = QStringLiteral("Sushila_Aggarwal_2020.pdf"),
+                                     .url = QStringLiteral("https://files.example.com/42"),
+                                     .fileSizeBytes = 1536000}};
+    answer.rating = QStringLiteral("up");
+    return {question, answer};
+}
+
+// `count` short messages, each with a text of its own.
+QList<ChatMessage> numbered(int count)
+{
+    QList<ChatMessage> messages;
+    for (int i = 0; i < count; ++i) {
+        messages.append(
+            ChatMessage{.id = QStringLiteral("m%1").arg(i),
+                        .role = i % 2 ? MessageRole::assistant : MessageRole::user,
+                        .content = QStringLiteral("Message number %1 on Section %2 of the BNSS.").arg(i).arg(400 + i),
+                        .createdAt = kAt.addSecs(60 * i)});
+    }
+    return messages;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One file of a zip archive, through the unzip tool.
+QByteArray unzipped(const QString &archive, const QString &member)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, member});
+    if (!unzip.waitForFinished(30000))
+        return {};
+    return unzip.readAllStandardOutput();
+}
+
+// The texts of the elements named `name` (one of `names`) in an XML text, in document order.
+QStringList elementTexts(const QByteArray &xml, const QStringList &names)
+{
+    QStringList texts;
+    QXmlStreamReader reader(xml);
+    int depth = 0;
+    QString text;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && names.contains(reader.qualifiedName())) {
+            if (depth++ == 0)
+                text.clear();
+        } else if (reader.isEndElement() && names.contains(reader.qualifiedName())) {
+            if (--depth == 0)
+                texts.append(text.simplified());
+        } else if (reader.isCharacters() && depth > 0) {
+            text += reader.text();
+        } else if (reader.isStartElement() && depth > 0 &&
+                   (reader.qualifiedName() == u"text:s" || reader.qualifiedName() == u"text:line-break")) {
+            text += u' ';
+        }
+    }
+    return texts;
+}
+
+// The PDF's text, every page in order.
+QString pdfText(const QString &path)
+{
+    QPdfDocument pdf;
+    if (pdf.load(path) != QPdfDocument::Error::None)
+        return {};
+    QString text;
+    for (int page = 0; page < pdf.pageCount(); ++page)
+        text += pdf.getAllText(page).text() + u'\n';
+    return text;
+}
+
+// Whether every needle occurs in `haystack`, each after the one before.
+bool inOrder(const QString &haystack, const QStringList &needles, QString *missing)
+{
+    qsizetype from = 0;
+    for (const QString &needle : needles) {
+        const qsizetype at = haystack.indexOf(needle, from);
+        if (at < 0) {
+            *missing = needle;
+            return false;
+        }
+        from = at + needle.size();
+    }
+    return true;
+}
+
+}  // namespace
+
+class ConversationExportTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StandinFixture> server;
+    std::unique_ptr<EventTransformer> transformer;
+    std::unique_ptr<EventBus> bus;
+    std::unique_ptr<ActiveChatStore> chat;
+    std::unique_ptr<SessionListStore> sessions;
+    std::unique_ptr<ConversationExport> exporter;
+    std::unique_ptr<QTemporaryDir> folder;
+
+    void open(const QList<ChatMessage> &messages, const QString &title = QStringLiteral("Anticipatory bail research"),
+              const std::optional<QString> &matter = QStringLiteral("State v. Sharma"))
+    {
+        sessions->setSessions({ChatSession{.id = "s1", .title = title, .matterId = "mat-1", .matterTitle = matter}});
+        chat->setSessionID(QStringLiteral("s1"));
+        chat->setMessages(messages);
+    }
+
+    // Exports to `name` in the test's folder and waits for the end; the path.
+    QString exportTo(const QString &name)
+    {
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        QSignalSpy failed(exporter.get(), &ConversationExport::failed);
+        if (!exporter->start(QUrl::fromLocalFile(folder->filePath(name))))
+            return {};
+        if (!QTest::qWaitFor([&] { return done.count() + failed.count() > 0; }, 120000) || done.isEmpty()) {
+            qWarning("export failed: %s", qPrintable(exporter->lastError()));
+            return {};
+        }
+        return done.first().first().toString();
+    }
+
+    QStringList folderEntries() const
+    {
+        return QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        testenv::resetConfig();
+        server = std::make_unique<StandinFixture>();
+        bus = std::make_unique<EventBus>(server->baseUrl(), server->tokenProvider());
+        transformer = std::make_unique<EventTransformer>(*bus);
+        chat = std::make_unique<ActiveChatStore>(&server->api, transformer.get());
+        sessions = std::make_unique<SessionListStore>(&server->api);
+        exporter = std::make_unique<ConversationExport>();
+        exporter->setChat(chat.get());
+        exporter->setSessions(sessions.get());
+        folder = std::make_unique<QTemporaryDir>();
+        QVERIFY(folder->isValid());
+    }
+
+    void cleanup()
+    {
+        exporter.reset();
+        sessions.reset();
+        chat.reset();
+        transformer.reset();
+        bus.reset();
+        server.reset();
+        folder.reset();
+    }
+
+    // --- Each format, read back ------------------------------------------------------
+
+    void odtHoldsHeadingsListsAndTablesInOrder()
+    {
+        open(conversation());
+        const QString path = exportTo(QStringLiteral("research.odt"));
+        QVERIFY(!path.isEmpty());
+        const QByteArray content = unzipped(path, QStringLiteral("content.xml"));
+        QVERIFY2(!content.isEmpty(), "no content.xml");
+
+        QStringList paragraphs = elementTexts(content, {"text:p", "text:h"});
+        paragraphs.removeAll(QString());
+        QString missing;
+        QVERIFY2(inOrder(paragraphs.join(u'\n'),
+                         {"Anticipatory bail research",
+                          "Matter: State v. Sharma",
+                          "Exported ",
+                          "You \u00B7 ",
+                          "What is the law on anticipatory bail?",
+                          "Corvanta \u00B7 ",
+                          "Anticipatory bail",
+                          "Under Section 482 of the BNSS the court may grant it.",
+                          "Forum: the Court of Session",
+                          "No fixed time limit",
+                          "Case",
+                          "Year",
+                          "Sushila Aggarwal",
+                          "2020",
+                          "Gurbaksh Singh Sibbia",
+                          "1980",
+                          "Liberty is not to be lightly denied.",
+                          "Section 482(1) BNSS",
+                          "Next steps",
+                          "File in the Sessions Court.",
+                          "Generated documents",
+                          "Bail application draft (DOCX)",
+                          "Verification: Verified",
+                          "Intent check \u2014 PASS",
+                          "Shared files",
+                          "Sushila_Aggarwal_2020.pdf (1.46 MB)"},
+                         &missing),
+                 qPrintable(missing));
+        QCOMPARE(elementTexts(content, {"text:list-item"}),
+                 (QStringList{"Forum: the Court of Session", "No fixed time limit", "Bail application draft (DOCX)",
+                              "Intent check \u2014 PASS", "Sushila_Aggarwal_2020.pdf (1.46 MB)"}));
+        QCOMPARE(elementTexts(content, {"table:table-cell"}),
+                 (QStringList{"Case", "Year", "Sushila Aggarwal", "2020", "Gurbaksh Singh Sibbia", "1980"}));
+        // The links are links, and only the web ones.
+        QVERIFY(content.contains("xlink:href=\"https://indiacode.nic.in/bnss\""));
+        QVERIFY(content.contains("xlink:href=\"https://files.example.com/draft.docx\""));
+        QVERIFY(!content.contains("file:///etc/passwd"));
+        for (const QString &never : kNeverShown)
+            QVERIFY2(!content.contains(never.toUtf8()), qPrintable(never));
+    }
+
+    void pdfHoldsEveryMessageInOrder()
+    {
+        const QList<ChatMessage> messages = numbered(120);
+        open(messages);
+        const QString path = exportTo(QStringLiteral("research.pdf"));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(readFile(path).startsWith("%PDF"));
+        const QString text = pdfText(path);
+        QStringList needles{"Anticipatory bail research", "State v. Sharma"};
+        for (const ChatMessage &message : messages)
+            needles << exportdoc::speaker(message) << message.content;
+        QString missing;
+        QVERIFY2(inOrder(text.simplified(), needles, &missing), qPrintable(missing));
+    }
+
+    void pdfHoldsTheRenderedAnswer()
+    {
+        open(conversation());
+        const QString path = exportTo(QStringLiteral("research.pdf"));
+        QVERIFY(!path.isEmpty());
+        const QString text = pdfText(path).simplified();
+        QString missing;
+        QVERIFY2(inOrder(text,
+                         {"What is the law on anticipatory bail?", "Anticipatory bail", "Section 482",
+                          "Sushila Aggarwal", "Liberty is not to be lightly denied.", "Bail application draft",
+                          "Verified", "Sushila_Aggarwal_2020.pdf"},
+                         &missing),
+                 qPrintable(missing));
+        QVERIFY(!text.contains(QStringLiteral("**")));
+        for (const QString &never : kNeverShown)
+            QVERIFY2(!text.contains(never), qPrintable(never));
+    }
+
+    void markdownIsTheMessagesWithSpeakerLines()
+    {
+        open(conversation());
+        const QString path = exportTo(QStringLiteral("research.md"));
+        QVERIFY(!path.isEmpty());
+        const QString text = QString::fromUtf8(readFile(path));
+        const QString first = exportdoc::timeText(kAt);
+        const QString second = exportdoc::timeText(kAt.addSecs(120));
+        QVERIFY(!first.isEmpty() && first != second);
+        const QString head = QStringLiteral("# Anticipatory bail research\n\nMatter: State v. Sharma\n\nExported ");
+        QVERIFY2(text.startsWith(head), qPrintable(text.left(200)));
+        const QString body = text.mid(text.indexOf(QStringLiteral("\n\n---\n\n")) + 7);
+        QCOMPARE(body, QStringLiteral("**You** \u00B7 ") + first +
+                           "\n\nWhat is the law on anticipatory bail?\n\n"
+                           "**Corvanta** \u00B7 " +
+                           second + "\n\n" + kAnswerShown +
+                           "\n\n**Generated documents**\n\n"
+                           "- [Bail application draft](https://files.example.com/draft.docx) (DOCX)\n\n"
+                           "**Verification:** Verified\n\n- Intent check \u2014 PASS\n\n"
+                           "**Shared files**\n\n"
+                           "- [Sushila\\_Aggarwal\\_2020.pdf](https://files.example.com/42) (1.46 MB)\n\n");
+    }
+
+    void htmlParsesAndHoldsTheLinks()
+    {
+        open(conversation());
+        const QString path = exportTo(QStringLiteral("research.html"));
+        QVERIFY(!path.isEmpty());
+        const QByteArray html = readFile(path);
+        QXmlStreamReader reader(html);
+        QStringList links;
+        QString title;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == u"a")
+                links.append(reader.attributes().value(QStringLiteral("href")).toString());
+            if (reader.isStartElement() && reader.name() == u"title")
+                title = reader.readElementText();
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(title, QStringLiteral("Anticipatory bail research"));
+        QCOMPARE(links, (QStringList{"https://indiacode.nic.in/bnss", "https://files.example.com/draft.docx",
+                                     "https://files.example.com/42"}));
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(html));
+        QString missing;
+        QVERIFY2(inOrder(document.toPlainText(),
+                         {"Anticipatory bail research", "What is the law on anticipatory bail?", "Anticipatory bail",
+                          "Sushila Aggarwal", "Verified"},
+                         &missing),
+                 qPrintable(missing));
+        for (const QString &never : kNeverShown)
+            QVERIFY2(!html.contains(never.toUtf8()), qPrintable(never));
+    }
+
+    // --- The file ----------------------------------------------------------------------
+
+    void namesAreCleaned_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("separators and a colon") << "Bail / Section 482: draft" << 0 << "Bail - Section 482- draft.pdf";
+        QTest::newRow("a leading dot and a line break") << ".hidden\nnotes" << 1 << "hiddennotes.odt";
+        QTest::newRow("right-to-left override") << "memo\u202Etxt.exe" << 2 << "memotxt.exe.md";
+        QTest::newRow("nothing left") << "..." << 3 << "Conversation.html";
+        QTest::newRow("untitled") << "" << 0 << "Conversation.pdf";
+    }
+
+    void namesAreCleaned()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, filter);
+        QFETCH(QString, name);
+        open(numbered(2), title);
+        QCOMPARE(exporter->suggestedName(filter), name);
+        const QUrl suggested = exporter->suggestedFile(filter);
+        QCOMPARE(QFileInfo(suggested.toLocalFile()).fileName(), name);
+        QCOMPARE(QFileInfo(suggested.toLocalFile()).absolutePath(), exporter->downloadFolder().toLocalFile());
+    }
+
+    void aTypedNameIsCleanedAndGetsItsExtension()
+    {
+        open(numbered(2));
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        // No extension: the chosen filter's (Markdown) is added.
+        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("-notes\x07"))), 2));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.first().first().toString(), folder->filePath(QStringLiteral("notes.md")));
+        QCOMPARE(folderEntries(), QStringList{"notes.md"});
+    }
+
+    void modeFollowsTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022, PDF") << 022 << "a.pdf" << 0644;
+        QTest::newRow("077, ODT") << 077 << "a.odt" << 0600;
+        QTest::newRow("027, Markdown") << 027 << "a.md" << 0640;
+        QTest::newRow("002, HTML") << 002 << "a.html" << 0664;
+    }
+
+    void modeFollowsTheUmask()
+    {
+        QFETCH(int, mask);
+        QFETCH(QString, name);
+        QFETCH(int, mode);
+        open(numbered(4));
+        const mode_t old = ::umask(mode_t(mask));
+        const QString path = exportTo(name);
+        ::umask(old);
+        QVERIFY(!path.isEmpty());
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), mode);
+        QCOMPARE(folderEntries(), QStringList{name});
+    }
+
+    void aCancelledExportLeavesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("when");  // the progress text that starts the cancel
+        QTest::newRow("PDF, while taking the messages") << "big.pdf"
+                                                        << "Preparing the conversation";
+        QTest::newRow("PDF, while building") << "big.pdf"
+                                             << "Preparing ";
+        QTest::newRow("PDF, while writing pages") << "big.pdf"
+                                                  << "Writing page";
+        QTest::newRow("ODT, while building") << "big.odt"
+                                             << "Preparing ";
+        QTest::newRow("Markdown, while building") << "big.md"
+                                                  << "Preparing ";
+    }
+
+    void aCancelledExportLeavesNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, when);
+        open(numbered(4000));
+        QSignalSpy cancelled(exporter.get(), &ConversationExport::cancelled);
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(name))));
+        QVERIFY(exporter->running());
+        QTRY_VERIFY_WITH_TIMEOUT(exporter->progressText().startsWith(when) || !exporter->running(), 60000);
+        QVERIFY2(exporter->running(), "finished before the cancel");
+        exporter->cancel();
+        QTRY_VERIFY_WITH_TIMEOUT(!exporter->running(), 60000);
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(exporter->lastError(), QString());
+        QCOMPARE(folderEntries(), QStringList());
+        // The next export runs as usual.
+        open(numbered(3));
+        QVERIFY(!exportTo(name).isEmpty());
+        QCOMPARE(folderEntries(), QStringList{name});
+    }
+
+    void aFailureNamesTheFileTheFolderAndTheReason_data()
+    {
+        QTest::addColumn<QString>("relative");  // under the test's folder
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a missing folder") << "gone/research.pdf"
+                                          << "The folder does not exist";
+        QTest::newRow("a folder in the file's place") << "taken.odt"
+                                                      << "";
+    }
+
+    void aFailureNamesTheFileTheFolderAndTheReason()
+    {
+        QFETCH(QString, relative);
+        QFETCH(QString, reason);
+        QVERIFY(QDir(folder->path()).mkpath(QStringLiteral("taken.odt")));
+        open(numbered(5));
+        QSignalSpy failed(exporter.get(), &ConversationExport::failed);
+        const QString path = folder->filePath(relative);
+        exporter->start(QUrl::fromLocalFile(path));
+        QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), 30000);
+        const QString message = exporter->lastError();
+        QCOMPARE(failed.first().first().toString(), message);
+        const QFileInfo info(path);
+        QVERIFY2(message.contains(QStringLiteral("\u201C") + info.fileName() + QStringLiteral("\u201D")),
+                 qPrintable(message));
+        QVERIFY2(message.contains(info.absolutePath()), qPrintable(message));
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QVERIFY2(message.size() > info.fileName().size() + info.absolutePath().size() + 25, qPrintable(message));
+        QVERIFY(!exporter->running());
+        QCOMPARE(folderEntries(), QStringList{"taken.odt"});
+        QVERIFY(QDir(folder->filePath(QStringLiteral("taken.odt"))).isEmpty());
+    }
+
+    void nothingToExportWithoutMessages()
+    {
+        QSignalSpy changed(exporter.get(), &ConversationExport::canExportChanged);
+        QVERIFY(!exporter->canExport());
+        open(numbered(1));
+        QVERIFY(exporter->canExport());
+        QVERIFY(!changed.isEmpty());
+    }
+
+    // --- The window's dialogs --------------------------------------------------------
+
+    void progressSheetAndFailureAlertOnScreen_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+
+    void progressSheetAndFailureAlertOnScreen()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        QmlHarness harness;
+        installConversationUi(harness.engine());
+        QVERIFY2(harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
+                                    "Item { required property ConversationExport exporter\n"
+                                    "  ConversationExportDialogs { objectName: \"dialogs\"; anchors.fill: parent; "
+                                    "exporter: parent.exporter } }",
+                                    {{"exporter", QVariant::fromValue<QObject *>(exporter.get())}}),
+                 qPrintable(harness.errors()));
+        open(numbered(4000));
+        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("big.pdf")))));
+        QTRY_VERIFY(harness.find(QStringLiteral("export.cancel")) ||
+                    findItem(harness.window()->contentItem(), QStringLiteral("export.cancel")));
+        QQuickItem *cancel = findItem(harness.window()->contentItem(), QStringLiteral("export.cancel"));
+        QVERIFY(cancel);
+        QTRY_VERIFY(cancel->isVisible());
+        QTRY_VERIFY(exporter->progressText().startsWith(QStringLiteral("Preparing ")));
+        QCOMPARE(unnamedControls(harness.window()), QStringList());
+        QVERIFY(cancel->hasActiveFocus());
+        harness.screenshot(QStringLiteral("export-progress-") + appearance);
+        // Cancel by keyboard.
+        harness.key(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(!exporter->running(), 60000);
+        QCOMPARE(folderEntries(), QStringList());
+
+        exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("gone/big.pdf"))));
+        QQuickItem *ok = nullptr;
+        QTRY_VERIFY((ok = findItem(harness.window()->contentItem(), QStringLiteral("export.errorOK"))) &&
+                    ok->isVisible());
+        QCOMPARE(unnamedControls(harness.window()), QStringList());
+        harness.screenshot(QStringLiteral("export-failed-") + appearance);
+        harness.click(ok);
+        QTRY_COMPARE(exporter->lastError(), QString());
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+};
+
+QTEST_MAIN(ConversationExportTest)
+#include "tst_conversationexport.moc"
