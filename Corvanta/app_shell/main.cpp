@@ -1,14 +1,15 @@
 // corvanta: the desktop client of the Corvanta legal research service.
 #include "corvantaapp.h"
 
+#include <QApplication>
 #include <QFont>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QQuickStyle>
 
 int main(int argc, char **argv)
 {
-    QGuiApplication application(argc, argv);
+    // A QApplication only for the print dialog, the one widget; every screen is Qt Quick.
+    QApplication application(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("corvanta"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Corvanta"));
     QGuiApplication::setApplicationVersion(QStringLiteral(CORVANTA_VERSION));

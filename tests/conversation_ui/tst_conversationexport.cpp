@@ -538,6 +538,51 @@ private Q_SLOTS:
         QVERIFY(!changed.isEmpty());
     }
 
+    // --- Print -----------------------------------------------------------------------
+
+    void printDialogIsMadeAndPrintsToAPdfFile()
+    {
+        const QList<ChatMessage> messages = numbered(40);
+        open(messages);
+        exporter->print();
+        QPrintDialog *dialog = exporter->printDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Print Conversation"));
+        QVERIFY(dialog->printer());
+        QCOMPARE(dialog->printer()->docName(), QStringLiteral("Anticipatory bail research"));
+        // A second Print while the dialog shows makes no second dialog.
+        exporter->print();
+        QCOMPARE(exporter->printDialog(), dialog);
+
+        const QString path = folder->filePath(QStringLiteral("printed.pdf"));
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(path);
+        QSignalSpy printed(exporter.get(), &ConversationExport::printed);
+        dialog->done(QDialog::Accepted);
+        QVERIFY(printed.wait(60000));
+        QTRY_VERIFY(!exporter->printDialog());
+        const QString text = pdfText(path).simplified();
+        QStringList needles{"Anticipatory bail research"};
+        for (const ChatMessage &message : messages)
+            needles << message.content;
+        QString missing;
+        QVERIFY2(inOrder(text, needles, &missing), qPrintable(missing));
+    }
+
+    void aRejectedPrintDialogPrintsNothing()
+    {
+        open(numbered(3));
+        QSignalSpy printed(exporter.get(), &ConversationExport::printed);
+        exporter->print();
+        QPrintDialog *dialog = exporter->printDialog();
+        QVERIFY(dialog);
+        dialog->reject();
+        QTRY_VERIFY(!exporter->printDialog());
+        QVERIFY(!exporter->running());
+        QCOMPARE(printed.count(), 0);
+    }
+
     // --- The window's dialogs --------------------------------------------------------
 
     void progressSheetAndFailureAlertOnScreen_data()

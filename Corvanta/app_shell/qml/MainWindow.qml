@@ -96,6 +96,13 @@ ApplicationWindow {
                 enabled: conversationExport.canExport
                 onTriggered: exportDialogs.exportConversation()
             }
+            AppMenuItem {
+                objectName: "menu.print"
+                text: "Print…"
+                shortcutText: "Ctrl+P"
+                enabled: conversationExport.canExport
+                onTriggered: exportDialogs.printConversation()
+            }
         }
         AppMenu {
             title: "Edit"
@@ -162,6 +169,7 @@ ApplicationWindow {
     Shortcut { sequence: "Ctrl+Alt+S"; onActivated: AppCommands.toggleSidebar() }
     Shortcut { sequence: "Ctrl+Alt+I"; onActivated: AppCommands.toggleInspector() }
     Shortcut { sequence: "Ctrl+Shift+E"; onActivated: exportDialogs.exportConversation() }
+    Shortcut { sequence: "Ctrl+P"; onActivated: exportDialogs.printConversation() }
 
     AppRootView {
         anchors.fill: parent
