@@ -106,7 +106,11 @@ Run exportOnce(const QString &name)
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(kTick);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6 - kTick);
+        const double gap = sinceTick.nsecsElapsed() / 1e6 - kTick;
+        if (gap > longest && qEnvironmentVariableIsSet("BENCH_EXPORT_TRACE"))
+            std::fprintf(stderr, "gap %.1f ms at %.0f ms: %s\n", gap, clock.nsecsElapsed() / 1e6,
+                         qPrintable(stage->exporter.progressText()));
+        longest = std::max(longest, gap);
         sinceTick.restart();
     });
     bool done = false;

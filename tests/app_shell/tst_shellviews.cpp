@@ -14,11 +14,14 @@
 #include "testenv.h"
 
 #include <QAccessible>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -604,6 +607,104 @@ private Q_SLOTS:
         QCOMPARE(app.activeChat()->sessionID().value_or(QString()), openAfter);
     }
 
+    // The File and Edit menus: Export Conversation… and Print… with their keys,
+    // Cut, Copy, Paste and Select All; every entry named; no key taken twice;
+    // the keys do what the menus say.
+    void fileAndEditMenus()
+    {
+        signInDirectly();
+        QQuickWindow *window = m_harness->window();
+        auto *file = window->findChild<QObject *>(QStringLiteral("menu.file"));
+        auto *edit = window->findChild<QObject *>(QStringLiteral("menu.edit"));
+        QVERIFY(file && edit);
+        const QStringList unnamedBefore = unnamedControls(window);
+        // Menus and dialogs are in the window's overlay, beside the root view.
+        const auto anywhere = [window](const char *name) {
+            return findItem(window->contentItem(), QString::fromUtf8(name));
+        };
+
+        struct Entry {
+            const char *name;
+            QString text;
+            QString keys;
+        };
+        const QList<std::pair<QObject *, QList<Entry>>> menus{
+            {file,
+             {{"menu.newChat", "New Chat", "Ctrl+N"},
+              {"menu.exportConversation", "Export Conversation\u2026", "Ctrl+Shift+E"},
+              {"menu.print", "Print\u2026", "Ctrl+P"}}},
+            {edit,
+             {{"menu.cut", "Cut", "Ctrl+X"},
+              {"menu.copy", "Copy", "Ctrl+C"},
+              {"menu.paste", "Paste", "Ctrl+V"},
+              {"menu.selectAll", "Select All", "Ctrl+A"}}},
+        };
+        QStringList menuKeys;
+        for (const auto &[menu, entries] : menus) {
+            QVERIFY(QMetaObject::invokeMethod(menu, "open"));
+            QTRY_VERIFY(menu->property("visible").toBool());
+            qreal lastY = -1;
+            for (const Entry &entry : entries) {
+                QQuickItem *item = anywhere(entry.name);
+                QVERIFY2(item, entry.name);
+                QCOMPARE(item->property("text").toString(), entry.text);
+                QCOMPARE(item->property("shortcutText").toString(), entry.keys);
+                QVERIFY2(item->y() > lastY, entry.name);  // in this order
+                lastY = item->y();
+                // No conversation open: nothing to export or print.
+                if (entry.keys == u"Ctrl+Shift+E" || entry.keys == u"Ctrl+P")
+                    QVERIFY2(!item->isEnabled(), entry.name);
+                menuKeys << entry.keys;
+            }
+            QCOMPARE(unnamedControls(window), unnamedBefore);
+            m_harness->screenshot(menu->objectName().replace(u'.', u'-'));
+            QMetaObject::invokeMethod(menu, "close");
+            QTRY_VERIFY(!menu->property("visible").toBool());
+        }
+
+        // Every window key is taken once, and each menu key is a window key
+        // or a text control's own (Cut, Copy, Paste, Select All).
+        QStringList windowKeys;
+        for (QObject *object : window->findChildren<QObject *>())
+            if (object->inherits("QQuickShortcut"))
+                windowKeys << QKeySequence(object->property("sequence").toString()).toString();
+        QCOMPARE(QSet<QString>(windowKeys.begin(), windowKeys.end()).size(), windowKeys.size());
+        QCOMPARE(QSet<QString>(menuKeys.begin(), menuKeys.end()).size(), menuKeys.size());
+        for (const QString &keys : std::as_const(menuKeys)) {
+            const QKeySequence sequence(keys);
+            const bool textKey =
+                sequence == QKeySequence(QKeySequence::Cut) || sequence == QKeySequence(QKeySequence::Copy) ||
+                sequence == QKeySequence(QKeySequence::Paste) || sequence == QKeySequence(QKeySequence::SelectAll);
+            QVERIFY2(textKey || windowKeys.contains(sequence.toString()), qPrintable(keys));
+            QVERIFY2(!textKey || !windowKeys.contains(sequence.toString()), qPrintable(keys));
+        }
+
+        // With a conversation open, Ctrl+Shift+E asks where to save it.
+        m_app->activeChat()->setMessages({ChatMessage{.id = "m1",
+                                                      .role = MessageRole::user,
+                                                      .content = QStringLiteral("Bail after the BNSS?"),
+                                                      .createdAt = QDateTime::currentDateTime()}});
+        QVERIFY(QMetaObject::invokeMethod(file, "open"));
+        QTRY_VERIFY(anywhere("menu.exportConversation") && anywhere("menu.exportConversation")->isEnabled());
+        QVERIFY(anywhere("menu.print")->isEnabled());
+        QMetaObject::invokeMethod(file, "close");
+        QTRY_VERIFY(!file->property("visible").toBool());
+        m_harness->key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<QObject *>(QStringLiteral("export.saveDialog"))));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(QFileInfo(dialog->property("selectedFile").toUrl().toLocalFile()).fileName(),
+                 QStringLiteral("Conversation.pdf"));
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        // Without a QApplication there is no print dialog: Ctrl+P says so.
+        m_harness->key(Qt::Key_P, Qt::ControlModifier);
+        QQuickItem *ok = nullptr;
+        QTRY_VERIFY((ok = anywhere("export.errorOK")) && ok->isVisible());
+        m_harness->click(ok);
+        QTRY_VERIFY(!ok->isVisible());
+    }
+
 private:
     void serveDemo()
     {
@@ -685,7 +786,6 @@ private:
     }
 
     QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
-
 
     std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<DemoService> m_demo;

@@ -253,6 +253,19 @@ private Q_SLOTS:
         QVERIFY(data->text().startsWith(QStringLiteral("## Anticipatory bail")));
     }
 
+    // Tab reaches the message itself, named by its speaker and time, before the
+    // buttons of its footer.
+    void aMessageIsATabStopWithAName()
+    {
+        QVERIFY2(loadBubble(answer(QStringLiteral("Yes."))), qPrintable(harness->errors()));
+        const QStringList stops = harness->tabWalk(2);
+        QCOMPARE(stops.size(), 2);
+        QVERIFY2(stops.first().endsWith(QStringLiteral("| ListItem | Corvanta's answer, 15:43")),
+                 qPrintable(stops.join(u',')));
+        QVERIFY2(stops.last().contains(QStringLiteral("chat.bubble.rate")), qPrintable(stops.join(u',')));
+        QVERIFY(item(QStringLiteral("chat.bubble.focusRing"))->isVisible() == false);
+    }
+
     void ctrlCCopiesTheFocusedMessage()
     {
         QVERIFY2(loadBubble(question(QStringLiteral("Bail after the BNSS?"))), qPrintable(harness->errors()));

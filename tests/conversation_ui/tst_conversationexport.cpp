@@ -614,6 +614,9 @@ private Q_SLOTS:
         QTRY_VERIFY(exporter->progressText().startsWith(QStringLiteral("Preparing ")));
         QCOMPARE(unnamedControls(harness.window()), QStringList());
         QVERIFY(cancel->hasActiveFocus());
+        // Cancel is the sheet's one stop: Tab stays on it.
+        QCOMPARE(harness.tabWalk(1).size(), 1);
+        QVERIFY(cancel->hasActiveFocus());
         harness.screenshot(QStringLiteral("export-progress-") + appearance);
         // Cancel by keyboard.
         harness.key(Qt::Key_Space);

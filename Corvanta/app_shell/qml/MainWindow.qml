@@ -81,6 +81,7 @@ ApplicationWindow {
             }
         }
         AppMenu {
+            objectName: "menu.file"
             title: "File"
             AppMenuItem {
                 objectName: "menu.newChat"
@@ -105,6 +106,7 @@ ApplicationWindow {
             }
         }
         AppMenu {
+            objectName: "menu.edit"
             title: "Edit"
             onAboutToShow: editCommands.refresh()
             AppMenuItem {

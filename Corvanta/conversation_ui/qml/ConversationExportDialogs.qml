@@ -56,12 +56,27 @@ Item {
         closePolicy: Popup.NoAutoClose
 
         ProgressBar {
+            id: bar
             objectName: "export.progressBar"
             Layout.fillWidth: true
             from: 0
             to: 1
             value: root.exporter.progress
             Accessible.name: qsTr("Export progress")
+            background: Rectangle {
+                implicitHeight: 6
+                radius: 3
+                color: Theme.separator
+            }
+            contentItem: Item {
+                implicitHeight: 6
+                Rectangle {
+                    width: bar.visualPosition * parent.width
+                    height: parent.height
+                    radius: 3
+                    color: Theme.accent
+                }
+            }
         }
         KitText {
             objectName: "export.progressText"

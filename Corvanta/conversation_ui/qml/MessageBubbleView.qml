@@ -47,7 +47,7 @@ Item {
 
     // The message's context menu ("Copy", "Copy as Markdown"): a right click,
     // or the Menu key or Shift+F10 while the message has the focus. Made when
-    // opened, at the pointer or at the message's top left.
+    // opened, at the pointer or at the top of the message.
     property MessageContextMenu contextMenu: null
     function openContextMenu(x, y) {
         if (!contextMenu)
@@ -62,10 +62,14 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: bubble.isUser ? qsTr("Your message, %1").arg(bubble.timeText)
                                    : qsTr("Corvanta's answer, %1").arg(bubble.timeText)
-    Keys.onMenuPressed: openContextMenu(24, 12)
+    // From the keyboard, at the top of the message's own bubble or card.
+    function openContextMenuByKey() {
+        openContextMenu(bubble.isUser ? Math.max(0, root.width - 220) : 56, 28)
+    }
+    Keys.onMenuPressed: openContextMenuByKey()
     Keys.onPressed: event => {
         if (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier)) {
-            openContextMenu(24, 12)
+            openContextMenuByKey()
             event.accepted = true
         } else if (event.matches(StandardKey.Copy)) {
             bubble.copy()
