@@ -17,12 +17,6 @@
 #include <QTextDocument>
 #include <QThread>
 
-#ifdef Q_OS_LINUX
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#endif
-
 namespace {
 
 // Messages taken from the chat store per turn of the event loop.
@@ -359,14 +353,7 @@ void ConversationExport::collectSlice()
 void ConversationExport::startWorker()
 {
     std::shared_ptr<Job> job = m_job;
-    m_worker = QThread::create([job] {
-#ifdef Q_OS_LINUX
-        // A lower share of the processor than the window's thread, which must
-        // keep drawing (on Linux the nice value is per thread).
-        ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
-#endif
-        runJob(*job);
-    });
+    m_worker = QThread::create([job] { runJob(*job); });
     m_worker->setObjectName(QStringLiteral("conversation export"));
     connect(m_worker, &QThread::finished, this, &ConversationExport::workerDone);
     m_worker->start();

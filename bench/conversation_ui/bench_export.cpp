@@ -9,6 +9,7 @@
 //     4 ms records the largest gap between its calls, less the 4 ms; the line
 //     is two frames (33 ms), so the window keeps drawing;
 //   - the plain way's time, which is its pause.
+// BENCH_EXPORT_TRACE=1 prints each new longest pause with the export's stage.
 
 #include "activechatstore.h"
 #include "apiclient.h"
