@@ -232,7 +232,7 @@ void appendTable(QTextCursor &cursor, const MarkdownBlock::Table &table)
         return;
     startBlock(cursor, bodyBlockFormat(), bodyCharFormat());
     QTextTableFormat format;
-    format.setBorder(0.5);
+    format.setBorder(1);
     format.setBorderBrush(kRuleColour);
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setBorderCollapse(true);

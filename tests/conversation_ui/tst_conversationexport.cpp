@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -336,6 +337,12 @@ private Q_SLOTS:
         QVERIFY(!text.contains(QStringLiteral("**")));
         for (const QString &never : kNeverShown)
             QVERIFY2(!text.contains(never), qPrintable(never));
+        // The first page as a reader sees it, for a person to look at.
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+        const QImage page = pdf.render(0, QSize(850, 1100));
+        QVERIFY(!page.isNull());
+        QVERIFY(page.save(QDir(testenv::outputDir()).filePath(QStringLiteral("export-pdf-page1.png"))));
     }
 
     void markdownIsTheMessagesWithSpeakerLines()
