@@ -12,6 +12,7 @@ Menu {
     required property string sessionID
 
     objectName: "sidebar.contextMenu"
+    title: qsTr("Conversation actions")
 
     MenuItem {
         id: deleteItem

@@ -294,6 +294,7 @@ Item {
         id: matterMenuComponent
         Menu {
             id: matterMenu
+            title: qsTr("Filter by matter")
             MenuItem {
                 objectName: "vault.mattersFilter.all"
                 text: qsTr("All Matters")
