@@ -8,11 +8,11 @@
 #include "standinfixture.h"
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
-#include <QJsonObject>
-#include <QAccessible>
 #include <QImage>
+#include <QJsonObject>
 #include <QTest>
 
 #include <algorithm>

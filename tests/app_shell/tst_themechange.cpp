@@ -111,10 +111,10 @@ private Q_SLOTS:
                         const QColor corner = grabbed.pixelColor(grabbed.width() - 8, grabbed.height() - 8);
                         QVERIFY2((corner.lightness() < 128) == Palette::instance()->dark(),
                                  qPrintable(corner.name() + QStringLiteral(" in ") + QLatin1StringView(appearance)));
-                        const QString name = QStringLiteral("theme-%1-%2-%3")
-                                                 .arg(QString::fromLatin1(screen), QLatin1StringView(appearance),
-                                                      expected == "opengl" ? QStringLiteral("opengl")
-                                                                           : QStringLiteral("software"));
+                        const QString name =
+                            QStringLiteral("theme-%1-%2-%3")
+                                .arg(QString::fromLatin1(screen), QLatin1StringView(appearance),
+                                     expected == "opengl" ? QStringLiteral("opengl") : QStringLiteral("software"));
                         QVERIFY(grabbed.save(QDir(testenv::outputDir()).filePath(name + QStringLiteral(".png"))));
                     }
                 }

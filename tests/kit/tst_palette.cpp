@@ -317,11 +317,12 @@ private Q_SLOTS:
                         << QList<QColor>{panel, glass, Palette::toneWash(QString::fromLatin1(tone), dark)} << 4.5;
                 }
             }
-            const QList<std::pair<QString, QColor>> toneTexts{{"accent", Palette::toneText(Palette::accent(), dark)},
-                                                              {"highlight", Palette::toneText(Palette::highlight(), dark)},
-                                                              {"success", Palette::toneText(Palette::success(), dark)},
-                                                              {"warning", Palette::toneText(Palette::warning(), dark)},
-                                                              {"danger", Palette::toneText(Palette::danger(), dark)}};
+            const QList<std::pair<QString, QColor>> toneTexts{
+                {"accent", Palette::toneText(Palette::accent(), dark)},
+                {"highlight", Palette::toneText(Palette::highlight(), dark)},
+                {"success", Palette::toneText(Palette::success(), dark)},
+                {"warning", Palette::toneText(Palette::warning(), dark)},
+                {"danger", Palette::toneText(Palette::danger(), dark)}};
             for (const auto &[toneName, text] : toneTexts) {
                 for (const auto &[panelName, panel] : panels.first(2))
                     QTest::addRow("%s %s text on %s", look, qPrintable(toneName), qPrintable(panelName))
@@ -329,8 +330,8 @@ private Q_SLOTS:
             }
             // The filled buttons' white labels (a destructive alert's on danger).
             for (const auto &[fillName, fill] : QList<std::pair<QString, QColor>>{{"accent", Palette::accent()},
-                                                                                 {"accentDeep", Palette::accentDeep()},
-                                                                                 {"danger", Palette::danger()}})
+                                                                                  {"accentDeep", Palette::accentDeep()},
+                                                                                  {"danger", Palette::danger()}})
                 QTest::addRow("%s white on %s", look, qPrintable(fillName))
                     << QColor(Qt::white) << QList<QColor>{Palette::surface(dark), fill} << 4.5;
         }
@@ -345,9 +346,9 @@ private Q_SLOTS:
             background = over(layer, background);
         const QColor seen = over(text, background);
         const double ratio = contrastRatio(seen, background);
-        QVERIFY2(ratio >= least, qPrintable(QStringLiteral("%1 on %2: %3:1")
-                                                .arg(seen.name(), background.name())
-                                                .arg(ratio, 0, 'f', 2)));
+        QVERIFY2(
+            ratio >= least,
+            qPrintable(QStringLiteral("%1 on %2: %3:1").arg(seen.name(), background.name()).arg(ratio, 0, 'f', 2)));
     }
 
     // QML sees the palette as the singleton Theme, whatever the order of the

@@ -1060,7 +1060,8 @@ private Q_SLOTS:
             harness.find(cancel)->forceActiveFocus(Qt::TabFocusReason);
             QVERIFY(harness.find(cancel)->hasActiveFocus());
         }
-        QTest::keyClick(harness.window(), Qt::Key(key), key == int(Qt::Key_Enter) ? Qt::KeypadModifier : Qt::NoModifier);
+        QTest::keyClick(harness.window(), Qt::Key(key),
+                        key == int(Qt::Key_Enter) ? Qt::KeypadModifier : Qt::NoModifier);
         harness.settle(200);
         if (sends)
             QTRY_COMPARE(server->requestsTo(path).size(), 1);
@@ -1124,7 +1125,8 @@ private Q_SLOTS:
         QVERIFY2(merge.first().startsWith(u"dialog: Merge"), qPrintable(merge.join(u'\n')));
         harness.key(Qt::Key_Escape);
         harness.settle(150);
-        QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier, centre(harness.find("matters.session.s2")));
+        QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier,
+                          centre(harness.find("matters.session.s2")));
         harness.settle(150);
         QCOMPARE(popups(),
                  QStringList{"menu: Actions for \u201CAnticipatory bail conditions after Satender Kumar Antil\u201D"});
