@@ -278,7 +278,6 @@ private Q_SLOTS:
         // Shift+Tab walks back the same way.
         QStringList back = stops;
         std::reverse(back.begin(), back.end());
-        back.append(back.takeFirst());
         QCOMPARE(m_harness->tabWalk(int(stops.size()), true), back);
 
         // A focused link shows its ring.
