@@ -75,13 +75,14 @@ private Q_SLOTS:
             import QtQuick.Controls.Basic
             import QtQuick.Layouts
             Item {
-                property string pressed: ""
+                id: root
+                property string presses: ""
                 property bool saveEnabled: true
                 Column {
-                    BrandPrimaryButton { objectName: "primary"; title: "Primary"; onClicked: pressed += "primary" }
-                    BrandSecondaryButton { objectName: "secondary"; title: "Secondary"; onClicked: pressed += "secondary" }
-                    Button { objectName: "plain"; text: "Plain"; onClicked: pressed += "plain" }
-                    CheckBox { objectName: "check"; text: "Check"; onToggled: pressed += "check" }
+                    BrandPrimaryButton { objectName: "primary"; title: "Primary"; onClicked: root.presses += "primary" }
+                    BrandSecondaryButton { objectName: "secondary"; title: "Secondary"; onClicked: root.presses += "secondary" }
+                    Button { objectName: "plain"; text: "Plain"; onClicked: root.presses += "plain" }
+                    CheckBox { objectName: "check"; text: "Check"; onToggled: root.presses += "check" }
                     BrandSecondaryButton { objectName: "opener"; title: "Open"; onClicked: sheet.open() }
                 }
                 KitSheet {
@@ -91,10 +92,10 @@ private Q_SLOTS:
                     defaultButton: save
                     BrandTextField { objectName: "field"; Layout.fillWidth: true; focus: true; Accessible.name: "Field" }
                     buttons: [
-                        BrandSecondaryButton { objectName: "cancel"; title: "Cancel"; onClicked: { pressed += "cancel"; sheet.close() } },
+                        BrandSecondaryButton { objectName: "cancel"; title: "Cancel"; onClicked: { root.presses += "cancel"; sheet.close() } },
                         BrandPrimaryButton {
                             id: save; objectName: "save"; title: "Save"; enabled: saveEnabled
-                            onClicked: { pressed += "save"; sheet.close() }
+                            onClicked: { root.presses += "save"; sheet.close() }
                         }
                     ]
                 }
@@ -115,7 +116,7 @@ private Q_SLOTS:
         QTest::keyClick(harness.window(), Qt::Key(key),
                         key == int(Qt::Key_Enter) ? Qt::KeypadModifier : Qt::NoModifier);
         harness.settle();
-        QCOMPARE(harness.root()->property("pressed").toString(), expected);
+        QCOMPARE(harness.root()->property("presses").toString(), expected);
         if (!inSheet)
             return;
         auto *sheet = harness.root()->findChild<QObject *>(QStringLiteral("sheet"));
