@@ -32,13 +32,7 @@ public:
     QAccessibleInterface *child(int index) const override { return m_own->child(index); }
     int childCount() const override { return m_own->childCount(); }
     int indexOfChild(const QAccessibleInterface *child) const override { return m_own->indexOfChild(child); }
-    QString text(QAccessible::Text t) const override
-    {
-        const QString own = m_own->text(t);
-        if (t == QAccessible::Name && own.isEmpty())
-            return popupTitle();
-        return own;
-    }
+    QString text(QAccessible::Text t) const override { return m_own->text(t); }
     void setText(QAccessible::Text t, const QString &text) override { m_own->setText(t, text); }
     QRect rect() const override { return m_own->rect(); }
     QColor foregroundColor() const override { return m_own->foregroundColor(); }
@@ -77,14 +71,6 @@ public:
 
 private:
     QAccessibleValueInterface *ownValue() const { return m_own->valueInterface(); }
-    // A popup (a menu, a sheet) is in the tree as its own item, which Qt Quick
-    // leaves unnamed: the popup, its QObject parent, gives its `title`.
-    QString popupTitle() const
-    {
-        if (!m_item || !m_item->inherits("QQuickPopupItem") || !m_item->parent())
-            return {};
-        return m_item->parent()->property("title").toString();
-    }
     QVariant end(const QVariant &own, const char *property) const
     {
         return own.isValid() || !m_item ? own : m_item->property(property);

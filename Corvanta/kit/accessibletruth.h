@@ -2,14 +2,12 @@
 
 // Qt Quick 6.4 tells a screen reader three things that are not so: every item
 // is enabled, even a control the user cannot press; each item of a menu bar is
-// itself a menu bar; and a slider, dial or spin box runs from 0 to 0. It also
-// leaves every popup (a menu, a sheet) without a name.
+// itself a menu bar; and a slider, dial or spin box runs from 0 to 0.
 // installAccessibleTruth() puts a thin interface in front of Qt Quick's own one
 // for every item that corrects just these answers; all else (names, actions,
 // text, the value and its step, the tree) is Qt Quick's own.
 //
 // Idempotent; installKit() calls it. Once installed, a disabled item reads
-// QAccessible::State::disabled, a MenuBarItem reads QAccessible::MenuItem, a
-// control's `from` and `to` are its minimum and maximum value, and a popup
-// without a name of its own is named by its `title` (a Menu's, a sheet's).
+// QAccessible::State::disabled, a MenuBarItem reads QAccessible::MenuItem and a
+// control's `from` and `to` are its minimum and maximum value.
 void installAccessibleTruth();

@@ -271,10 +271,10 @@ private Q_SLOTS:
         if (find("login.passkey")->isVisible())
             stops.append(describeStop(find("login.passkey")));
         stops.append(QStringLiteral("login.webRecovery | Link | ") + LoginForm::webLinkText());
-        // From the top of the window.
-        m_harness->window()->contentItem()->forceActiveFocus();
-        QCOMPARE(m_harness->tabWalk(int(stops.size())), stops);
-        QCOMPARE(m_harness->tabWalk(1), QStringList{stops.first()});  // round again
+        // The screen starts in the e-mail field; the back link comes before it.
+        find("login.email")->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(m_harness->tabWalk(1, true), QStringList{stops.first()});
+        QCOMPARE(m_harness->tabWalk(int(stops.size())), stops.mid(1) + stops.first(1));
         // Shift+Tab walks back the same way.
         QStringList back = stops;
         std::reverse(back.begin(), back.end());

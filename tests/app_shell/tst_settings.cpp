@@ -608,13 +608,13 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<QString>("focusOn");  // an item to focus first; empty: as the window opens
+        QTest::addColumn<QString>("focusOn");  // "page": the first control of the page; empty: as the window opens
         QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QString();
         QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier) << QString();
         QTest::newRow("Escape on a page's control")
-            << int(Qt::Key_Escape) << int(Qt::NoModifier) << QStringLiteral("settings.appearance.dark");
+            << int(Qt::Key_Escape) << int(Qt::NoModifier) << QStringLiteral("page");
         QTest::newRow("Ctrl+W on a page's control")
-            << int(Qt::Key_W) << int(Qt::ControlModifier) << QStringLiteral("settings.appearance.dark");
+            << int(Qt::Key_W) << int(Qt::ControlModifier) << QStringLiteral("page");
     }
     void keysCloseTheWindow()
     {
@@ -631,9 +631,9 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         QTRY_VERIFY(window->activeFocusItem());
         if (!focusOn.isEmpty()) {
-            QTRY_VERIFY(item(focusOn));
-            item(focusOn)->forceActiveFocus(Qt::TabFocusReason);
-            QVERIFY(item(focusOn)->hasActiveFocus());
+            // Tab goes on from the section list into the page.
+            harness->key(Qt::Key_Tab);
+            QTRY_VERIFY(window->activeFocusItem() && window->activeFocusItem() != item("settings.sections"));
         }
         harness->key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_VERIFY(!window->isVisible());

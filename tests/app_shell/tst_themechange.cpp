@@ -37,7 +37,7 @@ private Q_SLOTS:
     {
         testenv::resetConfig();
         Preferences::instance()->reload();
-        Preferences::instance()->setAppearance(QStringLiteral("light"));
+        Palette::instance()->setAppearance(QStringLiteral("light"));
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
         qunsetenv("CORVANTA_START_SCREEN");
         storedsession::clear();
@@ -56,7 +56,7 @@ private Q_SLOTS:
         m_demo.reset();
         m_server.reset();
         storedsession::clear();
-        Preferences::instance()->setAppearance(QStringLiteral("light"));
+        Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 
     void changingTheAppearanceKeepsTheScreen_data()
@@ -99,7 +99,7 @@ private Q_SLOTS:
 
         for (int round = 0; round < 2; ++round) {
             for (const char *appearance : {"dark", "light"}) {
-                Preferences::instance()->setAppearance(QString::fromLatin1(appearance));
+                Palette::instance()->setAppearance(QString::fromLatin1(appearance));
                 QCOMPARE(Palette::instance()->dark(), qstrcmp(appearance, "dark") == 0);
                 // Two frames: the one that takes the new look, and one after it.
                 for (int frame = 0; frame < 2; ++frame) {

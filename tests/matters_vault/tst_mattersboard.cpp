@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -1063,16 +1064,27 @@ private Q_SLOTS:
         QTest::keyClick(harness.window(), Qt::Key(key),
                         key == int(Qt::Key_Enter) ? Qt::KeypadModifier : Qt::NoModifier);
         harness.settle(200);
+        const QByteArray method = dialog == u"rename" ? QByteArrayLiteral("PUT") : QByteArrayLiteral("POST");
+        const auto sent = [&] {
+            const auto requests = server->requestsTo(path);
+            return std::count_if(requests.begin(), requests.end(),
+                                 [&](const standin::Request &r) { return r.method == method; });
+        };
         if (sends)
-            QTRY_COMPARE(server->requestsTo(path).size(), 1);
+            QTRY_COMPARE(sent(), 1);
         else
-            QCOMPARE(server->requestsTo(path).size(), 0);
+            QCOMPARE(sent(), 0);
         if (!closes) {
             QVERIFY(harness.find(field)->isVisible());
             harness.key(Qt::Key_Escape);  // one Escape closes it
         }
         QTRY_VERIFY(!harness.find(field) || !harness.find(field)->isVisible());
-        // The focus is back where the dialog was opened from.
+        // The focus is back where the dialog was opened from, unless that went
+        // with what the dialog did (a merged matter's column).
+        if (dialog == u"merge" && sends) {
+            QTRY_VERIFY(!harness.find(opener));
+            return;
+        }
         QTRY_VERIFY2(harness.find(opener) && harness.find(opener)->hasActiveFocus(),
                      qPrintable(describeStop(harness.window()->activeFocusItem())));
     }

@@ -17,8 +17,6 @@ Popup {
     // The panel's colour: the surface by default, the control background for
     // the smaller sign-in sheets.
     property color fill: Theme.surface
-    // What a screen reader calls the sheet.
-    property string title
     // Where the focus goes when the sheet closes; empty: what had it before.
     property Item returnFocusTo: null
 

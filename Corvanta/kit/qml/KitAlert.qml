@@ -26,7 +26,6 @@ BrandSheet {
     default property alias answers: answerColumn.data
 
     parent: T.Overlay.overlay
-    title: heading
     width: 300
     fill: Theme.controlBackground
     focus: true

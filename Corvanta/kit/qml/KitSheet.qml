@@ -36,7 +36,6 @@ BrandSheet {
     }
 
     parent: T.Overlay.overlay
-    title: heading
     width: Math.min(sheetWidth, parent ? parent.width - 32 : sheetWidth)
     focus: true
     closePolicy: Popup.CloseOnEscape

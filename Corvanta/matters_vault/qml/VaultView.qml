@@ -292,7 +292,7 @@ Item {
     property Menu matterMenu: null
     Component {
         id: matterMenuComponent
-        Menu {
+        KitMenu {
             id: matterMenu
             title: qsTr("Filter by matter")
             MenuItem {
