@@ -1138,10 +1138,9 @@ private Q_SLOTS:
         harness.key(Qt::Key_Escape);
         harness.settle(150);
         QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier,
-                          centre(harness.find("matters.session.s2")));
+                          centre(harness.find("matters.session.s1")));
         harness.settle(150);
-        QCOMPARE(popups(),
-                 QStringList{"menu: Actions for \u201CAnticipatory bail conditions after Satender Kumar Antil\u201D"});
+        QCOMPARE(popups(), QStringList{"menu: Actions for \u201CLimitation for a money suit under Order XXXVII\u201D"});
     }
 
     // New Matter: "Creating…" while the request runs; a failure keeps the sheet and
