@@ -263,14 +263,14 @@ private Q_SLOTS:
         QCOMPARE(QAccessible::queryAccessibleInterface(find("login.password"))->text(QAccessible::Name),
                  QStringLiteral("Password"));
         QStringList stops{
-            QStringLiteral("login.backHome | Link | \u2190 Back to home"),
+            QStringLiteral("login.backHome | Button | \u2190 Back to home"),
             QStringLiteral("login.email | EditableText | Email"),
             QStringLiteral("login.password | EditableText | Password"),
             QStringLiteral("login.submit | Button | Sign In"),
         };
         if (find("login.passkey")->isVisible())
             stops.append(describeStop(find("login.passkey")));
-        stops.append(QStringLiteral("login.webRecovery | Link | ") + LoginForm::webLinkText());
+        stops.append(QStringLiteral("login.webRecovery | Button | ") + LoginForm::webLinkText());
         // The screen starts in the e-mail field; the back link comes before it.
         find("login.email")->forceActiveFocus(Qt::TabFocusReason);
         QCOMPARE(m_harness->tabWalk(1, true), QStringList{stops.first()});
