@@ -20,10 +20,10 @@ Window {
         anchors.fill: parent
     }
 
-    // Escape and the desktop's Close. An open sheet of a page (a passkey's
+    // Escape and Ctrl+W. An open sheet of a page (a passkey's
     // removal) keeps Escape for itself: a shortcut does not reach past it.
     Shortcut {
-        sequences: ["Escape", StandardKey.Close]
+        sequences: ["Escape", "Ctrl+W"]
         onActivated: window.close()
     }
 
