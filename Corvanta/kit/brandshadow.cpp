@@ -105,6 +105,15 @@ namespace {
 // The nine pieces of a stretched shadow and the texture they share.
 class ShadowNode : public QSGNode {
 public:
+    ~ShadowNode() override
+    {
+        // The pieces go before the texture they point at.
+        while (QSGNode *child = firstChild()) {
+            removeChildNode(child);
+            delete child;
+        }
+    }
+
     BrandShadow::Look imageKey;  // the look the texture was made for
     std::unique_ptr<QSGTexture> texture;
     std::array<QSGImageNode *, 8> edges{};  // corners and edges, row by row, the middle left out
@@ -143,9 +152,14 @@ QSGNode *BrandShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
     }
     if (!node->texture || !(node->imageKey == look.imageKey())) {
         const QImage picture = image(look);
-        node->texture.reset(window()->createTextureFromImage(picture));
+        // Every piece takes the new texture before the old one goes: the
+        // renderer compares a changed piece's material with the others of its
+        // batch, and those still point at the old texture until they are given
+        // the new one.
+        std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(picture));
         for (QSGImageNode *edge : node->edges)
-            edge->setTexture(node->texture.get());
+            edge->setTexture(texture.get());
+        node->texture = std::move(texture);  // the old texture goes only now
         // The middle is every layer over each other: the image's centre.
         node->middle->setColor(picture.pixelColor(picture.width() / 2, picture.height() / 2));
     }

@@ -1,6 +1,7 @@
 #include "kit.h"
 
 #include "accessibletruth.h"
+#include "buttonkeys.h"
 #include "icons.h"
 #include "kitlog.h"
 
@@ -18,4 +19,5 @@ void installKit(QQmlEngine &engine)
     if (!engine.imageProvider(QStringLiteral("icons")))
         engine.addImageProvider(QStringLiteral("icons"), new IconImageProvider);
     installAccessibleTruth();
+    installButtonKeys();
 }

@@ -17,4 +17,12 @@ public:
     // relativeTimeText for QML: a null or invalid moment reads "—"; without
     // `now` the current time is used.
     Q_INVOKABLE QString relativeTimeText(const QDateTime &moment, const QDateTime &now = {}) const;
+
+    // A count in words, "1 conversation" or "3 conversations": `one` for
+    // exactly one, else `many`, each with %1 for the number (in the user's
+    // locale's digits). Every count the app says goes through here, so a
+    // translation's own plural rules have one place to go.
+    //
+    //     Kit.countText(count, qsTr("%1 conversation"), qsTr("%1 conversations"))
+    Q_INVOKABLE static QString countText(qint64 count, const QString &one, const QString &many);
 };

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <array>
+
 namespace {
 
 // color-scheme: 1 prefers dark, 2 prefers light, 0 (or anything else) states no preference.
@@ -130,6 +132,24 @@ QColor Palette::separator(bool dark)
     return dark ? rgba(255, 255, 255, 0.10) : rgba(0, 0, 0, 0.10);
 }
 
+QColor Palette::toneText(const QColor &base, bool dark)
+{
+    struct Shades {
+        QColor base, light, dark;
+    };
+    static const std::array<Shades, 5> shades{{
+        {accent(), accent(), QColor(138, 180, 248)},
+        {highlight(), QColor(170, 10, 105), QColor(244, 143, 199)},
+        {success(), QColor(20, 110, 55), QColor(74, 222, 128)},
+        {warning(), QColor(133, 84, 0), QColor(250, 204, 21)},
+        {danger(), QColor(185, 28, 28), QColor(252, 130, 130)},
+    }};
+    for (const Shades &shade : shades)
+        if (shade.base == base)
+            return dark ? shade.dark : shade.light;
+    return base;
+}
+
 QColor Palette::textPrimary(bool dark)
 {
     return dark ? rgba(255, 255, 255, 0.85) : rgba(0, 0, 0, 0.85);
@@ -137,12 +157,12 @@ QColor Palette::textPrimary(bool dark)
 
 QColor Palette::textSecondary(bool dark)
 {
-    return dark ? rgba(255, 255, 255, 0.55) : rgba(0, 0, 0, 0.50);
+    return dark ? rgba(255, 255, 255, 0.68) : rgba(0, 0, 0, 0.64);
 }
 
 QColor Palette::textTertiary(bool dark)
 {
-    return dark ? rgba(255, 255, 255, 0.25) : rgba(0, 0, 0, 0.26);
+    return dark ? rgba(255, 255, 255, 0.56) : rgba(0, 0, 0, 0.58);
 }
 
 QColor Palette::selectionBackground(bool dark)
@@ -157,7 +177,8 @@ QColor Palette::textBackground(bool dark)
 
 QColor Palette::toneColour(const QString &tone, bool dark)
 {
-    return toneBase(tone).value_or(textSecondary(dark));
+    const std::optional<QColor> base = toneBase(tone);
+    return base ? toneText(*base, dark) : textSecondary(dark);
 }
 
 QColor Palette::toneWash(const QString &tone, bool dark)

@@ -51,6 +51,15 @@ class Palette : public QObject {
     Q_PROPERTY(QColor warningWash READ warningWash NOTIFY darkChanged)
     Q_PROPERTY(QColor dangerWash READ dangerWash NOTIFY darkChanged)
 
+    // A tone's colour for text (and icons) on the tone's wash or on a panel:
+    // the brand colour itself where it reads at 4.5:1, else a deeper shade in
+    // light and a paler one in dark.
+    Q_PROPERTY(QColor accentText READ accentText NOTIFY darkChanged)
+    Q_PROPERTY(QColor highlightText READ highlightText NOTIFY darkChanged)
+    Q_PROPERTY(QColor successText READ successText NOTIFY darkChanged)
+    Q_PROPERTY(QColor warningText READ warningText NOTIFY darkChanged)
+    Q_PROPERTY(QColor dangerText READ dangerText NOTIFY darkChanged)
+
     // Stand-ins for the desktop's own control, separator, label and selection colours.
     Q_PROPERTY(QColor controlBackground READ controlBackground NOTIFY darkChanged)
     Q_PROPERTY(QColor separator READ separator NOTIFY darkChanged)
@@ -78,8 +87,8 @@ public:
     Q_INVOKABLE QColor dynamicColor(const QColor &light, const QColor &dark) const { return m_dark ? dark : light; }
 
     // The colours of a pill's tone: "success", "danger", "highlight" and
-    // "accent" show their own colour on its wash; any other tone ("neutral")
-    // shows secondary text on the selection colour. QML passes `Theme.dark`, so
+    // "accent" show the tone's text colour on its wash; any other tone
+    // ("neutral") shows secondary text on the selection colour. QML passes `Theme.dark`, so
     // the binding follows the appearance: `Theme.toneColour(tone, Theme.dark)`.
     Q_INVOKABLE static QColor toneColour(const QString &tone, bool dark);
     Q_INVOKABLE static QColor toneWash(const QString &tone, bool dark);
@@ -102,6 +111,11 @@ public:
     QColor successWash() const { return wash(success(), m_dark); }
     QColor warningWash() const { return wash(warning(), m_dark); }
     QColor dangerWash() const { return wash(danger(), m_dark); }
+    QColor accentText() const { return toneText(accent(), m_dark); }
+    QColor highlightText() const { return toneText(highlight(), m_dark); }
+    QColor successText() const { return toneText(success(), m_dark); }
+    QColor warningText() const { return toneText(warning(), m_dark); }
+    QColor dangerText() const { return toneText(danger(), m_dark); }
     QColor controlBackground() const { return controlBackground(m_dark); }
     QColor separator() const { return separator(m_dark); }
     QColor textPrimary() const { return textPrimary(m_dark); }
@@ -113,6 +127,9 @@ public:
     // The same colours for a given appearance, for painted items and tests.
     static QColor surface(bool dark);
     static QColor wash(const QColor &base, bool dark) { return withAlpha(base, dark ? 0.25 : 0.10); }
+    // The text colour of one of the fixed brand and status colours; any other
+    // colour is its own.
+    static QColor toneText(const QColor &base, bool dark);
     static QColor controlBackground(bool dark);
     static QColor separator(bool dark);
     static QColor textPrimary(bool dark);

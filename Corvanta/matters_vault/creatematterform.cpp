@@ -62,11 +62,6 @@ void CreateMatterForm::close()
     setTitle({});
 }
 
-void CreateMatterForm::dismiss()
-{
-    setShown(false);
-}
-
 QCoro::Task<> CreateMatterForm::submitTask()
 {
     if (m_title.isEmpty() || m_isSubmitting || !m_store)

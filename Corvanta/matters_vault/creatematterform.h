@@ -1,8 +1,7 @@
 #pragma once
 
-// The New Matter sheet's state: whether it shows, the draft title (kept by the
-// board between presentations), the two optional fields, the busy flag and
-// the reason a create failed. Submitting sends the three values unchanged
+// The New Matter sheet's state: whether it shows, the draft title, the two
+// optional fields, the busy flag and the reason a create failed. Submitting sends the three values unchanged
 // (an empty optional field is left out). Only the presentation that sent a
 // request is closed or told of its failure: after Cancel and a new
 // presentation, the old request's end leaves the new sheet and its draft alone.
@@ -47,10 +46,9 @@ public:
 
     // Shows the sheet with empty optional fields; the draft title stays.
     Q_INVOKABLE void present();
-    // Cancel (and a successful create): closes the sheet and empties the draft title.
+    // Cancel, Escape and a successful create: closes the sheet and empties the
+    // draft title (the optional fields are emptied by the next present()).
     Q_INVOKABLE void close();
-    // The platform's own dismissal (Escape): closes, the draft title stays.
-    Q_INVOKABLE void dismiss();
     Q_INVOKABLE void submit() { submitTask(); }
     QCoro::Task<> submitTask();
 

@@ -8,10 +8,14 @@
 #include "standinfixture.h"
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonObject>
 #include <QTest>
+
+#include <algorithm>
 
 using standin::Reply;
 using standin::Request;
@@ -238,6 +242,86 @@ private Q_SLOTS:
         QCOMPARE(find("login.serverText")->property("text").toString(),
                  QStringLiteral("Signing in to https://research.kapoor-mehta.in (set in the settings file)."));
         QVERIFY(!m_harness->screenshot(QStringLiteral("login-server-configured")).isEmpty());
+    }
+
+    // The keyboard meets the screen's controls in the order the eye does: the
+    // back link first, then the fields, Sign In and the web link; each link
+    // shows a ring while it has the focus, and every control has a name a
+    // screen reader says (the password field too).
+    void keyboardWalk_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void keyboardWalk()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        fill(QStringLiteral("asha@example.in"), QStringLiteral("secret"));
+        QCOMPARE(unnamedControls(m_harness->window()), QStringList());
+        QCOMPARE(QAccessible::queryAccessibleInterface(find("login.password"))->text(QAccessible::Name),
+                 QStringLiteral("Password"));
+        QStringList stops{
+            QStringLiteral("login.backHome | Button | \u2190 Back to home"),
+            QStringLiteral("login.email | EditableText | Email"),
+            QStringLiteral("login.password | EditableText | Password"),
+            QStringLiteral("login.submit | Button | Sign In"),
+        };
+        if (find("login.passkey")->isVisible())
+            stops.append(describeStop(find("login.passkey")));
+        stops.append(QStringLiteral("login.webRecovery | Button | ") + LoginForm::webLinkText());
+        // The screen starts in the e-mail field; the back link comes before it.
+        find("login.email")->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(m_harness->tabWalk(1, true), QStringList{stops.first()});
+        QCOMPARE(m_harness->tabWalk(int(stops.size())), stops.mid(1) + stops.first(1));
+        // Shift+Tab walks back the same way.
+        QStringList back = stops;
+        std::reverse(back.begin(), back.end());
+        QCOMPARE(m_harness->tabWalk(int(stops.size()), true), back);
+
+        // A focused link shows its ring.
+        for (const char *link : {"login.backHome", "login.webRecovery"}) {
+            find(link)->forceActiveFocus(Qt::TabFocusReason);
+            QQuickItem *ring = find((QByteArray(link) + ".focusRing").constData());
+            QVERIFY(ring->isVisible());
+            QVERIFY(ring->width() > find(link)->width());
+        }
+        m_harness->settle(50);
+        QVERIFY(!m_harness->screenshot(QStringLiteral("login-focus-link-") + appearance).isEmpty());
+        find("login.email")->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(!find("login.webRecovery.focusRing")->isVisible());
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
+    // Sign In looks unavailable until it can sign in, in both appearances: a
+    // grey fill, where the enabled button is the brand blue.
+    void disabledSignInLooksDisabled_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void disabledSignInLooksDisabled()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        QQuickItem *submit = find("login.submit");
+        // A point of the fill, clear of the label.
+        const auto fill = [&] {
+            m_harness->settle(50);
+            const QImage shot = m_harness->window()->grabWindow();
+            return shot.pixelColor(submit->mapToScene(QPointF(10, submit->height() / 2)).toPoint());
+        };
+        QVERIFY(!submit->isEnabled());
+        const QColor disabled = fill();
+        QVERIFY2(disabled.hsvSaturation() < 40, qPrintable(disabled.name()));
+        QVERIFY(!m_harness->screenshot(QStringLiteral("login-disabled-") + appearance).isEmpty());
+        this->fill(QStringLiteral("asha@example.in"), QStringLiteral("secret"));
+        QVERIFY(submit->isEnabled());
+        const QColor enabled = fill();
+        QCOMPARE(enabled, Palette::accent());
+        Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 
     void screenshots_data()

@@ -603,6 +603,44 @@ private Q_SLOTS:
         AppState::setInstance(nullptr);
     }
 
+    // Escape and Ctrl+W close the settings window, wherever the focus is in it.
+    void keysCloseTheWindow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("focusOn");  // "page": the first control of the page; empty: as the window opens
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << QString();
+        QTest::newRow("Ctrl+W") << int(Qt::Key_W) << int(Qt::ControlModifier) << QString();
+        QTest::newRow("Escape on a page's control")
+            << int(Qt::Key_Escape) << int(Qt::NoModifier) << QStringLiteral("page");
+        QTest::newRow("Ctrl+W on a page's control")
+            << int(Qt::Key_W) << int(Qt::ControlModifier) << QStringLiteral("page");
+    }
+    void keysCloseTheWindow()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, focusOn);
+        AppState app(nullptr);
+        AppState::setInstance(&app);
+        harness = std::make_unique<QmlHarness>();
+        installShellModules(harness->engine());
+        QVERIFY2(harness->load(QUrl(QStringLiteral("qrc:/Corvanta/AppShell/qml/SettingsWindow.qml"))),
+                 qPrintable(harness->errors()));
+        QQuickWindow *window = harness->window();
+        QVERIFY(window->isVisible());
+        QTRY_VERIFY(window->activeFocusItem());
+        if (!focusOn.isEmpty()) {
+            // Tab goes on from the section list into the page.
+            harness->key(Qt::Key_Tab);
+            QTRY_VERIFY(window->activeFocusItem() && window->activeFocusItem() != item("settings.sections"));
+        }
+        harness->key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(!window->isVisible());
+        harness.reset();
+        AppState::setInstance(nullptr);
+    }
+
     // ---- Updates ------------------------------------------------------------
 
     void versionOrder_data()
@@ -1015,21 +1053,24 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("focused");  // the control that has the focus once the outcome shows
         QTest::newRow("available") << j("{'version': '0.10.0', 'release_notes': 'What is new in 0.10.0:\\n\\n"
                                         "\\u2022 Matters in the sidebar, most recent first.\\n"
                                         "\\u2022 Faster answers on long judgments.\\n"
                                         "\\u2022 Security keys with a PIN sign in at the first touch.', "
                                         "'download_url': 'https://corvanta.app/download/linux'}")
-                                   << 200 << QStringLiteral("update-available");
+                                   << 200 << QStringLiteral("update-available") << "updateWindow.download";
         QTest::newRow("up to date") << j("{'version': '0.9.0', 'download_url': 'https://corvanta.app/d'}") << 200
-                                    << QStringLiteral("update-up-to-date");
-        QTest::newRow("failed") << j("{'detail': 'Not Found'}") << 404 << QStringLiteral("update-failed");
+                                    << QStringLiteral("update-up-to-date") << "updateWindow.close";
+        QTest::newRow("failed") << j("{'detail': 'Not Found'}") << 404 << QStringLiteral("update-failed")
+                                << "updateWindow.close";
     }
     void updateWindowOutcomes()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QString, name);
+        QFETCH(QString, focused);
         serveFeed(body, status);
         SoftwareUpdater updater(QStringLiteral("0.9.0"));
         QQuickWindow *window = loadUpdateWindow(updater);
@@ -1043,6 +1084,8 @@ private Q_SLOTS:
         const auto *download = window->findChild<QQuickItem *>(QStringLiteral("updateWindow.download"));
         QVERIFY(download);
         QCOMPARE(download->isVisible(), updater.state() == SoftwareUpdater::State::UpdateAvailable);
+        // The keyboard starts on the window's default control, which Enter presses.
+        QTRY_COMPARE(describeStop(window->activeFocusItem()).section(u' ', 0, 0), focused);
         QVERIFY(saveScreenshots(window, name, 80));
         harness.reset();  // before the updater it shows
     }

@@ -264,6 +264,38 @@ private Q_SLOTS:
         QVERIFY(!save->isEnabled());
     }
 
+    // Fields side by side keep their widths while they are typed in: two equal
+    // halves of their row, whatever each holds.
+    void fieldsKeepTheirWidthsAsTyped_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("a long first name") << QStringLiteral("Venkataraghavan Subramaniam") << QString();
+        QTest::newRow("a long last name") << QString() << QStringLiteral("Ramachandran-Krishnamurthy Iyer");
+        QTest::newRow("both emptied") << QStringLiteral("") << QStringLiteral("");
+        QTest::newRow("one letter each") << QStringLiteral("A") << QStringLiteral("M");
+    }
+    void fieldsKeepTheirWidthsAsTyped()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QVERIFY(load());
+        QQuickItem *firstName = find("profile.firstName");
+        QQuickItem *lastName = find("profile.lastName");
+        QVERIFY(firstName && lastName);
+        const qreal firstWidth = firstName->width();
+        const qreal lastWidth = lastName->width();
+        QVERIFY(firstWidth > 100);
+        QCOMPARE(firstWidth, lastWidth);
+        replaceText(firstName, first);
+        replaceText(lastName, last);
+        m_harness->settle();
+        QCOMPARE(firstName->property("text").toString(), first);
+        QCOMPARE(lastName->property("text").toString(), last);
+        QCOMPARE(firstName->width(), firstWidth);
+        QCOMPARE(lastName->width(), lastWidth);
+    }
+
     // The GSTIN is upper-cased as it is typed; emptying the firm clears it on the service.
     void billingDetailsSave()
     {

@@ -355,9 +355,16 @@ private Q_SLOTS:
         QCOMPARE(find("referrals.code")->property("text").toString(), QStringLiteral("7KQ2MX"));
         QCOMPARE(find("referrals.progressPill")->property("text").toString(), QStringLiteral("3 of 10 qualified"));
         QQuickItem *copy = find("referrals.copyInvite");
+        QQuickItem *email = find("referrals.emailInvite");
         QCOMPARE(QAccessible::queryAccessibleInterface(copy)->text(QAccessible::Name),
                  QStringLiteral("Copy invite message"));
+        // The two share their row in equal halves, and keep them while Copy says "Copied".
+        const QRectF copyBox(copy->position(), copy->size());
+        const QRectF emailBox(email->position(), email->size());
+        QCOMPARE(copyBox.width(), emailBox.width());
         m_harness->click(copy);
+        QCOMPARE(QRectF(copy->position(), copy->size()), copyBox);
+        QCOMPARE(QRectF(email->position(), email->size()), emailBox);
         QCOMPARE(QGuiApplication::clipboard()->text(), referrals::inviteMessage(QStringLiteral("VARO-7KQ2MX")));
         // The button says it was done, and then reads as before.
         QCOMPARE(QAccessible::queryAccessibleInterface(copy)->text(QAccessible::Name), QStringLiteral("Copied"));

@@ -41,6 +41,93 @@ private Q_SLOTS:
 
     void cleanup() { m_harness.reset(); }
 
+    // Enter and the keypad's Enter press a focused button as Space does, a
+    // kit button or any other; a check box ignores them (Enter goes on to the
+    // sheet around it); a sheet's Enter presses its default button while that
+    // is enabled, and Escape gives the focus back to what opened the sheet.
+    void enterPressesButtons_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");  // the presses recorded, in order
+        const int ret = int(Qt::Key_Return), enter = int(Qt::Key_Enter), space = int(Qt::Key_Space);
+        QTest::newRow("primary, Return") << "primary" << ret << "primary";
+        QTest::newRow("primary, keypad Enter") << "primary" << enter << "primary";
+        QTest::newRow("primary, Space") << "primary" << space << "primary";
+        QTest::newRow("secondary, Return") << "secondary" << ret << "secondary";
+        QTest::newRow("plain button, Return") << "plain" << ret << "plain";
+        QTest::newRow("check box, Return") << "check" << ret << "";
+        QTest::newRow("sheet field, Return") << "field" << ret << "save";
+        QTest::newRow("sheet field, keypad Enter") << "field" << enter << "save";
+        QTest::newRow("sheet field, Return, Save disabled") << "field-blocked" << ret << "";
+        QTest::newRow("sheet Cancel, Return") << "cancel" << ret << "cancel";
+    }
+    void enterPressesButtons()
+    {
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+            import Corvanta.Kit
+            import QtQuick
+            import QtQuick.Controls.Basic
+            import QtQuick.Layouts
+            Item {
+                id: root
+                property string presses: ""
+                property bool saveEnabled: true
+                Column {
+                    BrandPrimaryButton { objectName: "primary"; title: "Primary"; onClicked: root.presses += "primary" }
+                    BrandSecondaryButton { objectName: "secondary"; title: "Secondary"; onClicked: root.presses += "secondary" }
+                    Button { objectName: "plain"; text: "Plain"; onClicked: root.presses += "plain" }
+                    CheckBox { objectName: "check"; text: "Check"; onToggled: root.presses += "check" }
+                    BrandSecondaryButton { objectName: "opener"; title: "Open"; onClicked: sheet.open() }
+                }
+                KitSheet {
+                    id: sheet
+                    objectName: "sheet"
+                    heading: "A sheet"
+                    defaultButton: save
+                    BrandTextField { objectName: "field"; Layout.fillWidth: true; focus: true; Accessible.name: "Field" }
+                    buttons: [
+                        BrandSecondaryButton { objectName: "cancel"; title: "Cancel"; onClicked: { root.presses += "cancel"; sheet.close() } },
+                        BrandPrimaryButton {
+                            id: save; objectName: "save"; title: "Save"; enabled: saveEnabled
+                            onClicked: { root.presses += "save"; sheet.close() }
+                        }
+                    ]
+                }
+            })"),
+                 qPrintable(harness.errors()));
+        QQuickItem *opener = harness.find(QStringLiteral("opener"));
+        const bool inSheet = focused.startsWith(u"field") || focused == u"cancel";
+        if (inSheet) {
+            harness.root()->setProperty("saveEnabled", focused != u"field-blocked");
+            opener->forceActiveFocus(Qt::TabFocusReason);
+            harness.key(Qt::Key_Space);
+            QTRY_VERIFY(harness.find(QStringLiteral("field"))->hasActiveFocus());
+            if (focused == u"cancel")
+                harness.find(QStringLiteral("cancel"))->forceActiveFocus(Qt::TabFocusReason);
+        } else {
+            harness.find(focused)->forceActiveFocus(Qt::TabFocusReason);
+        }
+        QTest::keyClick(harness.window(), Qt::Key(key),
+                        key == int(Qt::Key_Enter) ? Qt::KeypadModifier : Qt::NoModifier);
+        harness.settle();
+        QCOMPARE(harness.root()->property("presses").toString(), expected);
+        if (!inSheet)
+            return;
+        auto *sheet = harness.root()->findChild<QObject *>(QStringLiteral("sheet"));
+        if (expected.isEmpty()) {
+            QVERIFY(sheet->property("visible").toBool());
+            harness.key(Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QTRY_VERIFY2(opener->hasActiveFocus(), qPrintable(describeStop(harness.window()->activeFocusItem())));
+    }
+
     // On a screen of twice the pixels the shadow's image holds the same
     // outlines at twice the size, so it is as dark over the same area.
     void shadowImageAtTwiceThePixels()

@@ -1,4 +1,5 @@
 #include "kit.h"
+#include "paintedbackgrounds.h"
 #include "palette.h"
 #include "qmlharness.h"
 
@@ -10,6 +11,8 @@
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 // A stand-in for the desktop's settings portal: answers Read for the colour
 // scheme (wrapped twice, as older portals do) and announces changes.
@@ -36,6 +39,32 @@ public Q_SLOTS:
 private:
     FakePortal *m_portal;
 };
+
+namespace {
+
+// `top` laid over the opaque `bottom`.
+QColor over(const QColor &top, const QColor &bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+// WCAG 2.1's relative luminance and contrast ratio.
+double luminance(const QColor &colour)
+{
+    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+}  // namespace
 
 class PaletteTest : public QObject {
     Q_OBJECT
@@ -201,14 +230,15 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("darkColour");
         QTest::addColumn<QColor>("lightWash");
         QTest::addColumn<QColor>("darkWash");
-        QTest::newRow("success") << "success" << Palette::success() << Palette::success()
+        // The text is the tone's own colour only where that reads on its wash.
+        QTest::newRow("success") << "success" << QColor(20, 110, 55) << QColor(74, 222, 128)
                                  << QColor(0x16, 0xA3, 0x4A, 26) << QColor(0x16, 0xA3, 0x4A, 64);
-        QTest::newRow("danger") << "danger" << Palette::danger() << Palette::danger() << QColor(0xDC, 0x26, 0x26, 26)
-                                << QColor(0xDC, 0x26, 0x26, 64);
-        QTest::newRow("highlight") << "highlight" << Palette::highlight() << Palette::highlight()
+        QTest::newRow("danger") << "danger" << QColor(185, 28, 28) << QColor(252, 130, 130)
+                                << QColor(0xDC, 0x26, 0x26, 26) << QColor(0xDC, 0x26, 0x26, 64);
+        QTest::newRow("highlight") << "highlight" << QColor(170, 10, 105) << QColor(244, 143, 199)
                                    << QColor(0xC2, 0x08, 0x77, 26) << QColor(0xC2, 0x08, 0x77, 64);
-        QTest::newRow("accent") << "accent" << Palette::accent() << Palette::accent() << QColor(0x00, 0x4A, 0xAD, 26)
-                                << QColor(0x00, 0x4A, 0xAD, 64);
+        QTest::newRow("accent") << "accent" << Palette::accent() << QColor(138, 180, 248)
+                                << QColor(0x00, 0x4A, 0xAD, 26) << QColor(0x00, 0x4A, 0xAD, 64);
         const auto neutral = [](const char *tone) {
             QTest::newRow(tone) << tone << Palette::textSecondary(false) << Palette::textSecondary(true)
                                 << Palette::selectionBackground(false) << Palette::selectionBackground(true);
@@ -248,6 +278,77 @@ private Q_SLOTS:
         Palette::instance()->setAppearance(QStringLiteral("dark"));
         QCOMPARE(rgba("colour"), std::pair(darkColour.rgb(), darkColour.alpha()));
         QCOMPARE(rgba("wash"), std::pair(darkWash.rgb(), darkWash.alpha()));
+    }
+
+    // Every text colour of the palette reads on what it is drawn on, in both
+    // appearances, by the contrast ratio of WCAG 2.1 (4.5:1 for text): text on
+    // the panels and the window, a tone's text on its wash (over a pill's glass)
+    // and on the panels, white labels on the filled buttons.
+    void contrast_data()
+    {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QList<QColor>>("under");  // the layers below the text, the bottom one first
+        QTest::addColumn<double>("least");
+        for (const bool dark : {false, true}) {
+            const char *look = dark ? "dark" : "light";
+            // The panels text sits on: sheets, cards and rows, text views, the
+            // window's background at each colour of its mesh, a selected row.
+            QList<std::pair<QString, QColor>> panels{{"surface", Palette::surface(dark)},
+                                                     {"control", Palette::controlBackground(dark)},
+                                                     {"textBackground", Palette::textBackground(dark)}};
+            for (int i = 0; i < 4; ++i)
+                panels.append({QStringLiteral("window %1").arg(i), MeshBackground::meshColour(i, dark)});
+            const QList<std::pair<QString, QColor>> texts{{"primary", Palette::textPrimary(dark)},
+                                                          {"secondary", Palette::textSecondary(dark)},
+                                                          {"tertiary", Palette::textTertiary(dark)}};
+            for (const auto &[textName, text] : texts)
+                for (const auto &[panelName, panel] : panels)
+                    QTest::addRow("%s %s on %s", look, qPrintable(textName), qPrintable(panelName))
+                        << text << QList<QColor>{panel} << 4.5;
+            QTest::addRow("%s secondary on selection", look)
+                << Palette::textSecondary(dark) << QList<QColor>{Palette::selectionBackground(dark)} << 4.5;
+
+            // A pill: the panel, the glass, the tone's wash, the tone's text.
+            const QColor glass = dark ? QColor::fromRgbF(1, 1, 1, 0.06f) : QColor::fromRgbF(1, 1, 1, 0.5f);
+            for (const char *tone : {"accent", "highlight", "success", "danger", "neutral"}) {
+                for (const auto &[panelName, panel] : panels.first(2)) {
+                    QTest::addRow("%s %s pill on %s", look, tone, qPrintable(panelName))
+                        << Palette::toneColour(QString::fromLatin1(tone), dark)
+                        << QList<QColor>{panel, glass, Palette::toneWash(QString::fromLatin1(tone), dark)} << 4.5;
+                }
+            }
+            const QList<std::pair<QString, QColor>> toneTexts{
+                {"accent", Palette::toneText(Palette::accent(), dark)},
+                {"highlight", Palette::toneText(Palette::highlight(), dark)},
+                {"success", Palette::toneText(Palette::success(), dark)},
+                {"warning", Palette::toneText(Palette::warning(), dark)},
+                {"danger", Palette::toneText(Palette::danger(), dark)}};
+            for (const auto &[toneName, text] : toneTexts) {
+                for (const auto &[panelName, panel] : panels.first(2))
+                    QTest::addRow("%s %s text on %s", look, qPrintable(toneName), qPrintable(panelName))
+                        << text << QList<QColor>{panel} << 4.5;
+            }
+            // The filled buttons' white labels (a destructive alert's on danger).
+            for (const auto &[fillName, fill] : QList<std::pair<QString, QColor>>{{"accent", Palette::accent()},
+                                                                                  {"accentDeep", Palette::accentDeep()},
+                                                                                  {"danger", Palette::danger()}})
+                QTest::addRow("%s white on %s", look, qPrintable(fillName))
+                    << QColor(Qt::white) << QList<QColor>{Palette::surface(dark), fill} << 4.5;
+        }
+    }
+    void contrast()
+    {
+        QFETCH(QColor, text);
+        QFETCH(QList<QColor>, under);
+        QFETCH(double, least);
+        QColor background = under.first();
+        for (const QColor &layer : under.mid(1))
+            background = over(layer, background);
+        const QColor seen = over(text, background);
+        const double ratio = contrastRatio(seen, background);
+        QVERIFY2(
+            ratio >= least,
+            qPrintable(QStringLiteral("%1 on %2: %3:1").arg(seen.name(), background.name()).arg(ratio, 0, 'f', 2)));
     }
 
     // QML sees the palette as the singleton Theme, whatever the order of the

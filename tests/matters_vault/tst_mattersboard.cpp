@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -935,8 +937,6 @@ private Q_SLOTS:
         harness.key(Qt::Key_A, Qt::ControlModifier);
         harness.type(QStringLiteral("  Sharma MSA  "));
         QVERIFY(!harness.screenshot("board-rename-sheet-" + appearance).isEmpty());
-        harness.key(Qt::Key_Return);  // Return saves nothing
-        QCOMPARE(server->requestsTo("/api/matters/m1").size(), 0);
         harness.click(harness.find("matters.rename.save"));
         QTRY_COMPARE(server->requestsTo("/api/matters/m1").size(), 1);
         QCOMPARE(server->requestsTo("/api/matters/m1").first().json().object(), (QJsonObject{{"title", "Sharma MSA"}}));
@@ -976,6 +976,171 @@ private Q_SLOTS:
         QTRY_VERIFY(!harness.find("matters.column.m1"));
         QTRY_VERIFY(cardIn(harness, "s4", "matters.column.unassigned"));
         QVERIFY(cardIn(harness, "s3", "matters.column.unassigned"));
+    }
+
+    // Enter in each dialog of the board: in a field it presses the dialog's
+    // main button while that is enabled; on a focused button it presses that
+    // button. When the dialog closes, the focus is back on the button that
+    // opened it.
+    void enterInDialogs_data()
+    {
+        QTest::addColumn<QString>("dialog");  // "create", "rename" or "merge"
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("focusOn");  // "" where the dialog puts it, "cancel", or "target" (chosen)
+        QTest::addColumn<bool>("sends");
+        QTest::addColumn<bool>("closes");
+        const int enter = int(Qt::Key_Enter);  // the keypad's
+        const int ret = int(Qt::Key_Return);
+        QTest::newRow("New Matter, Return in Title") << "create" << ret << "" << true << true;
+        QTest::newRow("New Matter, keypad Enter in Title") << "create" << enter << "" << true << true;
+        QTest::newRow("New Matter, Return on Cancel") << "create" << ret << "cancel" << false << true;
+        QTest::newRow("Rename, Return in the title") << "rename" << ret << "" << true << true;
+        QTest::newRow("Rename, keypad Enter in the title") << "rename" << enter << "" << true << true;
+        QTest::newRow("Rename, keypad Enter on Cancel") << "rename" << enter << "cancel" << false << true;
+        QTest::newRow("Merge, Return once a matter is chosen") << "merge" << ret << "target" << true << true;
+        QTest::newRow("Merge, keypad Enter once chosen") << "merge" << enter << "target" << true << true;
+        QTest::newRow("Merge, Return with nothing chosen") << "merge" << ret << "" << false << false;
+        QTest::newRow("Merge, Return on Cancel") << "merge" << ret << "cancel" << false << true;
+    }
+    void enterInDialogs()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(int, key);
+        QFETCH(QString, focusOn);
+        QFETCH(bool, sends);
+        QFETCH(bool, closes);
+        fill();
+        server->route("POST", "/api/matters", [](const standin::Request &) {
+            return standin::Reply::json(QByteArray(
+                R"({"matter":{"id":"m7","title":"Kulkarni IP","status":"active","created_at":"2025-03-01T00:00:00Z"}})"));
+        });
+        server->route("PUT", "/api/matters/m1", [](const standin::Request &) { return standin::Reply::empty(); });
+        server->route("POST", "/api/matters/m1/merge",
+                      [](const standin::Request &) { return standin::Reply::empty(); });
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+
+        // Opened from the keyboard, as a keyboard user does.
+        const QString opener = dialog == u"create"   ? QStringLiteral("matters.newMatter")
+                               : dialog == u"rename" ? QStringLiteral("matters.matter.m1.menu")
+                                                     : QStringLiteral("matters.matter.m2.menu");
+        harness.find(opener)->forceActiveFocus(Qt::TabFocusReason);
+        harness.key(Qt::Key_Space);
+        harness.settle(150);
+        QString field;
+        QString path;
+        if (dialog == u"create") {
+            field = QStringLiteral("matters.create.title");
+            path = QStringLiteral("/api/matters");
+            QVERIFY(harness.find(field)->hasActiveFocus());
+            harness.type(QStringLiteral("Kulkarni IP"));
+        } else if (dialog == u"rename") {
+            harness.click(harness.find("matters.matter.m1.rename"));
+            harness.settle(150);
+            field = QStringLiteral("matters.rename.title");
+            path = QStringLiteral("/api/matters/m1");
+            QVERIFY(harness.find(field)->hasActiveFocus());
+            harness.key(Qt::Key_A, Qt::ControlModifier);
+            harness.type(QStringLiteral("Sharma MSA"));
+        } else {
+            harness.click(harness.find("matters.matter.m2.merge"));
+            harness.settle(150);
+            field = QStringLiteral("matters.merge.target.m1");
+            path = QStringLiteral("/api/matters/m1/merge");
+            if (focusOn == u"target") {
+                harness.find(field)->forceActiveFocus(Qt::TabFocusReason);
+                harness.key(Qt::Key_Space);
+                QVERIFY(harness.find("matters.merge.submit")->isEnabled());
+            }
+        }
+        QVERIFY(harness.find(field)->isVisible());
+        if (focusOn == u"cancel") {
+            const QString cancel = QStringLiteral("matters.%1.cancel").arg(dialog);
+            harness.find(cancel)->forceActiveFocus(Qt::TabFocusReason);
+            QVERIFY(harness.find(cancel)->hasActiveFocus());
+        }
+        QTest::keyClick(harness.window(), Qt::Key(key),
+                        key == int(Qt::Key_Enter) ? Qt::KeypadModifier : Qt::NoModifier);
+        harness.settle(200);
+        const QByteArray method = dialog == u"rename" ? QByteArrayLiteral("PUT") : QByteArrayLiteral("POST");
+        const auto sent = [&] {
+            const auto requests = server->requestsTo(path);
+            return std::count_if(requests.begin(), requests.end(),
+                                 [&](const standin::Request &r) { return r.method == method; });
+        };
+        if (sends)
+            QTRY_COMPARE(sent(), 1);
+        else
+            QCOMPARE(sent(), 0);
+        if (!closes) {
+            QVERIFY(harness.find(field)->isVisible());
+            harness.key(Qt::Key_Escape);  // one Escape closes it
+        }
+        QTRY_VERIFY(!harness.find(field) || !harness.find(field)->isVisible());
+        // The focus is back where the dialog was opened from, unless that went
+        // with what the dialog did (a merged matter's column).
+        if (dialog == u"merge" && sends) {
+            QTRY_VERIFY(!harness.find(opener));
+            return;
+        }
+        QTRY_VERIFY2(harness.find(opener) && harness.find(opener)->hasActiveFocus(),
+                     qPrintable(describeStop(harness.window()->activeFocusItem())));
+    }
+
+    // Columns and menus say what they are to a screen reader: a column its
+    // title and how many conversations it holds, in words; a menu and the
+    // merge dialog their titles.
+    void accessibleNames()
+    {
+        fill();
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+        harness.settle(200);
+        const auto name = [&harness](const QString &objectName) {
+            QQuickItem *item = harness.find(objectName);
+            return item ? QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name)
+                        : QStringLiteral("<missing %1>").arg(objectName);
+        };
+        QCOMPARE(name("matters.column.unassigned"), QStringLiteral("Unassigned, 2 conversations"));
+        QCOMPARE(name("matters.column.m1"), QStringLiteral("Sharma Textiles \u2014 MSA dispute, 1 conversation"));
+        sessions->setSessions({chat("s1", std::nullopt, "Limitation for a money suit under Order XXXVII")});
+        harness.settle(100);
+        QCOMPARE(name("matters.column.unassigned"), QStringLiteral("Unassigned, 1 conversation"));
+        QCOMPARE(name("matters.column.m1"), QStringLiteral("Sharma Textiles \u2014 MSA dispute, 0 conversations"));
+
+        // The popups in the accessibility tree, by role: each has a name.
+        const auto popups = [&harness] {
+            QStringList out;
+            const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *face) {
+                if (!face)
+                    return;
+                if (face->role() == QAccessible::PopupMenu || face->role() == QAccessible::Dialog)
+                    out.append(QStringLiteral("%1: %2").arg(face->role() == QAccessible::PopupMenu ? "menu" : "dialog",
+                                                            face->text(QAccessible::Name)));
+                for (int i = 0; i < face->childCount(); ++i)
+                    walk(face->child(i));
+            };
+            walk(QAccessible::queryAccessibleInterface(harness.window()));
+            return out;
+        };
+        harness.click(harness.find("matters.matter.m1.menu"));
+        harness.settle(150);
+        QCOMPARE(popups(), QStringList{"menu: Actions for \u201CSharma Textiles \u2014 MSA dispute\u201D"});
+        harness.click(harness.find("matters.matter.m1.merge"));
+        harness.settle(200);
+        const QStringList merge = popups();
+        QVERIFY2(!merge.isEmpty() && !merge.contains(QStringLiteral("dialog: ")), qPrintable(merge.join(u'\n')));
+        QVERIFY2(merge.first().startsWith(u"dialog: Merge"), qPrintable(merge.join(u'\n')));
+        harness.key(Qt::Key_Escape);
+        harness.settle(150);
+        QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier,
+                          centre(harness.find("matters.session.s1")));
+        harness.settle(150);
+        QCOMPARE(popups(), QStringList{"menu: Actions for \u201CLimitation for a money suit under Order XXXVII\u201D"});
     }
 
     // New Matter: "Creating…" while the request runs; a failure keeps the sheet and
@@ -1042,13 +1207,21 @@ private Q_SLOTS:
         QVERIFY(harness.find("matters.create.title")->isVisible());
         QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QStringLiteral("Next"));
         QCOMPARE(harness.find("matters.create.submit")->property("text").toString(), QStringLiteral("Create"));
-        // Escape closes and keeps the draft for next time.
+        // Escape is Cancel: the next sheet starts with every field empty, and
+        // what is typed then is the whole title.
+        harness.key(Qt::Key_Tab);
+        harness.type(QStringLiteral("Corporate"));
         harness.key(Qt::Key_Escape);
         harness.settle(200);
         QVERIFY(!harness.find("matters.create.title")->isVisible());
+        QCOMPARE(store->matters().size(), 4);
         harness.click(harness.find("matters.newMatter"));
         harness.settle(200);
-        QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QStringLiteral("Next"));
+        QVERIFY(harness.find("matters.create.title")->hasActiveFocus());
+        QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QString());
+        QCOMPARE(harness.find("matters.create.practiceArea")->property("text").toString(), QString());
+        harness.type(QStringLiteral("Fresh"));
+        QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QStringLiteral("Fresh"));
         QVERIFY(harness.find("matters.column.m7"));
     }
 

@@ -17,6 +17,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -748,6 +751,57 @@ private Q_SLOTS:
         QCOMPARE(vault->lastError(), std::nullopt);
         QCOMPARE(server->requestsTo("/api/vault/files").size(), listLoads);
         QFile::remove(saved);
+    }
+
+    // A PDF's preview, opened from its row's button by keys: one Escape closes
+    // it (the sheet goes with the preview), and the focus is back on the
+    // button; Done does the same.
+    void previewClosesAtOnce_data()
+    {
+        QTest::addColumn<bool>("byDone");
+        QTest::newRow("Escape") << false;
+        QTest::newRow("Done") << true;
+    }
+    void previewClosesAtOnce()
+    {
+        QFETCH(bool, byDone);
+        serveFiles(R"({"files":[]})", 503);
+        // A real one-page PDF.
+        QByteArray bytes;
+        {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            QPainter painter(&writer);
+            painter.drawText(QPointF(200, 400), QStringLiteral("Bail order"));
+        }
+        QVERIFY(bytes.startsWith("%PDF"));
+        server->route("GET", "/api/vault/files/:id/content",
+                      [bytes](const standin::Request &) { return standin::Reply::raw(bytes, "application/pdf"); });
+        vault->setDocuments({doc("d1", "Bail order", Up::Source::upload)});
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
+        QTRY_VERIFY(vault->lastError().has_value());
+        vault->clearLastError();
+        QQuickItem *button = harness.find("vault.doc.d1.preview");
+        QVERIFY(button);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        harness.key(Qt::Key_Space);
+        QTRY_VERIFY(harness.find("vault.pdfPreview.done") && harness.find("vault.pdfPreview.done")->isVisible());
+        QCOMPARE(vault->pdfPreviewTitle(), QStringLiteral("Bail order"));
+        harness.settle(200);
+        QVERIFY(!harness.screenshot("vault-pdf-preview").isEmpty());
+
+        if (byDone)
+            harness.click(harness.find("vault.pdfPreview.done"));
+        else
+            harness.key(Qt::Key_Escape);
+        QTRY_COMPARE(vault->pdfPreviewTitle(), QString());
+        harness.settle(200);
+        QQuickItem *done = harness.find("vault.pdfPreview.done");
+        QVERIFY2(!done || !done->isVisible(), "a sheet stays after its preview has gone");
+        QTRY_VERIFY2(button->hasActiveFocus(), qPrintable(describeStop(harness.window()->activeFocusItem())));
+        QVERIFY(!harness.screenshot(byDone ? "vault-pdf-preview-done" : "vault-pdf-preview-escaped").isEmpty());
     }
 
     // Trash, then Cancel: nothing; Tab to the trash and Space, then Delete: one

@@ -410,16 +410,17 @@ Item {
                                             textFormat: Text.PlainText
                                             font.pixelSize: 15
                                             font.weight: Font.DemiBold
-                                            color: "white"
+                                            color: submitButton.enabled ? "white" : Theme.textSecondary
                                         }
                                     }
                                 }
                                 background: Rectangle {
                                     radius: 8
-                                    color: submitButton.down ? Theme.accentDeep
-                                                             : submitButton.hovered ? Qt.lighter(Theme.accent, 1.12)
-                                                                                    : Theme.accent
-                                    opacity: submitButton.enabled ? 1 : 0.45
+                                    // Grey while it cannot sign in: a paler blue reads as enabled in the dark.
+                                    color: !submitButton.enabled ? Theme.selectionBackground
+                                         : submitButton.down ? Theme.accentDeep
+                                         : submitButton.hovered ? Qt.lighter(Theme.accent, 1.12)
+                                                                : Theme.accent
                                     border.width: submitButton.visualFocus ? 2 : 0
                                     border.color: Qt.lighter(Theme.accent, 1.6)
                                 }
@@ -479,7 +480,8 @@ Item {
         }
     }
 
-    // A text link that opens a web page.
+    // A text link that opens a web page; a ring around it while it has the
+    // keyboard's focus.
     component LinkButton: T.AbstractButton {
         id: link
         property real pixelSize: 13
@@ -487,8 +489,21 @@ Item {
         implicitWidth: linkText.implicitWidth
         implicitHeight: linkText.implicitHeight
         hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
         Accessible.role: Accessible.Link
         Accessible.name: text
+        background: Rectangle {
+            objectName: link.objectName !== "" ? link.objectName + ".focusRing" : ""
+            x: -4
+            y: -2
+            width: link.width + 8
+            height: link.height + 4
+            radius: 4
+            color: "transparent"
+            visible: link.visualFocus
+            border.width: 2
+            border.color: Theme.accentText
+        }
         contentItem: Text {
             id: linkText
             text: link.text

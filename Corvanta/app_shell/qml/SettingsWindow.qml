@@ -3,7 +3,8 @@ import Corvanta.Kit
 import QtQuick
 
 // The settings window: the settings view on the window background. Hidden until
-// the Settings command (Ctrl+, or the sidebar's user card); closing only hides it.
+// the Settings command (Ctrl+, or the sidebar's user card); closing (also with
+// Escape or Ctrl+W) only hides it.
 Window {
     id: window
     objectName: "settingsWindow"
@@ -17,6 +18,13 @@ Window {
 
     WindowBackground {
         anchors.fill: parent
+    }
+
+    // Escape and Ctrl+W. An open sheet of a page (a passkey's
+    // removal) keeps Escape for itself: a shortcut does not reach past it.
+    Shortcut {
+        sequences: ["Escape", "Ctrl+W"]
+        onActivated: window.close()
     }
 
     SettingsView {

@@ -5,13 +5,14 @@ import QtQuick.Controls.Basic
 
 // A conversation row's context menu: "Delete Chat", which asks first.
 // Made when a row asks for it; `closed` tells its owner to let it go.
-Menu {
+KitMenu {
     id: menu
 
     required property SidebarController controller
     required property string sessionID
 
     objectName: "sidebar.contextMenu"
+    title: qsTr("Conversation actions")
 
     MenuItem {
         id: deleteItem

@@ -24,14 +24,29 @@ Window {
     visible: false
     color: "transparent"
 
+    // The window's default control takes the focus as the window comes
+    // forward and again when the outcome arrives, unless the user has moved
+    // it: Download for a new version, else the close button.
+    function focusDefault() {
+        const at = window.activeFocusItem
+        if (at !== null && at !== window.contentItem && at !== closeButton)
+            return
+        (download.visible ? download : closeButton).forceActiveFocus(Qt.TabFocusReason)
+    }
+
     Connections {
         target: window.updater
         function onCheckStarted() {
             window.show()
             window.raise()
             window.requestActivate()
+            window.focusDefault()
+        }
+        function onOutcomeChanged() {
+            Qt.callLater(window.focusDefault)  // once Download shows or hides
         }
     }
+    onActiveChanged: if (active) focusDefault()
 
     WindowBackground {
         anchors.fill: parent
@@ -168,11 +183,13 @@ Window {
                 wrapMode: Text.WrapAnywhere
             }
             BrandSecondaryButton {
+                id: closeButton
                 objectName: "updateWindow.close"
                 title: window.updater.state === SoftwareUpdater.UpdateAvailable ? qsTr("Not Now") : qsTr("OK")
                 onClicked: window.close()
             }
             BrandPrimaryButton {
+                id: download
                 objectName: "updateWindow.download"
                 visible: window.updater.state === SoftwareUpdater.UpdateAvailable
                 title: qsTr("Download")

@@ -141,7 +141,7 @@ Item {
                 anchors.verticalCenter: label.verticalCenter
                 text: qsTr("NEW")
                 background: Theme.highlightWash
-                foreground: Theme.highlight
+                foreground: Theme.highlightText
             }
         }
     }

@@ -37,7 +37,7 @@ RowLayout {
             BrandPill {
                 text: qsTr("ACTIVE")
                 background: root.facts.hasSubscription ? Theme.successTint : Theme.accentTint
-                foreground: root.facts.hasSubscription ? Theme.success : Theme.accent
+                foreground: root.facts.hasSubscription ? Theme.successText : Theme.accentText
             }
         }
         KitText {

@@ -5,6 +5,8 @@ import QtQuick.Layouts
 
 // One labelled single-line field of a dashboard form: the label above a
 // rounded field. `text` follows the form; `edited` reports what the user typed.
+// Its width never follows its text: fields side by side in a row share it
+// equally, however much is typed into each.
 ColumnLayout {
     id: root
 
@@ -20,6 +22,7 @@ ColumnLayout {
 
     spacing: 4
     Layout.fillWidth: true
+    Layout.preferredWidth: 1
 
     KitText {
         id: labelText

@@ -195,7 +195,7 @@ Item {
                             BrandPill {
                                 objectName: "referrals.progressPill"
                                 text: facts.pillText
-                                foreground: facts.unlocked ? Theme.success : Theme.warning
+                                foreground: facts.unlocked ? Theme.successText : Theme.warningText
                                 background: facts.unlocked ? Theme.successWash : Theme.warningWash
                             }
                             ProgressBar {
@@ -236,9 +236,11 @@ Item {
                             visible: facts.showShareButtons
                             Layout.fillWidth: true
                             spacing: 12
+                            // Two equal halves, whichever label Copy shows.
                             BrandPrimaryButton {
                                 objectName: "referrals.copyInvite"
                                 fullWidth: true
+                                Layout.preferredWidth: 1
                                 title: facts.copied ? qsTr("Copied") : qsTr("Copy invite message")
                                 iconName: facts.copied ? "checkmark" : "doc.on.doc"
                                 onClicked: facts.copyInvite()
@@ -246,6 +248,7 @@ Item {
                             BrandSecondaryButton {
                                 objectName: "referrals.emailInvite"
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 text: qsTr("Email this")
                 iconName: "envelope"
                                 onClicked: facts.emailInvite()

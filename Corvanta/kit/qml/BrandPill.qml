@@ -10,7 +10,7 @@ Item {
     property string text
     property string icon: ""
     property color background: Theme.accentTint
-    property color foreground: Theme.accent
+    property color foreground: Theme.accentText
     property bool bordered: false
 
     implicitWidth: row.implicitWidth + 16

@@ -4,7 +4,7 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // The prominent action button: the title (and an optional icon 6 px before it)
-// in white on a filled accent shape. `fullWidth` stretches it to the width
+// in white on a filled accent shape; grey, with secondary text, while disabled. `fullWidth` stretches it to the width
 // offered. Connect `onClicked` for the action.
 Button {
     id: control
@@ -12,6 +12,7 @@ Button {
     property alias title: control.text
     property string iconName: ""
     property bool fullWidth: false
+    readonly property color labelColour: enabled ? "white" : Theme.textSecondary
 
     width: fullWidth && parent ? parent.width : implicitWidth
     Layout.fillWidth: fullWidth
@@ -40,23 +41,23 @@ Button {
                 name: control.iconName
                 size: 13
                 weight: Font.DemiBold
-                color: "white"
+                color: control.labelColour
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: control.text
                 textFormat: Text.PlainText
                 font: control.font
-                color: "white"
+                color: control.labelColour
             }
         }
     }
 
     background: Rectangle {
         radius: 7
-        opacity: control.enabled ? 1 : 0.45
-        color: control.down ? Theme.accentDeep
-                            : control.hovered ? Qt.lighter(Theme.accent, 1.12) : Theme.accent
+        color: !control.enabled ? Theme.selectionBackground
+                                : control.down ? Theme.accentDeep
+                                               : control.hovered ? Qt.lighter(Theme.accent, 1.12) : Theme.accent
         border.width: control.visualFocus ? 2 : 0
         border.color: Qt.lighter(Theme.accent, 1.6)
     }

@@ -12,8 +12,8 @@ Button {
     property string iconName: ""
     property bool destructive: false
     readonly property color tint: destructive ? Theme.danger : Theme.accent
-    // The brand blue is too dark to read on dark backgrounds: lighten the label there.
-    readonly property color labelColour: Theme.dark ? Qt.lighter(tint, destructive ? 1.25 : 2.3) : tint
+    // The tone's text colour: readable on the tint in both appearances.
+    readonly property color labelColour: destructive ? Theme.dangerText : Theme.accentText
 
     implicitWidth: leftPadding + rightPadding + contentItem.implicitWidth
     implicitHeight: topPadding + bottomPadding + contentItem.implicitHeight

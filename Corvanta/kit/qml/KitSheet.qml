@@ -7,12 +7,15 @@ import QtQuick.Templates as T
 // A modal sheet over the window: a heading, the content (one below the other)
 // and a row of buttons at the bottom, in the sheet look. Escape closes it (the
 // owner decides what that means through `onClosed`); a click outside does
-// nothing.
+// nothing. Enter (Return or the keypad's) in the sheet presses
+// `defaultButton` while it is enabled, unless the focus is on a control that
+// takes Enter itself (a focused button presses itself).
 //
 //     KitSheet {
 //         heading: qsTr("Rename matter")
 //         BrandTextField { Layout.fillWidth: true; implicitHeight: 34 }
-//         buttons: [BrandSecondaryButton { ... }, Item { Layout.fillWidth: true }, BrandPrimaryButton { ... }]
+//         defaultButton: save
+//         buttons: [BrandSecondaryButton { ... }, Item { Layout.fillWidth: true }, BrandPrimaryButton { id: save ... }]
 //     }
 BrandSheet {
     id: sheet
@@ -22,6 +25,15 @@ BrandSheet {
     property real headingSpacing: 12
     default property alias content: body.data
     property alias buttons: buttonRow.data
+    // The sheet's main action, pressed by Enter.
+    property T.AbstractButton defaultButton: null
+
+    function pressDefault(event: KeyEvent) {
+        const button = sheet.defaultButton
+        event.accepted = button !== null && button.enabled && button.visible
+        if (event.accepted)
+            button.clicked()
+    }
 
     parent: T.Overlay.overlay
     width: Math.min(sheetWidth, parent ? parent.width - 32 : sheetWidth)
@@ -33,6 +45,9 @@ BrandSheet {
         spacing: 0
         Accessible.role: Accessible.Dialog
         Accessible.name: sheet.heading
+        // A field lets Enter through once it has taken it.
+        Keys.onReturnPressed: event => sheet.pressDefault(event)
+        Keys.onEnterPressed: event => sheet.pressDefault(event)
 
         KitText {
             Layout.fillWidth: true

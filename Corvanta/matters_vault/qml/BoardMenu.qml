@@ -3,8 +3,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 
 // A context or pull-down menu of the board: rounded, on the surface colour,
-// with MenuEntry items and thin separators.
-Menu {
+// with MenuEntry items and thin separators; named by its `title`.
+KitMenu {
     id: menu
     padding: 4
     delegate: MenuEntry {}

@@ -44,6 +44,7 @@ Item {
         BoardMenu {
             id: menu
             objectName: "matters.session." + cardMenu.sessionId + ".menu"
+            title: qsTr("Actions for \u201C%1\u201D").arg(cardMenu.title)
 
             MenuEntry {
                 objectName: "matters.session." + cardMenu.sessionId + ".open"

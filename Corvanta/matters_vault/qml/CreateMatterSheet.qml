@@ -5,8 +5,9 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // The New Matter form: a title, an optional practice area and an optional
-// client name. Create sends them; the sheet closes when the matter exists and
-// stays open, with what was typed and the reason, when it could not be made.
+// client name. Create (or Enter) sends them; the sheet closes when the matter
+// exists and stays open, with what was typed and the reason, when it could not
+// be made. Escape is Cancel: the next sheet starts empty.
 KitSheet {
     id: sheet
 
@@ -18,7 +19,8 @@ KitSheet {
     // window opens once it is.
     visible: form.shown && parent !== null
     onOpened: titleField.forceActiveFocus()
-    onClosed: if (form.shown) form.dismiss()
+    onClosed: if (form.shown) form.close()
+    defaultButton: submit
 
     SectionLabel { text: qsTr("Matter details") }
     BrandTextField {
@@ -68,6 +70,7 @@ KitSheet {
         },
         Item { Layout.fillWidth: true },
         BrandPrimaryButton {
+            id: submit
             objectName: "matters.create.submit"
             title: sheet.form.submitLabel
             onClicked: sheet.form.submit()

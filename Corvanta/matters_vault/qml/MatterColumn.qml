@@ -32,7 +32,7 @@ Rectangle {
     border.width: dropArea.containsDrag ? 2 : 1
     border.color: dropArea.containsDrag ? Theme.accent : Qt.tint(Theme.controlBackground, Theme.separator)
     Accessible.role: Accessible.List
-    Accessible.name: qsTr("%1, %2 conversations").arg(title).arg(count)
+    Accessible.name: title + ", " + Kit.countText(count, qsTr("%1 conversation"), qsTr("%1 conversations"))
 
     CardDropArea {
         id: dropArea
@@ -75,7 +75,7 @@ Rectangle {
         anchors.verticalCenter: menuButton.verticalCenter
         text: String(column.count)
         background: Theme.accentWash
-        foreground: Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
+        foreground: Theme.accentText
     }
     PointerButton {
         id: menuButton

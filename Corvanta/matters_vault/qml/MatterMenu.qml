@@ -18,6 +18,8 @@ Item {
     property string renameDraft: ""
     property string mergeTarget: ""
     property var mergeTargets: []
+    // The button the menu was opened from: where the focus goes back when a sheet closes.
+    property Item opener: null
 
     // Made the first time each is needed, then kept.
     property BoardMenu menu: null
@@ -28,6 +30,7 @@ Item {
     function openFor(button: Item, matterId: string, title: string) {
         matterMenu.matterId = matterId
         matterMenu.title = title
+        matterMenu.opener = button
         if (!menu)
             menu = menuComponent.createObject(matterMenu)
         menu.popup(button, 0, button.height)
@@ -59,6 +62,7 @@ Item {
 
         BoardMenu {
             id: menu
+            title: qsTr("Actions for \u201C%1\u201D").arg(matterMenu.title)
             MenuEntry {
                 objectName: "matters.matter." + matterMenu.matterId + ".rename"
                 text: qsTr("Rename")
@@ -86,6 +90,8 @@ Item {
             id: renameSheet
             objectName: "matters.matter." + matterMenu.matterId + ".renameSheet"
             heading: qsTr("Rename matter")
+            returnFocusTo: matterMenu.opener
+            defaultButton: renameSave
 
             SectionLabel { text: qsTr("Matter details") }
             BrandTextField {
@@ -107,6 +113,7 @@ Item {
                 },
                 Item { Layout.fillWidth: true },
                 BrandPrimaryButton {
+                    id: renameSave
                     objectName: "matters.rename.save"
                     title: qsTr("Save")
                     onClicked: {
@@ -127,6 +134,8 @@ Item {
             objectName: "matters.matter." + matterMenu.matterId + ".mergeSheet"
             heading: matterMenu.board.mergeTitle(matterMenu.title)
             headingSpacing: 8
+            returnFocusTo: matterMenu.opener
+            defaultButton: mergeSubmit
             height: Math.min(440, parent ? parent.height - 32 : 440)
 
             KitText {
@@ -169,6 +178,7 @@ Item {
                 },
                 Item { Layout.fillWidth: true },
                 BrandPrimaryButton {
+                    id: mergeSubmit
                     objectName: "matters.merge.submit"
                     title: qsTr("Merge")
                     enabled: matterMenu.mergeTargets.some(target => target.id === matterMenu.mergeTarget)
@@ -189,6 +199,7 @@ Item {
             objectName: "matters.matter." + matterMenu.matterId + ".confirm"
             heading: matterMenu.board.deleteMatterTitle(matterMenu.title)
             sheetWidth: 380
+            returnFocusTo: matterMenu.opener
 
             KitText {
                 Layout.fillWidth: true

@@ -23,7 +23,8 @@ Rectangle {
     border.width: dropArea.containsDrag ? 2 : 1
     border.color: dropArea.containsDrag ? Theme.accent : Qt.tint(Theme.controlBackground, Theme.separator)
     Accessible.role: Accessible.List
-    Accessible.name: qsTr("Unassigned, %1 conversations").arg(count)
+    Accessible.name: qsTr("Unassigned") + ", "
+                     + Kit.countText(count, qsTr("%1 conversation"), qsTr("%1 conversations"))
 
     CardDropArea {
         id: dropArea

@@ -292,8 +292,9 @@ Item {
     property Menu matterMenu: null
     Component {
         id: matterMenuComponent
-        Menu {
+        KitMenu {
             id: matterMenu
+            title: qsTr("Filter by matter")
             MenuItem {
                 objectName: "vault.mattersFilter.all"
                 text: qsTr("All Matters")
@@ -386,9 +387,13 @@ Item {
         onTriggered: deleteConfirmation.model = 0
     }
 
-    // A PDF from the vault, in the application's own view, made while one is shown.
+    // A PDF from the vault, in the application's own view, made while one is
+    // shown. Made and let go through `active`: Qt 6.4's Instantiator, when its
+    // count goes from 1 to 0, makes its delegate once more before it lets go,
+    // and this one shows itself as it is made (an empty sheet after Escape).
     Instantiator {
-        model: root.vault.pdfPreviewTitle !== "" ? 1 : 0
+        active: root.vault.pdfPreviewTitle !== ""
+        model: 1
         delegate: KitSheet {
             id: pdfSheet
             objectName: "vault.pdfPreview"

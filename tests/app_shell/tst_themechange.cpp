@@ -1,0 +1,136 @@
+// Changing the appearance while a screen shows recolours it and the app lives
+// on: the main window signed in to the stand-in's demo account, on each screen
+// (and on the sign-in screen), the appearance goes to dark and back to light
+// twice, with frames rendered in between. Every frame is grabbed, so each
+// change reaches the render thread; the last frames of each screen are saved.
+//
+// ctest runs it twice: offscreen on the software renderer, and under Xvfb on
+// OpenGL (Mesa's llvmpipe), where a node of the scene graph that points at a
+// deleted texture is met when the renderer batches it.
+#include "appstate.h"
+#include "demoservice.h"
+#include "palette.h"
+#include "preferences.h"
+#include "qmlharness.h"
+#include "shellmodule.h"
+#include "standinfixture.h"
+#include "storedsession.h"
+#include "testenv.h"
+#include "vaultstore.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSGRendererInterface>
+#include <QTest>
+
+class ThemeChangeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(testenv::isolated());
+        QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+    }
+
+    void init()
+    {
+        testenv::resetConfig();
+        Preferences::instance()->reload();
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        qunsetenv("CORVANTA_START_SCREEN");
+        storedsession::clear();
+        m_server = std::make_unique<StandinFixture>();
+        m_demo = std::make_unique<DemoService>(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
+        m_server->makeAppService();
+    }
+
+    void cleanup()
+    {
+        m_harness.reset();
+        if (m_app && m_app->auth()->isAuthenticated())
+            QCoro::waitFor(m_app->auth()->signOut());
+        AppState::setInstance(nullptr);
+        m_app.reset();
+        m_demo.reset();
+        m_server.reset();
+        storedsession::clear();
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
+    void changingTheAppearanceKeepsTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("screen");  // "login", or the sidebar's destination
+        for (const char *screen : {"login", "matters", "vault", "chat", "dashboard"})
+            QTest::newRow(screen) << QByteArray(screen);
+    }
+    void changingTheAppearanceKeepsTheScreen()
+    {
+        QFETCH(QByteArray, screen);
+        m_app = std::make_unique<AppState>(nullptr);
+        AppState::setInstance(m_app.get());
+        m_harness = std::make_unique<QmlHarness>();
+        installShellModules(m_harness->engine());
+        QVERIFY2(m_harness->load(QUrl(QStringLiteral("qrc:/Corvanta/AppShell/qml/MainWindow.qml"))),
+                 qPrintable(m_harness->errors()));
+        QTRY_VERIFY(find("login.email"));
+
+        // The renderer this run is for: ctest names it.
+        const QByteArray expected = qgetenv("CORVANTA_EXPECT_GRAPHICS");
+        const QSGRendererInterface::GraphicsApi api = m_harness->window()->rendererInterface()->graphicsApi();
+        if (expected == "opengl")
+            QCOMPARE(api, QSGRendererInterface::OpenGL);
+        else
+            QCOMPARE(api, QSGRendererInterface::Software);
+
+        if (screen != "login") {
+            QCoro::waitFor(m_app->auth()->login(QString::fromLatin1(DemoService::kEmail),
+                                                QString::fromLatin1(DemoService::kPassword)));
+            QTRY_VERIFY_WITH_TIMEOUT(find("mainShell"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!m_app->matters().isEmpty(), 10000);
+            m_harness->click(find("sidebar." + screen));
+            QTRY_VERIFY2(find("screen." + screen), screen.constData());
+            if (screen == "vault")
+                QTRY_VERIFY_WITH_TIMEOUT(!m_app->vault()->documents().isEmpty(), 10000);
+        }
+        m_harness->settle(200);
+        QVERIFY(!m_harness->window()->grabWindow().isNull());
+
+        for (int round = 0; round < 2; ++round) {
+            for (const char *appearance : {"dark", "light"}) {
+                Palette::instance()->setAppearance(QString::fromLatin1(appearance));
+                QCOMPARE(Palette::instance()->dark(), qstrcmp(appearance, "dark") == 0);
+                // Two frames: the one that takes the new look, and one after it.
+                for (int frame = 0; frame < 2; ++frame) {
+                    m_harness->settle(30);
+                    const QImage grabbed = m_harness->window()->grabWindow();
+                    QVERIFY(!grabbed.isNull());
+                    if (round == 1 && frame == 1) {
+                        // The screen took the appearance: its corner is dark in dark, light in light.
+                        const QColor corner = grabbed.pixelColor(grabbed.width() - 8, grabbed.height() - 8);
+                        QVERIFY2((corner.lightness() < 128) == Palette::instance()->dark(),
+                                 qPrintable(corner.name() + QStringLiteral(" in ") + QLatin1StringView(appearance)));
+                        const QString name =
+                            QStringLiteral("theme-%1-%2-%3")
+                                .arg(QString::fromLatin1(screen), QLatin1StringView(appearance),
+                                     expected == "opengl" ? QStringLiteral("opengl") : QStringLiteral("software"));
+                        QVERIFY(grabbed.save(QDir(testenv::outputDir()).filePath(name + QStringLiteral(".png"))));
+                    }
+                }
+            }
+        }
+        QVERIFY(find(screen == "login" ? QByteArray("login.email") : "screen." + screen));
+    }
+
+private:
+    QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
+
+    std::unique_ptr<StandinFixture> m_server;
+    std::unique_ptr<DemoService> m_demo;
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<QmlHarness> m_harness;
+};
+
+QTEST_MAIN(ThemeChangeTest)
+#include "tst_themechange.moc"
