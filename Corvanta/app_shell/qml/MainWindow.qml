@@ -89,6 +89,15 @@ ApplicationWindow {
             }
         }
         AppMenu {
+            title: "Edit"
+            AppMenuItem {
+                objectName: "menu.find"
+                text: "Find…"
+                shortcutText: "Ctrl+F"
+                onTriggered: AppCommands.findInConversation()
+            }
+        }
+        AppMenu {
             title: "View"
             AppMenuItem {
                 objectName: "menu.toggleSidebar"
@@ -101,6 +110,15 @@ ApplicationWindow {
                 text: "Toggle Inspector"
                 shortcutText: "Ctrl+Alt+I"
                 onTriggered: AppCommands.toggleInspector()
+            }
+        }
+        AppMenu {
+            title: "Go"
+            AppMenuItem {
+                objectName: "menu.findConversation"
+                text: "Find Conversation…"
+                shortcutText: "Ctrl+K"
+                onTriggered: AppCommands.findConversation()
             }
         }
         AppMenu {
@@ -119,6 +137,8 @@ ApplicationWindow {
     Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: AppCommands.quit() }
     Shortcut { sequence: "Ctrl+Alt+S"; onActivated: AppCommands.toggleSidebar() }
     Shortcut { sequence: "Ctrl+Alt+I"; onActivated: AppCommands.toggleInspector() }
+    Shortcut { sequence: "Ctrl+K"; onActivated: AppCommands.findConversation() }
+    Shortcut { sequence: "Ctrl+F"; onActivated: AppCommands.findInConversation() }
 
     AppRootView {
         anchors.fill: parent

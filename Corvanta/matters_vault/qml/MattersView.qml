@@ -21,6 +21,31 @@ Item {
     signal openSessionRequested(string sessionId)
     signal newChatRequested
 
+    // Scrolls to a conversation's card and gives it the focus; false when no
+    // card shows it.
+    function revealSession(sessionId: string): bool {
+        const place = theBoard.locateSession(sessionId)
+        if (place.card === undefined)
+            return false
+        let column = null
+        if (place.column < 0) {
+            theBoardList.positionViewAtBeginning()
+            column = theBoardList.headerItem ? theBoardList.headerItem.children[0] as UnassignedColumn : null
+        } else {
+            theBoardList.positionViewAtIndex(place.column, ListView.Contain)
+            column = theBoardList.itemAtIndex(place.column) as MatterColumn
+        }
+        if (!column)
+            return false
+        const cards = column.cardList
+        cards.positionViewAtIndex(place.card, ListView.Contain)
+        const card = cards.itemAtIndex(place.card)
+        if (!card)
+            return false
+        card.forceActiveFocus(Qt.OtherFocusReason)
+        return true
+    }
+
     objectName: "screen.matters"
     Accessible.role: Accessible.Pane
     Accessible.name: qsTr("Matters")
