@@ -1,5 +1,7 @@
 #include "messagebubble.h"
 
+#include "conversationfinder.h"
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
@@ -321,4 +323,15 @@ QVariantMap MessageBubble::readAloudLook(const QString &messageID, const QVarian
 bool MessageBubble::opensFirstArtifact(bool previewShown) const
 {
     return bubble::opensFirstArtifact(qgetenv(bubble::kOpenArtifactVariable), previewShown, m_message.artifacts.size());
+}
+
+bool MessageBubble::contentContains(const QString &query) const
+{
+    return !query.isEmpty() && m_message.content.contains(query, Qt::CaseInsensitive);
+}
+
+QString MessageBubble::markedContent(const QString &query, int currentOffset, const QColor &match,
+                                     const QColor &current) const
+{
+    return ConversationFinder::markPlainText(m_message.content, query, currentOffset, match, current);
 }
