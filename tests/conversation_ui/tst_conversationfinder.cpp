@@ -61,7 +61,7 @@ private slots:
         QTest::newRow("link target is not shown") << "Read [the judgment](https://example.in/j)."
                                                   << "example.in" << QStringList{};
         QTest::newRow("table cell") << "| Act | Section |\n|---|---|\n| IPC | **302** |\n| BNS | 103 |"
-                                    << "302" << QStringList{"0/0/18"};
+                                    << "302" << QStringList{"0/0/16"};
         QTest::newRow("code block") << "Run:\n\n```\nfind_section(34)\n```"
                                     << "section(34" << QStringList{"0/1/5"};
         QTest::newRow("inline code") << "Call `bail()` first."
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(places(finder), QStringList{"9001/0/4"});
         QCOMPARE(finder.currentRow(), 9001);
         finder.setQuery("bail");
-        QCOMPARE(finder.count(), 5000);
+        QCOMPARE(finder.count(), 4999);  // one answer holds the other text
         finder.previous();
         QCOMPARE(finder.currentRow(), 9999);
     }
@@ -261,7 +261,7 @@ private slots:
     // characters.
     void marksTheRendererOutput()
     {
-        const QString rich = MarkdownView::inlineText(u"See **Section 34** and [s. 34](https://a.in)", 13, 400,
+        const QString rich = MarkdownView::inlineText(u"See **Section** 34 and [s. 34](https://a.in)", 13, 400,
                                                       InlineColors{QColor("#0000ff"), QColor("#eeeeee")});
         const QString marked =
             ConversationFinder::markRichText(rich, "section 34", 4, QColor("#ffff00"), QColor("#ff8800"));

@@ -80,6 +80,10 @@ Item {
         const row = finder.currentRow
         if (row < 0)
             return
+        // Off the end first: the follower keeps a list at its end there as
+        // rows above are measured, and the match may lie far above it.
+        if (follower.isAtBottom)
+            list.contentY = Math.max(list.originY - list.topMargin, list.contentY - 100)
         list.positionViewAtIndex(row, ListView.Contain)
         const item = list.itemAtIndex(row) as ChatRow
         if (!item)
@@ -122,7 +126,8 @@ Item {
         anchors.bottomMargin: 8
         clip: true
         spacing: 16
-        topMargin: 24
+        // Room for the find bar while it shows, so no match hides under it.
+        topMargin: screen.findOpen ? 64 : 24
         bottomMargin: 24
         boundsBehavior: Flickable.StopAtBounds
         model: screen.chat ? screen.chat.messages : null
