@@ -25,21 +25,21 @@ Item {
     // card shows it.
     function revealSession(sessionId: string): bool {
         const place = theBoard.locateSession(sessionId)
-        if (place.card === undefined)
+        if (place.length !== 2)
             return false
         let column = null
-        if (place.column < 0) {
+        if (place[0] < 0) {
             theBoardList.positionViewAtBeginning()
             column = theBoardList.headerItem ? theBoardList.headerItem.children[0] as UnassignedColumn : null
         } else {
-            theBoardList.positionViewAtIndex(place.column, ListView.Contain)
-            column = theBoardList.itemAtIndex(place.column) as MatterColumn
+            theBoardList.positionViewAtIndex(place[0], ListView.Contain)
+            column = theBoardList.itemAtIndex(place[0]) as MatterColumn
         }
         if (!column)
             return false
         const cards = column.cardList
-        cards.positionViewAtIndex(place.card, ListView.Contain)
-        const card = cards.itemAtIndex(place.card)
+        cards.positionViewAtIndex(place[1], ListView.Contain)
+        const card = cards.itemAtIndex(place[1])
         if (!card)
             return false
         card.forceActiveFocus(Qt.OtherFocusReason)
