@@ -92,12 +92,19 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+K") << "key";
         QTest::newRow("Go menu") << "menu";
         QTest::newRow("sidebar Search") << "sidebar";
+        // The text field's own keys do not take Ctrl+K from the window.
+        QTest::newRow("Ctrl+K in the composer") << "composer";
     }
     void opens()
     {
         QFETCH(QString, how);
         signIn();
         if (how == "key") {
+            m_harness->key(Qt::Key_K, Qt::ControlModifier);
+        } else if (how == "composer") {
+            m_harness->click(find("chat.input"));
+            QTRY_VERIFY(m_harness->window()->activeFocusItem());
+            m_harness->type("bail");
             m_harness->key(Qt::Key_K, Qt::ControlModifier);
         } else if (how == "menu") {
             QObject *item = findObject("menu.findConversation");
