@@ -5,9 +5,37 @@
 #include "appstate.h"
 #include "linkopener.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace {
+
+// A text field claims Ctrl+K (delete to the end of the line) before the
+// window's shortcuts see it; the app's own Ctrl+K (Find Conversation…) and
+// Ctrl+F (Find…) win over the field's keys, wherever the focus is.
+class AppKeysFirst : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QKeyCombination combination = key->keyCombination();
+            if (combination == QKeyCombination(Qt::ControlModifier, Qt::Key_K) ||
+                combination == QKeyCombination(Qt::ControlModifier, Qt::Key_F))
+                return true;  // not accepted: the shortcut runs
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
+
 AppCommands::AppCommands(AppState *app, AppDelegate *delegate, QObject *parent)
     : QObject(parent), m_app(app), m_delegate(delegate)
 {
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->installEventFilter(new AppKeysFirst(this));
 }
 
 void AppCommands::setInstance(AppCommands *commands)

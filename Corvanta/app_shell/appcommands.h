@@ -36,6 +36,10 @@ public:
     Q_INVOKABLE void toggleSidebar() { Q_EMIT sidebarToggleRequested(); }
     Q_INVOKABLE void toggleInspector() { Q_EMIT inspectorToggleRequested(); }
     Q_INVOKABLE void quit();
+    // Go → "Find Conversation…" (Ctrl+K) and the sidebar's Search: the quick switcher.
+    Q_INVOKABLE void findConversation() { Q_EMIT findConversationRequested(); }
+    // Edit → "Find…" (Ctrl+F): the find bar over the open conversation.
+    Q_INVOKABLE void findInConversation() { Q_EMIT findInConversationRequested(); }
     // The main window's content came on screen: the quit logic now knows the auth store.
     Q_INVOKABLE void contentShown();
 
@@ -43,6 +47,8 @@ Q_SIGNALS:
     void settingsRequested();
     void sidebarToggleRequested();
     void inspectorToggleRequested();
+    void findConversationRequested();
+    void findInConversationRequested();
 
 private:
     // The given AppState, else the process's (views loaded without the application).

@@ -1,6 +1,7 @@
 #include "markdownblockmodel.h"
 
 #include "blockformat.h"
+#include "conversationfinder.h"
 #include "linkopener.h"
 #include "palette.h"
 
@@ -365,14 +366,28 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
             if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind))
                 return padded(table->headers, tableColumnCount(*table));
             return QStringList();
-        case CellsRole:
-            return isLive(index.row()) ? rendered(index.row()).cells : QVariantList();
+        case CellsRole: {
+            if (!isLive(index.row()))
+                return QVariantList();
+            const QVariantList &cells = rendered(index.row()).cells;
+            if (m_find.text.isEmpty())
+                return cells;
+            QVariantList out;
+            out.reserve(cells.size());
+            for (const QVariant &row : cells) {
+                QStringList texts = row.toStringList();
+                for (QString &text : texts)
+                    text = ConversationFinder::markRichText(text, m_find.text, -1, m_find.match, m_find.current);
+                out.append(texts);
+            }
+            return out;
+        }
         case ColumnCountRole:
             if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind))
                 return int(tableColumnCount(*table));
             return 0;
         case RichTextRole:
-            return isLive(index.row()) ? rendered(index.row()).richText : QString();
+            return isLive(index.row()) ? marked(rendered(index.row()).richText, index.row()) : QString();
         case PlainTextRole:
             if (!isLive(index.row()))
                 return QString();
@@ -516,4 +531,73 @@ void MarkdownLiveBlocks::syncOnce()
         m_count = last - m_first + 1;
         endInsertRows();
     }
+}
+
+QString MarkdownBlockModel::marked(const QString &richText, qsizetype row) const
+{
+    if (m_find.text.isEmpty())
+        return richText;
+    return ConversationFinder::markRichText(richText, m_find.text, row == m_find.block ? m_find.offset : -1,
+                                            m_find.match, m_find.current);
+}
+
+void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)
+{
+    first = std::max<qsizetype>(first, 0);
+    last = std::min<qsizetype>(last, m_rows.size() - 1);
+    if (first > last)
+        return;
+    emit dataChanged(index(int(first)), index(int(last)), {RichTextRole, CellsRole});
+    m_live.forward(first, last, {RichTextRole, CellsRole});
+}
+
+void MarkdownBlockModel::setFindText(const QString &text)
+{
+    if (m_find.text == text)
+        return;
+    m_find.text = text;
+    emit findChanged();
+    findMarksChanged(0, m_rows.size() - 1);
+}
+
+void MarkdownBlockModel::setFindCurrentBlock(int block)
+{
+    if (m_find.block == block)
+        return;
+    const int before = std::exchange(m_find.block, block);
+    emit findChanged();
+    if (m_find.text.isEmpty())
+        return;
+    findMarksChanged(before, before);
+    findMarksChanged(block, block);
+}
+
+void MarkdownBlockModel::setFindCurrentOffset(int offset)
+{
+    if (m_find.offset == offset)
+        return;
+    m_find.offset = offset;
+    emit findChanged();
+    if (!m_find.text.isEmpty())
+        findMarksChanged(m_find.block, m_find.block);
+}
+
+void MarkdownBlockModel::setFindColor(const QColor &color)
+{
+    if (m_find.match == color)
+        return;
+    m_find.match = color;
+    emit findChanged();
+    if (!m_find.text.isEmpty())
+        findMarksChanged(0, m_rows.size() - 1);
+}
+
+void MarkdownBlockModel::setFindCurrentColor(const QColor &color)
+{
+    if (m_find.current == color)
+        return;
+    m_find.current = color;
+    emit findChanged();
+    if (!m_find.text.isEmpty())
+        findMarksChanged(m_find.block, m_find.block);
 }

@@ -65,6 +65,15 @@ class MarkdownBlockModel : public QAbstractListModel {
     Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY layoutWidthChanged)
     Q_PROPERTY(qreal spacing READ spacing CONSTANT)
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY contentHeightChanged)
+    // Find in the conversation: the matches of `findText` in the blocks' rich
+    // text (paragraphs, headings, list items, quotes, table cells) are marked
+    // in `findColor`, the one at `findCurrentOffset` of block
+    // `findCurrentBlock` in `findCurrentColor`.
+    Q_PROPERTY(QString findText READ findText WRITE setFindText NOTIFY findChanged)
+    Q_PROPERTY(int findCurrentBlock READ findCurrentBlock WRITE setFindCurrentBlock NOTIFY findChanged)
+    Q_PROPERTY(int findCurrentOffset READ findCurrentOffset WRITE setFindCurrentOffset NOTIFY findChanged)
+    Q_PROPERTY(QColor findColor READ findColor WRITE setFindColor NOTIFY findChanged)
+    Q_PROPERTY(QColor findCurrentColor READ findCurrentColor WRITE setFindCurrentColor NOTIFY findChanged)
 
 public:
     enum Kind { Heading, ListItem, Code, Table, Paragraph, Quote, ThematicBreak };
@@ -103,6 +112,17 @@ public:
     QString monospaceFamily() const;
 
     const QList<MarkdownBlock> &blocks() const { return m_rows; }
+
+    QString findText() const { return m_find.text; }
+    void setFindText(const QString &text);
+    int findCurrentBlock() const { return m_find.block; }
+    void setFindCurrentBlock(int block);
+    int findCurrentOffset() const { return m_find.offset; }
+    void setFindCurrentOffset(int offset);
+    QColor findColor() const { return m_find.match; }
+    void setFindColor(const QColor &color);
+    QColor findCurrentColor() const { return m_find.current; }
+    void setFindCurrentColor(const QColor &color);
 
     MarkdownLiveBlocks *liveBlocks() { return &m_live; }
     qreal layoutWidth() const { return m_layoutWidth; }
@@ -149,6 +169,7 @@ signals:
     void layoutWidthChanged();
     void contentHeightChanged();
     void colorsChanged();
+    void findChanged();
     // A link of the text was not opened: the text for the reader.
     void linkRefused(const QString &message);
 
@@ -159,6 +180,18 @@ private:
         QVariantList cells;
     };
     const Rendered &rendered(qsizetype row) const;
+    // A rendered text with the find marks of `row`.
+    QString marked(const QString &richText, qsizetype row) const;
+    // The find marks changed in rows `first` to `last`.
+    void findMarksChanged(qsizetype first, qsizetype last);
+    struct Find {
+        QString text;
+        int block = -1;
+        int offset = -1;
+        QColor match{0xff, 0xe5, 0x8f};
+        QColor current{0xff, 0xb3, 0x3b};
+    };
+    Find m_find;
     void colorsDidChange();
     // Heights of `row` and below may have changed: the tops below it move.
     void heightsChangedFrom(qsizetype row);

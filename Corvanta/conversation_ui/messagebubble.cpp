@@ -1,9 +1,11 @@
 #include "messagebubble.h"
 
 #include "conversationdocument.h"
+#include "conversationfinder.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QTime>
@@ -335,4 +337,15 @@ void MessageBubble::copy() const
 void MessageBubble::copyMarkdown() const
 {
     QGuiApplication::clipboard()->setMimeData(exportdoc::clipboardData(m_message, false));
+}
+
+bool MessageBubble::contentContains(const QString &query) const
+{
+    return !query.isEmpty() && m_message.content.contains(query, Qt::CaseInsensitive);
+}
+
+QString MessageBubble::markedContent(const QString &query, int currentOffset, const QColor &match,
+                                     const QColor &current) const
+{
+    return ConversationFinder::markPlainText(m_message.content, query, currentOffset, match, current);
 }

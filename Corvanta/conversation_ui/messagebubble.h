@@ -167,6 +167,11 @@ public:
     bool hasTurnID() const { return m_message.turnID.has_value(); }
     QString timeText() const { return bubble::shortTime(m_message.createdAt); }
     QString content() const { return m_message.content; }
+    // Find in the conversation, for the user's text: whether it holds `query`
+    // (case ignored), and the text as rich text with the matches marked.
+    Q_INVOKABLE bool contentContains(const QString &query) const;
+    Q_INVOKABLE QString markedContent(const QString &query, int currentOffset, const QColor &match,
+                                      const QColor &current) const;
     QString answerText() const { return bubble::answerText(m_message); }
     MarkdownBlockModel *answerBlocks() const { return m_answerBlocks; }
     void setAnswerBlocks(MarkdownBlockModel *blocks);

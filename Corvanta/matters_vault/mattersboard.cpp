@@ -516,3 +516,17 @@ QCoro::Task<bool> MattersBoard::deleteSessionTask(QString sessionId, bool wasOpe
     }
     co_return deleted;
 }
+
+QList<int> MattersBoard::locateSession(const QString &sessionId) const
+{
+    if (const qsizetype card = m_unassigned.indexOf(sessionId); card >= 0)
+        return {-1, int(card)};
+    const QList<Matter> &columns = m_columns.rows();
+    for (qsizetype column = 0; column < columns.size(); ++column) {
+        const SessionCardsModel *cards = m_columns.cardsOf(columns.at(column).id);
+        const qsizetype card = cards ? cards->indexOf(sessionId) : -1;
+        if (card >= 0)
+            return {int(column), int(card)};
+    }
+    return {};
+}

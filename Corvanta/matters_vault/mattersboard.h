@@ -135,6 +135,9 @@ public:
     // Whether the conversation is the open one is noted as the user confirms.
     Q_INVOKABLE void deleteSession(const QString &sessionId);
     Q_INVOKABLE void open(const QString &sessionId) { Q_EMIT openSessionRequested(sessionId); }
+    // Where a conversation's card is: [its matter column's row, -1 for
+    // Unassigned; its row there]; an empty list when no card shows it.
+    Q_INVOKABLE QList<int> locateSession(const QString &sessionId) const;
 
     QCoro::Task<> startUp();
     QCoro::Task<bool> deleteSessionTask(QString sessionId, bool wasOpen);

@@ -53,6 +53,7 @@ QList<ChatSession> someSessions()
 // "objectName | Role | name".
 const QStringList kChatStops{
     QStringLiteral("announcement.dismiss.a1 | Button | Dismiss announcement"),
+    QStringLiteral("sidebar.search | Button | Search"),
     QStringLiteral("sidebar.chat | Button | Chat"),
     QStringLiteral("sidebar.vault | Button | Vault"),
     QStringLiteral("sidebar.matters | Button | Matters"),

@@ -33,6 +33,26 @@ Item {
         target: AppCommands
         function onSidebarToggleRequested() { root.sidebarVisible = !root.sidebarVisible }
         function onInspectorToggleRequested() { shell.inspectorPresented = !shell.inspectorPresented }
+        function onFindConversationRequested() { switcher.show() }
+        function onFindInConversationRequested() {
+            const chat = chatRepeater.count > 0 ? chatRepeater.itemAt(0) as ChatView : null
+            if (chat)
+                chat.openFind()
+        }
+    }
+
+    // The quick switcher: a conversation chosen opens in the chat, or, on the
+    // matters board, its card comes into view with the focus.
+    ConversationSwitcher {
+        id: switcher
+        sessions: AppState.sessionList
+        onChosen: sessionId => {
+            const board = mattersRepeater.count > 0 ? mattersRepeater.itemAt(0) as MattersView : null
+            if (board && board.revealSession(sessionId))
+                return
+            AppState.activeChat.openSession(sessionId)
+            AppState.requestShowChat()
+        }
     }
 
     ColumnLayout {
@@ -135,6 +155,7 @@ Item {
                         && destination !== AppDestination.Matters && destination !== AppDestination.Vault
 
                     Repeater {
+                        id: chatRepeater
                         model: detail.destination === AppDestination.Chat ? 1 : 0
                         delegate: chatScreen
                     }
@@ -147,6 +168,7 @@ Item {
                         delegate: referralsScreen
                     }
                     Repeater {
+                        id: mattersRepeater
                         model: detail.destination === AppDestination.Matters ? 1 : 0
                         delegate: mattersScreen
                     }

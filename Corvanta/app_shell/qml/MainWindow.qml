@@ -138,6 +138,13 @@ ApplicationWindow {
                 enabled: editCommands.canSelectAll
                 onTriggered: editCommands.selectAll()
             }
+            MenuSeparator {}
+            AppMenuItem {
+                objectName: "menu.find"
+                text: "Find…"
+                shortcutText: "Ctrl+F"
+                onTriggered: AppCommands.findInConversation()
+            }
         }
         AppMenu {
             title: "View"
@@ -152,6 +159,15 @@ ApplicationWindow {
                 text: "Toggle Inspector"
                 shortcutText: "Ctrl+Alt+I"
                 onTriggered: AppCommands.toggleInspector()
+            }
+        }
+        AppMenu {
+            title: "Go"
+            AppMenuItem {
+                objectName: "menu.findConversation"
+                text: "Find Conversation…"
+                shortcutText: "Ctrl+K"
+                onTriggered: AppCommands.findConversation()
             }
         }
         AppMenu {
@@ -172,6 +188,8 @@ ApplicationWindow {
     Shortcut { sequence: "Ctrl+Alt+I"; onActivated: AppCommands.toggleInspector() }
     Shortcut { sequence: "Ctrl+Shift+E"; onActivated: exportDialogs.exportConversation() }
     Shortcut { sequence: "Ctrl+P"; onActivated: exportDialogs.printConversation() }
+    Shortcut { sequence: "Ctrl+K"; onActivated: AppCommands.findConversation() }
+    Shortcut { sequence: "Ctrl+F"; onActivated: AppCommands.findInConversation() }
 
     AppRootView {
         anchors.fill: parent

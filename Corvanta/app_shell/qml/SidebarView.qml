@@ -105,6 +105,10 @@ Item {
         width: list.width
         topPadding: 8
 
+        SidebarSearchButton {
+            x: 12
+            width: parent.width - 24
+        }
         SectionHeader { text: "Workspace" }
         DestinationRow {
             objectName: "sidebar.chat"

@@ -60,6 +60,58 @@ Item {
         composer.focusInput()
     }
 
+    // Find in the conversation (Edit → "Find…", Ctrl+F): the bar at the top,
+    // its matches marked in the messages and the current one scrolled to.
+    property bool findOpen: false
+    readonly property alias finder: finder
+    function openFind() {
+        findOpen = true
+        findBar.focusField()
+        finder.query = findBar.text
+    }
+    function closeFind() {
+        findOpen = false
+        finder.query = ""
+        focusInput()
+    }
+    // Scrolls the current match into view: its message, then its block
+    // within a long answer, a third of the way down the list.
+    function revealMatch() {
+        const row = finder.currentRow
+        if (row < 0)
+            return
+        // Off the end first: the follower keeps a list at its end there as
+        // rows above are measured, and the match may lie far above it.
+        if (follower.isAtBottom)
+            list.contentY = Math.max(list.originY - list.topMargin, list.contentY - 100)
+        list.positionViewAtIndex(row, ListView.Contain)
+        const item = list.itemAtIndex(row) as ChatRow
+        if (!item)
+            return
+        const y = item.y + item.matchY(finder.currentBlock)
+        if (y >= list.contentY && y + 40 <= list.contentY + list.height)
+            return
+        const top = list.originY - list.topMargin
+        const bottom = Math.max(top, list.originY + list.contentHeight + list.bottomMargin - list.height)
+        list.contentY = Math.max(top, Math.min(bottom, y - list.height / 3))
+    }
+
+    ConversationFinder {
+        id: finder
+        messages: screen.chat ? screen.chat.messages : null
+        onCurrentChanged: if (screen.findOpen) screen.revealMatch()
+    }
+    Shortcut {
+        sequences: ["F3"]
+        enabled: screen.findOpen
+        onActivated: finder.next()
+    }
+    Shortcut {
+        sequences: ["Shift+F3"]
+        enabled: screen.findOpen
+        onActivated: finder.previous()
+    }
+
     objectName: "screen.chat"
     Accessible.role: Accessible.Pane
     Accessible.name: qsTr("Chat")
@@ -74,7 +126,8 @@ Item {
         anchors.bottomMargin: 8
         clip: true
         spacing: 16
-        topMargin: 24
+        // Room for the find bar while it shows, so no match hides under it.
+        topMargin: screen.findOpen ? 64 : 24
         bottomMargin: 24
         boundsBehavior: Flickable.StopAtBounds
         model: screen.chat ? screen.chat.messages : null
@@ -84,21 +137,46 @@ Item {
             policy: ScrollBar.AsNeeded
         }
 
-        delegate: Item {
-            id: row
-            required property var message
-            width: list.width
-            implicitHeight: messageView.implicitHeight
+        delegate: ChatRow {}
+    }
 
-            MessageBubbleView {
-                id: messageView
-                x: 32
-                width: row.width - 64
-                message: row.message
-                chat: screen.chat
-                voice: screen.voice
-            }
+    // One message of the list, with the find marks of its row.
+    component ChatRow: Item {
+        id: row
+        required property var message
+        required property int index
+        readonly property bool holdsCurrentMatch: finder.currentRow === index
+        width: list.width
+        implicitHeight: messageView.implicitHeight
+
+        // Where a match of block `block` (-1: the user's text) lies in the row.
+        function matchY(block: int): real {
+            return messageView.matchY(block)
         }
+
+        MessageBubbleView {
+            id: messageView
+            x: 32
+            width: row.width - 64
+            message: row.message
+            chat: screen.chat
+            voice: screen.voice
+            findText: finder.query
+            findCurrentBlock: row.holdsCurrentMatch ? finder.currentBlock : -2
+            findCurrentOffset: row.holdsCurrentMatch ? finder.currentOffset : -1
+        }
+    }
+
+    ChatFindBar {
+        id: findBar
+        visible: screen.findOpen
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 8
+        anchors.rightMargin: 24
+        width: Math.min(440, parent.width - 48)
+        finder: finder
+        onCloseRequested: screen.closeFind()
     }
 
     ChatScrollFollower {

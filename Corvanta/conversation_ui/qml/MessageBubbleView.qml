@@ -35,6 +35,23 @@ Item {
     readonly property color textBackground: Theme.textBackground
     readonly property alias bubble: bubble
 
+    // Find in the conversation: the text to mark, and the current match's
+    // block (-1 the user's text, -2 none in this message) and place.
+    property string findText: ""
+    property int findCurrentBlock: -2
+    property int findCurrentOffset: -1
+    // Marks as bright as a highlighter in both appearances, with dark text on them.
+    readonly property color findColor: "#ffe58f"
+    readonly property color findCurrentColor: "#ffb33b"
+    property MarkdownView answerItem: null
+
+    // Where the match in block `block` (-1: the user's text) starts, from the top.
+    function matchY(block: int): real {
+        if (block < 0 || !answerItem)
+            return 0
+        return answerItem.mapToItem(root, 0, answerItem.blocks.blockTop(block)).y
+    }
+
     implicitHeight: layout.implicitHeight
 
     // The developer switch that opens the first artifact without a click, once
@@ -157,7 +174,14 @@ Item {
                         x: 14
                         y: 10
                         width: Math.min(implicitWidth, userColumn.width - 28)
-                        text: bubble.content
+                        // Marked while a find matches; the service's text escaped by the finder.
+                        readonly property bool marked: bubble.contentContains(root.findText)
+                        text: marked ? bubble.markedContent(root.findText,
+                                                            root.findCurrentBlock === -1 ? root.findCurrentOffset : -1,
+                                                            root.findColor, root.findCurrentColor)
+                                     : bubble.content
+                        textFormat: marked ? Text.RichText : Text.PlainText
+                        Accessible.name: bubble.content
                         color: "white"
                         wrapMode: Text.Wrap
                         lineHeightMode: Text.FixedHeight
@@ -277,8 +301,16 @@ Item {
                             id: answerView
                             objectName: "chat.bubble.answer"
                             width: items.width
+                            blocks.findText: root.findText
+                            blocks.findCurrentBlock: root.findCurrentBlock
+                            blocks.findCurrentOffset: root.findCurrentOffset
+                            blocks.findColor: root.findColor
+                            blocks.findCurrentColor: root.findCurrentColor
                             // The bubble sets the text on the view's model.
-                            Component.onCompleted: bubble.answerBlocks = answerView.blocks
+                            Component.onCompleted: {
+                                bubble.answerBlocks = answerView.blocks
+                                root.answerItem = answerView
+                            }
                         }
                         Repeater {
                             model: bubble.showsArtifacts ? 1 : 0

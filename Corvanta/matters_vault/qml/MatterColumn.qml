@@ -91,7 +91,11 @@ Rectangle {
         onClicked: column.matterMenu.openFor(menuButton, column.matterId, column.title)
     }
 
+    // The column's cards, for the board to reveal one.
+    readonly property alias cardList: columnCards
+
     CardList {
+        id: columnCards
         objectName: "matters.column." + column.matterId + ".cards"
         anchors.fill: parent
         anchors.topMargin: 46

@@ -21,6 +21,31 @@ Item {
     signal openSessionRequested(string sessionId)
     signal newChatRequested
 
+    // Scrolls to a conversation's card and gives it the focus; false when no
+    // card shows it.
+    function revealSession(sessionId: string): bool {
+        const place = theBoard.locateSession(sessionId)
+        if (place.length !== 2)
+            return false
+        let column = null
+        if (place[0] < 0) {
+            theBoardList.positionViewAtBeginning()
+            column = theBoardList.headerItem ? theBoardList.headerItem.children[0] as UnassignedColumn : null
+        } else {
+            theBoardList.positionViewAtIndex(place[0], ListView.Contain)
+            column = theBoardList.itemAtIndex(place[0]) as MatterColumn
+        }
+        if (!column)
+            return false
+        const cards = column.cardList
+        cards.positionViewAtIndex(place[1], ListView.Contain)
+        const card = cards.itemAtIndex(place[1])
+        if (!card)
+            return false
+        card.forceActiveFocus(Qt.OtherFocusReason)
+        return true
+    }
+
     objectName: "screen.matters"
     Accessible.role: Accessible.Pane
     Accessible.name: qsTr("Matters")

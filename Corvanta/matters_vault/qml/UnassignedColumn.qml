@@ -66,7 +66,11 @@ Rectangle {
         foreground: Theme.textSecondary
     }
 
+    // The column's cards, for the board to reveal one.
+    readonly property alias cardList: unassignedCards
+
     CardList {
+        id: unassignedCards
         objectName: "matters.column.unassigned.cards"
         anchors.fill: parent
         anchors.topMargin: countPill.y + countPill.height + 12

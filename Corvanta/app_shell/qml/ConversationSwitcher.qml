@@ -1,0 +1,173 @@
+pragma ComponentBehavior: Bound
+
+import Corvanta.ChatEngine
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import QtQuick.Templates as T
+
+// The quick switcher (Go → "Find Conversation…", Ctrl+K, or the sidebar's
+// Search): a field over the list of conversations whose title or matter holds
+// the text, the matching part in the accent colour. Up and Down move the
+// choice, Return opens it (chosen), Escape closes and gives the focus back to
+// where it was. With no text the list holds the most recent conversations; with
+// no match, a line says so.
+//
+//     ConversationSwitcher { sessions: AppState.sessionList; onChosen: id => … }
+BrandSheet {
+    id: popup
+
+    required property SessionListStore sessions
+    // Where the focus goes back to when the switcher closes without a choice.
+    property Item returnFocusTo: null
+    readonly property alias results: results
+
+    signal chosen(string sessionId)
+
+    function show() {
+        const window = popup.parent ? popup.parent.Window.window : null
+        returnFocusTo = window ? window.activeFocusItem : null
+        field.text = ""
+        open()
+    }
+    function choose(row: int) {
+        const id = results.sessionIdAt(row)
+        if (id === "")
+            return
+        returnFocusTo = null
+        close()
+        chosen(id)
+    }
+    function move(step: int) {
+        if (results.count === 0)
+            return
+        list.currentIndex = Math.max(0, Math.min(results.count - 1, list.currentIndex + step))
+        list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+    }
+
+    objectName: "switcher"
+    parent: T.Overlay.overlay
+    anchors.centerIn: undefined
+    width: Math.min(560, parent ? parent.width - 32 : 560)
+    x: parent ? Math.round((parent.width - width) / 2) : 0
+    y: parent ? Math.round(Math.min(96, parent.height * 0.12)) : 0
+    padding: 10
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    onOpened: field.forceActiveFocus(Qt.PopupFocusReason)
+    onClosed: {
+        if (returnFocusTo)
+            returnFocusTo.forceActiveFocus(Qt.PopupFocusReason)
+        returnFocusTo = null
+    }
+
+    ConversationSwitcherModel {
+        id: results
+        sessions: popup.sessions
+        query: field.text
+        highlightColor: Theme.accent
+        onModelReset: list.currentIndex = count > 0 ? 0 : -1
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 6
+        Accessible.role: Accessible.Dialog
+        Accessible.name: qsTr("Find Conversation")
+
+        BrandTextField {
+            id: field
+            objectName: "switcher.field"
+            Layout.fillWidth: true
+            implicitHeight: 36
+            font.pixelSize: 14
+            placeholderText: qsTr("Find a conversation or matter")
+            Accessible.name: qsTr("Find Conversation")
+            Accessible.description: results.statusText
+            Keys.onUpPressed: popup.move(-1)
+            Keys.onDownPressed: popup.move(1)
+            Keys.onReturnPressed: popup.choose(list.currentIndex)
+            Keys.onEnterPressed: popup.choose(list.currentIndex)
+        }
+
+        KitText {
+            objectName: "switcher.status"
+            Layout.fillWidth: true
+            Layout.leftMargin: 4
+            text: results.statusText
+            font.pixelSize: 11
+            color: Theme.textSecondary
+            elide: Text.ElideRight
+        }
+
+        ListView {
+            id: list
+            objectName: "switcher.results"
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(contentHeight, 360)
+            visible: results.count > 0
+            clip: true
+            model: results
+            currentIndex: 0
+            keyNavigationEnabled: false
+            boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            Accessible.role: Accessible.List
+            Accessible.name: results.statusText
+            ScrollBar.vertical: ScrollBar {}
+
+            delegate: ItemDelegate {
+                id: row
+                required property int index
+                required property string titleMarkup
+                required property string matterMarkup
+                required property string accessibleName
+
+                width: ListView.view.width
+                focusPolicy: Qt.NoFocus
+                highlighted: ListView.isCurrentItem
+                hoverEnabled: true
+                topPadding: 7
+                bottomPadding: 7
+                leftPadding: 10
+                rightPadding: 10
+                Accessible.role: Accessible.ListItem
+                Accessible.name: accessibleName
+                Accessible.selected: highlighted
+                onClicked: popup.choose(index)
+
+                background: Rectangle {
+                    radius: 7
+                    color: row.highlighted ? Theme.accentWash
+                                           : row.hovered ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g,
+                                                                   Theme.textPrimary.b, 0.05)
+                                                         : "transparent"
+                }
+                contentItem: Column {
+                    spacing: 2
+                    // The markup is the model's own: the service's text escaped,
+                    // the matching part marked.
+                    Text {
+                        width: parent.width
+                        text: row.titleMarkup
+                        textFormat: Text.StyledText
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        color: Theme.textPrimary
+                        elide: Text.ElideRight
+                    }
+                    Text {
+                        width: parent.width
+                        visible: row.matterMarkup !== ""
+                        text: row.matterMarkup
+                        textFormat: Text.StyledText
+                        font.pixelSize: 11
+                        color: Theme.textSecondary
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+    }
+}

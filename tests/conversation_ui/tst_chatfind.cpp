@@ -1,0 +1,264 @@
+// The find bar on the chat screen: opening it, the count and the keys (Return,
+// Shift+Return, F3, Shift+F3, Escape), a match far up a 10,000-message
+// conversation scrolled into view and marked in its block, the marks cleared
+// on close, and the bar's keyboard and screen-reader names. Screenshots in
+// light and dark.
+
+#include "activechatstore.h"
+#include "chatsamples.h"
+#include "conversationfinder.h"
+#include "conversationui.h"
+#include "eventbus.h"
+#include "eventtransformer.h"
+#include "markdownblockmodel.h"
+#include "palette.h"
+#include "qmlharness.h"
+#include "standinfixture.h"
+#include "testenv.h"
+
+#include <QAccessible>
+#include <QFont>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QTest>
+
+namespace {
+
+constexpr const char *kChatScreen =
+    "import QtQuick\n"
+    "import Corvanta.Kit\n"
+    "import Corvanta.ConversationUi\n"
+    "Item {\n"
+    "    required property QtObject chat\n"
+    "    property alias eventBus: view.eventBus\n"
+    "    property alias view: view\n"
+    "    WindowBackground { anchors.fill: parent }\n"
+    "    ChatView { id: view; anchors.fill: parent; chat: parent.chat }\n"
+    "}\n";
+
+QList<ChatMessage> conversation(int count)
+{
+    QList<ChatMessage> messages;
+    for (int i = 0; i < count; ++i)
+        messages.append(i % 2 == 0
+                            ? chatsamples::question(QStringLiteral("u%1").arg(i), QStringLiteral("Question %1").arg(i))
+                            : ChatMessage{.id = QStringLiteral("a%1").arg(i),
+                                          .role = MessageRole::assistant,
+                                          .content = chatsamples::kAnswer,
+                                          .createdAt = chatsamples::at(15, 43)});
+    return messages;
+}
+
+// An answer whose citation sits in its fourth block, in bold.
+const QString kCitedAnswer = QStringLiteral(
+    "## Sexual harassment at the workplace\n\n"
+    "The guidelines came before the statute.\n\n"
+    "- They bind every employer.\n"
+    "- A complaints committee is required.\n\n"
+    "See **Vishaka v. State of Rajasthan**, (1997) 6 SCC 241, for the guidelines.");
+
+}  // namespace
+
+class ChatFindTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StandinFixture> server;
+    std::unique_ptr<EventBus> bus;
+    std::unique_ptr<EventTransformer> transformer;
+    std::unique_ptr<ActiveChatStore> store;
+    std::unique_ptr<QmlHarness> harness;
+
+    QQuickItem *view() const { return harness->root()->property("view").value<QQuickItem *>(); }
+    ConversationFinder *finder() const { return view()->property("finder").value<ConversationFinder *>(); }
+    QQuickItem *list() const { return findItem(harness->root(), "chat.messages"); }
+    QQuickItem *item(const QString &name) const { return findItem(harness->root(), name); }
+
+    bool load(const QList<ChatMessage> &messages, QSize size = QSize(1000, 760))
+    {
+        // Connected, so the composer takes the focus back when the bar closes.
+        bus->connect();
+        if (!QTest::qWaitFor([&] { return bus->isConnected(); }, 10000))
+            return false;
+        store->setMessages(messages);
+        return harness->loadSource(kChatScreen,
+                                   {{"chat", QVariant::fromValue<QObject *>(store.get())},
+                                    {"eventBus", QVariant::fromValue<QObject *>(bus.get())}},
+                                   size);
+    }
+    void openFind()
+    {
+        QMetaObject::invokeMethod(view(), "openFind");
+        harness->settle();
+    }
+    void type(const QString &text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(harness->window(), c.toLatin1());
+        harness->settle(30);
+    }
+    QQuickItem *rowItem(int row) const
+    {
+        QQuickItem *found = nullptr;
+        QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, found), Q_ARG(int, row));
+        return found;
+    }
+    // Whether the list shows some of row `row`.
+    bool rowOnScreen(int row) const
+    {
+        QQuickItem *r = rowItem(row);
+        if (!r || !r->isVisible())
+            return false;
+        const qreal top = list()->property("contentY").toReal();
+        return r->y() + r->height() > top && r->y() < top + list()->height();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QGuiApplication::setFont(QFont(QStringLiteral("Inter"))); }
+
+    void init()
+    {
+        testenv::resetConfig();
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+        server = std::make_unique<StandinFixture>();
+        bus = std::make_unique<EventBus>(server->baseUrl(), server->tokenProvider());
+        transformer = std::make_unique<EventTransformer>(*bus);
+        store = std::make_unique<ActiveChatStore>(&server->api, transformer.get());
+        harness = std::make_unique<QmlHarness>();
+        installConversationUi(harness->engine());
+    }
+
+    void cleanup()
+    {
+        harness.reset();
+        store.reset();
+        transformer.reset();
+        bus->disconnect();
+        bus.reset();
+        server.reset();
+    }
+
+    // The list opens at its end; the one match, 8,766 messages up, comes on
+    // screen with its block marked as the current match; Escape closes the bar,
+    // clears the marks and gives the focus back to the composer.
+    void farMatchInTenThousandMessages()
+    {
+        QList<ChatMessage> messages = conversation(10000);
+        messages[1233].content = kCitedAnswer;
+        QVERIFY2(load(messages), qPrintable(harness->errors()));
+        harness->settle(100);
+        QVERIFY(!rowOnScreen(1233));
+        openFind();
+        QCOMPARE(item("chat.findBar")->isVisible(), true);
+        QQuickItem *focus = harness->window()->activeFocusItem();
+        QVERIFY(focus && focus->objectName() == QStringLiteral("chat.find.field"));
+        type("vishaka v");
+        QCOMPARE(finder()->count(), 1);
+        QCOMPARE(item("chat.find.status")->property("text").toString(), QStringLiteral("1 of 1"));
+        QCOMPARE(finder()->currentRow(), 1233);
+        QCOMPARE(finder()->currentBlock(), 4);
+        QTRY_VERIFY(rowOnScreen(1233));
+        // The block with the match is inside the list's visible part.
+        QQuickItem *answer = findItem(rowItem(1233), "chat.bubble.answer");
+        QVERIFY(answer);
+        auto *blocks = answer->findChild<MarkdownBlockModel *>();
+        QVERIFY(blocks);
+        QCOMPARE(blocks->findText(), QStringLiteral("vishaka v"));
+        const QString rich = blocks->index(4).data(MarkdownBlockModel::RichTextRole).toString();
+        QVERIFY2(rich.contains(QStringLiteral("background-color:#ffb33b")), qPrintable(rich));
+        QQuickItem *block = findItem(answer, "markdown.block.4");
+        QVERIFY(block);
+        QVERIFY(insideVisiblePart(block));
+        QVERIFY(!harness->screenshot("chat-find-far-match-light", 150).isEmpty());
+
+        harness->key(Qt::Key_Escape);
+        harness->settle();
+        QVERIFY(!item("chat.findBar")->isVisible());
+        QCOMPARE(finder()->count(), 0);
+        QCOMPARE(blocks->findText(), QString());
+        QVERIFY(!blocks->index(4).data(MarkdownBlockModel::RichTextRole).toString().contains("background-color"));
+        QVERIFY2(view()->property("inputFocused").toBool(),
+                 qPrintable(describeStop(harness->window()->activeFocusItem())));
+    }
+
+    // The keys walk the matches and wrap; each step scrolls to its message.
+    void keysWalkTheMatches_data()
+    {
+        QTest::addColumn<QList<int>>("keys");  // key, modifier pairs
+        QTest::addColumn<QStringList>("statuses");
+        const int shift = int(Qt::ShiftModifier);
+        QTest::newRow("Return forward and round") << QList<int>{Qt::Key_Return, 0, Qt::Key_Return, 0, Qt::Key_Return, 0}
+                                                  << QStringList{"2 of 3", "3 of 3", "1 of 3"};
+        QTest::newRow("Shift+Return back and round")
+            << QList<int>{Qt::Key_Return, shift, Qt::Key_Return, shift} << QStringList{"3 of 3", "2 of 3"};
+        QTest::newRow("F3 and Shift+F3") << QList<int>{Qt::Key_F3, 0, Qt::Key_F3, 0, Qt::Key_F3, shift}
+                                         << QStringList{"2 of 3", "3 of 3", "2 of 3"};
+        QTest::newRow("Enter") << QList<int>{Qt::Key_Enter, 0} << QStringList{"2 of 3"};
+    }
+    void keysWalkTheMatches()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, statuses);
+        QList<ChatMessage> messages = conversation(600);
+        messages[10].content = QStringLiteral("Is *Section 34* relevant?");
+        messages[301].content = QStringLiteral("**Section 34** IPC: common intention.");
+        messages[599].content = QStringLiteral("| Act | Provision |\n|---|---|\n| IPC | Section 34 |");
+        QVERIFY2(load(messages), qPrintable(harness->errors()));
+        harness->settle(100);
+        openFind();
+        type("section 34");
+        QCOMPARE(item("chat.find.status")->property("text").toString(), QStringLiteral("1 of 3"));
+        QTRY_VERIFY(rowOnScreen(10));
+        const QList<int> rows{10, 301, 599};
+        for (qsizetype i = 0; i < statuses.size(); ++i) {
+            harness->key(Qt::Key(keys.at(2 * i)), Qt::KeyboardModifiers(keys.at(2 * i + 1)));
+            harness->settle(30);
+            QCOMPARE(item("chat.find.status")->property("text").toString(), statuses.at(i));
+            const int row = rows.at(statuses.at(i).left(1).toInt() - 1);
+            QCOMPARE(finder()->currentRow(), row);
+            QTRY_VERIFY2(rowOnScreen(row), qPrintable(QString::number(row)));
+        }
+    }
+
+    // Tab walks the bar's controls, each with a name; the field tells the
+    // screen reader the count. Screenshots with marks in a user's message and
+    // an answer, in both appearances.
+    void keyboardAndScreenReader_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void keyboardAndScreenReader()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        QList<ChatMessage> messages{
+            chatsamples::question("u1", "Is anticipatory bail available after the BNSS?"),
+            ChatMessage{.id = "a1",
+                        .role = MessageRole::assistant,
+                        .content = chatsamples::kAnswer,
+                        .createdAt = chatsamples::at(15, 43)},
+        };
+        QVERIFY2(load(messages), qPrintable(harness->errors()));
+        harness->settle(100);
+        openFind();
+        type("anticipatory bail");
+        QCOMPARE(finder()->count(), 2);
+        // Every control of the bar has a name (the answer card's own are another matter).
+        const QStringList unnamed = unnamedControls(harness->window()).filter(QStringLiteral("Find in conversation"));
+        QCOMPARE(unnamed, QStringList());
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(item("chat.find.field"));
+        QVERIFY(field);
+        QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Find in conversation"));
+        QCOMPARE(field->text(QAccessible::Description), QStringLiteral("1 of 2"));
+        QVERIFY(!harness->screenshot("chat-find-" + appearance, 200).isEmpty());
+        const QStringList stops = harness->tabWalk(4);
+        QCOMPARE(stops.mid(0, 3),
+                 (QStringList{"chat.find.previous | Button | Previous match", "chat.find.next | Button | Next match",
+                              "chat.find.close | Button | Close find"}));
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+};
+
+QTEST_MAIN(ChatFindTest)
+#include "tst_chatfind.moc"
