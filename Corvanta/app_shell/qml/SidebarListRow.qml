@@ -38,6 +38,8 @@ T.AbstractButton {
     // The count of a group, the time since a conversation's last message.
     readonly property string trailing: group ? (matter && count === 0 ? "" : String(count))
                                        : session && controller ? controller.timeText(lastMessageTime, now) : ""
+    // Set while the list keeps the row aside for reuse: it then answers to no name.
+    property bool pooled: false
     readonly property color ink: Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
 
     // What the row asks of the sidebar.
@@ -45,8 +47,8 @@ T.AbstractButton {
     signal menuRequested(bool atPointer)
     signal focusMoveRequested(int index, int step)
 
-    objectName: group ? (matter ? "sidebar.matter." + key : "sidebar.unfiled")
-                      : session ? "session." + key : "sidebar.noChats." + key
+    objectName: pooled ? "" : group ? (matter ? "sidebar.matter." + key : "sidebar.unfiled")
+                                    : session ? "session." + key : "sidebar.noChats." + key
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitHeight: group ? 30 : note ? 20 : 28
     enabled: !note
@@ -59,9 +61,11 @@ T.AbstractButton {
 
     // A row taken back for another row of the list keeps no keyboard focus.
     ListView.onPooled: {
+        row.pooled = true
         if (row.activeFocus)
             row.ListView.view.forceActiveFocus()
     }
+    ListView.onReused: row.pooled = false
 
     onClicked: activated()
     Keys.onPressed: event => {

@@ -28,11 +28,16 @@ BrandCard {
 
     required property VaultScreen screen
 
+    // Set while the list keeps the row aside for reuse: it then answers to no
+    // name, so nothing finds a document that has left the list.
+    property bool pooled: false
+    readonly property string name: pooled ? "" : "vault.doc." + documentId
+
     // The tallest of the texts, the pills, the tile and the buttons.
     readonly property real contentHeight: Math.max(36, texts.height, pills.height, buttons.height)
     readonly property string quoted: "\u201C" + title + "\u201D"
 
-    objectName: "vault.doc." + documentId
+    objectName: name
     height: contentHeight + 20
     padding: 0
     shadow: false
@@ -42,9 +47,11 @@ BrandCard {
 
     // A row taken back for another document keeps no keyboard focus of the last one.
     ListView.onPooled: {
+        row.pooled = true
         if (buttons.activeFocus)
             row.ListView.view.forceActiveFocus()
     }
+    ListView.onReused: row.pooled = false
 
     HoverHandler { id: hover }
 
@@ -144,20 +151,20 @@ BrandCard {
         y: 10 + (row.contentHeight - height) / 2
         spacing: 4
         KitRowButton {
-            objectName: row.objectName + ".preview"
+            objectName: row.pooled ? "" : row.name + ".preview"
             iconName: "eye"
             help: qsTr("Preview %1").arg(row.quoted)
             enabled: row.downloadOnlyReason === ""
             onClicked: row.screen.act(VaultScreen.Preview, row.documentId)
         }
         KitRowButton {
-            objectName: row.objectName + ".download"
+            objectName: row.pooled ? "" : row.name + ".download"
             iconName: "arrow.down.to.line"
             help: qsTr("Download %1").arg(row.quoted)
             onClicked: row.screen.act(VaultScreen.Download, row.documentId)
         }
         KitRowButton {
-            objectName: row.objectName + ".delete"
+            objectName: row.pooled ? "" : row.name + ".delete"
             iconName: "trash"
             help: qsTr("Delete %1").arg(row.quoted)
             onClicked: row.screen.act(VaultScreen.Delete, row.documentId)
