@@ -132,7 +132,7 @@ struct Board {
     Board()
     {
         window.resize(kWindow);
-        window.show();
+        screenbench::showExposed(window);
     }
 
     void fill(int conversations)

@@ -65,6 +65,16 @@ inline void chooseRenderer(int &argc, char **argv)
     }
 }
 
+// Shows `window` and waits (a few seconds at most) until the display shows it,
+// so its frames are drawn and swapped as the app's are.
+inline void showExposed(QQuickWindow &window)
+{
+    window.show();
+    const auto began = std::chrono::steady_clock::now();
+    while (!window.isExposed() && std::chrono::steady_clock::now() - began < std::chrono::seconds(5))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 // Whether `window` draws through OpenGL (the lines hold only there).
 inline bool onOpenGL(QQuickWindow &window)
 {

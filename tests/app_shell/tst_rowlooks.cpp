@@ -178,6 +178,7 @@ private Q_SLOTS:
         focused->forceActiveFocus(Qt::TabFocusReason);
         QQuickItem *hovered = harness.find("vault.doc.u2.download");
         QVERIFY(hovered);
+        QTest::mouseMove(harness.window(), QPoint(1, 1));
         QTest::mouseMove(harness.window(), hovered->mapToScene(QPointF(13, 13)).toPoint());
         QTRY_VERIFY(!shownToolTip(harness.window()).isEmpty());
         harness.settle(300);
@@ -202,11 +203,13 @@ private Q_SLOTS:
         installShellModules(harness.engine());
         QVERIFY2(harness.loadSource("import QtQuick\nimport Corvanta.Kit\nimport Corvanta.AppShell\n"
                                     "Item { WindowBackground { anchors.fill: parent }\n"
-                                    "  SidebarView { objectName: \"sidebarView\"; width: 264; height: parent.height }"
+                                    "  SidebarView { width: 264; height: parent.height }"
                                     " }\n",
                                     {}, QSize(264, 640)),
                  qPrintable(harness.errors()));
-        harness.find("sidebar")->setProperty("now", kNow);
+        QQuickItem *sidebar = harness.find("sidebar");
+        QVERIFY(sidebar);
+        sidebar->setProperty("now", kNow);
         harness.settle(200);
         for (const char *open : {"sidebar.matter.m1", "sidebar.matter.m2"}) {
             QQuickItem *group = harness.find(open);
@@ -218,6 +221,7 @@ private Q_SLOTS:
         QVERIFY(focused);
         focused->forceActiveFocus(Qt::TabFocusReason);
         QQuickItem *hovered = harness.find("sidebar.vault");
+        QTest::mouseMove(harness.window(), QPoint(1, 1));
         QTest::mouseMove(harness.window(), hovered->mapToScene(QPointF(60, 10)).toPoint());
         harness.settle(300);
         keep(harness.window(), "rows-sidebar-" + appearance);

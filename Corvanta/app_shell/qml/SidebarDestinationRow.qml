@@ -25,6 +25,7 @@ T.AbstractButton {
     Accessible.name: text
 
     onClicked: activated()
+    Accessible.onPressAction: activated()
     Keys.onReturnPressed: activated()
     Keys.onEnterPressed: activated()
 

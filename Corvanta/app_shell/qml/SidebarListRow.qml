@@ -68,6 +68,7 @@ T.AbstractButton {
     ListView.onReused: row.pooled = false
 
     onClicked: activated()
+    Accessible.onPressAction: activated()
     Keys.onPressed: event => {
         switch (event.key) {
         case Qt.Key_Return:
