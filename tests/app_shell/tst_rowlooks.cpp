@@ -3,8 +3,11 @@
 // hovered row and a focused row button, at the pixel ratio the test runs at
 // (CTest runs it at 1, 1.25, 1.5 and 2). Each picture is saved for a person to
 // look at; with CORVANTA_ROWS_BEFORE naming a folder of pictures saved earlier
-// (from another build), each is compared with its namesake there and any
-// difference beyond one step of a colour channel is reported and fails.
+// (from another build, e.g. before a change to the rows), each is compared
+// with its namesake there: the pixels that differ by more than one step of a
+// colour channel, the largest difference and where they lie are printed, for
+// a person to look at (fonts and pixel ratios make no two builds' pictures a
+// test's business).
 #include "activechatstore.h"
 #include "appstate.h"
 #include "matterstore.h"
