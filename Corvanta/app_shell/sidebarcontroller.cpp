@@ -40,7 +40,7 @@ void SidebarController::rebuild()
         return;
     const QList<ChatSession> &sessions = m_app->sessionList()->sessions();
     const bool showEmptyNote = !m_app->hasMatters() && std::none_of(sessions.cbegin(), sessions.cend(),
-                                                                     [](const ChatSession &s) { return !s.matterId; });
+                                                                    [](const ChatSession &s) { return !s.matterId; });
     const bool noteChanged = std::exchange(m_showEmptyNote, showEmptyNote) != showEmptyNote;
     if (updateRows() || noteChanged)
         Q_EMIT contentChanged();
@@ -168,8 +168,8 @@ QString SidebarController::timeText(double lastMessageTime, double now)
     if (qIsNaN(lastMessageTime))
         return {};
     const QDateTime moment = QDateTime::fromMSecsSinceEpoch(qint64(lastMessageTime), Qt::UTC);
-    return relativeTimeText(moment, qIsNaN(now) ? QDateTime::currentDateTimeUtc()
-                                                : QDateTime::fromMSecsSinceEpoch(qint64(now), Qt::UTC));
+    return relativeTimeText(
+        moment, qIsNaN(now) ? QDateTime::currentDateTimeUtc() : QDateTime::fromMSecsSinceEpoch(qint64(now), Qt::UTC));
 }
 
 bool SidebarController::isSessionSelected(int destination, const QVariant &openSessionID, const QString &id)
@@ -182,6 +182,27 @@ void SidebarController::openSession(const QString &id)
 {
     if (m_app)
         m_app->activeChat()->openSession(id);
+}
+
+bool SidebarController::activateRow(int index)
+{
+    if (index < 0 || index >= m_rows.size())
+        return false;
+    const SidebarRow row = m_rows.row(index);
+    switch (row.kind) {
+        case SidebarRow::Kind::Group:
+            if (row.matter)
+                setExpanded(row.key, !row.expanded);
+            else
+                setUnfiledExpanded(!row.expanded);
+            return false;
+        case SidebarRow::Kind::Session:
+            openSession(row.key);
+            return true;
+        case SidebarRow::Kind::NoChats:
+            break;
+    }
+    return false;
 }
 
 QString SidebarController::deleteTitle() const

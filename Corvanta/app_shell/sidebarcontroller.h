@@ -69,6 +69,10 @@ public:
     // Opens the conversation in the chat store (again, when it is open already).
     // The view then switches the destination to the chat.
     Q_INVOKABLE void openSession(const QString &id);
+    // What a row of the list does when chosen: a group opens or closes, a
+    // conversation opens in the chat. True when a conversation opened (the
+    // view then shows the chat).
+    Q_INVOKABLE bool activateRow(int row);
 
     // The delete confirmation.
     const std::optional<ChatSession> &pendingDelete() const { return m_pendingDelete; }

@@ -88,6 +88,10 @@ void FocusInView::focusMoved()
            area.bottom());
     follow("contentX", "originX", "contentWidth", "leftMargin", "rightMargin", view->width(), area.left(),
            area.right());
+    // The rows the scroll brought in may be delegates the view reused, which
+    // keep their old place among its children: in order again for the next Tab.
+    if (view->inherits("QQuickItemView"))
+        sortDelegates();
 }
 
 void FocusInView::scheduleSort()

@@ -238,6 +238,24 @@ QVariant VaultRows::data(const QModelIndex &index, int role) const
             return document.id;
         case TitleRole:
             return document.title;
+        case KindRole:
+            return VaultScreen::kindLabel(document.mimeType, document.fileName);
+        case DateRole:
+            return VaultScreen::dateText(document.createdAt);
+        case StatusTextRole:
+            return VaultScreen::statusPill(document.status).text;
+        case StatusToneRole:
+            return VaultScreen::statusPill(document.status).tone;
+        case SourceTextRole:
+            return VaultScreen::sourcePill(document.sourceText()).text;
+        case SourceToneRole:
+            return VaultScreen::sourcePill(document.sourceText()).tone;
+        case ArtifactRole:
+            return document.source == VaultDocument::Source::artifact;
+        case DownloadOnlyReasonRole:
+            return VaultStore::downloadOnlyReason(document);
+        case DescriptionRole:
+            return VaultScreen::accessibleDescription(document);
         default:
             return {};
     }
@@ -245,7 +263,19 @@ QVariant VaultRows::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> VaultRows::roleNames() const
 {
-    return {{DocumentIdRole, "documentId"}, {TitleRole, "title"}};
+    return {
+        {DocumentIdRole, "documentId"},
+        {TitleRole, "title"},
+        {KindRole, "kind"},
+        {DateRole, "date"},
+        {StatusTextRole, "statusText"},
+        {StatusToneRole, "statusTone"},
+        {SourceTextRole, "sourceText"},
+        {SourceToneRole, "sourceTone"},
+        {ArtifactRole, "artifact"},
+        {DownloadOnlyReasonRole, "downloadOnlyReason"},
+        {DescriptionRole, "description"},
+    };
 }
 
 // ---------------------------------------------------------------------------
@@ -462,19 +492,25 @@ void VaultScreen::act(RowAction action, const VaultDocument &document)
     }
 }
 
-void VaultScreen::setTip(QQuickItem *anchor, const QString &text)
+void VaultScreen::act(RowAction action, const QString &documentId)
 {
-    if (m_tipAnchor == anchor && m_tipText == text)
-        return;
-    m_tipAnchor = anchor;
-    m_tipText = text;
-    Q_EMIT tipChanged();
+    for (int row = 0, count = m_rows.rowCount(); row < count; ++row) {
+        const VaultDocument *document = m_rows.documentAt(row);
+        if (document && document->id == documentId) {
+            act(action, *document);
+            return;
+        }
+    }
 }
 
-void VaultScreen::clearTip(QQuickItem *anchor)
+QString VaultScreen::accessibleDescription(const VaultDocument &document)
 {
-    if (m_tipAnchor == anchor)
-        setTip(nullptr, {});
+    QStringList parts{kindLabel(document.mimeType, document.fileName), dateText(document.createdAt),
+                      statusPill(document.status).text, sourcePill(document.sourceText()).text};
+    parts.removeAll(QString());
+    QString text = parts.join(QStringLiteral(", "));
+    const QString reason = VaultStore::downloadOnlyReason(document);
+    return reason.isEmpty() ? text : text + QStringLiteral(". ") + reason;
 }
 
 void VaultScreen::start()

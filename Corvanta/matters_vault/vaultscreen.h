@@ -16,7 +16,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 
@@ -47,9 +46,8 @@ struct VaultFilter {
 };
 
 // The vault's documents that a filter lets through, in the vault's order, with
-// each row's id and title as roles (a row of the list reads its whole document,
-// documentAt). The vault's row edits become row edits here; a new filter
-// removes and inserts only the rows it changes.
+// what each row shows as roles. The vault's row edits become row edits here; a
+// new filter removes and inserts only the rows it changes.
 class VaultRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -59,6 +57,15 @@ public:
     enum Role {
         DocumentIdRole = Qt::UserRole + 1,  // its id
         TitleRole,                          // its title
+        KindRole,                           // the kind tile's label: "PDF", "DOC" …
+        DateRole,                           // "7 Mar 2025"
+        StatusTextRole,                     // the status pill's text; empty for none
+        StatusToneRole,                     // and its tone
+        SourceTextRole,                     // the source pill's text: "Upload" or "Artifact"
+        SourceToneRole,                     // and its tone
+        ArtifactRole,                       // whether the app made it (the tile's colour)
+        DownloadOnlyReasonRole,             // why it can only be downloaded; empty when it can be previewed
+        DescriptionRole,                    // what the screen reader hears after the title
     };
 
     explicit VaultRows(QObject *parent = nullptr);
@@ -109,9 +116,6 @@ class VaultScreen : public QObject {
     Q_PROPERTY(QString matterFilterLabel READ matterFilterLabel NOTIFY matterFilterLabelChanged)
     // The "Search documents…" result line when nothing matches the search.
     Q_PROPERTY(QString searchEmptyText READ searchEmptyText NOTIFY searchChanged)
-    // The row button under the pointer and its help, for the list's one tooltip.
-    Q_PROPERTY(QQuickItem *tipAnchor READ tipAnchor NOTIFY tipChanged)
-    Q_PROPERTY(QString tipText READ tipText NOTIFY tipChanged)
 
 public:
     enum class Kind { All, Uploads, Artifacts };
@@ -120,6 +124,7 @@ public:
     Q_ENUM(Content)
     // What a row's buttons do.
     enum class RowAction { Preview, Download, Delete };
+    Q_ENUM(RowAction)
 
     explicit VaultScreen(QObject *parent = nullptr);
 
@@ -150,15 +155,15 @@ public:
     // "7 Mar 2025", in the system's time zone; English month names whatever the locale.
     static QString dateText(const QDateTime &moment);
     Q_INVOKABLE static QString deleteTitle(const QString &title);
+    // What the screen reader hears after a row's title: "PDF, 7 Mar 2025,
+    // Ready, Upload", then why it is download only, when it is.
+    static QString accessibleDescription(const VaultDocument &document);
 
     // A row's button: preview and download go to the vault, delete asks the view
     // for its confirmation first.
     void act(RowAction action, const VaultDocument &document);
-    QQuickItem *tipAnchor() const { return m_tipAnchor; }
-    QString tipText() const { return m_tipText; }
-    // The tooltip for `anchor` (none: hides the one `anchor` shows, if any).
-    void setTip(QQuickItem *anchor, const QString &text);
-    void clearTip(QQuickItem *anchor);
+    // The same for the listed document `documentId`; nothing when it is not listed.
+    Q_INVOKABLE void act(VaultScreen::RowAction action, const QString &documentId);
 
     // For the views.
     Q_INVOKABLE void start();
@@ -173,7 +178,6 @@ Q_SIGNALS:
     void matterFilterChanged();
     void contentChanged();
     void matterFilterLabelChanged();
-    void tipChanged();
     // A row's Delete: the view confirms, then deletes through the vault.
     void deleteRequested(const QString &documentId, const QString &title);
 
@@ -188,6 +192,4 @@ private:
     QString m_search;
     std::optional<QString> m_matterFilter;
     VaultRows m_rows;
-    QPointer<QQuickItem> m_tipAnchor;
-    QString m_tipText;
 };

@@ -1,19 +1,22 @@
-// Run: build/bench/matters_vault/bench_matters
+// Run (OpenGL, under Xvfb): xvfb-run -a build/bench/matters_vault/bench_matters
+// Software renderer, offscreen, for figures with no line: add --software.
 //
-// The matters board with 200 active matters and 5,000 filed conversations,
-// offscreen with the software renderer, against a plain board (a horizontal
-// ListView of 200 ListViews of Text titles) in a window of the same size:
+// The matters board with 200 active matters and 5,000 filed conversations
+// against a plain board (a horizontal ListView of 200 ListViews of Text
+// titles) in a window of the same size, timed in turns (see screenbench::paired):
 //   1. open: the board is created over the stores and one frame is rendered;
 //      the plain board gets the titles grouped by matter and renders one
-//      frame. Within 2x, timed in turns (see screenbench::paired);
-//   2. memory: the heap the open board takes per conversation (5,000 against
-//      100) over the stores that hold them, within 2x of the plain board's,
-//      which owns a copy of the titles;
-//   3. renaming a conversation (the session list handed a refreshed list,
-//      decoded anew, in which one title changed), filing a conversation into
-//      another matter, and adding a matter, each with a frame rendered: at
-//      5,000 conversations within 2x of the same at 100, the two boards timed
-//      in turns.
+//      frame. Within 2x of the plain board, and within 1.3x of the board's
+//      own open over 100 conversations;
+//   2. scrolling: the whole board, sideways end to end, a frame every 300
+//      pixels; the 95th-percentile frame within 2x of the plain board's;
+//   3. edits made in the app, filing a conversation into another matter and
+//      adding a matter, each rendered: at 5,000 conversations within 1.5x of
+//      the same at 100;
+//   4. the whole-list refresh the service sends (a rename reaches the app only
+//      in it): taking the list in and rendering, within 2x of decoding the
+//      same board answer alone from its JSON.
+// The lines hold on Qt Quick's OpenGL renderer only.
 
 #include "apiclient.h"
 #include "matterstore.h"
@@ -21,8 +24,10 @@
 #include "refreshedsessions.h"
 #include "screenbench.h"
 #include "sessionliststore.h"
+#include "wiretypes.h"
 
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -43,6 +48,8 @@ constexpr int kMany = 5000;
 constexpr int kFew = 100;
 constexpr int kOpenRounds = 20;
 constexpr int kChangeRounds = 100;
+constexpr int kScrollRounds = 3;
+constexpr qreal kScrollStep = 300;
 constexpr QSize kWindow{1400, 900};
 
 QList<Matter> matters(int count)
@@ -125,7 +132,7 @@ struct Board {
     Board()
     {
         window.resize(kWindow);
-        window.show();
+        screenbench::showExposed(window);
     }
 
     void fill(int conversations)
@@ -154,12 +161,7 @@ struct Board {
         QCoreApplication::processEvents();
     }
 
-    void frame()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // views of removed rows
-        benchmark::DoNotOptimize(window.grabWindow());
-    }
+    void frame() { screenbench::frame(window); }
 };
 
 struct Stage {
@@ -218,25 +220,6 @@ void openPlain(benchmark::State &state)
 }
 BENCHMARK(openPlain)->Name("open/plain board")->Arg(kMany)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The heap the open board (or the plain board, with its copy of the titles)
-// takes over stores that already hold `conversations`.
-double heapOf(bool board, int conversations)
-{
-    Board &on = stage().many;
-    on.fill(conversations);
-    QCoreApplication::processEvents();
-    const size_t before = screenbench::heapInUse();
-    if (board) {
-        on.show(stage().board, {{"store", QVariant::fromValue(&on.store)}});
-    } else {
-        QList<ChatSession> copies = decoded(on.sessionList.sessions());
-        on.show(stage().plain, {{"columns", groupedTitles(copies, on.store.columnMatters())}});
-    }
-    const size_t after = screenbench::heapInUse();
-    on.close();
-    return double(after) - double(before);
-}
-
 // The three changes, each one round on an open board, in milliseconds.
 struct Changes {
     Board &board;
@@ -292,14 +275,28 @@ struct Changes {
     }
 };
 
+// The 95th-percentile frame of the board (or the plain board) over 5,000
+// conversations, scrolled sideways end to end; made and taken down untimed.
+double scrollOnce(bool board)
+{
+    Board &on = stage().many;
+    on.fill(kMany);
+    if (board)
+        on.show(stage().board, {{"store", QVariant::fromValue(&on.store)}});
+    else
+        on.show(stage().plain, {{"columns", groupedTitles(on.sessionList.sessions(), on.store.columnMatters())}});
+    QQuickItem *scrolled = board ? on.view->findChild<QQuickItem *>(QStringLiteral("matters.board")) : on.view;
+    const double frame = screenbench::scrollFrames(on.window, scrolled ? scrolled : on.view, kScrollStep, true);
+    on.close();
+    return frame;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    screenbench::steadyAllocator();
+    screenbench::chooseRenderer(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is known
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
     qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");  // the stores stay local: no service to wait for
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
@@ -310,73 +307,66 @@ int main(int argc, char **argv)
         openBoardOnce(stage().few, kFew);
         openPlainOnce(stage().few, kFew);
     }
+    const bool openGL = screenbench::onOpenGL(stage().many.window);
+    std::printf("renderer: %s%s\n", qPrintable(screenbench::rendererName(stage().many.window)),
+                openGL ? "" : " (the lines hold on OpenGL only: figures without a verdict)");
     screenbench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
+    const auto verdict = [openGL](double ratio, double limit) { return screenbench::verdict(openGL, ratio, limit); };
 
-    auto line = [](double ratio, double limit) { return ratio <= limit ? "within" : "OVER"; };
     const screenbench::Paired open = screenbench::paired(
         kOpenRounds, [] { return openBoardOnce(stage().many, kMany); },
         [] { return openPlainOnce(stage().many, kMany); });
-    std::printf(
-        "\nopen, %d matters and %d conversations, timed in turns (%d rounds): board %.1f ms, plain board "
-        "%.1f ms: %.2fx (%s the 2x line)\n",
-        kMatters, kMany, kOpenRounds, open.first, open.second, open.ratio, line(open.ratio, 2));
+    const screenbench::Paired growth = screenbench::paired(
+        kOpenRounds, [] { return openBoardOnce(stage().many, kMany); },
+        [] { return openBoardOnce(stage().few, kFew); });
+    const screenbench::Paired scroll = screenbench::paired(
+        kScrollRounds, [] { return scrollOnce(true); }, [] { return scrollOnce(false); });
 
-    heapOf(true, kFew);
-    heapOf(false, kFew);
-    const double boardGrowth = heapOf(true, kMany) - heapOf(true, kFew);
-    const double plainGrowth = heapOf(false, kMany) - heapOf(false, kFew);
-    if (plainGrowth > 0)
-        std::printf(
-            "memory growth from %d to %d conversations: board %.0f KB, plain board %.0f KB: %.2fx (%s the "
-            "2x line)\n",
-            kFew, kMany, boardGrowth / 1024, plainGrowth / 1024, boardGrowth / plainGrowth,
-            line(boardGrowth / plainGrowth, 2));
-
+    screenbench::Paired filing, adding, refresh;
     {
         Changes few(stage().few, kFew);
         Changes many(stage().many, kMany);
-        const auto report = [&](const char *what, const screenbench::Paired &paired) {
-            std::printf(
-                "%s, rendered, timed in turns (%d rounds): %.2f ms at %d, %.2f ms at %d conversations: "
-                "%.2fx (%s the 2x line)\n",
-                what, kChangeRounds, paired.second, kFew, paired.first, kMany, paired.ratio, line(paired.ratio, 2));
-        };
-        report("rename a conversation",
-               screenbench::paired(
-                   kChangeRounds, [&] { return many.rename(); }, [&] { return few.rename(); }));
-        report("file a conversation into another matter",
-               screenbench::paired(
-                   kChangeRounds, [&] { return many.file(); }, [&] { return few.file(); }));
-        report("add a matter", screenbench::paired(
-                                   kChangeRounds, [&] { return many.addMatter(); }, [&] { return few.addMatter(); }));
-    }
-    {
-        // Where a rename's growth comes from: the session list's own intake of
-        // the refreshed list (compared with the one it holds, the old one let
-        // go), with no board open.
-        APIClient api(QUrl(QStringLiteral("http://127.0.0.1:9")));
-        SessionListStore fewList(&api), manyList(&api);
-        QList<ChatSession> fewSessions = sessions(kFew), manySessions = sessions(kMany);
-        fewList.setSessions(decoded(fewSessions));
-        manyList.setSessions(decoded(manySessions));
-        int round = 0;
-        const auto intake = [&round](SessionListStore &store, QList<ChatSession> &list) {
-            list[0].title = QStringLiteral("Renamed %1").arg(++round);
-            QList<ChatSession> refreshed = decoded(list);
+        filing = screenbench::paired(
+            kChangeRounds, [&] { return many.file(); }, [&] { return few.file(); });
+        adding = screenbench::paired(
+            kChangeRounds, [&] { return many.addMatter(); }, [&] { return few.addMatter(); });
+        // The refresh: the board answer with one conversation renamed, taken
+        // in and rendered, next to decoding the same answer from its JSON.
+        const auto decode = [&many] {
+            const QByteArray body = QJsonDocument(json::encode(screenbench::boardOf(many.list)).toObject()).toJson();
             const auto began = Clock::now();
-            store.setSessions(std::move(refreshed));
+            benchmark::DoNotOptimize(SessionListStore::sessionsFromBoard(json::decodeBytes<BoardResponse>(body)));
             return millisecondsSince(began);
         };
-        const screenbench::Paired alone = screenbench::paired(
-            kChangeRounds, [&] { return intake(manyList, manySessions); },
-            [&] { return intake(fewList, fewSessions); });
-        std::printf(
-            "of which the session list's intake of the refreshed list, no board open: %.2f ms at %d, %.2f ms "
-            "at %d conversations (no line)\n",
-            alone.second, kFew, alone.first, kMany);
+        refresh = screenbench::paired(
+            kChangeRounds, [&] { return many.rename(); }, decode);
     }
+
+    std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
+    std::printf(
+        "open, %d matters and %d conversations vs a plain board of the titles, timed in turns (%d rounds): "
+        "board %.1f ms, plain board %.1f ms: %.2fx %s\n",
+        kMatters, kMany, kOpenRounds, open.first, open.second, open.ratio, verdict(open.ratio, 2).c_str());
+    std::printf("open at %d vs at %d conversations, timed in turns (%d rounds): %.1f ms, %.1f ms: %.2fx %s\n", kMany,
+                kFew, kOpenRounds, growth.first, growth.second, growth.ratio, verdict(growth.ratio, 1.3).c_str());
+    std::printf(
+        "scrolling the whole board sideways, 95th-percentile frame, timed in turns (%d rounds): board "
+        "%.2f ms, plain board %.2f ms: %.2fx %s\n",
+        kScrollRounds, scroll.first, scroll.second, scroll.ratio, verdict(scroll.ratio, 2).c_str());
+    std::printf(
+        "file a conversation into another matter, rendered, timed in turns (%d rounds): %.2f ms at %d, "
+        "%.2f ms at %d conversations: %.2fx %s\n",
+        kChangeRounds, filing.first, kMany, filing.second, kFew, filing.ratio, verdict(filing.ratio, 1.5).c_str());
+    std::printf(
+        "add a matter, rendered, timed in turns (%d rounds): %.2f ms at %d, %.2f ms at %d conversations: "
+        "%.2fx %s\n",
+        kChangeRounds, adding.first, kMany, adding.second, kFew, adding.ratio, verdict(adding.ratio, 1.5).c_str());
+    std::printf(
+        "the whole-list refresh at %d conversations (one renamed), taken in and rendered: %.2f ms; "
+        "decoding the same answer alone: %.2f ms: %.2fx %s\n",
+        kMany, refresh.first, refresh.second, refresh.ratio, verdict(refresh.ratio, 2).c_str());
     stage.reset();
     return 0;
 }

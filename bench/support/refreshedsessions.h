@@ -13,11 +13,11 @@
 
 namespace screenbench {
 
-// `list` as the service's board answer brings it and the session list takes
-// it in: grouped by matter, every text decoded anew (so it shares none with the
+// `list` as the service's board answer brings it (boardOf) and the session
+// list takes it in (decoded): grouped by matter, every text decoded anew (so it shares none with the
 // list the store holds), a matter's id and title once for all its
 // conversations, the rest as SessionListStore::sessionsFromBoard makes it.
-inline QList<ChatSession> decoded(const QList<ChatSession> &list)
+inline BoardResponse boardOf(const QList<ChatSession> &list)
 {
     BoardResponse board;
     QHash<QString, qsizetype> columns;  // matter id -> its place in board.matters
@@ -37,7 +37,12 @@ inline QList<ChatSession> decoded(const QList<ChatSession> &list)
         }
         board.matters[*column].sessions.append(std::move(card));
     }
-    return SessionListStore::sessionsFromBoard(board);
+    return board;
+}
+
+inline QList<ChatSession> decoded(const QList<ChatSession> &list)
+{
+    return SessionListStore::sessionsFromBoard(boardOf(list));
 }
 
 }  // namespace screenbench

@@ -1,13 +1,19 @@
 #pragma once
 
-// What the screen benchmarks share: one rule for the allocator, their stage
-// made once, the check that their components compiled, the heap in use, a reporter that keeps each
-// benchmark's time, and two ways of one task timed in turns, for the ratios
-// printed at the end.
+// What the screen benchmarks share: the renderer they draw with and a frame
+// on it, one rule for the allocator, their stage made once, the check that
+// their components compiled, the heap in use, a reporter that keeps each
+// benchmark's time, two ways of one task timed in turns, and the frames of a
+// list scrolled end to end, for the ratios and verdicts printed at the end.
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -16,8 +22,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -26,6 +34,93 @@
 #include <vector>
 
 namespace screenbench {
+
+// The renderer a screen benchmark draws with; call it first in main, before
+// the application is made. By default Qt Quick's OpenGL renderer on an X
+// display (run it under `xvfb-run -a`, where Mesa's llvmpipe draws): the path a
+// desktop without a discrete GPU takes. Frames are rendered on the main thread
+// as they are asked for (the basic render loop) and shown without waiting for a
+// vertical blank, so a frame's time is its own work. With `--software` (taken
+// out of the arguments) it renders offscreen with the software renderer
+// instead: figures to print beside, held to no line.
+inline void chooseRenderer(int &argc, char **argv)
+{
+    bool software = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--software") == 0) {
+            software = true;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
+    if (software) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        qputenv("QSG_RHI_BACKEND", "opengl");
+        qputenv("QSG_RENDER_LOOP", "basic");
+        qputenv("vblank_mode", "0");
+    }
+}
+
+// Shows `window` and waits (a few seconds at most) until the display shows it,
+// so its frames are drawn and swapped as the app's are.
+inline void showExposed(QQuickWindow &window)
+{
+    window.show();
+    const auto began = std::chrono::steady_clock::now();
+    while (!window.isExposed() && std::chrono::steady_clock::now() - began < std::chrono::seconds(5))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// Whether `window` draws through OpenGL (the lines hold only there).
+inline bool onOpenGL(QQuickWindow &window)
+{
+    return window.rendererInterface()->graphicsApi() == QSGRendererInterface::OpenGL;
+}
+
+// The renderer `window` drew its frames with, as a person reads it:
+// "OpenGL (llvmpipe (LLVM 15.0.6, 256 bits))" or "software".
+inline QString rendererName(QQuickWindow &window)
+{
+    if (!onOpenGL(window))
+        return QStringLiteral("software (offscreen)");
+    auto *context = static_cast<QOpenGLContext *>(
+        window.rendererInterface()->getResource(&window, QSGRendererInterface::OpenGLContextResource));
+    if (!context || !context->makeCurrent(&window))
+        return QStringLiteral("OpenGL");
+    const auto *name = reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
+    return QStringLiteral("OpenGL (%1)").arg(QString::fromLatin1(name ? name : "unknown"));
+}
+
+// Renders one frame of `window` now, as the app shows it: on OpenGL the frame
+// is drawn and swapped to the display; offscreen it is drawn into a picture.
+// Deleted items (views of removed rows) go first.
+inline void frame(QQuickWindow &window)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (onOpenGL(window) && window.isExposed()) {
+        window.update();
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&window, &request);
+    } else {
+        benchmark::DoNotOptimize(window.grabWindow());
+    }
+}
+
+// "(within the 3x line)", "(OVER the 3x line)", or, on any renderer but
+// OpenGL, "(software renderer: no line)".
+inline std::string verdict(bool openGL, double ratio, double limit)
+{
+    char text[64];
+    if (!openGL)
+        return "(software renderer: no line)";
+    std::snprintf(text, sizeof text, "(%s the %gx line)", ratio <= limit ? "within" : "OVER", limit);
+    return text;
+}
 
 // Holds glibc's allocator to one rule for the whole run; call it first in main.
 // By default it hands a large freed block back to the system and raises the
@@ -149,6 +244,32 @@ Paired paired(int rounds, First first, Second second)
             ratios.push_back(one / two);
     }
     return Paired{.first = median(a), .second = median(b), .ratio = median(ratios)};
+}
+
+// The 95th-percentile frame, in milliseconds, of `view` (a Flickable) scrolled
+// from its start to its end by `step` pixels a frame, vertically or
+// sideways; the view is put back at its start, untimed.
+inline double scrollFrames(QQuickWindow &window, QQuickItem *view, qreal step, bool sideways = false)
+{
+    const char *position = sideways ? "contentX" : "contentY";
+    const char *origin = sideways ? "originX" : "originY";
+    const qreal start = view->property(origin).toReal();
+    const qreal end = start + (sideways ? view->property("contentWidth").toReal() - view->width()
+                                        : view->property("contentHeight").toReal() - view->height());
+    std::vector<double> frames;
+    for (qreal at = start; at < end + step; at += step) {
+        const auto began = Clock::now();
+        view->setProperty(position, std::min(at, end));
+        frame(window);
+        frames.push_back(millisecondsSince(began));
+    }
+    view->setProperty(position, start);
+    frame(window);
+    if (frames.empty())
+        return 0;
+    const auto at95 = frames.begin() + std::ptrdiff_t(std::ceil(0.95 * double(frames.size())) - 1);
+    std::nth_element(frames.begin(), at95, frames.end());
+    return *at95;
 }
 
 }  // namespace screenbench

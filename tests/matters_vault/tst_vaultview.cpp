@@ -804,6 +804,36 @@ private Q_SLOTS:
         QVERIFY(!harness.screenshot(byDone ? "vault-pdf-preview-done" : "vault-pdf-preview-escaped").isEmpty());
     }
 
+    // A long list reuses the rows that scroll out for the rows that scroll in:
+    // Tab still walks every row's buttons in the list's order, each in view,
+    // and a reused row names its new document.
+    void keyboardWalkOverReusedRows()
+    {
+        serveFiles(R"({"detail":"unavailable"})", 503);
+        QList<VaultDocument> many;
+        for (int i = 0; i < 40; ++i)
+            many.append(doc(QStringLiteral("d%1").arg(i), QStringLiteral("Deed %1").arg(i), Up::Source::upload));
+        vault->setDocuments(many);
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness, QSize(1000, 400)), qPrintable(harness.errors()));
+        QTRY_VERIFY(vault->lastError().has_value());
+        vault->clearLastError();
+        harness.settle(200);
+        QStringList stops;
+        for (int i = 0; i < 40; ++i)
+            stops += rowStops(QStringLiteral("d%1").arg(i), QStringLiteral("Deed %1").arg(i));
+        harness.find("vault.doc.d0.preview")->forceActiveFocus(Qt::TabFocusReason);
+        QStringList walked{describeStop(harness.window()->activeFocusItem())};
+        while (walked.size() < stops.size()) {
+            walked += harness.tabWalk(1);
+            QVERIFY2(insideVisiblePart(harness.window()->activeFocusItem()), qPrintable(walked.last()));
+        }
+        QCOMPARE(walked, stops);
+        // Fewer rows exist than the list holds: the ones on screen were reused.
+        const auto *contentItem = harness.find("vault.list")->property("contentItem").value<QQuickItem *>();
+        QVERIFY(contentItem && contentItem->childItems().size() < 30);
+    }
+
     // Trash, then Cancel: nothing; Tab to the trash and Space, then Delete: one
     // request, the row goes once the service agrees.
     void deleteConfirmation()

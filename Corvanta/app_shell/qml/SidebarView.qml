@@ -11,10 +11,9 @@ import QtQuick.Templates as T
 // grouped by matter ("Matters"), and the user's footer floating over the
 // bottom edge. Choosing a row asks the shell to switch via selectionRequested.
 //
-// The rows and the destinations are items drawn in C++ (sidebarrowitem.h):
-// each is one item that paints its texts and answers the mouse, the keys and
-// the screen reader itself, so a screenful of rows costs about what a screenful
-// of titles does. Menus and dialogs are created when they open.
+// The destinations (SidebarDestinationRow) and the rows of the list
+// (SidebarListRow) are buttons; the list makes only the rows on screen and
+// reuses them as it scrolls. Menus and dialogs are created when they open.
 Item {
     id: root
 
@@ -65,6 +64,7 @@ Item {
         model: sidebar.rows
         keyNavigationEnabled: false
         currentIndex: -1
+        reuseItems: true
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Sidebar")
         ScrollBar.vertical: ScrollBar {}
@@ -75,28 +75,23 @@ Item {
         header: slot.place
         footer: slot.place
 
-        // One row of the conversations' list: a group (disclosure, icon, title and
-        // count), the "No chats" note of an open, empty matter, or a conversation
-        // (its title or "Untitled chat", the time since its last message, and
-        // "Delete Chat" from the context menu or the menu key). Up and Down move
-        // between rows, Space and Return activate, Left and Right close and open a group.
-        // Each row is one item that draws itself (see sidebarrowitem.h).
-        delegate: SidebarRowItem {
-            host: rowHost
+        // One row of the conversations' list (see SidebarListRow.qml).
+        delegate: SidebarListRow {
+            id: listRow
+            controller: sidebar
+            selectedKey: root.selectedKey
+            now: root.nowTime
+            onActivated: {
+                if (sidebar.activateRow(listRow.index))
+                    root.selectionRequested(AppDestination.Chat)
+            }
+            onMenuRequested: atPointer => contextMenu.open(listRow, listRow.key, atPointer)
+            onFocusMoveRequested: (index, step) => root.focusRow(index, step)
+            onActiveFocusChanged: {
+                if (listRow.activeFocus)
+                    list.positionViewAtIndex(listRow.index, ListView.Contain)
+            }
         }
-    }
-
-    // What the rows share: the model, the selection, the clock, and the actions
-    // they ask the view for.
-    SidebarRowHost {
-        id: rowHost
-        controller: sidebar
-        selectedKey: root.selectedKey
-        now: root.nowTime
-        onSessionOpened: root.selectionRequested(AppDestination.Chat)
-        onMenuRequested: (row, key, atPointer) => contextMenu.open(row, key, atPointer)
-        onFocusMoveRequested: (index, step) => root.focusRow(index, step)
-        onFocused: index => list.positionViewAtIndex(index, ListView.Contain)
     }
 
     // The list's header: the destinations, then the "Matters" heading.
@@ -242,8 +237,8 @@ Item {
         Accessible.role: Accessible.Heading
     }
 
-    // One of the five destinations (see sidebarrowitem.h).
-    component DestinationRow: SidebarDestinationItem {
+    // One of the five destinations (see SidebarDestinationRow.qml).
+    component DestinationRow: SidebarDestinationRow {
         current: root.selection
         onActivated: root.selectionRequested(destination)
     }

@@ -25,12 +25,9 @@ Rectangle {
     implicitWidth: 260
     radius: 12
     color: Theme.controlBackground
-    // A card dragged over the column outlines it in the accent colour. The
-    // usual outline is the separator laid over the column's own colour, opaque:
-    // Qt's software renderer splits a see-through line as tall as a column over
-    // its thread pool, which costs far more than drawing the line.
+    // A card dragged over the column outlines it in the accent colour.
     border.width: dropArea.containsDrag ? 2 : 1
-    border.color: dropArea.containsDrag ? Theme.accent : Qt.tint(Theme.controlBackground, Theme.separator)
+    border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
     Accessible.role: Accessible.List
     Accessible.name: title + ", " + Kit.countText(count, qsTr("%1 conversation"), qsTr("%1 conversations"))
 

@@ -18,10 +18,9 @@ Rectangle {
     implicitWidth: 260
     radius: 12
     color: Theme.controlBackground
-    // A card dragged over the column outlines it in the accent colour; the usual
-    // outline is opaque, as a matter's column's is (see MatterColumn).
+    // A card dragged over the column outlines it in the accent colour.
     border.width: dropArea.containsDrag ? 2 : 1
-    border.color: dropArea.containsDrag ? Theme.accent : Qt.tint(Theme.controlBackground, Theme.separator)
+    border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Unassigned") + ", "
                      + Kit.countText(count, qsTr("%1 conversation"), qsTr("%1 conversations"))

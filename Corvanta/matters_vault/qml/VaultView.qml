@@ -252,18 +252,13 @@ Item {
                 bottomMargin: 16
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
+                reuseItems: true
                 // A row button that takes the focus scrolls into view; Tab walks the rows top to bottom.
                 FocusInView.enabled: true
-                delegate: DocumentRowItem {
+                delegate: DocumentRow {
                     x: 32
                     width: list.width - 64
                     screen: vaultScreen
-                }
-                // The tooltip of the row button under the pointer.
-                KitToolTip {
-                    parent: vaultScreen.tipAnchor
-                    text: vaultScreen.tipText
-                    shown: vaultScreen.tipAnchor !== null
                 }
             }
 

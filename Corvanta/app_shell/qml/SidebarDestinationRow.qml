@@ -1,0 +1,57 @@
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Templates as T
+
+// One of the five destinations above the conversations: its icon and label,
+// accent and bold while it is the current one. A click, Space or Return
+// chooses it (`activated`); a click also takes the keyboard focus.
+T.AbstractButton {
+    id: row
+
+    property int destination: -1
+    property int current: -1
+    property string iconName
+    readonly property bool selected: destination >= 0 && current === destination
+    // The brand blue is too dark to read on dark backgrounds: lightened there.
+    readonly property color ink: selected ? (Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent)
+                                          : Theme.textPrimary
+
+    signal activated()
+
+    width: parent ? parent.width : implicitWidth
+    implicitHeight: 30
+    hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+
+    onClicked: activated()
+    Accessible.onPressAction: activated()
+    Keys.onReturnPressed: activated()
+    Keys.onEnterPressed: activated()
+
+    background: SidebarHighlight {
+        visible: row.selected || row.hovered || row.activeFocus
+        chosen: row.selected
+    }
+    contentItem: Item {
+        Icon {
+            x: 18
+            y: (row.height - 14) / 2
+            name: row.iconName
+            size: 14
+            weight: row.selected ? Font.Bold : Font.Normal
+            color: row.ink
+        }
+        Text {
+            x: 40
+            y: (row.height - implicitHeight) / 2
+            width: Math.max(0, row.width - 18 - 40)
+            text: row.text
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: row.ink
+            font.pixelSize: 13
+            font.weight: row.selected ? Font.Bold : Font.Normal
+        }
+    }
+}
