@@ -238,10 +238,12 @@ QCoro::Task<void> SoftwareUpdater::runCheck()
 
 QCoro::Task<QByteArray> SoftwareUpdater::fetch(QUrl url)
 {
+    // A named value: g++ 12 destroys a braced temporary in a co_await expression twice.
+    const RemoteGet::Limits limits{.maxBytes = UpdateFeedRules::kMaxFeedBytes,
+                                   .timeoutMs = UpdateFeedRules::kTimeoutMs,
+                                   .accept = "application/json"};
     try {
-        co_return co_await m_get.get(url, {.maxBytes = UpdateFeedRules::kMaxFeedBytes,
-                                           .timeoutMs = UpdateFeedRules::kTimeoutMs,
-                                           .accept = "application/json"});
+        co_return co_await m_get.get(url, limits);
     } catch (const RemoteGetFailure &failure) {
         switch (failure.kind()) {
             case RemoteGetFailure::Kind::RefusedUrl:

@@ -220,8 +220,10 @@ QCoro::Task<QByteArray> PdfSource::download(QUrl url)
 
 QCoro::Task<QByteArray> PdfSource::downloadAnonymously(QUrl url)
 {
+    // A named value: g++ 12 destroys a braced temporary in a co_await expression twice.
+    const RemoteGet::Limits limits{.maxBytes = kMaxBytes, .timeoutMs = 60'000, .accept = {}};
     try {
-        co_return co_await m_get.get(url, {.maxBytes = kMaxBytes, .timeoutMs = 60'000, .accept = {}});
+        co_return co_await m_get.get(url, limits);
     } catch (const RemoteGetFailure &failure) {
         switch (failure.kind()) {
             case RemoteGetFailure::Kind::RefusedUrl:

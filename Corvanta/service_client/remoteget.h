@@ -12,7 +12,11 @@
 //     if (remote::checkUrl(url) != remote::UrlCheck::Allowed) ...
 //
 //     RemoteGet get;                         // its own network access, made on first use
-//     QByteArray body = co_await get.get(url, {.maxBytes = 64 * 1024, .timeoutMs = 20'000});
+//     const RemoteGet::Limits limits{.maxBytes = 64 * 1024, .timeoutMs = 20'000, .accept = {}};
+//     QByteArray body = co_await get.get(url, limits);
+//
+// (Limits as a named value, never a braced temporary inside the co_await: g++ 12
+// destroys such a temporary twice.)
 //
 // The GET sends no credentials and no cookies, stores nothing in a cache, holds
 // every redirect to the same rule (a refused one ends the request), and stops
