@@ -6,7 +6,7 @@
 
 QString LoginForm::submitLabel(bool isLoading)
 {
-    return isLoading ? QStringLiteral("Signing in\u2026") : QStringLiteral("Sign In");
+    return isLoading ? tr("Signing in\u2026") : tr("Sign In");
 }
 
 QString LoginForm::appVersion()
@@ -33,18 +33,18 @@ QString LoginForm::serverNotice(const AppConfig::BaseURLSetting &setting)
 {
     const QString server = setting.url.toDisplayString(QUrl::RemoveUserInfo);
     if (!setting.refusedReason.isEmpty()) {
-        return QStringLiteral("The server set in %1 (\u201c%2\u201d) was not used: %3. Signing in to %4.")
+        return tr("The server set in %1 (\u201c%2\u201d) was not used: %3. Signing in to %4.")
             .arg(setting.refusedFile, setting.refusedValue, setting.refusedReason, server);
     }
     if (setting.configured)
-        return QStringLiteral("Signing in to %1 (set in the settings file).").arg(server);
+        return tr("Signing in to %1 (set in the settings file).").arg(server);
     return {};
 }
 
 QString LoginForm::webLinkText()
 {
-    return QStringLiteral("Need an account or lost your password? Continue on ") +
-           QLatin1StringView(AppConfig::kBuiltInSiteDomain) + QStringLiteral(" \u2192");
+    return tr("Need an account or lost your password? Continue on %1 \u2192")
+        .arg(QLatin1StringView(AppConfig::kBuiltInSiteDomain));
 }
 
 const QVariantList &LoginForm::benefits()
@@ -52,14 +52,14 @@ const QVariantList &LoginForm::benefits()
     static const QVariantList list = [] {
         const auto benefit = [](const char *icon, const char *title, const char *description) {
             return QVariantMap{{QStringLiteral("icon"), QString::fromUtf8(icon)},
-                               {QStringLiteral("title"), QString::fromUtf8(title)},
-                               {QStringLiteral("description"), QString::fromUtf8(description)}};
+                               {QStringLiteral("title"), LoginForm::tr(title)},
+                               {QStringLiteral("description"), LoginForm::tr(description)}};
         };
         return QVariantList{
-            benefit("person.2", "Multi-Agent AI", "4 specialized agents working together"),
-            benefit("clock", "24/7 Availability", "Research anytime, anywhere"),
-            benefit("rosette", "Orvel-Grade Accuracy", "Citation-accurate legal opinions"),
-            benefit("lock.shield", "Secure & Private", "Your data stays protected"),
+            benefit("person.2", QT_TR_NOOP("Multi-Agent AI"), QT_TR_NOOP("4 specialized agents working together")),
+            benefit("clock", QT_TR_NOOP("24/7 Availability"), QT_TR_NOOP("Research anytime, anywhere")),
+            benefit("rosette", QT_TR_NOOP("Orvel-Grade Accuracy"), QT_TR_NOOP("Citation-accurate legal opinions")),
+            benefit("lock.shield", QT_TR_NOOP("Secure & Private"), QT_TR_NOOP("Your data stays protected")),
         };
     }();
     return list;

@@ -3,29 +3,17 @@
 #include "apierror.h"
 #include "jsonsettings.h"
 #include "linkopener.h"
+#include "remoteget.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
-#include <QHostAddress>
 #include <QLoggingCategory>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QRegularExpression>
 
-#include <memory>
 #include <stdexcept>
 
 Q_LOGGING_CATEGORY(lcUpdates, CORVANTA_APP_ID ".updates")
 
 namespace {
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 // A failure whose text the update window shows as it stands.
 struct CheckFailure : std::runtime_error {
@@ -33,7 +21,10 @@ struct CheckFailure : std::runtime_error {
     QString text() const { return QString::fromStdString(what()); }
 };
 
-const QString kMalformed = QStringLiteral("The update information from the server could not be read.");
+QString malformed()
+{
+    return SoftwareUpdater::tr("The update information from the server could not be read.");
+}
 
 }  // namespace
 
@@ -61,15 +52,13 @@ bool isNewer(const QVersionNumber &latest, const QString &running)
 
 bool isAllowedFeedURL(const QUrl &url)
 {
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    return scheme == u"https" || (scheme == u"http" && isLoopbackHost(url.host()));
+    return remote::isAllowedUrl(url);
 }
 
 bool isAllowedDownloadURL(const QUrl &url)
 {
-    return url.isValid() && url.scheme().toLower() == u"https" && !url.host().isEmpty() && url.userInfo().isEmpty();
+    // A page the browser opens: https only, even on this computer.
+    return remote::isAllowedUrl(url) && url.scheme().toLower() == u"https";
 }
 
 std::optional<QUrl> configuredFeedURL()
@@ -94,12 +83,12 @@ UpdateFeed parseFeed(const QByteArray &body)
     try {
         feed = json::decodeBytes<UpdateFeed>(body, json::KeyStrategy::SnakeCase);
     } catch (const std::exception &) {
-        throw CheckFailure(kMalformed);
+        throw CheckFailure(malformed());
     }
     if (!parseVersion(feed.version))
-        throw CheckFailure(kMalformed);
+        throw CheckFailure(malformed());
     if (!isAllowedDownloadURL(QUrl(feed.downloadUrl, QUrl::StrictMode)))
-        throw CheckFailure(kMalformed);
+        throw CheckFailure(malformed());
     return feed;
 }
 
@@ -227,7 +216,7 @@ QCoro::Task<void> SoftwareUpdater::runCheck()
     } catch (const CheckFailure &error) {
         failure = error.text();
     } catch (const std::exception &) {
-        failure = kMalformed;
+        failure = malformed();
     }
     if (!self)
         co_return;
@@ -249,47 +238,27 @@ QCoro::Task<void> SoftwareUpdater::runCheck()
 
 QCoro::Task<QByteArray> SoftwareUpdater::fetch(QUrl url)
 {
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        m_network->setCache(nullptr);
-        m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    // A named value: g++ 12 destroys a braced temporary in a co_await expression twice.
+    const RemoteGet::Limits limits{.maxBytes = UpdateFeedRules::kMaxFeedBytes,
+                                   .timeoutMs = UpdateFeedRules::kTimeoutMs,
+                                   .accept = "application/json"};
+    try {
+        co_return co_await m_get.get(url, limits);
+    } catch (const RemoteGetFailure &failure) {
+        switch (failure.kind()) {
+            case RemoteGetFailure::Kind::RefusedUrl:
+                throw CheckFailure(tr("The update address in the settings (UpdateFeedURL) must be an https address."));
+            case RemoteGetFailure::Kind::RefusedRedirect:
+                throw CheckFailure(tr("The update server redirected to an address that is not https."));
+            case RemoteGetFailure::Kind::TooLarge:
+                throw CheckFailure(malformed());
+            case RemoteGetFailure::Kind::Transport:
+                throw CheckFailure(TransportError::describe(failure.code()));
+            case RemoteGetFailure::Kind::HttpStatus:
+                throw CheckFailure(tr("The update server answered with HTTP %1.").arg(failure.status()));
+        }
+        throw CheckFailure(malformed());
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(UpdateFeedRules::kTimeoutMs);
-    request.setRawHeader("Accept", "application/json");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QNetworkReply *reply = m_network->get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-
-    // Each redirect is held to the same rule as the feed address itself.
-    auto refused = std::make_shared<QString>();
-    connect(reply, &QNetworkReply::redirected, reply, [reply, refused](const QUrl &target) {
-        if (UpdateFeedRules::isAllowedFeedURL(target)) {
-            Q_EMIT reply->redirectAllowed();
-            return;
-        }
-        *refused = tr("The update server redirected to an address that is not https.");
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply, refused](qint64 received, qint64) {
-        if (received > UpdateFeedRules::kMaxFeedBytes) {
-            *refused = kMalformed;
-            reply->abort();
-        }
-    });
-    co_await reply;
-
-    if (!refused->isEmpty())
-        throw CheckFailure(*refused);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0)
-        throw CheckFailure(TransportError::describe(reply->error()));
-    if (status < 200 || status >= 300)
-        throw CheckFailure(tr("The update server answered with HTTP %1.").arg(status));
-    co_return reply->readAll();
 }
 
 // ---------------------------------------------------------------------------

@@ -27,8 +27,8 @@
 //                     one manager and the QML singleton `UpdaterManager`.
 
 #include "json.h"
+#include "remoteget.h"
 
-#include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
@@ -68,9 +68,9 @@ std::optional<QVersionNumber> parseVersion(const QString &text);
 // version, a pre-release ("0.9.0-beta", "0.9.0~rc1") than its own release too.
 // Any other text ("dev", "0.9.0rc1") cannot be compared: nothing is newer.
 bool isNewer(const QVersionNumber &latest, const QString &running);
-// https with a host, or http to a loopback address.
+// remote::isAllowedUrl(): https with a host, or http to a loopback address.
 bool isAllowedFeedURL(const QUrl &url);
-// https with a host and no user name or password.
+// remote::isAllowedUrl() and https.
 bool isAllowedDownloadURL(const QUrl &url);
 // The feed URL the settings give: the default while the key is absent; nullopt
 // when the stored value is not an allowed URL.
@@ -135,7 +135,7 @@ private:
     void updateCanCheck();
 
     const QString m_currentVersion;
-    QNetworkAccessManager *m_network = nullptr;
+    RemoteGet m_get;
     std::optional<QUrl> m_feedURL;
     bool m_canCheck = false;
     State m_state = State::Idle;

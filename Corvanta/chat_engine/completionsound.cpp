@@ -1,5 +1,7 @@
 #include "completionsound.h"
 
+#include "wavheader.h"
+
 #include <QAudioDevice>
 #include <QDir>
 #include <QMediaDevices>
@@ -10,24 +12,6 @@
 
 #include <cmath>
 #include <numbers>
-
-namespace {
-
-void appendLE16(QByteArray &out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void appendLE32(QByteArray &out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
-
-}  // namespace
 
 QByteArray completionChimeWav()
 {
@@ -56,25 +40,11 @@ QByteArray completionChimeWav()
             sample += envelope * (std::sin(phase) + 0.25 * std::sin(2 * phase));
         }
         const double fadeOut = std::min(1.0, (seconds - t) / 0.02);
-        appendLE16(pcm, quint16(qint16(std::lround(sample * fadeOut * 0.3 * 32767))));
+        char sample16[2];
+        qToLittleEndian(qint16(std::lround(sample * fadeOut * 0.3 * 32767)), sample16);
+        pcm.append(sample16, 2);
     }
-
-    QByteArray wav;
-    wav.reserve(44 + pcm.size());
-    wav.append("RIFF");
-    appendLE32(wav, quint32(36 + pcm.size()));
-    wav.append("WAVEfmt ");
-    appendLE32(wav, 16);        // fmt chunk size
-    appendLE16(wav, 1);         // PCM
-    appendLE16(wav, 1);         // mono
-    appendLE32(wav, rate);      // sample rate
-    appendLE32(wav, rate * 2);  // byte rate
-    appendLE16(wav, 2);         // block align
-    appendLE16(wav, 16);        // bits per sample
-    wav.append("data");
-    appendLE32(wav, quint32(pcm.size()));
-    wav.append(pcm);
-    return wav;
+    return wav::file({rate, 1, wav::Format::Sample::Int16}, pcm);
 }
 
 CompletionSound::CompletionSound() = default;

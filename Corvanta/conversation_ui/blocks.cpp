@@ -10,8 +10,6 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcBlocks, CORVANTA_APP_ID ".chat.blocks")
-
 namespace {
 
 QVariantMap glyphMap(const BlockGlyph &glyph)

@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcBlockValues, CORVANTA_APP_ID ".chat.blocks")
+Q_LOGGING_CATEGORY(lcBlocks, CORVANTA_APP_ID ".chat.blocks")
 
 namespace {
 
@@ -41,32 +41,32 @@ QJsonValue detail::toJson(const QVariant &input)
                                ClarifyingQuestion, ClarifyingQuestionsBundle, ClarifyingQuestionResponse>(value))
         return *held;
     switch (value.metaType().id()) {
-    case QMetaType::QVariantMap: {
-        const QVariantMap map = value.toMap();
-        QJsonObject object;
-        for (auto it = map.cbegin(); it != map.cend(); ++it) {
-            const QJsonValue element = toJson(it.value());
-            if (!element.isNull())
-                object.insert(it.key(), element);
+        case QMetaType::QVariantMap: {
+            const QVariantMap map = value.toMap();
+            QJsonObject object;
+            for (auto it = map.cbegin(); it != map.cend(); ++it) {
+                const QJsonValue element = toJson(it.value());
+                if (!element.isNull())
+                    object.insert(it.key(), element);
+            }
+            return object;
         }
-        return object;
-    }
-    case QMetaType::QVariantList: {
-        QJsonArray array;
-        for (const QVariant &element : value.toList())
-            array.append(toJson(element));
-        return array;
-    }
-    case QMetaType::QStringList:
-        return QJsonArray::fromStringList(value.toStringList());
-    default:
-        return QJsonValue::fromVariant(value);
+        case QMetaType::QVariantList: {
+            QJsonArray array;
+            for (const QVariant &element : value.toList())
+                array.append(toJson(element));
+            return array;
+        }
+        case QMetaType::QStringList:
+            return QJsonArray::fromStringList(value.toStringList());
+        default:
+            return QJsonValue::fromVariant(value);
     }
 }
 
 void detail::unreadable(const QString &typeName, const json::DecodingError &error)
 {
-    qCWarning(lcBlockValues, "block value unreadable type=%s path=%s", qUtf8Printable(typeName),
+    qCWarning(lcBlocks, "block value unreadable type=%s path=%s", qUtf8Printable(typeName),
               qUtf8Printable(error.codingPath()));
 }
 

@@ -16,9 +16,13 @@
 
 #include <QJsonValue>
 #include <QList>
+#include <QLoggingCategory>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+
+// "<application id>.chat.blocks": the blocks and the values they are given.
+Q_DECLARE_LOGGING_CATEGORY(lcBlocks)
 
 namespace blockvalues {
 

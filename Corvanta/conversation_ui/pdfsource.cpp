@@ -3,20 +3,15 @@
 #include "apiclient.h"
 #include "blockformat.h"
 #include "linkopener.h"
+#include "remoteget.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QLoggingCategory>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPdfDocument>
 #include <QStandardPaths>
 #include <QTimer>
-
-#include <QCoroNetworkReply>
 
 Q_LOGGING_CATEGORY(lcPdf, CORVANTA_APP_ID ".chat.pdf")
 
@@ -28,8 +23,22 @@ QPointer<APIClient> &defaultClient()
     return client;
 }
 
-const QString kLoadFailed = QStringLiteral("Couldn't load the PDF.");
-const QString kInsecureLink = QStringLiteral("The link isn't secure: documents are downloaded over https only.");
+QString loadFailed()
+{
+    return PdfSource::tr("Couldn't load the PDF.");
+}
+QString insecureLink()
+{
+    return PdfSource::tr("The link isn't secure: documents are downloaded over https only.");
+}
+QString tooLarge()
+{
+    return PdfSource::tr("The document is too large to preview.");
+}
+QString answeredWith(int status)
+{
+    return PdfSource::tr("The server answered with HTTP %1.").arg(status);
+}
 
 // A folder only this user can enter, for the documents being shown.
 QString privateFolder()
@@ -50,22 +59,10 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
            a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
-// Downloads go over https, or plain http to this computer only.
-bool secureEnough(const QUrl &url)
-{
-    if (url.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
-        return true;
-    const QString host = url.host();
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
 QString describe(const APIError &error)
 {
     if (error.kind() == APIError::Kind::HttpStatus)
-        return QStringLiteral("The server answered with HTTP %1.").arg(error.status());
+        return answeredWith(error.status());
     return error.errorDescription();
 }
 
@@ -160,14 +157,14 @@ QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
         if (!LinkOpener::instance()->isAllowedFile(path) || file.size() > kMaxBytes ||
             !file.open(QIODevice::ReadOnly)) {
             qCWarning(lcPdf, "pdf file refused name=%s", qPrintable(QFileInfo(path).fileName()));
-            fail(QStringLiteral("This file can't be shown here."));
+            fail(tr("This file can't be shown here."));
             co_return;
         }
         const QByteArray bytes = file.readAll();
         if (isPdf(bytes))
             show(bytes);
         else
-            fail(QStringLiteral("The file is not a PDF document."));
+            fail(tr("The file is not a PDF document."));
         co_return;
     }
 
@@ -176,9 +173,9 @@ QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
         fail(links::kRefusedMessage);
         co_return;
     }
-    if (!secureEnough(url)) {
+    if (!remote::isAllowedUrl(url)) {
         qCWarning(lcPdf, "pdf link refused reason=plain_http host=%s", qPrintable(url.host()));
-        fail(kInsecureLink);
+        fail(insecureLink());
         co_return;
     }
 
@@ -203,7 +200,7 @@ QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
         co_return;
     }
     if (!isPdf(bytes)) {
-        fail(QStringLiteral("The link did not return a PDF document."));
+        fail(tr("The link did not return a PDF document."));
         co_return;
     }
     show(bytes);
@@ -215,7 +212,7 @@ QCoro::Task<QByteArray> PdfSource::download(QUrl url)
     if (m_client && sameOrigin(url, m_client->baseURL())) {
         const APIClient::RawReply reply = co_await m_client->getData(url.toString(QUrl::FullyEncoded));
         if (reply.body.size() > kMaxBytes)
-            throw DownloadFailure(QStringLiteral("The document is too large to preview."));
+            throw DownloadFailure(tooLarge());
         co_return reply.body;
     }
     co_return co_await downloadAnonymously(url);
@@ -223,36 +220,31 @@ QCoro::Task<QByteArray> PdfSource::download(QUrl url)
 
 QCoro::Task<QByteArray> PdfSource::downloadAnonymously(QUrl url)
 {
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // A named value: g++ 12 destroys a braced temporary in a co_await expression twice.
+    const RemoteGet::Limits limits{.maxBytes = kMaxBytes, .timeoutMs = 60'000, .accept = {}};
+    try {
+        co_return co_await m_get.get(url, limits);
+    } catch (const RemoteGetFailure &failure) {
+        switch (failure.kind()) {
+            case RemoteGetFailure::Kind::RefusedUrl:
+            case RemoteGetFailure::Kind::RefusedRedirect:
+                throw DownloadFailure(insecureLink());
+            case RemoteGetFailure::Kind::TooLarge:
+                throw DownloadFailure(tooLarge());
+            case RemoteGetFailure::Kind::Transport:
+                throw DownloadFailure(TransportError::describe(failure.code()));
+            case RemoteGetFailure::Kind::HttpStatus:
+                throw DownloadFailure(answeredWith(failure.status()));
+        }
+        throw DownloadFailure(insecureLink());
     }
-    QNetworkRequest request(url);
-    request.setTransferTimeout(60'000);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QNetworkReply *reply = m_network->get(request);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owned(reply, [](QNetworkReply *r) { r->deleteLater(); });
-    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxBytes)
-            reply->abort();
-    });
-    co_await reply;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError && status == 0)
-        throw DownloadFailure(TransportError::describe(reply->error()));
-    if (status < 200 || status >= 300)
-        throw DownloadFailure(QStringLiteral("The server answered with HTTP %1.").arg(status));
-    co_return reply->readAll();
 }
 
 void PdfSource::show(const QByteArray &pdf)
 {
     auto file = std::make_unique<QTemporaryFile>(privateFolder() + QStringLiteral("/preview-XXXXXX.pdf"));
     if (!file->open() || file->write(pdf) != pdf.size() || !file->flush()) {
-        fail(QStringLiteral("Couldn't prepare the PDF for display."));
+        fail(tr("Couldn't prepare the PDF for display."));
         return;
     }
     file->close();
@@ -272,7 +264,7 @@ void PdfSource::fail(const QString &text)
         m_localUrl.clear();
         Q_EMIT localUrlChanged();
     }
-    setStatus(Status::Failed, kLoadFailed + u' ' + text);
+    setStatus(Status::Failed, loadFailed() + u' ' + text);
 }
 
 void PdfSource::setStatus(Status status, const QString &errorText)

@@ -7,7 +7,7 @@
 // a folder only the user can enter) that holds a checked PDF:
 //   - bytes that form a PDF are shown and the URL is not read;
 //   - otherwise a URL is read: an https link (or plain http to a loopback
-//     address) is downloaded — through the APIClient, with the session's
+//     address: remote::checkUrl()) is downloaded — through the APIClient, with the session's
 //     authorization, when it points at the service; without any credentials
 //     from anywhere else; any other http link is refused — and a file: URL is
 //     read only when it is a document the application wrote to its cache;
@@ -30,8 +30,7 @@
 #include <memory>
 
 #include "apiclient.h"
-
-class QNetworkAccessManager;
+#include "remoteget.h"
 
 class PdfSource : public QObject {
     Q_OBJECT
@@ -94,6 +93,6 @@ private:
     quint64 m_generation = 0;
     bool m_loadScheduled = false;
     QPointer<APIClient> m_client;
-    QNetworkAccessManager *m_network = nullptr;
+    RemoteGet m_get;
     std::unique_ptr<QTemporaryFile> m_file;
 };

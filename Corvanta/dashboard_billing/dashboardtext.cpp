@@ -1,9 +1,9 @@
 #include "dashboardtext.h"
 
 #include "palette.h"
+#include "remoteget.h"
 #include "serverdate.h"
 
-#include <QHostAddress>
 #include <QLocale>
 #include <QTextBoundaryFinder>
 #include <QUrlQuery>
@@ -140,17 +140,9 @@ std::optional<QUrl> safeRemoteUrl(const std::optional<QString> &text)
     if (!text || text->isEmpty())
         return std::nullopt;
     const QUrl url(*text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
+    if (!remote::isAllowedUrl(url))
         return std::nullopt;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https")
-        return url;
-    if (scheme == u"http") {
-        const QString host = url.host();
-        if (host == u"localhost" || QHostAddress(host).isLoopback())
-            return url;
-    }
-    return std::nullopt;
+    return url;
 }
 
 QString dayMonthText(const std::optional<QDate> &date)

@@ -52,8 +52,8 @@ struct BadgeColors {
 };
 BadgeColors roleBadgeColors(const QString &role);
 
-// A picture or document address the app may load or hand on: https, or http to
-// a loopback address only. Anything else counts as absent.
+// A picture or document address the app may load or hand on: one that
+// remote::checkUrl() allows. Anything else counts as absent.
 std::optional<QUrl> safeRemoteUrl(const std::optional<QString> &text);
 
 // --- Next payment and invoices ----------------------------------------------

@@ -1,5 +1,6 @@
 #include "apierror.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -13,7 +14,8 @@ TransportError::TransportError(QNetworkReply::NetworkError code, QString localiz
 
 TransportError TransportError::badServerResponse()
 {
-    TransportError error(QNetworkReply::ProtocolFailure, QStringLiteral("The server returned a bad response."));
+    TransportError error(QNetworkReply::ProtocolFailure,
+                         QCoreApplication::translate("APIError", "The server returned a bad response."));
     error.m_badServerResponse = true;
     return error;
 }
@@ -22,34 +24,35 @@ QString TransportError::describe(QNetworkReply::NetworkError code)
 {
     switch (code) {
         case QNetworkReply::ConnectionRefusedError:
-            return QStringLiteral("Could not connect to the server.");
+            return QCoreApplication::translate("APIError", "Could not connect to the server.");
         case QNetworkReply::RemoteHostClosedError:
         case QNetworkReply::ContentReSendError:  // closed before a reply, and not ours to send again
-            return QStringLiteral("The network connection was lost.");
+            return QCoreApplication::translate("APIError", "The network connection was lost.");
         case QNetworkReply::HostNotFoundError:
-            return QStringLiteral("A server with the specified hostname could not be found.");
+            return QCoreApplication::translate("APIError", "A server with the specified hostname could not be found.");
         case QNetworkReply::TimeoutError:
-            return QStringLiteral("The request timed out.");
+            return QCoreApplication::translate("APIError", "The request timed out.");
         case QNetworkReply::OperationCanceledError:
-            return QStringLiteral("The request was cancelled.");
+            return QCoreApplication::translate("APIError", "The request was cancelled.");
         case QNetworkReply::SslHandshakeFailedError:
-            return QStringLiteral("A secure connection to the server could not be made.");
+            return QCoreApplication::translate("APIError", "A secure connection to the server could not be made.");
         case QNetworkReply::TemporaryNetworkFailureError:
         case QNetworkReply::NetworkSessionFailedError:
         case QNetworkReply::BackgroundRequestNotAllowedError:
-            return QStringLiteral("The Internet connection appears to be offline.");
+            return QCoreApplication::translate("APIError", "The Internet connection appears to be offline.");
         case QNetworkReply::TooManyRedirectsError:
-            return QStringLiteral("Too many redirects.");
+            return QCoreApplication::translate("APIError", "Too many redirects.");
         case QNetworkReply::InsecureRedirectError:
-            return QStringLiteral("The server redirected the request to a place it may not go.");
+            return QCoreApplication::translate("APIError",
+                                               "The server redirected the request to a place it may not go.");
         case QNetworkReply::ProxyConnectionRefusedError:
         case QNetworkReply::ProxyConnectionClosedError:
         case QNetworkReply::ProxyNotFoundError:
         case QNetworkReply::ProxyTimeoutError:
         case QNetworkReply::ProxyAuthenticationRequiredError:
-            return QStringLiteral("The proxy server could not be reached.");
+            return QCoreApplication::translate("APIError", "The proxy server could not be reached.");
         default:
-            return QStringLiteral("A network error occurred.");
+            return QCoreApplication::translate("APIError", "A network error occurred.");
     }
 }
 
@@ -63,7 +66,8 @@ FileError::FileError(QString fileName, QString reason)
 
 QString FileError::localizedDescription() const
 {
-    return QStringLiteral("The file \u201c%1\u201d couldn't be read: %2").arg(m_fileName, m_reason);
+    return QCoreApplication::translate("APIError", "The file \u201c%1\u201d couldn't be read: %2")
+        .arg(m_fileName, m_reason);
 }
 
 // ---------------------------------------------------------------------------
@@ -118,17 +122,18 @@ QString APIError::errorDescription() const
             if (const std::optional<QString> message = m_body ? bodyMessage(*m_body) : std::nullopt)
                 return *message;
             return QStringLiteral("HTTP ") + QString::number(m_status) + QStringLiteral(": ") +
-                   (m_body && m_body->isEmpty() ? QString() : QStringLiteral("request failed"));
+                   (m_body && m_body->isEmpty() ? QString()
+                                                : QCoreApplication::translate("APIError", "request failed"));
         case Kind::Decoding:
-            return QStringLiteral("Decoding failed: ") + m_underlyingText;
+            return QCoreApplication::translate("APIError", "Decoding failed: %1").arg(m_underlyingText);
         case Kind::Transport:
             return m_underlyingText;
         case Kind::InvalidURL:
-            return QStringLiteral("Invalid URL");
+            return QCoreApplication::translate("APIError", "Invalid URL");
         case Kind::Unauthorized:
-            return QStringLiteral("Session expired");
+            return QCoreApplication::translate("APIError", "Session expired");
         case Kind::NoData:
-            return QStringLiteral("No data returned");
+            return QCoreApplication::translate("APIError", "No data returned");
     }
     return {};
 }
@@ -187,6 +192,6 @@ QString localizedDescription(std::exception_ptr error)
     } catch (const std::exception &e) {
         return localizedDescription(e);
     } catch (...) {
-        return QStringLiteral("An unknown error occurred.");
+        return QCoreApplication::translate("APIError", "An unknown error occurred.");
     }
 }

@@ -1,8 +1,9 @@
 #include "appconfig.h"
 
 #include "jsonsettings.h"
+#include "remoteget.h"
 
-#include <QHostAddress>
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAPIClient)
@@ -16,14 +17,6 @@ std::optional<QString> storedText(QSettings &settings, const QString &key)
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();
-}
-
-bool isLoopback(const QString &host)
-{
-    if (host.compare(QLatin1StringView("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 struct Candidate {
@@ -41,24 +34,32 @@ Candidate baseURLFrom(QSettings &settings)
     Candidate refused;
     if (value.typeId() != QMetaType::QString) {
         refused.refusedValue = value.toString();
-        refused.refusedReason = QStringLiteral("it is not text");
+        refused.refusedReason = QCoreApplication::translate("AppConfig", "it is not text");
     } else {
         const QString text = value.toString();
         if (text.isEmpty())
             return {};
         const QUrl url(text, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
         refused.refusedValue = url.isValid() ? url.toDisplayString(QUrl::RemoveUserInfo) : text;
-        if (!url.isValid() || scheme.isEmpty())
-            refused.refusedReason = QStringLiteral("it is not a URL");
-        else if (scheme == u"https" && !url.host().isEmpty())
-            return {url, {}, {}};
-        else if (scheme == u"http" && isLoopback(url.host()))
-            return {url, {}, {}};
-        else if (scheme == u"http")
-            refused.refusedReason = QStringLiteral("plain http is allowed only to a loopback address");
-        else
-            refused.refusedReason = QStringLiteral("it must be an https URL with a host");
+        switch (remote::checkUrl(url)) {
+            case remote::UrlCheck::Allowed:
+                return {url, {}, {}};
+            case remote::UrlCheck::NotAUrl:
+                refused.refusedReason = QCoreApplication::translate("AppConfig", "it is not a URL");
+                break;
+            case remote::UrlCheck::UserInfo:
+                refused.refusedReason =
+                    QCoreApplication::translate("AppConfig", "it must not hold a user name or password");
+                break;
+            case remote::UrlCheck::PlainHttp:
+                refused.refusedReason =
+                    QCoreApplication::translate("AppConfig", "plain http is allowed only to a loopback address");
+                break;
+            case remote::UrlCheck::NoHost:
+            case remote::UrlCheck::OtherScheme:
+                refused.refusedReason = QCoreApplication::translate("AppConfig", "it must be an https URL with a host");
+                break;
+        }
     }
     qCWarning(lcAPIClient, "APIBaseURL ignored url=%s file=%s reason=%s", qUtf8Printable(refused.refusedValue),
               qUtf8Printable(settings.fileName()), qUtf8Printable(refused.refusedReason));

@@ -14,6 +14,8 @@
 // be mistaken for the current one. After stop(), or after a new say()/play(),
 // an implementation makes no more sound for the earlier token.
 
+#include "wavheader.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -37,8 +39,8 @@ public:
 
 Q_SIGNALS:
     void started(quint64 token);
-    void finished(quint64 token);   // spoken to the end (or given up by the engine)
-    void cancelled(quint64 token);  // stopped before the end
+    void finished(quint64 token);                       // spoken to the end (or given up by the engine)
+    void cancelled(quint64 token);                      // stopped before the end
     void failed(quint64 token, const QString &reason);  // could not speak at all
 };
 
@@ -71,19 +73,9 @@ Q_SIGNALS:
     void prewarmed(bool ok, double seconds);
 };
 
-// The sample layout of captured audio: interleaved frames of `channels`
-// samples, each a signed 16-bit integer or a 32-bit float, little-endian.
-struct CaptureFormat {
-    enum class Sample { Int16, Float32 };
-    int sampleRate = 0;
-    int channels = 0;
-    Sample sample = Sample::Int16;
-
-    bool isValid() const { return sampleRate > 0 && channels > 0; }
-    int bytesPerSample() const { return sample == Sample::Int16 ? 2 : 4; }
-    int bytesPerFrame() const { return bytesPerSample() * channels; }
-    bool operator==(const CaptureFormat &) const = default;
-};
+// The sample layout of captured audio (interleaved frames of signed 16-bit or
+// 32-bit float samples, little-endian): the layout a WAV file records.
+using CaptureFormat = wav::Format;
 
 class AudioCapture : public QObject {
     Q_OBJECT

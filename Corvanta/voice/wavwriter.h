@@ -1,10 +1,9 @@
 #pragma once
 
-// A WAV file written as audio is captured: the header goes out first with
-// sizes of zero and is patched with the real sizes on close(), so a recording
-// that is cut short still leaves a file whose header matches what it holds.
-// Int16 samples make a PCM file; Float32 samples an IEEE-float file (with the
-// "fact" chunk such files carry).
+// A WAV file written as audio is captured: the header (wav::header(),
+// wavheader.h) goes out first with sizes of zero and is patched with the real
+// sizes on close(), so a recording that is cut short still leaves a file whose
+// header matches what it holds.
 //
 //     WavWriter writer(std::move(file), format);   // an open, empty file
 //     writer.write(bytes);                         // whole frames
@@ -33,9 +32,6 @@ public:
     // Patches the sizes into the header and closes the file. False when that fails.
     bool close();
     qint64 dataBytes() const { return m_dataBytes; }
-
-    // The header for `dataBytes` of audio in `format`.
-    static QByteArray header(const CaptureFormat &format, quint32 dataBytes);
 
 private:
     std::unique_ptr<QFile> m_file;

@@ -144,6 +144,25 @@ private Q_SLOTS:
         QVERIFY(!m_server.requests().first().hasHeader("cookie"));
     }
 
+    // A link elsewhere that redirects to plain http away from this computer is
+    // not followed.
+    void redirectToPlainHttpIsRefused()
+    {
+        m_server.route("GET", "/files/moved.pdf", [](const standin::Request &) {
+            return standin::Reply::empty(302).withHeader("Location", "http://192.0.2.1/notice.pdf");
+        });
+        PdfSource source;
+        QUrl url = m_server.baseUrl();
+        url.setHost("localhost");  // another origin: downloaded without the session
+        url.setPath("/files/moved.pdf");
+        source.setUrl(url);
+        QTRY_COMPARE(source.status(), PdfSource::Status::Failed);
+        QCOMPARE(
+            source.errorText(),
+            QStringLiteral("Couldn't load the PDF. The link isn't secure: documents are downloaded over https only."));
+        QCOMPARE(m_server.requests().size(), 1);
+    }
+
     void failures_data()
     {
         QTest::addColumn<QString>("url");

@@ -231,7 +231,8 @@ void TestAppConfig::unreadableFileIsNeverWritten_data()
     QTest::addColumn<QByteArray>("content");
     for (const bool suite : {false, true}) {
         const char *file = suite ? "suite" : "standard";
-        QTest::addRow("%s, truncated", file) << suite << QByteArray("{\"APIBaseURL\": \"https://law.example\", \"voice");
+        QTest::addRow("%s, truncated", file)
+            << suite << QByteArray("{\"APIBaseURL\": \"https://law.example\", \"voice");
         QTest::addRow("%s, not JSON", file) << suite << QByteArray("APIBaseURL=https://law.example\n");
         QTest::addRow("%s, array", file) << suite << QByteArray("[\"https://law.example\"]\n");
         QTest::addRow("%s, number", file) << suite << QByteArray("42");
@@ -284,11 +285,16 @@ void TestAppConfig::refusedBaseURLSaysWhy_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("plain http") << QJsonValue("http://10.0.0.5:8000") << "http://10.0.0.5:8000"
                                 << "plain http is allowed only to a loopback address";
-    QTest::newRow("not text") << QJsonValue(8000) << "8000" << "it is not text";
-    QTest::newRow("not a URL") << QJsonValue("law example") << "law example" << "it is not a URL";
-    QTest::newRow("no host") << QJsonValue("https:///api") << "https:///api" << "it must be an https URL with a host";
+    QTest::newRow("not text") << QJsonValue(8000) << "8000"
+                              << "it is not text";
+    QTest::newRow("not a URL") << QJsonValue("law example") << "law example"
+                               << "it is not a URL";
+    QTest::newRow("no host") << QJsonValue("https:///api") << "https:///api"
+                             << "it must be an https URL with a host";
     QTest::newRow("ftp") << QJsonValue("ftp://law.example") << "ftp://law.example"
                          << "it must be an https URL with a host";
+    QTest::newRow("user and password") << QJsonValue("https://user:secret@law.example") << "https://law.example"
+                                       << "it must not hold a user name or password";
 }
 
 void TestAppConfig::refusedBaseURLSaysWhy()

@@ -14,6 +14,7 @@
 #include "testenv.h"
 #include "voicefunctions.h"
 #include "voiceservice.h"
+#include "wavreadback.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +32,8 @@
 using standin::Reply;
 using standin::Request;
 using Sample = voice::CaptureFormat::Sample;
+using testwav::parseWav;
+using testwav::WavHeader;
 
 namespace {
 
@@ -45,42 +48,6 @@ int modeOf(const QString &path)
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 07777);
-}
-
-struct WavHeader {
-    quint16 formatTag = 0;
-    quint16 channels = 0;
-    quint32 sampleRate = 0;
-    quint16 bits = 0;
-    quint32 riffSize = 0;
-    quint32 dataSize = 0;
-    qsizetype dataOffset = 0;
-};
-
-// Walks the RIFF chunks of a WAV file.
-std::optional<WavHeader> parseWav(const QByteArray &wav)
-{
-    if (wav.size() < 12 || wav.left(4) != "RIFF" || wav.mid(8, 4) != "WAVE")
-        return std::nullopt;
-    WavHeader h;
-    h.riffSize = qFromLittleEndian<quint32>(wav.constData() + 4);
-    qsizetype at = 12;
-    while (at + 8 <= wav.size()) {
-        const QByteArray id = wav.mid(at, 4);
-        const quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
-        if (id == "fmt ") {
-            h.formatTag = qFromLittleEndian<quint16>(wav.constData() + at + 8);
-            h.channels = qFromLittleEndian<quint16>(wav.constData() + at + 10);
-            h.sampleRate = qFromLittleEndian<quint32>(wav.constData() + at + 12);
-            h.bits = qFromLittleEndian<quint16>(wav.constData() + at + 22);
-        } else if (id == "data") {
-            h.dataSize = size;
-            h.dataOffset = at + 8;
-            return h;
-        }
-        at += 8 + size;
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -261,7 +228,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QVariant>("error");
         QTest::newRow("no client") << "noClient" << QVariant();
-        QTest::newRow("500 with a body") << "500" << QVariant(QStringLiteral("Voice unavailable: HTTP 500: request failed"));
+        QTest::newRow("500 with a body") << "500"
+                                         << QVariant(QStringLiteral("Voice unavailable: HTTP 500: request failed"));
         QTest::newRow("200 without bytes") << "empty" << QVariant();
         QTest::newRow("bytes that are not audio") << "notAudio" << QVariant();
         QTest::newRow("401 twice") << "401" << QVariant(QStringLiteral("Voice unavailable: Session expired"));
@@ -273,9 +241,8 @@ private Q_SLOTS:
         makeVoice(situation != "noClient");
         voice->setSpeed(0.3);
         if (situation == "500")
-            server->route("POST", "/api/voice/speak", [](const Request &) {
-                return Reply::raw("synth down", "text/plain", 500);
-            });
+            server->route("POST", "/api/voice/speak",
+                          [](const Request &) { return Reply::raw("synth down", "text/plain", 500); });
         else if (situation == "empty")
             server->route("POST", "/api/voice/speak", [](const Request &) { return Reply::raw({}, "audio/wav"); });
         else if (situation == "notAudio") {
@@ -283,9 +250,8 @@ private Q_SLOTS:
                           [](const Request &) { return Reply::json(QByteArray(R"({"error":"nope"})")); });
             playback->mode = FakeAudioPlayback::Mode::FailToLoad;
         } else if (situation == "401")
-            server->route("POST", "/api/voice/speak", [](const Request &) {
-                return Reply::json(QByteArray(R"({"error":"token_expired"})"), 401);
-            });
+            server->route("POST", "/api/voice/speak",
+                          [](const Request &) { return Reply::json(QByteArray(R"({"error":"token_expired"})"), 401); });
 
         voice->speak(QStringLiteral("Read this"), std::optional<QString>("m7"), std::optional<QString>());
         QTRY_COMPARE(speech->said.size(), 1);
@@ -389,7 +355,7 @@ private Q_SLOTS:
         QSignalSpy speaking(voice.get(), &VoiceService::isSpeakingChanged);
         voice->speak(QStringLiteral("Two"), std::optional<QString>("m2"), std::optional<QString>());
         QCOMPARE(playback->current, quint64(0));  // stopped before the new request goes out
-        QCOMPARE(speaking.count(), 2);             // observers see it fall and rise
+        QCOMPARE(speaking.count(), 2);            // observers see it fall and rise
         QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m2"));
     }
 
@@ -498,9 +464,10 @@ private Q_SLOTS:
         QFETCH(double, level);
         makeVoice(false);  // without a client the file stays, so it can be read
         capture->captureFormat = {48000, channels, isFloat ? Sample::Float32 : Sample::Int16};
-        const std::function<double(int)> fn = signal == "silence" ? std::function<double(int)>([](int) { return 0.0; })
-                                              : signal == "sine"  ? std::function<double(int)>([](int i) { return sineOfRms(i, 0.1); })
-                                                                  : std::function<double(int)>([](int i) { return i % 2 ? 1.0 : -1.0; });
+        const std::function<double(int)> fn =
+            signal == "silence" ? std::function<double(int)>([](int) { return 0.0; })
+            : signal == "sine"  ? std::function<double(int)>([](int i) { return sineOfRms(i, 0.1); })
+                                : std::function<double(int)>([](int i) { return i % 2 ? 1.0 : -1.0; });
         QSignalSpy history(voice.get(), &VoiceService::levelHistoryChanged);
         const int frameCount = 60 * 1024 + 300;  // 60 whole blocks and a tail
         const QString path = record(frameCount, fn);
@@ -511,7 +478,7 @@ private Q_SLOTS:
                  qPrintable(QString::number(voice->levelHistory().last())));
         QCOMPARE(voice->inputLevel(), 0.0);  // back to 0 at the stop
         QVERIFY(!voice->isListening());
-        QVERIFY(!voice->isTranscribing());    // no client: nothing is sent
+        QVERIFY(!voice->isTranscribing());  // no client: nothing is sent
         QVERIFY(requestsTo("/api/voice/transcribe").isEmpty());
 
         QCOMPARE(voice->recordingPath(), path);
@@ -555,10 +522,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no channels") << "channels" << "No audio input available";
-        QTest::newRow("no sample rate") << "rate" << "No audio input available";
-        QTest::newRow("the device does not start") << "start" << "Audio engine failed: busy";
-        QTest::newRow("the folder cannot be made") << "folder" << "Failed to create recording: ";
+        QTest::newRow("no channels") << "channels"
+                                     << "No audio input available";
+        QTest::newRow("no sample rate") << "rate"
+                                        << "No audio input available";
+        QTest::newRow("the device does not start") << "start"
+                                                   << "Audio engine failed: busy";
+        QTest::newRow("the folder cannot be made") << "folder"
+                                                   << "Failed to create recording: ";
     }
     void startFailures()
     {
@@ -634,8 +605,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("transcript");
         QTest::addColumn<QVariant>("error");
         QTest::newRow("raw transcript when formatted is null")
-            << 200 << QByteArray(R"({"formatted_prompt":null,"raw_transcript":"  what about bail\n"})") << "what about bail"
-            << QVariant();
+            << 200 << QByteArray(R"({"formatted_prompt":null,"raw_transcript":"  what about bail\n"})")
+            << "what about bail" << QVariant();
         QTest::newRow("empty object") << 200 << QByteArray("{}") << "" << QVariant(voice::kEmptyTranscriptText);
         QTest::newRow("empty formatted prompt wins")
             << 200 << QByteArray(R"({"formatted_prompt":"","raw_transcript":"ignored"})") << ""
@@ -693,7 +664,8 @@ private Q_SLOTS:
         makeVoice(false);
         voice->setApi(&demoServer.api);
 
-        const QString text = QStringLiteral("Anticipatory bail lies under Section 482 of the BNSS. The court may impose conditions.");
+        const QString text =
+            QStringLiteral("Anticipatory bail lies under Section 482 of the BNSS. The court may impose conditions.");
         voice->speak(text, std::optional<QString>("m1"), std::optional<QString>("t1"));
         QTRY_COMPARE(playback->played.size(), 1);
         QCOMPARE(voice->lastSpokenText(), text);

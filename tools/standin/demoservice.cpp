@@ -1,11 +1,11 @@
 #include "demoservice.h"
 #include "demostate.h"
+#include "wavheader.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
 #include <QUuid>
-#include <QtEndian>
 
 namespace demo {
 
@@ -214,32 +214,7 @@ QByteArray DemoService::samplePdf(const QString &title, const QStringList &lines
 
 QByteArray DemoService::silentWav(int milliseconds)
 {
-    constexpr quint32 rate = 22050;
-    const quint32 samples = rate * quint32(milliseconds) / 1000;
-    const quint32 dataBytes = samples * 2;
-    QByteArray wav;
-    const auto u32 = [&wav](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wav.append(b, 4);
-    };
-    const auto u16 = [&wav](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wav.append(b, 2);
-    };
-    wav += "RIFF";
-    u32(36 + dataBytes);
-    wav += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    wav += "data";
-    u32(dataBytes);
-    wav.append(QByteArray(qsizetype(dataBytes), '\0'));
-    return wav;
+    constexpr int rate = 22050;
+    const qsizetype samples = qsizetype(rate) * milliseconds / 1000;
+    return wav::file({rate, 1, wav::Format::Sample::Int16}, QByteArray(samples * 2, '\0'));
 }

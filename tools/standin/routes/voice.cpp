@@ -1,6 +1,7 @@
 // Transcription of a recorded question, and read-aloud.
 #include "demoservice.h"
 #include "demostate.h"
+#include "wavheader.h"
 
 #include <QStringList>
 #include <QtEndian>
@@ -16,20 +17,6 @@ namespace {
 
 constexpr int kRate = 22050;
 constexpr double kMaxSeconds = 8.0;
-
-void put16(QByteArray &out, quint16 v)
-{
-    char b[2];
-    qToLittleEndian(v, b);
-    out.append(b, 2);
-}
-
-void put32(QByteArray &out, quint32 v)
-{
-    char b[4];
-    qToLittleEndian(v, b);
-    out.append(b, 4);
-}
 
 // A WAV (22050 Hz, mono, 16-bit PCM) that murmurs `text` the way speech sounds
 // from another room: one voiced syllable per word, the pitch falling across a
@@ -51,7 +38,8 @@ QByteArray spokenWav(const QString &text)
         const int n = int(length * kRate);
         for (int i = 0; i < n; ++i) {
             const double t = double(i) / n;
-            const double envelope = std::sin(std::numbers::pi * t) * (0.8 + 0.2 * std::sin(2 * std::numbers::pi * 3 * t));
+            const double envelope =
+                std::sin(std::numbers::pi * t) * (0.8 + 0.2 * std::sin(2 * std::numbers::pi * 3 * t));
             const double f0 = pitch * (1.0 + 0.06 * std::sin(std::numbers::pi * t));
             phase += 2 * std::numbers::pi * f0 / kRate;
             // A few harmonics, weighted like a vowel's first formants.
@@ -76,25 +64,13 @@ QByteArray spokenWav(const QString &text)
 
     QByteArray pcm;
     pcm.reserve(qsizetype(samples.size()) * 2);
-    for (double v : samples)
-        put16(pcm, quint16(qint16(std::lround(std::clamp(v, -1.0, 1.0) * 32767))));
+    for (double v : samples) {
+        char sample[2];
+        qToLittleEndian(qint16(std::lround(std::clamp(v, -1.0, 1.0) * 32767)), sample);
+        pcm.append(sample, 2);
+    }
 
-    QByteArray wav;
-    wav.reserve(44 + pcm.size());
-    wav.append("RIFF");
-    put32(wav, quint32(36 + pcm.size()));
-    wav.append("WAVEfmt ");
-    put32(wav, 16);
-    put16(wav, 1);  // PCM
-    put16(wav, 1);  // mono
-    put32(wav, kRate);
-    put32(wav, kRate * 2);
-    put16(wav, 2);
-    put16(wav, 16);
-    wav.append("data");
-    put32(wav, quint32(pcm.size()));
-    wav.append(pcm);
-    return wav;
+    return wav::file({kRate, 1, wav::Format::Sample::Int16}, pcm);
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include "chatstream.h"
 
+#include <QCoreApplication>
+
 namespace {
 
-const QString verifyingText = QStringLiteral("Verifying artifact\u2026");
+QString verifyingText()
+{
+    return QCoreApplication::translate("ChatStream", "Verifying artifact\u2026");
+}
 
 }  // namespace
 
@@ -20,7 +25,7 @@ void ChatStream::verification(const VerificationEvent &event)
                         .parentTurnId = e.parentTurnID,
                         .status = QStringLiteral("verifying"),
                     };
-                    m.liveProgress = verifyingText;
+                    m.liveProgress = verifyingText();
                 });
             },
             [&](const verification::PassStarted &e) {
@@ -28,9 +33,10 @@ void ChatStream::verification(const VerificationEvent &event)
                 if (!i)
                     return;
                 m_messages.edit(*i, [&](ChatMessage &m) {
-                    m.liveProgress = e.passType.isEmpty()
-                                         ? verifyingText
-                                         : QStringLiteral("Verifying artifact \u2014 %1 pass\u2026").arg(e.passType);
+                    m.liveProgress = e.passType.isEmpty() ? verifyingText()
+                                                          : QCoreApplication::translate(
+                                                                "ChatStream", "Verifying artifact \u2014 %1 pass\u2026")
+                                                                .arg(e.passType);
                 });
             },
             [&](const verification::PassCompleted &e) {
