@@ -1,5 +1,10 @@
 # Shared build settings for every Corvanta target.
 
+# Folders made by the install (and so in the Debian package) are 0755 whatever
+# the umask of whoever installs or packages: under umask 077 they would be 0700.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 # Warnings on everywhere; errors in CI (-DCORVANTA_WERROR=ON).
 function(corvanta_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
