@@ -31,9 +31,9 @@ const QString &cacheRoot()
 {
     static QTemporaryDir cache;
     static const QString root = [] {
-        for (const auto &[name, bytes] : {std::pair{"memo.pdf", QByteArray("%PDF-1.4\n")},
-                                          std::pair{"page.txt", QByteArray("<html><script>")},
-                                          std::pair{"run.pdf", QByteArray("#!/bin/sh\nrm -rf ~\n")}}) {
+        for (const auto &[name, bytes] :
+             {std::pair{"memo.pdf", QByteArray("%PDF-1.4\n")}, std::pair{"page.txt", QByteArray("<html><script>")},
+              std::pair{"run.pdf", QByteArray("#!/bin/sh\nrm -rf ~\n")}}) {
             QFile file(cache.filePath(QString::fromLatin1(name)));
             if (file.open(QIODevice::WriteOnly))
                 file.write(bytes);

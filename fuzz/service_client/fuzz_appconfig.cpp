@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (setting.configured) {
         if (!setting.url.isValid())
             fail("an invalid URL was taken");
-        if (!(scheme == u"https" && !setting.url.host().isEmpty()) && !(scheme == u"http" && isLoopback(setting.url.host())))
+        if (!(scheme == u"https" && !setting.url.host().isEmpty()) &&
+            !(scheme == u"http" && isLoopback(setting.url.host())))
             fail("a URL that is neither https with a host nor http to a loopback address was taken");
     } else if (setting.url != QUrl(QString::fromLatin1(AppConfig::kBuiltInAPIBaseURL))) {
         fail("nothing configured, yet not the built-in address");
