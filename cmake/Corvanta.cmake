@@ -1,5 +1,10 @@
 # Shared build settings for every Corvanta target.
 
+# Folders made by the install (and so in the Debian package) are 0755 whatever
+# the umask of whoever installs or packages: under umask 077 they would be 0700.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 # Warnings on everywhere; errors in CI (-DCORVANTA_WERROR=ON).
 function(corvanta_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -32,6 +37,9 @@ function(corvanta_test_environment name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT 300
         ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;CORVANTA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/${name};${ARGN}")
+    if(CORVANTA_SANITIZER_ENV)
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${CORVANTA_SANITIZER_ENV})
+    endif()
 endfunction()
 
 # corvanta_sanitize(<target> [<extra sanitizer>...])
@@ -40,12 +48,35 @@ endfunction()
 # (the fuzz targets add "fuzzer"). clang 14 cannot build some coroutine files
 # with UBSan's "function" check ("Cannot represent a difference across
 # sections"), so that one check is off there.
-function(corvanta_sanitize target)
+# Every report is fatal (-fno-sanitize-recover=all): UBSan otherwise prints its
+# report and lets the program carry on and exit 0, so no run would fail on it.
+function(corvanta_sanitizer_flags out)
     string(JOIN "," sanitizers ${ARGN} address undefined)
-    set(flags -fsanitize=${sanitizers})
+    set(flags -fsanitize=${sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 15)
         list(APPEND flags -fno-sanitize=function)
     endif()
+    set(${out} ${flags} PARENT_SCOPE)
+endfunction()
+
+function(corvanta_sanitize target)
+    corvanta_sanitizer_flags(flags ${ARGN})
     target_compile_options(${target} PRIVATE ${flags})
     target_link_options(${target} PRIVATE ${flags})
 endfunction()
+
+# The sanitizer build of the whole suite (-DCORVANTA_SANITIZE=ON): every target
+# of this project, the application and the stand-in included, is built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and each test runs with the
+# leak suppressions of tools/lsan.supp (leaks inside Qt's and the system's own
+# libraries only). Qt and the system libraries themselves are not instrumented.
+set(CORVANTA_SANITIZER_ENV "")
+if(CORVANTA_SANITIZE)
+    corvanta_sanitizer_flags(corvanta_flags)
+    add_compile_options(${corvanta_flags})
+    add_link_options(${corvanta_flags})
+    set(CORVANTA_SANITIZER_ENV
+        "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_init_order=1"
+        "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+endif()

@@ -36,4 +36,14 @@ list(JOIN runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "gnome-keyring | libkf5wallet-bin, qt6-speech-speechd-plugin | qt6-speech-flite-plugin, qt6-wayland")
 
+# CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS (cmake/Corvanta.cmake) is given to
+# mkdir, so the umask still cuts it: under umask 077 an install's new folders
+# are 0700. This last install step sets every folder that holds an installed
+# file, up to the prefix, to 0755 itself.
+install(SCRIPT "${CMAKE_CURRENT_LIST_DIR}/InstallFolderModes.cmake")
+
+# The package's own folders ("./", "./usr") are made by CPack, not by the install
+# rules, and take the packager's umask: made 0755 before the package is built.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PackageFolderModes.cmake")
+
 include(CPack)

@@ -181,17 +181,21 @@ QCoro::Task<void> AuthStore::restoreSession()
         co_return;
     }
 
+    // After every wait below, the store may be gone (the app quit meanwhile):
+    // `self` is checked before anything of it is touched.
+    const QPointer<AuthStore> self(this);
+    const KeychainAccess access = keychain;
     const quint64 generation = m_generation;
-    if (const std::optional<QString> access = co_await keychain.load(kAccessTokenItem)) {
-        const std::optional<QString> refresh = co_await keychain.load(kRefreshTokenItem);
-        const std::optional<QString> csrf = co_await keychain.load(kCsrfTokenItem);
-        if (generation != m_generation)
+    if (const std::optional<QString> token = co_await access.load(kAccessTokenItem)) {
+        const std::optional<QString> refresh = co_await access.load(kRefreshTokenItem);
+        const std::optional<QString> csrf = co_await access.load(kCsrfTokenItem);
+        if (!self || generation != m_generation)
             co_return;
-        setCurrentTokens(AuthTokens{*access, refresh, csrf});
+        setCurrentTokens(AuthTokens{*token, refresh, csrf});
     }
 
-    const std::optional<QString> stored = co_await keychain.load(kProfileItem);
-    if (!stored || generation != m_generation)
+    const std::optional<QString> stored = co_await access.load(kProfileItem);
+    if (!self || !stored || generation != m_generation)
         co_return;
     try {
         setCurrentUser(decodeStoredProfile(stored->toUtf8()));
@@ -212,17 +216,23 @@ QCoro::Task<void> AuthStore::login(QString email, QString password)
 {
     setLoading(true);
     setLastError(std::nullopt);
+    const QPointer<AuthStore> self(this);
     const quint64 generation = m_generation;
 
     const LoginRequest body{email, password};
     std::optional<LoginResponse> reply;
+    std::optional<QString> failure;
     try {
         reply = co_await Endpoints::login(m_api, body);
     } catch (const APIError &error) {
-        setLastError(loginErrorText(error));
+        failure = loginErrorText(error);
     } catch (const std::exception &error) {
-        setLastError(localizedDescription(error));
+        failure = localizedDescription(error);
     }
+    if (!self)
+        co_return;
+    if (failure)
+        setLastError(failure);
 
     if (!reply || generation != m_generation) {
         // Failed, or the session was ended (or replaced) while the reply was on its way.
@@ -238,8 +248,10 @@ QCoro::Task<void> AuthStore::completeSignIn(AuthTokens tokens, UserProfile user)
     ++m_generation;
     setCurrentTokens(tokens);
     setCurrentUser(user);
+    const QPointer<AuthStore> self(this);
     co_await persistSession(tokens, user);
-    setLoading(false);
+    if (self)
+        setLoading(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -273,7 +285,7 @@ std::vector<QCoro::Task<void>> AuthStore::startSessionWrites(const AuthTokens &t
     return writes;
 }
 
-std::vector<QCoro::Task<void>> AuthStore::startSessionDeletions()
+std::vector<QCoro::Task<void>> AuthStore::startSessionDeletions(const KeychainAccess &keychain)
 {
     std::vector<QCoro::Task<void>> deletions;
     for (const QString &item : {kAccessTokenItem, kRefreshTokenItem, kCsrfTokenItem, kProfileItem})
@@ -295,6 +307,7 @@ QCoro::Task<bool> AuthStore::refresh()
         co_return false;
     }
 
+    const QPointer<AuthStore> self(this);
     const quint64 generation = m_generation;
     const RefreshRequest body{*tokens->refreshToken};
     std::optional<RefreshResponse> reply;
@@ -309,7 +322,7 @@ QCoro::Task<bool> AuthStore::refresh()
         qCWarning(lcAuth, "token refresh failed, keeping the session: the request could not be made");
     }
 
-    if (generation != m_generation)
+    if (!self || generation != m_generation)
         co_return false;  // signed out or signed in anew meanwhile: this answer belongs to no session
     if (refused) {
         co_await signOut(kSessionExpiredMessage);
@@ -334,6 +347,12 @@ void AuthStore::startSignOut()
 
 QCoro::Task<void> AuthStore::signOut(std::optional<QString> message)
 {
+    // The store may be destroyed while this waits (the app quits during a
+    // sign-out): nothing of it is touched after a wait unless `self` says it is
+    // still there. The keychain items are deleted all the same, with the
+    // functions copied here, so a sign-out never leaves the session behind.
+    const QPointer<AuthStore> self(this);
+    const KeychainAccess access = keychain;
     ++m_generation;
     if (m_onSignOut)
         m_onSignOut();
@@ -344,12 +363,15 @@ QCoro::Task<void> AuthStore::signOut(std::optional<QString> message)
     if (m_currentTokens && !developerMode)
         co_await raceLogout();
 
-    ++m_generation;
-    setCurrentTokens(std::nullopt);
-    setCurrentUser(std::nullopt);
+    if (self) {
+        ++m_generation;
+        setCurrentTokens(std::nullopt);
+        setCurrentUser(std::nullopt);
+    }
     if (!developerMode)
-        co_await awaitAll(startSessionDeletions());
-    setLastError(message);
+        co_await awaitAll(startSessionDeletions(access));
+    if (self)
+        setLastError(message);
 }
 
 QCoro::Task<void> AuthStore::raceLogout()

@@ -23,11 +23,11 @@
 #include "userprofile.h"
 #include "wiretypes.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -162,7 +162,7 @@ private:
     // The keychain writes of a session (the profile item only when `user` is given),
     // and the deletion of the four items, each started at once as one batch.
     std::vector<QCoro::Task<void>> startSessionWrites(const AuthTokens &tokens, const UserProfile *user);
-    std::vector<QCoro::Task<void>> startSessionDeletions();
+    static std::vector<QCoro::Task<void>> startSessionDeletions(const KeychainAccess &keychain);
     QCoro::Task<void> raceLogout();
     void updateAuthenticated(bool wasAuthenticated);
 

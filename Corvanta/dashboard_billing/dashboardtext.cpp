@@ -48,6 +48,31 @@ std::optional<std::optional<QString>> textChange(const QString &trimmed, const s
     return std::optional<QString>(trimmed);
 }
 
+// ⌊value × factor ÷ divisor⌋ for 0 ≤ value < divisor, without forming the
+// product: factor's bits from the top, keeping q × divisor + r = value × (the
+// bits so far), with r < divisor, so nothing exceeds 2 × divisor < 2^64.
+quint64 scaledQuotient(qint64 value, qint64 divisor, unsigned factor)
+{
+    const quint64 v = quint64(value), d = quint64(divisor);
+    quint64 q = 0, r = 0;
+    for (int bit = 31; bit >= 0; --bit) {
+        q *= 2;
+        r *= 2;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+        if (factor & (1u << bit)) {
+            r += v;
+            if (r >= d) {
+                r -= d;
+                ++q;
+            }
+        }
+    }
+    return q;
+}
+
 }  // namespace
 
 QUrl websitePage(const QString &path)
@@ -278,12 +303,13 @@ double usedFraction(const UsageFigures &usage)
 int usedPercent(const UsageFigures &usage)
 {
     // In whole numbers: a floating-point product can land just below the percent.
+    // used × 100 itself does not fit in 64 bits above ~9.2e16 credits.
     const std::optional<qint64> limit = usageLimit(usage);
     if (!limit || *limit < 1 || usage.creditsUsed <= 0)
         return 0;
     if (usage.creditsUsed >= *limit)
         return 100;
-    return int(usage.creditsUsed * 100 / *limit);
+    return int(scaledQuotient(usage.creditsUsed, *limit, 100));
 }
 
 QString usageAllowanceNote(const std::optional<qint64> &limit, bool hasAllowance,

@@ -5,9 +5,12 @@
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,10 +53,16 @@ QString cleanName(const QString &name, qsizetype maxBytes)
         ++start;
     out.remove(0, start);
     trimEnd(out);
-    // Whole characters only: a surrogate pair goes as one.
-    while (!out.isEmpty() && out.toUtf8().size() > maxBytes)
-        out.chop(out.size() >= 2 && out.back().isLowSurrogate() ? 2 : 1);
-    trimEnd(out);
+    // Whole characters only: cut the UTF-8 text once, back on a character's
+    // first byte, rather than shortening the text a character at a time.
+    const QByteArray utf8 = out.toUtf8();
+    if (utf8.size() > maxBytes) {
+        qsizetype cut = std::max<qsizetype>(maxBytes, 0);
+        while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+            --cut;
+        out = QString::fromUtf8(utf8.first(cut));
+        trimEnd(out);
+    }
     return out;
 }
 
@@ -116,10 +125,36 @@ std::optional<QString> writePrivateFile(const QString &path, const QByteArray &b
 
 int emptyFolder(const QString &folder)
 {
+    // The folder must be what makePrivateFolder makes: a real folder (a link to
+    // one is not followed), the user's, 0700. Anything else is left alone: it
+    // holds nothing of ours, and emptying a link to ~/Documents would delete the
+    // user's files. Entries are removed relative to the folder opened here, so it
+    // cannot be swapped for another between the check and the removal.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid() ||
+        (status.st_mode & 07777) != 0700) {
+        ::close(fd);
+        return 0;
+    }
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return 0;
+    }
+    // Every entry but a folder: files, and links as links, never their targets.
+    std::vector<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        struct stat entryStatus = {};
+        if (::fstatat(fd, entry->d_name, &entryStatus, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(entryStatus.st_mode))
+            names.emplace_back(entry->d_name);
+    }
     int removed = 0;
-    QDir dir(folder);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        removed += dir.remove(name) ? 1 : 0;
+    for (const QByteArray &name : names)
+        removed += ::unlinkat(fd, name.constData(), 0) == 0 ? 1 : 0;
+    ::closedir(dir);  // closes fd
     return removed;
 }
 

@@ -34,7 +34,10 @@ std::unique_ptr<QFile> createPrivateFile(const QString &path, QString *error);
 // Writes `bytes` to `path` in a private folder: into a new 0600 file beside it,
 // then moved into place. The reason when it cannot.
 std::optional<QString> writePrivateFile(const QString &path, const QByteArray &bytes);
-// Removes every file in `folder`; the folder stays. How many went.
+// Removes every file in `folder` (a link as a link, never what it points to);
+// the folder and any folder inside stay. Only a private folder as
+// makePrivateFolder makes it is emptied: a link, another user's folder or one
+// others may enter is left as it is. How many went.
 int emptyFolder(const QString &folder);
 
 // Writes `bytes` to `path` atomically for the user: a new file gets the mode

@@ -257,7 +257,7 @@ VaultDocument json::Coder<VaultDocument>::decode(const QJsonValue &value, const 
     std::optional<QString> title = stringAt(metadata, QLatin1StringView("title"));
     if (!title)
         title = VaultDocument::firstString(r, {"title"});
-    d.title = title.value_or(d.fileName);
+    d.title = leadingGraphemes(title.value_or(d.fileName), VaultDocument::kTitleLimit);
     d.status = VaultDocument::firstString(r, {"status"}).value_or(QStringLiteral("ready"));
     const std::optional<QString> source = VaultDocument::firstString(r, {"source"});
     d.source =

@@ -125,6 +125,9 @@ struct VaultDocument {
     Q_PROPERTY(QVariant matterId READ matterIdValue)
 public:
     enum class Source { upload, artifact };
+    // The longest title kept, in user-perceived characters: the service's reply
+    // has no limit, and each title is laid out in a row and made a file name.
+    static constexpr int kTitleLimit = 500;
 
     QString id{};
     QString title{};

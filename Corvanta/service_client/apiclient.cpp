@@ -5,17 +5,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
 
+#include <coroutine>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 Q_LOGGING_CATEGORY(lcAPIClient, CORVANTA_APP_ID ".APIClient")
@@ -32,6 +36,33 @@ constexpr qsizetype kPreviewBytes = 500;
 
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+// Waits until a reply has finished or has been destroyed without finishing (its
+// manager went, or someone deleted it): either way the awaiting coroutine goes
+// on, so it never waits forever and its frame is never left behind. After a
+// destruction it goes on from the event loop, not from inside the destructor.
+class ReplyEnd {
+public:
+    explicit ReplyEnd(QNetworkReply *reply) : m_reply(reply) {}
+    bool await_ready() const noexcept { return !m_reply || m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        auto once = std::make_shared<std::coroutine_handle<>>(awaiting);
+        const auto resume = [once] {
+            if (const std::coroutine_handle<> handle = std::exchange(*once, {}))
+                handle.resume();
+        };
+        QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
+        QObject::connect(m_reply, &QObject::destroyed, QCoreApplication::instance(), [resume] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), resume, Qt::QueuedConnection);
+        });
+    }
+    // False when the reply is gone.
+    bool await_resume() const noexcept { return !m_reply.isNull(); }
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
 
 bool isHex(char c)
@@ -203,7 +234,11 @@ QCoro::Task<APIClient::Received> APIClient::transfer(QNetworkRequest request, QB
         *overLimit = true;
         r->abort();
     });
-    co_await reply.get();
+    if (!co_await ReplyEnd(reply.get())) {
+        (void)reply.release();  // already deleted
+        throw TransportError(QNetworkReply::OperationCanceledError,
+                             TransportError::describe(QNetworkReply::OperationCanceledError));
+    }
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -530,26 +565,92 @@ std::optional<QString> APIClient::bodyText(const QByteArray &body)
     return QString::fromUtf8(body);
 }
 
+namespace {
+
+// A key whose value is a secret, matched on the key as parsed (escapes undone)
+// in any letter case.
+bool isSecretKey(const QString &key)
+{
+    static const QRegularExpression secret(QStringLiteral("token|password|secret|otp|authorization|cookie|api_?key"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return secret.match(key).hasMatch();
+}
+
+QJsonValue redacted(const QJsonValue &value, int depth);
+
+QJsonArray redactedArray(const QJsonArray &array, int depth)
+{
+    QJsonArray out;
+    for (const QJsonValue &item : array)
+        out.append(redacted(item, depth));
+    return out;
+}
+
+QJsonObject redactedObject(const QJsonObject &object, int depth)
+{
+    QJsonObject out;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        out.insert(it.key(), isSecretKey(it.key()) ? QJsonValue(QStringLiteral("<redacted>")) : redacted(*it, depth));
+    return out;
+}
+
+// Every secret-like key's value, at any depth, and any text that starts with
+// "Bearer "; a text that is itself a JSON object or array is redacted the same way.
+QJsonValue redacted(const QJsonValue &value, int depth)
+{
+    static const QRegularExpression bearer(QStringLiteral(R"re(^\s*Bearer\s)re"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (depth > 64)
+        return QStringLiteral("<redacted>");
+    if (value.isObject())
+        return redactedObject(value.toObject(), depth + 1);
+    if (value.isArray())
+        return redactedArray(value.toArray(), depth + 1);
+    if (!value.isString())
+        return value;
+    const QString text = value.toString();
+    if (bearer.match(text).hasMatch())
+        return QStringLiteral("<redacted>");
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(u'{') || trimmed.startsWith(u'[')) {
+        const QJsonDocument inner = QJsonDocument::fromJson(trimmed.toUtf8());
+        if (inner.isObject())
+            return QString::fromUtf8(
+                QJsonDocument(redactedObject(inner.object(), depth + 1)).toJson(QJsonDocument::Compact));
+        if (inner.isArray())
+            return QString::fromUtf8(
+                QJsonDocument(redactedArray(inner.array(), depth + 1)).toJson(QJsonDocument::Compact));
+    }
+    return value;
+}
+
+}  // namespace
+
 QByteArray APIClient::bodyPreview(const QString &path, const QByteArray &body)
 {
     // Sign-in bodies carry credentials; voice bodies echo what the user said.
     if (path.startsWith(QLatin1StringView("/api/auth/")) || path.startsWith(QLatin1StringView("/api/voice/")))
         return "<omitted>";
-    const QByteArrayView head = QByteArrayView(body).first(std::min(body.size(), kPreviewBytes));
-    if (!isValidUtf8(head))
-        return "<binary>";
-    // Secret-like values are replaced, also one that the cut left open at the end:
-    // those under a secret-like key, and any text that starts with "Bearer ".
-    static const QRegularExpression secret(
-        QStringLiteral(
-            R"re(("[^"]*(?:token|password|secret|otp|authorization|cookie|api_?key)[^"]*"\s*:\s*)"(?:[^"\\]|\\.)*(?:"|$))re"),
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bearer(QStringLiteral(R"re("Bearer\s(?:[^"\\]|\\.)*(?:"|$))re"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    QString text = QString::fromUtf8(head);
-    text.replace(secret, QStringLiteral(R"(\1"<redacted>")"));
-    text.replace(bearer, QStringLiteral(R"("<redacted>")"));
-    return text.toUtf8();
+    if (body.isEmpty())
+        return {};
+    // Secrets are found in the parsed body, where an escaped key ("t\u006fken")
+    // reads as what it is. A body that is not JSON cannot be searched that way:
+    // only its length is logged.
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    if (document.isNull())
+        return QByteArray::number(body.size()) + " bytes, not JSON";
+    const QJsonValue clean =
+        redacted(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array()), 0);
+    QByteArray text = (clean.isObject() ? QJsonDocument(clean.toObject()) : QJsonDocument(clean.toArray()))
+                          .toJson(QJsonDocument::Compact);
+    if (text.size() > kPreviewBytes) {
+        // Cut on a character's first byte.
+        qsizetype cut = kPreviewBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        text.truncate(cut);
+    }
+    return text;
 }
 
 APIError APIClient::httpFailure(const QString &path, const Received &reply)

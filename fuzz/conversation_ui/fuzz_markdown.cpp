@@ -91,21 +91,28 @@ void checkInline(QStringView text)
 
 }  // namespace
 
+// Inputs over this size teach nothing a shorter one does not (an answer is
+// parsed block by block), and each costs dozens of full parses below: they are
+// passed over, so the fuzzer explores rather than grinds (the test also gives
+// libFuzzer -max_len at this size).
+constexpr size_t kMaxInput = 1024;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > 16384)
+    if (size > kMaxInput)
         return 0;
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 
     const QString preprocessed = MarkdownView::preprocess(text);
-    if (size <= 4096 && preprocessed != markdowntest::referencePreprocess(text))
+    if (preprocessed != markdowntest::referencePreprocess(text))
         fail("preprocessing differs from the regular expression");
     const QList<MarkdownBlock> blocks = MarkdownView::parseBlocks(preprocessed);
     checkBlocks(blocks);
 
-    // Streamed in at most 64 pieces of an input-chosen size.
+    // Streamed in at most 8 pieces of an input-chosen size: each piece costs a
+    // full parse to compare with, and more of them add no new paths, only time.
     MarkdownStreamParser stream;
-    const qsizetype step = std::max<qsizetype>(size > 0 ? 1 + data[0] % 64 : 1, text.size() / 64);
+    const qsizetype step = std::max<qsizetype>(size > 0 ? 1 + data[0] % 64 : 1, text.size() / 8);
     for (qsizetype length = 0; length < text.size(); length += step) {
         stream.update(text.left(length));
         if (stream.blocks() != MarkdownView::parseBlocks(MarkdownView::preprocess(text.left(length))))

@@ -97,6 +97,11 @@ UserProfile profile(const QString &id = QStringLiteral("u-0"), const QString &em
     return p;
 }
 
+QCoro::Task<void> ended(QCoro::Task<bool> task)
+{
+    co_await std::move(task);
+}
+
 }  // namespace
 
 class TestAuthStore : public QObject {
@@ -106,20 +111,36 @@ private:
     std::unique_ptr<StandinFixture> server;
     std::shared_ptr<AuthStore> auth;
     QStringList keychainOps;  // "save access_token", "remove csrf_token", "load user_profile_json"
+    QString destroyAt;        // the keychain operation whose start destroys the store, once it has returned
+
+    void recordKeychainOp(const QString &op)
+    {
+        keychainOps.append(op);
+        if (op == destroyAt)
+            QMetaObject::invokeMethod(this, &TestAuthStore::destroyStore, Qt::QueuedConnection);
+    }
+
+    // What the application's quit does to the store: the client lets go of it and
+    // it is deleted, whatever it is waiting for.
+    void destroyStore()
+    {
+        server->api.authProvider = {};
+        auth.reset();
+    }
 
     void makeStore()
     {
         auth = std::make_shared<AuthStore>(server->api);
         auth->keychain.save = [this](QString value, QString account) {
-            keychainOps.append(QStringLiteral("save ") + account);
+            recordKeychainOp(QStringLiteral("save ") + account);
             return Keychain::save(std::move(value), isolated(account));
         };
         auth->keychain.load = [this](QString account) {
-            keychainOps.append(QStringLiteral("load ") + account);
+            recordKeychainOp(QStringLiteral("load ") + account);
             return Keychain::load(isolated(account));
         };
         auth->keychain.remove = [this](QString account) {
-            keychainOps.append(QStringLiteral("remove ") + account);
+            recordKeychainOp(QStringLiteral("remove ") + account);
             return Keychain::remove(isolated(account));
         };
     }
@@ -155,6 +176,7 @@ private slots:
         makeStore();
         connectSession(server->api, auth);
         keychainOps.clear();
+        destroyAt.clear();
     }
 
     void cleanup()
@@ -473,6 +495,73 @@ private slots:
                                            "remove user_profile_json"}));
         for (const QString &item : kItems)
             QCOMPARE(stored(item), std::nullopt);
+    }
+
+    // The store destroyed while one of its operations waits, for a keychain job
+    // or a reply (the app quits meanwhile): the operation ends without touching
+    // the freed store (the sanitizer build reports any use), and a sign-out still
+    // deletes the session's keychain items.
+    void storeDestroyedWhileAnOperationWaits_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("request");   // the request it waits for when the store goes, or
+        QTest::addColumn<QString>("keychain");  // the keychain job
+        QTest::newRow("sign-out, logout") << "signOut"
+                                          << "/api/auth/logout"
+                                          << "";
+        QTest::newRow("sign-out, deletions") << "signOut"
+                                             << ""
+                                             << "remove access_token";
+        QTest::newRow("restore") << "restore"
+                                 << ""
+                                 << "load access_token";
+        QTest::newRow("login, reply") << "login"
+                                      << "/api/auth/login"
+                                      << "";
+        QTest::newRow("login, writes") << "login"
+                                       << ""
+                                       << "save access_token";
+        QTest::newRow("refresh, reply") << "refresh"
+                                        << "/api/auth/refresh"
+                                        << "";
+        QTest::newRow("refresh, writes") << "refresh"
+                                         << ""
+                                         << "save access_token";
+    }
+
+    void storeDestroyedWhileAnOperationWaits()
+    {
+        QFETCH(QString, operation);
+        QFETCH(QString, request);
+        QFETCH(QString, keychain);
+        server->route("POST", "/api/auth/logout", [](const Request &) { return Reply::empty(204).after(300); });
+        server->route("POST", "/api/auth/login", [](const Request &) { return loginReply().after(300); });
+        server->route("POST", "/api/auth/refresh", [](const Request &) {
+            return Reply::json(j("{'access_token':'A2','refresh_token':'R2'}")).after(300);
+        });
+        if (operation == u"restore") {
+            store("access_token", "A0");
+            store("refresh_token", "R0");
+        } else if (operation != u"login") {
+            signIn();
+        }
+        destroyAt = keychain;
+
+        QCoro::Task<void> task = operation == u"signOut"   ? auth->signOut(QStringLiteral("bye"))
+                                 : operation == u"restore" ? auth->restoreSession()
+                                 : operation == u"login"   ? auth->login(QStringLiteral("a"), QStringLiteral("b"))
+                                                           : ended(auth->refresh());
+        if (!request.isEmpty()) {
+            QTRY_COMPARE(server->requestsTo(request).size(), 1);
+            destroyStore();
+        }
+        QTRY_VERIFY(!auth);
+        await(std::move(task));
+
+        if (operation == u"signOut") {
+            for (const QString &item : kItems)
+                QCOMPARE(stored(item), std::nullopt);
+        }
     }
 
     void signOutAfterAnAnswer_data()

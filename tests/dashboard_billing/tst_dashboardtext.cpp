@@ -7,6 +7,7 @@
 #include <QUrlQuery>
 
 #include <ctime>
+#include <limits>
 
 using namespace dashboard;
 
@@ -355,6 +356,18 @@ private Q_SLOTS:
                                    << std::optional<qint64>(100) << 57 << false;
         QTest::newRow("nothing used yet") << false << qint64(0) << std::optional<qint64>(100) << qint64(0)
                                           << std::optional<qint64>(100) << 0 << false;
+        // used × 100 no longer fits in 64 bits.
+        QTest::newRow("1e17 of 1e18") << false << qint64(0) << std::optional<qint64>(1'000'000'000'000'000'000)
+                                      << qint64(100'000'000'000'000'000)
+                                      << std::optional<qint64>(1'000'000'000'000'000'000) << 10 << false;
+        QTest::newRow("one short of the largest limit")
+            << false << qint64(0) << std::optional<qint64>(std::numeric_limits<qint64>::max())
+            << std::numeric_limits<qint64>::max() - 1 << std::optional<qint64>(std::numeric_limits<qint64>::max()) << 99
+            << false;
+        QTest::newRow("half of the largest grant")
+            << true << std::numeric_limits<qint64>::max() << std::optional<qint64>()
+            << std::numeric_limits<qint64>::max() / 2 << std::optional<qint64>(std::numeric_limits<qint64>::max()) << 49
+            << true;
     }
     void usageDerivations()
     {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed application. `cmake --install` into a throwaway prefix lays out
 # the executable, a valid desktop entry, the icon and valid AppStream metainfo,
-# all named by the application id, and nothing else (no test, no stand-in).
+# all named by the application id, and nothing else (no test, no stand-in),
+# with 0755 folders and 0644 files even when installed under umask 077.
 # The installed executable starts from the prefix alone (the build folder is
 # hidden from it where a mount namespace can be made), in the developer sign-in
 # mode, and quits cleanly on SIGTERM.
@@ -27,8 +28,12 @@ trap cleanup EXIT
 prefix=$scratch/prefix
 
 # ---- The layout -------------------------------------------------------------
-"$cmake" --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+# Installed under the strictest umask: the modes must not follow it.
+(umask 077 && "$cmake" --install "$build" --prefix "$prefix" >/dev/null) || fail "cmake --install failed"
 cd "$prefix"
+wrong_modes=$(find . -mindepth 1 \( \( -type d ! -perm 0755 \) -o \( -type f -path ./bin/corvanta ! -perm 0755 \) \
+    -o \( -type f ! -path ./bin/corvanta ! -perm 0644 \) \) -printf '%m %p\n')
+[ -z "$wrong_modes" ] || fail "installed under umask 077, these modes followed it (want 0755 folders, 0644 files): $wrong_modes"
 desktop=share/applications/$app_id.desktop
 metainfo=share/metainfo/$app_id.metainfo.xml
 for file in bin/corvanta "$desktop" "$metainfo" \

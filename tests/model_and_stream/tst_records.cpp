@@ -3,6 +3,8 @@
 #include "json.h"
 #include "records.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
@@ -346,6 +348,16 @@ void RecordsTest::vaultDocument_data()
     QTest::newRow("unparseable date means now")
         << QByteArray(R"({"id":"f","created_at":"01/05/2024"})") << true
         << VaultDocument{.id = "f", .title = "Untitled", .fileName = "Untitled", .status = "ready"};
+    // A title has no limit on the wire; the row keeps its start, whole characters.
+    const QString longTitle =
+        QString(VaultDocument::kTitleLimit - 1, u'a') + QStringLiteral("e\u0301") + QString(640'000, u'b');
+    const QString keptTitle = QString(VaultDocument::kTitleLimit - 1, u'a') + QStringLiteral("e\u0301");
+    QTest::newRow("a long title keeps its start")
+        << QJsonDocument(QJsonObject{{"id", "f"}, {"title", longTitle}, {"file_name", "a.pdf"}}).toJson() << true
+        << VaultDocument{.id = "f", .title = keptTitle, .fileName = "a.pdf", .status = "ready"};
+    QTest::newRow("a long file name as the title")
+        << QJsonDocument(QJsonObject{{"id", "f"}, {"file_name", longTitle}}).toJson() << true
+        << VaultDocument{.id = "f", .title = keptTitle, .fileName = longTitle, .status = "ready"};
 }
 
 void RecordsTest::vaultDocument()

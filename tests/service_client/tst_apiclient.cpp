@@ -124,6 +124,8 @@ private slots:
     void encodingErrorSendsNothing();
     void transportFailure();
     void idleTimeoutIsATimeout();
+    void destroyedReplyEndsTheRequest_data();
+    void destroyedReplyEndsTheRequest();
     void sendOnceIsNeverResent_data();
     void sendOnceIsNeverResent();
     void invalidBaseURL();
@@ -378,6 +380,34 @@ void TestAPIClient::idleTimeoutIsATimeout()
     QVERIFY(error);
     QCOMPARE(error->kind(), APIError::Kind::Transport);
     QCOMPARE(error->errorDescription(), QStringLiteral("The request timed out."));
+}
+
+// A reply destroyed before it finished (its manager went, or it was deleted):
+// the request ends with a transport error instead of waiting forever.
+void TestAPIClient::destroyedReplyEndsTheRequest_data()
+{
+    QTest::addColumn<bool>("sendOnce");
+    QTest::newRow("GET") << false;
+    QTest::newRow("POST sent once") << true;
+}
+
+void TestAPIClient::destroyedReplyEndsTheRequest()
+{
+    QFETCH(bool, sendOnce);
+    m_server->route("GET", QStringLiteral("/api/matters"), [](const Request &) { return Reply::silence(); });
+    m_server->route("POST", QStringLiteral("/api/matters"), [](const Request &) { return Reply::silence(); });
+    auto request = sendOnce ? m_server->api.request<Counted>(QStringLiteral("/api/matters"), "POST", json::Empty{},
+                                                             {.sendOnce = true})
+                            : m_server->api.request<Counted>(QStringLiteral("/api/matters"), "GET");
+    QTRY_COMPARE(m_server->requestsTo(QStringLiteral("/api/matters")).size(), 1);
+    const QList<QNetworkReply *> replies = m_server->api.findChildren<QNetworkReply *>();
+    QCOMPARE(replies.size(), 1);
+    delete replies.first();
+
+    const auto error = awaitError<APIError>(std::move(request));
+    QVERIFY(error);
+    QCOMPARE(error->kind(), APIError::Kind::Transport);
+    QCOMPARE(error->errorDescription(), QStringLiteral("The request was cancelled."));
 }
 
 // A connection that closes before any reply makes Qt send the request again by
@@ -755,7 +785,7 @@ void TestAPIClient::decodeFailureLogLine()
     QCOMPARE(LogCapture::lines.first(),
              QStringLiteral(R"(decode failure path=/api/conversations/session/s1 type=Counted )"
                             R"(error=typeMismatch(path: "count", "Expected to decode Int but found string instead.") )"
-                            R"(body_preview={"id":"a","count":"many"})"));
+                            R"(body_preview={"count":"many","id":"a"})"));
 
     // Under /api/auth/ the body never reaches the log.
     LogCapture::lines.clear();
@@ -782,16 +812,27 @@ void TestAPIClient::decodeFailureLogLine()
 void TestAPIClient::httpFailureLogLine()
 {
     m_server->route("PATCH", QStringLiteral("/api/account/billing-details"), [](const Request &) {
-        return Reply::json(QByteArray(R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters","token":"t1"})"),
-                           422);
+        return Reply::json(
+            QByteArray(R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters","token":"t1"})"), 422);
     });
-    QTest::ignoreMessage(QtWarningMsg, "request failed path=/api/account/billing-details status=422 body_preview="
-                                       R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters",)"
-                                       R"("token":"<redacted>"})");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "request failed path=/api/account/billing-details status=422 body_preview="
+                         R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters",)"
+                         R"("token":"<redacted>"})");
     const auto error = awaitError<APIError>(
         m_server->api.request<Counted>(QStringLiteral("/api/account/billing-details"), "PATCH", json::Empty{}));
     QVERIFY(error && error->isHttpStatus(422));
     QCOMPARE(error->errorDescription(), QStringLiteral("A GSTIN has 15 characters"));
+
+    // A key written with an escape is the same key: its value never reaches the log.
+    m_server->route("POST", QStringLiteral("/api/user-issues"), [](const Request &) {
+        return Reply::json(QByteArray(R"({"message":"Rejected","detail":{"t\u006fken":"t1-secret"}})"), 400);
+    });
+    QTest::ignoreMessage(QtWarningMsg,
+                         "request failed path=/api/user-issues status=400 body_preview="
+                         R"({"detail":{"token":"<redacted>"},"message":"Rejected"})");
+    QVERIFY(awaitError<APIError>(
+        m_server->api.request<Counted>(QStringLiteral("/api/user-issues"), "POST", json::Empty{})));
 
     // Under /api/auth/ the body never reaches the log.
     m_server->route("PATCH", QStringLiteral("/api/auth/profile"), [](const Request &) {
@@ -814,22 +855,36 @@ void TestAPIClient::bodyPreview_data()
     QTest::newRow("token redacted") << "/api/matters"
                                     << QByteArray(R"({"csrf_token":"c\"1","refresh_token" : "r1","title":"t"})")
                                     << QByteArray(
-                                           R"({"csrf_token":"<redacted>","refresh_token" : "<redacted>","title":"t"})");
+                                           R"({"csrf_token":"<redacted>","refresh_token":"<redacted>","title":"t"})");
     QTest::newRow("password redacted") << "/api/user-issues" << QByteArray(R"({"userPassword":"hunter2"})")
                                        << QByteArray(R"({"userPassword":"<redacted>"})");
-    const QByteArray longToken = R"({"x":")" + QByteArray(470, 'a') + R"(","access_token":"secretsecret"})";
-    QTest::newRow("token cut open at 500")
-        << "/api/matters" << longToken << longToken.left(478) + R"("access_token":"<redacted>")";
-    QTest::newRow("cut to 500 bytes") << "/api/matters" << QByteArray(800, 'x') << QByteArray(500, 'x');
-    // "é" is two bytes: 499 ASCII bytes and then it is cut in the middle.
-    QTest::newRow("multi-byte cut") << "/api/matters" << QByteArray(499, 'x') + "\xc3\xa9" << QByteArray("<binary>");
-    QTest::newRow("binary") << "/api/matters" << QByteArray("\x89PNG\xff") << QByteArray("<binary>");
+    // The whole body is redacted before the preview is cut.
+    const QByteArray longToken = R"({"x":")" + QByteArray(600, 'a') + R"(","access_token":"secretsecret"})";
+    QTest::newRow("token after the first 500 bytes")
+        << "/api/matters" << longToken << QByteArray(R"({"access_token":"<redacted>","x":")") + QByteArray(466, 'a');
+    QTest::newRow("cut to 500 bytes") << "/api/matters"
+                                      << R"([")" + QByteArray(800, 'x') + R"("])"
+                                      << R"([")" + QByteArray(498, 'x');
+    // "é" is two bytes: 497 ASCII bytes after `["x`, and then it would be cut in the middle.
+    QTest::newRow("multi-byte cut") << "/api/matters"
+                                    << R"([")" + QByteArray(497, 'x') + "\xc3\xa9\"]"
+                                    << R"([")" + QByteArray(497, 'x');
+    QTest::newRow("binary") << "/api/matters" << QByteArray("\x89PNG\xff") << QByteArray("5 bytes, not JSON");
+    QTest::newRow("text, not JSON") << "/api/matters" << QByteArray("token=abc") << QByteArray("9 bytes, not JSON");
+    // Keys as parsed: an escape in a key hides nothing.
+    QTest::newRow("escaped key") << "/api/matters" << QByteArray(R"({"t\u006fken":"t1","P\u0041SSWORD":"p"})")
+                                 << QByteArray(R"({"PASSWORD":"<redacted>","token":"<redacted>"})");
+    QTest::newRow("any depth")
+        << "/api/matters" << QByteArray(R"({"a":[{"b":{"secret":{"k":1}}}],"detail":{"session_token":["x"]}})")
+        << QByteArray(R"({"a":[{"b":{"secret":"<redacted>"}}],"detail":{"session_token":"<redacted>"}})");
+    QTest::newRow("JSON inside a text") << "/api/matters" << QByteArray(R"({"error":"{\"token\":\"t1\"}"})")
+                                        << QByteArray(R"({"error":"{\"token\":\"<redacted>\"}"})");
     QTest::newRow("empty") << "/api/matters" << QByteArray() << QByteArray();
     QTest::newRow("authorization redacted")
         << "/api/matters" << QByteArray(R"({"Authorization":"Bearer abc","cookie":"sid=1","Set-Cookie":"sid=2"})")
-        << QByteArray(R"({"Authorization":"<redacted>","cookie":"<redacted>","Set-Cookie":"<redacted>"})");
+        << QByteArray(R"({"Authorization":"<redacted>","Set-Cookie":"<redacted>","cookie":"<redacted>"})");
     QTest::newRow("api keys redacted") << "/api/matters" << QByteArray(R"({"api_key":"k1","apiKey":"k2","n":"x"})")
-                                       << QByteArray(R"({"api_key":"<redacted>","apiKey":"<redacted>","n":"x"})");
+                                       << QByteArray(R"({"apiKey":"<redacted>","api_key":"<redacted>","n":"x"})");
     QTest::newRow("bearer value under any key")
         << "/api/matters" << QByteArray(R"({"echo":"Bearer eyJ.abc","list":["bearer x"],"t":"Bearer"})")
         << QByteArray(R"({"echo":"<redacted>","list":["<redacted>"],"t":"Bearer"})");

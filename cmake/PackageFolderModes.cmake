@@ -1,0 +1,20 @@
+# Run by CPack once the files are staged, before the package is made: every
+# folder of the staged tree, the tree's own top included, becomes 0755, so the
+# package's folder modes never depend on the umask of whoever packs it.
+cmake_policy(VERSION 3.25)
+set(staged "${CPACK_TEMPORARY_DIRECTORY}")
+if(NOT staged)
+    set(staged "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+if(NOT IS_DIRECTORY "${staged}")
+    message(FATAL_ERROR "PackageFolderModes: no staged tree (${staged})")
+endif()
+file(GLOB_RECURSE folders LIST_DIRECTORIES true "${staged}/*")
+list(FILTER folders EXCLUDE REGEX "^$")
+set(modes OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(CHMOD "${staged}" PERMISSIONS ${modes})
+foreach(folder IN LISTS folders)
+    if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+        file(CHMOD "${folder}" PERMISSIONS ${modes})
+    endif()
+endforeach()

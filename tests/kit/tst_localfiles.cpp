@@ -1,0 +1,138 @@
+// File names made from service data, and the emptying of the private preview
+// folder, on the real file system of a temporary HOME.
+#include "localfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes = "x")
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString repeated(const QString &text, int times)
+{
+    return text.repeated(times);
+}
+
+}  // namespace
+
+class LocalFilesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qsizetype>("maxBytes");
+        QTest::addColumn<QString>("expected");
+
+        const qsizetype max = localfiles::kMaxNameBytes;
+        QTest::newRow("plain") << "Sale deed.pdf" << max << "Sale deed.pdf";
+        QTest::newRow("separators") << "a/b\\c:d" << max << "a-b-c-d";
+        QTest::newRow("leading dots") << "..hidden" << max << "hidden";
+        QTest::newRow("leading dash") << "-rf" << max << "rf";
+        QTest::newRow("leading separator") << "/etc" << max << "etc";
+        QTest::newRow("leading blanks, dots, dashes") << "  .- x" << max << "x";
+        QTest::newRow("trailing dots and blanks") << "name. . " << max << "name";
+        QTest::newRow("control and format characters")
+            << QStringLiteral("line\nbreak\u202Eevil\u0007\u2028") << max << "linebreakevil";
+        QTest::newRow("only a path up") << "../.." << max << "";
+        QTest::newRow("empty") << "" << max << "";
+        QTest::newRow("two-byte characters cut whole")
+            << repeated(QStringLiteral("é"), 200) << max << repeated(QStringLiteral("é"), 127);
+        QTest::newRow("surrogate pairs cut whole")
+            << repeated(QStringLiteral("😀"), 100) << max << repeated(QStringLiteral("😀"), 63);
+        QTest::newRow("three-byte characters, small limit")
+            << QStringLiteral("日本") << qsizetype(4) << QStringLiteral("日");
+        QTest::newRow("blank left at the cut")
+            << QString(254, u'a') + QStringLiteral(" b") << max << QString(254, u'a');
+        QTest::newRow("no bytes allowed") << "abc" << qsizetype(0) << "";
+        // A title the service sent without limit.
+        QTest::newRow("640k characters") << QString(640'000, u'x') << max << QString(255, u'x');
+        QTest::newRow("640k characters, half dropped")
+            << repeated(QStringLiteral("\u0007é"), 320'000) << max << repeated(QStringLiteral("é"), 127);
+    }
+
+    void cleanName()
+    {
+        QFETCH(QString, name);
+        QFETCH(qsizetype, maxBytes);
+        QFETCH(QString, expected);
+        const QString cleaned = localfiles::cleanName(name, maxBytes);
+        QCOMPARE(cleaned, expected);
+        QVERIFY(cleaned.toUtf8().size() <= std::max<qsizetype>(maxBytes, 0));
+    }
+
+    // The preview folder is emptied at start and at sign-out. Only a private
+    // folder of ours is: through a link, or in a folder that is not private,
+    // nothing is deleted.
+    void emptyFolder_data()
+    {
+        QTest::addColumn<QString>("preview");  // what ~/.cache/corvanta/VaultPreview is
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QStringList>("previewLeft");
+
+        QTest::newRow("a link to ~/Documents") << "link" << 0 << QStringList{"deed.pdf", "will.docx"};
+        QTest::newRow("a folder others may enter") << "0755" << 0 << QStringList{".part-1", "a.pdf", "inner", "link"};
+        QTest::newRow("a private folder") << "0700" << 3 << QStringList{"inner"};
+    }
+
+    void emptyFolder()
+    {
+        QFETCH(QString, preview);
+        QFETCH(int, removed);
+        QFETCH(QStringList, previewLeft);
+
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        const QString previewFolder = home.filePath(QStringLiteral(".cache/corvanta/VaultPreview"));
+        QVERIFY(QDir().mkpath(documents));
+        QVERIFY(writeFile(documents + QStringLiteral("/deed.pdf")));
+        QVERIFY(writeFile(documents + QStringLiteral("/will.docx")));
+        QVERIFY(QDir().mkpath(QFileInfo(previewFolder).absolutePath()));
+
+        if (preview == u"link") {
+            QVERIFY(QFile::link(documents, previewFolder));
+        } else {
+            QVERIFY(QDir().mkpath(previewFolder + QStringLiteral("/inner")));
+            QVERIFY(writeFile(previewFolder + QStringLiteral("/a.pdf")));
+            QVERIFY(writeFile(previewFolder + QStringLiteral("/.part-1")));
+            QVERIFY(writeFile(previewFolder + QStringLiteral("/inner/kept.pdf")));
+            // A link inside goes as a link; what it points to stays.
+            QVERIFY(QFile::link(documents + QStringLiteral("/deed.pdf"), previewFolder + QStringLiteral("/link")));
+            const mode_t mode = preview == u"0700" ? 0700 : 0755;
+            QCOMPARE(::chmod(QFile::encodeName(previewFolder).constData(), mode), 0);
+        }
+
+        QCOMPARE(localfiles::emptyFolder(previewFolder), removed);
+        QCOMPARE(entries(previewFolder), previewLeft);
+        QCOMPARE(entries(documents), (QStringList{"deed.pdf", "will.docx"}));
+        QVERIFY(QFileInfo(previewFolder).exists());
+        if (preview != u"link")
+            QCOMPARE(entries(previewFolder + QStringLiteral("/inner")), QStringList{"kept.pdf"});
+    }
+
+    void emptyFolderOfNothing()
+    {
+        QTemporaryDir home;
+        QCOMPARE(localfiles::emptyFolder(home.filePath(QStringLiteral("missing"))), 0);
+        QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("missing"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(LocalFilesTest)
+#include "tst_localfiles.moc"
