@@ -75,11 +75,16 @@ Item {
         clip: true
         spacing: 16
         topMargin: 24
-        bottomMargin: 24
+        // While the report banner or its notice floats over the list's foot, the
+        // list ends above it, so the last message's footer stays readable.
+        bottomMargin: 24 + (overlay.height > 0 ? Math.max(0, list.y + list.height - overlay.y) : 0)
         boundsBehavior: Flickable.StopAtBounds
         model: screen.chat ? screen.chat.messages : null
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Messages")
+        // Tab walks the messages top to bottom, and a control that takes the
+        // focus scrolls into the list's visible part, never under the composer.
+        FocusInView.enabled: true
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AsNeeded
         }
@@ -138,6 +143,7 @@ Item {
     // Report mode: the banner floats above the composer, made while report
     // mode is on; the note that a report was sent takes its place.
     Column {
+        id: overlay
         objectName: "reportMode.bannerOverlay"
         anchors.left: parent.left
         anchors.right: parent.right
