@@ -124,6 +124,9 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // Shows itself when a link or file finds no program to open it.
+    LinkFailureAlert {}
+
     // Shows itself when the user starts an update check, from here or from Settings.
     UpdateWindow {
         updater: UpdaterManager.controller.updater
