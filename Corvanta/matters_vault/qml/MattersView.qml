@@ -137,6 +137,7 @@ Item {
     CardDragLayer {
         id: cardLayer
         board: theBoard
+        boardList: theBoardList
         anchors.fill: parent
         z: 10
     }
