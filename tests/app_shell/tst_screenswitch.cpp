@@ -141,21 +141,21 @@ private Q_SLOTS:
 
 private:
     QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
-    QQuickItem *find(const QString &name) { return find(name.toUtf8()); }
+    QQuickItem *findNamed(const QString &name) { return find(name.toUtf8()); }
 
     // A matter's "Merge into…" sheet, with its choices, opened and cancelled.
     void openAndCloseMerge()
     {
         QString id;
         for (const Matter &matter : m_app->matters())
-            if (find(QStringLiteral("matters.matter.%1.menu").arg(matter.id))) {
+            if (findNamed(QStringLiteral("matters.matter.%1.menu").arg(matter.id))) {
                 id = matter.id;
                 break;
             }
         QVERIFY2(!id.isEmpty(), "no matter column on the board");
-        m_harness->click(find(QStringLiteral("matters.matter.%1.menu").arg(id)));
+        m_harness->click(findNamed(QStringLiteral("matters.matter.%1.menu").arg(id)));
         m_harness->settle(150);
-        m_harness->click(find(QStringLiteral("matters.matter.%1.merge").arg(id)));
+        m_harness->click(findNamed(QStringLiteral("matters.matter.%1.merge").arg(id)));
         QTRY_VERIFY(find(QByteArray("matters.merge.cancel")) && find(QByteArray("matters.merge.cancel"))->isVisible());
         m_harness->settle(150);
         m_harness->click(find(QByteArray("matters.merge.cancel")));
@@ -168,11 +168,11 @@ private:
     {
         QList<VaultDocument> previewable;
         for (const VaultDocument &document : m_app->vault()->documents())
-            if (VaultStore::canPreview(document) && find(QStringLiteral("vault.doc.%1.preview").arg(document.id)))
+            if (VaultStore::canPreview(document) && findNamed(QStringLiteral("vault.doc.%1.preview").arg(document.id)))
                 previewable.append(document);
         QVERIFY2(!previewable.isEmpty(), "no document to preview on screen");
         const VaultDocument document = previewable.constFirst();
-        m_harness->click(find(QStringLiteral("vault.doc.%1.preview").arg(document.id)));
+        m_harness->click(findNamed(QStringLiteral("vault.doc.%1.preview").arg(document.id)));
         if (VaultStore::isPdf(document)) {
             QTRY_VERIFY_WITH_TIMEOUT(find(QByteArray("vault.pdfPreview.done")), 10000);
             m_harness->settle(300);
@@ -182,7 +182,7 @@ private:
         }
         m_harness->settle(300);
 
-        m_harness->click(find(QStringLiteral("vault.doc.%1.download").arg(document.id)));
+        m_harness->click(findNamed(QStringLiteral("vault.doc.%1.download").arg(document.id)));
         QObject *dialog = nullptr;
         const auto saveDialog = [this]() -> QObject * {
             for (QObject *from :

@@ -549,7 +549,11 @@ private Q_SLOTS:
     void tabWalksMessagesInReadingOrder()
     {
         QFETCH(bool, backwards);
-        store->setMessages(sampleConversation(6));
+        QList<ChatMessage> messages = sampleConversation(6);
+        for (ChatMessage &message : messages)
+            if (message.role == MessageRole::assistant)
+                message.turnID = QStringLiteral("turn-") + message.id;  // answers with their ratings
+        store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         harness->settle(200);
         auto *list = item("chat.messages");
@@ -561,28 +565,38 @@ private Q_SLOTS:
         const qreal composerTop = composer->mapToScene(QPointF()).y();
 
         QList<qreal> places;  // each stop's place in the conversation, top down
+        qreal previous = qQNaN();  // none: the walk has just entered the list
+        QStringList stops;
         for (int i = 0; i < 14; ++i) {
             const QString stop = harness->tabWalk(1, backwards).constFirst();
+            stops.append(stop);
             QQuickItem *at = focused();
-            if (!at || !content->isAncestorOf(at))
+            if (!at || !content->isAncestorOf(at)) {
+                previous = qQNaN();  // the walk left the list; the next visit starts afresh
                 continue;
+            }
             QVERIFY2(insideVisiblePart(at), qPrintable(stop));
             const QRectF shown = at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
             QVERIFY2(shown.bottom() <= composerTop, qPrintable(stop));
-            places.append(at->mapToItem(content, QPointF()).y());
-            if (places.size() > 1) {
-                const qreal step = places.constLast() - places.at(places.size() - 2);
-                QVERIFY2(backwards ? step <= 0 : step >= 0, qPrintable(stop));
+            const qreal place = at->mapToItem(content, QPointF()).y();
+            places.append(place);
+            stops.last() += QStringLiteral(" @%1").arg(place);
+            if (!qIsNaN(previous)) {
+                const qreal step = place - previous;
+                QVERIFY2(backwards ? step <= 0 : step >= 0, qPrintable(stops.join(u'\n')));
             }
+            previous = place;
         }
-        QVERIFY(places.size() >= 4);
+        QVERIFY2(places.size() >= 4, qPrintable(stops.join(u'\n')));
     }
 
     // The notice that a report was sent floats above the composer; the list
     // ends above it, so the last answer's footer (its buttons) stays in view.
     void reportSentNoticeLeavesTheFooterInView()
     {
-        store->setMessages(sampleConversation(4));
+        QList<ChatMessage> messages = sampleConversation(4);
+        messages.last().turnID = QStringLiteral("turn-a3");  // the footer with its ratings
+        store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         OviaStore ovia(&server->api, transformer.get());
         harness->root()->setProperty("ovia", QVariant::fromValue(&ovia));

@@ -436,10 +436,13 @@ private Q_SLOTS:
     void emptySearchClearsTheFilters()
     {
         serveFiles(R"({"files":[]})");
-        vault->setDocuments(kDocs);
         matters->setMatters({matter("m1", "Lease dispute")});
         QmlHarness harness;
         QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
+        // The documents once the screen's own refresh has come back.
+        QTRY_VERIFY(!server->requestsTo("/api/vault/files").isEmpty() && !vault->isLoading());
+        vault->setDocuments(kDocs);
+        harness.settle(150);
         harness.click(harness.find("vault.filter.Artifacts"));
         harness.click(harness.find("vault.mattersFilter"));
         harness.settle(150);
