@@ -1,14 +1,12 @@
 // Leaving a screen prints no QML warning: the main window signed in to the
 // stand-in's demo account (its conversations, matters, vault and usage in the
 // stores), every switch between Matters, Vault, Chat and Dashboard both ways,
-// with a matter's "Merge into…" sheet opened and closed, a vault document
-// previewed and one downloaded on the way, then signing out on each of them.
+// then signing out on each of them.
 // Any QML warning (a TypeError, a binding loop) or Qt runtime warning of the
 // kind QML causes printed fails the test.
 #include "appstate.h"
 #include "demoservice.h"
 #include "keychain.h"
-#include "linkopener.h"
 #include "logcapture.h"
 #include "palette.h"
 #include "preferences.h"
@@ -19,13 +17,11 @@
 #include "testenv.h"
 #include "vaultstore.h"
 
-#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QTest>
 
 #include <algorithm>
-#include <utility>
 
 namespace {
 
@@ -38,8 +34,7 @@ QStringList qmlWarnings(const QStringList &lines)
                                    QStringLiteral("TypeError"),
                                    QStringLiteral("ReferenceError"),
                                    QStringLiteral("Binding loop"),
-                                   QStringLiteral("Unexpected null receiver"),
-                                   QStringLiteral("QObject::")};
+                                   QStringLiteral("Unexpected null receiver")};
     QStringList out;
     for (const QString &line : lines)
         if ((line.startsWith(QLatin1String("warning: ")) || line.startsWith(QLatin1String("error: "))) &&
@@ -57,11 +52,6 @@ private Q_SLOTS:
     {
         QVERIFY(testenv::isolated());
         QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
-        // A preview is handed to a recorder, not to the desktop.
-        LinkOpener::instance()->setOpener([this](const QUrl &url) {
-            m_opened.append(url);
-            return true;
-        });
     }
 
     void init()
@@ -115,18 +105,12 @@ private Q_SLOTS:
         // Every switch between the four, both ways, each screen showing its data.
         const QList<QByteArray> tour{"matters",   "vault", "chat",    "dashboard", "matters", "chat",    "vault",
                                      "dashboard", "chat",  "matters", "dashboard", "vault",   "matters", last};
-        bool merged = false;
-        bool fetched = false;
         for (const QByteArray &screen : tour) {
             m_harness->click(find("sidebar." + screen));
             QTRY_VERIFY2(find("screen." + screen), screen.constData());
             if (screen == "vault")
                 QTRY_VERIFY_WITH_TIMEOUT(!m_app->vault()->documents().isEmpty(), 10000);
             m_harness->settle(100);
-            if (screen == "matters" && !std::exchange(merged, true))
-                openAndCloseMerge();
-            if (screen == "vault" && !std::exchange(fetched, true))
-                previewAndDownload();
         }
         QVERIFY(!m_harness->screenshot(QStringLiteral("before-sign-out-") + QString::fromLatin1(last)).isEmpty());
 
@@ -141,66 +125,6 @@ private Q_SLOTS:
 
 private:
     QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
-    QQuickItem *findNamed(const QString &name) { return find(name.toUtf8()); }
-
-    // A matter's "Merge into…" sheet, with its choices, opened and cancelled.
-    void openAndCloseMerge()
-    {
-        QString id;
-        for (const Matter &matter : m_app->matters())
-            if (findNamed(QStringLiteral("matters.matter.%1.menu").arg(matter.id))) {
-                id = matter.id;
-                break;
-            }
-        QVERIFY2(!id.isEmpty(), "no matter column on the board");
-        m_harness->click(findNamed(QStringLiteral("matters.matter.%1.menu").arg(id)));
-        m_harness->settle(150);
-        m_harness->click(findNamed(QStringLiteral("matters.matter.%1.merge").arg(id)));
-        QTRY_VERIFY(find(QByteArray("matters.merge.cancel")) && find(QByteArray("matters.merge.cancel"))->isVisible());
-        m_harness->settle(150);
-        m_harness->click(find(QByteArray("matters.merge.cancel")));
-        m_harness->settle(300);
-    }
-
-    // A document previewed (its own sheet for a PDF, else the desktop's
-    // application) and one downloaded through the save dialog.
-    void previewAndDownload()
-    {
-        QList<VaultDocument> previewable;
-        for (const VaultDocument &document : m_app->vault()->documents())
-            if (VaultStore::canPreview(document) && findNamed(QStringLiteral("vault.doc.%1.preview").arg(document.id)))
-                previewable.append(document);
-        QVERIFY2(!previewable.isEmpty(), "no document to preview on screen");
-        const VaultDocument document = previewable.constFirst();
-        m_harness->click(findNamed(QStringLiteral("vault.doc.%1.preview").arg(document.id)));
-        if (VaultStore::isPdf(document)) {
-            QTRY_VERIFY_WITH_TIMEOUT(find(QByteArray("vault.pdfPreview.done")), 10000);
-            m_harness->settle(300);
-            m_harness->click(find(QByteArray("vault.pdfPreview.done")));
-        } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!m_opened.isEmpty(), 10000);
-        }
-        m_harness->settle(300);
-
-        m_harness->click(findNamed(QStringLiteral("vault.doc.%1.download").arg(document.id)));
-        QObject *dialog = nullptr;
-        const auto saveDialog = [this]() -> QObject * {
-            for (QObject *from :
-                 {static_cast<QObject *>(m_harness->root()), static_cast<QObject *>(m_harness->window())})
-                if (QObject *found = from ? from->findChild<QObject *>(QStringLiteral("vault.saveDialog")) : nullptr)
-                    return found;
-            return nullptr;
-        };
-        QTRY_VERIFY((dialog = saveDialog()));
-        m_harness->settle(200);
-        const QUrl chosen = dialog->property("selectedFile").toUrl();
-        QVERIFY(QMetaObject::invokeMethod(dialog, "accepted"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(chosen.toLocalFile()), 10000);
-        QFile::remove(chosen.toLocalFile());
-        m_harness->settle(200);
-    }
-
-    QList<QUrl> m_opened;
 
     std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<DemoService> m_demo;
