@@ -246,12 +246,43 @@ QCoro::Task<void> AuthStore::login(QString email, QString password)
 QCoro::Task<void> AuthStore::completeSignIn(AuthTokens tokens, UserProfile user)
 {
     ++m_generation;
+    const quint64 generation = m_generation;
     setCurrentTokens(tokens);
     setCurrentUser(user);
     const QPointer<AuthStore> self(this);
     co_await persistSession(tokens, user);
-    if (self)
-        setLoading(false);
+    if (!self)
+        co_return;
+    // A keychain that refuses the items (no Secret Service, a locked or missing
+    // keyring) only logs; read the token back so the user learns, once, that
+    // the next start will ask them to sign in again.
+    const std::optional<QString> kept = co_await keychain.load(kAccessTokenItem);
+    if (!self)
+        co_return;
+    if (generation == m_generation && kept != tokens.accessToken) {
+        qCWarning(lcAuth, "the keychain did not keep the session");
+        setSessionNotice(sessionNotKeptText(Keychain::lastFailure()));
+    }
+    setLoading(false);
+}
+
+QString AuthStore::sessionNotKeptText(const QString &reason)
+{
+    QString text = QStringLiteral(
+        "You're signed in, but Corvanta couldn't save your session in the system keyring, "
+        "so you'll need to sign in again next time.");
+    const QString why = reason.trimmed();
+    if (!why.isEmpty())
+        text += QStringLiteral(" The keyring said: ") + why + (why.endsWith(u'.') ? QString() : QStringLiteral("."));
+    return text;
+}
+
+void AuthStore::setSessionNotice(const QString &text)
+{
+    if (m_sessionNotice == text)
+        return;
+    m_sessionNotice = text;
+    Q_EMIT sessionNoticeChanged();
 }
 
 // ---------------------------------------------------------------------------
@@ -367,6 +398,7 @@ QCoro::Task<void> AuthStore::signOut(std::optional<QString> message)
         ++m_generation;
         setCurrentTokens(std::nullopt);
         setCurrentUser(std::nullopt);
+        setSessionNotice(QString());
     }
     if (!developerMode)
         co_await awaitAll(startSessionDeletions(access));

@@ -43,6 +43,9 @@ class AuthStore : public QObject {
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
     Q_PROPERTY(PasskeyPrompt *passkeyPrompt READ passkeyPrompt CONSTANT)
+    // Said once after a sign-in whose session the keychain would not keep: the
+    // user will have to sign in again next time, and why. Empty otherwise.
+    Q_PROPERTY(QString sessionNotice READ sessionNotice NOTIFY sessionNoticeChanged)
 
 public:
     static inline const QString kSessionExpiredMessage = QStringLiteral("Session expired \u2014 please sign in again.");
@@ -137,6 +140,10 @@ public:
 
     QVariantMap currentUserForQml() const;
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    QString sessionNotice() const { return m_sessionNotice; }
+    Q_INVOKABLE void dismissSessionNotice() { setSessionNotice(QString()); }
+    // The notice for a session the keychain did not keep, with its reason.
+    static QString sessionNotKeptText(const QString &reason);
 
     // The developer sign-in mode's profile and tokens.
     static UserProfile developerProfile();
@@ -155,6 +162,7 @@ Q_SIGNALS:
     void isLoadingChanged();
     void lastErrorChanged();
     void isAuthenticatedChanged();
+    void sessionNoticeChanged();
 
 private:
     // Sign-in completion: tokens, profile, keychain, not loading.
@@ -165,12 +173,14 @@ private:
     static std::vector<QCoro::Task<void>> startSessionDeletions(const KeychainAccess &keychain);
     QCoro::Task<void> raceLogout();
     void updateAuthenticated(bool wasAuthenticated);
+    void setSessionNotice(const QString &text);
 
     APIClient &m_api;
     std::optional<UserProfile> m_currentUser;
     std::optional<AuthTokens> m_currentTokens;
     bool m_isLoading = false;
     std::optional<QString> m_lastError;
+    QString m_sessionNotice;
     std::function<void()> m_onSignOut;
     quint64 m_generation = 0;
     PasskeyPrompt *const m_passkeyPrompt = new PasskeyPrompt(this);

@@ -5,6 +5,7 @@
 #include "authstore.h"
 #include "linkopener.h"
 #include "loginform.h"
+#include "voiceservice.h"
 
 #include <QVariantMap>
 
@@ -249,15 +250,45 @@ void SettingsController::signOut()
         m_auth->signOut();
 }
 
+void SettingsController::setVoice(VoiceService *voice)
+{
+    if (m_voice == voice)
+        return;
+    if (m_voice)
+        disconnect(m_voice, nullptr, this, nullptr);
+    m_voice = voice;
+    if (voice)
+        connect(voice, &VoiceService::lastErrorChanged, this, [this] {
+            // The chat's chip may dismiss the error; the page keeps what it was told.
+            if (m_testingVoice && m_voice && m_voice->lastError()) {
+                m_testingVoice = false;
+                setVoiceProblem(*m_voice->lastError());
+            }
+        });
+}
+
+void SettingsController::setVoiceProblem(const QString &text)
+{
+    if (m_voiceProblem == text)
+        return;
+    m_voiceProblem = text;
+    Q_EMIT voiceProblemChanged();
+}
+
 void SettingsController::testVoice()
 {
     Speaker speaker = m_speaker;
     if (!speaker) {
         if (const AppState *app = AppState::instance())
             speaker = app->speak;
+        if (speaker && !m_voice)
+            setVoice(VoiceService::instance());  // the service AppState's speaker speaks through
     }
-    if (speaker)
-        speaker(SettingsText::kTestPhrase, std::nullopt, std::nullopt, SettingsText::kTestPhraseLanguage);
+    if (!speaker)
+        return;
+    setVoiceProblem(QString());
+    m_testingVoice = true;
+    speaker(SettingsText::kTestPhrase, std::nullopt, std::nullopt, SettingsText::kTestPhraseLanguage);
 }
 
 void SettingsController::openSite()

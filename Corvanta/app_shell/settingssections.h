@@ -67,6 +67,8 @@ QUrl siteURL();
 
 }  // namespace SettingsText
 
+class VoiceService;
+
 class SettingsController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -86,6 +88,9 @@ class SettingsController : public QObject {
     Q_PROPERTY(QString appVersion READ appVersion CONSTANT)
     Q_PROPERTY(QString siteDomain READ siteDomain CONSTANT)
     Q_PROPERTY(bool canTestVoice READ canTestVoice NOTIFY speakerChanged)
+    // Why the test phrase could not be spoken ("Voice unavailable: …", the text
+    // the chat shows); empty until a test fails, cleared by the next test.
+    Q_PROPERTY(QString voiceProblem READ voiceProblem NOTIFY voiceProblemChanged)
     Q_PROPERTY(QString appearanceCaption READ appearanceCaption CONSTANT)
 
 public:
@@ -114,6 +119,7 @@ public:
     static QString appVersion();
     static QString siteDomain() { return SettingsText::siteDomain(); }
     bool canTestVoice() const;
+    QString voiceProblem() const { return m_voiceProblem; }
     static QString appearanceCaption() { return SettingsText::appearanceCaption(); }
 
     // Starts a sign-out without a message and returns at once; the window stays.
@@ -121,6 +127,10 @@ public:
     // Speaks the test phrase at the stored speed.
     Q_INVOKABLE void testVoice();
     Q_INVOKABLE void openSite();
+
+    // The voice service whose failures the test reports; by default the
+    // process's one, when AppState's speaker is used.
+    void setVoice(VoiceService *voice);
 
     // Where the test phrase goes; by default AppState's speaker, when it has one.
     void setSpeaker(Speaker speaker)
@@ -134,6 +144,7 @@ Q_SIGNALS:
     void selectionChanged();
     void accountChanged();
     void speakerChanged();
+    void voiceProblemChanged();
 
 private:
     std::optional<UserProfile> user() const;
@@ -141,4 +152,8 @@ private:
     QPointer<AuthStore> m_auth;
     SettingsSection::Section m_selection;
     Speaker m_speaker;
+    QPointer<VoiceService> m_voice;
+    bool m_testingVoice = false;  // a test ran: the voice's next failure is its
+    QString m_voiceProblem;
+    void setVoiceProblem(const QString &text);
 };

@@ -15,6 +15,7 @@ void BillingForm::setStore(BillingStore *store)
         connect(store, &BillingStore::valuesChanged, this, &BillingForm::onStoreValues);
         connect(store, &BillingStore::wasReset, this, &BillingForm::onStoreReset);
         connect(store, &BillingStore::isSavingChanged, this, &BillingForm::formChanged);
+        connect(store, &BillingStore::lastErrorChanged, this, &BillingForm::formChanged);
     }
     Q_EMIT storeChanged();
     loadFromStore();
@@ -84,6 +85,16 @@ QString BillingForm::saveTitle() const
     return m_store && m_store->isSaving() ? QStringLiteral("Saving\u2026") : QStringLiteral("Save changes");
 }
 
+QString BillingForm::errorText() const
+{
+    if (!m_store || !m_store->lastError())
+        return {};
+    // Corrected since the refusal: the error no longer speaks of what is there.
+    if (m_refused && !(m_texts == *m_refused))
+        return {};
+    return *m_store->lastError();
+}
+
 namespace {
 
 // The fields as a store's values fill them.
@@ -100,6 +111,7 @@ void BillingForm::loadFromStore()
     m_copied = m_store ? m_store->values() : dashboard::BillingValues{};
     m_texts = textsOf(m_copied);
     m_sent.reset();
+    m_refused.reset();
     Q_EMIT formChanged();
 }
 
@@ -150,6 +162,7 @@ QCoro::Task<> BillingForm::save()
     const quint64 generation = m_generation;
     BillingDetailsPatch patch = dashboard::billingPatch(m_texts, store->values());
     m_sent = m_texts;
+    m_refused.reset();
     m_saveFeedback.clear();
     Q_EMIT formChanged();
     const bool ok = co_await store->save(std::move(patch));
@@ -157,6 +170,7 @@ QCoro::Task<> BillingForm::save()
         co_return;  // signed out, or the form was filled anew
     const dashboard::BillingFormTexts sent = *std::exchange(m_sent, std::nullopt);
     if (!ok) {
+        m_refused = sent;
         Q_EMIT formChanged();  // the store's error shows; the fields keep the edits
         co_return;
     }

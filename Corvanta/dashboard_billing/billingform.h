@@ -32,6 +32,9 @@ class BillingForm : public QObject {
     Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY formChanged)
     Q_PROPERTY(QString saveFeedback READ saveFeedback NOTIFY formChanged)
+    // The store's error while it still speaks of the fields: a failed save's
+    // error goes once the fields no longer hold what that save sent.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY formChanged)
 
 public:
     static constexpr int kFeedbackMs = 2000;
@@ -56,6 +59,7 @@ public:
     bool canSave() const;
     QString saveTitle() const;
     QString saveFeedback() const { return m_saveFeedback; }
+    QString errorText() const;
 
     // Copies the store's three values into the fields, whatever they hold.
     Q_INVOKABLE void loadFromStore();
@@ -76,8 +80,9 @@ private:
 
     QPointer<BillingStore> m_store;
     dashboard::BillingFormTexts m_texts;
-    dashboard::BillingValues m_copied;                  // the store's values the fields were last filled from
-    std::optional<dashboard::BillingFormTexts> m_sent;  // the fields as the running save sent them
+    dashboard::BillingValues m_copied;                     // the store's values the fields were last filled from
+    std::optional<dashboard::BillingFormTexts> m_sent;     // the fields as the running save sent them
+    std::optional<dashboard::BillingFormTexts> m_refused;  // the fields as the last failed save sent them
     QString m_saveFeedback;
     quint64 m_generation = 0;  // moves on when the store is reset at sign-out
 };

@@ -2,10 +2,12 @@
 
 #include "kitlog.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeDatabase>
 #include <QSet>
 #include <QStandardPaths>
@@ -155,7 +157,61 @@ bool LinkOpener::openFile(const QString &path)
 
 bool LinkOpener::hand(const QUrl &url)
 {
-    if (m_opener)
-        return m_opener(url);
-    return QDesktopServices::openUrl(url);
+    const bool opened = m_opener ? m_opener(url) : QDesktopServices::openUrl(url);
+    if (opened)
+        return true;
+    // Only the scheme: a link may carry a signed query, a path the user's name.
+    qCWarning(lcKit, "no program opened the link scheme=%s", qPrintable(url.scheme()));
+    if (url.isLocalFile())
+        setFailure(QDir::toNativeSeparators(url.toLocalFile()), true);
+    else
+        setFailure(url.toString(QUrl::FullyEncoded), false);
+    return false;
+}
+
+void LinkOpener::setFailure(const QString &link, bool isFile)
+{
+    if (m_failedLink == link && m_failedIsFile == isFile)
+        return;
+    m_failedLink = link;
+    m_failedIsFile = isFile;
+    Q_EMIT failureChanged();
+}
+
+QString LinkOpener::failureTitle() const
+{
+    if (m_failedLink.isEmpty())
+        return {};
+    return m_failedIsFile ? QStringLiteral("Couldn't open the file") : QStringLiteral("Couldn't open the link");
+}
+
+QString LinkOpener::failureMessage() const
+{
+    if (m_failedLink.isEmpty())
+        return {};
+    if (m_failedIsFile)
+        return QStringLiteral("No application on this computer opens \u201C") + QFileInfo(m_failedLink).fileName() +
+               QStringLiteral("\u201D. Copy its location to open it yourself.");
+    return QStringLiteral("No web browser was found to open it. Copy the link and paste it into a browser.");
+}
+
+QString LinkOpener::copyTitle() const
+{
+    if (m_failedLink.isEmpty())
+        return {};
+    return m_failedIsFile ? QStringLiteral("Copy Location") : QStringLiteral("Copy Link");
+}
+
+void LinkOpener::copyFailedLink()
+{
+    if (m_failedLink.isEmpty())
+        return;
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        app->clipboard()->setText(m_failedLink);
+    dismissFailure();
+}
+
+void LinkOpener::dismissFailure()
+{
+    setFailure(QString(), false);
 }

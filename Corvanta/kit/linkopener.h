@@ -16,11 +16,21 @@
 // executable, script or launcher by content. Everything else is refused with a
 // log line.
 //
+// A link or file that passes these checks but that no program takes (no web
+// browser, no viewer for the type) is kept as the failure, for one place in
+// the window to say so and offer to copy it instead.
+//
 // One instance per process; QML sees it as the singleton `LinkOpener`.
 class LinkOpener : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // The link (or the file's path) that could not be opened; empty when none.
+    Q_PROPERTY(QString failedLink READ failedLink NOTIFY failureChanged)
+    Q_PROPERTY(QString failureTitle READ failureTitle NOTIFY failureChanged)
+    Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY failureChanged)
+    // The copy button's title: "Copy Link", or "Copy Location" for a file.
+    Q_PROPERTY(QString copyTitle READ copyTitle NOTIFY failureChanged)
 
 public:
     using Opener = std::function<bool(const QUrl &)>;
@@ -47,10 +57,25 @@ public:
     // Replaces QDesktopServices::openUrl (tests record instead of opening).
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
+    QString failedLink() const { return m_failedLink; }
+    QString failureTitle() const;
+    QString failureMessage() const;
+    QString copyTitle() const;
+    // Puts the failed link on the clipboard and forgets the failure.
+    Q_INVOKABLE void copyFailedLink();
+    Q_INVOKABLE void dismissFailure();
+
+Q_SIGNALS:
+    void failureChanged();
+
 private:
+    void setFailure(const QString &link, bool isFile);
+
     explicit LinkOpener(QObject *parent = nullptr);
     bool hand(const QUrl &url);
 
     QString m_cacheRoot;
     Opener m_opener;
+    QString m_failedLink;
+    bool m_failedIsFile = false;
 };

@@ -7,6 +7,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cmath>
+
 // ---------------------------------------------------------------------------
 // SessionCardsModel
 
@@ -141,6 +144,23 @@ QString MattersBoard::deleteChatTitle(const QString &title)
 QString MattersBoard::deleteMatterTitle(const QString &title)
 {
     return QStringLiteral("Delete \"") + title + QStringLiteral("\"?");
+}
+
+qreal MattersBoard::edgeScrollSpeed(qreal position, qreal width)
+{
+    if (!(width > 0) || !std::isfinite(position))
+        return 0;
+    const qreal zone = std::min(kEdgeZone, width / 4);
+    // How deep into a zone the pointer is: 0 at its inner border, 1 at the edge.
+    const auto depth = [zone](qreal fromEdge) { return std::clamp((zone - fromEdge) / zone, qreal(0), qreal(1)); };
+    const qreal toStart = depth(position);
+    const qreal toEnd = depth(width - position);
+    // Squared: a slow, controllable start, quick at the very edge.
+    if (toStart > 0)
+        return -kEdgeMaxSpeed * toStart * toStart;
+    if (toEnd > 0)
+        return kEdgeMaxSpeed * toEnd * toEnd;
+    return 0;
 }
 
 QString MattersBoard::mergeTitle(const QString &title)

@@ -112,6 +112,15 @@ public:
     // "Merge into…": the active matters, in store order, except the column's own.
     static QList<Matter> mergeTargets(const QList<Matter> &matters, const QString &matterId);
 
+    // While a card is dragged near the board's left or right edge, the board
+    // scrolls sideways: the speed in pixels a second for a pointer `position`
+    // pixels from the board's left edge, in a board `width` wide. Negative
+    // toward the start, positive toward the end, zero outside the two edge
+    // zones; it grows toward the edge, and is fastest at or past it.
+    static constexpr qreal kEdgeZone = 72;        // pixels, or a quarter of a narrow board
+    static constexpr qreal kEdgeMaxSpeed = 1200;  // pixels a second
+    Q_INVOKABLE static qreal edgeScrollSpeed(qreal position, qreal width);
+
     // The texts.
     Q_INVOKABLE static QString deleteChatTitle(const QString &title);
     Q_INVOKABLE static QString deleteMatterTitle(const QString &title);

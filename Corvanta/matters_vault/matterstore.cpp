@@ -201,15 +201,16 @@ QCoro::Task<> MatterStore::rename(QString id, QString title)
     const auto done = co_await outcomeOf(*m_api, this, Endpoints::renameMatter(*m_api, id, std::move(patch)));
     if (!done.current)
         co_return;
-    if (!done.ok)
-        setLastError(done.failure);
-    // A reload since then says what holds now.
+    // A reload since then says what holds now. The title is back before the
+    // error is told, so whatever reacts to the error meets the card restored.
     const std::optional<QString> show = m_titles.end(id, ticket, trimmed, done.ok);
     const qsizetype now = indexOf(id);
     if (show && now >= 0 && generation == m_listGeneration && m_matters[now].title != *show) {
         m_matters[now].title = *show;
         Q_EMIT mattersChanged();
     }
+    if (!done.ok)
+        setLastError(done.failure);
 }
 
 QCoro::Task<> MatterStore::deleteMatter(QString id)
@@ -279,9 +280,10 @@ QCoro::Task<> MatterStore::assign(QString sessionId, QString toMatter)
     const auto done = co_await outcomeOf(*m_api, this, Endpoints::assignToMatter(*m_api, toMatter, std::move(body)));
     if (!done.current)
         co_return;
+    // Back in its column first, then the error.
+    filed(sessionId, ticket, toMatter, done.ok);
     if (!done.ok)
         setLastError(done.failure);
-    filed(sessionId, ticket, toMatter, done.ok);
 }
 
 QCoro::Task<> MatterStore::unassign(QString sessionId, QString fromMatter)
@@ -298,7 +300,8 @@ QCoro::Task<> MatterStore::unassign(QString sessionId, QString fromMatter)
     const auto done = co_await outcomeOf(*m_api, this, Endpoints::unassignFromMatter(*m_api, fromMatter, sessionId));
     if (!done.current)
         co_return;
+    // Back in its column first, then the error.
+    filed(sessionId, ticket, std::nullopt, done.ok);
     if (!done.ok)
         setLastError(done.failure);
-    filed(sessionId, ticket, std::nullopt, done.ok);
 }

@@ -285,6 +285,9 @@ VaultScreen::VaultScreen(QObject *parent) : QObject(parent)
 {
     for (const auto signal : {&VaultRows::rowsInserted, &VaultRows::rowsRemoved})
         connect(&m_rows, signal, this, &VaultScreen::contentChanged);
+    for (const auto signal :
+         {&VaultScreen::contentChanged, &VaultScreen::filterChanged, &VaultScreen::matterFilterLabelChanged})
+        connect(this, signal, this, &VaultScreen::emptyTextChanged);
 }
 
 void VaultScreen::setVault(VaultStore *vault)
@@ -362,6 +365,51 @@ QString VaultScreen::matterFilterLabel() const
 QString VaultScreen::searchEmptyText() const
 {
     return QStringLiteral("No results for \u201C") + m_search + QStringLiteral("\u201D");
+}
+
+QString VaultScreen::emptyDescription() const
+{
+    return emptyDescription(content(), m_filter, m_matterFilter ? std::optional(matterFilterLabel()) : std::nullopt);
+}
+
+QString VaultScreen::clearFiltersTitle() const
+{
+    return clearFiltersTitle(m_filter, m_matterFilter.has_value());
+}
+
+void VaultScreen::clearFilters()
+{
+    setFilter(int(Kind::All));
+    setMatterFilter(QString());
+}
+
+QString VaultScreen::emptyDescription(Content content, Kind kind, const std::optional<QString> &matterLabel)
+{
+    if (content == Content::NoDocuments)
+        return QStringLiteral("Attach a document in chat \u2014 Varo reads it and it'll appear here.");
+    const bool kindChosen = kind != Kind::All;
+    if (!kindChosen && !matterLabel)
+        return content == Content::SearchEmpty ? QStringLiteral("Check the spelling or try a different search.")
+                                               : QStringLiteral("Try a different filter or matter.");
+    // "uploads in “Lease dispute”", "artifacts", "documents in “Lease dispute”"
+    QString scope = kind == Kind::Uploads     ? QStringLiteral("uploads")
+                    : kind == Kind::Artifacts ? QStringLiteral("artifacts")
+                                              : QStringLiteral("documents");
+    if (matterLabel)
+        scope += QStringLiteral(" in \u201C") + *matterLabel + QStringLiteral("\u201D");
+    const QString clear =
+        kindChosen && matterLabel ? QStringLiteral("Clear the filters") : QStringLiteral("Clear the filter");
+    if (content == Content::SearchEmpty)
+        return QStringLiteral("Only ") + scope + QStringLiteral(" were searched. ") + clear +
+               QStringLiteral(" to search every document.");
+    return QStringLiteral("There are no ") + scope + QStringLiteral(". ") + clear +
+           QStringLiteral(" to see every document.");
+}
+
+QString VaultScreen::clearFiltersTitle(Kind kind, bool matterChosen)
+{
+    const int on = int(kind != Kind::All) + int(matterChosen);
+    return on == 0 ? QString() : on == 1 ? QStringLiteral("Clear filter") : QStringLiteral("Clear filters");
 }
 
 VaultScreen::Content VaultScreen::contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount)

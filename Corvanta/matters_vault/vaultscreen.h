@@ -116,6 +116,12 @@ class VaultScreen : public QObject {
     Q_PROPERTY(QString matterFilterLabel READ matterFilterLabel NOTIFY matterFilterLabelChanged)
     // The "Search documents…" result line when nothing matches the search.
     Q_PROPERTY(QString searchEmptyText READ searchEmptyText NOTIFY searchChanged)
+    // The line of help under an empty list; it names the kind and matter
+    // filters that narrowed a search or a list to nothing.
+    Q_PROPERTY(QString emptyDescription READ emptyDescription NOTIFY emptyTextChanged)
+    // The empty state's button that clears those filters: "Clear filter",
+    // "Clear filters", or empty while no kind or matter filter is on.
+    Q_PROPERTY(QString clearFiltersTitle READ clearFiltersTitle NOTIFY emptyTextChanged)
 
 public:
     enum class Kind { All, Uploads, Artifacts };
@@ -142,10 +148,17 @@ public:
     Content content() const;
     QString matterFilterLabel() const;
     QString searchEmptyText() const;
+    QString emptyDescription() const;
+    QString clearFiltersTitle() const;
+    // Back to every kind and every matter; the search stays.
+    Q_INVOKABLE void clearFilters();
 
     // The rules, on plain values.
     static Content contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount);
     static QString matterFilterLabel(const std::optional<QString> &matterId, const QList<Matter> &matters);
+    // `matterLabel`: the chosen matter as the matter menu names it; none for every matter.
+    static QString emptyDescription(Content content, Kind kind, const std::optional<QString> &matterLabel);
+    static QString clearFiltersTitle(Kind kind, bool matterChosen);
 
     // A row's texts and looks.
     static QString kindLabel(const std::optional<QString> &mimeType, const QString &fileName);
@@ -178,6 +191,7 @@ Q_SIGNALS:
     void matterFilterChanged();
     void contentChanged();
     void matterFilterLabelChanged();
+    void emptyTextChanged();
     // A row's Delete: the view confirms, then deletes through the vault.
     void deleteRequested(const QString &documentId, const QString &title);
 

@@ -25,6 +25,17 @@ std::unique_ptr<Job, DeleteLater> makeJob(const QString &account)
     return job;
 }
 
+QString &lastFailureText()
+{
+    static QString text;
+    return text;
+}
+
+void noteFailure(const QKeychain::Job &job)
+{
+    lastFailureText() = job.errorString();
+}
+
 // Starts the job and waits for its finished signal.
 QCoro::Task<void> run(QKeychain::Job *job)
 {
@@ -42,13 +53,20 @@ QString service()
     return QStringLiteral(CORVANTA_APP_ID);
 }
 
+QString lastFailure()
+{
+    return lastFailureText();
+}
+
 QCoro::Task<void> save(QString value, QString account)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>(account);
     job->setBinaryData(value.toUtf8());
     co_await run(job.get());
-    if (job->error() != QKeychain::NoError)
+    if (job->error() != QKeychain::NoError) {
         qCWarning(lcKeychain, "keychain save failed account=%s error=%d", qUtf8Printable(account), int(job->error()));
+        noteFailure(*job);
+    }
 }
 
 QCoro::Task<std::optional<QString>> load(QString account)
@@ -59,6 +77,7 @@ QCoro::Task<std::optional<QString>> load(QString account)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError) {
         qCWarning(lcKeychain, "keychain load failed account=%s error=%d", qUtf8Printable(account), int(job->error()));
+        noteFailure(*job);
         co_return std::nullopt;
     }
     const QByteArray bytes = job->binaryData();

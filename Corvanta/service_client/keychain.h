@@ -32,4 +32,8 @@ QCoro::Task<void> remove(QString account);
 // The service name of every item: the application id.
 QString service();
 
+// Why the last keychain operation that failed did (QtKeychain's own text, with
+// no value in it), for telling the user; empty while none has failed.
+QString lastFailure();
+
 }  // namespace Keychain

@@ -1,7 +1,9 @@
 // Leaving a screen prints no QML warning: the main window signed in to the
 // stand-in's demo account (its conversations, matters, vault and usage in the
 // stores), every switch between Matters, Vault, Chat and Dashboard both ways,
-// then signing out on each of them. Any QML warning printed fails the test.
+// then signing out on each of them.
+// Any QML warning (a TypeError, a binding loop) or Qt runtime warning of the
+// kind QML causes printed fails the test.
 #include "appstate.h"
 #include "demoservice.h"
 #include "keychain.h"
@@ -19,16 +21,24 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 // The QML warnings (a binding's TypeError, a binding loop, a warning of a
-// component) among the lines a capture of every category recorded.
+// component) and Qt's warnings of misused objects (an event posted to no
+// receiver) among the lines a capture of every category recorded.
 QStringList qmlWarnings(const QStringList &lines)
 {
+    static const QStringList marks{QStringLiteral(".qml"),
+                                   QStringLiteral("TypeError"),
+                                   QStringLiteral("ReferenceError"),
+                                   QStringLiteral("Binding loop"),
+                                   QStringLiteral("Unexpected null receiver")};
     QStringList out;
     for (const QString &line : lines)
         if ((line.startsWith(QLatin1String("warning: ")) || line.startsWith(QLatin1String("error: "))) &&
-            line.contains(QLatin1String(".qml")))
+            std::any_of(marks.cbegin(), marks.cend(), [&line](const QString &mark) { return line.contains(mark); }))
             out.append(line);
     return out;
 }
@@ -115,7 +125,6 @@ private Q_SLOTS:
 
 private:
     QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
-
 
     std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<DemoService> m_demo;

@@ -4,6 +4,7 @@
 // serves, and the can-check flag that both update buttons follow. Screens are
 // grabbed as PNGs under the build folder's test output.
 
+#include "../voice/fakevoice.h"
 #include "appstate.h"
 #include "authstore.h"
 #include "fakenotificationserver.h"
@@ -19,6 +20,8 @@
 #include "standinfixture.h"
 #include "testenv.h"
 #include "updater.h"
+#include "voicefunctions.h"
+#include "voiceservice.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -30,6 +33,7 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using SettingsSection::Section;
@@ -440,6 +444,47 @@ private Q_SLOTS:
         QCOMPARE(spoken.first().messageID, std::nullopt);
         QCOMPARE(spoken.first().turnID, std::nullopt);
         QCOMPARE(spoken.first().language, QStringLiteral("en-IN"));
+    }
+
+    // A test phrase that cannot be spoken (no audio device: the synthesizer
+    // fails) says why on the page, in the words the chat uses; the next test
+    // clears it.
+    void testVoiceFailureShows()
+    {
+        qputenv("CORVANTA_SETTINGS_TAB", "voice");
+        QTemporaryDir dir;
+        auto engine = std::make_unique<FakeSpeechEngine>();
+        FakeSpeechEngine *speech = engine.get();
+        VoiceService voice(VoiceService::Backends{std::move(engine), std::make_unique<FakeAudioPlayback>(),
+                                                  std::make_unique<FakeAudioCapture>(), dir.filePath("rec"), false});
+        QVERIFY2(loadView(), qPrintable(harness->errors()));
+        controller()->setVoice(&voice);
+        controller()->setSpeaker([&voice](const QString &text, const std::optional<QString> &messageID,
+                                          const std::optional<QString> &turnID,
+                                          const QString &language) { voice.speak(text, messageID, turnID, language); });
+        harness->settle();
+        QVERIFY(!item("settings.voice.problem")->isVisible());
+        harness->click(item("settings.voice.test"));
+        QCOMPARE(speech->said.size(), 1);
+        speech->emitFailed(speech->current, QStringLiteral("no audio output device"));
+        harness->settle();
+        const QString expected = voice::kVoiceUnavailablePrefix + QStringLiteral("no audio output device");
+        QCOMPARE(voice.lastError(), std::optional<QString>(expected));  // what the chat shows
+        QVERIFY(item("settings.voice.problem")->isVisible());
+        QCOMPARE(item("settings.voice.problem.text")->property("text").toString(), expected);
+        QVERIFY(insideVisiblePart(item("settings.voice.problem.text")));
+        QVERIFY(!harness->screenshot(QStringLiteral("settings-voice-unavailable")).isEmpty());
+
+        // The chat's chip dismisses the error; the page keeps it until the next test.
+        voice.setLastError(std::nullopt);
+        harness->settle();
+        QVERIFY(item("settings.voice.problem")->isVisible());
+        harness->click(item("settings.voice.test"));
+        QVERIFY(!item("settings.voice.problem")->isVisible());
+        speech->emitFinished(speech->current);
+        harness->settle();
+        QVERIFY(!item("settings.voice.problem")->isVisible());
+        controller()->setVoice(nullptr);
     }
 
     // Every page, light and dark.

@@ -537,6 +537,89 @@ private Q_SLOTS:
         QCOMPARE(draft(), QStringLiteral("A new question"));
     }
 
+    // Tab walks the messages in reading order, Shift+Tab from the composer walks
+    // back up, and every control either reaches is brought into the list's
+    // visible part: never below the list's foot, hidden under the composer.
+    void tabWalksMessagesInReadingOrder_data()
+    {
+        QTest::addColumn<bool>("backwards");
+        QTest::newRow("Tab") << false;
+        QTest::newRow("Shift+Tab from the composer") << true;
+    }
+    void tabWalksMessagesInReadingOrder()
+    {
+        QFETCH(bool, backwards);
+        QList<ChatMessage> messages = sampleConversation(6);
+        for (ChatMessage &message : messages)
+            if (message.role == MessageRole::assistant)
+                message.turnID = QStringLiteral("turn-") + message.id;  // answers with their ratings
+        store->setMessages(messages);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        harness->settle(200);
+        auto *list = item("chat.messages");
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+        QQuickItem *composer = item("chat.composer");
+        QVERIFY(content && composer);
+        if (backwards)
+            harness->click(item("chat.input"));
+        const qreal composerTop = composer->mapToScene(QPointF()).y();
+
+        QList<qreal> places;  // each stop's place in the conversation, top down
+        qreal previous = qQNaN();  // none: the walk has just entered the list
+        QStringList stops;
+        for (int i = 0; i < 14; ++i) {
+            const QString stop = harness->tabWalk(1, backwards).constFirst();
+            stops.append(stop);
+            QQuickItem *at = focused();
+            if (!at || !content->isAncestorOf(at)) {
+                previous = qQNaN();  // the walk left the list; the next visit starts afresh
+                continue;
+            }
+            QVERIFY2(insideVisiblePart(at), qPrintable(stop));
+            const QRectF shown = at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+            QVERIFY2(shown.bottom() <= composerTop, qPrintable(stop));
+            const qreal place = at->mapToItem(content, QPointF()).y();
+            places.append(place);
+            stops.last() += QStringLiteral(" @%1").arg(place);
+            if (!qIsNaN(previous)) {
+                const qreal step = place - previous;
+                QVERIFY2(backwards ? step <= 0 : step >= 0, qPrintable(stops.join(u'\n')));
+            }
+            previous = place;
+        }
+        QVERIFY2(places.size() >= 4, qPrintable(stops.join(u'\n')));
+    }
+
+    // The notice that a report was sent floats above the composer; the list
+    // ends above it, so the last answer's footer (its buttons) stays in view.
+    void reportSentNoticeLeavesTheFooterInView()
+    {
+        QList<ChatMessage> messages = sampleConversation(4);
+        messages.last().turnID = QStringLiteral("turn-a3");  // the footer with its ratings
+        store->setMessages(messages);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        OviaStore ovia(&server->api, transformer.get());
+        harness->root()->setProperty("ovia", QVariant::fromValue(&ovia));
+        harness->settle(200);
+        ovia.setReportSent(true);
+        harness->settle(300);
+        QQuickItem *notice = item("reportMode.sent");
+        QVERIFY(notice && notice->isVisible());
+        QVERIFY(harness->root()->property("isAtBottom").toBool());
+        QList<QQuickItem *> footers = findAll(item("chat.messages"), QStringLiteral("chat.bubble.footer"));
+        QQuickItem *last = nullptr;
+        for (QQuickItem *footer : footers)
+            if (shown(footer) && (!last || footer->mapToScene(QPointF()).y() > last->mapToScene(QPointF()).y()))
+                last = footer;
+        QVERIFY(last);
+        const auto scene = [](QQuickItem *at) { return at->mapRectToScene(QRectF(0, 0, at->width(), at->height())); };
+        QVERIFY(insideVisiblePart(last));
+        QVERIFY2(!scene(last).intersects(scene(notice)), "the notice covers the last message's footer");
+        QVERIFY(!harness->screenshot(QStringLiteral("chat-report-sent-footer")).isEmpty());
+        ovia.setReportSent(false);
+        harness->root()->setProperty("ovia", QVariant::fromValue<QObject *>(nullptr));
+    }
+
     // The side assistant's prompt replaces the draft and focuses the field; an
     // empty prompt changes nothing.
     void pendingPromptHandOver()

@@ -399,6 +399,48 @@ private Q_SLOTS:
         shoot(card + QStringLiteral("-error"));
     }
 
+    // A refused save's error speaks of what the save sent: once the field is
+    // corrected (here back to the saved GSTIN) it goes, and Save follows the
+    // fields alone. A save that then succeeds says "Saved" in the card's header.
+    void billingErrorGoesWhenCorrected()
+    {
+        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath), [](const Request &request) {
+            const QString gstin = request.json().object().value("gstin").toString();
+            if (!gstin.isEmpty() && gstin.size() != 15)
+                return Reply::json(R"({"error":"invalid_gstin","message":"A GSTIN has 15 characters"})", 422);
+            return billingPatchReply(request);
+        });
+        QVERIFY(load());
+        QQuickItem *gstin = find("billing.gstin");
+        QQuickItem *save = find("billing.save");
+        QQuickItem *error = find("billing.error");
+        replaceText(gstin, QStringLiteral("27AAPFU"));
+        m_harness->click(save);
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(text("billing.error"), QStringLiteral("A GSTIN has 15 characters"));
+
+        // Typed back as saved: no error under a valid value, nothing to save.
+        replaceText(gstin, QStringLiteral("27AAPFU0939F1ZV"));
+        QVERIFY(!error->isVisible());
+        QVERIFY(!save->isEnabled());
+        // The refused value again: the error applies again.
+        replaceText(gstin, QStringLiteral("27AAPFU"));
+        QVERIFY(error->isVisible());
+
+        // A valid change saves, and the header says so.
+        replaceText(gstin, QStringLiteral("27AAPFU0939F1ZW"));
+        QVERIFY(!error->isVisible());
+        m_harness->click(save);
+        QTRY_COMPARE(text("billing.feedback"), QStringLiteral("Saved"));
+        QQuickItem *feedback = find("billing.feedback");
+        QVERIFY(feedback->isVisible());
+        QVERIFY(feedback->width() > 0);
+        QVERIFY(insideVisiblePart(feedback));
+        QVERIFY(!error->isVisible());
+        QCOMPARE(m_billing->values().gstin, std::optional<QString>(QStringLiteral("27AAPFU0939F1ZW")));
+        shoot(QStringLiteral("billing-saved-after-refusal"));
+    }
+
     // The usage percent in whole numbers: 29 of 100 is 29 %, not 28.
     void usagePercentIsWhole()
     {

@@ -1,8 +1,14 @@
+#include "kit.h"
 #include "linkopener.h"
+#include "qmlharness.h"
 #include "testenv.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -43,10 +49,7 @@ private Q_SLOTS:
         m_cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
         QDir(m_cache).removeRecursively();
         QVERIFY(QDir().mkpath(m_cache));
-        LinkOpener::instance()->setOpener([this](const QUrl &url) {
-            m_opened.append(url);
-            return true;
-        });
+        LinkOpener::instance()->setOpener(recorder());
     }
 
     void init() { m_opened.clear(); }
@@ -159,7 +162,125 @@ private Q_SLOTS:
 private:
     QString m_cache;
     QList<QUrl> m_opened;
+
+    // What no program would open here (no browser, no viewer for the type).
+    // Then back to recording.
+    struct Refusing {
+        LinkOpener::Opener recorder;
+        explicit Refusing(LinkOpener::Opener restore) : recorder(std::move(restore))
+        {
+            LinkOpener::instance()->setOpener([](const QUrl &) { return false; });
+        }
+        ~Refusing()
+        {
+            LinkOpener::instance()->setOpener(recorder);
+            LinkOpener::instance()->dismissFailure();
+        }
+        Q_DISABLE_COPY_MOVE(Refusing)
+    };
+    LinkOpener::Opener recorder()
+    {
+        return [this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        };
+    }
+
+private Q_SLOTS:
+    // A link or file that passes the checks but that no program takes is kept
+    // as the failure, told in words the user can act on; a refused link is not
+    // (it is never handed to a program at all).
+    void unopenedLinkIsTold_data()
+    {
+        QTest::addColumn<QString>("link");  // "cache:" + a name for a file in the cache
+        QTest::addColumn<QString>("failed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("invoice") << "https://billing.example.in/invoices/CV-2025-0042.pdf?sig=a%20b"
+                                 << "https://billing.example.in/invoices/CV-2025-0042.pdf?sig=a%20b"
+                                 << "Couldn't open the link"
+                                 << "No web browser was found to open it. Copy the link and paste it into a browser."
+                                 << "Copy Link";
+        QTest::newRow("shared file") << "cache:shared/Lease deed.pdf"
+                                     << "cache:shared/Lease deed.pdf"
+                                     << "Couldn't open the file"
+                                     << "No application on this computer opens \u201CLease deed.pdf\u201D. Copy its "
+                                        "location to open it yourself."
+                                     << "Copy Location";
+        QTest::newRow("refused link") << "javascript:alert(1)" << QString() << QString() << QString() << QString();
+    }
+    void unopenedLinkIsTold()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, failed);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QString, copy);
+        const auto inCache = [this](QString text) {
+            return text.startsWith(u"cache:") ? QDir(m_cache).filePath(text.mid(6)) : text;
+        };
+        link = inCache(link);
+        failed = inCache(failed);
+        if (link.startsWith(m_cache))
+            QVERIFY(!writeFile(link, "%PDF-1.4\n").isEmpty());
+        const QUrl url = link.startsWith(u'/') ? QUrl::fromLocalFile(link) : QUrl(link);
+
+        Refusing refusing(recorder());
+        LinkOpener *opener = LinkOpener::instance();
+        QSignalSpy told(opener, &LinkOpener::failureChanged);
+        QVERIFY(!opener->openUrl(url));
+        QCOMPARE(opener->failedLink(), failed);
+        QCOMPARE(opener->failureTitle(), title);
+        QCOMPARE(opener->failureMessage(), message);
+        QCOMPARE(opener->copyTitle(), copy);
+        QCOMPARE(told.size(), failed.isEmpty() ? 0 : 1);
+        if (failed.isEmpty())
+            return;
+        // Copying puts the link itself on the clipboard and ends the failure.
+        QGuiApplication::clipboard()->clear();
+        opener->copyFailedLink();
+        QCOMPARE(QGuiApplication::clipboard()->text(), failed);
+        QCOMPARE(opener->failedLink(), QString());
+    }
+
+    // The window's alert shows the failure and its copy button copies the link.
+    void alertOffersToCopy()
+    {
+        Refusing refusing(recorder());
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource("import QtQuick\nimport Corvanta.Kit\n"
+                                    "Item { WindowBackground { anchors.fill: parent }\n LinkFailureAlert {} }",
+                                    {}, QSize(640, 420)),
+                 qPrintable(harness.errors()));
+        QQuickItem *copy = findItem(harness.window()->contentItem(), QStringLiteral("linkFailure.copy"));
+        QVERIFY(!copy || !copy->isVisible());
+        const QUrl invoice(QStringLiteral("https://billing.example.in/invoices/CV-2025-0042.pdf"));
+        QVERIFY(!LinkOpener::instance()->openUrl(invoice));
+        harness.settle(300);
+        copy = findItem(harness.window()->contentItem(), QStringLiteral("linkFailure.copy"));
+        QVERIFY(copy && copy->isVisible());
+        QVERIFY(insideVisiblePart(copy));
+        QCOMPARE(copy->property("text").toString(), QStringLiteral("Copy Link"));
+        QVERIFY(!harness.screenshot(QStringLiteral("link-failure-alert")).isEmpty());
+        QGuiApplication::clipboard()->clear();
+        harness.click(copy);
+        harness.settle(300);
+        QCOMPARE(QGuiApplication::clipboard()->text(), invoice.toString());
+        QVERIFY(!copy->isVisible());
+        QCOMPARE(LinkOpener::instance()->failedLink(), QString());
+
+        // Escape dismisses a second one.
+        QVERIFY(!LinkOpener::instance()->openUrl(invoice));
+        harness.settle(300);
+        QVERIFY(copy->isVisible());
+        harness.key(Qt::Key_Escape);
+        harness.settle(300);
+        QCOMPARE(LinkOpener::instance()->failedLink(), QString());
+        QVERIFY(!copy->isVisible());
+    }
 };
 
-QTEST_GUILESS_MAIN(LinkOpenerTest)
+QTEST_MAIN(LinkOpenerTest)
 #include "tst_linkopener.moc"

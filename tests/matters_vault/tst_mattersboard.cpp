@@ -27,6 +27,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -640,6 +641,101 @@ private Q_SLOTS:
         QVERIFY(!shown("matters.column.m1"));
         if (way == "end key")
             QVERIFY(harness.find("matters.session.s1")->hasActiveFocus());
+    }
+
+    // The board's speed while a card is held near its edge: none in the middle,
+    // growing toward either edge, fastest at or past it; a narrow board keeps
+    // a middle where it stands still.
+    void edgeScrollSpeed_data()
+    {
+        QTest::addColumn<qreal>("position");
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<qreal>("expected");
+        const qreal top = MattersBoard::kEdgeMaxSpeed;
+        const qreal zone = MattersBoard::kEdgeZone;
+        QTest::newRow("middle") << 500.0 << 1000.0 << 0.0;
+        QTest::newRow("inner border of the right zone") << 1000.0 - zone << 1000.0 << 0.0;
+        QTest::newRow("halfway into the right zone") << 1000.0 - zone / 2 << 1000.0 << top / 4;
+        QTest::newRow("right edge") << 1000.0 << 1000.0 << top;
+        QTest::newRow("past the right edge") << 1200.0 << 1000.0 << top;
+        QTest::newRow("halfway into the left zone") << zone / 2 << 1000.0 << -top / 4;
+        QTest::newRow("left edge") << 0.0 << 1000.0 << -top;
+        QTest::newRow("past the left edge") << -50.0 << 1000.0 << -top;
+        QTest::newRow("narrow board, middle") << 100.0 << 200.0 << 0.0;
+        QTest::newRow("narrow board, zone is a quarter") << 175.0 << 200.0 << top / 4;
+        QTest::newRow("no width") << 0.0 << 0.0 << 0.0;
+        QTest::newRow("not a number") << qQNaN() << 1000.0 << 0.0;
+    }
+    void edgeScrollSpeed()
+    {
+        QFETCH(qreal, position);
+        QFETCH(qreal, width);
+        QFETCH(qreal, expected);
+        QCOMPARE(MattersBoard::edgeScrollSpeed(position, width), expected);
+        // Nearer the edge is never slower.
+        if (width > 0 && std::isfinite(position) && position > width / 2)
+            QVERIFY(MattersBoard::edgeScrollSpeed(position + 1, width) >=
+                    MattersBoard::edgeScrollSpeed(position, width));
+    }
+
+    // A card held near the board's right edge scrolls the board to the columns
+    // beyond it, and can be dropped there; held in the middle, the board stays.
+    void dragNearEdgeScrollsTheBoard()
+    {
+        QList<Matter> matters;
+        QList<ChatSession> chats{chat(QStringLiteral("s0"), std::nullopt, "Limitation for a money suit")};
+        for (int i = 1; i <= 7; ++i) {
+            matters.append(matter(QStringLiteral("m%1").arg(i), QStringLiteral("Matter %1").arg(i)));
+            chats.append(chat(QStringLiteral("s%1").arg(i), QStringLiteral("m%1").arg(i)));
+        }
+        store->setMatters(matters);
+        sessions->setSessions(chats);
+        server->route("POST", "/api/matters/:id/sessions",
+                      [](const standin::Request &) { return standin::Reply::empty(); });
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
+        store->clearLastError();
+        harness.settle(200);
+        QQuickItem *board = harness.find("matters.board");
+        const qreal startX = board->property("contentX").toReal();
+
+        // Lift the card and bring it to the middle: nothing scrolls.
+        QQuickItem *card = harness.find("matters.session.s0");
+        const QPoint start = centre(card);
+        const QRectF area = board->mapRectToScene(QRectF(0, 0, board->width(), board->height()));
+        const QPoint middle(int(area.center().x()), start.y());
+        QTest::mousePress(harness.window(), Qt::LeftButton, Qt::NoModifier, start);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(harness.window(), start + (middle - start) * i / 10);
+        harness.settle(100);
+        QCOMPARE(board->property("contentX").toReal(), startX);
+
+        // Near the right edge: the board moves on toward its end.
+        const QPoint nearEdge(int(area.right()) - 10, start.y());
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(harness.window(), middle + (nearEdge - middle) * i / 10);
+        QTRY_VERIFY(board->property("contentX").toReal() > startX + 276);
+        const auto shownWhole = [&](const char *name) {
+            QQuickItem *item = harness.find(QLatin1StringView(name));
+            const QRectF box = item ? item->mapRectToScene(QRectF(0, 0, item->width(), item->height())) : QRectF();
+            return item && box.left() >= area.left() && box.right() <= area.right();
+        };
+        QTRY_VERIFY(shownWhole("matters.column.m7"));
+
+        // Back to the middle: it stops, and the card drops on the column there.
+        QTest::mouseMove(harness.window(), centre(harness.find("matters.column.m7")));
+        harness.settle(50);
+        const qreal stoppedAt = board->property("contentX").toReal();
+        auto *edgeScroll = harness.root()->findChild<QObject *>(QStringLiteral("matters.board.edgeScroll"));
+        QVERIFY(edgeScroll);
+        QVERIFY(!edgeScroll->property("running").toBool());
+        QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier,
+                            centre(harness.find("matters.column.m7")));
+        harness.settle(100);
+        QCOMPARE(board->property("contentX").toReal(), stoppedAt);
+        QCOMPARE(sessionMatter("s0"), QStringLiteral("m7"));
+        QTRY_COMPARE(server->requestsTo("/api/matters/m7/sessions").size(), 1);
     }
 
     // The plain wheel over a column's cards scrolls them, not the board.

@@ -374,6 +374,39 @@ private Q_SLOTS:
         QCOMPARE(server->requests().size(), 1);
     }
 
+    // Whatever reacts to a refusal (the banner, a screen reader) meets the card
+    // already back where it was: the title or column is restored before the error.
+    void refusalRestoresBeforeError_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("rename") << "rename";
+        QTest::newRow("assign") << "assign";
+        QTest::newRow("unassign") << "unassign";
+    }
+
+    void refusalRestoresBeforeError()
+    {
+        QFETCH(QString, operation);
+        store->setMatters({matter("m1", "Bail"), matter("m2", "Lease")});
+        sessions->setSessions({chat("s1"), chat("s2", QStringLiteral("m1"))});
+        serve("PUT", "/api/matters/m1", 409, R"({"detail":"title taken"})");
+        serve("POST", "/api/matters/m1/sessions", 403, R"({"detail":"not yours"})");
+        serve("DELETE", "/api/matters/m1/sessions/s2", 403, R"({"detail":"not yours"})");
+
+        QStringList seen;  // the state at the moment the error is told
+        connect(store.get(), &MatterStore::lastErrorChanged, this, [&] {
+            seen = {store->matters().first().title, sessionMatter("s1"), sessionMatter("s2")};
+        });
+        if (operation == "rename")
+            testing::await(store->rename(QStringLiteral("m1"), QStringLiteral("Bail appeal")));
+        else if (operation == "assign")
+            testing::await(store->assign(QStringLiteral("s1"), QStringLiteral("m1")));
+        else
+            testing::await(store->unassign(QStringLiteral("s2"), QStringLiteral("m1")));
+        QVERIFY(store->lastError());
+        QCOMPARE(seen, (QStringList{"Bail", "<none>", "m1"}));
+    }
+
     // A failed move puts the card back only while it still sits where the move put it.
     void assignRollbackLosesToNewerMove()
     {

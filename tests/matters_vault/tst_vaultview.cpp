@@ -386,6 +386,93 @@ private Q_SLOTS:
         QCOMPARE(int(VaultScreen::contentFor(filtered, search, documents)), expected);
     }
 
+    // The help under an empty list names the filters that emptied it and says
+    // how to clear them; the button is named to match.
+    void emptyDescription_data()
+    {
+        QTest::addColumn<int>("content");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("matter");  // the matter menu's label; empty for every matter
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("button");
+        using C = VaultScreen::Content;
+        QTest::newRow("search alone") << int(C::SearchEmpty) << 0 << QString()
+                                      << "Check the spelling or try a different search." << QString();
+        QTest::newRow("search in uploads") << int(C::SearchEmpty) << 1 << QString()
+                                           << "Only uploads were searched. Clear the filter to search every document."
+                                           << "Clear filter";
+        QTest::newRow("search in a matter")
+            << int(C::SearchEmpty) << 0 << "Lease dispute"
+            << "Only documents in \u201CLease dispute\u201D were searched. Clear the filter to search every document."
+            << "Clear filter";
+        QTest::newRow("search in a matter's artifacts")
+            << int(C::SearchEmpty) << 2 << "Lease dispute"
+            << "Only artifacts in \u201CLease dispute\u201D were searched. Clear the filters to search every "
+               "document."
+            << "Clear filters";
+        QTest::newRow("no artifacts in a matter")
+            << int(C::NoMatches) << 2 << "Lease dispute"
+            << "There are no artifacts in \u201CLease dispute\u201D. Clear the filters to see every document."
+            << "Clear filters";
+        QTest::newRow("no uploads") << int(C::NoMatches) << 1 << QString()
+                                    << "There are no uploads. Clear the filter to see every document."
+                                    << "Clear filter";
+        QTest::newRow("nothing yet") << int(C::NoDocuments) << 0 << QString()
+                                     << "Attach a document in chat \u2014 Varo reads it and it'll appear here."
+                                     << QString();
+    }
+    void emptyDescription()
+    {
+        QFETCH(int, content);
+        QFETCH(int, kind);
+        QFETCH(QString, matter);
+        QFETCH(QString, expected);
+        QFETCH(QString, button);
+        const auto label = matter.isEmpty() ? std::nullopt : std::optional(matter);
+        QCOMPARE(VaultScreen::emptyDescription(VaultScreen::Content(content), VaultScreen::Kind(kind), label),
+                 expected);
+        QCOMPARE(VaultScreen::clearFiltersTitle(VaultScreen::Kind(kind), label.has_value()), button);
+    }
+
+    // A search that finds nothing inside a matter's artifacts says so, and its
+    // button clears both filters (the search stays) so the search covers every document.
+    void emptySearchClearsTheFilters()
+    {
+        serveFiles(R"({"files":[]})");
+        matters->setMatters({matter("m1", "Lease dispute")});
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
+        // The documents once the screen's own refresh has come back.
+        QTRY_VERIFY(!server->requestsTo("/api/vault/files").isEmpty() && !vault->isLoading());
+        vault->setDocuments(kDocs);
+        harness.settle(150);
+        harness.click(harness.find("vault.filter.Artifacts"));
+        harness.click(harness.find("vault.mattersFilter"));
+        harness.settle(150);
+        harness.click(harness.find("vault.mattersFilter.m1"));
+        harness.settle(150);
+        harness.click(harness.find("vault.search"));
+        harness.type(QStringLiteral("lease"));
+        harness.settle(150);
+        QCOMPARE(harness.find("vault.empty.title")->property("text").toString(),
+                 QStringLiteral("No results for \u201Clease\u201D"));
+        QCOMPARE(harness.find("vault.empty.description")->property("text").toString(),
+                 QStringLiteral("Only artifacts in \u201CLease dispute\u201D were searched. Clear the filters to "
+                                "search every document."));
+        QQuickItem *clear = harness.find("vault.empty.clearFilters");
+        QVERIFY(clear && clear->isVisible());
+        QCOMPARE(clear->property("text").toString(), QStringLiteral("Clear filters"));
+        QVERIFY(!harness.screenshot(QStringLiteral("vault-search-empty-filtered")).isEmpty());
+        harness.click(clear);
+        harness.settle(150);
+        QCOMPARE(harness.find("vault.search")->property("text").toString(), QStringLiteral("lease"));
+        QTRY_VERIFY(harness.find("vault.doc.u2"));  // "Lease deed", an unfiled upload
+        auto *screen = harness.root()->findChild<VaultScreen *>();
+        QVERIFY(screen);
+        QCOMPARE(screen->filter(), 0);
+        QCOMPARE(screen->matterFilter(), QString());
+    }
+
     void matterLabel_data()
     {
         QTest::addColumn<QString>("chosen");

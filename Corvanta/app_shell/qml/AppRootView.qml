@@ -31,6 +31,7 @@ Item {
 
     // A settings file that could not be read was left alone: say which, over either face.
     ErrorBanner {
+        id: settingsNotice
         objectName: "root.settingsNotice"
         anchors.top: parent.top
         anchors.left: parent.left
@@ -38,6 +39,17 @@ Item {
         z: 1
         message: AppState.settingsNotice
         onDismiss: AppState.dismissSettingsNotice()
+    }
+
+    // A sign-in whose session the keychain would not keep: said once, until dismissed.
+    ErrorBanner {
+        objectName: "root.sessionNotice"
+        anchors.top: settingsNotice.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        z: 1
+        message: root.signedIn ? AppState.auth.sessionNotice : ""
+        onDismiss: AppState.auth.dismissSessionNotice()
     }
 
     Component {

@@ -213,6 +213,9 @@ ApplicationWindow {
         window: window
     }
 
+    // Shows itself when a link or file finds no program to open it.
+    LinkFailureAlert {}
+
     // Shows itself when the user starts an update check, from here or from Settings.
     UpdateWindow {
         updater: UpdaterManager.controller.updater

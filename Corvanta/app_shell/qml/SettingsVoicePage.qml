@@ -78,5 +78,26 @@ SettingsPage {
             enabled: root.settings.canTestVoice
             onClicked: root.settings.testVoice()
         }
+        // A test that could not be spoken says why, as the chat does.
+        RowLayout {
+            objectName: "settings.voice.problem"
+            Layout.fillWidth: true
+            visible: root.settings.voiceProblem !== ""
+            spacing: 8
+            Icon {
+                Layout.alignment: Qt.AlignTop
+                name: "exclamationmark.triangle.fill"
+                size: 14
+                color: Theme.danger
+            }
+            KitText {
+                objectName: "settings.voice.problem.text"
+                Layout.fillWidth: true
+                text: root.settings.voiceProblem
+                font.pixelSize: 12
+                color: Theme.danger
+                wrapMode: Text.Wrap
+            }
+        }
     }
 }

@@ -128,11 +128,16 @@ Item {
         spacing: 16
         // Room for the find bar while it shows, so no match hides under it.
         topMargin: screen.findOpen ? 64 : 24
-        bottomMargin: 24
+        // While the report banner or its notice floats over the list's foot, the
+        // list ends above it, so the last message's footer stays readable.
+        bottomMargin: 24 + (overlay.height > 0 ? Math.max(0, list.y + list.height - overlay.y) : 0)
         boundsBehavior: Flickable.StopAtBounds
         model: screen.chat ? screen.chat.messages : null
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Messages")
+        // Tab walks the messages top to bottom, and a control that takes the
+        // focus scrolls into the list's visible part, never under the composer.
+        FocusInView.enabled: true
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AsNeeded
         }
@@ -216,6 +221,7 @@ Item {
     // Report mode: the banner floats above the composer, made while report
     // mode is on; the note that a report was sent takes its place.
     Column {
+        id: overlay
         objectName: "reportMode.bannerOverlay"
         anchors.left: parent.left
         anchors.right: parent.right

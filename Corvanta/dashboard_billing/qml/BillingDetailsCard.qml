@@ -137,10 +137,10 @@ CardFrame {
 
     KitText {
         objectName: "billing.error"
-        visible: root.billing.lastError !== ""
+        visible: billingForm.errorText !== ""
         Layout.fillWidth: true
         wrapMode: Text.Wrap
-        text: root.billing.lastError
+        text: billingForm.errorText
         font.pixelSize: 11
         color: Theme.danger
     }

@@ -9,6 +9,23 @@ Item {
     id: holder
 
     required property MattersBoard board
+    // The columns, scrolled sideways while a card is held near their left or
+    // right edge, faster the nearer the edge (MattersBoard.edgeScrollSpeed).
+    property BoardList boardList: null
+
+    // The drag of the card being dragged; it ends when the card is dropped.
+    property DragHandler dragging: null
+    // Where the pointer is across the board, and the speed that gives.
+    readonly property real edgeSpeed: {
+        if (!dragging || !dragging.active || !boardList)
+            return 0
+        const corner = boardList.mapToItem(holder, 0, 0)
+        const at = dragging.centroid.scenePosition
+        const pointer = holder.mapFromItem(null, at.x, at.y)
+        if (pointer.y < corner.y || pointer.y > corner.y + boardList.height)
+            return 0
+        return holder.board.edgeScrollSpeed(pointer.x - corner.x, boardList.width)
+    }
 
     // Makes the ghost of the card `source` (its conversation, title and time),
     // held at `offset` from its top left and following `drag`, and starts its drag.
@@ -19,7 +36,17 @@ Item {
         }) as Item
         ghost.Drag.hotSpot = offset
         ghost.Drag.start()
+        dragging = drag
         return ghost
+    }
+
+    Timer {
+        id: edgeScroll
+        objectName: "matters.board.edgeScroll"
+        interval: 16
+        repeat: true
+        running: holder.edgeSpeed !== 0
+        onTriggered: holder.boardList.scrollSideways(-holder.edgeSpeed * interval / 1000)
     }
 
     Component {

@@ -154,6 +154,7 @@ Item {
                 FocusInView.enabled: true
 
                 Column {
+                    id: targetColumn
                     width: parent.width
                     spacing: 2
                     Repeater {
@@ -161,7 +162,8 @@ Item {
                         delegate: ChoiceRow {
                             required property var modelData
                             objectName: "matters.merge.target." + modelData.id
-                            width: parent.width
+                            // The column by name: as the sheet goes, a row outlives its parent.
+                            width: targetColumn.width
                             text: modelData.title
                             checked: matterMenu.mergeTarget === modelData.id
                             onClicked: matterMenu.mergeTarget = modelData.id

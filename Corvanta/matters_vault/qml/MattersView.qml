@@ -162,6 +162,7 @@ Item {
     CardDragLayer {
         id: cardLayer
         board: theBoard
+        boardList: theBoardList
         anchors.fill: parent
         z: 10
     }

@@ -273,11 +273,9 @@ Item {
                         : vaultScreen.content === VaultScreen.NoMatches ? "line.3.horizontal.decrease.circle" : "tray"
                     title: vaultScreen.content === VaultScreen.SearchEmpty ? vaultScreen.searchEmptyText
                          : vaultScreen.content === VaultScreen.NoMatches ? qsTr("No matches") : qsTr("No documents yet")
-                    description: vaultScreen.content === VaultScreen.SearchEmpty
-                                 ? qsTr("Check the spelling or try a different search.")
-                                 : vaultScreen.content === VaultScreen.NoMatches
-                                   ? qsTr("Try a different filter or matter.")
-                                   : qsTr("Attach a document in chat \u2014 Varo reads it and it'll appear here.")
+                    description: vaultScreen.emptyDescription
+                    clearTitle: vaultScreen.content === VaultScreen.NoDocuments ? "" : vaultScreen.clearFiltersTitle
+                    onClearRequested: vaultScreen.clearFilters()
                 }
             }
         }
@@ -417,9 +415,13 @@ Item {
 
     // Why there is nothing to list: a symbol, a title and a line of help.
     component EmptyState: ColumnLayout {
+        id: emptyState
         property string icon
         property string title
         property string description
+        // The button that clears the kind and matter filters; none when empty.
+        property string clearTitle
+        signal clearRequested
         spacing: 8
         Icon {
             Layout.alignment: Qt.AlignHCenter
@@ -439,9 +441,19 @@ Item {
         KitText {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
+            objectName: "vault.empty.description"
             text: parent.description
             color: Theme.textSecondary
             wrapMode: Text.Wrap
+        }
+        BrandSecondaryButton {
+            objectName: "vault.empty.clearFilters"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 4
+            visible: emptyState.clearTitle !== ""
+            title: emptyState.clearTitle
+            iconName: "xmark"
+            onClicked: emptyState.clearRequested()
         }
     }
 }
