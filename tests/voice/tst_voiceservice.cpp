@@ -261,7 +261,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QVariant>("error");
         QTest::newRow("no client") << "noClient" << QVariant();
-        QTest::newRow("500 with a body") << "500" << QVariant(QStringLiteral("Voice unavailable: HTTP 500: request failed"));
+        QTest::newRow("500 with a body") << "500"
+                                         << QVariant(QStringLiteral("Voice unavailable: HTTP 500: request failed"));
         QTest::newRow("200 without bytes") << "empty" << QVariant();
         QTest::newRow("bytes that are not audio") << "notAudio" << QVariant();
         QTest::newRow("401 twice") << "401" << QVariant(QStringLiteral("Voice unavailable: Session expired"));
@@ -273,9 +274,8 @@ private Q_SLOTS:
         makeVoice(situation != "noClient");
         voice->setSpeed(0.3);
         if (situation == "500")
-            server->route("POST", "/api/voice/speak", [](const Request &) {
-                return Reply::raw("synth down", "text/plain", 500);
-            });
+            server->route("POST", "/api/voice/speak",
+                          [](const Request &) { return Reply::raw("synth down", "text/plain", 500); });
         else if (situation == "empty")
             server->route("POST", "/api/voice/speak", [](const Request &) { return Reply::raw({}, "audio/wav"); });
         else if (situation == "notAudio") {
@@ -283,9 +283,8 @@ private Q_SLOTS:
                           [](const Request &) { return Reply::json(QByteArray(R"({"error":"nope"})")); });
             playback->mode = FakeAudioPlayback::Mode::FailToLoad;
         } else if (situation == "401")
-            server->route("POST", "/api/voice/speak", [](const Request &) {
-                return Reply::json(QByteArray(R"({"error":"token_expired"})"), 401);
-            });
+            server->route("POST", "/api/voice/speak",
+                          [](const Request &) { return Reply::json(QByteArray(R"({"error":"token_expired"})"), 401); });
 
         voice->speak(QStringLiteral("Read this"), std::optional<QString>("m7"), std::optional<QString>());
         QTRY_COMPARE(speech->said.size(), 1);
@@ -389,7 +388,7 @@ private Q_SLOTS:
         QSignalSpy speaking(voice.get(), &VoiceService::isSpeakingChanged);
         voice->speak(QStringLiteral("Two"), std::optional<QString>("m2"), std::optional<QString>());
         QCOMPARE(playback->current, quint64(0));  // stopped before the new request goes out
-        QCOMPARE(speaking.count(), 2);             // observers see it fall and rise
+        QCOMPARE(speaking.count(), 2);            // observers see it fall and rise
         QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m2"));
     }
 
@@ -460,6 +459,31 @@ private Q_SLOTS:
         }
     }
 
+    // The log names the audio classes that run here: the player and the local
+    // synthesizer are Qt's.
+    void logNamesTheClassesThatRun()
+    {
+        LogCapture log({QByteArray(CORVANTA_APP_ID ".voice")});
+        makeVoice(false);  // no client: the local voice speaks at once
+        voice->speak(QStringLiteral("One"), std::optional<QString>("m1"), std::optional<QString>());
+        QTRY_COMPARE(speech->said.size(), 1);
+        QVERIFY(log.lines().contains(QStringLiteral("info: TTS falling back to local QTextToSpeech")));
+
+        makeVoice();
+        Q_EMIT playback->prewarmed(false, 0.0);
+        QVERIFY(log.lines().contains(QStringLiteral("error: TTS audio prewarm failed \u2014 QMediaPlayer init")));
+        voice->speak(QStringLiteral("Two"), std::optional<QString>("m2"), std::optional<QString>());
+        QTRY_COMPARE(playback->played.size(), 1);
+        playback->emitFailed(playback->played[0].token, voice::AudioPlayback::Failure::Load,
+                             QStringLiteral("not audio"));
+        QVERIFY(std::any_of(log.lines().cbegin(), log.lines().cend(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("error: TTS QMediaPlayer init failed: not audio"));
+        }));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(QStringLiteral("AVAudio")) && !line.contains(QStringLiteral("AVSpeech")),
+                     qPrintable(line));
+    }
+
     void decodeErrorDuringPlayback()
     {
         makeVoice();
@@ -498,9 +522,10 @@ private Q_SLOTS:
         QFETCH(double, level);
         makeVoice(false);  // without a client the file stays, so it can be read
         capture->captureFormat = {48000, channels, isFloat ? Sample::Float32 : Sample::Int16};
-        const std::function<double(int)> fn = signal == "silence" ? std::function<double(int)>([](int) { return 0.0; })
-                                              : signal == "sine"  ? std::function<double(int)>([](int i) { return sineOfRms(i, 0.1); })
-                                                                  : std::function<double(int)>([](int i) { return i % 2 ? 1.0 : -1.0; });
+        const std::function<double(int)> fn =
+            signal == "silence" ? std::function<double(int)>([](int) { return 0.0; })
+            : signal == "sine"  ? std::function<double(int)>([](int i) { return sineOfRms(i, 0.1); })
+                                : std::function<double(int)>([](int i) { return i % 2 ? 1.0 : -1.0; });
         QSignalSpy history(voice.get(), &VoiceService::levelHistoryChanged);
         const int frameCount = 60 * 1024 + 300;  // 60 whole blocks and a tail
         const QString path = record(frameCount, fn);
@@ -511,7 +536,7 @@ private Q_SLOTS:
                  qPrintable(QString::number(voice->levelHistory().last())));
         QCOMPARE(voice->inputLevel(), 0.0);  // back to 0 at the stop
         QVERIFY(!voice->isListening());
-        QVERIFY(!voice->isTranscribing());    // no client: nothing is sent
+        QVERIFY(!voice->isTranscribing());  // no client: nothing is sent
         QVERIFY(requestsTo("/api/voice/transcribe").isEmpty());
 
         QCOMPARE(voice->recordingPath(), path);
@@ -555,10 +580,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no channels") << "channels" << "No audio input available";
-        QTest::newRow("no sample rate") << "rate" << "No audio input available";
-        QTest::newRow("the device does not start") << "start" << "Audio engine failed: busy";
-        QTest::newRow("the folder cannot be made") << "folder" << "Failed to create recording: ";
+        QTest::newRow("no channels") << "channels"
+                                     << "No audio input available";
+        QTest::newRow("no sample rate") << "rate"
+                                        << "No audio input available";
+        QTest::newRow("the device does not start") << "start"
+                                                   << "Audio engine failed: busy";
+        QTest::newRow("the folder cannot be made") << "folder"
+                                                   << "Failed to create recording: ";
     }
     void startFailures()
     {
@@ -634,8 +663,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("transcript");
         QTest::addColumn<QVariant>("error");
         QTest::newRow("raw transcript when formatted is null")
-            << 200 << QByteArray(R"({"formatted_prompt":null,"raw_transcript":"  what about bail\n"})") << "what about bail"
-            << QVariant();
+            << 200 << QByteArray(R"({"formatted_prompt":null,"raw_transcript":"  what about bail\n"})")
+            << "what about bail" << QVariant();
         QTest::newRow("empty object") << 200 << QByteArray("{}") << "" << QVariant(voice::kEmptyTranscriptText);
         QTest::newRow("empty formatted prompt wins")
             << 200 << QByteArray(R"({"formatted_prompt":"","raw_transcript":"ignored"})") << ""
@@ -693,7 +722,8 @@ private Q_SLOTS:
         makeVoice(false);
         voice->setApi(&demoServer.api);
 
-        const QString text = QStringLiteral("Anticipatory bail lies under Section 482 of the BNSS. The court may impose conditions.");
+        const QString text =
+            QStringLiteral("Anticipatory bail lies under Section 482 of the BNSS. The court may impose conditions.");
         voice->speak(text, std::optional<QString>("m1"), std::optional<QString>("t1"));
         QTRY_COMPARE(playback->played.size(), 1);
         QCOMPARE(voice->lastSpokenText(), text);
