@@ -6,6 +6,7 @@
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
+#include "relativetime.h"
 #include "screenshots.h"
 #include "shellmodule.h"
 #include "sidebarcontroller.h"
@@ -270,7 +271,7 @@ private Q_SLOTS:
         const int rows = countItems(m_harness->window()->contentItem(), QStringLiteral("session."));
         QVERIFY2(rows > 10 && rows < 100, qPrintable(QString::number(rows)));
         // The tick moves "now": the rows on screen read their times again.
-        find("sidebar")->setProperty("now", QDateTime::currentDateTime());
+        RelativeClock::instance()->tick();
         m_harness->settle();
         QCOMPARE(find("session.c0")->property("trailing").toString(), QStringLiteral("5m ago"));
         QCOMPARE(find("session.c1")->property("trailing").toString(), QStringLiteral("1h ago"));
@@ -340,7 +341,7 @@ private Q_SLOTS:
     {
         signInDirectly();
         m_app->sessionList()->setSessions(someSessions());
-        find("sidebar")->setProperty("now", QDateTime::currentDateTime());
+        RelativeClock::instance()->tick();
         m_harness->settle();
 
         struct Expected {
@@ -685,7 +686,6 @@ private:
     }
 
     QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
-
 
     std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<DemoService> m_demo;
