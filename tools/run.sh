@@ -3,18 +3,25 @@
 # starts the local stand-in service (demo account) on a free loopback port and
 # points this run of the application at it through a throwaway settings folder,
 # leaving the user's own settings files alone.
+#
+# It builds only the application and the stand-in (tools/test.sh builds the
+# tests). The demo run keeps its session in keychain items of its own, under a
+# service name used by this run alone, so it starts signed out and never reads
+# or replaces the session of your own account.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/tools/setup.sh"
 
-app="$root/build/Corvanta/app_shell/corvanta"
-standin="$root/build/tools/standin/corvanta-standin"
-
+# Before the build: without a display there is nothing to run it on.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display: neither DISPLAY nor WAYLAND_DISPLAY is set, so Corvanta has nowhere to open its window."
     echo "Run this from a desktop session (X11 or Wayland)."
     exit 1
 fi
+
+"$root/tools/setup.sh" corvanta corvanta-standin
+
+app="$root/build/Corvanta/app_shell/corvanta"
+standin="$root/build/tools/standin/corvanta-standin"
 
 config="${XDG_CONFIG_HOME:-$HOME/.config}/corvanta"
 if grep -qs '"APIBaseURL"' "$config/settings.json" "$config/app.corvanta.desktop.json"; then
@@ -55,4 +62,7 @@ cat "$scratch/standin.log"
 echo "No APIBaseURL is configured, so this run talks to the stand-in above;"
 echo "its settings live in a throwaway folder and your own settings are left alone."
 
-XDG_CONFIG_HOME="$scratch/config" "$app"
+# This run's own keychain service: a new stand-in issues new tokens, so a
+# session kept from an earlier demo run could only read "Session expired".
+demo_keychain="app.corvanta.desktop.demo-$(basename "$scratch" | tr -c 'A-Za-z0-9_\n-' '-')"
+XDG_CONFIG_HOME="$scratch/config" CORVANTA_KEYCHAIN_SERVICE="$demo_keychain" "$app"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Corvanta needs and is missing (Debian 12), then configures and
 # builds into build/. Safe to run again: it installs and rebuilds only what changed.
+# Arguments name the build targets to build (e.g. `corvanta corvanta-standin`);
+# without any it builds everything, tests and benchmarks included.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -30,4 +32,6 @@ build_type=${CORVANTA_BUILD_TYPE:-RelWithDebInfo}
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DCORVANTA_WERROR="$werror" >/dev/null
-cmake --build build --parallel "${CORVANTA_JOBS:-$(nproc)}"
+targets=()
+[ $# -gt 0 ] && targets=(--target "$@")
+cmake --build build --parallel "${CORVANTA_JOBS:-$(nproc)}" "${targets[@]}"

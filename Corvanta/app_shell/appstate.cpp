@@ -7,6 +7,8 @@
 #include "voiceservice.h"
 
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
 
 #include <type_traits>
 
@@ -102,6 +104,26 @@ AppState::AppState(QObject *parent) : QObject(parent)
     NotificationService::instance()->setEnabledReader(
         [] { return JsonSettings::standard()->value(QStringLiteral("notifications.researchComplete")); });
 
+    // The conversation list shows a conversation as soon as the service has
+    // acknowledged it: the open chat learns a conversation the list lacks (a new
+    // chat's first reply), and every "session_update" of the stream (a new
+    // conversation, a new title or message) reloads the list, as it reloads the
+    // matters.
+    connect(m_activeChat.get(), &ActiveChatStore::sessionIDChanged, this, [this] {
+        if (const std::optional<QString> &id = m_activeChat->sessionID())
+            m_sessionList->acknowledge(*id);
+    });
+    const QPointer<SessionListStore> weakSessions(m_sessionList.get());
+    m_eventTransformer->subscribe([weakSessions](const TransformedEvent &event) {
+        if (!std::holds_alternative<varo::MattersShouldRefresh>(event.kind) || !weakSessions)
+            return;
+        // Started after the handler has returned; dropped if the list is gone by then.
+        QTimer::singleShot(0, weakSessions.data(), [weakSessions] {
+            if (weakSessions)
+                weakSessions->reload();
+        });
+    });
+
     connect(m_sessionList.get(), &SessionListStore::sessionsChanged, this, &AppState::activeMattersByRecencyChanged);
     connect(m_matters.get(), &MatterStore::mattersChanged, this, &AppState::activeMattersByRecencyChanged);
     connect(m_matters.get(), &MatterStore::mattersChanged, this, &AppState::mattersChanged);
@@ -139,11 +161,13 @@ QString AppState::settingsNoticeText(const QStringList &unreadableFiles)
     if (unreadableFiles.isEmpty())
         return {};
     if (unreadableFiles.size() == 1)
-        return QStringLiteral("The settings file %1 could not be read. It was left as it was, and the default "
-                              "settings are in use until it is repaired.")
+        return QStringLiteral(
+                   "The settings file %1 could not be read. It was left as it was, and the default "
+                   "settings are in use until it is repaired.")
             .arg(unreadableFiles.first());
-    return QStringLiteral("The settings files %1 could not be read. They were left as they were, and the default "
-                          "settings are in use until they are repaired.")
+    return QStringLiteral(
+               "The settings files %1 could not be read. They were left as they were, and the default "
+               "settings are in use until they are repaired.")
         .arg(unreadableFiles.join(QStringLiteral(" and ")));
 }
 

@@ -177,6 +177,20 @@ QCoro::Task<> SessionListStore::refresh()
     setIsLoading(false);
 }
 
+bool SessionListStore::holds(const QString &sessionID) const
+{
+    const QList<ChatSession> &list = m_sessions.values();
+    return std::any_of(list.cbegin(), list.cend(), [&](const ChatSession &s) { return s.id == sessionID; });
+}
+
+bool SessionListStore::acknowledge(const QString &sessionID)
+{
+    if (sessionID.isEmpty() || holds(sessionID) || isDevAuthBypassEnabled())
+        return false;
+    refresh();
+    return true;
+}
+
 QCoro::Task<bool> SessionListStore::deleteSession(QString sessionID)
 {
     std::optional<ChatSession> removed;

@@ -43,6 +43,11 @@ public:
 
     // Reloads the list from the board. Never throws: failures end in lastError.
     QCoro::Task<> refresh();
+    // A conversation the service has just acknowledged (a new chat's reply names
+    // it): reloads the list unless the list already holds it, so it shows without
+    // waiting for a reload on request. True when a reload started.
+    bool acknowledge(const QString &sessionID);
+    bool holds(const QString &sessionID) const;
     // Deletes a conversation; true when it is gone.
     QCoro::Task<bool> deleteSession(QString sessionID);
     // Files a conversation under a matter (none: unfiled), locally. It moves to

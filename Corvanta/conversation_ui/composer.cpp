@@ -1,5 +1,6 @@
 #include "composer.h"
 
+#include "devauth.h"
 #include "jsonsettings.h"
 #include "optionalvariant.h"
 #include "palette.h"
@@ -24,8 +25,10 @@ bool canSend(bool connected, bool working, const QString &draft)
 
 QString placeholder(bool connected, bool hasRunningDelegates, bool working, bool reportMode)
 {
+    // The developer sign-in mode makes no event stream, so it never connects.
     if (!connected)
-        return QStringLiteral("Connecting\u2026");
+        return isDevAuthBypassEnabled() ? QStringLiteral("Offline (developer mode)")
+                                        : QStringLiteral("Connecting\u2026");
     if (hasRunningDelegates)
         return QStringLiteral("Corvanta's team is working\u2026");
     if (working)

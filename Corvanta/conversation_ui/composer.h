@@ -25,7 +25,9 @@ namespace composer {
 // The draft can be sent: the event stream is connected, the chat store is not
 // working and the draft is not blank.
 bool canSend(bool connected, bool working, const QString &draft);
-// The text field's placeholder, the first matching state winning.
+// The text field's placeholder, the first matching state winning. Not
+// connected reads "Connecting…", or "Offline (developer mode)" in the developer
+// sign-in mode, which makes no stream.
 QString placeholder(bool connected, bool hasRunningDelegates, bool working, bool reportMode);
 // The attach button's help text.
 QString attachHelp(bool working);

@@ -17,6 +17,11 @@ SessionCardsModel::SessionCardsModel(QObject *parent) : KeyedRowsModel(parent)
 {
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(this, signal, this, &SessionCardsModel::countChanged);
+    // The cards' times follow the clock the sidebar's follow.
+    connect(RelativeClock::instance(), &RelativeClock::nowChanged, this, [this] {
+        if (!m_rows.isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {TimeTextRole});
+    });
 }
 
 QVariant SessionCardsModel::data(const QModelIndex &index, int role) const
@@ -32,8 +37,7 @@ QVariant SessionCardsModel::data(const QModelIndex &index, int role) const
         case MatterIdRole:
             return session.matterId.value_or(QString());
         case TimeTextRole:
-            return session.lastMessageAt ? relativeTimeText(session.lastMessageAt, QDateTime::currentDateTimeUtc())
-                                         : QString();
+            return session.lastMessageAt ? RelativeClock::instance()->text(session.lastMessageAt) : QString();
         default:
             return {};
     }

@@ -3,6 +3,7 @@
 #include <qt6keychain/keychain.h>
 #include <QCoroSignal>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <memory>
@@ -50,7 +51,20 @@ namespace Keychain {
 
 QString service()
 {
-    return QStringLiteral(CORVANTA_APP_ID);
+    const QString base = QStringLiteral(CORVANTA_APP_ID);
+    const QString chosen = qEnvironmentVariable("CORVANTA_KEYCHAIN_SERVICE");
+    if (chosen.isEmpty())
+        return base;
+    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9_.-]{0,63}$"));
+    if (chosen.startsWith(base + u'.') && suffix.match(QStringView(chosen).mid(base.size() + 1)).hasMatch())
+        return chosen;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        qCWarning(lcKeychain, "CORVANTA_KEYCHAIN_SERVICE is not %s.<suffix>: using %s", CORVANTA_APP_ID,
+                  CORVANTA_APP_ID);
+    }
+    return base;
 }
 
 QString lastFailure()

@@ -29,7 +29,11 @@ QCoro::Task<std::optional<QString>> load(QString account);
 // Removes the item of `account`, if there is one.
 QCoro::Task<void> remove(QString account);
 
-// The service name of every item: the application id.
+// The service name of every item: the application id, or the name that
+// CORVANTA_KEYCHAIN_SERVICE gives, which must be the application id, ".", and a
+// suffix of letters, digits, "-", "_" and "." (up to 64), so that a run can keep
+// its items apart from the user's own session (the demo run of tools/run.sh
+// does). Any other value is ignored with one log line.
 QString service();
 
 // Why the last keychain operation that failed did (QtKeychain's own text, with

@@ -25,7 +25,7 @@ ReadAloud::ReadAloud(std::unique_ptr<SpeechEngine> speech, std::unique_ptr<Audio
         if (ok)
             qCInfo(lcVoice, "TTS audio output pre-warmed in %.*fs", 2, elapsed);
         else
-            qCCritical(lcVoice, "TTS audio prewarm failed — AVAudioPlayer init");
+            qCCritical(lcVoice, "TTS audio prewarm failed — QMediaPlayer init");
     });
 }
 
@@ -85,7 +85,7 @@ void ReadAloud::speak(const QString &text, const std::optional<QString> &message
 QCoro::Task<> ReadAloud::run(quint64 generation, QString text, std::optional<QString> turnId, QString language)
 {
     if (!m_api) {
-        qCInfo(lcVoice, "TTS falling back to local AVSpeechSynthesizer");
+        qCInfo(lcVoice, "TTS falling back to local QTextToSpeech");
         speakLocally(generation, text, language);
         co_return;
     }
@@ -130,7 +130,7 @@ void ReadAloud::fallBackToLocal(quint64 generation, const QString &reason)
 {
     if (!isCurrent(generation))
         return;
-    qCInfo(lcVoice, "TTS falling back to local AVSpeechSynthesizer");
+    qCInfo(lcVoice, "TTS falling back to local QTextToSpeech");
     m_fallbackReason = reason;
     speakLocally(generation, m_pendingText, m_pendingLanguage);
 }
@@ -193,7 +193,7 @@ void ReadAloud::onPlaybackFailed(quint64 token, AudioPlayback::Failure failure, 
     if (failure == AudioPlayback::Failure::Load) {
         if (!current)
             return;
-        qCCritical(lcVoice, "TTS AVAudioPlayer init failed: %s — first bytes: %s", qUtf8Printable(description),
+        qCCritical(lcVoice, "TTS QMediaPlayer init failed: %s — first bytes: %s", qUtf8Printable(description),
                    qUtf8Printable(hexBytes(m_pendingHead)));
         m_playbackToken = 0;
         m_playerActive = false;

@@ -36,8 +36,8 @@ AuthTokens tokens(const QString &access = QStringLiteral("access-1"))
 
 QByteArray signInReply(const char *access, const char *refresh)
 {
-    const QJsonObject user{{"id", "u-1"}, {"email", "asha@rao.law"}, {"first_name", "Asha"},
-                           {"created_at", "2024-05-01T10:20:30.250Z"}};
+    const QJsonObject user{
+        {"id", "u-1"}, {"email", "asha@rao.law"}, {"first_name", "Asha"}, {"created_at", "2024-05-01T10:20:30.250Z"}};
     return QJsonDocument(QJsonObject{{"access_token", access},
                                      {"refresh_token", refresh},
                                      {"csrf_token", "csrf-SECRET-1"},
@@ -151,8 +151,8 @@ private Q_SLOTS:
             int refreshes = 0;
             m_server->route("POST", "/api/auth/login", [](const Request &r) {
                 if (r.json().object().value("password") != QStringLiteral("pw-SECRET-0"))
-                    return Reply::json(QByteArray(R"({"error":"invalid_credentials","message":"Bad password pw-SECRET-9"})"),
-                                       401);
+                    return Reply::json(
+                        QByteArray(R"({"error":"invalid_credentials","message":"Bad password pw-SECRET-9"})"), 401);
                 return Reply::json(signInReply("acc-SECRET-1", "ref-SECRET-1"));
             });
             m_server->route("POST", "/api/auth/refresh", [&refreshes](const Request &r) {
@@ -211,7 +211,8 @@ private Q_SLOTS:
     void unreadableSettingsFileIsLeftAlone_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("truncated") << QByteArray("{\n  \"APIBaseURL\": \"https://law.example\",\n  \"voice.speed\": 0.");
+        QTest::newRow("truncated") << QByteArray(
+            "{\n  \"APIBaseURL\": \"https://law.example\",\n  \"voice.speed\": 0.");
         QTest::newRow("not JSON") << QByteArray("APIBaseURL = https://law.example\n");
         QTest::newRow("array") << QByteArray("[\"https://law.example\"]");
     }
@@ -407,6 +408,54 @@ private Q_SLOTS:
         // And sign-out forgets it, so a click cannot open it for the next user.
         QCoro::waitFor(app.auth()->signOut());
         QVERIFY(app.notifications()->issued().isEmpty());
+    }
+
+    // The conversation list shows a new chat's conversation once the service has
+    // acknowledged it, without the matters screen: the reply's session id
+    // reloads the list, and so does each "session_update" on the stream (here
+    // for a conversation begun elsewhere).
+    void acknowledgedConversationsAreListed()
+    {
+        QJsonArray unassigned;  // the board's unassigned column, as the service holds it
+        const auto conversation = [](const char *id, const char *title) {
+            return QJsonObject{{"session_id", id},
+                               {"title", title},
+                               {"last_message_at", "2026-12-14T09:30:00Z"},
+                               {"message_count", 1}};
+        };
+        unassigned.append(conversation("s-old", "Cheque bounce notice"));
+        m_server->route("GET", "/api/matters/board", [&unassigned](const Request &) {
+            return Reply::json(QJsonDocument(
+                QJsonObject{{"matters", QJsonArray()}, {"unassigned", QJsonObject{{"sessions", unassigned}}}}));
+        });
+        m_server->route("POST", "/api/research", [&](const Request &) {
+            unassigned.prepend(conversation("s-new", "Bail conditions under the BNSS"));
+            return Reply::json(QJsonDocument(QJsonObject{{"session_id", "s-new"}, {"turn_id", "t-1"}}));
+        });
+        m_server->route("GET", "/api/events", [](const Request &) { return Reply::eventStream(); });
+
+        AppState app(nullptr);
+        app.auth()->setCurrentTokens(tokens());
+        QCoro::waitFor(app.sessionList()->refresh());
+        QVERIFY(app.sessionList()->holds(QStringLiteral("s-old")));
+
+        QCoro::waitFor(app.activeChat()->send(QStringLiteral("Bail conditions under the BNSS")));
+        QCOMPARE(app.activeChat()->sessionID(), std::optional<QString>(QStringLiteral("s-new")));
+        QTRY_VERIFY(app.sessionList()->holds(QStringLiteral("s-new")));
+        QCOMPARE(app.sessionList()->sessions().first().title, QStringLiteral("Bail conditions under the BNSS"));
+
+        // Opening a conversation the list holds reloads nothing.
+        const qsizetype loads = m_server->requestsTo(QStringLiteral("/api/matters/board")).size();
+        app.activeChat()->setSessionID(QStringLiteral("s-old"));
+        QTest::qWait(50);
+        QCOMPARE(m_server->requestsTo(QStringLiteral("/api/matters/board")).size(), loads);
+
+        app.eventBus()->connect();
+        QTRY_VERIFY(app.eventBus()->isConnected());
+        unassigned.prepend(conversation("s-phone", "Drafted on the phone"));
+        m_server->sendEvent("1-1", R"({"type":"session_update","data":{}})");
+        QTRY_VERIFY(app.sessionList()->holds(QStringLiteral("s-phone")));
+        app.eventBus()->disconnect();
     }
 
 private:

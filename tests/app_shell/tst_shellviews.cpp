@@ -6,6 +6,7 @@
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
+#include "relativetime.h"
 #include "screenshots.h"
 #include "shellmodule.h"
 #include "sidebarcontroller.h"
@@ -274,7 +275,7 @@ private Q_SLOTS:
         const int rows = countItems(m_harness->window()->contentItem(), QStringLiteral("session."));
         QVERIFY2(rows > 10 && rows < 100, qPrintable(QString::number(rows)));
         // The tick moves "now": the rows on screen read their times again.
-        find("sidebar")->setProperty("now", QDateTime::currentDateTime());
+        RelativeClock::instance()->tick();
         m_harness->settle();
         QCOMPARE(find("session.c0")->property("trailing").toString(), QStringLiteral("5m ago"));
         QCOMPARE(find("session.c1")->property("trailing").toString(), QStringLiteral("1h ago"));
@@ -344,7 +345,7 @@ private Q_SLOTS:
     {
         signInDirectly();
         m_app->sessionList()->setSessions(someSessions());
-        find("sidebar")->setProperty("now", QDateTime::currentDateTime());
+        RelativeClock::instance()->tick();
         m_harness->settle();
 
         struct Expected {

@@ -32,7 +32,8 @@ const QString kResearch = QStringLiteral("/api/research");
 QJsonObject skill(int id, const char *title, const char *helper, const char *icon, const char *prompt,
                   bool clickable = true)
 {
-    QJsonObject skill{{"id", id}, {"title", title}, {"helper_text", helper}, {"icon", icon}, {"is_clickable", clickable}};
+    QJsonObject skill{
+        {"id", id}, {"title", title}, {"helper_text", helper}, {"icon", icon}, {"is_clickable", clickable}};
     if (prompt)
         skill.insert(QStringLiteral("prompt_template"), prompt);
     return skill;
@@ -45,18 +46,18 @@ QByteArray catalogJson()
     };
     return QJsonDocument(
                QJsonArray{
-                   category("Help & Support", {skill(43, "Report an Issue",
-                                                     "Send a bug report straight to the Corvanta team", "flag",
-                                                     nullptr)}),
-                   category("Court & Litigation",
-                            {skill(8, "Court Application", "Research filing requirements for any court application",
-                                   "Gavel",
-                                   "I need to file a court application. Find me the latest forms, rules, and "
-                                   "filing requirements for "),
-                             skill(9, "Draft Court Application",
-                                   "Describe your situation and Corvanta will draft the application", "FileText",
-                                   "Draft a court application. Before you start, ask me the necessary details. "
-                                   "Here's my situation: ")}),
+                   category("Help & Support",
+                            {skill(43, "Report an Issue", "Send a bug report straight to the Corvanta team", "flag",
+                                   nullptr)}),
+                   category(
+                       "Court & Litigation",
+                       {skill(8, "Court Application", "Research filing requirements for any court application", "Gavel",
+                              "I need to file a court application. Find me the latest forms, rules, and "
+                              "filing requirements for "),
+                        skill(9, "Draft Court Application",
+                              "Describe your situation and Corvanta will draft the application", "FileText",
+                              "Draft a court application. Before you start, ask me the necessary details. "
+                              "Here's my situation: ")}),
                    category("Document Analysis",
                             {skill(21, "Contract Review", "Upload an agreement and Corvanta flags risky clauses",
                                    "FileSearch", nullptr, false)}),
@@ -147,7 +148,8 @@ private Q_SLOTS:
         m_ovia = std::make_unique<OviaStore>(&m_server->api, m_transformer.get());
         m_server->route("GET", kCatalog, [](const Request &) { return Reply::json(catalogJson()); });
         m_server->route("POST", kIssues, [](const Request &) {
-            return Reply::json(QJsonDocument(QJsonObject{{"status", "received"}, {"id", 81}, {"reported_at", "2026-12-14"}}));
+            return Reply::json(
+                QJsonDocument(QJsonObject{{"status", "received"}, {"id", 81}, {"reported_at", "2026-12-14"}}));
         });
         m_server->route("POST", kResearch, [](const Request &) {
             return Reply::json(QJsonDocument(QJsonObject{{"session_id", "s1"}, {"turn_id", "turn-1"}}));
@@ -194,8 +196,8 @@ private Q_SLOTS:
     {
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
         OviaTip text{QStringLiteral("t1"), QStringLiteral("text"),
-                     QStringLiteral("Section 138 notices must go out within 30 days of the bank's memo."),
-                     std::nullopt, QDateTime::currentDateTimeUtc()};
+                     QStringLiteral("Section 138 notices must go out within 30 days of the bank's memo."), std::nullopt,
+                     QDateTime::currentDateTimeUtc()};
         OviaTip suggestion{QStringLiteral("t2"), QStringLiteral("prompt_suggestion"),
                            QStringLiteral("Want a draft of the statutory notice?"),
                            QStringLiteral("Draft a demand notice under Section 138 of the NI Act"),
@@ -203,8 +205,8 @@ private Q_SLOTS:
         m_ovia->setTips({text, suggestion});
         m_harness->settle(100);
         QVERIFY(!item("tip.starterPrompt")->isVisible());
-        QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("tip.insert.t1"))
-                || !item("tip.insert.t1")->isVisible());
+        QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("tip.insert.t1")) ||
+                !item("tip.insert.t1")->isVisible());
         QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("pane-tips")));
 
         m_harness->click(item("tip.insert.t2"));
@@ -233,11 +235,28 @@ private Q_SLOTS:
     // an issue report naming the conversation, and no research request does.
     void reportFromTheChat()
     {
+        ChatMessage question{};
+        question.id = QStringLiteral("q1");
+        question.content = QStringLiteral("Is Section 420 IPC still in force?");
+        ChatMessage answer{};
+        answer.id = QStringLiteral("a1");
+        answer.role = MessageRole::assistant;
+        answer.turnID = QStringLiteral("turn-7");
+        answer.content = QStringLiteral("It was replaced by Section 318 of the BNS.");
+        m_chat->setSessionID(QStringLiteral("s-7"));
+        m_chat->setMessages({question, answer});
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
         m_harness->click(item("skill.43"));
         m_harness->settle(100);
         QVERIFY(m_ovia->reportMode());
         QVERIFY(item("reportMode.banner") && item("reportMode.banner")->isVisible());
+        // The banner says what the report carries: the conversation's reference,
+        // which the body below holds, and not its messages, which it lacks.
+        QVERIFY(item("reportMode.attachNote"));
+        const QString note = item("reportMode.attachNote")->property("text").toString();
+        QVERIFY2(note.startsWith(QStringLiteral("We'll attach this conversation's reference and your app + OS info, "
+                                                "not the messages themselves")),
+                 qPrintable(note));
         QCOMPARE(item("chat.input")->property("placeholder").toString(), QStringLiteral("Describe what went wrong…"));
         m_harness->click(item("chat.input"));
         m_harness->type(QStringLiteral("The answer cites a repealed section."));
@@ -249,6 +268,11 @@ private Q_SLOTS:
         QCOMPARE(body["description"].toString(), QStringLiteral("The answer cites a repealed section."));
         QCOMPARE(body["agent_type"].toString(), QStringLiteral("varo"));
         QCOMPARE(body["page_path"].toString(), QStringLiteral("chat"));
+        QCOMPARE(body["session_id"].toString(), QStringLiteral("s-7"));
+        const QByteArray sent = m_server->requestsTo(kIssues)[0].body;
+        for (const ChatMessage &message : m_chat->messages())
+            QVERIFY2(message.content.isEmpty() || !sent.contains(message.content.toUtf8()),
+                     qPrintable(message.content));
         QTRY_VERIFY(!m_ovia->reportMode());
         m_harness->settle(100);
         QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("reportMode.banner")));
@@ -259,7 +283,9 @@ private Q_SLOTS:
     // A refused report says why, keeps report mode and gives the text back.
     void failedReportKeepsTheText()
     {
-        m_server->route("POST", kIssues, [](const Request &) { return Reply::json(QJsonDocument(QJsonObject{{"detail", "slow down"}}), 429); });
+        m_server->route("POST", kIssues, [](const Request &) {
+            return Reply::json(QJsonDocument(QJsonObject{{"detail", "slow down"}}), 429);
+        });
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
         reportFromTheComposer(QStringLiteral("Upload keeps failing"));
         QTRY_VERIFY(m_ovia->reportLastError().has_value());

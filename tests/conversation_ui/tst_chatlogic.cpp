@@ -136,16 +136,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("delegates");
         QTest::addColumn<bool>("working");
         QTest::addColumn<bool>("reportMode");
+        QTest::addColumn<bool>("developerMode");  // CORVANTA_DEV_BYPASS_AUTH=1
         QTest::addColumn<QString>("placeholder");
         const QString ellipsis = QStringLiteral("\u2026");
-        QTest::newRow("idle") << true << false << false << false << "Ask Corvanta anything" + ellipsis;
-        QTest::newRow("disconnected wins") << false << true << true << true << "Connecting" + ellipsis;
+        QTest::newRow("idle") << true << false << false << false << false << "Ask Corvanta anything" + ellipsis;
+        QTest::newRow("disconnected wins") << false << true << true << true << false << "Connecting" + ellipsis;
         QTest::newRow("delegates before working")
-            << true << true << true << false << "Corvanta's team is working" + ellipsis;
-        QTest::newRow("working") << true << false << true << false << "Corvanta is working" + ellipsis;
+            << true << true << true << false << false << "Corvanta's team is working" + ellipsis;
+        QTest::newRow("working") << true << false << true << false << false << "Corvanta is working" + ellipsis;
         QTest::newRow("working wins over report mode")
-            << true << false << true << true << "Corvanta is working" + ellipsis;
-        QTest::newRow("report mode") << true << false << false << true << "Describe what went wrong" + ellipsis;
+            << true << false << true << true << false << "Corvanta is working" + ellipsis;
+        QTest::newRow("report mode") << true << false << false << true << false
+                                     << "Describe what went wrong" + ellipsis;
+        QTest::newRow("developer mode has no stream")
+            << false << false << false << false << true << "Offline (developer mode)";
+        QTest::newRow("developer mode, offline wins")
+            << false << true << true << true << true << "Offline (developer mode)";
     }
     void placeholder()
     {
@@ -153,8 +159,15 @@ private Q_SLOTS:
         QFETCH(bool, delegates);
         QFETCH(bool, working);
         QFETCH(bool, reportMode);
+        QFETCH(bool, developerMode);
         QFETCH(QString, placeholder);
-        QCOMPARE(composer::placeholder(connected, delegates, working, reportMode), placeholder);
+        if (developerMode)
+            qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+        else
+            qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        const QString shown = composer::placeholder(connected, delegates, working, reportMode);
+        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        QCOMPARE(shown, placeholder);
     }
 
     void helpTexts()

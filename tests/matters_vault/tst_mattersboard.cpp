@@ -11,17 +11,19 @@
 #include "mattersvault.h"
 #include "palette.h"
 #include "qmlharness.h"
+#include "relativetime.h"
 #include "sessionliststore.h"
 #include "standinfixture.h"
 
-#include <QAccessible>
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -286,6 +288,42 @@ private Q_SLOTS:
         store->setMatters({matter("m3", "Tax"), matter("m5", "New")});
         QCOMPARE(tax.row(), 1);
         QCOMPARE(resets.size(), 0);
+    }
+
+    // The cards' times follow the one clock the sidebar's follow: a tick moves
+    // every card's "time ago" on, with one change of that role per column.
+    void cardTimesFollowTheClock()
+    {
+        const QDateTime start(QDate(2024, 3, 1), QTime(9, 0), Qt::UTC);
+        QDateTime now = start;
+        RelativeClock *clock = RelativeClock::instance();
+        const auto restore = qScopeGuard([clock] { clock->setSource({}); });
+        clock->setSource([&now] { return now; });
+
+        store->setMatters({matter("m1", "Bail")});
+        ChatSession filedChat = chat("s1", QStringLiteral("m1"));
+        filedChat.lastMessageAt = start.addSecs(-5 * 60);
+        ChatSession unfiled = chat("s2");
+        unfiled.lastMessageAt = start.addSecs(-50 * 60);
+        sessions->setSessions({filedChat, unfiled});
+        MattersBoard board;
+        board.setStore(store.get());
+        const auto timeText = [&board](const QString &matterId) {
+            const SessionCardsModel *cards =
+                matterId.isEmpty() ? board.unassigned() : board.columns()->cardsOf(matterId);
+            return cards->data(cards->index(0), SessionCardsModel::TimeTextRole).toString();
+        };
+        QCOMPARE(timeText(QStringLiteral("m1")), QStringLiteral("5m ago"));
+        QCOMPARE(timeText(QString()), QStringLiteral("50m ago"));
+
+        QSignalSpy changed(board.unassigned(), &QAbstractItemModel::dataChanged);
+        now = start.addSecs(15 * 60);
+        clock->tick();
+        QCOMPARE(clock->nowTime(), double(now.toMSecsSinceEpoch()));  // what the sidebar's rows read
+        QCOMPARE(timeText(QStringLiteral("m1")), QStringLiteral("20m ago"));
+        QCOMPARE(timeText(QString()), QStringLiteral("1h ago"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][2].value<QList<int>>(), QList<int>{SessionCardsModel::TimeTextRole});
     }
 
     // Lists that hold an id twice, then change with the repeats moved and
@@ -961,7 +999,8 @@ private Q_SLOTS:
         harness.click(assign);
         QTRY_COMPARE(server->requestsTo("/api/matters/m1/sessions").size(), 1);
         QTRY_COMPARE(sessionMatter("s2"), QStringLiteral("<none>"));  // put back
-        QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(), QStringLiteral("HTTP 500: request failed"));
+        QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(),
+                     QStringLiteral("HTTP 500: request failed"));
     }
 
     // The card's menu with the keys: Menu opens it, the last item deletes after the confirmation.
@@ -1005,8 +1044,7 @@ private Q_SLOTS:
         QCOMPARE(newChat.size(), 1);
         QTRY_VERIFY(!harness.find("matters.session.s3"));
         QCOMPARE(sessionMatter("s3"), QStringLiteral("<missing>"));
-        QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(),
-                     QStringLiteral("locked"));
+        QTRY_COMPARE(harness.find("errorBanner.message")->property("text").toString(), QStringLiteral("locked"));
     }
 
     // The column's menu: rename typed with the keys, merge chosen with the mouse, delete confirmed.

@@ -396,8 +396,10 @@ void TestEndpoints::catalogue_data()
 
     QTest::newRow("28 vault") << Call([](APIClient &api) -> QCoro::Task<void> {
         const auto reply = co_await Endpoints::vaultFiles<VaultListResponseOf<QJsonObject>>(api);
-        CO_COMPARE(reply.rows.size(), 9);
-        CO_COMPARE(reply.rows.first().value("original_filename").toString(),
+        // The demo's nine, after the two documents staged in the chat above.
+        CO_COMPARE(reply.rows.size(), 11);
+        CO_COMPARE(reply.rows.first().value("source").toString(), QStringLiteral("upload"));
+        CO_COMPARE(reply.rows.at(2).value("original_filename").toString(),
                    QStringLiteral("Bail Application - Sharma.pdf"));
     }) << QByteArray("GET") << QByteArray("/api/vault/files")
                               << QByteArray() << none;
@@ -451,11 +453,11 @@ void TestEndpoints::catalogue_data()
                                   << QByteArray() << none;
 
     QTest::newRow("36 redeem code") << Call([](APIClient &api) -> QCoro::Task<void> {
-        const RedeemBody body{.code = QStringLiteral("FRIEND42")};
+        const RedeemBody body{.code = QStringLiteral("VARO-3HT9PL")};
         const RedeemResp reply = co_await Endpoints::redeemReferralCode(api, body);
         CO_COMPARE(reply.status, std::optional<QString>(QStringLiteral("redeemed")));
     }) << QByteArray("POST") << QByteArray("/api/referrals/redeem-code")
-                                    << json << QJsonValue(QJsonObject{{"code", "FRIEND42"}});
+                                    << json << QJsonValue(QJsonObject{{"code", "VARO-3HT9PL"}});
 
     QTest::newRow("37 transcribe") << Call([](APIClient &api) -> QCoro::Task<void> {
         const TranscribeResponse reply =

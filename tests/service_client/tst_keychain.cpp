@@ -20,6 +20,9 @@ private slots:
     void deleteAndMissing();
     void accountsAreIndependent();
     void notUtf8LoadsAsNothing();
+    void serviceName_data();
+    void serviceName();
+    void separateServiceKeepsItemsApart();
 
 private:
     static inline const QStringList kAccounts = {"access_token", "refresh_token", "csrf_token", "user_profile_json"};
@@ -106,6 +109,56 @@ void TestKeychain::notUtf8LoadsAsNothing()
 {
     await(writeRaw(QByteArray("\xff\xfe\x80 token"), QStringLiteral("csrf_token")));
     QCOMPARE(await(Keychain::load(QStringLiteral("csrf_token"))), std::nullopt);
+}
+
+void TestKeychain::serviceName_data()
+{
+    QTest::addColumn<QByteArray>("chosen");  // CORVANTA_KEYCHAIN_SERVICE; "" unset
+    QTest::addColumn<QString>("service");
+    const QString app = QStringLiteral(CORVANTA_APP_ID);
+    QTest::newRow("unset") << QByteArray() << app;
+    QTest::newRow("demo run") << QByteArray(CORVANTA_APP_ID ".demo-4f2a") << app + ".demo-4f2a";
+    QTest::newRow("dotted suffix") << QByteArray(CORVANTA_APP_ID ".demo.run_2") << app + ".demo.run_2";
+    QTest::newRow("another app's name") << QByteArray("org.example.other") << app;
+    QTest::newRow("the id alone and a dot") << QByteArray(CORVANTA_APP_ID ".") << app;
+    QTest::newRow("a prefix of the id") << QByteArray(CORVANTA_APP_ID "x.demo") << app;
+    QTest::newRow("a suffix that starts with a dot") << QByteArray(CORVANTA_APP_ID "..demo") << app;
+    QTest::newRow("a space") << QByteArray(CORVANTA_APP_ID ".demo run") << app;
+    QTest::newRow("a slash") << QByteArray(CORVANTA_APP_ID ".demo/run") << app;
+    QTest::newRow("too long") << QByteArray(CORVANTA_APP_ID ".") + QByteArray(65, 'd') << app;
+}
+
+void TestKeychain::serviceName()
+{
+    QFETCH(QByteArray, chosen);
+    QFETCH(QString, service);
+    if (chosen.isEmpty())
+        qunsetenv("CORVANTA_KEYCHAIN_SERVICE");
+    else
+        qputenv("CORVANTA_KEYCHAIN_SERVICE", chosen);
+    const QString used = Keychain::service();
+    qunsetenv("CORVANTA_KEYCHAIN_SERVICE");
+    QCOMPARE(used, service);
+}
+
+// Items saved under a run's own service name are not the user's, and the
+// user's are not the run's: the run starts signed out, and the user's session
+// is left as it was.
+void TestKeychain::separateServiceKeepsItemsApart()
+{
+    const QString account = QStringLiteral("refresh_token");
+    await(Keychain::save(QStringLiteral("the user's own"), account));
+
+    qputenv("CORVANTA_KEYCHAIN_SERVICE", CORVANTA_APP_ID ".demo-test");
+    const std::optional<QString> seenByTheRun = await(Keychain::load(account));
+    await(Keychain::save(QStringLiteral("the demo's"), account));
+    const std::optional<QString> theRunsOwn = await(Keychain::load(account));
+    await(Keychain::remove(account));
+    qunsetenv("CORVANTA_KEYCHAIN_SERVICE");
+
+    QCOMPARE(seenByTheRun, std::nullopt);
+    QCOMPARE(theRunsOwn, std::optional<QString>(QStringLiteral("the demo's")));
+    QCOMPARE(await(Keychain::load(account)), std::optional<QString>(QStringLiteral("the user's own")));
 }
 
 QTEST_GUILESS_MAIN(TestKeychain)

@@ -426,6 +426,31 @@ private Q_SLOTS:
         }
     }
 
+    // The log names the audio classes that run here: the player and the local
+    // synthesizer are Qt's.
+    void logNamesTheClassesThatRun()
+    {
+        LogCapture log({QByteArray(CORVANTA_APP_ID ".voice")});
+        makeVoice(false);  // no client: the local voice speaks at once
+        voice->speak(QStringLiteral("One"), std::optional<QString>("m1"), std::optional<QString>());
+        QTRY_COMPARE(speech->said.size(), 1);
+        QVERIFY(log.lines().contains(QStringLiteral("info: TTS falling back to local QTextToSpeech")));
+
+        makeVoice();
+        Q_EMIT playback->prewarmed(false, 0.0);
+        QVERIFY(log.lines().contains(QStringLiteral("error: TTS audio prewarm failed \u2014 QMediaPlayer init")));
+        voice->speak(QStringLiteral("Two"), std::optional<QString>("m2"), std::optional<QString>());
+        QTRY_COMPARE(playback->played.size(), 1);
+        playback->emitFailed(playback->played[0].token, voice::AudioPlayback::Failure::Load,
+                             QStringLiteral("not audio"));
+        QVERIFY(std::any_of(log.lines().cbegin(), log.lines().cend(), [](const QString &line) {
+            return line.startsWith(QStringLiteral("error: TTS QMediaPlayer init failed: not audio"));
+        }));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(QStringLiteral("AVAudio")) && !line.contains(QStringLiteral("AVSpeech")),
+                     qPrintable(line));
+    }
+
     void decodeErrorDuringPlayback()
     {
         makeVoice();

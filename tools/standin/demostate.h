@@ -76,6 +76,7 @@ public:
     QJsonArray sessions;                 // session_id, title, matter_id, last_message_at, message_count
     QHash<QString, QJsonArray> history;  // session id -> messages
     QJsonArray vault;
+    QHash<QString, QByteArray> uploads;  // vault id -> the bytes of a document attached in a chat
 
 private:
     standin::Server *m_server;

@@ -22,9 +22,9 @@ Item {
     signal selectionRequested(int destination)
 
     property real footerHeight: 0
-    // The moment the relative times are measured from; ticks while shown.
-    property date now: new Date()
-    readonly property double nowTime: now.getTime()
+    // The moment the relative times are measured from: the one clock the
+    // matters board's times follow too.
+    readonly property double nowTime: RelativeClock.nowTime
 
     // The conversation drawn selected: the open one while the chat shows.
     readonly property string selectedKey: selection === AppDestination.Chat && sidebar.openSessionID !== undefined
@@ -43,13 +43,6 @@ Item {
 
     SidebarSlot {
         id: slot
-    }
-
-    Timer {
-        interval: 30000
-        running: true
-        repeat: true
-        onTriggered: root.now = new Date()
     }
 
     // The conversations are a virtualised list over the controller's flat rows:

@@ -65,10 +65,13 @@ Item {
                 font.pixelSize: 12
                 color: Theme.textSecondary
             }
+            // The app sends the conversation's ids, never its messages: the
+            // service attaches the conversation it holds under them.
             KitText {
+                objectName: "reportMode.attachNote"
                 width: parent.width
                 wrapMode: Text.WordWrap
-                text: qsTr("We'll automatically attach your recent chat, the AI's reasoning trace, and your app + OS info. Only the Corvanta team can see this — a teammate looks at every report, usually the same business day.")
+                text: qsTr("We'll attach this conversation's reference and your app + OS info, not the messages themselves: the Corvanta team looks up the chat and the AI's reasoning trace from it. Only the Corvanta team can see this — a teammate looks at every report, usually the same business day.")
                 font.pixelSize: 11
                 color: Theme.textTertiary
             }

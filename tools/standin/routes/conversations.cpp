@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTimer>
 
@@ -11,10 +12,14 @@ namespace demo {
 
 namespace {
 
-// Which scripted turn answers a message: a word in it picks one, else the basic
-// research turn.
+// Which scripted turn answers a message: answers to clarifying questions get the
+// answer that uses them (their question texts may hold any of the words below,
+// which would ask the questions again); otherwise a word in it picks one, else
+// the basic research turn.
 QString scriptFor(const QString &message)
 {
+    if (message.startsWith(u"User answers to clarifying questions:"))
+        return QStringLiteral("research-answers");
     const QString text = message.toLower();
     if (text.contains(u"slp") || text.contains(u"special leave"))
         return QStringLiteral("research-slp");
@@ -68,6 +73,37 @@ bool holdsDocument(const State &demo, qint64 documentId)
     return false;
 }
 
+// The vault's id of a document attached in a chat.
+QString vaultId(qint64 documentId)
+{
+    return QStringLiteral("v-%1").arg(documentId);
+}
+
+// A document attached in a chat is kept in the vault with the account's other
+// uploads, filed under the conversation's matter; it is "processing" until the
+// service has read it.
+void addToVault(State &demo, qint64 documentId, const QString &sessionId, const standin::FormPart &file)
+{
+    const QString id = vaultId(documentId);
+    QJsonObject document{
+        {"id", id},
+        {"title", QFileInfo(file.fileName).completeBaseName()},
+        {"original_filename", file.fileName},
+        {"mime_type", file.contentType.isEmpty() ? QStringLiteral("application/octet-stream")
+                                                 : QString::fromLatin1(file.contentType)},
+        {"file_size_bytes", file.data.size()},
+        {"source", "upload"},
+        {"status", "processing"},
+        {"summary", "Attached in a conversation."},
+        {"created_at", ago(0)},
+    };
+    if (const int at = indexOf(demo.sessions, "session_id", sessionId); at >= 0)
+        if (const QJsonValue matter = demo.sessions.at(at).toObject().value("matter_id"); matter.isString())
+            document.insert("matter_id", matter);
+    demo.vault.prepend(document);
+    demo.uploads.insert(id, file.data);
+}
+
 void touchSession(State &demo, const QString &sessionId)
 {
     if (const int at = indexOf(demo.sessions, "session_id", sessionId); at >= 0) {
@@ -106,6 +142,15 @@ void record(State &demo, const QJsonObject &envelope)
     } else if (type == u"document_shared") {
         row.insert("content_type", "document_shared");
         row.insert("metadata", data);
+    } else if (type == u"document_ready") {
+        // A document attached in a chat is in the vault from its upload; now it is read.
+        const int at = indexOf(demo.vault, "id", vaultId(data.value("document_id").toInteger()));
+        if (at >= 0) {
+            QJsonObject document = demo.vault.at(at).toObject();
+            document.insert("status", "ready");
+            demo.vault.replace(at, document);
+        }
+        return;
     } else if (type == u"clarifying_questions") {
         row.insert("content", data.value("context").toString());
         row.insert("content_type", "clarifying_questions");
@@ -235,8 +280,11 @@ void conversations(State &demo)
         const QJsonObject body = r.json().object();
         QString sessionId = body.value("session_id").toString();
         const QString message = body.value("message").toString();
-        if (sessionId.isEmpty()) {
+        if (sessionId.isEmpty())
             sessionId = newSessionId(demo);
+        // A new conversation, or one that so far holds only staged documents, is
+        // listed from its first message.
+        if (indexOf(demo.sessions, "session_id", sessionId) < 0) {
             demo.sessions.prepend(QJsonObject{{"session_id", sessionId},
                                               {"title", message.left(80)},
                                               {"last_message_at", ago(0)},
@@ -299,9 +347,11 @@ void conversations(State &demo)
             return error(400, "missing_file", "Attach the document as the form field \"file\"");
         const standin::FormPart *session = r.part("session_id");
         const QString sessionId = session ? QString::fromUtf8(session->data) : newSessionId(demo);
-        const qint64 stagingId = State::newId(demo.serial, QStringLiteral("%1"), [&demo](const QString &id) {
-                                     return holdsDocument(demo, id.toLongLong());
-                                 }).toLongLong();
+        const qint64 stagingId =
+            State::newId(demo.serial, QStringLiteral("%1"), [&demo](const QString &id) {
+                return holdsDocument(demo, id.toLongLong()) || indexOf(demo.vault, "id", vaultId(id.toLongLong())) >= 0;
+            }).toLongLong();
+        addToVault(demo, stagingId, sessionId, *file);
         const QString fileName = file->fileName;
         QTimer::singleShot(
             0, &demo, [&demo, sessionId, stagingId, fileName] { playIntake(demo, sessionId, stagingId, fileName); });

@@ -4,6 +4,20 @@
 
 namespace demo {
 
+namespace {
+
+// A file name as a quoted header value: no quote, backslash or line break.
+QByteArray headerSafe(const QString &name)
+{
+    QByteArray out = name.toUtf8();
+    for (char &c : out)
+        if (c == '"' || c == '\\' || c == '\r' || c == '\n')
+            c = '_';
+    return out;
+}
+
+}  // namespace
+
 void vault(State &demo)
 {
     demo.vault = demo.load(QStringLiteral("vault")).value("files").toArray();
@@ -17,6 +31,7 @@ void vault(State &demo)
         if (at < 0)
             return error(404, "not_found", "Document not found");
         demo.vault.removeAt(at);
+        demo.uploads.remove(r.params.value("id"));
         return Reply::empty(204);
     });
 
@@ -27,6 +42,10 @@ void vault(State &demo)
         const QJsonObject doc = demo.vault.at(at).toObject();
         const QString name = doc.value("original_filename").toString();
         const QString mime = doc.value("mime_type").toString();
+        // A document attached in a chat comes back as it was uploaded.
+        if (const auto upload = demo.uploads.constFind(doc.value("id").toString()); upload != demo.uploads.cend())
+            return Reply::raw(*upload, mime.toUtf8())
+                .withHeader("Content-Disposition", "inline; filename=\"" + headerSafe(name) + "\"");
         // Text documents come as text; other non-PDF kinds have no demo content.
         if (mime.startsWith(QLatin1String("text/")))
             return Reply::raw(
@@ -38,7 +57,7 @@ void vault(State &demo)
                                                  {doc.value("summary").toString(), QString(),
                                                   QStringLiteral("Sample document served by the Corvanta stand-in.")}),
                           "application/pdf")
-            .withHeader("Content-Disposition", "inline; filename=\"" + name.toUtf8() + "\"");
+            .withHeader("Content-Disposition", "inline; filename=\"" + headerSafe(name) + "\"");
     });
 }
 
