@@ -541,7 +541,7 @@ QCoro::Task<bool> MattersBoard::deleteSessionTask(QString sessionId, bool wasOpe
     co_return deleted;
 }
 
-QList<int> MattersBoard::locateSession(const QString &sessionId) const
+QPoint MattersBoard::locateSession(const QString &sessionId) const
 {
     if (const qsizetype card = m_unassigned.indexOf(sessionId); card >= 0)
         return {-1, int(card)};
@@ -552,5 +552,5 @@ QList<int> MattersBoard::locateSession(const QString &sessionId) const
         if (card >= 0)
             return {int(column), int(card)};
     }
-    return {};
+    return {-1, -1};
 }

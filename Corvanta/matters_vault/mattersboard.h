@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QString>
@@ -144,9 +145,9 @@ public:
     // Whether the conversation is the open one is noted as the user confirms.
     Q_INVOKABLE void deleteSession(const QString &sessionId);
     Q_INVOKABLE void open(const QString &sessionId) { Q_EMIT openSessionRequested(sessionId); }
-    // Where a conversation's card is: [its matter column's row, -1 for
-    // Unassigned; its row there]; an empty list when no card shows it.
-    Q_INVOKABLE QList<int> locateSession(const QString &sessionId) const;
+    // Where a conversation's card is: x is its matter column's row (-1 for
+    // Unassigned), y its row there; y is -1 when no card shows it.
+    Q_INVOKABLE QPoint locateSession(const QString &sessionId) const;
 
     QCoro::Task<> startUp();
     QCoro::Task<bool> deleteSessionTask(QString sessionId, bool wasOpen);

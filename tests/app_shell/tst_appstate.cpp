@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "fakenotificationserver.h"
 #include "jsonsettings.h"
+#include "localfiles.h"
 #include "logcapture.h"
 #include "notificationservice.h"
 #include "sessionwiring.h"
@@ -361,12 +362,12 @@ private Q_SLOTS:
         QCOMPARE(m_server->requestsTo(QStringLiteral("/api/auth/logout")).size(), 1);
     }
 
-    // Vault previews never outlive the run or the user: the folder is emptied
-    // when the app starts and at sign-out.
+    // Vault previews never outlive the run or the user: the folder (private,
+    // as the app makes it) is emptied when the app starts and at sign-out.
     void previewsGoAtStartAndSignOut()
     {
         const QString folder = VaultStore(nullptr).previewFolder();
-        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!localfiles::makePrivateFolder(folder));
         const auto leave = [&folder](const QString &name) {
             QFile file(QDir(folder).filePath(name));
             return file.open(QIODevice::WriteOnly) && file.write("private") == 7;

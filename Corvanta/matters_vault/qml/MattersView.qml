@@ -25,21 +25,21 @@ Item {
     // card shows it.
     function revealSession(sessionId: string): bool {
         const place = theBoard.locateSession(sessionId)
-        if (place.length !== 2)
+        if (place.y < 0)
             return false
         let column = null
-        if (place[0] < 0) {
+        if (place.x < 0) {
             theBoardList.positionViewAtBeginning()
             column = theBoardList.headerItem ? theBoardList.headerItem.children[0] as UnassignedColumn : null
         } else {
-            theBoardList.positionViewAtIndex(place[0], ListView.Contain)
-            column = theBoardList.itemAtIndex(place[0]) as MatterColumn
+            theBoardList.positionViewAtIndex(place.x, ListView.Contain)
+            column = theBoardList.itemAtIndex(place.x) as MatterColumn
         }
         if (!column)
             return false
         const cards = column.cardList
-        cards.positionViewAtIndex(place[1], ListView.Contain)
-        const card = cards.itemAtIndex(place[1])
+        cards.positionViewAtIndex(place.y, ListView.Contain)
+        const card = cards.itemAtIndex(place.y)
         if (!card)
             return false
         card.forceActiveFocus(Qt.OtherFocusReason)
