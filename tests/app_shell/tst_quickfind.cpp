@@ -5,6 +5,7 @@
 // screenshots in light and dark.
 #include "appstate.h"
 #include "keychain.h"
+#include "mainwindowrun.h"
 #include "matterstore.h"
 #include "palette.h"
 #include "preferences.h"
@@ -63,23 +64,14 @@ private Q_SLOTS:
 
     void init()
     {
-        testenv::resetConfig();
-        Preferences::instance()->reload();
-        Palette::instance()->setAppearance(QStringLiteral("light"));
-        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        qunsetenv("CORVANTA_START_SCREEN");
-        storedsession::clear();
+        mainwindowrun::freshStart();
         m_server = std::make_unique<StandinFixture>();
         m_server->makeAppService();
     }
 
     void cleanup()
     {
-        m_harness.reset();
-        if (m_app && m_app->auth()->isAuthenticated())
-            QCoro::waitFor(m_app->auth()->signOut());
-        AppState::setInstance(nullptr);
-        m_app.reset();
+        mainwindowrun::closeApp(m_harness, m_app);
         m_server.reset();
         storedsession::clear();
     }

@@ -8,6 +8,7 @@
 #include "demoservice.h"
 #include "keychain.h"
 #include "logcapture.h"
+#include "mainwindowrun.h"
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
@@ -30,10 +31,8 @@ namespace {
 // receiver) among the lines a capture of every category recorded.
 QStringList qmlWarnings(const QStringList &lines)
 {
-    static const QStringList marks{QStringLiteral(".qml"),
-                                   QStringLiteral("TypeError"),
-                                   QStringLiteral("ReferenceError"),
-                                   QStringLiteral("Binding loop"),
+    static const QStringList marks{QStringLiteral(".qml"), QStringLiteral("TypeError"),
+                                   QStringLiteral("ReferenceError"), QStringLiteral("Binding loop"),
                                    QStringLiteral("Unexpected null receiver")};
     QStringList out;
     for (const QString &line : lines)
@@ -56,12 +55,7 @@ private Q_SLOTS:
 
     void init()
     {
-        testenv::resetConfig();
-        Preferences::instance()->reload();
-        Palette::instance()->setAppearance(QStringLiteral("light"));
-        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        qunsetenv("CORVANTA_START_SCREEN");
-        storedsession::clear();
+        mainwindowrun::freshStart();
         m_server = std::make_unique<StandinFixture>();
         m_demo = std::make_unique<DemoService>(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
         m_server->makeAppService();
@@ -69,11 +63,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_harness.reset();
-        if (m_app && m_app->auth()->isAuthenticated())
-            QCoro::waitFor(m_app->auth()->signOut());
-        AppState::setInstance(nullptr);
-        m_app.reset();
+        mainwindowrun::closeApp(m_harness, m_app);
         m_demo.reset();
         m_server.reset();
         storedsession::clear();

@@ -9,6 +9,7 @@
 // deleted texture is met when the renderer batches it.
 #include "appstate.h"
 #include "demoservice.h"
+#include "mainwindowrun.h"
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
@@ -35,12 +36,7 @@ private Q_SLOTS:
 
     void init()
     {
-        testenv::resetConfig();
-        Preferences::instance()->reload();
-        Palette::instance()->setAppearance(QStringLiteral("light"));
-        qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        qunsetenv("CORVANTA_START_SCREEN");
-        storedsession::clear();
+        mainwindowrun::freshStart();
         m_server = std::make_unique<StandinFixture>();
         m_demo = std::make_unique<DemoService>(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
         m_server->makeAppService();
@@ -48,11 +44,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        m_harness.reset();
-        if (m_app && m_app->auth()->isAuthenticated())
-            QCoro::waitFor(m_app->auth()->signOut());
-        AppState::setInstance(nullptr);
-        m_app.reset();
+        mainwindowrun::closeApp(m_harness, m_app);
         m_demo.reset();
         m_server.reset();
         storedsession::clear();
