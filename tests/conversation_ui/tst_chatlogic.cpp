@@ -3,7 +3,7 @@
 // document's chip, the text editor's keys, and which items a message shows.
 
 #include "activechatstore.h"
-#include "chatscroll.h"
+#include "chatscrollfollower.h"
 #include "composer.h"
 #include "jsonsettings.h"
 #include "messagebubble.h"

@@ -7,7 +7,7 @@
 #include "apiclient.h"
 #include "blocks.h"
 #include "chatsamples.h"
-#include "chatscroll.h"
+#include "chatscrollfollower.h"
 #include "composer.h"
 #include "conversationui.h"
 #include "eventbus.h"

@@ -4,13 +4,13 @@
 // three empty states, the banner, and the delete confirmation driven with the
 // mouse.
 #include "apiclient.h"
+#include "dialogsavechooser.h"
 #include "logcapture.h"
 #include "matterstore.h"
 #include "mattersvault.h"
 #include "palette.h"
 #include "qmlharness.h"
 #include "repeatedids.h"
-#include "savechooser.h"
 #include "standinfixture.h"
 #include "vaultscreen.h"
 #include "vaultstore.h"

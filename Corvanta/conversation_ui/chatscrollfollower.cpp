@@ -1,4 +1,4 @@
-#include "chatscroll.h"
+#include "chatscrollfollower.h"
 
 #include <QMetaMethod>
 #include <QMetaProperty>

@@ -1,4 +1,4 @@
-#include "savechooser.h"
+#include "dialogsavechooser.h"
 
 #include <QCoroSignal>
 #include <QDir>
