@@ -3,6 +3,7 @@
 #include "linkopener.h"
 #include "palette.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -96,7 +97,7 @@ double progress::pulseOpacity(double referenceSeconds, bool reduceMotion)
 
 QString progress::accessibleLabel(const QString &text)
 {
-    return QStringLiteral("Background work in progress: ") + text;
+    return QCoreApplication::translate("Blocks", "Background work in progress: %1").arg(text);
 }
 
 // --- verification ------------------------------------------------------------
@@ -119,16 +120,16 @@ QString verification::statusIcon(const QString &status)
 QString verification::statusTitle(const QString &status)
 {
     if (status == u"verifying")
-        return QStringLiteral("Verifying artifact\u2026");
+        return QCoreApplication::translate("Blocks", "Verifying artifact\u2026");
     if (status == u"passed")
-        return QStringLiteral("Verified");
+        return QCoreApplication::translate("Blocks", "Verified");
     if (status == u"failed")
-        return QStringLiteral("Verification found issues");
+        return QCoreApplication::translate("Blocks", "Verification found issues");
     if (status == u"unverified")
-        return QStringLiteral("Could not be verified");
+        return QCoreApplication::translate("Blocks", "Could not be verified");
     if (status == u"crashed")
-        return QStringLiteral("Verification failed \u2014 please retry");
-    return QStringLiteral("Verification");
+        return QCoreApplication::translate("Blocks", "Verification failed \u2014 please retry");
+    return QCoreApplication::translate("Blocks", "Verification");
 }
 
 QColor verification::statusColor(const QString &status)
@@ -179,7 +180,7 @@ QString verification::detailsText(const QString &reportText)
 {
     const QString trimmed = reportText.trimmed();
     if (trimmed.isEmpty())
-        return QStringLiteral("No detail provided.");
+        return QCoreApplication::translate("Blocks", "No detail provided.");
 
     const qsizetype open = trimmed.indexOf(u'{');
     const qsizetype close = trimmed.lastIndexOf(u'}');
@@ -212,7 +213,7 @@ QString verification::detailsText(const QString &reportText)
 
 QString verification::passLabel(const QString &passType, const QString &verdict)
 {
-    return capitalizedWords(passType) + QStringLiteral(" check \u2014 ") + verdict.toUpper();
+    return QCoreApplication::translate("Blocks", "%1 check \u2014 %2").arg(capitalizedWords(passType), verdict.toUpper());
 }
 
 bool verification::passIsPassing(const QString &verdict)
@@ -226,32 +227,37 @@ delegate::StatusLook delegate::statusLook(ToolStatus status)
 {
     switch (status) {
         case ToolStatus::running:
-            return {true, QString(), QStringLiteral("WORKING"), Palette::accent()};
+            return {true, QString(), QCoreApplication::translate("Blocks", "WORKING"), Palette::accent()};
         case ToolStatus::completed:
-            return {false, QStringLiteral("checkmark.circle.fill"), QStringLiteral("DONE"), Palette::success()};
+            return {false, QStringLiteral("checkmark.circle.fill"), QCoreApplication::translate("Blocks", "DONE"), Palette::success()};
         case ToolStatus::failed:
-            return {false, QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("FAILED"),
+            return {false, QStringLiteral("exclamationmark.triangle.fill"), QCoreApplication::translate("Blocks", "FAILED"),
                     Palette::warning()};
         case ToolStatus::background:
-            return {false, QStringLiteral("gearshape.2.fill"), QStringLiteral("WORKING"), Palette::accent()};
+            return {false, QStringLiteral("gearshape.2.fill"), QCoreApplication::translate("Blocks", "WORKING"), Palette::accent()};
     }
-    return {true, QString(), QStringLiteral("WORKING"), Palette::accent()};
+    return {true, QString(), QCoreApplication::translate("Blocks", "WORKING"), Palette::accent()};
 }
 
 QString delegate::title(const QString &label)
 {
-    return label.isEmpty() ? QStringLiteral("Working\u2026") : label;
+    return label.isEmpty() ? QCoreApplication::translate("Blocks", "Working\u2026") : label;
 }
 
 QString delegate::summaryText(const QString &thinking, qsizetype toolCallCount)
 {
     QString tools;
     if (toolCallCount > 0)
-        tools = QString::number(toolCallCount) + QStringLiteral(" tool ") +
-                (toolCallCount == 1 ? QStringLiteral("call") : QStringLiteral("calls"));
+        tools = toolCallCount == 1 ? QCoreApplication::translate("Blocks", "%n tool call", "", int(toolCallCount))
+                                   : QCoreApplication::translate("Blocks", "%n tool calls", "", int(toolCallCount));
     if (thinking.isEmpty())
         return tools;
-    return tools.isEmpty() ? QStringLiteral("Reasoning") : QStringLiteral("Reasoning \u00B7 ") + tools;
+    return tools.isEmpty() ? QCoreApplication::translate("Blocks", "Reasoning") : QCoreApplication::translate("Blocks", "Reasoning \u00B7 %1").arg(tools);
+}
+
+QString delegate::startingNote()
+{
+    return QCoreApplication::translate("Blocks", "Starting up \u2014 reading the matter's documents\u2026");
 }
 
 bool delegate::showsStartingNote(const DelegateRun &run)
@@ -290,7 +296,7 @@ QString filecard::iconName(const QString &fileType)
 
 QString filecard::badgeText(const QString &fileType)
 {
-    return fileType.isEmpty() ? QStringLiteral("FILE") : fileType.toUpper();
+    return fileType.isEmpty() ? QCoreApplication::translate("Blocks", "FILE") : fileType.toUpper();
 }
 
 std::optional<QString> filecard::sizeText(qint64 bytes)
@@ -308,6 +314,11 @@ std::optional<QString> filecard::sizeText(qint64 bytes)
 
 // --- artifacts ---------------------------------------------------------------
 
+QString artifact::unverifiedWarning()
+{
+    return QCoreApplication::translate("Blocks", "Could not be verified \u2014 review before relying on it.");
+}
+
 bool artifact::isUnverified(const std::optional<QString> &verificationStatus)
 {
     return verificationStatus && *verificationStatus == kUnverifiedStatus;
@@ -321,11 +332,11 @@ QString artifact::kindLabel(const QString &kind)
 QString artifact::subtitle(const ArtifactRef &artifact)
 {
     if (isUnverified(artifact.verificationStatus))
-        return QStringLiteral("Generated document \u00B7 could not be verified");
+        return QCoreApplication::translate("Blocks", "Generated document \u00B7 could not be verified");
     const QString kind = trimHorizontalSpace(artifact.kind);
     if (!kind.isEmpty())
-        return QStringLiteral("Generated ") + kind;
-    return QStringLiteral("Generated document");
+        return QCoreApplication::translate("Blocks", "Generated %1").arg(kind);
+    return QCoreApplication::translate("Blocks", "Generated document");
 }
 
 artifact::Preview artifact::preview(const ArtifactRef &artifact)
@@ -383,15 +394,25 @@ QList<clarifying::AnswerPair> clarifying::answerPairs(const QString &content)
 QString clarifying::questionTypeLabel(const QString &type)
 {
     if (type == u"single_choice")
-        return QStringLiteral("SINGLE CHOICE");
+        return QCoreApplication::translate("Blocks", "SINGLE CHOICE");
     if (type == u"multi_choice")
-        return QStringLiteral("MULTI CHOICE");
+        return QCoreApplication::translate("Blocks", "MULTI CHOICE");
     if (type == u"free_text")
-        return QStringLiteral("FREE TEXT");
+        return QCoreApplication::translate("Blocks", "FREE TEXT");
     return type.toUpper();
 }
 
 // --- links -------------------------------------------------------------------
+
+QString links::refusedMessage()
+{
+    return QCoreApplication::translate("Blocks", "This link can't be opened: it isn't a web address.");
+}
+
+QString links::failedMessage()
+{
+    return QCoreApplication::translate("Blocks", "Couldn't open the link. Check that a web browser is set up.");
+}
 
 std::optional<QUrl> links::webURL(const QString &link)
 {

@@ -13,11 +13,17 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 // A symbol name (drawn through Icons) and its tint.
 struct BlockGlyph {
+    Q_GADGET
+    QML_VALUE_TYPE(blockGlyph)
+    Q_PROPERTY(QString symbol MEMBER symbol FINAL)
+    Q_PROPERTY(QColor colour MEMBER colour FINAL)
+public:
     QString symbol;
     QColor colour;
     bool operator==(const BlockGlyph &) const = default;
@@ -78,7 +84,8 @@ bool showsReasoning(const DelegateRun &run);
 // The reasoning section closes when the status changes to anything but running.
 bool collapsesOnStatusChange(ToolStatus from, ToolStatus to);
 QString accessibleLabel(const DelegateRun &run);
-inline const QString kStartingNote = QStringLiteral("Starting up \u2014 reading the matter's documents\u2026");
+// The note under a run that has started and shows nothing yet.
+QString startingNote();
 }  // namespace delegate
 
 namespace filecard {
@@ -92,7 +99,7 @@ std::optional<QString> sizeText(qint64 bytes);
 
 namespace artifact {
 inline const QString kUnverifiedStatus = QStringLiteral("UNVERIFIED_MAX_RETRIES");
-inline const QString kUnverifiedWarning = QStringLiteral("Could not be verified \u2014 review before relying on it.");
+QString unverifiedWarning();
 
 // Exactly "UNVERIFIED_MAX_RETRIES", case-sensitive.
 bool isUnverified(const std::optional<QString> &verificationStatus);
@@ -110,6 +117,11 @@ QString previewName(Preview preview);  // "pdf", "markdown", "placeholder"
 
 namespace clarifying {
 struct AnswerPair {
+    Q_GADGET
+    QML_VALUE_TYPE(answerPair)
+    Q_PROPERTY(QString question MEMBER question FINAL)
+    Q_PROPERTY(QString answer MEMBER answer FINAL)
+public:
     QString question;
     QString answer;
     bool operator==(const AnswerPair &) const = default;
@@ -129,6 +141,7 @@ enum class Check { absent, refused, openable };
 Check check(const std::optional<QString> &link);
 // The link as a URL when it is an absolute http or https URL with a host.
 std::optional<QUrl> webURL(const QString &link);
-inline const QString kRefusedMessage = QStringLiteral("This link can't be opened: it isn't a web address.");
-inline const QString kFailedMessage = QStringLiteral("Couldn't open the link. Check that a web browser is set up.");
+// What the user is told when a link is refused, or no browser took it.
+QString refusedMessage();
+QString failedMessage();
 }  // namespace links

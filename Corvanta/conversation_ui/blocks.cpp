@@ -12,19 +12,9 @@
 
 namespace {
 
-QVariantMap glyphMap(const BlockGlyph &glyph)
-{
-    return {{"symbol", glyph.symbol}, {"colour", glyph.colour}};
-}
-
 QString linkTooltip(const std::optional<QString> &link, const QString &format)
 {
-    return link ? QStringLiteral("Download ") + format : format + QStringLiteral(" not available");
-}
-
-QVariant optionalVariant(const std::optional<QString> &value)
-{
-    return value ? QVariant(*value) : QVariant();
+    return link ? QCoreApplication::translate("Blocks", "Download %1").arg(format) : QCoreApplication::translate("Blocks", "%1 not available").arg(format);
 }
 
 }  // namespace
@@ -78,26 +68,44 @@ void Blocks::setDesktopReduceMotion(bool reduce)
 
 // --- thinking, tools and progress ------------------------------------------
 
+namespace {
+
+ToolLine toolLine(const ToolCall &call, bool withBackgroundNote)
+{
+    const BlockGlyph glyph = toolStatusGlyph(call.status);
+    const bool note = withBackgroundNote && call.status == ToolStatus::background;
+    return ToolLine{
+        .id = call.id,
+        .symbol = glyph.symbol,
+        .colour = glyph.colour,
+        .phrase = Blocks::phrase(call),
+        .note = note ? QCoreApplication::translate("Blocks", "\u00B7 running in background\u2026") : QString(),
+    };
+}
+
+template <class T>
+QVariantList variants(const QList<T> &values)
+{
+    QVariantList out;
+    out.reserve(values.size());
+    for (const T &value : values)
+        out.append(QVariant::fromValue(value));
+    return out;
+}
+
+}  // namespace
+
 QVariantList Blocks::toolLines(const QVariant &calls, bool withBackgroundNote) const
 {
     QVariantList lines;
-    for (const ToolCall &call : blockvalues::readList<ToolCall>(calls)) {
-        const BlockGlyph glyph = toolStatusGlyph(call.status);
-        const bool note = withBackgroundNote && call.status == ToolStatus::background;
-        lines.append(QVariantMap{
-            {"id", call.id},
-            {"symbol", glyph.symbol},
-            {"colour", glyph.colour},
-            {"phrase", phrase(call)},
-            {"note", note ? QStringLiteral("\u00B7 running in background\u2026") : QString()},
-        });
-    }
+    for (const ToolCall &call : blockvalues::readList<ToolCall>(calls))
+        lines.append(QVariant::fromValue(toolLine(call, withBackgroundNote)));
     return lines;
 }
 
-QVariantMap Blocks::toolGlyph(const QString &status) const
+BlockGlyph Blocks::toolGlyph(const QString &status) const
 {
-    return glyphMap(toolStatusGlyph(toolStatusFromRaw(status).value_or(ToolStatus::running)));
+    return toolStatusGlyph(toolStatusFromRaw(status).value_or(ToolStatus::running));
 }
 
 double Blocks::pulseOpacity(bool reduceMotion) const
@@ -112,55 +120,52 @@ QString Blocks::progressLabel(const QString &text) const
 
 // --- verification ----------------------------------------------------------
 
-QVariantMap Blocks::verificationView(const QVariant &runValue, const QVariant &passesValue) const
+VerificationView Blocks::verificationView(const QVariant &runValue, const QVariant &passesValue) const
 {
     const VerificationRun run = blockvalues::verificationRun(runValue, passesValue);
     QVariantList passes;
     for (const VerificationPass &pass : run.passes) {
         const bool passing = verification::passIsPassing(pass.verdict);
         const BlockGlyph glyph = toolStatusGlyph(passing ? ToolStatus::completed : ToolStatus::failed);
-        passes.append(QVariantMap{
-            {"label", verification::passLabel(pass.passType, pass.verdict)},
-            {"passing", passing},
-            {"symbol", glyph.symbol},
-            {"colour", glyph.colour},
-            {"details", verification::detailsText(pass.reportText)},
-        });
+        passes.append(QVariant::fromValue(VerificationPassLine{
+            .label = verification::passLabel(pass.passType, pass.verdict),
+            .passing = passing,
+            .symbol = glyph.symbol,
+            .colour = glyph.colour,
+            .details = verification::detailsText(pass.reportText),
+        }));
     }
-    return {
-        {"icon", verification::statusIcon(run.status)},
-        {"title", verification::statusTitle(run.status)},
-        {"colour", verification::statusColor(run.status)},
-        {"verifying", run.status == u"verifying"},
-        {"passes", passes},
+    return VerificationView{
+        .icon = verification::statusIcon(run.status),
+        .title = verification::statusTitle(run.status),
+        .colour = verification::statusColor(run.status),
+        .verifying = run.status == u"verifying",
+        .passes = passes,
     };
 }
 
 // --- delegated runs --------------------------------------------------------
 
-QVariantMap Blocks::delegateView(const QVariant &value) const
+DelegateView Blocks::delegateView(const QVariant &value) const
 {
     const DelegateRun run = blockvalues::read<DelegateRun>(value);
     const delegate::StatusLook look = delegate::statusLook(run.status);
     QVariantList tools;
-    for (const ToolCall &call : run.toolCalls) {
-        const BlockGlyph glyph = toolStatusGlyph(call.status);
-        tools.append(
-            QVariantMap{{"id", call.id}, {"symbol", glyph.symbol}, {"colour", glyph.colour}, {"phrase", phrase(call)}});
-    }
-    return {
-        {"title", delegate::title(run.label)},
-        {"badge", look.badge},
-        {"tint", look.tint},
-        {"spinner", look.spinner},
-        {"symbol", look.symbol},
-        {"startingNote", delegate::showsStartingNote(run) ? delegate::kStartingNote : QString()},
-        {"showsReasoning", delegate::showsReasoning(run)},
-        {"summary", delegate::summaryText(run.thinking, run.toolCalls.size())},
-        {"thinking", run.thinking},
-        {"tools", tools},
-        {"accessibleName", delegate::accessibleLabel(run)},
-        {"status", rawValue(run.status)},
+    for (const ToolCall &call : run.toolCalls)
+        tools.append(QVariant::fromValue(toolLine(call, false)));
+    return DelegateView{
+        .title = delegate::title(run.label),
+        .badge = look.badge,
+        .tint = look.tint,
+        .spinner = look.spinner,
+        .symbol = look.symbol,
+        .startingNote = delegate::showsStartingNote(run) ? delegate::startingNote() : QString(),
+        .showsReasoning = delegate::showsReasoning(run),
+        .summary = delegate::summaryText(run.thinking, run.toolCalls.size()),
+        .thinking = run.thinking,
+        .tools = tools,
+        .accessibleName = delegate::accessibleLabel(run),
+        .status = rawValue(run.status),
     };
 }
 
@@ -173,67 +178,64 @@ bool Blocks::delegateCollapses(const QString &from, const QString &to) const
 
 // --- shared files ----------------------------------------------------------
 
-QVariantMap Blocks::fileView(const QVariant &value) const
+FileView Blocks::fileView(const QVariant &value) const
 {
     const SharedFile file = blockvalues::read<SharedFile>(value);
     const std::optional<QString> size = filecard::sizeText(file.fileSizeBytes);
-    return {
-        {"id", file.id},
-        {"filename", file.filename},
-        {"url", file.url},
-        {"icon", filecard::iconName(file.fileType)},
-        {"badge", filecard::badgeText(file.fileType)},
-        {"size", size.value_or(QString())},
-        {"hasSize", size.has_value()},
-        {"accessibleName", QStringLiteral("Shared file ") + file.filename},
-        {"downloadTooltip", QStringLiteral("Download ") + file.filename},
+    return FileView{
+        .id = file.id,
+        .filename = file.filename,
+        .url = file.url,
+        .icon = filecard::iconName(file.fileType),
+        .badge = filecard::badgeText(file.fileType),
+        .size = size.value_or(QString()),
+        .hasSize = size.has_value(),
+        .accessibleName = tr("Shared file %1").arg(file.filename),
+        .downloadTooltip = tr("Download %1").arg(file.filename),
     };
 }
 
 // --- artifacts ---------------------------------------------------------------
 
-QVariantMap Blocks::artifactView(const QVariant &value) const
+ArtifactView Blocks::artifactView(const QVariant &value) const
 {
     const ArtifactRef a = blockvalues::read<ArtifactRef>(value);
     const bool unverified = artifact::isUnverified(a.verificationStatus);
-    return {
-        {"id", a.id},
-        {"title", a.title},
-        {"kind", artifact::kindLabel(a.kind)},
-        {"unverified", unverified},
-        {"warning", unverified ? artifact::kUnverifiedWarning : QString()},
-        {"hasPdf", a.pdfURL.has_value()},
-        {"hasDocx", a.docxURL.has_value()},
-        {"pdfURL", optionalVariant(a.pdfURL)},
-        {"docxURL", optionalVariant(a.docxURL)},
-        {"pdfTooltip", linkTooltip(a.pdfURL, QStringLiteral("PDF"))},
-        {"docxTooltip", linkTooltip(a.docxURL, QStringLiteral("DOCX"))},
-        {"openTooltip", QStringLiteral("Preview ") + a.title},
-        {"subtitle", artifact::subtitle(a)},
-        {"preview", artifact::previewName(artifact::preview(a))},
-        {"fullContent", a.fullContent.value_or(QString())},
-        {"hasCopy", a.fullContent && !a.fullContent->isEmpty()},
+    return ArtifactView{
+        .id = a.id,
+        .title = a.title,
+        .kind = artifact::kindLabel(a.kind),
+        .unverified = unverified,
+        .warning = unverified ? artifact::unverifiedWarning() : QString(),
+        .hasPdf = a.pdfURL.has_value(),
+        .hasDocx = a.docxURL.has_value(),
+        .pdfURL = a.pdfURL.value_or(QString()),
+        .docxURL = a.docxURL.value_or(QString()),
+        .pdfTooltip = linkTooltip(a.pdfURL, QStringLiteral("PDF")),
+        .docxTooltip = linkTooltip(a.docxURL, QStringLiteral("DOCX")),
+        .openTooltip = tr("Preview %1").arg(a.title),
+        .subtitle = artifact::subtitle(a),
+        .preview = artifact::previewName(artifact::preview(a)),
+        .fullContent = a.fullContent.value_or(QString()),
+        .hasCopy = a.fullContent && !a.fullContent->isEmpty(),
     };
 }
 
 // --- clarifying summaries ----------------------------------------------------
 
-QVariantMap Blocks::questionsSummary(const QVariant &value) const
+QuestionsSummaryView Blocks::questionsSummary(const QVariant &value) const
 {
     const ClarifyingQuestionsBundle bundle = blockvalues::read<ClarifyingQuestionsBundle>(value);
     QVariantList questions;
     for (const ClarifyingQuestion &q : bundle.questions)
-        questions.append(
-            QVariantMap{{"id", q.id}, {"question", q.question}, {"typeLabel", clarifying::questionTypeLabel(q.type)}});
-    return {{"context", bundle.context}, {"questions", questions}};
+        questions.append(QVariant::fromValue(
+            QuestionLine{.id = q.id, .question = q.question, .typeLabel = clarifying::questionTypeLabel(q.type)}));
+    return QuestionsSummaryView{.context = bundle.context, .questions = questions};
 }
 
 QVariantList Blocks::answerPairs(const QString &content) const
 {
-    QVariantList pairs;
-    for (const clarifying::AnswerPair &pair : clarifying::answerPairs(content))
-        pairs.append(QVariantMap{{"question", pair.question}, {"answer", pair.answer}});
-    return pairs;
+    return variants(clarifying::answerPairs(content));
 }
 
 // --- actions -----------------------------------------------------------------
@@ -253,11 +255,11 @@ QString Blocks::openLink(const QVariant &value) const
     const std::optional<QUrl> url = links::webURL(link);
     if (!url) {
         qCWarning(lcBlocks, "link refused reason=not_web_url");
-        return links::kRefusedMessage;
+        return links::refusedMessage();
     }
     if (!LinkOpener::instance()->openUrl(*url)) {
         qCWarning(lcBlocks, "link open failed host=%s", qPrintable(url->host()));
-        return links::kFailedMessage;
+        return links::failedMessage();
     }
     return {};
 }

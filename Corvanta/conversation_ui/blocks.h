@@ -4,11 +4,13 @@
 //
 // Each `…View` function takes a block's input as QML holds it (the model value
 // itself or a map with the same field names, see blockvalues.h) and returns a
-// map of everything the block draws: texts, symbol names, colours and flags,
-// all decided by the functions of blockformat.h. The actions (copying a text,
+// typed value of everything the block draws (blockviews.h): texts, symbol
+// names, colours and flags, all decided by the functions of blockformat.h. The actions (copying a text,
 // opening a link from the service) live here too, so every block does them the
 // same way.
 
+#include "blockformat.h"
+#include "blockviews.h"
 #include "chatmessage.h"
 #include "desktopsetting.h"
 
@@ -18,7 +20,6 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
-#include <QVariantMap>
 
 class Blocks : public QObject {
     Q_OBJECT
@@ -42,28 +43,21 @@ public:
     void setReduceMotion(bool reduce);
 
     // Thinking, tools and progress.
-    // [{id, symbol, colour, phrase, note}] — `note` only for background calls
-    // when `withBackgroundNote`.
+    // A ToolLine per call; `note` only for background calls when
+    // `withBackgroundNote`.
     Q_INVOKABLE QVariantList toolLines(const QVariant &calls, bool withBackgroundNote = true) const;
-    Q_INVOKABLE QVariantMap toolGlyph(const QString &status) const;
+    Q_INVOKABLE BlockGlyph toolGlyph(const QString &status) const;
     // The dot's opacity now.
     Q_INVOKABLE double pulseOpacity(bool reduceMotion) const;
     Q_INVOKABLE QString progressLabel(const QString &text) const;
 
-    // {icon, title, colour, verifying, passes: [{label, passing, symbol, colour, details}]}
-    Q_INVOKABLE QVariantMap verificationView(const QVariant &run, const QVariant &passes = {}) const;
-    // {title, badge, tint, spinner, symbol, startingNote, showsReasoning, summary,
-    //  thinking, tools, accessibleName, status}
-    Q_INVOKABLE QVariantMap delegateView(const QVariant &run) const;
+    Q_INVOKABLE VerificationView verificationView(const QVariant &run, const QVariant &passes = {}) const;
+    Q_INVOKABLE DelegateView delegateView(const QVariant &run) const;
     Q_INVOKABLE bool delegateCollapses(const QString &from, const QString &to) const;
-    // {filename, url, icon, badge, size, hasSize, accessibleName, downloadTooltip}
-    Q_INVOKABLE QVariantMap fileView(const QVariant &file) const;
-    // {id, title, kind, unverified, warning, hasPdf, hasDocx, pdfURL, docxURL,
-    //  pdfTooltip, docxTooltip, openTooltip, subtitle, preview, fullContent, hasCopy}
-    Q_INVOKABLE QVariantMap artifactView(const QVariant &artifact) const;
-    // {context, questions: [{id, question, typeLabel}]}
-    Q_INVOKABLE QVariantMap questionsSummary(const QVariant &bundle) const;
-    // [{question, answer}]
+    Q_INVOKABLE FileView fileView(const QVariant &file) const;
+    Q_INVOKABLE ArtifactView artifactView(const QVariant &artifact) const;
+    Q_INVOKABLE QuestionsSummaryView questionsSummary(const QVariant &bundle) const;
+    // A clarifying::AnswerPair per answer.
     Q_INVOKABLE QVariantList answerPairs(const QString &content) const;
 
     // Clears the clipboard and puts the text on it as plain text.

@@ -27,20 +27,26 @@ QString placeholder(bool connected, bool hasRunningDelegates, bool working, bool
 {
     // The developer sign-in mode makes no event stream, so it never connects.
     if (!connected)
-        return isDevAuthBypassEnabled() ? QStringLiteral("Offline (developer mode)")
-                                        : QStringLiteral("Connecting\u2026");
+        return isDevAuthBypassEnabled() ? QCoreApplication::translate("Composer", "Offline (developer mode)")
+                                        : QCoreApplication::translate("Composer", "Connecting\u2026");
     if (hasRunningDelegates)
-        return QStringLiteral("Corvanta's team is working\u2026");
+        return QCoreApplication::translate("Composer", "Corvanta's team is working\u2026");
     if (working)
-        return QStringLiteral("Corvanta is working\u2026");
+        return QCoreApplication::translate("Composer", "Corvanta is working\u2026");
     if (reportMode)
-        return QStringLiteral("Describe what went wrong\u2026");
-    return QStringLiteral("Ask Corvanta anything\u2026");
+        return QCoreApplication::translate("Composer", "Describe what went wrong\u2026");
+    return QCoreApplication::translate("Composer", "Ask Corvanta anything\u2026");
+}
+
+QString intakeCaption()
+{
+    return QCoreApplication::translate("Composer",
+                                       "Type freely \u2014 Corvanta will tell you once she's read your documents.");
 }
 
 QString attachHelp(bool working)
 {
-    return working ? QStringLiteral("Wait for Corvanta to finish") : QStringLiteral("Attach a document");
+    return working ? QCoreApplication::translate("Composer", "Wait for Corvanta to finish") : QCoreApplication::translate("Composer", "Attach a document");
 }
 
 std::optional<QString> restoredDraft(const QString &draft, const QString &returned)
@@ -90,15 +96,15 @@ void store(bool accuracy)
 
 QString help(bool accuracy)
 {
-    return accuracy ? QStringLiteral(
+    return accuracy ? QCoreApplication::translate("Composer",
                           "Accuracy \u2014 Varo fact-checks every artifact before showing it. Slower, "
                           "more thorough.")
-                    : QStringLiteral("Speed \u2014 Varo answers directly, no second-pass check. Faster.");
+                    : QCoreApplication::translate("Composer", "Speed \u2014 Varo answers directly, no second-pass check. Faster.");
 }
 
 QString accessibleValue(bool accuracy)
 {
-    return accuracy ? QStringLiteral("Accuracy") : QStringLiteral("Speed");
+    return accuracy ? QCoreApplication::translate("Composer", "Accuracy") : QCoreApplication::translate("Composer", "Speed");
 }
 
 namespace {
@@ -144,7 +150,7 @@ std::optional<IntakeChip::Status> statusFromName(QStringView name)
 
 ChipLook chipLook(IntakeChip::Status status, bool dark)
 {
-    const QString whatSheRead = QStringLiteral("What Corvanta read");
+    const QString whatSheRead = QCoreApplication::translate("Composer", "What Corvanta read");
     switch (status) {
         case IntakeChip::Status::uploading:
             return ChipLook{.spinner = true,
@@ -159,7 +165,7 @@ ChipLook chipLook(IntakeChip::Status status, bool dark)
                             .pillSymbol = QStringLiteral("doc.text.magnifyingglass"),
                             .pillFill = Palette::wash(Palette::warning(), dark),
                             .pillForeground = Palette::warning(),
-                            .reasoningLabel = QStringLiteral("Reading \u2014 show what she's looking at")};
+                            .reasoningLabel = QCoreApplication::translate("Composer", "Reading \u2014 show what she's looking at")};
         case IntakeChip::Status::ready:
             return ChipLook{.indicatorSymbol = QStringLiteral("checkmark.circle"),
                             .indicatorColour = Palette::success(),
@@ -246,14 +252,6 @@ QString keyActionName(KeyAction action)
 
 }  // namespace editor
 
-namespace {
-
-QString colourName(const QColor &colour)
-{
-    return colour.name(QColor::HexArgb);
-}
-
-}  // namespace
 
 Composer::Composer(QObject *parent) : QObject(parent) {}
 
@@ -303,19 +301,9 @@ bool Composer::selectVerifier(bool accuracy, QObject *chatStore) const
     return verifier::select(accuracy, chatStore);
 }
 
-QVariantMap Composer::chipLook(const QString &status, bool dark) const
+intake::ChipLook Composer::chipLook(const QString &status, bool dark) const
 {
-    const intake::ChipLook look =
-        intake::chipLook(intake::statusFromName(status).value_or(IntakeChip::Status::uploading), dark);
-    return {
-        {QStringLiteral("spinner"), look.spinner},
-        {QStringLiteral("indicatorSymbol"), look.indicatorSymbol},
-        {QStringLiteral("indicatorColour"), colourName(look.indicatorColour)},
-        {QStringLiteral("pillSymbol"), look.pillSymbol},
-        {QStringLiteral("pillFill"), colourName(look.pillFill)},
-        {QStringLiteral("pillForeground"), colourName(look.pillForeground)},
-        {QStringLiteral("reasoningLabel"), look.reasoningLabel},
-    };
+    return intake::chipLook(intake::statusFromName(status).value_or(IntakeChip::Status::uploading), dark);
 }
 
 QVariant Composer::chipExpansion(const QString &status, bool autoExpandWhileReading) const

@@ -48,8 +48,8 @@ std::optional<QString> adoptedPrompt(const std::optional<QString> &prompt);
 // field's Undo brings back what it held.
 void replaceText(QTextDocument *document, const QString &text);
 
-inline const QString kIntakeCaption =
-    QStringLiteral("Type freely \u2014 Corvanta will tell you once she's read your documents.");
+// The caption over the documents being staged.
+QString intakeCaption();
 inline constexpr double kIntakeStripMaxHeight = 280;
 
 }  // namespace composer
@@ -79,6 +79,16 @@ namespace intake {
 std::optional<IntakeChip::Status> statusFromName(QStringView name);  // "uploading", "reading", "ready", "failed"
 
 struct ChipLook {
+    Q_GADGET
+    QML_VALUE_TYPE(chipLook)
+    Q_PROPERTY(bool spinner MEMBER spinner FINAL)
+    Q_PROPERTY(QString indicatorSymbol MEMBER indicatorSymbol FINAL)
+    Q_PROPERTY(QColor indicatorColour MEMBER indicatorColour FINAL)
+    Q_PROPERTY(QString pillSymbol MEMBER pillSymbol FINAL)
+    Q_PROPERTY(QColor pillFill MEMBER pillFill FINAL)
+    Q_PROPERTY(QColor pillForeground MEMBER pillForeground FINAL)
+    Q_PROPERTY(QString reasoningLabel MEMBER reasoningLabel FINAL)
+public:
     bool spinner = false;       // the spinning indicator instead of a symbol
     QString indicatorSymbol{};  // empty with the spinner
     QColor indicatorColour{};
@@ -128,7 +138,7 @@ public:
     static Composer *instance();
     static Composer *create(QQmlEngine *, QJSEngine *);
 
-    QString intakeCaption() const { return composer::kIntakeCaption; }
+    QString intakeCaption() const { return composer::intakeCaption(); }
     double intakeStripMaxHeight() const { return composer::kIntakeStripMaxHeight; }
 
     Q_INVOKABLE bool canSend(bool connected, bool working, const QString &draft) const;
@@ -151,7 +161,7 @@ public:
     Q_INVOKABLE QString verifierValue(bool accuracy) const { return verifier::accessibleValue(accuracy); }
 
     // {spinner, indicatorSymbol, indicatorColour, pillSymbol, pillFill, pillForeground, reasoningLabel}
-    Q_INVOKABLE QVariantMap chipLook(const QString &status, bool dark) const;
+    Q_INVOKABLE intake::ChipLook chipLook(const QString &status, bool dark) const;
     // true/false, or null when the box keeps its state.
     Q_INVOKABLE QVariant chipExpansion(const QString &status, bool autoExpandWhileReading) const;
     Q_INVOKABLE QString chipTooltip(const QVariant &errorMessage, const QString &statusText) const;

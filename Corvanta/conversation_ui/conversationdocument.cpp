@@ -7,6 +7,7 @@
 #include "markdownrichtext.h"
 #include "messagebubble.h"
 
+#include <QCoreApplication>
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QFont>
@@ -82,7 +83,7 @@ struct LinkedItem {
 QString artifactName(const ArtifactRef &artifact)
 {
     const QString title = trimHorizontalSpace(artifact.title);
-    return title.isEmpty() ? QStringLiteral("Untitled document") : title;
+    return title.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Untitled document") : title;
 }
 
 std::optional<QUrl> artifactLink(const ArtifactRef &artifact)
@@ -102,8 +103,8 @@ QList<LinkedItem> documents(const ChatMessage &message)
     for (const ArtifactRef &artifact : message.artifacts) {
         QString note = artifact::kindLabel(trimHorizontalSpace(artifact.kind));
         if (artifact::isUnverified(artifact.verificationStatus))
-            note = note.isEmpty() ? artifact::kUnverifiedWarning
-                                  : note + QStringLiteral(", ") + artifact::kUnverifiedWarning;
+            note = note.isEmpty() ? artifact::unverifiedWarning()
+                                  : note + QStringLiteral(", ") + artifact::unverifiedWarning();
         items.append({artifactName(artifact), artifactLink(artifact), note});
     }
     return items;
@@ -114,7 +115,7 @@ QList<LinkedItem> files(const ChatMessage &message)
     QList<LinkedItem> items;
     for (const SharedFile &file : message.sharedFiles) {
         const QString name = trimHorizontalSpace(file.filename);
-        items.append({name.isEmpty() ? QStringLiteral("Untitled file") : name, links::webURL(file.url),
+        items.append({name.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Untitled file") : name, links::webURL(file.url),
                       filecard::sizeText(file.fileSizeBytes).value_or(QString())});
     }
     return items;
@@ -305,7 +306,7 @@ void appendVerification(QTextCursor &cursor, const VerificationLines &lines)
     QTextCharFormat bold = bodyCharFormat();
     bold.setFontWeight(QFont::DemiBold);
     startBlock(cursor, bodyBlockFormat(), bold);
-    cursor.insertText(QStringLiteral("Verification: "), bold);
+    cursor.insertText(QCoreApplication::translate("ConversationDocument", "Verification: "), bold);
     cursor.insertText(lines.title, bodyCharFormat());
     QTextList *list = nullptr;
     for (const QString &pass : lines.passes) {
@@ -393,13 +394,13 @@ QString nameFilter(Format format)
 {
     switch (format) {
         case Format::pdf:
-            return QStringLiteral("PDF document (*.pdf)");
+            return QCoreApplication::translate("ConversationDocument", "PDF document (*.pdf)");
         case Format::odt:
-            return QStringLiteral("OpenDocument Text (*.odt)");
+            return QCoreApplication::translate("ConversationDocument", "OpenDocument Text (*.odt)");
         case Format::markdown:
-            return QStringLiteral("Markdown (*.md)");
+            return QCoreApplication::translate("ConversationDocument", "Markdown (*.md)");
         case Format::html:
-            return QStringLiteral("Web page (*.html)");
+            return QCoreApplication::translate("ConversationDocument", "Web page (*.html)");
     }
     return {};
 }
@@ -409,13 +410,13 @@ QString suggestedFileName(const QString &title, Format format)
     const QString suffix = u'.' + extension(format);
     QString name = localfiles::cleanName(title, localfiles::kMaxNameBytes - suffix.toUtf8().size());
     if (name.isEmpty())
-        name = QStringLiteral("Conversation");
+        name = QCoreApplication::translate("ConversationDocument", "Conversation");
     return name + suffix;
 }
 
 QString speaker(const ChatMessage &message)
 {
-    return isAnswer(message) ? QStringLiteral("Corvanta") : QStringLiteral("You");
+    return isAnswer(message) ? QCoreApplication::translate("ConversationDocument", "Corvanta") : QCoreApplication::translate("ConversationDocument", "You");
 }
 
 QString timeText(const QDateTime &at, const QLocale &locale)
@@ -443,10 +444,10 @@ QString headingMarkdown(const Heading &heading, const QLocale &locale)
     QString title = heading.title.trimmed();
     title.replace(u'\n', u' ').replace(u'\r', u' ');
     QString out =
-        QStringLiteral("# ") + (title.isEmpty() ? QStringLiteral("Conversation") : title) + QStringLiteral("\n\n");
+        QStringLiteral("# ") + (title.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Conversation") : title) + QStringLiteral("\n\n");
     if (heading.matter && !heading.matter->trimmed().isEmpty())
-        out += QStringLiteral("Matter: ") + heading.matter->trimmed() + QStringLiteral("\n\n");
-    out += QStringLiteral("Exported ") + timeText(heading.exportedAt, locale) + QStringLiteral("\n\n---\n\n");
+        out += QCoreApplication::translate("ConversationDocument", "Matter: ") + heading.matter->trimmed() + QStringLiteral("\n\n");
+    out += QCoreApplication::translate("ConversationDocument", "Exported ") + timeText(heading.exportedAt, locale) + QStringLiteral("\n\n---\n\n");
     return out;
 }
 
@@ -460,15 +461,15 @@ QString messageMarkdown(const ChatMessage &message, const QLocale &locale)
     const QString body = visibleMarkdown(message);
     if (!body.isEmpty())
         out += body + QStringLiteral("\n\n");
-    out += linkedItemsMarkdown(QStringLiteral("Generated documents"), documents(message));
+    out += linkedItemsMarkdown(QCoreApplication::translate("ConversationDocument", "Generated documents"), documents(message));
     if (const std::optional<VerificationLines> lines = verificationLines(message)) {
-        out += QStringLiteral("**Verification:** ") + lines->title + QStringLiteral("\n\n");
+        out += QCoreApplication::translate("ConversationDocument", "**Verification:** ") + lines->title + QStringLiteral("\n\n");
         for (const QString &pass : lines->passes)
             out += QStringLiteral("- ") + pass + u'\n';
         if (!lines->passes.isEmpty())
             out += u'\n';
     }
-    out += linkedItemsMarkdown(QStringLiteral("Shared files"), files(message));
+    out += linkedItemsMarkdown(QCoreApplication::translate("ConversationDocument", "Shared files"), files(message));
     return out;
 }
 
@@ -479,7 +480,7 @@ void prepare(QTextDocument &document, const Heading &heading)
     document.setDefaultFont(font);
     document.setDocumentMargin(0);
     document.setMetaInformation(QTextDocument::DocumentTitle,
-                                heading.title.trimmed().isEmpty() ? QStringLiteral("Conversation") : heading.title);
+                                heading.title.trimmed().isEmpty() ? QCoreApplication::translate("ConversationDocument", "Conversation") : heading.title);
     // The undo stack would keep a copy of every insertion.
     document.setUndoRedoEnabled(false);
 }
@@ -494,16 +495,16 @@ void appendHeading(QTextCursor &cursor, const Heading &heading, const QLocale &l
     titleChars.setFontWeight(QFont::Bold);
     startBlock(cursor, titleBlock, titleChars);
     const QString title = heading.title.trimmed();
-    cursor.insertText(inBlock(title.isEmpty() ? QStringLiteral("Conversation") : title), titleChars);
+    cursor.insertText(inBlock(title.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Conversation") : title), titleChars);
 
     QTextCharFormat secondary = bodyCharFormat();
     secondary.setForeground(kSecondaryText);
     if (heading.matter && !heading.matter->trimmed().isEmpty()) {
         startBlock(cursor, bodyBlockFormat(), secondary);
-        cursor.insertText(QStringLiteral("Matter: ") + inBlock(heading.matter->trimmed()), secondary);
+        cursor.insertText(QCoreApplication::translate("ConversationDocument", "Matter: ") + inBlock(heading.matter->trimmed()), secondary);
     }
     startBlock(cursor, bodyBlockFormat(), secondary);
-    cursor.insertText(QStringLiteral("Exported ") + timeText(heading.exportedAt, locale), secondary);
+    cursor.insertText(QCoreApplication::translate("ConversationDocument", "Exported ") + timeText(heading.exportedAt, locale), secondary);
     appendRule(cursor);
 }
 
@@ -522,10 +523,10 @@ void appendMessage(QTextCursor &cursor, const ChatMessage &message, const QLocal
         cursor.insertText(QStringLiteral(" \u00B7 ") + time, secondary);
     }
     appendBody(cursor, message);
-    appendLinkedItems(cursor, QStringLiteral("Generated documents"), documents(message));
+    appendLinkedItems(cursor, QCoreApplication::translate("ConversationDocument", "Generated documents"), documents(message));
     if (const std::optional<VerificationLines> lines = verificationLines(message))
         appendVerification(cursor, *lines);
-    appendLinkedItems(cursor, QStringLiteral("Shared files"), files(message));
+    appendLinkedItems(cursor, QCoreApplication::translate("ConversationDocument", "Shared files"), files(message));
 }
 
 void appendMarkdown(QTextCursor &cursor, QStringView markdown)

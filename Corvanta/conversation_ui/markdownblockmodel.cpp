@@ -288,12 +288,12 @@ bool MarkdownBlockModel::openLink(const QString &link)
     const std::optional<QUrl> url = links::webURL(link);
     if (!url) {
         qCWarning(lcMarkdownLinks, "link refused reason=not_web_url");
-        Q_EMIT linkRefused(links::kRefusedMessage);
+        Q_EMIT linkRefused(links::refusedMessage());
         return false;
     }
     if (!LinkOpener::instance()->openUrl(*url)) {
         qCWarning(lcMarkdownLinks, "link open failed host=%s", qPrintable(url->host()));
-        Q_EMIT linkRefused(links::kFailedMessage);
+        Q_EMIT linkRefused(links::failedMessage());
         return false;
     }
     return true;

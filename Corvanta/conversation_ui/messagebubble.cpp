@@ -4,6 +4,7 @@
 #include "conversationfinder.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <QRegularExpression>
@@ -67,7 +68,8 @@ ButtonLook ratingLook(const QString &kind, const std::optional<QString> &rating)
     return ButtonLook{.symbol = selected ? symbol + QStringLiteral(".fill") : symbol,
                       .semibold = selected,
                       .highlighted = selected,
-                      .accessibleName = kind == u"up" ? QStringLiteral("Helpful") : QStringLiteral("Not helpful")};
+                      .accessibleName = kind == u"up" ? QCoreApplication::translate("MessageBubble", "Helpful")
+                                                     : QCoreApplication::translate("MessageBubble", "Not helpful")};
 }
 
 ReadAloudLook readAloudLook(const QString &messageID, const std::optional<QString> &speakingMessageID, bool isSpeaking,
@@ -82,7 +84,8 @@ ReadAloudLook readAloudLook(const QString &messageID, const std::optional<QStrin
             ButtonLook{.symbol = active ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.wave.2"),
                        .semibold = active,
                        .highlighted = active,
-                       .accessibleName = active ? QStringLiteral("Stop reading") : QStringLiteral("Read aloud")},
+                       .accessibleName = active ? QCoreApplication::translate("MessageBubble", "Stop reading")
+                                                 : QCoreApplication::translate("MessageBubble", "Read aloud")},
         .scale = active && !reduceMotion ? 1.12 : 1.0,
         .opacity = waiting ? 0.55 : 1.0,
         .pulsing = active && !reduceMotion,
@@ -190,27 +193,9 @@ std::optional<QString> optionalText(const QVariant &value)
     return value.toString();
 }
 
-QVariantMap buttonMap(const bubble::ButtonLook &look)
-{
-    return {
-        {QStringLiteral("symbol"), look.symbol},
-        {QStringLiteral("semibold"), look.semibold},
-        {QStringLiteral("highlighted"), look.highlighted},
-        {QStringLiteral("accessibleName"), look.accessibleName},
-    };
-}
-
 }  // namespace
 
 MessageBubble::MessageBubble(QObject *parent) : QObject(parent), m_delegateRuns(this), m_sharedFiles(this) {}
-
-void MessageBubble::setMessageValue(const QVariant &value)
-{
-    if (value.metaType() == QMetaType::fromType<ChatMessage>())
-        setMessage(value.value<ChatMessage>());
-    else
-        setMessage(ChatMessage{});
-}
 
 void MessageBubble::setMessage(const ChatMessage &message)
 {
@@ -305,23 +290,15 @@ QVariant MessageBubble::rating() const
     return m_message.rating ? QVariant(*m_message.rating) : QVariant();
 }
 
-QVariantMap MessageBubble::ratingLook(const QString &kind, const QVariant &rating) const
+bubble::ButtonLook MessageBubble::ratingLook(const QString &kind, const QVariant &rating) const
 {
-    return buttonMap(bubble::ratingLook(kind, optionalText(rating)));
+    return bubble::ratingLook(kind, optionalText(rating));
 }
 
-QVariantMap MessageBubble::readAloudLook(const QString &messageID, const QVariant &speakingMessageID, bool isSpeaking,
-                                         bool reduceMotion) const
+bubble::ReadAloudLook MessageBubble::readAloudLook(const QString &messageID, const QVariant &speakingMessageID,
+                                                   bool isSpeaking, bool reduceMotion) const
 {
-    const bubble::ReadAloudLook look =
-        bubble::readAloudLook(messageID, optionalText(speakingMessageID), isSpeaking, reduceMotion);
-    QVariantMap map = buttonMap(look.button);
-    map.insert(QStringLiteral("active"), look.active);
-    map.insert(QStringLiteral("waiting"), look.waiting);
-    map.insert(QStringLiteral("scale"), look.scale);
-    map.insert(QStringLiteral("opacity"), look.opacity);
-    map.insert(QStringLiteral("pulsing"), look.pulsing);
-    return map;
+    return bubble::readAloudLook(messageID, optionalText(speakingMessageID), isSpeaking, reduceMotion);
 }
 
 bool MessageBubble::opensFirstArtifact(bool previewShown) const

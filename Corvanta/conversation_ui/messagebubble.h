@@ -24,6 +24,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
@@ -54,7 +55,15 @@ QString answerText(const ChatMessage &message);
 // The time of day in the locale's short style ("3:41 PM"), local time.
 QString shortTime(const QDateTime &at, const QLocale &locale = QLocale());
 
+// How a footer button looks.
 struct ButtonLook {
+    Q_GADGET
+    QML_VALUE_TYPE(buttonLook)
+    Q_PROPERTY(QString symbol MEMBER symbol FINAL)
+    Q_PROPERTY(bool semibold MEMBER semibold FINAL)
+    Q_PROPERTY(bool highlighted MEMBER highlighted FINAL)
+    Q_PROPERTY(QString accessibleName MEMBER accessibleName FINAL)
+public:
     QString symbol{};
     bool semibold = false;
     bool highlighted = false;  // Palette.highlight, else Palette.textSecondary
@@ -64,7 +73,17 @@ struct ButtonLook {
 // A rating button of kind "up" or "down" for the message's rating.
 ButtonLook ratingLook(const QString &kind, const std::optional<QString> &rating);
 
+// The read-aloud button: its look, and its size, opacity and pulse.
 struct ReadAloudLook {
+    Q_GADGET
+    QML_VALUE_TYPE(readAloudLook)
+    Q_PROPERTY(bool active MEMBER active FINAL)
+    Q_PROPERTY(bool waiting MEMBER waiting FINAL)
+    Q_PROPERTY(bubble::ButtonLook button MEMBER button FINAL)
+    Q_PROPERTY(double scale MEMBER scale FINAL)
+    Q_PROPERTY(double opacity MEMBER opacity FINAL)
+    Q_PROPERTY(bool pulsing MEMBER pulsing FINAL)
+public:
     bool active = false;   // this message is the one being read
     bool waiting = false;  // active, but no audio plays yet
     ButtonLook button{};
@@ -116,8 +135,8 @@ class MessageBubble : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    // The ChatMessage, as the chat store's "message" role holds it.
-    Q_PROPERTY(QVariant message READ messageValue WRITE setMessageValue NOTIFY messageChanged)
+    // The message, as the chat store's "message" role holds it.
+    Q_PROPERTY(ChatMessage message READ message WRITE setMessage NOTIFY messageChanged FINAL)
 
     Q_PROPERTY(QString messageID READ messageID NOTIFY identityChanged)
     Q_PROPERTY(bool isUser READ isUser NOTIFY identityChanged)
@@ -196,12 +215,11 @@ public:
     bool showsClarifyingSummary() const { return m_items.clarifyingSummary; }
     bool showsRatings() const { return m_items.ratings; }
 
-    // {symbol, semibold, highlighted, accessibleName} of a rating button for a
-    // rating (`rating`, passed so that a binding follows it).
-    Q_INVOKABLE QVariantMap ratingLook(const QString &kind, const QVariant &rating) const;
-    // {active, waiting, symbol, semibold, highlighted, accessibleName, scale, opacity, pulsing}
-    Q_INVOKABLE QVariantMap readAloudLook(const QString &messageID, const QVariant &speakingMessageID, bool isSpeaking,
-                                          bool reduceMotion) const;
+    // A rating button's look for a rating (`rating`, passed so that a binding
+    // follows it).
+    Q_INVOKABLE bubble::ButtonLook ratingLook(const QString &kind, const QVariant &rating) const;
+    Q_INVOKABLE bubble::ReadAloudLook readAloudLook(const QString &messageID, const QVariant &speakingMessageID,
+                                                    bool isSpeaking, bool reduceMotion) const;
     // Whether the developer switch opens the first artifact now.
     Q_INVOKABLE bool opensFirstArtifact(bool previewShown) const;
 
@@ -226,9 +244,6 @@ Q_SIGNALS:
     void itemsChanged();
 
 private:
-    QVariant messageValue() const { return QVariant::fromValue(m_message); }
-    void setMessageValue(const QVariant &value);
-
     ChatMessage m_message;
     bubble::Items m_items;
     KeyedValueModel m_delegateRuns;

@@ -170,7 +170,7 @@ QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
 
     if (!links::webURL(url.toString(QUrl::FullyEncoded))) {
         qCWarning(lcPdf, "pdf link refused reason=not_web_url");
-        fail(links::kRefusedMessage);
+        fail(links::refusedMessage());
         co_return;
     }
     if (!remote::isAllowedUrl(url)) {

@@ -63,14 +63,15 @@ private Q_SLOTS:
         };
         const QVariantList lines = Blocks::instance()->toolLines(calls);
         QCOMPARE(lines.size(), 2);
-        const QVariantMap first = lines[0].toMap();
-        QCOMPARE(first["phrase"].toString(), QStringLiteral("Searching court judgments"));
-        QCOMPARE(first["symbol"].toString(), QStringLiteral("hourglass"));
-        QCOMPARE(first["note"].toString(), QStringLiteral("\u00B7 running in background\u2026"));
-        const QVariantMap second = lines[1].toMap();
-        QCOMPARE(second["phrase"].toString(), QStringLiteral("varo__mystery_tool"));
-        QCOMPARE(second["note"].toString(), QString());
-        QCOMPARE(Blocks::instance()->toolLines(calls, false)[0].toMap()["note"].toString(), QString());
+        QCOMPARE(lines[0].metaType(), QMetaType::fromType<ToolLine>());
+        const ToolLine first = lines[0].value<ToolLine>();
+        QCOMPARE(first.phrase, QStringLiteral("Searching court judgments"));
+        QCOMPARE(first.symbol, QStringLiteral("hourglass"));
+        QCOMPARE(first.note, QStringLiteral("\u00B7 running in background\u2026"));
+        const ToolLine second = lines[1].value<ToolLine>();
+        QCOMPARE(second.phrase, QStringLiteral("varo__mystery_tool"));
+        QCOMPARE(second.note, QString());
+        QCOMPARE(Blocks::instance()->toolLines(calls, false)[0].value<ToolLine>().note, QString());
     }
 
     void pulse_data()
@@ -463,9 +464,9 @@ private Q_SLOTS:
         const std::optional<QString> value = status.isValid() ? std::optional(status.toString()) : std::nullopt;
         QCOMPARE(artifact::isUnverified(value), unverified);
         ArtifactRef ref{.title = "Bail application", .kind = "memo", .verificationStatus = value};
-        const QVariantMap view = Blocks::instance()->artifactView(QVariant::fromValue(ref));
-        QCOMPARE(view["unverified"].toBool(), unverified);
-        QCOMPARE(view["warning"].toString(),
+        const ArtifactView view = Blocks::instance()->artifactView(QVariant::fromValue(ref));
+        QCOMPARE(view.unverified, unverified);
+        QCOMPARE(view.warning,
                  unverified ? QStringLiteral("Could not be verified — review before relying on it.") : QString());
     }
 
@@ -538,20 +539,21 @@ private Q_SLOTS:
     void artifactButtons()
     {
         const ArtifactRef withDocx{.title = "Reply to notice", .docxURL = "https://x.in/a.docx"};
-        const QVariantMap view = Blocks::instance()->artifactView(QVariant::fromValue(withDocx));
-        QCOMPARE(view["hasPdf"].toBool(), false);
-        QCOMPARE(view["pdfTooltip"].toString(), QStringLiteral("PDF not available"));
-        QCOMPARE(view["hasDocx"].toBool(), true);
-        QCOMPARE(view["docxTooltip"].toString(), QStringLiteral("Download DOCX"));
-        QCOMPARE(view["openTooltip"].toString(), QStringLiteral("Preview Reply to notice"));
-        QCOMPARE(view["hasCopy"].toBool(), false);
+        const ArtifactView view = Blocks::instance()->artifactView(QVariant::fromValue(withDocx));
+        QCOMPARE(view.hasPdf, false);
+        QCOMPARE(view.pdfTooltip, QStringLiteral("PDF not available"));
+        QCOMPARE(view.hasDocx, true);
+        QCOMPARE(view.docxURL, QStringLiteral("https://x.in/a.docx"));
+        QCOMPARE(view.docxTooltip, QStringLiteral("Download DOCX"));
+        QCOMPARE(view.openTooltip, QStringLiteral("Preview Reply to notice"));
+        QCOMPARE(view.hasCopy, false);
 
         // Present but empty still enables the button (pressing it is refused).
-        const QVariantMap empty =
+        const ArtifactView empty =
             Blocks::instance()->artifactView(QVariantMap{{"title", "T"}, {"pdfURL", ""}, {"fullContent", "x"}});
-        QCOMPARE(empty["hasPdf"].toBool(), true);
-        QCOMPARE(empty["pdfTooltip"].toString(), QStringLiteral("Download PDF"));
-        QCOMPARE(empty["hasCopy"].toBool(), true);
+        QCOMPARE(empty.hasPdf, true);
+        QCOMPARE(empty.pdfTooltip, QStringLiteral("Download PDF"));
+        QCOMPARE(empty.hasCopy, true);
     }
 
     void links_data()

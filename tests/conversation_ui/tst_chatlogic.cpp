@@ -181,7 +181,7 @@ private Q_SLOTS:
                  QString::fromUtf16(u"Speed \u2014 Varo answers directly, no second-pass check. Faster."));
         QCOMPARE(verifier::accessibleValue(true), "Accuracy");
         QCOMPARE(verifier::accessibleValue(false), "Speed");
-        QCOMPARE(composer::kIntakeCaption,
+        QCOMPARE(composer::intakeCaption(),
                  QString::fromUtf16(u"Type freely \u2014 Corvanta will tell you once she's read your documents."));
     }
 

@@ -769,9 +769,9 @@ private Q_SLOTS:
         server->route("POST", QStringLiteral("/api/feedback"),
                       [](const standin::Request &) { return standin::Reply::json(QByteArray("{}")); });
         store->setMessages({m});
-        QCOMPARE(item("chat.bubble.rateUp")->property("look").toMap().value("symbol").toString(),
+        QCOMPARE(item("chat.bubble.rateUp")->property("look").value<bubble::ButtonLook>().symbol,
                  QStringLiteral("hand.thumbsup.fill"));
-        QCOMPARE(item("chat.bubble.rateDown")->property("look").toMap().value("symbol").toString(),
+        QCOMPARE(item("chat.bubble.rateDown")->property("look").value<bubble::ButtonLook>().symbol,
                  QStringLiteral("hand.thumbsdown"));
         harness->click(item("chat.bubble.rateDown"));
         QVERIFY(QTest::qWaitFor([&] { return !server->requestsTo("/api/feedback").isEmpty(); }, 5000));

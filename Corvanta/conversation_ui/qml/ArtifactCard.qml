@@ -11,7 +11,7 @@ Item {
     id: root
 
     property var artifact
-    readonly property var view: Blocks.artifactView(artifact)
+    readonly property artifactView view: Blocks.artifactView(artifact)
 
     signal open
 

@@ -18,7 +18,7 @@ BrandSheet {
     id: sheet
 
     property var artifact
-    readonly property var view: Blocks.artifactView(artifact)
+    readonly property artifactView view: Blocks.artifactView(artifact)
 
     function show(value) {
         artifact = value

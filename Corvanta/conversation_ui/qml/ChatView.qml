@@ -148,7 +148,7 @@ Item {
     // One message of the list, with the find marks of its row.
     component ChatRow: Item {
         id: row
-        required property var message
+        required property chatMessage message
         required property int index
         readonly property bool holdsCurrentMatch: finder.currentRow === index
         width: list.width

@@ -23,7 +23,7 @@ SummaryCard {
 
         Column {
             id: pair
-            required property var modelData
+            required property answerPair modelData
             width: parent ? parent.width : 0
             spacing: 2
 

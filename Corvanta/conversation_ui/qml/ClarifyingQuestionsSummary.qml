@@ -10,7 +10,7 @@ SummaryCard {
     id: root
 
     property var bundle
-    readonly property var view: Blocks.questionsSummary(bundle)
+    readonly property questionsSummaryView view: Blocks.questionsSummary(bundle)
 
     objectName: "chat.clarifying.questionsSummary"
     label: qsTr("Clarifying questions")
@@ -33,7 +33,7 @@ SummaryCard {
 
         Row {
             id: row
-            required property var modelData
+            required property questionLine modelData
             width: parent ? parent.width : 0
             spacing: 8
 

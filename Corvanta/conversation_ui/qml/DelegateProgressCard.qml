@@ -15,7 +15,7 @@ Item {
 
     property var run
     property bool expanded: true
-    readonly property var view: Blocks.delegateView(run)
+    readonly property delegateView view: Blocks.delegateView(run)
 
     property string lastStatus: ""
     Component.onCompleted: lastStatus = view.status
@@ -149,7 +149,7 @@ Item {
 
                         Row {
                             id: tool
-                            required property var modelData
+                            required property toolLine modelData
                             width: column.width
                             spacing: 6
                             Accessible.role: Accessible.StaticText

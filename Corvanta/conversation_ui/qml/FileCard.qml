@@ -12,7 +12,7 @@ Item {
 
     property var file
     property bool didCopy: false
-    readonly property var view: Blocks.fileView(file)
+    readonly property fileView view: Blocks.fileView(file)
 
     function copyLink() {
         Blocks.copyText(view.url)

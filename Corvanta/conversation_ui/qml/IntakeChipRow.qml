@@ -26,7 +26,7 @@ Column {
     property string readingReasoning
     property bool autoExpandWhileReading: false
     property bool isExpanded: false
-    readonly property var look: Composer.chipLook(status, Theme.dark)
+    readonly property chipLook look: Composer.chipLook(status, Theme.dark)
 
     signal remove
 

@@ -26,7 +26,7 @@ import QtQuick.Templates as T
 Item {
     id: root
 
-    property var message
+    property chatMessage message
     required property ActiveChatStore chat
     property VoiceService voice
     property var presentedArtifact: null
@@ -400,13 +400,16 @@ Item {
                             }
                             FooterButton {
                                 objectName: "chat.bubble.readAloud"
+                                readonly property readAloudLook readAloud: bubble.readAloudLook(
+                                    bubble.messageID, root.voice ? root.voice.speakingMessageID : null,
+                                    root.voice ? root.voice.isSpeaking : false, Blocks.reduceMotion)
                                 visible: root.voice !== null
-                                look: root.voice ? bubble.readAloudLook(bubble.messageID,
-                                                                        root.voice.speakingMessageID,
-                                                                        root.voice.isSpeaking, Blocks.reduceMotion)
-                                                 : ({})
+                                look: readAloud.button
+                                lookScale: readAloud.scale
+                                lookOpacity: readAloud.opacity
+                                pulsing: readAloud.pulsing
                                 onClicked: {
-                                    if (look.active)
+                                    if (readAloud.active)
                                         root.voice.stopSpeaking()
                                     else
                                         root.voice.speak(bubble.content, bubble.messageID,
@@ -449,26 +452,30 @@ Item {
     component FooterButton: T.AbstractButton {
         id: control
 
-        property var look: ({})
+        property buttonLook look
+        // The read-aloud button grows, dims while it waits, and pulses.
+        property real lookScale: 1
+        property real lookOpacity: 1
+        property bool pulsing: false
 
         implicitWidth: 20
         implicitHeight: 20
         focusPolicy: Qt.TabFocus
         Accessible.role: Accessible.Button
-        Accessible.name: look.accessibleName ?? ""
+        Accessible.name: look.accessibleName
 
         contentItem: Item {
             Icon {
                 anchors.centerIn: parent
-                name: control.look.symbol ?? ""
+                name: control.look.symbol
                 size: 12
                 weight: control.look.semibold ? Font.DemiBold : Font.Normal
                 color: control.look.highlighted ? Theme.highlight : Theme.textSecondary
-                scale: control.look.scale ?? 1
-                opacity: (control.look.opacity ?? 1) * (control.down ? 0.6 : 1)
+                scale: control.lookScale
+                opacity: control.lookOpacity * (control.down ? 0.6 : 1)
 
                 SequentialAnimation on opacity {
-                    running: control.look.pulsing === true
+                    running: control.pulsing
                     loops: Animation.Infinite
                     alwaysRunToEnd: true
                     NumberAnimation {
@@ -477,7 +484,7 @@ Item {
                         easing.type: Easing.InOutQuad
                     }
                     NumberAnimation {
-                        to: control.look.opacity ?? 1
+                        to: control.lookOpacity
                         duration: 500
                         easing.type: Easing.InOutQuad
                     }

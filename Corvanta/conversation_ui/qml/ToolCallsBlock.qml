@@ -23,7 +23,7 @@ Column {
 
         Row {
             id: line
-            required property var modelData
+            required property toolLine modelData
             required property int index
             objectName: "chat.tools.line." + index
             width: root.width

@@ -18,7 +18,7 @@ Item {
 
     property var run
     property var passes
-    readonly property var view: Blocks.verificationView(run, passes)
+    readonly property verificationView view: Blocks.verificationView(run, passes)
     // Row positions the user has opened.
     property var openRows: ({})
 
@@ -92,7 +92,7 @@ Item {
 
             Column {
                 id: pass
-                required property var modelData
+                required property verificationPassLine modelData
                 required property int index
                 readonly property bool open: root.openRows[index] === true
                 objectName: "chat.verification.pass." + index
