@@ -2,6 +2,8 @@
 
 #include "blockvalues.h"
 
+#include <QCoreApplication>
+
 namespace {
 const QString kSingle = QStringLiteral("single_select");
 const QString kMulti = QStringLiteral("multi_select");
@@ -82,7 +84,7 @@ bool ClarifyingWizard::showsContext() const
 
 QString ClarifyingWizard::progressText() const
 {
-    return QStringLiteral("Question %1 of %2").arg(m_currentIndex + 1).arg(count());
+    return QCoreApplication::translate("ClarifyingWizard", "Question %1 of %2").arg(m_currentIndex + 1).arg(count());
 }
 
 QString ClarifyingWizard::percentText() const
@@ -119,7 +121,7 @@ QString ClarifyingWizard::kind() const
 QString ClarifyingWizard::unsupportedText() const
 {
     const ClarifyingQuestion *question = current();
-    return question ? QStringLiteral("Unsupported question type: ") + question->type : QString();
+    return question ? QCoreApplication::translate("ClarifyingWizard", "Unsupported question type: %1").arg(question->type) : QString();
 }
 
 QStringList ClarifyingWizard::options() const
@@ -173,7 +175,7 @@ bool ClarifyingWizard::isAnswered() const
 
 QString ClarifyingWizard::primaryTitle() const
 {
-    return isLast() ? QStringLiteral("Submit") : QStringLiteral("Next");
+    return isLast() ? QCoreApplication::translate("ClarifyingWizard", "Submit") : QCoreApplication::translate("ClarifyingWizard", "Next");
 }
 
 QString ClarifyingWizard::primaryIcon() const

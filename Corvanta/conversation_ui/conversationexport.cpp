@@ -2,6 +2,7 @@
 
 #include "localfiles.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -101,7 +102,7 @@ void runJob(ConversationExport::Job &job)
         job.writing = true;
         if (job.printer) {
             if (!paintPages(job, document, *job.printer) && !job.cancelled)
-                job.error = QStringLiteral("The printer did not accept the document.");
+                job.error = QCoreApplication::translate("ConversationExport", "The printer did not accept the document.");
             return;
         }
         if (job.format == exportdoc::Format::pdf) {
@@ -115,13 +116,13 @@ void runJob(ConversationExport::Job &job)
             writer.setCreator(QStringLiteral("Corvanta"));
             if (!paintPages(job, document, writer)) {
                 if (!job.cancelled)
-                    job.error = QStringLiteral("The PDF could not be made.");
+                    job.error = QCoreApplication::translate("ConversationExport", "The PDF could not be made.");
                 return;
             }
         } else {
             bytes = exportdoc::write(document, job.format);
             if (bytes.isEmpty()) {
-                job.error = QStringLiteral("The document could not be made.");
+                job.error = QCoreApplication::translate("ConversationExport", "The document could not be made.");
                 return;
             }
         }
@@ -240,7 +241,7 @@ bool ConversationExport::start(const QUrl &file, int filterIndex)
     QString path = file.isLocalFile() ? file.toLocalFile() : QString();
     QFileInfo info(path);
     if (path.isEmpty() || info.fileName().isEmpty()) {
-        fail(QStringLiteral("Choose a file on this computer to export to."));
+        fail(QCoreApplication::translate("ConversationExport", "Choose a file on this computer to export to."));
         return false;
     }
     std::optional<exportdoc::Format> format = exportdoc::formatFromExtension(info.suffix());
@@ -252,12 +253,12 @@ bool ConversationExport::start(const QUrl &file, int filterIndex)
     // The name the user typed, cleaned like any name we write.
     const QString cleaned = localfiles::cleanName(info.fileName());
     if (cleaned.isEmpty()) {
-        fail(QStringLiteral("%1 can't be used as a file name.").arg(quoted(info.fileName())));
+        fail(QCoreApplication::translate("ConversationExport", "%1 can't be used as a file name.").arg(quoted(info.fileName())));
         return false;
     }
     path = info.dir().filePath(cleaned);
     if (const std::optional<QString> reason = localfiles::unwritableReason(path)) {
-        fail(QStringLiteral("%1 couldn't be saved in %2: %3.")
+        fail(QCoreApplication::translate("ConversationExport", "%1 couldn't be saved in %2: %3.")
                  .arg(quoted(cleaned), QDir::toNativeSeparators(info.absolutePath()), *reason));
         return false;
     }
@@ -275,15 +276,15 @@ void ConversationExport::print()
     clearError();
     // The dialog is a widget: it needs the application to be a QApplication.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        fail(QStringLiteral("Printing isn't available in this window."));
+        fail(QCoreApplication::translate("ConversationExport", "Printing isn't available in this window."));
         return;
     }
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printer->setDocName(heading().title.isEmpty() ? QStringLiteral("Conversation") : heading().title);
+    m_printer->setDocName(heading().title.isEmpty() ? QCoreApplication::translate("ConversationExport", "Conversation") : heading().title);
     m_printer->setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
     auto *dialog = new QPrintDialog(m_printer.get());
     m_dialog = dialog;
-    dialog->setWindowTitle(QStringLiteral("Print Conversation"));
+    dialog->setWindowTitle(QCoreApplication::translate("ConversationExport", "Print Conversation"));
     dialog->setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange |
                        QAbstractPrintDialog::PrintShowPageSize);
     connect(dialog, &QDialog::accepted, this, [this] { printOn(m_printer.get()); });
@@ -314,7 +315,7 @@ void ConversationExport::begin(std::shared_ptr<Job> job)
     job->messages.reserve(job->total);
     m_job = std::move(job);
     setRunning(true);
-    setProgress(0, QStringLiteral("Preparing the conversation\u2026"));
+    setProgress(0, QCoreApplication::translate("ConversationExport", "Preparing the conversation\u2026"));
     QTimer::singleShot(0, this, &ConversationExport::collectSlice);
 }
 
@@ -335,7 +336,7 @@ void ConversationExport::collectSlice()
     if (!m_chat || current != job->sessionID) {
         m_job.reset();
         setRunning(false);
-        fail(QStringLiteral("The conversation changed before it was exported. Try again."));
+        fail(QCoreApplication::translate("ConversationExport", "The conversation changed before it was exported. Try again."));
         return;
     }
     const qsizetype end = std::min({job->total, job->messages.size() + kSlice, m_chat->messageCount()});
@@ -343,7 +344,7 @@ void ConversationExport::collectSlice()
         job->messages.append(m_chat->message(i));
     if (job->messages.size() < std::min(job->total, m_chat->messageCount())) {
         setProgress(0.1 * double(job->messages.size()) / double(job->total),
-                    QStringLiteral("Preparing the conversation\u2026"));
+                    QCoreApplication::translate("ConversationExport", "Preparing the conversation\u2026"));
         QTimer::singleShot(0, this, &ConversationExport::collectSlice);
         return;
     }
@@ -372,13 +373,13 @@ void ConversationExport::pollWorker()
     const bool paged = job->printer || job->format == exportdoc::Format::pdf;
     if (pages > 0) {
         setProgress(0.6 + 0.4 * double(job->pagesDone) / pages,
-                    QStringLiteral("Writing page %1 of %2\u2026").arg(count(job->pagesDone), count(pages)));
+                    QCoreApplication::translate("ConversationExport", "Writing page %1 of %2\u2026").arg(count(job->pagesDone), count(pages)));
     } else if (job->writing) {
-        setProgress(paged ? 0.6 : 0.9, QStringLiteral("Writing the file\u2026"));
+        setProgress(paged ? 0.6 : 0.9, QCoreApplication::translate("ConversationExport", "Writing the file\u2026"));
     } else {
         const double share = paged ? 0.5 : 0.8;
         setProgress(0.1 + share * (total > 0 ? double(built) / double(total) : 1.0),
-                    QStringLiteral("Preparing %1 of %2 messages\u2026").arg(count(built), count(total)));
+                    QCoreApplication::translate("ConversationExport", "Preparing %1 of %2 messages\u2026").arg(count(built), count(total)));
     }
 }
 
@@ -398,7 +399,7 @@ void ConversationExport::workerDone()
             fail(job->error);
         } else {
             const QFileInfo info(job->path);
-            fail(QStringLiteral("%1 couldn't be saved in %2: %3")
+            fail(QCoreApplication::translate("ConversationExport", "%1 couldn't be saved in %2: %3")
                      .arg(quoted(info.fileName()), QDir::toNativeSeparators(info.absolutePath()), job->error));
         }
     } else if (job->printer) {
