@@ -33,8 +33,8 @@ class SessionCardsModel : public KeyedRowsModel<ChatSession> {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role {
-        SessionIdRole = Qt::UserRole,
-        TitleRole,
+        SessionIdRole = Qt::UserRole,  // the conversation's id
+        TitleRole,                     // its title as the card shows it
         MatterIdRole,  // the matter it is filed under; empty for none
         TimeTextRole,  // how long ago its last message came ("5m ago"); empty for none
     };
@@ -56,8 +56,8 @@ class MatterColumnsModel : public KeyedRowsModel<Matter> {
     QML_UNCREATABLE("The matters board owns its columns")
 public:
     enum Role {
-        MatterIdRole = Qt::UserRole,
-        TitleRole,
+        MatterIdRole = Qt::UserRole,  // the matter's id; empty for the unassigned column
+        TitleRole,                    // the column's heading
         CardsRole,  // the column's SessionCardsModel
     };
 
