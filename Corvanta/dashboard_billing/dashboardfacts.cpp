@@ -3,6 +3,7 @@
 #include "linkopener.h"
 #include "relativetime.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QVariantMap>
 
@@ -63,7 +64,7 @@ dashboard::UsageFigures DashboardFacts::figures() const
 
 QString DashboardFacts::greeting() const
 {
-    return QStringLiteral("Welcome back, ") + dashboard::displayFirstName(dashboard::displayName(user()));
+    return tr("Welcome back, %1").arg(dashboard::displayFirstName(dashboard::displayName(user())));
 }
 
 QString DashboardFacts::initials() const
@@ -75,7 +76,7 @@ QString DashboardFacts::memberSinceChip() const
 {
     const std::optional<UserProfile> profile = user();
     const std::optional<QString> since = profile ? dashboard::memberSinceText(profile->createdAt) : std::nullopt;
-    return since ? QStringLiteral("Member since ") + *since : QString();
+    return since ? tr("Member since %1").arg(*since) : QString();
 }
 
 QString DashboardFacts::email() const
@@ -101,7 +102,7 @@ QString DashboardFacts::lastActiveChip() const
     const std::optional<UserProfile> profile = user();
     if (!profile || !profile->lastLogin)
         return {};
-    return QStringLiteral("Last active ") + relativeTimeText(profile->lastLogin, QDateTime::currentDateTimeUtc());
+    return tr("Last active %1").arg(relativeTimeText(profile->lastLogin, QDateTime::currentDateTimeUtc()));
 }
 
 bool DashboardFacts::hasRole() const
@@ -137,7 +138,7 @@ QUrl DashboardFacts::pictureUrl() const
 QString DashboardFacts::planTitle() const
 {
     if (!values().hasSubscription)
-        return QStringLiteral("Corvanta Beta");
+        return tr("Corvanta Beta");
     return values().planName.value_or(QStringLiteral("\u2014"));
 }
 
@@ -149,26 +150,28 @@ QString DashboardFacts::planPriceLine() const
 QString DashboardFacts::limitText() const
 {
     const std::optional<qint64> limit = dashboard::usageLimit(figures());
-    return limit ? QStringLiteral("\u00B7 of ") + QString::number(*limit) : QString();
+    return limit ? tr("\u00B7 of %1").arg(*limit) : QString();
 }
 
 QString DashboardFacts::reserveLine() const
 {
     const qint64 topup = values().topupRemaining;
-    return topup >= 1 ? u'+' + QString::number(topup) + QStringLiteral(" top-up tokens in reserve") : QString();
+    return topup >= 1 ? tr("+%1 top-up tokens in reserve").arg(topup) : QString();
 }
 
 QString DashboardFacts::usedPercentText() const
 {
-    return QString::number(dashboard::usedPercent(figures())) + QStringLiteral("% used");
+    return tr("%1% used").arg(dashboard::usedPercent(figures()));
 }
 
 QString DashboardFacts::countsLine() const
 {
     const UsageValues &v = values();
-    return QString::number(v.messageCount) + QStringLiteral(" messages \u00B7 ") + QString::number(v.conversations) +
-           QStringLiteral(" conversations \u00B7 ") + QString::number(v.documents) +
-           QStringLiteral(" documents \u00B7 ") + QString::number(v.artifacts) + QStringLiteral(" artifacts");
+    return tr("%1 messages \u00B7 %2 conversations \u00B7 %3 documents \u00B7 %4 artifacts")
+        .arg(v.messageCount)
+        .arg(v.conversations)
+        .arg(v.documents)
+        .arg(v.artifacts);
 }
 
 QString DashboardFacts::allowanceNote() const
@@ -195,11 +198,11 @@ QVariantList DashboardFacts::recentChats() const
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (qsizetype i = 0; i < shown; ++i) {
         const ChatSession &session = sessions[i];
-        out.append(QVariantMap{
-            {QStringLiteral("id"), session.id},
-            {QStringLiteral("title"), session.title},
-            {QStringLiteral("time"), relativeTimeText(session.lastMessageAt, now)},
-        });
+        out.append(QVariant::fromValue(RecentChat{
+            .id = session.id,
+            .title = session.title,
+            .time = relativeTimeText(session.lastMessageAt, now),
+        }));
     }
     return out;
 }
@@ -212,9 +215,9 @@ bool DashboardFacts::showMoreVisible() const
 QString DashboardFacts::showMoreText() const
 {
     if (m_showAllRecent)
-        return QStringLiteral("Show less");
+        return tr("Show less");
     const qsizetype count = m_sessionList ? m_sessionList->sessions().size() : 0;
-    return QStringLiteral("Show ") + QString::number(count - kRecentLimit) + QStringLiteral(" more");
+    return tr("Show %1 more").arg(count - kRecentLimit);
 }
 
 QString DashboardFacts::showMoreIcon() const

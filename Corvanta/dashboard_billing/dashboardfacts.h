@@ -9,6 +9,7 @@
 #include "sessionliststore.h"
 #include "usagestore.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QCoroTask>
 #include <QObject>
@@ -17,6 +18,20 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+
+// One of the recent conversations the dashboard lists.
+struct RecentChat {
+    Q_GADGET
+    QML_VALUE_TYPE(recentChat)
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString title MEMBER title FINAL)
+    Q_PROPERTY(QString time MEMBER time FINAL)  // how long ago its last message came
+public:
+    QString id{};
+    QString title{};
+    QString time{};
+    bool operator==(const RecentChat &) const = default;
+};
 
 class DashboardFacts : public QObject {
     Q_OBJECT
@@ -62,7 +77,7 @@ class DashboardFacts : public QObject {
 
     // The recent conversations.
     Q_PROPERTY(bool showAllRecent READ showAllRecent WRITE setShowAllRecent NOTIFY recentChanged)
-    Q_PROPERTY(QVariantList recentChats READ recentChats NOTIFY recentChanged)  // {id, title, time}
+    Q_PROPERTY(QVariantList recentChats READ recentChats NOTIFY recentChanged)  // a RecentChat each
     Q_PROPERTY(bool showMoreVisible READ showMoreVisible NOTIFY recentChanged)
     Q_PROPERTY(QString showMoreText READ showMoreText NOTIFY recentChanged)
     Q_PROPERTY(QString showMoreIcon READ showMoreIcon NOTIFY recentChanged)

@@ -26,25 +26,25 @@ InvoiceRow InvoiceStore::sampleInvoice()
     };
 }
 
-QVariantMap InvoiceStore::rowView(const InvoiceRow &row)
+InvoiceLine InvoiceStore::rowView(const InvoiceRow &row)
 {
     const dashboard::StatusBadge badge = dashboard::invoiceStatusBadge(row.kind, row.status);
     const std::optional<QUrl> document = dashboard::safeRemoteUrl(row.pdfUrl);
     const QString documentState = document                ? QStringLiteral("download")
                                   : row.kind != u"refund" ? QStringLiteral("generating")
                                                           : QStringLiteral("none");
-    return QVariantMap{
-        {QStringLiteral("id"), row.id()},
-        {QStringLiteral("dateText"), dashboard::invoiceDateText(row.invoiceDate)},
-        {QStringLiteral("description"), row.description},
-        {QStringLiteral("number"), row.invoiceNumber},
-        {QStringLiteral("amountText"), dashboard::rupeeAmountText(row.amountInr)},
-        {QStringLiteral("negative"), row.amountInr < 0},
-        {QStringLiteral("badgeLabel"), badge.label},
-        {QStringLiteral("badgeForeground"), QVariant::fromValue(badge.foreground)},
-        {QStringLiteral("badgeBackground"), QVariant::fromValue(badge.background)},
-        {QStringLiteral("documentUrl"), document.value_or(QUrl())},
-        {QStringLiteral("document"), documentState},
+    return InvoiceLine{
+        .id = row.id(),
+        .dateText = dashboard::invoiceDateText(row.invoiceDate),
+        .description = row.description,
+        .number = row.invoiceNumber,
+        .amountText = dashboard::rupeeAmountText(row.amountInr),
+        .negative = row.amountInr < 0,
+        .badgeLabel = badge.label,
+        .badgeForeground = badge.foreground,
+        .badgeBackground = badge.background,
+        .documentUrl = document.value_or(QUrl()),
+        .document = documentState,
     };
 }
 
@@ -118,6 +118,6 @@ QVariantList InvoiceStore::rowViews() const
     QVariantList out;
     out.reserve(m_rows.size());
     for (const InvoiceRow &row : m_rows)
-        out.append(rowView(row));
+        out.append(QVariant::fromValue(rowView(row)));
     return out;
 }

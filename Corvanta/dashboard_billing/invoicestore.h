@@ -7,6 +7,7 @@
 
 #include "wiretypes.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
@@ -14,17 +15,48 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
+#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 class APIClient;
+
+// One row of the invoices table, as the table shows it.
+struct InvoiceLine {
+    Q_GADGET
+    QML_VALUE_TYPE(invoiceLine)
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString dateText MEMBER dateText FINAL)  // "29 Apr 2026"
+    Q_PROPERTY(QString description MEMBER description FINAL)
+    Q_PROPERTY(QString number MEMBER number FINAL)
+    Q_PROPERTY(QString amountText MEMBER amountText FINAL)  // "₹2,360", "−₹1,180"
+    Q_PROPERTY(bool negative MEMBER negative FINAL)
+    Q_PROPERTY(QString badgeLabel MEMBER badgeLabel FINAL)
+    Q_PROPERTY(QColor badgeForeground MEMBER badgeForeground FINAL)
+    Q_PROPERTY(QColor badgeBackground MEMBER badgeBackground FINAL)
+    Q_PROPERTY(QUrl documentUrl MEMBER documentUrl FINAL)  // empty unless `document` is "download"
+    Q_PROPERTY(QString document MEMBER document FINAL)     // "download", "generating" or "none"
+public:
+    QString id{};
+    QString dateText{};
+    QString description{};
+    QString number{};
+    QString amountText{};
+    bool negative = false;
+    QString badgeLabel{};
+    QColor badgeForeground{};
+    QColor badgeBackground{};
+    QUrl documentUrl{};
+    QString document{};
+    bool operator==(const InvoiceLine &) const = default;
+};
 
 class InvoiceStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("AppState owns the invoice store")
 
-    // One map per row with what the table shows (see rowView()).
+    // One InvoiceLine per row (see rowView()).
     Q_PROPERTY(QVariantList rows READ rowViews NOTIFY rowsChanged)
     Q_PROPERTY(int count READ count NOTIFY rowsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
@@ -42,7 +74,7 @@ public:
     // amountText, negative, badgeLabel/badgeForeground/badgeBackground,
     // documentUrl (https, or http to loopback; else empty) and document
     // ("download", "generating" or "none").
-    static QVariantMap rowView(const InvoiceRow &row);
+    static InvoiceLine rowView(const InvoiceRow &row);
 
     const QList<InvoiceRow> &rowList() const { return m_rows; }
     int count() const { return int(m_rows.size()); }

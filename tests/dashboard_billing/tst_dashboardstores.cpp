@@ -293,12 +293,13 @@ private Q_SLOTS:
         QCoro::waitFor(m_invoices->load());
         QCOMPARE(changed.size(), 0);
 
-        const QVariantMap refund = InvoiceStore::rowView(m_invoices->rowList()[0]);
-        QCOMPARE(refund[QStringLiteral("amountText")].toString(), QStringLiteral("\u2212\u20B91,180"));
-        QCOMPARE(refund[QStringLiteral("document")].toString(), QStringLiteral("none"));
-        QCOMPARE(InvoiceStore::rowView(m_invoices->rowList()[1])[QStringLiteral("document")].toString(),
+        const InvoiceLine refund = InvoiceStore::rowView(m_invoices->rowList()[0]);
+        QCOMPARE(refund.amountText, QStringLiteral("\u2212\u20B91,180"));
+        QCOMPARE(refund.negative, true);
+        QCOMPARE(refund.document, QStringLiteral("none"));
+        QCOMPARE(InvoiceStore::rowView(m_invoices->rowList()[1]).document,
                  QStringLiteral("generating"));
-        QCOMPARE(InvoiceStore::rowView(m_invoices->rowList()[2])[QStringLiteral("document")].toString(),
+        QCOMPARE(InvoiceStore::rowView(m_invoices->rowList()[2]).document,
                  QStringLiteral("download"));
     }
 
@@ -330,9 +331,9 @@ private Q_SLOTS:
     {
         InvoiceRow row = InvoiceStore::sampleInvoice();
         row.pdfUrl = QStringLiteral("http://files.example.com/1.pdf");
-        QCOMPARE(InvoiceStore::rowView(row)[QStringLiteral("document")].toString(), QStringLiteral("generating"));
+        QCOMPARE(InvoiceStore::rowView(row).document, QStringLiteral("generating"));
         row.pdfUrl = QStringLiteral("javascript:alert(1)");
-        QCOMPARE(InvoiceStore::rowView(row)[QStringLiteral("documentUrl")].toUrl(), QUrl());
+        QCOMPARE(InvoiceStore::rowView(row).documentUrl, QUrl());
     }
 
     // ---- Developer mode and sign-out --------------------------------------

@@ -135,7 +135,7 @@ CardFrame {
             model: root.invoices.rows
             delegate: ColumnLayout {
                 id: invoiceRow
-                required property var modelData
+                required property invoiceLine modelData
                 objectName: "invoices.row." + modelData.id
                 Layout.fillWidth: true
                 spacing: 0

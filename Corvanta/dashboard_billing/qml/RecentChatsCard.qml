@@ -54,7 +54,7 @@ CardFrame {
             model: root.facts.recentChats
             delegate: AbstractButton {
                 id: row
-                required property var modelData
+                required property recentChat modelData
                 objectName: "dashboard.recentChat." + modelData.id
                 Layout.fillWidth: true
                 hoverEnabled: true
