@@ -51,7 +51,7 @@ void BillingForm::setGstin(const QString &value)
 
 QStringList BillingForm::stateChoices()
 {
-    return QStringList{QStringLiteral("Select state")} + dashboard::billingStateOptions();
+    return QStringList{tr("Select state")} + dashboard::billingStateOptions();
 }
 
 int BillingForm::stateIndex() const
@@ -82,7 +82,7 @@ bool BillingForm::canSave() const
 
 QString BillingForm::saveTitle() const
 {
-    return m_store && m_store->isSaving() ? QStringLiteral("Saving\u2026") : QStringLiteral("Save changes");
+    return m_store && m_store->isSaving() ? tr("Saving\u2026") : tr("Save changes");
 }
 
 QString BillingForm::errorText() const
@@ -176,7 +176,7 @@ QCoro::Task<> BillingForm::save()
     }
     // The saved values, except in a field corrected while the save ran.
     follow([&](Field field) { return m_texts.*field == sent.*field; });
-    m_saveFeedback = QStringLiteral("Saved");
+    m_saveFeedback = tr("Saved");
     Q_EMIT formChanged();
     QTimer::singleShot(kFeedbackMs, this, [this, generation] {
         if (generation != m_generation)

@@ -62,7 +62,7 @@ QCoro::Task<bool> BillingStore::save(BillingDetailsPatch patch)
     if (kept)
         setLastSaveSucceeded(true);
     else
-        setLastError(kNotKeptMessage);
+        setLastError(notKeptMessage());
     setSaving(false);
     co_return kept;
 }

@@ -35,8 +35,7 @@ public:
     static constexpr auto kPath = "/api/account/billing-details";
     static inline const QString kSampleFirm = QStringLiteral("Kapoor & Mehta Advocates");
     // A save whose reply does not hold every change.
-    static inline const QString kNotKeptMessage =
-        QStringLiteral("Some changes weren't saved. Check the details and save again.");
+    static QString notKeptMessage() { return tr("Some changes weren't saved. Check the details and save again."); }
 
     explicit BillingStore(APIClient *api, QObject *parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "remoteget.h"
 #include "serverdate.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTextBoundaryFinder>
 #include <QUrlQuery>
@@ -120,8 +121,8 @@ QString capitalized(const QString &text)
 QString displayName(const std::optional<UserProfile> &user)
 {
     if (!user)
-        return QStringLiteral("Counselor");
-    return user->resolvedDisplayName().value_or(QStringLiteral("Counselor"));
+        return QCoreApplication::translate("Dashboard", "Counselor");
+    return user->resolvedDisplayName().value_or(QCoreApplication::translate("Dashboard", "Counselor"));
 }
 
 QString avatarInitials(const QString &name)
@@ -180,10 +181,10 @@ QString dayMonthText(const std::optional<QDate> &date)
 QString dueInText(qint64 days)
 {
     if (days < 1)
-        return QStringLiteral("today");
+        return QCoreApplication::translate("Dashboard", "today");
     if (days == 1)
-        return QStringLiteral("in 1 day");
-    return QStringLiteral("in ") + QString::number(days) + QStringLiteral(" days");
+        return QCoreApplication::translate("Dashboard", "in 1 day");
+    return QCoreApplication::translate("Dashboard", "in %1 days").arg(days);
 }
 
 QString invoiceDateText(const QString &text)
@@ -205,13 +206,13 @@ StatusBadge invoiceStatusBadge(const QString &kind, const QString &status)
         return badge;
     };
     if (kind == u"refund")
-        return with(danger, lowered == u"processed" ? QStringLiteral("Refunded") : capitalized(status));
+        return with(danger, lowered == u"processed" ? QCoreApplication::translate("Dashboard", "Refunded") : capitalized(status));
     if (lowered == u"paid")
-        return {QStringLiteral("Paid"), Palette::success(), Palette::successTint()};
+        return {QCoreApplication::translate("Dashboard", "Paid"), Palette::success(), Palette::successTint()};
     if (lowered == u"refunded")
-        return with(danger, QStringLiteral("Refunded"));
+        return with(danger, QCoreApplication::translate("Dashboard", "Refunded"));
     if (lowered == u"cancelled")
-        return with(neutral, QStringLiteral("Cancelled"));
+        return with(neutral, QCoreApplication::translate("Dashboard", "Cancelled"));
     return with(neutral, capitalized(status));
 }
 
@@ -316,19 +317,19 @@ QString usageAllowanceNote(const std::optional<qint64> &limit, bool hasAllowance
                            const std::optional<QString> &planName)
 {
     if (!limit)
-        return QStringLiteral(
+        return QCoreApplication::translate("Dashboard", 
             "Your account has <b>no monthly limit</b>. Corvanta will continue to answer for as long "
             "as you need during the beta.");
     const QString n = QLocale::system().toString(*limit).toHtmlEscaped();
     if (hasAllowance)
-        return QStringLiteral("Your <b>") + planName.value_or(QStringLiteral("plan")).toHtmlEscaped() +
-               QStringLiteral("</b> plan includes <b>") + n +
-               QStringLiteral(" tokens per month</b>. Buy a top-up anytime if you need more before your next reset.");
-    return QStringLiteral("Every Corvanta account is allotted <b>") + n +
-           QStringLiteral(
-               " tokens per month</b> during the beta \u2014 comfortably more than most lawyers actually "
+        return QCoreApplication::translate("Dashboard", "Your <b>%1</b> plan includes <b>%2 tokens per month</b>. Buy a top-up anytime if you "
+                 "need more before your next reset.")
+            .arg(planName.value_or(QCoreApplication::translate("Dashboard", "plan")).toHtmlEscaped(), n);
+    return QCoreApplication::translate("Dashboard", "Every Corvanta account is allotted <b>%1"
+             " tokens per month</b> during the beta \u2014 comfortably more than most lawyers actually "
                "use. When you hit the limit, Corvanta will pause until our team manually replenishes your "
-               "tokens for the remainder of the month.");
+               "tokens for the remainder of the month.")
+        .arg(n);
 }
 
 QString planPriceLine(const std::optional<PlanPricing> &price)
@@ -336,15 +337,15 @@ QString planPriceLine(const std::optional<PlanPricing> &price)
     if (!price)
         return {};
     if (price->baseINR == 0)
-        return QStringLiteral("Free");
-    return QStringLiteral("\u20B9") + indianGrouped(price->baseINR) + QStringLiteral(" + 18% GST / month");
+        return QCoreApplication::translate("Dashboard", "Free");
+    return QCoreApplication::translate("Dashboard", "\u20B9%1 + 18% GST / month").arg(indianGrouped(price->baseINR));
 }
 
 QString nextPaymentAmountLine(const std::optional<PlanPricing> &price)
 {
     if (!price || price->totalINR < 1)
         return {};
-    return QStringLiteral("\u20B9") + indianGrouped(price->totalINR) + QStringLiteral(" incl. GST");
+    return QCoreApplication::translate("Dashboard", "\u20B9%1 incl. GST").arg(indianGrouped(price->totalINR));
 }
 
 ProfileFormTexts profileFormTexts(const std::optional<UserProfile> &user)

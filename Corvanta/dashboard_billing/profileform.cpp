@@ -67,7 +67,7 @@ bool ProfileForm::hasChanges() const
 
 QString ProfileForm::saveTitle() const
 {
-    return m_isSaving ? QStringLiteral("Saving\u2026") : QStringLiteral("Save Changes");
+    return m_isSaving ? tr("Saving\u2026") : tr("Save Changes");
 }
 
 void ProfileForm::setSaving(bool saving, const QString &feedback, const QString &problem)
@@ -116,10 +116,10 @@ QCoro::Task<> ProfileForm::save()
     check(patch.pincode, rest.pincode);
     check(patch.practiceAreas, rest.practiceAreas);
     if (!kept) {
-        setSaving(false, {}, kNotKeptMessage);
+        setSaving(false, {}, notKeptMessage());
         co_return;
     }
-    setSaving(true, QStringLiteral("Saved"));
+    setSaving(true, tr("Saved"));
     QTimer::singleShot(kFeedbackMs, this, [this, generation] {
         if (generation == m_generation)
             setSaving(false);

@@ -42,9 +42,8 @@ class ProfileForm : public QObject {
     Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY formChanged)    // the save failed or lacked a change
 
 public:
-    static inline const QString kYearsHint = QStringLiteral("Enter a whole number of years.");
-    static inline const QString kNotKeptMessage =
-        QStringLiteral("Some changes weren't saved. Check the fields and save again.");
+    static QString yearsHint() { return tr("Enter a whole number of years."); }
+    static QString notKeptMessage() { return tr("Some changes weren't saved. Check the fields and save again."); }
     static constexpr int kFeedbackMs = 2000;
 
     explicit ProfileForm(QObject *parent = nullptr);
@@ -84,7 +83,7 @@ public:
     }
     QString yearsHint() const
     {
-        return yearsValid() ? QString() : kYearsHint;
+        return yearsValid() ? QString() : yearsHint();
     }
     bool canSave() const
     {

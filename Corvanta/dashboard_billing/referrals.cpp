@@ -3,6 +3,7 @@
 #include "dashboardtext.h"
 #include "linkopener.h"
 
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -82,10 +83,9 @@ QUrl inviteMail(const QString &code)
 
 QString progressPillText(const ReferrerSummary &summary)
 {
-    const QString counts =
-        QString::number(summary.qualifiedCount) + QStringLiteral(" of ") + QString::number(summary.required);
-    return summary.unlocked ? counts + QStringLiteral(" unlocked \u2014 AirPods Pro 3")
-                            : counts + QStringLiteral(" qualified");
+    return summary.unlocked
+               ? QCoreApplication::translate("Referrals", "%1 of %2 unlocked \u2014 AirPods Pro 3").arg(summary.qualifiedCount).arg(summary.required)
+               : QCoreApplication::translate("Referrals", "%1 of %2 qualified").arg(summary.qualifiedCount).arg(summary.required);
 }
 
 double progressValue(const ReferrerSummary &summary)
@@ -95,21 +95,26 @@ double progressValue(const ReferrerSummary &summary)
     return std::min(1.0, double(summary.qualifiedCount) / double(summary.required));
 }
 
+QString invalidCodeText()
+{
+    return QCoreApplication::translate("Referrals", "Enter a valid VARO-XXXXXX code.");
+}
+
 QString outcomeText(RedeemOutcome outcome)
 {
     switch (outcome) {
         case RedeemOutcome::attached:
             return {};
         case RedeemOutcome::windowPassed:
-            return QStringLiteral("Sorry \u2014 the seven-day window has passed.");
+            return QCoreApplication::translate("Referrals", "Sorry \u2014 the seven-day window has passed.");
         case RedeemOutcome::alreadyReferred:
-            return QStringLiteral("You already have a referrer on file.");
+            return QCoreApplication::translate("Referrals", "You already have a referrer on file.");
         case RedeemOutcome::noMatch:
-            return QStringLiteral("That code didn't match anyone.");
+            return QCoreApplication::translate("Referrals", "That code didn't match anyone.");
         case RedeemOutcome::notChecked:
             break;
     }
-    return QStringLiteral("Couldn't check the code just now. Please try again in a moment.");
+    return QCoreApplication::translate("Referrals", "Couldn't check the code just now. Please try again in a moment.");
 }
 
 }  // namespace referrals
@@ -239,7 +244,7 @@ QCoro::Task<> ReferralCodeForm::submit()
         co_return;
     const QString normalized = code();
     if (!referrals::isValidCode(normalized)) {
-        m_error = referrals::kInvalidCodeText;
+        m_error = referrals::invalidCodeText();
         Q_EMIT formChanged();
         co_return;
     }

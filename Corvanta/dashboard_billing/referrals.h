@@ -33,7 +33,8 @@ QString progressPillText(const ReferrerSummary &summary);
 double progressValue(const ReferrerSummary &summary);
 QString outcomeText(RedeemOutcome outcome);  // "" for attached
 
-inline const QString kInvalidCodeText = QStringLiteral("Enter a valid VARO-XXXXXX code.");
+// What the retroactive code field says of text that is not a code.
+QString invalidCodeText();
 
 }  // namespace referrals
 

@@ -300,7 +300,7 @@ private Q_SLOTS:
         typeCode(QStringLiteral("varo-7k.q2"));
         QCOMPARE(field->property("text").toString(), QStringLiteral("VARO-7KQ2"));
         m_harness->key(Qt::Key_Return);
-        QTRY_COMPARE(find("referrals.retroError")->property("text").toString(), referrals::kInvalidCodeText);
+        QTRY_COMPARE(find("referrals.retroError")->property("text").toString(), referrals::invalidCodeText());
         QVERIFY(m_server->requestsTo(kRedeem).isEmpty());
 
         typeCode(QStringLiteral("mx"));
