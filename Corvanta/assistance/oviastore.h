@@ -27,18 +27,27 @@ class ActiveChatStore;
 class EventTransformer;
 class SessionListStore;
 
+// A tip as a QML value type (`oviaTip`): the tips list holds them, and a tip
+// card declares `required property oviaTip tip`, so qmllint checks its fields.
+struct OviaTipForeign {
+    Q_GADGET
+    QML_FOREIGN(OviaTip)
+    QML_VALUE_TYPE(oviaTip)
+};
+
 // One row of the skills list: a category caption, or a skill under it.
 struct SkillListRow {
     Q_GADGET
-    Q_PROPERTY(bool isCaption MEMBER isCaption CONSTANT)
-    Q_PROPERTY(bool isFirstCaption MEMBER isFirstCaption CONSTANT)
-    Q_PROPERTY(QString caption MEMBER caption CONSTANT)
-    Q_PROPERTY(QString identifier MEMBER identifier CONSTANT)
-    Q_PROPERTY(QString title MEMBER title CONSTANT)
-    Q_PROPERTY(QString helperText MEMBER helperText CONSTANT)
-    Q_PROPERTY(QString symbol MEMBER symbol CONSTANT)
-    Q_PROPERTY(bool isClickable MEMBER isClickable CONSTANT)
-    Q_PROPERTY(bool isReport MEMBER isReport CONSTANT)
+    QML_VALUE_TYPE(skillListRow)
+    Q_PROPERTY(bool isCaption MEMBER isCaption CONSTANT FINAL)
+    Q_PROPERTY(bool isFirstCaption MEMBER isFirstCaption CONSTANT FINAL)
+    Q_PROPERTY(QString caption MEMBER caption CONSTANT FINAL)
+    Q_PROPERTY(QString identifier MEMBER identifier CONSTANT FINAL)
+    Q_PROPERTY(QString title MEMBER title CONSTANT FINAL)
+    Q_PROPERTY(QString helperText MEMBER helperText CONSTANT FINAL)
+    Q_PROPERTY(QString symbol MEMBER symbol CONSTANT FINAL)
+    Q_PROPERTY(bool isClickable MEMBER isClickable CONSTANT FINAL)
+    Q_PROPERTY(bool isReport MEMBER isReport CONSTANT FINAL)
 public:
     bool isCaption = false;
     bool isFirstCaption = false;

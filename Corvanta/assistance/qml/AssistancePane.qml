@@ -153,7 +153,7 @@ ListView {
 
     delegate: SkillRow {
         id: skillRow
-        required property var modelData
+        required property skillListRow modelData
         required property int index
         readonly property AssistancePane pane: ListView.view as AssistancePane
         width: pane.width - pane.leftMargin - pane.rightMargin

@@ -8,7 +8,7 @@ import QtQuick.Controls.Basic
 Item {
     id: root
 
-    required property var row  // SkillListRow
+    required property skillListRow row
 
     signal chosen()
 

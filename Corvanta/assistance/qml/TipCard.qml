@@ -7,7 +7,7 @@ import QtQuick.Controls.Basic
 Rectangle {
     id: card
 
-    required property var tip  // OviaTip
+    required property oviaTip tip
     readonly property bool offersPrompt: tip.kind === "prompt_suggestion" && tip.prompt !== undefined
 
     signal insertRequested()

@@ -15,7 +15,7 @@ Column {
     Repeater {
         model: root.ovia.tips
         TipCard {
-            required property var modelData
+            required property oviaTip modelData
             required property int index
             width: root.width
             tip: modelData
