@@ -90,7 +90,7 @@ void Dictation::start()
 
     const CaptureFormat format = m_capture->format();
     if (!format.isValid()) {
-        Q_EMIT failed(kNoInputText);
+        Q_EMIT failed(noInputText());
         setIsListening(false);
         return;
     }
@@ -98,7 +98,7 @@ void Dictation::start()
     QString error;
     std::optional<RecordingFiles::Created> created = m_files.create(&error);
     if (!created) {
-        Q_EMIT failed(kCreateFailedPrefix + error);
+        Q_EMIT failed(createFailedText(error));
         setIsListening(false);
         return;
     }
@@ -108,7 +108,7 @@ void Dictation::start()
     m_captureCarry.clear();
 
     if (const std::optional<QString> failure = m_capture->start()) {
-        Q_EMIT failed(kEngineFailedPrefix + *failure);
+        Q_EMIT failed(engineFailedText(*failure));
         discardRecording();
         setIsListening(false);
         return;
@@ -224,11 +224,11 @@ QCoro::Task<> Dictation::transcribe(QString path, quint64 generation)
             setLiveTranscript(text);
         } else {
             qCInfo(lcVoice, "Transcription returned empty after %.*fs", 2, secondsOf(clock));
-            Q_EMIT failed(kEmptyTranscriptText);
+            Q_EMIT failed(emptyTranscriptText());
         }
     } else {
         qCCritical(lcVoice, "Transcription failed after %.*fs: %s", 2, secondsOf(clock), qUtf8Printable(logText(done)));
-        Q_EMIT failed(kUnreachableText);
+        Q_EMIT failed(unreachableText());
     }
     finishTranscription(path);
 }

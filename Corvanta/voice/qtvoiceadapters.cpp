@@ -2,6 +2,7 @@
 
 #include "voicefunctions.h"
 
+#include <QCoreApplication>
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioOutput>
@@ -31,12 +32,12 @@ public:
             stop();
         // Without an output nothing can be heard, though an engine may report speaking.
         if (QMediaDevices::audioOutputs().isEmpty()) {
-            failLater(token, QStringLiteral("No audio output available"));
+            failLater(token, QCoreApplication::translate("VoiceAdapters", "No audio output available"));
             return;
         }
         QTextToSpeech *tts = engine();
         if (tts->state() == QTextToSpeech::Error) {
-            failLater(token, kEngineFailureText);
+            failLater(token, engineFailureText());
             return;
         }
         m_token = token;
@@ -111,7 +112,7 @@ private:
             Q_EMIT finished(std::exchange(m_token, 0));
             break;
         case QTextToSpeech::Error:
-            Q_EMIT failed(std::exchange(m_token, 0), kEngineFailureText);
+            Q_EMIT failed(std::exchange(m_token, 0), engineFailureText());
             break;
         case QTextToSpeech::Paused:
             break;
@@ -128,7 +129,10 @@ private:
         });
     }
 
-    static inline const QString kEngineFailureText = QStringLiteral("The local voice could not speak");
+    static QString engineFailureText()
+    {
+        return QCoreApplication::translate("VoiceAdapters", "The local voice could not speak");
+    }
 
     std::unique_ptr<QTextToSpeech> m_tts;
     quint64 m_token = 0;
@@ -147,7 +151,7 @@ public:
         m_loadTimeout.setSingleShot(true);
         m_loadTimeout.setInterval(10'000);
         QObject::connect(&m_loadTimeout, &QTimer::timeout, this,
-                         [this] { fail(Failure::Load, QStringLiteral("The audio could not be decoded in time")); });
+                         [this] { fail(Failure::Load, QCoreApplication::translate("VoiceAdapters", "The audio could not be decoded in time")); });
     }
 
     ~QtAudioPlayback() override { release(); }
@@ -159,7 +163,7 @@ public:
             m_token = token;
             QTimer::singleShot(0, this, [this, token] {
                 if (m_token == token)
-                    fail(Failure::Load, QStringLiteral("No audio output available"));
+                    fail(Failure::Load, QCoreApplication::translate("VoiceAdapters", "No audio output available"));
             });
             return;
         }
@@ -238,7 +242,7 @@ private:
                 stop();
                 Q_EMIT finished(token, duration, duration);
             } else if (s == QMediaPlayer::InvalidMedia) {
-                fail(m_started ? Failure::Playback : Failure::Load, QStringLiteral("The audio is not in a format that can be played"));
+                fail(m_started ? Failure::Playback : Failure::Load, QCoreApplication::translate("VoiceAdapters", "The audio is not in a format that can be played"));
             }
         });
         QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,
@@ -253,13 +257,13 @@ private:
     {
         switch (error) {
         case QMediaPlayer::FormatError:
-            return QStringLiteral("The audio is not in a format that can be played");
+            return QCoreApplication::translate("VoiceAdapters", "The audio is not in a format that can be played");
         case QMediaPlayer::ResourceError:
-            return QStringLiteral("The audio could not be read");
+            return QCoreApplication::translate("VoiceAdapters", "The audio could not be read");
         case QMediaPlayer::AccessDeniedError:
-            return QStringLiteral("The audio output could not be opened");
+            return QCoreApplication::translate("VoiceAdapters", "The audio output could not be opened");
         default:
-            return QStringLiteral("The audio could not be played");
+            return QCoreApplication::translate("VoiceAdapters", "The audio could not be played");
         }
     }
 
@@ -309,7 +313,7 @@ public:
         stop();
         const std::optional<QAudioFormat> f = chosenFormat();
         if (!f)
-            return QStringLiteral("No audio input available");
+            return QCoreApplication::translate("VoiceAdapters", "No audio input available");
         m_source = std::make_unique<QAudioSource>(QMediaDevices::defaultAudioInput(), *f);
         m_device = m_source->start();
         if (!m_device || m_source->error() != QAudio::NoError) {
@@ -362,13 +366,13 @@ private:
     {
         switch (error) {
         case QAudio::OpenError:
-            return QStringLiteral("The microphone could not be opened");
+            return QCoreApplication::translate("VoiceAdapters", "The microphone could not be opened");
         case QAudio::IOError:
-            return QStringLiteral("The microphone stopped delivering audio");
+            return QCoreApplication::translate("VoiceAdapters", "The microphone stopped delivering audio");
         case QAudio::FatalError:
-            return QStringLiteral("The microphone is not available");
+            return QCoreApplication::translate("VoiceAdapters", "The microphone is not available");
         default:
-            return QStringLiteral("The microphone could not be started");
+            return QCoreApplication::translate("VoiceAdapters", "The microphone could not be started");
         }
     }
 

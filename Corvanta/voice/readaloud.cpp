@@ -103,7 +103,7 @@ QCoro::Task<> ReadAloud::run(quint64 generation, QString text, std::optional<QSt
     if (!done.reply) {
         qCCritical(lcVoice, "TTS /api/voice/speak threw after %.*fs: %s", 2, secondsOf(clock),
                    qUtf8Printable(logText(done)));
-        Q_EMIT failed(kVoiceUnavailablePrefix + done.failure);
+        Q_EMIT failed(voiceUnavailableText(done.failure));
         fallBackToLocal(generation, done.failure);
         co_return;
     }
@@ -111,7 +111,7 @@ QCoro::Task<> ReadAloud::run(quint64 generation, QString text, std::optional<QSt
            secondsOf(clock));
     if (done.reply->body.isEmpty()) {
         qCCritical(lcVoice, "TTS backend returned empty body — falling back to local synth");
-        fallBackToLocal(generation, kNoServiceAudioText);
+        fallBackToLocal(generation, noServiceAudioText());
         co_return;
     }
     // What was spoken is the user's matter: only its length goes into the log.
@@ -163,7 +163,7 @@ void ReadAloud::onSpeechFailed(quint64 token, const QString &reason)
     qCCritical(lcVoice, "TTS local synthesizer failed: %s", qUtf8Printable(reason));
     end();
     // The first reason is the one the user can act on (no audio output, the service down).
-    Q_EMIT failed(kVoiceUnavailablePrefix + (m_fallbackReason.isEmpty() ? reason : m_fallbackReason));
+    Q_EMIT failed(voiceUnavailableText(m_fallbackReason.isEmpty() ? reason : m_fallbackReason));
 }
 
 void ReadAloud::onPlaybackStarted(quint64 token, double duration)
@@ -206,7 +206,7 @@ void ReadAloud::onPlaybackFailed(quint64 token, AudioPlayback::Failure failure, 
         return;
     end();
     if (!description.isEmpty())
-        Q_EMIT failed(kDecodeFailedPrefix + description);
+        Q_EMIT failed(decodeFailedText(description));
 }
 
 void ReadAloud::end()

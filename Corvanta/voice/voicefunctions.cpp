@@ -4,6 +4,7 @@
 #include "outcome.h"
 #include "wiretypes.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <algorithm>
@@ -107,9 +108,81 @@ QString elapsedText(int seconds)
     return QStringLiteral("%1:%2").arg(n / 60).arg(n % 60, 2, 10, QLatin1Char('0'));
 }
 
+QString noInputText()
+{
+    return QCoreApplication::translate("Voice", "No audio input available");
+}
+
+QString createFailedText(const QString &reason)
+{
+    return QCoreApplication::translate("Voice", "Failed to create recording: %1").arg(reason);
+}
+
+QString engineFailedText(const QString &reason)
+{
+    return QCoreApplication::translate("Voice", "Audio engine failed: %1").arg(reason);
+}
+
+QString emptyTranscriptText()
+{
+    return QCoreApplication::translate("Voice", "Couldn't make out any words \u2014 try again.");
+}
+
+QString voiceUnavailableText(const QString &reason)
+{
+    return QCoreApplication::translate("Voice", "Voice unavailable: %1").arg(reason);
+}
+
+QString decodeFailedText(const QString &reason)
+{
+    return QCoreApplication::translate("Voice", "Audio decode failed: %1").arg(reason);
+}
+
+QString noServiceAudioText()
+{
+    return QCoreApplication::translate("Voice", "The service sent no audio");
+}
+
+#ifdef Q_OS_MACOS
+QString unreachableText()
+{
+    return QCoreApplication::translate("Voice", "Couldn't reach the voice server. Tap mic to try again.");
+}
+
+QString stopRecordingHint()
+{
+    return QCoreApplication::translate("Voice", "Tap stop to end recording");
+}
+
+QString dismissHint()
+{
+    return QCoreApplication::translate("Voice", "Tap to dismiss");
+}
+#else
+QString unreachableText()
+{
+    return QCoreApplication::translate("Voice", "Couldn't reach the voice server. Click mic to try again.");
+}
+
+QString stopRecordingHint()
+{
+    return QCoreApplication::translate("Voice", "Click stop to end recording");
+}
+
+QString dismissHint()
+{
+    return QCoreApplication::translate("Voice", "Click to dismiss");
+}
+#endif
+
+QString testGreeting()
+{
+    return QCoreApplication::translate("Voice", "Hello, I'm Corvanta. This is how your answers will sound when I read them aloud.");
+}
+
 QString transcribingAccessibleName(int seconds)
 {
-    return QStringLiteral("Transcribing speech, %1 seconds elapsed").arg(seconds);
+    return QCoreApplication::translate("Voice", "Transcribing speech, %1 seconds elapsed").arg(seconds);
 }
 
 double secondsOf(const QElapsedTimer &clock)

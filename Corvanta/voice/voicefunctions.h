@@ -25,28 +25,22 @@ inline const QString kSpeakLanguage = QStringLiteral("en-IN");
 // The stored reading speed setting.
 inline const QString kSpeedKey = QStringLiteral("voice.speed");
 
-// Texts shown to the user through VoiceService::lastError.
-inline const QString kNoInputText = QStringLiteral("No audio input available");
-inline const QString kCreateFailedPrefix = QStringLiteral("Failed to create recording: ");
-inline const QString kEngineFailedPrefix = QStringLiteral("Audio engine failed: ");
-inline const QString kEmptyTranscriptText = QStringLiteral("Couldn't make out any words \u2014 try again.");
-inline const QString kVoiceUnavailablePrefix = QStringLiteral("Voice unavailable: ");
-inline const QString kDecodeFailedPrefix = QStringLiteral("Audio decode failed: ");
+// Texts shown to the user through VoiceService::lastError; `reason` follows
+// the text's colon.
+QString noInputText();                          // "No audio input available"
+QString createFailedText(const QString &reason);  // "Failed to create recording: <reason>"
+QString engineFailedText(const QString &reason);  // "Audio engine failed: <reason>"
+QString emptyTranscriptText();
+QString voiceUnavailableText(const QString &reason);  // "Voice unavailable: <reason>"
+QString decodeFailedText(const QString &reason);      // "Audio decode failed: <reason>"
 // Why the local synthesizer reads an answer when the service sent no audio.
-inline const QString kNoServiceAudioText = QStringLiteral("The service sent no audio");
+QString noServiceAudioText();
 // Desktops click where phones tap.
-#ifdef Q_OS_MACOS
-inline const QString kUnreachableText = QStringLiteral("Couldn't reach the voice server. Tap mic to try again.");
-inline const QString kStopRecordingHint = QStringLiteral("Tap stop to end recording");
-inline const QString kDismissHint = QStringLiteral("Tap to dismiss");
-#else
-inline const QString kUnreachableText = QStringLiteral("Couldn't reach the voice server. Click mic to try again.");
-inline const QString kStopRecordingHint = QStringLiteral("Click stop to end recording");
-inline const QString kDismissHint = QStringLiteral("Click to dismiss");
-#endif
+QString unreachableText();
+QString stopRecordingHint();
+QString dismissHint();
 // What the settings window's "Test voice" reads.
-inline const QString kTestGreeting =
-    QStringLiteral("Hello, I'm Corvanta. This is how your answers will sound when I read them aloud.");
+QString testGreeting();
 
 // Root mean square of channel 0 of `frames` whole frames (Int16 scaled by 1/32768).
 float channelZeroRms(const char *data, qsizetype frames, const CaptureFormat &format);

@@ -154,12 +154,12 @@ void VoiceService::setAutoSummarize(bool on)
 
 QString VoiceService::stopRecordingHint() const
 {
-    return voice::kStopRecordingHint;
+    return voice::stopRecordingHint();
 }
 
 QString VoiceService::dismissHint() const
 {
-    return voice::kDismissHint;
+    return voice::dismissHint();
 }
 
 QString VoiceService::elapsedText(int seconds) const
@@ -169,8 +169,7 @@ QString VoiceService::elapsedText(int seconds) const
 
 QString VoiceService::stageLabel(TranscribeStage stage) const
 {
-    return stage == TranscribeStage::Uploading ? QStringLiteral("Uploading\u2026")
-                                               : QStringLiteral("Transcribing\u2026");
+    return stage == TranscribeStage::Uploading ? tr("Uploading\u2026") : tr("Transcribing\u2026");
 }
 
 QString VoiceService::transcribingAccessibleName(int seconds) const
@@ -201,7 +200,7 @@ void VoiceService::speak(const QString &text, const std::optional<QString> &mess
 
 void VoiceService::testVoice()
 {
-    speak(voice::kTestGreeting, std::optional<QString>(), std::optional<QString>(), voice::kSpeakLanguage);
+    speak(voice::testGreeting(), std::optional<QString>(), std::optional<QString>(), voice::kSpeakLanguage);
 }
 
 void VoiceService::resetForSignOut()

@@ -182,10 +182,10 @@ private Q_SLOTS:
     void texts()
     {
         QCOMPARE(voice::transcribingAccessibleName(1), QStringLiteral("Transcribing speech, 1 seconds elapsed"));
-        QCOMPARE(voice::kEmptyTranscriptText, QStringLiteral("Couldn't make out any words \u2014 try again."));
+        QCOMPARE(voice::emptyTranscriptText(), QStringLiteral("Couldn't make out any words \u2014 try again."));
 #ifndef Q_OS_MACOS
-        QCOMPARE(voice::kUnreachableText, QStringLiteral("Couldn't reach the voice server. Click mic to try again."));
-        QCOMPARE(voice::kStopRecordingHint, QStringLiteral("Click stop to end recording"));
+        QCOMPARE(voice::unreachableText(), QStringLiteral("Couldn't reach the voice server. Click mic to try again."));
+        QCOMPARE(voice::stopRecordingHint(), QStringLiteral("Click stop to end recording"));
 #endif
     }
 

@@ -632,13 +632,13 @@ private Q_SLOTS:
         QTest::newRow("raw transcript when formatted is null")
             << 200 << QByteArray(R"({"formatted_prompt":null,"raw_transcript":"  what about bail\n"})")
             << "what about bail" << QVariant();
-        QTest::newRow("empty object") << 200 << QByteArray("{}") << "" << QVariant(voice::kEmptyTranscriptText);
+        QTest::newRow("empty object") << 200 << QByteArray("{}") << "" << QVariant(voice::emptyTranscriptText());
         QTest::newRow("empty formatted prompt wins")
             << 200 << QByteArray(R"({"formatted_prompt":"","raw_transcript":"ignored"})") << ""
-            << QVariant(voice::kEmptyTranscriptText);
-        QTest::newRow("500") << 500 << QByteArray(R"({"error":"down"})") << "" << QVariant(voice::kUnreachableText);
+            << QVariant(voice::emptyTranscriptText());
+        QTest::newRow("500") << 500 << QByteArray(R"({"error":"down"})") << "" << QVariant(voice::unreachableText());
         QTest::newRow("a reply that does not decode")
-            << 200 << QByteArray(R"({"formatted_prompt":42})") << "" << QVariant(voice::kUnreachableText);
+            << 200 << QByteArray(R"({"formatted_prompt":42})") << "" << QVariant(voice::unreachableText());
     }
     void transcriptionOutcomes()
     {

@@ -217,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(shown(item("chat.input")));
 
         // A voice error takes the panel until it is dismissed; the draft is intact.
-        voice->setLastError(voice::kUnreachableText);
+        voice->setLastError(voice::unreachableText());
         harness->settle(200);
         QQuickItem *chip = item("chat.voice.error");
         QVERIFY(shown(chip));
@@ -234,7 +234,7 @@ private Q_SLOTS:
     {
         QVERIFY2(loadComposer(), qPrintable(harness->errors()));
         harness->root()->setProperty("input", QStringLiteral("   "));
-        voice->setLastError(voice::kEmptyTranscriptText);
+        voice->setLastError(voice::emptyTranscriptText());
         voice->setLiveTranscript(QStringLiteral("Bail under BNSS"));
         QCOMPARE(draft(), QStringLiteral("Bail under BNSS"));
         QCOMPARE(voice->liveTranscript(), QString());
@@ -243,7 +243,7 @@ private Q_SLOTS:
     void errorChipClearsItselfAfterFiveSeconds()
     {
         QVERIFY2(loadComposer(), qPrintable(harness->errors()));
-        voice->setLastError(voice::kEmptyTranscriptText);
+        voice->setLastError(voice::emptyTranscriptText());
         harness->settle(100);
         QVERIFY(shown(item("chat.voice.error")));
         QTest::qWait(4000);
@@ -257,7 +257,7 @@ private Q_SLOTS:
         QVERIFY2(loadComposer(), qPrintable(harness->errors()));
         harness->click(item("chat.voiceMode"));
         harness->settle(100);
-        QCOMPARE(voice->lastError(), std::optional<QString>(voice::kNoInputText));
+        QCOMPARE(voice->lastError(), std::optional<QString>(voice::noInputText()));
         QVERIFY(shown(item("chat.voice.error")));
     }
 
