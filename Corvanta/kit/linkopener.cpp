@@ -182,7 +182,7 @@ QString LinkOpener::failureTitle() const
 {
     if (m_failedLink.isEmpty())
         return {};
-    return m_failedIsFile ? QStringLiteral("Couldn't open the file") : QStringLiteral("Couldn't open the link");
+    return m_failedIsFile ? tr("Couldn't open the file") : tr("Couldn't open the link");
 }
 
 QString LinkOpener::failureMessage() const
@@ -190,16 +190,16 @@ QString LinkOpener::failureMessage() const
     if (m_failedLink.isEmpty())
         return {};
     if (m_failedIsFile)
-        return QStringLiteral("No application on this computer opens \u201C") + QFileInfo(m_failedLink).fileName() +
-               QStringLiteral("\u201D. Copy its location to open it yourself.");
-    return QStringLiteral("No web browser was found to open it. Copy the link and paste it into a browser.");
+        return tr("No application on this computer opens \u201C%1\u201D. Copy its location to open it yourself.")
+            .arg(QFileInfo(m_failedLink).fileName());
+    return tr("No web browser was found to open it. Copy the link and paste it into a browser.");
 }
 
 QString LinkOpener::copyTitle() const
 {
     if (m_failedLink.isEmpty())
         return {};
-    return m_failedIsFile ? QStringLiteral("Copy Location") : QStringLiteral("Copy Link");
+    return m_failedIsFile ? tr("Copy Location") : tr("Copy Link");
 }
 
 void LinkOpener::copyFailedLink()

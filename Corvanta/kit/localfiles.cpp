@@ -1,5 +1,6 @@
 #include "localfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -180,12 +181,12 @@ std::optional<QString> unwritableReason(const QString &path)
 {
     const QFileInfo target(path);
     if (target.fileName().toUtf8().size() > kMaxNameBytes)
-        return QStringLiteral("The name is too long");
+        return QCoreApplication::translate("LocalFiles", "The name is too long");
     const QFileInfo folder(target.absolutePath());
     if (!folder.isDir())
-        return QStringLiteral("The folder does not exist");
+        return QCoreApplication::translate("LocalFiles", "The folder does not exist");
     if (!folder.isWritable())
-        return QStringLiteral("The folder cannot be written to");
+        return QCoreApplication::translate("LocalFiles", "The folder cannot be written to");
     return std::nullopt;
 }
 

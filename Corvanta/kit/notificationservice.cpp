@@ -53,7 +53,7 @@ NotificationService::NotificationService(QDBusConnection bus, QObject *parent) :
 QString NotificationService::previewBody(const QString &preview)
 {
     if (preview.isEmpty())
-        return QStringLiteral("Your answer is ready.");
+        return tr("Your answer is ready.");
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, preview);
     qsizetype end = 0;
     for (int count = 0; count < kPreviewLength; ++count) {
@@ -134,8 +134,8 @@ void NotificationService::send(const QString &sessionId, const QString &body)
 
     QDBusMessage notify = call(QStringLiteral("Notify"));
     notify << QStringLiteral("Corvanta") << uint(0) << QStringLiteral(CORVANTA_APP_ID)
-           << QStringLiteral("Research complete") << (markup ? body.toHtmlEscaped() : body)
-           << QStringList{QStringLiteral("default"), QStringLiteral("Open")} << hints << int(-1);
+           << tr("Research complete") << (markup ? body.toHtmlEscaped() : body)
+           << QStringList{QStringLiteral("default"), tr("Open")} << hints << int(-1);
 
     const quint64 generation = m_generation;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notify), this);
