@@ -468,7 +468,7 @@ private Q_SLOTS:
         QCOMPARE(speech->said.size(), 1);
         speech->emitFailed(speech->current, QStringLiteral("no audio output device"));
         harness->settle();
-        const QString expected = voice::kVoiceUnavailablePrefix + QStringLiteral("no audio output device");
+        const QString expected = voice::voiceUnavailableText(QStringLiteral("no audio output device"));
         QCOMPARE(voice.lastError(), std::optional<QString>(expected));  // what the chat shows
         QVERIFY(item("settings.voice.problem")->isVisible());
         QCOMPARE(item("settings.voice.problem.text")->property("text").toString(), expected);
