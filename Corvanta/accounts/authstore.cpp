@@ -268,12 +268,12 @@ QCoro::Task<void> AuthStore::completeSignIn(AuthTokens tokens, UserProfile user)
 
 QString AuthStore::sessionNotKeptText(const QString &reason)
 {
-    QString text = QStringLiteral(
+    QString text = tr(
         "You're signed in, but Corvanta couldn't save your session in the system keyring, "
         "so you'll need to sign in again next time.");
     const QString why = reason.trimmed();
     if (!why.isEmpty())
-        text += QStringLiteral(" The keyring said: ") + why + (why.endsWith(u'.') ? QString() : QStringLiteral("."));
+        text += tr(" The keyring said: %1").arg(why) + (why.endsWith(u'.') ? QString() : QStringLiteral("."));
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "passkeyplatform.h"
 
+#include <QCoreApplication>
+
 #ifdef CORVANTA_HAVE_FIDO2
 #include "fido2platform.h"
 #endif
@@ -11,7 +13,7 @@ PasskeyPlatformError::PasskeyPlatformError(Code code, QString text)
 
 PasskeyPlatformError PasskeyPlatformError::canceled()
 {
-    return PasskeyPlatformError(Code::Canceled, QStringLiteral("The request was cancelled."));
+    return PasskeyPlatformError(Code::Canceled, QCoreApplication::translate("PasskeyPlatform", "The request was cancelled."));
 }
 
 PasskeyPlatformError PasskeyPlatformError::failed(QString localizedDescription)
@@ -35,14 +37,14 @@ namespace PasskeyPlatformTexts {
 
 QString notBuilt()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate("PasskeyPlatform", 
         "This copy of Corvanta was built without security key support, so passkeys can't be used here. "
         "Keep signing in with your password.");
 }
 
 QString noSecurityKey()
 {
-    return QStringLiteral("No security key found. Plug in your security key and try again.");
+    return QCoreApplication::translate("PasskeyPlatform", "No security key found. Plug in your security key and try again.");
 }
 
 }  // namespace PasskeyPlatformTexts

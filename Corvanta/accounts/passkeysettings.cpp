@@ -43,12 +43,12 @@ QString note()
 
 QString addFirst()
 {
-    return QStringLiteral("Add a passkey");
+    return QObject::tr("Add a passkey");
 }
 
 QString addAnother()
 {
-    return QStringLiteral("Add another passkey");
+    return QObject::tr("Add another passkey");
 }
 
 QString removeTooltip()
@@ -78,7 +78,7 @@ QString cancelAction()
 
 QString rowName(const PasskeyCredentialInfo &passkey)
 {
-    return passkey.nickname && !passkey.nickname->isEmpty() ? *passkey.nickname : QStringLiteral("Passkey");
+    return passkey.nickname && !passkey.nickname->isEmpty() ? *passkey.nickname : QObject::tr("Passkey");
 }
 
 QString abbreviatedDate(const QDate &date, const QLocale &locale)
