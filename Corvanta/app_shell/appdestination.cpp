@@ -1,5 +1,7 @@
 #include "appdestination.h"
 
+#include <QCoreApplication>
+
 namespace AppDestination {
 
 Value fromStartScreen(const QString &value)
@@ -24,15 +26,15 @@ QString title(Value destination)
 {
     switch (destination) {
         case Chat:
-            return QStringLiteral("Chat");
+            return QCoreApplication::translate("AppDestination", "Chat");
         case Vault:
-            return QStringLiteral("Vault");
+            return QCoreApplication::translate("AppDestination", "Vault");
         case Matters:
-            return QStringLiteral("Matters");
+            return QCoreApplication::translate("AppDestination", "Matters");
         case Dashboard:
-            return QStringLiteral("Dashboard");
+            return QCoreApplication::translate("AppDestination", "Dashboard");
         case Referrals:
-            return QStringLiteral("Briefcase");
+            return QCoreApplication::translate("AppDestination", "Briefcase");
     }
     return {};
 }

@@ -161,14 +161,14 @@ QString AppState::settingsNoticeText(const QStringList &unreadableFiles)
     if (unreadableFiles.isEmpty())
         return {};
     if (unreadableFiles.size() == 1)
-        return QStringLiteral(
+        return tr(
                    "The settings file %1 could not be read. It was left as it was, and the default "
                    "settings are in use until it is repaired.")
             .arg(unreadableFiles.first());
-    return QStringLiteral(
+    return tr(
                "The settings files %1 could not be read. They were left as they were, and the default "
                "settings are in use until they are repaired.")
-        .arg(unreadableFiles.join(QStringLiteral(" and ")));
+        .arg(unreadableFiles.join(tr(" and ")));
 }
 
 void AppState::dismissSettingsNotice()

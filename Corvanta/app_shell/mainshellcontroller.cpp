@@ -64,7 +64,7 @@ QString MainShellController::oviaToggleHelp() const
 
 QString MainShellController::newChatHelp()
 {
-    return QStringLiteral("Start a new chat (") + ShellText::shortcutText(QStringLiteral("Ctrl+N")) + u')';
+    return tr("Start a new chat (%1)").arg(ShellText::shortcutText(QStringLiteral("Ctrl+N")));
 }
 
 void MainShellController::newChat()

@@ -28,7 +28,7 @@ QString ShellFunctions::deleteTitle(const QVariant &title) const
 
 QString ShellFunctions::deleteMessage() const
 {
-    return ShellText::kDeleteChatMessage;
+    return ShellText::deleteChatMessage();
 }
 
 QString ShellFunctions::displayName(const QVariant &resolvedName) const

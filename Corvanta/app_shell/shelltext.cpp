@@ -1,5 +1,6 @@
 #include "shelltext.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QLocale>
 #include <QStringList>
@@ -13,13 +14,13 @@ QString rowTitle(const QString &title)
 
 QString deleteTitle(const std::optional<QString> &title)
 {
-    const QString name = title && !title->isEmpty() ? *title : kUntitledChat;
+    const QString name = title && !title->isEmpty() ? *title : untitledChat();
     return QStringLiteral("Delete \"") + name + QStringLiteral("\"?");
 }
 
 QString displayName(const std::optional<QString> &resolvedName)
 {
-    return resolvedName ? *resolvedName : kSignedIn;
+    return resolvedName ? *resolvedName : signedIn();
 }
 
 QString initials(const QString &displayName)
@@ -50,20 +51,36 @@ std::optional<QString> tokenLine(bool hasSubscription, qint64 totalRemaining, qi
 {
     if (!hasSubscription)
         return std::nullopt;
-    return tokenBalance(totalRemaining) + QStringLiteral(" tokens left \u00B7 resets in ") +
-           QString::number(daysUntilReset) + (daysUntilReset == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+    return daysUntilReset == 1
+               ? QCoreApplication::translate("ShellText", "%1 tokens left \u00B7 resets in %n day", "", int(daysUntilReset)).arg(tokenBalance(totalRemaining))
+               : QCoreApplication::translate("ShellText", "%1 tokens left \u00B7 resets in %n days", "", int(daysUntilReset)).arg(tokenBalance(totalRemaining));
+}
+
+QString untitledChat()
+{
+    return QCoreApplication::translate("ShellText", "Untitled chat");
+}
+
+QString deleteChatMessage()
+{
+    return QCoreApplication::translate("ShellText", "This permanently deletes the conversation. This can't be undone.");
+}
+
+QString signedIn()
+{
+    return QCoreApplication::translate("ShellText", "Signed in");
 }
 
 QString oviaToggleLabel(bool oviaHidden)
 {
-    return oviaHidden ? QStringLiteral("Show Ovia") : QStringLiteral("Hide Ovia");
+    return oviaHidden ? QCoreApplication::translate("ShellText", "Show Ovia") : QCoreApplication::translate("ShellText", "Hide Ovia");
 }
 
 QString oviaToggleHelp(bool oviaHidden)
 {
-    return (oviaHidden ? QStringLiteral("Show Ovia assistance pane (")
-                       : QStringLiteral("Hide Ovia assistance pane (")) +
-           shortcutText(QStringLiteral("Ctrl+Alt+I")) + u')';
+    const QString shortcut = shortcutText(QStringLiteral("Ctrl+Alt+I"));
+    return oviaHidden ? QCoreApplication::translate("ShellText", "Show Ovia assistance pane (%1)").arg(shortcut)
+                      : QCoreApplication::translate("ShellText", "Hide Ovia assistance pane (%1)").arg(shortcut);
 }
 
 QString shortcutText(const QString &portable)

@@ -10,16 +10,15 @@
 
 namespace ShellText {
 
-inline const QString kUntitledChat = QStringLiteral("Untitled chat");
-inline const QString kDeleteChatMessage =
-    QStringLiteral("This permanently deletes the conversation. This can't be undone.");
-inline const QString kSignedIn = QStringLiteral("Signed in");
+QString untitledChat();       // "Untitled chat"
+QString deleteChatMessage();  // what deleting a conversation asks
+QString signedIn();           // the account line without a name
 
 // A conversation row's title: trimmed of white space and line breaks; empty
-// means the row shows kUntitledChat.
+// means the row shows untitledChat().
 QString rowTitle(const QString &title);
 // The delete confirmation's title: Delete "<title as stored>"? with
-// kUntitledChat for an empty title or when nothing is pending.
+// untitledChat() for an empty title or when nothing is pending.
 QString deleteTitle(const std::optional<QString> &title);
 
 // The footer's name: the profile's resolved name, else "Signed in".

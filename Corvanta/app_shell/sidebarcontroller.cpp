@@ -212,7 +212,7 @@ QString SidebarController::deleteTitle() const
 
 QString SidebarController::deleteMessage() const
 {
-    return ShellText::kDeleteChatMessage;
+    return ShellText::deleteChatMessage();
 }
 
 void SidebarController::setPendingDelete(std::optional<ChatSession> session)
