@@ -298,7 +298,7 @@ QCoro::Task<> ActiveChatStore::send(QString text)
             // A new chat learns its conversation from the acknowledgement; without
             // one, no event of the turn could ever reach it.
             if (!ackNamesSession) {
-                failSend(text, missingSessionText, true);
+                failSend(text, missingSessionText(), true);
                 co_return;
             }
             setSessionID(ack->sessionId);
@@ -316,7 +316,7 @@ QCoro::Task<> ActiveChatStore::send(QString text)
                                                : ackNamesSession ? ack->sessionId
                                                                  : std::nullopt;
     if (!turnSession) {
-        failSend(text, missingSessionText, false);
+        failSend(text, missingSessionText(), false);
         co_return;
     }
     if (!m_workflowStartTimes.contains(*turnSession)) {

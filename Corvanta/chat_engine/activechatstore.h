@@ -84,12 +84,15 @@ public:
     static constexpr double longTurnThresholdSeconds = 120.0;
     static constexpr int flushIntervalMs = StreamBuffer::flushIntervalMs;
     static constexpr qsizetype maxWorkflowStartTimes = 8;
-    static inline const QString defaultErrorText =
-        QStringLiteral("Something went wrong while generating the response.");
-    static inline const QString conversationNotFoundText =
-        QStringLiteral("Conversation not found. It may have been deleted or belongs to another account.");
-    static inline const QString missingSessionText =
-        QStringLiteral("The service did not open a conversation for this message. Please send it again.");
+    static QString defaultErrorText() { return tr("Something went wrong while generating the response."); }
+    static QString conversationNotFoundText()
+    {
+        return tr("Conversation not found. It may have been deleted or belongs to another account.");
+    }
+    static QString missingSessionText()
+    {
+        return tr("The service did not open a conversation for this message. Please send it again.");
+    }
 
     // What AppState hands in. Each may be left empty: then that step does nothing.
     using CompletionSoundPlayer = std::function<void()>;

@@ -144,7 +144,7 @@ void ActiveChatStore::handleErrorEvent(const QString &message, const Transformed
 void ActiveChatStore::handleError(const QString &message)
 {
     m_stream.flushTurn();  // text received before the error stays visible
-    setLastError(message.trimmed().isEmpty() ? defaultErrorText : message);
+    setLastError(message.trimmed().isEmpty() ? defaultErrorText() : message);
     setIsBusy(false);
     setPendingBackgroundResearch(false);
     m_stream.completeBackgroundTools();

@@ -217,7 +217,7 @@ QCoro::Task<> ActiveChatStore::loadHistory(QString sessionID)
     if (!done.current || generation != m_generation || m_sessionID != sessionID)
         co_return;
     if (!done.reply) {
-        setLastError(done.httpStatus == 404 ? conversationNotFoundText : done.failure);
+        setLastError(done.httpStatus == 404 ? conversationNotFoundText() : done.failure);
         co_return;
     }
     QList<ChatMessage> messages = history::messagesFromHistory(done.reply->messages, sessionID, now());

@@ -133,7 +133,7 @@ void ChatSendTest::acknowledgementWithoutSession()
     QVERIFY(f.send("question"));
     QVERIFY(!f.store->sessionID());
     QVERIFY(!f.store->isBusy());
-    QCOMPARE(f.store->lastError(), ActiveChatStore::missingSessionText);
+    QCOMPARE(f.store->lastError(), ActiveChatStore::missingSessionText());
     QCOMPARE(f.store->pendingInput(), QString("question"));
     QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());
     QCOMPARE(f.store->messages().size(), 1);
