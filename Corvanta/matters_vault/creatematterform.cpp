@@ -41,7 +41,7 @@ void CreateMatterForm::setIsSubmitting(bool value)
 
 QString CreateMatterForm::submitLabel() const
 {
-    return m_isSubmitting ? QStringLiteral("Creating\u2026") : QStringLiteral("Create");
+    return m_isSubmitting ? tr("Creating\u2026") : tr("Create");
 }
 
 void CreateMatterForm::present()
@@ -84,6 +84,6 @@ QCoro::Task<> CreateMatterForm::submitTask()
         close();
     } else if (m_store) {
         // The sheet stays open with what the user typed, and says why.
-        setFailure(m_store->lastError().value_or(QStringLiteral("The matter could not be created.")));
+        setFailure(m_store->lastError().value_or(tr("The matter could not be created.")));
     }
 }

@@ -141,13 +141,13 @@ QList<Matter> MattersBoard::mergeTargets(const QList<Matter> &matters, const QSt
 
 QString MattersBoard::deleteChatTitle(const QString &title)
 {
-    const QString shown = title.isEmpty() ? QStringLiteral("Untitled chat") : title;
-    return QStringLiteral("Delete \"") + shown + QStringLiteral("\"?");
+    const QString shown = title.isEmpty() ? tr("Untitled chat") : title;
+    return tr("Delete \"%1\"?").arg(shown);
 }
 
 QString MattersBoard::deleteMatterTitle(const QString &title)
 {
-    return QStringLiteral("Delete \"") + title + QStringLiteral("\"?");
+    return tr("Delete \"%1\"?").arg(title);
 }
 
 qreal MattersBoard::edgeScrollSpeed(qreal position, qreal width)
@@ -169,7 +169,7 @@ qreal MattersBoard::edgeScrollSpeed(qreal position, qreal width)
 
 QString MattersBoard::mergeTitle(const QString &title)
 {
-    return QStringLiteral("Merge \"") + title + QStringLiteral("\" into\u2026");
+    return tr("Merge \"%1\" into\u2026").arg(title);
 }
 
 bool MattersBoard::opensCreateSheet()
@@ -536,7 +536,7 @@ QCoro::Task<bool> MattersBoard::deleteSessionTask(QString sessionId, bool wasOpe
             Q_EMIT newChatRequested();
     } else if (sessions) {
         // The board shows why the card came back.
-        setDeleteError(sessions->lastError().value_or(QStringLiteral("The conversation could not be deleted.")));
+        setDeleteError(sessions->lastError().value_or(tr("The conversation could not be deleted.")));
     }
     co_return deleted;
 }
