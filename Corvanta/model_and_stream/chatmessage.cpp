@@ -1,5 +1,7 @@
 #include "chatmessage.h"
 
+#include <QCoreApplication>
+
 QString rawValue(MessageRole role)
 {
     switch (role) {
@@ -27,18 +29,18 @@ QString IntakeChip::statusText() const
 {
     switch (status) {
         case Status::uploading:
-            return QStringLiteral("Uploading\u2026");
+            return QCoreApplication::translate("IntakeChip", "Uploading\u2026");
         case Status::reading:
-            return QStringLiteral("Reading\u2026");
+            return QCoreApplication::translate("IntakeChip", "Reading\u2026");
         case Status::failed:
-            return QStringLiteral("Failed");
+            return QCoreApplication::translate("IntakeChip", "Failed");
         case Status::ready:
             break;
     }
-    QStringList parts{QStringLiteral("Read")};
+    QStringList parts{QCoreApplication::translate("IntakeChip", "Read")};
     if (documentType && !documentType->isEmpty())
         parts.append(QString(*documentType).replace(u'_', u' '));
     if (partyCount && *partyCount >= 1)
-        parts.append(*partyCount == 1 ? QStringLiteral("1 party") : QStringLiteral("%1 parties").arg(*partyCount));
+        parts.append(*partyCount == 1 ? QCoreApplication::translate("IntakeChip", "%n party", "", 1) : QCoreApplication::translate("IntakeChip", "%n parties", "", int(*partyCount)));
     return parts.join(QStringLiteral(" \u00B7 "));
 }
