@@ -44,9 +44,10 @@ struct AnnouncementsResponse {
 // How the banner draws an announcement of a given severity.
 struct AnnouncementStyle {
     Q_GADGET
-    Q_PROPERTY(QString icon MEMBER icon CONSTANT)
-    Q_PROPERTY(QColor tint MEMBER tint CONSTANT)
-    Q_PROPERTY(QColor background MEMBER background CONSTANT)
+    QML_VALUE_TYPE(announcementStyle)
+    Q_PROPERTY(QString icon MEMBER icon CONSTANT FINAL)
+    Q_PROPERTY(QColor tint MEMBER tint CONSTANT FINAL)
+    Q_PROPERTY(QColor background MEMBER background CONSTANT FINAL)
 public:
     QString icon;
     QColor tint;
