@@ -42,7 +42,7 @@ class ProfileForm : public QObject {
     Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY formChanged)    // the save failed or lacked a change
 
 public:
-    static QString yearsHint() { return tr("Enter a whole number of years."); }
+    static QString yearsHintText() { return tr("Enter a whole number of years."); }
     static QString notKeptMessage() { return tr("Some changes weren't saved. Check the fields and save again."); }
     static constexpr int kFeedbackMs = 2000;
 
@@ -83,7 +83,7 @@ public:
     }
     QString yearsHint() const
     {
-        return yearsValid() ? QString() : yearsHint();
+        return yearsValid() ? QString() : yearsHintText();
     }
     bool canSave() const
     {
