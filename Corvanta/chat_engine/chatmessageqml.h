@@ -7,7 +7,7 @@
 
 #include "chatmessage.h"
 
-#include <QtQml/qqmlregistration.h>
+#include <QtQml/qqml.h>
 
 struct ChatMessageForeign {
     Q_GADGET
