@@ -205,9 +205,9 @@ QVariantList SettingsController::sections() const
 {
     QVariantList rows;
     for (const SettingsSection::Section section : SettingsSection::allCases())
-        rows.append(QVariantMap{{QStringLiteral("raw"), SettingsSection::rawValue(section)},
-                                {QStringLiteral("text"), SettingsSection::rowText(section)},
-                                {QStringLiteral("symbol"), SettingsSection::symbol(section)}});
+        rows.append(QVariant::fromValue(SettingsSectionRow{.raw = SettingsSection::rawValue(section),
+                                                           .text = SettingsSection::rowText(section),
+                                                           .symbol = SettingsSection::symbol(section)}));
     return rows;
 }
 

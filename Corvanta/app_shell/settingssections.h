@@ -45,6 +45,20 @@ QString subtitle(Section section);
 
 }  // namespace SettingsSection
 
+// One row of the settings window's sidebar.
+struct SettingsSectionRow {
+    Q_GADGET
+    QML_VALUE_TYPE(settingsSectionRow)
+    Q_PROPERTY(QString raw MEMBER raw FINAL)  // the section's raw value ("profile" …)
+    Q_PROPERTY(QString text MEMBER text FINAL)
+    Q_PROPERTY(QString symbol MEMBER symbol FINAL)
+public:
+    QString raw{};
+    QString text{};
+    QString symbol{};
+    bool operator==(const SettingsSectionRow &) const = default;
+};
+
 // From the process environment, read at each call.
 SettingsSection::Section initialSettingsSection();
 
@@ -79,7 +93,7 @@ class SettingsController : public QObject {
     // The selected section's row in `sections`; a row outside them is ignored.
     Q_PROPERTY(int selectionIndex READ selectionIndex WRITE setSelectionIndex NOTIFY selectionChanged)
     // [{raw, text, symbol}] in sidebar order.
-    Q_PROPERTY(QVariantList sections READ sections CONSTANT)
+    Q_PROPERTY(QVariantList sections READ sections CONSTANT)  // a SettingsSectionRow each
     Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY selectionChanged)
     Q_PROPERTY(QString pageSubtitle READ pageSubtitle NOTIFY selectionChanged)
     Q_PROPERTY(QString accountName READ accountName NOTIFY accountChanged)

@@ -84,7 +84,7 @@ Item {
 
                     delegate: T.TabButton {
                         id: sectionRow
-                        required property var modelData
+                        required property settingsSectionRow modelData
                         required property int index
                         readonly property bool selected: settingsController.selection === modelData.raw
                         objectName: "settings.sidebar." + modelData.raw
