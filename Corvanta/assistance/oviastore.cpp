@@ -294,11 +294,11 @@ QCoro::Task<> OviaStore::submitReport(UserIssueAPI::SubmitInput input)
         co_return;
     }
     if (done.httpStatus == 429)
-        setReportLastError(kRateLimitedText);
+        setReportLastError(rateLimitedText());
     else if (done.errorKind && !done.failure.isEmpty())
         setReportLastError(done.failure);
     else
-        setReportLastError(kGenericReportFailure);
+        setReportLastError(genericReportFailure());
     setReportSubmitting(false);
     // The user's words are not lost: they go back to the composer.
     setReturnedDraft(description);

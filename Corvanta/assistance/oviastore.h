@@ -91,11 +91,15 @@ class OviaStore : public QObject {
     Q_PROPERTY(bool reportSent READ reportSent WRITE setReportSent NOTIFY reportSentChanged)
 
 public:
-    static inline const QString kStarterPrompt =
-        QStringLiteral("Summarise the key issues in the documents I've shared and suggest next steps.");
-    static inline const QString kRateLimitedText =
-        QStringLiteral("You've filed several reports already — please wait an hour before sending more.");
-    static inline const QString kGenericReportFailure = QStringLiteral("Could not file the report. Please try again.");
+    static QString starterPrompt()
+    {
+        return tr("Summarise the key issues in the documents I've shared and suggest next steps.");
+    }
+    static QString rateLimitedText()
+    {
+        return tr("You've filed several reports already — please wait an hour before sending more.");
+    }
+    static QString genericReportFailure() { return tr("Could not file the report. Please try again."); }
 
     OviaStore(APIClient *api, EventTransformer *transformer, QObject *parent = nullptr);
 
@@ -139,7 +143,7 @@ public:
     // For QML: each starts its work and returns at once.
     Q_INVOKABLE void startLoadCatalog() { loadCatalog(); }
     // The starter button: the starter prompt goes to the chat.
-    Q_INVOKABLE void useStarterPrompt() { setPendingPrompt(kStarterPrompt); }
+    Q_INVOKABLE void useStarterPrompt() { setPendingPrompt(starterPrompt()); }
     // A tip's Insert: its prompt goes to the chat and the tip goes away.
     Q_INVOKABLE void insertTip(int index);
     // A click on a clickable row of skillRows: report mode for the report

@@ -181,14 +181,14 @@ private Q_SLOTS:
         m_harness->root()->setProperty("input", QStringLiteral("an old draft"));
         m_harness->click(item("tip.starterPrompt"));
         m_harness->settle();
-        QCOMPARE(draft(), OviaStore::kStarterPrompt);
+        QCOMPARE(draft(), OviaStore::starterPrompt());
         QVERIFY(!m_ovia->pendingPrompt());
 
         // Twice, once the chat has taken the first.
         m_harness->root()->setProperty("input", QString());
         m_harness->click(item("tip.starterPrompt"));
         m_harness->settle();
-        QCOMPARE(draft(), OviaStore::kStarterPrompt);
+        QCOMPARE(draft(), OviaStore::starterPrompt());
     }
 
     // Tips from the stream; Insert hands the prompt over and removes the tip.
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(alert);
         QVERIFY(alert->property("opened").toBool());
         QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("chat-report-failed")));
-        QCOMPARE(alert->property("message").toString(), OviaStore::kRateLimitedText);
+        QCOMPARE(alert->property("message").toString(), OviaStore::rateLimitedText());
 
         // Cancel on the banner leaves report mode; the draft stays.
         m_ovia->setReportLastError(std::nullopt);
@@ -346,7 +346,7 @@ private Q_SLOTS:
         QTest::newRow("skill") << QStringLiteral("skill.1") << QStringLiteral("Find me Indian judgments on ");
         QTest::newRow("tip") << QStringLiteral("tip.insert.t2")
                              << QStringLiteral("Draft a demand notice under Section 138 of the NI Act");
-        QTest::newRow("starter") << QStringLiteral("tip.starterPrompt") << OviaStore::kStarterPrompt;
+        QTest::newRow("starter") << QStringLiteral("tip.starterPrompt") << OviaStore::starterPrompt();
     }
     void promptReplacesTheDraftUndoably()
     {
