@@ -2,6 +2,7 @@
 
 #include "shelltext.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QVariantList>
 
@@ -17,7 +18,7 @@ SidebarContent sidebarContent(const QList<ChatSession> &sessions, const QList<Ma
             SidebarGroup{.kind = SidebarGroup::Kind::Matter, .id = matter.id, .title = matter.title, .sessions = {}});
     }
     SidebarGroup unfiled{
-        .kind = SidebarGroup::Kind::Unfiled, .id = {}, .title = QStringLiteral("Unfiled"), .sessions = {}};
+        .kind = SidebarGroup::Kind::Unfiled, .id = {}, .title = QCoreApplication::translate("SidebarContent", "Unfiled"), .sessions = {}};
     for (const ChatSession &session : sessions) {
         if (!session.matterId) {
             unfiled.sessions.append(session);
