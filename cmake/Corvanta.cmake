@@ -78,5 +78,8 @@ if(CORVANTA_SANITIZE)
     set(CORVANTA_SANITIZER_ENV
         "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_init_order=1"
         "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
-        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+        # Whole stacks for every allocation: Qt is built without frame pointers,
+        # so the fast unwinder stops at its first frame and no suppression
+        # could tell one library's leak from another's.
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0")
 endif()

@@ -19,6 +19,13 @@ public:
     bool flushScheduled() const { return m_store.m_buffer.isScheduled(); }
     // Commits the buffered answer text now, as the flush would.
     void flushPendingAssistant() { m_store.m_stream.flushAnswer(); }
+    // Commits every buffered text now (answer, thinking, delegated runs, intake
+    // reasoning), as the end of the flush interval would.
+    void flushBuffered() { m_store.m_buffer.flushNow(); }
+
+    // The list as it is kept, and the index kept in step with it.
+    const MessageList &messageList() const { return m_store.m_messages; }
+    const MessageIndex &messageIndex() const { return m_store.m_index; }
 
     std::optional<qsizetype> intakeChipIndex(const std::optional<qint64> &documentID,
                                              const std::optional<QString> &filename) const

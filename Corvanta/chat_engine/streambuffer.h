@@ -36,11 +36,15 @@ public:
     // Starts the interval unless a flush already waits.
     void schedule();
     bool isScheduled() const { return m_timer.isActive(); }
+    // Runs the flush now, as the end of the interval would; a waiting flush is
+    // taken back.
+    void flushNow();
 
     // Drops every text not yet committed (another conversation opens). A waiting
     // flush still runs, and then finds nothing.
     void clear();
 
 private:
+    std::function<void()> m_flush;
     QTimer m_timer;
 };

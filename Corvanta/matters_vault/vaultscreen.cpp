@@ -22,6 +22,27 @@ QString firstGraphemes(const QString &text, qsizetype count, qsizetype *total)
     return text.left(cut);
 }
 
+// The first `limit` characters of `text` that show (all when `limit` is
+// negative), each whole: no control or format characters (a line break, a
+// bidirectional override) and no line or paragraph separators. An unpaired
+// surrogate becomes U+FFFD.
+QString visibleCharacters(const QString &text, qsizetype limit = -1)
+{
+    QString out;
+    qsizetype taken = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (taken == limit)
+            break;
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            continue;
+        out += QString::fromUcs4(&c, 1);
+        ++taken;
+    }
+    return out;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -453,7 +474,7 @@ QString VaultScreen::kindLabel(const std::optional<QString> &mimeType, const QSt
     }
     const QString last = fileName.section(u'/', -1);
     const qsizetype dot = last.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : last.mid(dot + 1).toUpper();
+    const QString extension = visibleCharacters(dot < 0 ? QString() : last.mid(dot + 1).toUpper());
     if (extension == u"PDF")
         return QStringLiteral("PDF");
     if (extension == u"DOC" || extension == u"DOCX" || extension.isEmpty())
@@ -464,7 +485,8 @@ QString VaultScreen::kindLabel(const std::optional<QString> &mimeType, const QSt
         return QStringLiteral("MD");
     if (extension == u"TXT")
         return QStringLiteral("TXT");
-    return extension.left(3);
+    // The first three characters, each whole.
+    return visibleCharacters(extension, 3);
 }
 
 QString VaultScreen::statusLabel(const QString &status)

@@ -42,6 +42,18 @@ struct DeleteLater {
 // manager went, or someone deleted it): either way the awaiting coroutine goes
 // on, so it never waits forever and its frame is never left behind. After a
 // destruction it goes on from the event loop, not from inside the destructor.
+// The end of the application resumes whatever is still queued (once per
+// application object).
+void resumeOrphanedRequestsAtExit()
+{
+    static QPointer<QCoreApplication> registeredWith;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || registeredWith == app)
+        return;
+    registeredWith = app;
+    qAddPostRoutine(&APIClient::resumeOrphanedRequests);
+}
+
 class ReplyEnd {
 public:
     explicit ReplyEnd(QNetworkReply *reply) : m_reply(reply) {}
@@ -55,6 +67,9 @@ public:
         };
         QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
         QObject::connect(m_reply, &QObject::destroyed, QCoreApplication::instance(), [resume] {
+            // Not from inside the destruction: whatever destroys the reply (the
+            // client itself) may be half gone.
+            resumeOrphanedRequestsAtExit();
             QMetaObject::invokeMethod(QCoreApplication::instance(), resume, Qt::QueuedConnection);
         });
     }
@@ -204,6 +219,12 @@ void APIClient::addAuthHeaders(QNetworkRequest &request, bool withCsrf) const
             value = QByteArray("", 0);
         request.setRawHeader("X-CSRF-Token", value);
     }
+}
+
+void APIClient::resumeOrphanedRequests()
+{
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(app, QEvent::MetaCall);
 }
 
 QCoro::Task<APIClient::Received> APIClient::transfer(QNetworkRequest request, QByteArray method,

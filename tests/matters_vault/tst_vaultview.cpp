@@ -540,6 +540,13 @@ private Q_SLOTS:
                             << "GZ";
         QTest::newRow("no extension") << QString() << "README"
                                       << "DOC";
+        // Service text: whole characters only, and nothing invisible or
+        // reordering in the tile.
+        QTest::newRow("emoji kept whole")
+            << QString() << QStringLiteral("brief.a\U0001F4C4\U0001F4C4") << QStringLiteral("A\U0001F4C4\U0001F4C4");
+        QTest::newRow("control characters dropped") << QString() << QStringLiteral("deed.\nx\u0000ls\u0007") << "XLS";
+        QTest::newRow("bidi override dropped") << QString() << QStringLiteral("scan.\u202Egpj") << "GPJ";
+        QTest::newRow("only invisible") << QString() << QStringLiteral("notes.\u200B\u2028") << "DOC";
     }
     void kindLabel()
     {

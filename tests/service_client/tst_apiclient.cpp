@@ -126,6 +126,7 @@ private slots:
     void idleTimeoutIsATimeout();
     void destroyedReplyEndsTheRequest_data();
     void destroyedReplyEndsTheRequest();
+    void orphanedRequestEndsWithoutTheLoop();
     void sendOnceIsNeverResent_data();
     void sendOnceIsNeverResent();
     void invalidBaseURL();
@@ -408,6 +409,34 @@ void TestAPIClient::destroyedReplyEndsTheRequest()
     QVERIFY(error);
     QCOMPARE(error->kind(), APIError::Kind::Transport);
     QCOMPARE(error->errorDescription(), QStringLiteral("The request was cancelled."));
+}
+
+// A reply destroyed when no event loop runs again (the application ends): the
+// request still ends, with its transport error, when the waiting resumptions
+// run, as they do by themselves at the application's end.
+void TestAPIClient::orphanedRequestEndsWithoutTheLoop()
+{
+    m_server->route("GET", QStringLiteral("/api/matters"), [](const Request &) { return Reply::silence(); });
+    bool ended = false;
+    QString failure;
+    const auto run = [&](QCoro::Task<Counted> request) -> QCoro::Task<> {
+        try {
+            co_await std::move(request);
+        } catch (const APIError &error) {
+            failure = error.errorDescription();
+        }
+        ended = true;
+    };
+    auto running = run(m_server->api.request<Counted>(QStringLiteral("/api/matters"), "GET"));
+    QTRY_COMPARE(m_server->requestsTo(QStringLiteral("/api/matters")).size(), 1);
+    const QList<QNetworkReply *> replies = m_server->api.findChildren<QNetworkReply *>();
+    QCOMPARE(replies.size(), 1);
+    delete replies.first();
+    QVERIFY(!ended);  // resumed from the loop, not from inside the destruction
+
+    APIClient::resumeOrphanedRequests();
+    QVERIFY(ended);
+    QCOMPARE(failure, QStringLiteral("The request was cancelled."));
 }
 
 // A connection that closes before any reply makes Qt send the request again by
