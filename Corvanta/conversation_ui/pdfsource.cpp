@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 Q_LOGGING_CATEGORY(lcPdf, CORVANTA_APP_ID ".chat.pdf")
 
 namespace {
@@ -123,6 +125,29 @@ void PdfSource::scheduleLoad()
         m_loadScheduled = false;
         load(m_url, m_generation);
     });
+}
+
+void PdfSource::showIn(QObject *document, const QUrl &file) const
+{
+    if (!document || !document->inherits("QQuickPdfDocument"))
+        return;
+    if (document->property("source").toUrl() == file)
+        return;
+    // QQuickPdfDocument::carrierFile() makes the file on first use. It is not
+    // public API, so it is looked up in the already loaded library and, where
+    // it is missing, the source is simply set.
+    using CarrierFile = QObject *(*)(QObject *);
+    static const CarrierFile carrierFile = []() -> CarrierFile {
+        void *library = dlopen("libQt6PdfQuick.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!library)
+            return nullptr;
+        void *symbol = dlsym(library, "_ZN17QQuickPdfDocument11carrierFileEv");
+        dlclose(library);  // still loaded: the QML plugin holds it
+        return reinterpret_cast<CarrierFile>(symbol);
+    }();
+    if (carrierFile)
+        carrierFile(document);
+    document->setProperty("source", file);
 }
 
 bool PdfSource::isPdf(const QByteArray &bytes)

@@ -69,6 +69,12 @@ public:
     static bool isPdf(const QByteArray &bytes);
     // Loads again from the current url and bytes, as a change of either does.
     Q_INVOKABLE void reload();
+    // Gives a QML PdfDocument the file to show. Qt 6.4's PdfDocument, when its
+    // source changes, calls deleteLater() on the file it hands its page images
+    // even while it has none, which posts an event to no object ("Unexpected
+    // null receiver") every time a document is first shown. That file is made
+    // here first, so the one deleted is a real object.
+    Q_INVOKABLE void showIn(QObject *document, const QUrl &file) const;
 
 Q_SIGNALS:
     void urlChanged();

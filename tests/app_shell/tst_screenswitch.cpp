@@ -1,12 +1,16 @@
 // Leaving a screen prints no QML warning: the main window signed in to the
 // stand-in's demo account (its conversations, matters, vault and usage in the
 // stores), every switch between Matters, Vault, Chat and Dashboard both ways,
-// then signing out on each of them.
+// with a matter's "Merge into…" sheet opened and closed, vault documents
+// previewed (a PDF in the app's own sheet, another handed to the desktop) and
+// one downloaded through the save dialog on the way, then signing out on each
+// of them.
 // Any QML warning (a TypeError, a binding loop) or Qt runtime warning of the
 // kind QML causes printed fails the test.
 #include "appstate.h"
 #include "demoservice.h"
 #include "keychain.h"
+#include "linkopener.h"
 #include "logcapture.h"
 #include "mainwindowrun.h"
 #include "palette.h"
@@ -18,11 +22,13 @@
 #include "testenv.h"
 #include "vaultstore.h"
 
+#include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QTest>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -51,6 +57,11 @@ private Q_SLOTS:
     {
         QVERIFY(testenv::isolated());
         QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+        // A preview the desktop would open is handed to a recorder instead.
+        LinkOpener::instance()->setOpener([this](const QUrl &url) {
+            m_opened.append(url);
+            return true;
+        });
     }
 
     void init()
@@ -95,12 +106,20 @@ private Q_SLOTS:
         // Every switch between the four, both ways, each screen showing its data.
         const QList<QByteArray> tour{"matters",   "vault", "chat",    "dashboard", "matters", "chat",    "vault",
                                      "dashboard", "chat",  "matters", "dashboard", "vault",   "matters", last};
+        bool merged = false;
+        bool fetched = false;
         for (const QByteArray &screen : tour) {
             m_harness->click(find("sidebar." + screen));
             QTRY_VERIFY2(find("screen." + screen), screen.constData());
             if (screen == "vault")
                 QTRY_VERIFY_WITH_TIMEOUT(!m_app->vault()->documents().isEmpty(), 10000);
             m_harness->settle(100);
+            if (screen == "matters" && !std::exchange(merged, true))
+                openAndCloseMerge();
+            if (screen == "vault" && !std::exchange(fetched, true))
+                previewAndDownload();
+            if (QTest::currentTestFailed())
+                return;
         }
         QVERIFY(!m_harness->screenshot(QStringLiteral("before-sign-out-") + QString::fromLatin1(last)).isEmpty());
 
@@ -115,6 +134,98 @@ private Q_SLOTS:
 
 private:
     QQuickItem *find(const QByteArray &name) { return m_harness ? m_harness->find(QString::fromUtf8(name)) : nullptr; }
+    QQuickItem *find(const QString &name) { return find(name.toUtf8()); }
+    QQuickItem *find(const char *name) { return find(QByteArray(name)); }
+    QQuickItem *shown(const QString &name)
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible() ? item : nullptr;
+    }
+
+    // Clicks a control once the keyboard's focus has brought it into view.
+    void press(const QString &name)
+    {
+        QQuickItem *item = shown(name);
+        QVERIFY2(item, qPrintable(name));
+        item->forceActiveFocus(Qt::TabFocusReason);
+        QTRY_VERIFY2(insideVisiblePart(item), qPrintable(name));
+        m_harness->click(item);
+    }
+
+    // A matter's "Merge into…" sheet, with its choices, opened from the
+    // column's menu and cancelled.
+    void openAndCloseMerge()
+    {
+        // The first matter's column, brought into view as the keyboard brings it.
+        QString id;
+        for (const Matter &matter : m_app->matters())
+            if (QQuickItem *button = shown(QStringLiteral("matters.matter.%1.menu").arg(matter.id))) {
+                button->forceActiveFocus(Qt::TabFocusReason);
+                QTRY_VERIFY(insideVisiblePart(button));
+                id = matter.id;
+                break;
+            }
+        QVERIFY2(!id.isEmpty(), "no matter column on the board");
+        m_harness->click(find(QStringLiteral("matters.matter.%1.menu").arg(id)));
+        QTRY_VERIFY(shown(QStringLiteral("matters.matter.%1.merge").arg(id)));
+        m_harness->settle(150);
+        m_harness->click(find(QStringLiteral("matters.matter.%1.merge").arg(id)));
+        QTRY_VERIFY(shown(QStringLiteral("matters.merge.cancel")));
+        m_harness->settle(150);
+        // The sheet lists the other matters to merge into.
+        const QList<Matter> matters = m_app->matters();
+        QVERIFY(std::any_of(matters.cbegin(), matters.cend(), [this, &id](const Matter &matter) {
+            return matter.id != id && shown(QStringLiteral("matters.merge.target.%1").arg(matter.id));
+        }));
+        m_harness->click(find(QStringLiteral("matters.merge.cancel")));
+        QTRY_VERIFY(!shown(QStringLiteral("matters.merge.cancel")));
+        m_harness->settle(150);
+    }
+
+    // Documents previewed (a PDF in the app's own sheet, another type by the
+    // desktop's application) and one downloaded through the save dialog.
+    void previewAndDownload()
+    {
+        std::optional<VaultDocument> pdf;
+        std::optional<VaultDocument> other;
+        for (const VaultDocument &document : m_app->vault()->documents()) {
+            if (!VaultStore::canPreview(document) || !shown(QStringLiteral("vault.doc.%1.preview").arg(document.id)))
+                continue;
+            // The demo serves the content of its PDFs and its text documents.
+            if (VaultStore::isPdf(document) && !pdf)
+                pdf = document;
+            else if (document.mimeType.value_or(QString()).startsWith(u"text/") && !other)
+                other = document;
+        }
+        QVERIFY2(pdf && other, "a PDF and a text document to preview on screen");
+
+        press(QStringLiteral("vault.doc.%1.preview").arg(pdf->id));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("vault.pdfPreview.done")), 10000);
+        m_harness->settle(300);
+        m_harness->click(find(QStringLiteral("vault.pdfPreview.done")));
+        QTRY_VERIFY(m_app->vault()->pdfPreviewTitle().isEmpty());
+        m_harness->settle(200);
+
+        m_opened.clear();
+        press(QStringLiteral("vault.doc.%1.preview").arg(other->id));
+        QTRY_VERIFY_WITH_TIMEOUT(m_opened.size() == 1, 10000);
+        QVERIFY(QFile::exists(m_opened.constFirst().toLocalFile()));
+        m_harness->settle(200);
+
+        press(QStringLiteral("vault.doc.%1.download").arg(other->id));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = find("screen.vault")->findChild<QObject *>(QStringLiteral("vault.saveDialog"))));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        m_harness->settle(200);
+        const QString chosen = dialog->property("selectedFile").toUrl().toLocalFile();
+        QVERIFY(!chosen.isEmpty());
+        QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(chosen), 10000);
+        QVERIFY(QFile::remove(chosen));
+        m_harness->settle(200);
+    }
+
+    QList<QUrl> m_opened;
 
     std::unique_ptr<StandinFixture> m_server;
     std::unique_ptr<DemoService> m_demo;

@@ -2,6 +2,7 @@
 #include "demoservice.h"
 #include "jsonsettings.h"
 #include "keychain.h"
+#include "loginform.h"
 #include "mainwindowrun.h"
 #include "mainwindowsize.h"
 #include "palette.h"
@@ -26,6 +27,9 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
+#include <utility>
 
 using standin::Reply;
 using standin::Request;
@@ -146,6 +150,80 @@ private Q_SLOTS:
         for (const Matter &matter : grouped)
             QTRY_VERIFY2(find("matters.column." + matter.id.toUtf8()), qPrintable(matter.id));
         QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("shell-matters"), 200));
+    }
+
+    // The sign-in screen as the main window shows it, from the keyboard and
+    // through a screen reader: the window starts in the e-mail field; Tab
+    // goes round the controls in the order the eye reads them, "Back to home"
+    // (first on screen) first; Shift+Tab walks back the same way; a link
+    // holding the focus shows its ring; every control, the password field
+    // included, has a name.
+    void signInScreenByKeyboard_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void signInScreenByKeyboard()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        loadRoot();
+        QTRY_VERIFY(find("login.email"));
+        QTRY_COMPARE(m_harness->window()->activeFocusItem(), find("login.email"));
+
+        QCOMPARE(unnamedControls(m_harness->window()), QStringList());
+        for (const auto &[item, name] : {std::pair{"login.email", "Email"}, std::pair{"login.password", "Password"}}) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(find(item));
+            QVERIFY2(face, item);
+            QCOMPARE(face->role(), QAccessible::EditableText);
+            QCOMPARE(face->text(QAccessible::Name), QString::fromLatin1(name));
+        }
+        QVERIFY(QAccessible::queryAccessibleInterface(find("login.password"))->state().passwordEdit);
+
+        // Typed in, so that Sign In takes the focus too.
+        m_harness->type(QStringLiteral("asha@example.in"));
+        find("login.password")->forceActiveFocus(Qt::TabFocusReason);
+        m_harness->type(QStringLiteral("secret"));
+        find("login.email")->forceActiveFocus(Qt::TabFocusReason);
+
+        QStringList stops{
+            QStringLiteral("login.backHome | Button | \u2190 Back to home"),
+            QStringLiteral("login.email | EditableText | Email"),
+            QStringLiteral("login.password | EditableText | Password"),
+            QStringLiteral("login.submit | Button | Sign In"),
+        };
+        if (find("login.passkey")->isVisible())
+            stops.append(describeStop(find("login.passkey")));
+        stops.append(QStringLiteral("login.webRecovery | Button | ") + LoginForm::webLinkText());
+        // Once round from the e-mail field, back to it, and back round.
+        const QStringList forwards = m_harness->tabWalk(int(stops.size()));
+        QCOMPARE(forwards, stops.mid(2) + stops.mid(0, 2));
+        QStringList backwards = stops;
+        std::reverse(backwards.begin(), backwards.end());
+        QCOMPARE(m_harness->tabWalk(int(stops.size())), stops.mid(2) + stops.mid(0, 2));
+        QCOMPARE(m_harness->tabWalk(int(stops.size()), true),
+                 backwards.mid(int(stops.size()) - 1) + backwards.mid(0, int(stops.size()) - 1));
+
+        // Each link, reached by Tab, shows its ring, which stands clear of its text.
+        for (const char *link : {"login.backHome", "login.webRecovery"}) {
+            find("login.email")->forceActiveFocus(Qt::TabFocusReason);
+            for (int i = 0; i < stops.size() && m_harness->window()->activeFocusItem() != find(link); ++i)
+                m_harness->key(Qt::Key_Tab);
+            QCOMPARE(m_harness->window()->activeFocusItem(), find(link));
+            QQuickItem *ring = find((QByteArray(link) + ".focusRing").constData());
+            QVERIFY2(ring && ring->isVisible(), link);
+            QVERIFY(ring->width() > find(link)->width());
+            QVERIFY(insideVisiblePart(ring));
+            QVERIFY(!m_harness
+                         ->screenshot(
+                             QStringLiteral("root-login-focus-%1-%2").arg(QString::fromLatin1(link).mid(6), appearance),
+                             100)
+                         .isEmpty());
+            m_harness->key(Qt::Key_Tab);
+            QVERIFY(!ring->isVisible());
+        }
+        Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 
     // The developer sign-in mode: the built-in user and the sample data.

@@ -1,12 +1,14 @@
 // Changing the appearance while a screen shows recolours it and the app lives
 // on: the main window signed in to the stand-in's demo account, on each screen
-// (and on the sign-in screen), the appearance goes to dark and back to light
+// the sidebar leads to (Briefcase, the referrals screen, included) and on the
+// sign-in screen, the appearance goes to dark and back to light
 // twice, with frames rendered in between. Every frame is grabbed, so each
 // change reaches the render thread; the last frames of each screen are saved.
 //
 // ctest runs it twice: offscreen on the software renderer, and under Xvfb on
 // OpenGL (Mesa's llvmpipe), where a node of the scene graph that points at a
 // deleted texture is met when the renderer batches it.
+#include "appdestination.h"
 #include "appstate.h"
 #include "demoservice.h"
 #include "mainwindowrun.h"
@@ -22,6 +24,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMetaEnum>
 #include <QSGRendererInterface>
 #include <QTest>
 
@@ -53,12 +56,23 @@ private Q_SLOTS:
 
     void changingTheAppearanceKeepsTheScreen_data()
     {
-        QTest::addColumn<QByteArray>("screen");  // "login", or the sidebar's destination
-        for (const char *screen : {"login", "matters", "vault", "chat", "dashboard"})
-            QTest::newRow(screen) << QByteArray(screen);
+        QTest::addColumn<QByteArray>("sidebar");  // the sidebar's row, none for the sign-in screen
+        QTest::addColumn<QByteArray>("screen");   // the item that shows the screen
+        QTest::newRow("login") << QByteArray() << QByteArray("login.email");
+        // Every destination the sidebar offers, taken from the list of them,
+        // so a new one is tried too: the row is named by the sidebar's label
+        // ("sidebar.briefcase" for the referrals screen).
+        const QMetaEnum destinations = QMetaEnum::fromType<AppDestination::Value>();
+        for (int i = 0; i < destinations.keyCount(); ++i) {
+            const auto destination = AppDestination::Value(destinations.value(i));
+            const QByteArray screen = AppDestination::screenIdentifier(destination).toUtf8();
+            QTest::newRow(screen.constData())
+                << "sidebar." + AppDestination::title(destination).toLower().toUtf8() << screen;
+        }
     }
     void changingTheAppearanceKeepsTheScreen()
     {
+        QFETCH(QByteArray, sidebar);
         QFETCH(QByteArray, screen);
         m_app = std::make_unique<AppState>(nullptr);
         AppState::setInstance(m_app.get());
@@ -76,15 +90,19 @@ private Q_SLOTS:
         else
             QCOMPARE(api, QSGRendererInterface::Software);
 
-        if (screen != "login") {
+        if (!sidebar.isEmpty()) {
             QCoro::waitFor(m_app->auth()->login(QString::fromLatin1(DemoService::kEmail),
                                                 QString::fromLatin1(DemoService::kPassword)));
             QTRY_VERIFY_WITH_TIMEOUT(find("mainShell"), 10000);
             QTRY_VERIFY_WITH_TIMEOUT(!m_app->matters().isEmpty(), 10000);
-            m_harness->click(find("sidebar." + screen));
-            QTRY_VERIFY2(find("screen." + screen), screen.constData());
-            if (screen == "vault")
+            QVERIFY2(find(sidebar), sidebar.constData());
+            m_harness->click(find(sidebar));
+            QTRY_VERIFY2(find(screen), screen.constData());
+            // The screen with its data, cards and their shadows included.
+            if (screen == "screen.vault")
                 QTRY_VERIFY_WITH_TIMEOUT(!m_app->vault()->documents().isEmpty(), 10000);
+            if (screen == "screen.referrals")
+                QTRY_VERIFY_WITH_TIMEOUT(find("referrals.card") && find("referrals.card")->isVisible(), 10000);
         }
         m_harness->settle(200);
         QVERIFY(!m_harness->window()->grabWindow().isNull());
@@ -105,14 +123,15 @@ private Q_SLOTS:
                                  qPrintable(corner.name() + QStringLiteral(" in ") + QLatin1StringView(appearance)));
                         const QString name =
                             QStringLiteral("theme-%1-%2-%3")
-                                .arg(QString::fromLatin1(screen), QLatin1StringView(appearance),
+                                .arg(QString::fromLatin1(sidebar.isEmpty() ? QByteArray("login") : screen.mid(7)),
+                                     QLatin1StringView(appearance),
                                      expected == "opengl" ? QStringLiteral("opengl") : QStringLiteral("software"));
                         QVERIFY(grabbed.save(QDir(testenv::outputDir()).filePath(name + QStringLiteral(".png"))));
                     }
                 }
             }
         }
-        QVERIFY(find(screen == "login" ? QByteArray("login.email") : "screen." + screen));
+        QVERIFY(find(screen));
     }
 
 private:

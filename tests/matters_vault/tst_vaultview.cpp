@@ -31,7 +31,9 @@
 #include <QPdfWriter>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <QTimeZone>
+#include <optional>
 
 #include <ctime>
 #include <memory>
@@ -849,7 +851,8 @@ private Q_SLOTS:
 
     // A PDF's preview, opened from its row's button by keys: one Escape closes
     // it (the sheet goes with the preview), and the focus is back on the
-    // button; Done does the same.
+    // button; Done does the same. Showing the document posts no event to a
+    // missing object (Qt 6.4's PDF document did, on every first source).
     void previewClosesAtOnce_data()
     {
         QTest::addColumn<bool>("byDone");
@@ -880,10 +883,15 @@ private Q_SLOTS:
         QQuickItem *button = harness.find("vault.doc.d1.preview");
         QVERIFY(button);
         button->forceActiveFocus(Qt::TabFocusReason);
+        std::optional<LogCapture> log(std::in_place, QList<QByteArray>{});
         harness.key(Qt::Key_Space);
         QTRY_VERIFY(harness.find("vault.pdfPreview.done") && harness.find("vault.pdfPreview.done")->isVisible());
         QCOMPARE(vault->pdfPreviewTitle(), QStringLiteral("Bail order"));
+        QTRY_VERIFY(harness.find("pdf.preview.pages"));
         harness.settle(200);
+        const QStringList lines = log->lines();
+        log.reset();
+        QCOMPARE(lines.filter(QStringLiteral("postEvent")), QStringList());
         QVERIFY(!harness.screenshot("vault-pdf-preview").isEmpty());
 
         if (byDone)

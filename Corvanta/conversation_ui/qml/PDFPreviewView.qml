@@ -46,16 +46,22 @@ Item {
             width: root.width
             height: root.height
             document: PdfDocument {
-                source: pdfSource.localUrl
+                id: pdfDocument
                 onStatusChanged: Qt.callLater(pages.fit)
             }
+            // The file goes in through PdfSource (see showIn), never by a binding.
+            readonly property url file: pdfSource.localUrl
+            onFileChanged: pdfSource.showIn(pdfDocument, file)
             // Fit the page width to the view, as the document or the view changes.
             function fit() {
                 if (document.status === PdfDocument.Ready && width > 0)
                     scaleToWidth(width - 28, height)
             }
             onWidthChanged: Qt.callLater(fit)
-            Component.onCompleted: Qt.callLater(fit)
+            Component.onCompleted: {
+                pdfSource.showIn(pdfDocument, file)
+                Qt.callLater(fit)
+            }
         }
     }
 
