@@ -1,3 +1,4 @@
+#include "appcommands.h"
 #include "appstate.h"
 #include "demoservice.h"
 #include "jsonsettings.h"
@@ -697,6 +698,66 @@ private Q_SLOTS:
         QTRY_VERIFY((ok = anywhere("export.errorOK")) && ok->isVisible());
         m_harness->click(ok);
         QTRY_VERIFY(!ok->isVisible());
+    }
+
+    // Edit → "Find…" and Ctrl+F act only where a conversation shows: on the
+    // chat with messages the key opens the find bar; on a new chat and on the
+    // other screens the item is disabled and the key opens nothing.
+    void findOnlyWhereAConversationShows_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("withMessages");
+        QTest::addColumn<bool>("findable");
+        QTest::newRow("chat with a conversation") << "chat" << true << true;
+        QTest::newRow("new chat") << "chat" << false << false;
+        QTest::newRow("matters board") << "matters" << true << false;
+        QTest::newRow("vault") << "vault" << true << false;
+        QTest::newRow("dashboard") << "dashboard" << true << false;
+    }
+    void findOnlyWhereAConversationShows()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, withMessages);
+        QFETCH(bool, findable);
+        signInDirectly();
+        QQuickWindow *window = m_harness->window();
+        if (withMessages)
+            m_app->activeChat()->setMessages({ChatMessage{.id = "m1",
+                                                          .role = MessageRole::user,
+                                                          .content = QStringLiteral("Bail after the BNSS?"),
+                                                          .createdAt = QDateTime::currentDateTime()}});
+        if (screen == u"matters")
+            m_app->requestMatters();
+        else if (screen == u"vault")
+            m_app->requestVault();
+        else if (screen == u"dashboard")
+            m_app->requestDashboard();
+        m_harness->settle(100);
+        auto *edit = window->findChild<QObject *>(QStringLiteral("menu.edit"));
+        QVERIFY(edit);
+        QVERIFY(QMetaObject::invokeMethod(edit, "open"));
+        QTRY_VERIFY(edit->property("visible").toBool());
+        QQuickItem *item = findItem(window->contentItem(), QStringLiteral("menu.find"));
+        QVERIFY(item);
+        QCOMPARE(item->property("text").toString(), QStringLiteral("Find\u2026"));
+        QCOMPARE(item->property("shortcutText").toString(), QStringLiteral("Ctrl+F"));
+        QCOMPARE(item->isEnabled(), findable);
+        QMetaObject::invokeMethod(edit, "close");
+        QTRY_VERIFY(!edit->property("visible").toBool());
+
+        m_harness->key(Qt::Key_F, Qt::ControlModifier);
+        m_harness->settle(50);
+        QQuickItem *bar = find("chat.findBar");
+        QCOMPARE(bar && bar->isVisible(), findable);
+        if (findable) {
+            QQuickItem *focus = window->activeFocusItem();
+            QVERIFY(focus && focus->objectName() == QStringLiteral("chat.find.field"));
+        }
+        // Going back to a new chat takes the item away again.
+        m_app->requestNewChat();
+        m_harness->settle(50);
+        QTRY_VERIFY(!m_app->activeChat()->messageModel()->rowCount());
+        QVERIFY(!AppCommands::instance()->findInConversationEnabled());
     }
 
 private:
