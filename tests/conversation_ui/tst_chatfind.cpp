@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -217,6 +218,90 @@ private Q_SLOTS:
             QCOMPARE(finder()->currentRow(), row);
             QTRY_VERIFY2(rowOnScreen(row), qPrintable(QString::number(row)));
         }
+    }
+
+    // Each kind of block shows its match marked, in the current match's
+    // colour, and still shows its own characters: the marked block's text
+    // item holds the mark and reads as the block did before.
+    void marksEveryKindOfBlock_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("shown");  // the block's text as the reader sees it
+        QTest::newRow("paragraph, in bold") << "See **Section 34** IPC."
+                                            << "section 34"
+                                            << "See Section 34 IPC.";
+        QTest::newRow("heading") << "## Section 34 IPC"
+                                 << "section 34"
+                                 << "Section 34 IPC";
+        QTest::newRow("list item") << "- Section 34 IPC\n- Section 35"
+                                   << "34 ipc"
+                                   << "Section 34 IPC";
+        QTest::newRow("quote") << "> Section 34 IPC"
+                               << "34 ipc"
+                               << "Section 34 IPC";
+        QTest::newRow("link") << "Read [Section 34](https://example.in/s34)."
+                              << "section 34"
+                              << "Read Section 34.";
+        QTest::newRow("table cell") << "| Act | Provision |\n|---|---|\n| IPC | Section 34 |"
+                                    << "section 34"
+                                    << "Section 34";
+        QTest::newRow("fenced code") << "Run:\n\n```python\nfind_section(34)\n    return  <ipc> & 2\n```"
+                                     << "section(34)"
+                                     << "find_section(34)\n    return  <ipc> & 2";
+        QTest::newRow("fenced code, later line") << "```\nfirst line\nsecond   line\n```"
+                                                 << "second   line"
+                                                 << "first line\nsecond   line";
+    }
+    void marksEveryKindOfBlock()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, query);
+        QFETCH(QString, shown);
+        QList<ChatMessage> messages{
+            chatsamples::question("u1", "Which provision?"),
+            ChatMessage{
+                .id = "a1", .role = MessageRole::assistant, .content = markdown, .createdAt = chatsamples::at(15, 43)},
+        };
+        QVERIFY2(load(messages), qPrintable(harness->errors()));
+        harness->settle(100);
+        openFind();
+        type(query);
+        QCOMPARE(finder()->count(), 1);
+        QCOMPARE(finder()->currentRow(), 1);
+        QQuickItem *answer = findItem(rowItem(1), "chat.bubble.answer");
+        QVERIFY(answer);
+        QQuickItem *block = findItem(answer, QStringLiteral("markdown.block.%1").arg(finder()->currentBlock()));
+        QVERIFY(block);
+        // The text item of the block that holds the mark.
+        const auto markedText = [&](const QString &mark) -> QQuickItem * {
+            QList<QQuickItem *> pending{block};
+            while (!pending.isEmpty()) {
+                QQuickItem *at = pending.takeFirst();
+                if ((at->inherits("QQuickTextEdit") || at->inherits("QQuickText")) &&
+                    at->property("text").toString().contains(mark))
+                    return at;
+                pending.append(at->childItems());
+            }
+            return nullptr;
+        };
+        QQuickItem *marked = markedText(QStringLiteral("background-color:#ffb33b"));
+        QVERIFY2(marked, qPrintable(QStringLiteral("no current mark in block %1").arg(finder()->currentBlock())));
+        QTextDocument document;
+        document.setHtml(marked->property("text").toString());
+        QString plain = document.toPlainText();
+        plain.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+        QCOMPARE(plain, shown);
+        QVERIFY(!harness
+                     ->screenshot("chat-find-block-" +
+                                      QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','),
+                                  120)
+                     .isEmpty());
+
+        // Closed, the block shows its text unmarked.
+        harness->key(Qt::Key_Escape);
+        harness->settle();
+        QVERIFY(!markedText(QStringLiteral("background-color")));
     }
 
     // Tab walks the bar's controls, each with a name; the field tells the
