@@ -7,7 +7,8 @@
 //   1. open: the board is created over the stores and one frame is rendered;
 //      the plain board gets the titles grouped by matter and renders one
 //      frame. Within 2x of the plain board, and within 1.3x of the board's
-//      own open over 100 conversations;
+//      own open over 100 conversations (filed so that the columns on screen
+//      are as full as at 5,000: the same screen, less held off it);
 //   2. scrolling: the whole board, sideways end to end, a frame every 300
 //      pixels; the 95th-percentile frame within 2x of the plain board's;
 //   3. edits made in the app, filing a conversation into another matter and
@@ -36,6 +37,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -46,6 +48,10 @@ using screenbench::decoded;
 constexpr int kMatters = 200;
 constexpr int kMany = 5000;
 constexpr int kFew = 100;
+// Conversations a column holds at least, where there are enough: more than a
+// column shows, so the board at 100 conversations shows as many cards as at
+// 5,000 and the two differ only in what is off screen.
+constexpr int kFullColumn = 20;
 constexpr int kOpenRounds = 20;
 constexpr int kChangeRounds = 100;
 constexpr int kScrollRounds = 3;
@@ -64,16 +70,22 @@ QList<Matter> matters(int count)
     return out;
 }
 
-// `count` conversations, filed round the matters, the newest first.
+// `count` conversations, the newest first, filed round the matters: all 200
+// at 5,000 conversations (25 each); at 100, round the first five (20 each),
+// so the columns on screen are as full as at 5,000. Spread over all 200, 100
+// conversations would leave the columns on screen with one card or none, and
+// a comparison of the two would weigh the cards drawn, not the conversations
+// held.
 QList<ChatSession> sessions(int count)
 {
     QList<ChatSession> out;
     out.reserve(count);
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int filedRound = std::clamp(count / kFullColumn, 1, kMatters);
     for (int i = 0; i < count; ++i)
         out.append(ChatSession{.id = QStringLiteral("session-%1").arg(i),
                                .title = QStringLiteral("Anticipatory bail under section 438, question %1").arg(i),
-                               .matterId = QStringLiteral("matter-%1").arg(i % kMatters),
+                               .matterId = QStringLiteral("matter-%1").arg(i % filedRound),
                                .createdAt = now.addSecs(-600 * i),
                                .lastMessageAt = now.addSecs(-60 * i)});
     return out;
