@@ -331,6 +331,65 @@ private Q_SLOTS:
         QVERIFY(find("session.c0")->property("selected").toBool());
     }
 
+    // Tab down a long list of conversations and Shift+Tab back up over rows
+    // the list has reused: each step reaches the next (previous) row, and the
+    // focused row lies wholly inside the list's visible part.
+    void sidebarTabWalkOverReusedRows()
+    {
+        signInDirectly();
+        QList<ChatSession> many;
+        for (int i = 0; i < 300; ++i)
+            many.append(ChatSession{.id = QStringLiteral("c%1").arg(i),
+                                    .title = QStringLiteral("Conversation %1").arg(i),
+                                    .lastMessageAt = minutesAgo(5 + 60 * i)});
+        m_app->sessionList()->setSessions(many);
+        m_harness->settle();
+        QQuickItem *list = find("sidebar.list");
+        QVERIFY(list);
+        const auto check = [&](int row) {
+            QQuickItem *focused = m_harness->window()->activeFocusItem();
+            const QString name = QStringLiteral("session.c%1").arg(row);
+            return focused && focused->objectName() == name && insideVisiblePart(focused);
+        };
+        const auto where = [&] {
+            QQuickItem *focused = m_harness->window()->activeFocusItem();
+            return QStringLiteral("%1 at y %2, contentY %3")
+                .arg(describeStop(focused))
+                .arg(focused ? focused->y() : -1)
+                .arg(list->property("contentY").toReal());
+        };
+        find("session.c0")->forceActiveFocus(Qt::TabFocusReason);
+        m_harness->settle();
+        for (int row = 1; row <= 60; ++row) {
+            m_harness->tabWalk(1);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Tab to %1: ").arg(row) + where()));
+        }
+        for (int row = 59; row >= 0; --row) {
+            m_harness->tabWalk(1, true);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Shift+Tab to %1: ").arg(row) + where()));
+        }
+        // Once more from a row the list shows only in part.
+        list->setProperty("contentY", list->property("contentY").toReal() + 1500 + 11);
+        m_harness->settle();
+        QQuickItem *partly = nullptr;
+        for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+            if (!child->objectName().startsWith(u"session.") || !child->isVisible())
+                continue;
+            const QRectF area = child->mapRectToItem(list, QRectF(0, 0, child->width(), child->height()));
+            if (area.bottom() > list->height() && area.top() < list->height())
+                partly = child;
+        }
+        QVERIFY(partly);
+        const int partlyRow = partly->objectName().mid(int(qstrlen("session.c"))).toInt();
+        partly->forceActiveFocus(Qt::TabFocusReason);
+        m_harness->settle();
+        QVERIFY2(check(partlyRow), qPrintable(where()));
+        for (int row = partlyRow - 1; row >= partlyRow - 30; --row) {
+            m_harness->tabWalk(1, true);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Shift+Tab to %1: ").arg(row) + where()));
+        }
+    }
+
     // Each row and destination is one item drawn in C++: a screen reader still
     // finds its name, role and state and can press it; Tab reaches the rows; a
     // row keeps its item and reads its new place when rows arrive above it.
