@@ -580,11 +580,12 @@ QString MarkdownBlockModel::markedCode(const QString &code, qsizetype row) const
 {
     if (m_find.text.isEmpty() || !code.toCaseFolded().contains(m_find.text.toCaseFolded()))
         return {};
-    // The code's own characters, escaped; pre-wrap keeps its spaces and lines
-    // and still wraps a long line, as the plain view does.
-    return marked(QStringLiteral("<div style=\"white-space:pre-wrap;\">") + MarkdownView::escapeRichText(code) +
-                      QStringLiteral("</div>"),
-                  row);
+    // The code's own characters, escaped, its lines apart by line breaks (a
+    // new paragraph would take on the mark's background); pre-wrap keeps its
+    // spaces and still wraps a long line, as the plain view does.
+    QString escaped = MarkdownView::escapeRichText(code);
+    escaped.replace(u'\n', QStringLiteral("<br>"));
+    return marked(QStringLiteral("<div style=\"white-space:pre-wrap;\">") + escaped + QStringLiteral("</div>"), row);
 }
 
 void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)

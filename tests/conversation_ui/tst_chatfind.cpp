@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -292,11 +293,18 @@ private Q_SLOTS:
         QString plain = document.toPlainText();
         plain.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
         QCOMPARE(plain, shown);
-        QVERIFY(!harness
-                     ->screenshot("chat-find-block-" +
-                                      QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','),
-                                  120)
-                     .isEmpty());
+        // Only the match's characters are marked: no other character and no
+        // whole line takes the mark's colour.
+        qsizetype markedChars = 0;
+        for (QTextBlock line = document.begin(); line.isValid(); line = line.next()) {
+            QVERIFY2(line.blockFormat().background().style() == Qt::NoBrush, qPrintable(line.text()));
+            for (auto it = line.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().background().color() == QColor(0xff, 0xb3, 0x3b))
+                    markedChars += it.fragment().length();
+        }
+        QCOMPARE(markedChars, query.size());
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
+        QVERIFY(!harness->screenshot("chat-find-block-" + tag, 120).isEmpty());
 
         // Closed, the block shows its text unmarked.
         harness->key(Qt::Key_Escape);
