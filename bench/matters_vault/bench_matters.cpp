@@ -330,9 +330,12 @@ int main(int argc, char **argv)
     const screenbench::Paired open = screenbench::paired(
         kOpenRounds, [] { return openBoardOnce(stage().many, kMany); },
         [] { return openPlainOnce(stage().many, kMany); });
+    // Both sides on the one window, as the open against the plain board: sides
+    // on two windows in turns switch OpenGL contexts every run, which cost the
+    // open at 5,000 four times its time in the pair before it.
     const screenbench::Paired growth = screenbench::paired(
         kOpenRounds, [] { return openBoardOnce(stage().many, kMany); },
-        [] { return openBoardOnce(stage().few, kFew); });
+        [] { return openBoardOnce(stage().many, kFew); });
     const screenbench::Paired scroll = screenbench::paired(
         kScrollRounds, [] { return scrollOnce(true); }, [] { return scrollOnce(false); });
 
