@@ -368,16 +368,18 @@ private Q_SLOTS:
             m_harness->tabWalk(1, true);
             QVERIFY2(check(row), qPrintable(QStringLiteral("Shift+Tab to %1: ").arg(row) + where()));
         }
-        // Once more from a row the list shows only in part.
-        list->setProperty("contentY", list->property("contentY").toReal() + 1500 + 11);
-        m_harness->settle();
+        // Once more from a row the list shows only in part, at its bottom edge.
         QQuickItem *partly = nullptr;
-        for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems()) {
-            if (!child->objectName().startsWith(u"session.") || !child->isVisible())
-                continue;
-            const QRectF area = child->mapRectToItem(list, QRectF(0, 0, child->width(), child->height()));
-            if (area.bottom() > list->height() && area.top() < list->height())
-                partly = child;
+        for (int nudge = 0; nudge < 3 && !partly; ++nudge) {
+            list->setProperty("contentY", list->property("contentY").toReal() + (nudge == 0 ? 1500 : 11));
+            m_harness->settle();
+            for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (!child->objectName().startsWith(u"session.") || !child->isVisible())
+                    continue;
+                const QRectF area = child->mapRectToItem(list, QRectF(0, 0, child->width(), child->height()));
+                if (area.bottom() > list->height() + 1 && area.top() < list->height() - 1)
+                    partly = child;
+            }
         }
         QVERIFY(partly);
         const int partlyRow = partly->objectName().mid(int(qstrlen("session.c"))).toInt();
