@@ -19,6 +19,7 @@
 #include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQuickItem>
 #include <QTest>
 #include <QTextBlock>
@@ -297,12 +298,29 @@ private Q_SLOTS:
         // whole line takes the mark's colour.
         qsizetype markedChars = 0;
         for (QTextBlock line = document.begin(); line.isValid(); line = line.next()) {
+            // Neither the line nor the break before it carries a background.
             QVERIFY2(line.blockFormat().background().style() == Qt::NoBrush, qPrintable(line.text()));
+            QVERIFY2(line.charFormat().background().style() == Qt::NoBrush, qPrintable(line.text()));
             for (auto it = line.begin(); !it.atEnd(); ++it)
                 if (it.fragment().charFormat().background().color() == QColor(0xff, 0xb3, 0x3b))
                     markedChars += it.fragment().length();
         }
         QCOMPARE(markedChars, query.size());
+        // On screen too: in a text item wide enough to tell, no line of pixels
+        // is marked across half its width (a mark is a word or two here).
+        if (marked->width() >= 200) {
+            const QImage shot = harness->window()->grabWindow();
+            const qreal ratio = shot.devicePixelRatio();
+            const QRect area = marked->mapRectToScene(QRectF(0, 0, marked->width(), marked->height())).toAlignedRect();
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                int orange = 0;
+                for (int x = area.left(); x <= area.right(); ++x)
+                    orange += QColor(shot.pixel(int(x * ratio), int(y * ratio))) == QColor(0xff, 0xb3, 0x3b);
+                QVERIFY2(
+                    orange < area.width() / 2,
+                    qPrintable(QStringLiteral("line %1: %2 of %3 pixels marked").arg(y).arg(orange).arg(area.width())));
+            }
+        }
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
         QVERIFY(!harness->screenshot("chat-find-block-" + tag, 120).isEmpty());
 
