@@ -139,6 +139,7 @@ struct Board {
     SessionListStore sessionList{&api};
     MatterStore store{&api, nullptr, &sessionList};
     QQuickWindow window;
+    QQuickWindow *shownOn = &window;  // the window the view is shown in
     QQuickItem *view = nullptr;
 
     Board()
@@ -160,7 +161,7 @@ struct Board {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             std::exit(1);
         }
-        view->setParentItem(window.contentItem());
+        view->setParentItem(shownOn->contentItem());
         view->setSize(kWindow);
         frame();
     }
@@ -173,7 +174,7 @@ struct Board {
         QCoreApplication::processEvents();
     }
 
-    void frame() { screenbench::frame(window); }
+    void frame() { screenbench::frame(*shownOn); }
 };
 
 struct Stage {
@@ -239,23 +240,43 @@ struct Changes {
     int round = 0;
     bool moved = false;
 
-    Changes(Board &on, int conversations) : board(on), list(sessions(conversations))
+    // Both sizes' boards are open at once, shown on one window, each only in
+    // its own turns (two windows in turns would switch OpenGL contexts on the
+    // clock, as the open's pairs showed).
+    Changes(Board &on, int conversations, QQuickWindow &display) : board(on), list(sessions(conversations))
     {
+        board.shownOn = &display;
         board.store.setMatters(matters(kMatters));
         board.sessionList.setSessions(decoded(list));
         board.show(stage().board, {{"store", QVariant::fromValue(&board.store)}});
+        board.view->setVisible(false);
     }
-    ~Changes() { board.close(); }
+    ~Changes()
+    {
+        board.close();
+        board.shownOn = &board.window;
+    }
+
+    // The turn's board comes on screen, untimed; the other one is hidden.
+    void enter()
+    {
+        board.view->setVisible(true);
+        board.frame();
+    }
+    void leave() { board.view->setVisible(false); }
 
     // The newest conversation (first card of the first column) gets a new title.
     double rename()
     {
         list[0].title = QStringLiteral("Renamed %1").arg(++round);
         QList<ChatSession> refreshed = decoded(list);
+        enter();
         const auto began = Clock::now();
         board.sessionList.setSessions(std::move(refreshed));
         board.frame();
-        return millisecondsSince(began);
+        const double elapsed = millisecondsSince(began);
+        leave();
+        return elapsed;
     }
 
     // The newest conversation goes to the next matter, and back on the next round.
@@ -263,10 +284,13 @@ struct Changes {
     {
         moved = !moved;
         const QString to = moved ? QStringLiteral("matter-1") : QStringLiteral("matter-0");
+        enter();
         const auto began = Clock::now();
         board.store.assign(QStringLiteral("session-0"), to);
         board.frame();
-        return millisecondsSince(began);
+        const double elapsed = millisecondsSince(began);
+        leave();
+        return elapsed;
     }
 
     // A new matter comes first in the list; it is taken away again untimed.
@@ -277,12 +301,14 @@ struct Changes {
                             .title = QStringLiteral("Kulkarni IP"),
                             .status = QStringLiteral("active"),
                             .createdAt = QDateTime::currentDateTimeUtc()});
+        enter();
         const auto began = Clock::now();
         board.store.setMatters(std::move(more));
         board.frame();
         const double elapsed = millisecondsSince(began);
         board.store.setMatters(matters(kMatters));
         board.frame();
+        leave();
         return elapsed;
     }
 };
@@ -341,8 +367,8 @@ int main(int argc, char **argv)
 
     screenbench::Paired filing, adding, refresh;
     {
-        Changes few(stage().few, kFew);
-        Changes many(stage().many, kMany);
+        Changes few(stage().few, kFew, stage().many.window);
+        Changes many(stage().many, kMany, stage().many.window);
         filing = screenbench::paired(
             kChangeRounds, [&] { return many.file(); }, [&] { return few.file(); });
         adding = screenbench::paired(
