@@ -17,7 +17,8 @@
 //   4. the whole-list refresh the service sends (a rename reaches the app only
 //      in it): taking the list in and rendering, within 2x of decoding the
 //      same board answer alone from its JSON.
-// The lines hold on Qt Quick's OpenGL renderer only.
+// The two sides of each pair draw on one window. The lines hold on Qt Quick's
+// OpenGL renderer only.
 
 #include "apiclient.h"
 #include "matterstore.h"
