@@ -69,6 +69,20 @@ AppState *AppCommands::app() const
     return m_app ? m_app.data() : AppState::instance();
 }
 
+void AppCommands::findInConversation()
+{
+    if (m_findEnabled)
+        Q_EMIT findInConversationRequested();
+}
+
+void AppCommands::setFindInConversationEnabled(bool enabled)
+{
+    if (m_findEnabled == enabled)
+        return;
+    m_findEnabled = enabled;
+    Q_EMIT findInConversationEnabledChanged();
+}
+
 void AppCommands::newChat()
 {
     if (AppState *state = app())

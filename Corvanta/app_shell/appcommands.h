@@ -17,6 +17,10 @@ class AppCommands : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    // Whether Edit → "Find…" and Ctrl+F have a conversation to search; the
+    // main shell keeps it, false while no shell shows.
+    Q_PROPERTY(bool findInConversationEnabled READ findInConversationEnabled WRITE setFindInConversationEnabled NOTIFY
+                   findInConversationEnabledChanged)
 
 public:
     AppCommands(AppState *app, AppDelegate *delegate, QObject *parent = nullptr);
@@ -38,8 +42,11 @@ public:
     Q_INVOKABLE void quit();
     // Go → "Find Conversation…" (Ctrl+K) and the sidebar's Search: the quick switcher.
     Q_INVOKABLE void findConversation() { Q_EMIT findConversationRequested(); }
-    // Edit → "Find…" (Ctrl+F): the find bar over the open conversation.
-    Q_INVOKABLE void findInConversation() { Q_EMIT findInConversationRequested(); }
+    // Edit → "Find…" (Ctrl+F): the find bar over the open conversation, only
+    // while there is one to search.
+    Q_INVOKABLE void findInConversation();
+    bool findInConversationEnabled() const { return m_findEnabled; }
+    void setFindInConversationEnabled(bool enabled);
     // The main window's content came on screen: the quit logic now knows the auth store.
     Q_INVOKABLE void contentShown();
 
@@ -49,6 +56,7 @@ Q_SIGNALS:
     void inspectorToggleRequested();
     void findConversationRequested();
     void findInConversationRequested();
+    void findInConversationEnabledChanged();
 
 private:
     // The given AppState, else the process's (views loaded without the application).
@@ -56,5 +64,6 @@ private:
 
     QPointer<AppState> m_app;
     QPointer<AppDelegate> m_delegate;
+    bool m_findEnabled = false;
     static inline QPointer<AppCommands> s_instance;
 };

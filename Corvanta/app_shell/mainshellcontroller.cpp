@@ -12,6 +12,7 @@ MainShellController::MainShellController(QObject *parent) : QObject(parent), m_d
         Q_EMIT inspectorPresentedChanged();
     });
     connect(this, &MainShellController::destinationChanged, this, &MainShellController::inspectorPresentedChanged);
+    connect(this, &MainShellController::destinationChanged, this, &MainShellController::updateCanFind);
 }
 
 void MainShellController::setApp(AppState *app)
@@ -32,6 +33,22 @@ void MainShellController::setApp(AppState *app)
     connect(app, &AppState::vaultRequestTokenChanged, this, [this] { setDestination(AppDestination::Vault); });
     connect(app, &AppState::mattersRequestTokenChanged, this, [this] { setDestination(AppDestination::Matters); });
     connect(app, &AppState::referralsRequestTokenChanged, this, [this] { setDestination(AppDestination::Referrals); });
+
+    QAbstractItemModel *messages = app->activeChat()->messageModel();
+    connect(messages, &QAbstractItemModel::rowsInserted, this, &MainShellController::updateCanFind);
+    connect(messages, &QAbstractItemModel::rowsRemoved, this, &MainShellController::updateCanFind);
+    connect(messages, &QAbstractItemModel::modelReset, this, &MainShellController::updateCanFind);
+    updateCanFind();
+}
+
+void MainShellController::updateCanFind()
+{
+    const bool can =
+        m_app && m_destination == AppDestination::Chat && m_app->activeChat()->messageModel()->rowCount() > 0;
+    if (can == m_canFind)
+        return;
+    m_canFind = can;
+    Q_EMIT canFindInConversationChanged();
 }
 
 void MainShellController::setDestination(AppDestination::Value destination)

@@ -32,6 +32,9 @@ class MainShellController : public QObject {
     Q_PROPERTY(QString oviaToggleHelp READ oviaToggleHelp NOTIFY oviaHiddenChanged)
     Q_PROPERTY(QString newChatHelp READ newChatHelp CONSTANT)
     Q_PROPERTY(bool startUpDone READ startUpDone NOTIFY startUpDoneChanged)
+    // Edit → "Find…" (Ctrl+F) has a conversation to search: the chat shows
+    // one with messages. Elsewhere the item is disabled and the key does nothing.
+    Q_PROPERTY(bool canFindInConversation READ canFindInConversation NOTIFY canFindInConversationChanged)
 
 public:
     explicit MainShellController(QObject *parent = nullptr);
@@ -51,6 +54,7 @@ public:
     QString oviaToggleHelp() const;
     static QString newChatHelp();
     bool startUpDone() const { return m_startUpDone; }
+    bool canFindInConversation() const { return m_canFind; }
 
     // Connects the stream, asks for notification permission once per run,
     // installs the notification click handler, then loads the conversation
@@ -73,9 +77,13 @@ Q_SIGNALS:
     void oviaHiddenChanged();
     void inspectorPresentedChanged();
     void startUpDoneChanged();
+    void canFindInConversationChanged();
 
 private:
+    void updateCanFind();
+
     QPointer<AppState> m_app;
     AppDestination::Value m_destination;
     bool m_startUpDone = false;
+    bool m_canFind = false;
 };

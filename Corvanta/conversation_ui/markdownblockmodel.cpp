@@ -3,6 +3,7 @@
 #include "blockformat.h"
 #include "conversationfinder.h"
 #include "linkopener.h"
+#include "markdownrichtext.h"
 #include "palette.h"
 
 #include <QLoggingCategory>
@@ -11,8 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -372,12 +373,42 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
             const QVariantList &cells = rendered(index.row()).cells;
             if (m_find.text.isEmpty())
                 return cells;
+            // The current match's cell and its place there, from its place in
+            // the table's searched text (ConversationFinder::blockText: the
+            // header line, then a line a row, cells apart by a tab).
+            qsizetype currentRow = -1, currentCell = -1, currentAt = -1;
+            const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind);
+            if (table && index.row() == m_find.block && m_find.offset >= 0) {
+                const auto lineLength = [](const QStringList &line) {
+                    qsizetype length = std::max<qsizetype>(line.size() - 1, 0);
+                    for (const QString &cell : line)
+                        length += MarkdownView::inlinePlainText(cell).size();
+                    return length;
+                };
+                qsizetype lineStart = lineLength(table->headers) + 1;
+                for (qsizetype r = 0; r < table->rows.size() && currentRow < 0; ++r) {
+                    qsizetype cellStart = lineStart;
+                    for (qsizetype c = 0; c < table->rows[r].size(); ++c) {
+                        const qsizetype length = MarkdownView::inlinePlainText(table->rows[r][c]).size();
+                        if (m_find.offset >= cellStart && m_find.offset < cellStart + length) {
+                            currentRow = r;
+                            currentCell = c;
+                            currentAt = m_find.offset - cellStart;
+                            break;
+                        }
+                        cellStart += length + 1;
+                    }
+                    lineStart += lineLength(table->rows[r]) + 1;
+                }
+            }
             QVariantList out;
             out.reserve(cells.size());
-            for (const QVariant &row : cells) {
-                QStringList texts = row.toStringList();
-                for (QString &text : texts)
-                    text = ConversationFinder::markRichText(text, m_find.text, -1, m_find.match, m_find.current);
+            for (qsizetype r = 0; r < cells.size(); ++r) {
+                QStringList texts = cells[r].toStringList();
+                for (qsizetype c = 0; c < texts.size(); ++c)
+                    texts[c] = ConversationFinder::markRichText(
+                        texts[c], m_find.text, r == currentRow && c == currentCell ? int(currentAt) : -1, m_find.match,
+                        m_find.current);
                 out.append(texts);
             }
             return out;
@@ -387,7 +418,11 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
                 return int(tableColumnCount(*table));
             return 0;
         case RichTextRole:
-            return isLive(index.row()) ? marked(rendered(index.row()).richText, index.row()) : QString();
+            if (!isLive(index.row()))
+                return QString();
+            if (std::holds_alternative<MarkdownBlock::Code>(block.kind))
+                return markedCode(block.content, index.row());
+            return marked(rendered(index.row()).richText, index.row());
         case PlainTextRole:
             if (!isLive(index.row()))
                 return QString();
@@ -539,6 +574,18 @@ QString MarkdownBlockModel::marked(const QString &richText, qsizetype row) const
         return richText;
     return ConversationFinder::markRichText(richText, m_find.text, row == m_find.block ? m_find.offset : -1,
                                             m_find.match, m_find.current);
+}
+
+QString MarkdownBlockModel::markedCode(const QString &code, qsizetype row) const
+{
+    if (m_find.text.isEmpty() || !code.toCaseFolded().contains(m_find.text.toCaseFolded()))
+        return {};
+    // The code's own characters, escaped, its lines apart by line breaks (a
+    // new paragraph would take on the mark's background); pre-wrap keeps its
+    // spaces and still wraps a long line, as the plain view does.
+    QString escaped = MarkdownView::escapeRichText(code);
+    escaped.replace(u'\n', QStringLiteral("<br>"));
+    return marked(QStringLiteral("<div style=\"white-space:pre-wrap;\">") + escaped + QStringLiteral("</div>"), row);
 }
 
 void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)

@@ -66,7 +66,8 @@ class MarkdownBlockModel : public QAbstractListModel {
     Q_PROPERTY(qreal spacing READ spacing CONSTANT)
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY contentHeightChanged)
     // Find in the conversation: the matches of `findText` in the blocks' rich
-    // text (paragraphs, headings, list items, quotes, table cells) are marked
+    // text (paragraphs, headings, list items, quotes, table cells, and fenced
+    // code, whose rich text is made only while it holds a match) are marked
     // in `findColor`, the one at `findCurrentOffset` of block
     // `findCurrentBlock` in `findCurrentColor`.
     Q_PROPERTY(QString findText READ findText WRITE setFindText NOTIFY findChanged)
@@ -182,6 +183,9 @@ private:
     const Rendered &rendered(qsizetype row) const;
     // A rendered text with the find marks of `row`.
     QString marked(const QString &richText, qsizetype row) const;
+    // Fenced code with its find marks as rich text, its spaces and lines kept;
+    // empty while it holds no match (the view shows the plain code then).
+    QString markedCode(const QString &code, qsizetype row) const;
     // The find marks changed in rows `first` to `last`.
     void findMarksChanged(qsizetype first, qsizetype last);
     struct Find {
@@ -209,8 +213,8 @@ private:
     int m_liveLast = std::numeric_limits<int>::max();
     MarkdownLiveBlocks m_live{this};
     qreal m_layoutWidth = 0;
-    QList<qreal> m_heights;         // measured, or negative until the block is shown
-    mutable QList<qreal> m_tops;    // m_tops[i]: where block i starts; one more for the end
+    QList<qreal> m_heights;       // measured, or negative until the block is shown
+    mutable QList<qreal> m_tops;  // m_tops[i]: where block i starts; one more for the end
     mutable qsizetype m_topsValid = 0;
     qreal m_contentHeight = 0;
 };

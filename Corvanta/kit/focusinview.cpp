@@ -73,7 +73,26 @@ void FocusInView::focusMoved()
     if (view->inherits("QQuickItemView"))
         sortDelegates();
 
-    const QRectF area = focused->mapRectToItem(m_content, QRectF(0, 0, focused->width(), focused->height()));
+    QRectF area = focused->mapRectToItem(m_content, QRectF(0, 0, focused->width(), focused->height()));
+    // In a list or grid, a control of a row brings its whole row into view
+    // along each axis where the row fits (so a row is never left cut at the
+    // edge, whichever way the focus came), and itself where the row does not.
+    if (view->inherits("QQuickItemView")) {
+        QQuickItem *row = focused;
+        while (row && row->parentItem() != m_content)
+            row = row->parentItem();
+        if (row && row != focused) {
+            const QRectF rowArea = row->mapRectToItem(m_content, QRectF(0, 0, row->width(), row->height()));
+            if (rowArea.height() + 2 * m_margin <= view->height()) {
+                area.setTop(rowArea.top());
+                area.setBottom(rowArea.bottom());
+            }
+            if (rowArea.width() + 2 * m_margin <= view->width()) {
+                area.setLeft(rowArea.left());
+                area.setRight(rowArea.right());
+            }
+        }
+    }
     const auto follow = [&](const char *position, const char *origin, const char *contentSize, const char *before,
                             const char *after, qreal viewSize, qreal start, qreal end) {
         const qreal first = view->property(origin).toReal() - view->property(before).toReal();

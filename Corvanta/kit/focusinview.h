@@ -17,7 +17,8 @@
 // - A control inside the page that takes the focus (by Tab, a shortcut or
 //   forceActiveFocus) scrolls the page, at once and by the least distance, so
 //   the control lies inside the visible part with a small margin; a control
-//   taller or wider than the view shows its start.
+//   taller or wider than the view shows its start. In a list or grid view a
+//   control of a row brings its whole row into view where the row fits.
 // - In a list or grid view, whose delegates are made in the order rows arrive
 //   or scroll in, the delegates are kept in layout order among the view's
 //   children, so Tab and Shift+Tab walk them top to bottom (left to right in a

@@ -1,6 +1,7 @@
-// Run: build/bench/conversation_ui/bench_chatfind
+// Run (OpenGL, under Xvfb): xvfb-run -a build/bench/conversation_ui/bench_chatfind
+// Software renderer, offscreen, for figures with no line: add --software.
 //
-// "Find next" on the chat screen (offscreen, software renderer): the finder
+// "Find next" on the chat screen: the finder
 // moves to the next match and the list scrolls to it, then the window renders
 // the frame. In a conversation of 10,000 messages against the same at 100
 // messages, one match every tenth message in both, so each step jumps about
@@ -74,15 +75,10 @@ struct Stage {
         chat.setData("import Corvanta.ConversationUi\nChatView {}", QUrl());
         screenbench::exitUnlessCompiled({&chat});
         window.resize(1100, 900);
-        window.show();
+        screenbench::showExposed(window);
         engine.setIncubationController(window.incubationController());
     }
-    void frame()
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        benchmark::DoNotOptimize(window.grabWindow());
-    }
+    void frame() { screenbench::frame(window); }
     void open(Screen &screen, int messages)
     {
         screen.store.setSessionID(QStringLiteral("s%1").arg(messages));
@@ -130,13 +126,14 @@ struct Stage {
 
 int main(int argc, char **argv)
 {
-    screenbench::steadyAllocator();
+    screenbench::chooseRenderer(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     Stage stage;
+    const bool openGL = screenbench::onOpenGL(stage.window);
+    std::printf("renderer: %s%s\n", qPrintable(screenbench::rendererName(stage.window)),
+                openGL ? "" : " (the line holds on OpenGL only: figures without a verdict)");
     Screen small, large;
     stage.open(small, 100);
     stage.open(large, 10000);
@@ -148,10 +145,9 @@ int main(int argc, char **argv)
     stage.steps(large);
     const screenbench::Paired result = screenbench::paired(
         kRounds, [&] { return stage.steps(large); }, [&] { return stage.steps(small); });
-    std::printf(
-        "find next with its scroll and frame: %.2f ms at 10,000 messages, %.2f ms at 100: 10,000/100 = %.2f "
-        "(line: 1.5, %s)\n",
-        result.first, result.second, result.ratio, result.ratio <= 1.5 ? "within" : "OVER");
+    std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
+    std::printf("find next with its scroll and frame: %.2f ms at 10,000 messages, %.2f ms at 100: %.2fx %s\n",
+                result.first, result.second, result.ratio, screenbench::verdict(openGL, result.ratio, 1.5).c_str());
     benchmark::Shutdown();
     delete small.view;
     delete large.view;

@@ -8,7 +8,10 @@
 //   - the longest pause of the event loop while it runs: a timer due every
 //     4 ms records the largest gap between its calls, less the 4 ms; the line
 //     is two frames (33 ms), so the window keeps drawing;
-//   - the plain way's time, which is its pause.
+//   - the plain way's time, which is its pause;
+//   - the same probe with nothing running, for as long as the export took: the
+//     pauses the machine itself makes (a busy machine leaves a thread off the
+//     processor for tens of milliseconds), for reading the export's beside.
 // BENCH_EXPORT_TRACE=1 prints each new longest pause with the export's stage.
 
 #include "activechatstore.h"
@@ -135,6 +138,29 @@ Run exportOnce(const QString &name)
     return {ms, std::max(0.0, longest)};
 }
 
+// The probe alone, for `ms` milliseconds with nothing else running: the
+// longest pause the machine itself gives the event loop.
+double idleOnce(double ms)
+{
+    QElapsedTimer clock;
+    QElapsedTimer sinceTick;
+    double longest = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(kTick);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6 - kTick);
+        sinceTick.restart();
+    });
+    clock.start();
+    sinceTick.start();
+    probe.start();
+    while (clock.nsecsElapsed() / 1e6 < ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, kTick);
+    longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6 - kTick);
+    return std::max(0.0, longest);
+}
+
 // The same document made and written in one call on this thread.
 double plainOnce(exportdoc::Format format, const QString &name)
 {
@@ -179,6 +205,7 @@ const std::vector<std::pair<exportdoc::Format, const char *>> kFormats = {
 
 std::map<exportdoc::Format, std::vector<Run>> g_runs;
 std::map<exportdoc::Format, std::vector<double>> g_plain;
+std::map<exportdoc::Format, std::vector<double>> g_idle;
 
 void BM_Export(benchmark::State &state, exportdoc::Format format)
 {
@@ -187,6 +214,9 @@ void BM_Export(benchmark::State &state, exportdoc::Format format)
         const Run run = exportOnce(name);
         g_runs[format].push_back(run);
         state.SetIterationTime(run.ms / 1000);
+        state.PauseTiming();
+        g_idle[format].push_back(idleOnce(run.ms));
+        state.ResumeTiming();
     }
     state.counters["pause_ms"] = benchmark::Counter(
         std::max_element(g_runs[format].begin(), g_runs[format].end(), [](const Run &a, const Run &b) {
@@ -244,11 +274,14 @@ int main(int argc, char **argv)
             times.push_back(run.ms);
             pause = std::max(pause, run.pauseMs);
         }
+        const std::vector<double> &idle = g_idle[format];
+        const double idlePause = idle.empty() ? 0 : *std::max_element(idle.begin(), idle.end());
         const double plain = median(g_plain[format]);
         std::printf(
-            "  %-8s export %.0f ms, longest pause %.1f ms (%s the 33 ms line); made in one call on the "
-            "window's thread %.0f ms, all of it a pause: %.2fx the time\n",
-            label, median(times), pause, pause <= 33 ? "within" : "OVER", plain, plain > 0 ? median(times) / plain : 0);
+            "  %-8s export %.0f ms, longest pause %.1f ms (%s the 33 ms line; with nothing running, as long, "
+            "%.1f ms); made in one call on the window's thread %.0f ms, all of it a pause: %.2fx the time\n",
+            label, median(times), pause, pause <= 33 ? "within" : "OVER", idlePause, plain,
+            plain > 0 ? median(times) / plain : 0);
     }
     stage.reset();
     return 0;

@@ -7,7 +7,8 @@
 //   1. open: the board is created over the stores and one frame is rendered;
 //      the plain board gets the titles grouped by matter and renders one
 //      frame. Within 2x of the plain board, and within 1.3x of the board's
-//      own open over 100 conversations;
+//      own open over 100 conversations (filed so that the columns on screen
+//      are as full as at 5,000: the same screen, less held off it);
 //   2. scrolling: the whole board, sideways end to end, a frame every 300
 //      pixels; the 95th-percentile frame within 2x of the plain board's;
 //   3. edits made in the app, filing a conversation into another matter and
@@ -16,7 +17,8 @@
 //   4. the whole-list refresh the service sends (a rename reaches the app only
 //      in it): taking the list in and rendering, within 2x of decoding the
 //      same board answer alone from its JSON.
-// The lines hold on Qt Quick's OpenGL renderer only.
+// The two sides of each pair draw on one window. The lines hold on Qt Quick's
+// OpenGL renderer only.
 
 #include "apiclient.h"
 #include "matterstore.h"
@@ -36,6 +38,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -46,6 +49,10 @@ using screenbench::decoded;
 constexpr int kMatters = 200;
 constexpr int kMany = 5000;
 constexpr int kFew = 100;
+// Conversations a column holds at least, where there are enough: more than a
+// column shows, so the board at 100 conversations shows as many cards as at
+// 5,000 and the two differ only in what is off screen.
+constexpr int kFullColumn = 20;
 constexpr int kOpenRounds = 20;
 constexpr int kChangeRounds = 100;
 constexpr int kScrollRounds = 3;
@@ -64,16 +71,22 @@ QList<Matter> matters(int count)
     return out;
 }
 
-// `count` conversations, filed round the matters, the newest first.
+// `count` conversations, the newest first, filed round the matters: all 200
+// at 5,000 conversations (25 each); at 100, round the first five (20 each),
+// so the columns on screen are as full as at 5,000. Spread over all 200, 100
+// conversations would leave the columns on screen with one card or none, and
+// a comparison of the two would weigh the cards drawn, not the conversations
+// held.
 QList<ChatSession> sessions(int count)
 {
     QList<ChatSession> out;
     out.reserve(count);
     const QDateTime now = QDateTime::currentDateTimeUtc();
+    const int filedRound = std::clamp(count / kFullColumn, 1, kMatters);
     for (int i = 0; i < count; ++i)
         out.append(ChatSession{.id = QStringLiteral("session-%1").arg(i),
                                .title = QStringLiteral("Anticipatory bail under section 438, question %1").arg(i),
-                               .matterId = QStringLiteral("matter-%1").arg(i % kMatters),
+                               .matterId = QStringLiteral("matter-%1").arg(i % filedRound),
                                .createdAt = now.addSecs(-600 * i),
                                .lastMessageAt = now.addSecs(-60 * i)});
     return out;
@@ -127,6 +140,7 @@ struct Board {
     SessionListStore sessionList{&api};
     MatterStore store{&api, nullptr, &sessionList};
     QQuickWindow window;
+    QQuickWindow *shownOn = &window;  // the window the view is shown in
     QQuickItem *view = nullptr;
 
     Board()
@@ -148,7 +162,7 @@ struct Board {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             std::exit(1);
         }
-        view->setParentItem(window.contentItem());
+        view->setParentItem(shownOn->contentItem());
         view->setSize(kWindow);
         frame();
     }
@@ -161,7 +175,7 @@ struct Board {
         QCoreApplication::processEvents();
     }
 
-    void frame() { screenbench::frame(window); }
+    void frame() { screenbench::frame(*shownOn); }
 };
 
 struct Stage {
@@ -227,23 +241,43 @@ struct Changes {
     int round = 0;
     bool moved = false;
 
-    Changes(Board &on, int conversations) : board(on), list(sessions(conversations))
+    // Both sizes' boards are open at once, shown on one window, each only in
+    // its own turns (two windows in turns would switch OpenGL contexts on the
+    // clock, as the open's pairs showed).
+    Changes(Board &on, int conversations, QQuickWindow &display) : board(on), list(sessions(conversations))
     {
+        board.shownOn = &display;
         board.store.setMatters(matters(kMatters));
         board.sessionList.setSessions(decoded(list));
         board.show(stage().board, {{"store", QVariant::fromValue(&board.store)}});
+        board.view->setVisible(false);
     }
-    ~Changes() { board.close(); }
+    ~Changes()
+    {
+        board.close();
+        board.shownOn = &board.window;
+    }
+
+    // The turn's board comes on screen, untimed; the other one is hidden.
+    void enter()
+    {
+        board.view->setVisible(true);
+        board.frame();
+    }
+    void leave() { board.view->setVisible(false); }
 
     // The newest conversation (first card of the first column) gets a new title.
     double rename()
     {
         list[0].title = QStringLiteral("Renamed %1").arg(++round);
         QList<ChatSession> refreshed = decoded(list);
+        enter();
         const auto began = Clock::now();
         board.sessionList.setSessions(std::move(refreshed));
         board.frame();
-        return millisecondsSince(began);
+        const double elapsed = millisecondsSince(began);
+        leave();
+        return elapsed;
     }
 
     // The newest conversation goes to the next matter, and back on the next round.
@@ -251,10 +285,13 @@ struct Changes {
     {
         moved = !moved;
         const QString to = moved ? QStringLiteral("matter-1") : QStringLiteral("matter-0");
+        enter();
         const auto began = Clock::now();
         board.store.assign(QStringLiteral("session-0"), to);
         board.frame();
-        return millisecondsSince(began);
+        const double elapsed = millisecondsSince(began);
+        leave();
+        return elapsed;
     }
 
     // A new matter comes first in the list; it is taken away again untimed.
@@ -265,12 +302,14 @@ struct Changes {
                             .title = QStringLiteral("Kulkarni IP"),
                             .status = QStringLiteral("active"),
                             .createdAt = QDateTime::currentDateTimeUtc()});
+        enter();
         const auto began = Clock::now();
         board.store.setMatters(std::move(more));
         board.frame();
         const double elapsed = millisecondsSince(began);
         board.store.setMatters(matters(kMatters));
         board.frame();
+        leave();
         return elapsed;
     }
 };
@@ -318,16 +357,19 @@ int main(int argc, char **argv)
     const screenbench::Paired open = screenbench::paired(
         kOpenRounds, [] { return openBoardOnce(stage().many, kMany); },
         [] { return openPlainOnce(stage().many, kMany); });
+    // Both sides on the one window, as the open against the plain board: sides
+    // on two windows in turns switch OpenGL contexts every run, which cost the
+    // open at 5,000 four times its time in the pair before it.
     const screenbench::Paired growth = screenbench::paired(
         kOpenRounds, [] { return openBoardOnce(stage().many, kMany); },
-        [] { return openBoardOnce(stage().few, kFew); });
+        [] { return openBoardOnce(stage().many, kFew); });
     const screenbench::Paired scroll = screenbench::paired(
         kScrollRounds, [] { return scrollOnce(true); }, [] { return scrollOnce(false); });
 
     screenbench::Paired filing, adding, refresh;
     {
-        Changes few(stage().few, kFew);
-        Changes many(stage().many, kMany);
+        Changes few(stage().few, kFew, stage().many.window);
+        Changes many(stage().many, kMany, stage().many.window);
         filing = screenbench::paired(
             kChangeRounds, [&] { return many.file(); }, [&] { return few.file(); });
         adding = screenbench::paired(

@@ -1,3 +1,4 @@
+#include "appcommands.h"
 #include "appstate.h"
 #include "demoservice.h"
 #include "jsonsettings.h"
@@ -408,6 +409,67 @@ private Q_SLOTS:
         QVERIFY(find("session.c0")->property("selected").toBool());
     }
 
+    // Tab down a long list of conversations and Shift+Tab back up over rows
+    // the list has reused: each step reaches the next (previous) row, and the
+    // focused row lies wholly inside the list's visible part.
+    void sidebarTabWalkOverReusedRows()
+    {
+        signInDirectly();
+        QList<ChatSession> many;
+        for (int i = 0; i < 300; ++i)
+            many.append(ChatSession{.id = QStringLiteral("c%1").arg(i),
+                                    .title = QStringLiteral("Conversation %1").arg(i),
+                                    .lastMessageAt = minutesAgo(5 + 60 * i)});
+        m_app->sessionList()->setSessions(many);
+        m_harness->settle();
+        QQuickItem *list = find("sidebar.list");
+        QVERIFY(list);
+        const auto check = [&](int row) {
+            QQuickItem *focused = m_harness->window()->activeFocusItem();
+            const QString name = QStringLiteral("session.c%1").arg(row);
+            return focused && focused->objectName() == name && insideVisiblePart(focused);
+        };
+        const auto where = [&] {
+            QQuickItem *focused = m_harness->window()->activeFocusItem();
+            return QStringLiteral("%1 at y %2, contentY %3")
+                .arg(describeStop(focused))
+                .arg(focused ? focused->y() : -1)
+                .arg(list->property("contentY").toReal());
+        };
+        find("session.c0")->forceActiveFocus(Qt::TabFocusReason);
+        m_harness->settle();
+        for (int row = 1; row <= 60; ++row) {
+            m_harness->tabWalk(1);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Tab to %1: ").arg(row) + where()));
+        }
+        for (int row = 59; row >= 0; --row) {
+            m_harness->tabWalk(1, true);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Shift+Tab to %1: ").arg(row) + where()));
+        }
+        // Once more from a row the list shows only in part, at its bottom edge.
+        QQuickItem *partly = nullptr;
+        for (int nudge = 0; nudge < 3 && !partly; ++nudge) {
+            list->setProperty("contentY", list->property("contentY").toReal() + (nudge == 0 ? 1500 : 11));
+            m_harness->settle();
+            for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+                if (!child->objectName().startsWith(u"session.") || !child->isVisible())
+                    continue;
+                const QRectF area = child->mapRectToItem(list, QRectF(0, 0, child->width(), child->height()));
+                if (area.bottom() > list->height() + 1 && area.top() < list->height() - 1)
+                    partly = child;
+            }
+        }
+        QVERIFY(partly);
+        const int partlyRow = partly->objectName().mid(int(qstrlen("session.c"))).toInt();
+        partly->forceActiveFocus(Qt::TabFocusReason);
+        m_harness->settle();
+        QVERIFY2(check(partlyRow), qPrintable(where()));
+        for (int row = partlyRow - 1; row >= partlyRow - 30; --row) {
+            m_harness->tabWalk(1, true);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Shift+Tab to %1: ").arg(row) + where()));
+        }
+    }
+
     // Each row and destination is one item drawn in C++: a screen reader still
     // finds its name, role and state and can press it; Tab reaches the rows; a
     // row keeps its item and reads its new place when rows arrive above it.
@@ -775,6 +837,66 @@ private Q_SLOTS:
         QTRY_VERIFY((ok = anywhere("export.errorOK")) && ok->isVisible());
         m_harness->click(ok);
         QTRY_VERIFY(!ok->isVisible());
+    }
+
+    // Edit → "Find…" and Ctrl+F act only where a conversation shows: on the
+    // chat with messages the key opens the find bar; on a new chat and on the
+    // other screens the item is disabled and the key opens nothing.
+    void findOnlyWhereAConversationShows_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("withMessages");
+        QTest::addColumn<bool>("findable");
+        QTest::newRow("chat with a conversation") << "chat" << true << true;
+        QTest::newRow("new chat") << "chat" << false << false;
+        QTest::newRow("matters board") << "matters" << true << false;
+        QTest::newRow("vault") << "vault" << true << false;
+        QTest::newRow("dashboard") << "dashboard" << true << false;
+    }
+    void findOnlyWhereAConversationShows()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, withMessages);
+        QFETCH(bool, findable);
+        signInDirectly();
+        QQuickWindow *window = m_harness->window();
+        if (withMessages)
+            m_app->activeChat()->setMessages({ChatMessage{.id = "m1",
+                                                          .role = MessageRole::user,
+                                                          .content = QStringLiteral("Bail after the BNSS?"),
+                                                          .createdAt = QDateTime::currentDateTime()}});
+        if (screen == u"matters")
+            m_app->requestMatters();
+        else if (screen == u"vault")
+            m_app->requestVault();
+        else if (screen == u"dashboard")
+            m_app->requestDashboard();
+        m_harness->settle(100);
+        auto *edit = window->findChild<QObject *>(QStringLiteral("menu.edit"));
+        QVERIFY(edit);
+        QVERIFY(QMetaObject::invokeMethod(edit, "open"));
+        QTRY_VERIFY(edit->property("visible").toBool());
+        QQuickItem *item = findItem(window->contentItem(), QStringLiteral("menu.find"));
+        QVERIFY(item);
+        QCOMPARE(item->property("text").toString(), QStringLiteral("Find\u2026"));
+        QCOMPARE(item->property("shortcutText").toString(), QStringLiteral("Ctrl+F"));
+        QCOMPARE(item->isEnabled(), findable);
+        QMetaObject::invokeMethod(edit, "close");
+        QTRY_VERIFY(!edit->property("visible").toBool());
+
+        m_harness->key(Qt::Key_F, Qt::ControlModifier);
+        m_harness->settle(50);
+        QQuickItem *bar = find("chat.findBar");
+        QCOMPARE(bar && bar->isVisible(), findable);
+        if (findable) {
+            QQuickItem *focus = window->activeFocusItem();
+            QVERIFY(focus && focus->objectName() == QStringLiteral("chat.find.field"));
+        }
+        // Going back to a new chat takes the item away again.
+        m_app->requestNewChat();
+        m_harness->settle(50);
+        QTRY_VERIFY(!m_app->activeChat()->messageModel()->rowCount());
+        QVERIFY(!AppCommands::instance()->findInConversationEnabled());
     }
 
 private:

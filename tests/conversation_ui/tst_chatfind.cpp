@@ -19,8 +19,11 @@
 #include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQuickItem>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace {
 
@@ -217,6 +220,114 @@ private Q_SLOTS:
             QCOMPARE(finder()->currentRow(), row);
             QTRY_VERIFY2(rowOnScreen(row), qPrintable(QString::number(row)));
         }
+    }
+
+    // Each kind of block shows its match marked, in the current match's
+    // colour, and still shows its own characters: the marked block's text
+    // item holds the mark and reads as the block did before.
+    void marksEveryKindOfBlock_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("shown");  // the block's text as the reader sees it
+        QTest::newRow("paragraph, in bold") << "See **Section 34** IPC."
+                                            << "section 34"
+                                            << "See Section 34 IPC.";
+        QTest::newRow("heading") << "## Section 34 IPC"
+                                 << "section 34"
+                                 << "Section 34 IPC";
+        QTest::newRow("list item") << "- Section 34 IPC\n- Section 35"
+                                   << "34 ipc"
+                                   << "Section 34 IPC";
+        QTest::newRow("quote") << "> Section 34 IPC"
+                               << "34 ipc"
+                               << "Section 34 IPC";
+        QTest::newRow("link") << "Read [Section 34](https://example.in/s34)."
+                              << "section 34"
+                              << "Read Section 34.";
+        QTest::newRow("table cell") << "| Act | Provision |\n|---|---|\n| IPC | Section 34 |"
+                                    << "section 34"
+                                    << "Section 34";
+        QTest::newRow("fenced code") << "Run:\n\n```python\nfind_section(34)\n    return  <ipc> & 2\n```"
+                                     << "section(34)"
+                                     << "find_section(34)\n    return  <ipc> & 2";
+        QTest::newRow("fenced code, later line") << "```\nfirst line\nsecond   line\n```"
+                                                 << "second   line"
+                                                 << "first line\nsecond   line";
+    }
+    void marksEveryKindOfBlock()
+    {
+        QFETCH(QString, markdown);
+        QFETCH(QString, query);
+        QFETCH(QString, shown);
+        QList<ChatMessage> messages{
+            chatsamples::question("u1", "Which provision?"),
+            ChatMessage{
+                .id = "a1", .role = MessageRole::assistant, .content = markdown, .createdAt = chatsamples::at(15, 43)},
+        };
+        QVERIFY2(load(messages), qPrintable(harness->errors()));
+        harness->settle(100);
+        openFind();
+        type(query);
+        QCOMPARE(finder()->count(), 1);
+        QCOMPARE(finder()->currentRow(), 1);
+        QQuickItem *answer = findItem(rowItem(1), "chat.bubble.answer");
+        QVERIFY(answer);
+        QQuickItem *block = findItem(answer, QStringLiteral("markdown.block.%1").arg(finder()->currentBlock()));
+        QVERIFY(block);
+        // The text item of the block that holds the mark.
+        const auto markedText = [&](const QString &mark) -> QQuickItem * {
+            QList<QQuickItem *> pending{block};
+            while (!pending.isEmpty()) {
+                QQuickItem *at = pending.takeFirst();
+                if ((at->inherits("QQuickTextEdit") || at->inherits("QQuickText")) &&
+                    at->property("text").toString().contains(mark))
+                    return at;
+                pending.append(at->childItems());
+            }
+            return nullptr;
+        };
+        QQuickItem *marked = markedText(QStringLiteral("background-color:#ffb33b"));
+        QVERIFY2(marked, qPrintable(QStringLiteral("no current mark in block %1").arg(finder()->currentBlock())));
+        QTextDocument document;
+        document.setHtml(marked->property("text").toString());
+        QString plain = document.toPlainText();
+        plain.replace(QChar::LineSeparator, u'\n').replace(QChar::ParagraphSeparator, u'\n');
+        QCOMPARE(plain, shown);
+        // Only the match's characters are marked: no other character and no
+        // whole line takes the mark's colour.
+        qsizetype markedChars = 0;
+        for (QTextBlock line = document.begin(); line.isValid(); line = line.next()) {
+            // Neither the line nor the break before it carries a background.
+            QVERIFY2(line.blockFormat().background().style() == Qt::NoBrush, qPrintable(line.text()));
+            QVERIFY2(line.charFormat().background().style() == Qt::NoBrush, qPrintable(line.text()));
+            for (auto it = line.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().background().color() == QColor(0xff, 0xb3, 0x3b))
+                    markedChars += it.fragment().length();
+        }
+        QCOMPARE(markedChars, query.size());
+        // On screen too: in a text item wide enough to tell, no line of pixels
+        // is marked across half its width (a mark is a word or two here).
+        if (marked->width() >= 200) {
+            const QImage shot = harness->window()->grabWindow();
+            const qreal ratio = shot.devicePixelRatio();
+            const QRect area = marked->mapRectToScene(QRectF(0, 0, marked->width(), marked->height())).toAlignedRect();
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                int orange = 0;
+                for (int x = area.left(); x <= area.right(); ++x)
+                    orange += QColor(shot.pixel(int(x * ratio), int(y * ratio))) == QColor(0xff, 0xb3, 0x3b);
+                QVERIFY2(
+                    orange < area.width() / 2,
+                    qPrintable(QStringLiteral("line %1: %2 of %3 pixels marked").arg(y).arg(orange).arg(area.width())));
+            }
+        }
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
+        QVERIFY(!harness->screenshot("chat-find-block-" + tag, 120).isEmpty());
+
+        // Closed, the block shows its text unmarked.
+        harness->key(Qt::Key_Escape);
+        harness->settle();
+        QVERIFY(!markedText(QStringLiteral("background-color")));
     }
 
     // Tab walks the bar's controls, each with a name; the field tells the

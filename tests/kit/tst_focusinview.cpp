@@ -66,6 +66,59 @@ ListView {
 }
 )";
 
+// A long list whose rows are reused as it scrolls; rows 30 high in a view
+// 200 high, so the row at an edge is often only partly in view.
+const QByteArray kReusedList = R"(
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+ListView {
+    width: 300
+    height: 200
+    clip: true
+    reuseItems: true
+    model: 300
+    FocusInView.enabled: true
+    delegate: Button {
+        required property int index
+        objectName: "row." + index
+        text: "Row " + index
+        width: 300
+        height: 30
+        Accessible.name: text
+    }
+}
+)";
+
+// Rows 80 high, each holding a small button near its top: the row, not only
+// the button, comes into view.
+const QByteArray kRowsWithButtons = R"(
+import Corvanta.Kit
+import QtQuick
+import QtQuick.Controls.Basic
+ListView {
+    width: 300
+    height: 200
+    clip: true
+    reuseItems: true
+    model: 100
+    FocusInView.enabled: true
+    delegate: Rectangle {
+        required property int index
+        objectName: "row." + index
+        width: 300
+        height: 80
+        Button {
+            objectName: "button." + parent.index
+            y: 10
+            height: 24
+            text: "Open " + parent.index
+            Accessible.name: text
+        }
+    }
+}
+)";
+
 }  // namespace
 
 class FocusInViewTest : public QObject {
@@ -145,6 +198,72 @@ private Q_SLOTS:
         QCOMPARE(harness.tabWalk(4),
                  (QStringList{"a | Button | a", "b | Button | b", "c | Button | c", "d | Button | d"}));
         QCOMPARE(harness.tabWalk(3, true), (QStringList{"c | Button | c", "b | Button | b", "a | Button | a"}));
+    }
+
+    // Tab down a long list of reused rows and Shift+Tab back up: every step
+    // lands on the next (previous) row, which lies wholly in view, also where
+    // the row was only partly shown or the view reused a row scrolled away.
+    void reusedRowsWalkedBothWays_data()
+    {
+        QTest::addColumn<int>("startAt");  // where the list is scrolled before the walk, in pixels
+        QTest::newRow("from the top") << 0;
+        QTest::newRow("from a half row") << 15;
+        QTest::newRow("from far down") << 4000 + 7;
+    }
+    void reusedRowsWalkedBothWays()
+    {
+        QFETCH(int, startAt);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(kReusedList, {}, QSize(300, 200)), qPrintable(harness.errors()));
+        QQuickItem *list = harness.root();
+        list->setProperty("contentY", startAt);
+        harness.settle();
+        const int first = startAt / 30 + 1;  // the first row wholly in view
+        harness.find(QStringLiteral("row.%1").arg(first))->forceActiveFocus(Qt::TabFocusReason);
+        harness.settle();
+        const auto check = [&](int row) {
+            QQuickItem *focused = harness.window()->activeFocusItem();
+            return focused && focused->objectName() == QStringLiteral("row.%1").arg(row) && insideVisiblePart(focused);
+        };
+        QVERIFY2(check(first), qPrintable(describeStop(harness.window()->activeFocusItem())));
+        for (int row = first + 1; row <= first + 40; ++row) {
+            harness.tabWalk(1);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Tab to row %1: %2, contentY %3")
+                                                .arg(row)
+                                                .arg(describeStop(harness.window()->activeFocusItem()))
+                                                .arg(list->property("contentY").toReal())));
+        }
+        for (int row = first + 39; row >= std::max(0, first - 20); --row) {
+            harness.tabWalk(1, true);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Shift+Tab to row %1: %2, contentY %3")
+                                                .arg(row)
+                                                .arg(describeStop(harness.window()->activeFocusItem()))
+                                                .arg(list->property("contentY").toReal())));
+        }
+    }
+
+    // A control of a row brings its whole row into view, walking either way.
+    void rowOfAFocusedControlComesWhole()
+    {
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(kRowsWithButtons, {}, QSize(300, 200)), qPrintable(harness.errors()));
+        harness.find(QStringLiteral("button.0"))->forceActiveFocus(Qt::TabFocusReason);
+        harness.settle();
+        const auto rowOf = [](QQuickItem *item) { return item ? item->parentItem() : nullptr; };
+        for (int i = 1; i <= 20; ++i) {
+            harness.tabWalk(1);
+            QQuickItem *focused = harness.window()->activeFocusItem();
+            QCOMPARE(focused->objectName(), QStringLiteral("button.%1").arg(i));
+            QVERIFY2(insideVisiblePart(rowOf(focused)), qPrintable(focused->objectName()));
+        }
+        for (int i = 19; i >= 0; --i) {
+            harness.tabWalk(1, true);
+            QQuickItem *focused = harness.window()->activeFocusItem();
+            QCOMPARE(focused->objectName(), QStringLiteral("button.%1").arg(i));
+            QVERIFY2(insideVisiblePart(rowOf(focused)), qPrintable(focused->objectName()));
+        }
     }
 
     // The tooltip draws in the theme's colours.

@@ -931,6 +931,20 @@ private Q_SLOTS:
             QVERIFY2(insideVisiblePart(harness.window()->activeFocusItem()), qPrintable(walked.last()));
         }
         QCOMPARE(walked, stops);
+        // Shift+Tab walks back over the reused rows: the same stops, each
+        // focused button's row wholly in view.
+        QStringList back{describeStop(harness.window()->activeFocusItem())};
+        while (back.size() < stops.size()) {
+            back.prepend(harness.tabWalk(1, true).first());
+            QQuickItem *focused = harness.window()->activeFocusItem();
+            QVERIFY2(insideVisiblePart(focused), qPrintable(back.first()));
+            // The row: the button's ancestor named "vault.doc.<id>".
+            QQuickItem *row = focused ? focused->parentItem() : nullptr;
+            while (row && !(row->objectName().startsWith(u"vault.doc.") && row->objectName().count(u'.') == 2))
+                row = row->parentItem();
+            QVERIFY2(row && insideVisiblePart(row), qPrintable(back.first()));
+        }
+        QCOMPARE(back, stops);
         // Fewer rows exist than the list holds: the ones on screen were reused.
         const auto *contentItem = harness.find("vault.list")->property("contentItem").value<QQuickItem *>();
         QVERIFY(contentItem && contentItem->childItems().size() < 30);

@@ -28,6 +28,15 @@ Item {
     }
 
     Component.onCompleted: shell.start()
+    // No shell, no conversation to search (signed out).
+    Component.onDestruction: AppCommands.findInConversationEnabled = false
+
+    // Edit → "Find…" and Ctrl+F only while the chat shows a conversation.
+    Binding {
+        target: AppCommands
+        property: "findInConversationEnabled"
+        value: shell.canFindInConversation
+    }
 
     Connections {
         target: AppCommands

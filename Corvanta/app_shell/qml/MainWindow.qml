@@ -143,6 +143,7 @@ ApplicationWindow {
                 objectName: "menu.find"
                 text: "Find…"
                 shortcutText: "Ctrl+F"
+                enabled: AppCommands.findInConversationEnabled
                 onTriggered: AppCommands.findInConversation()
             }
         }
@@ -189,7 +190,11 @@ ApplicationWindow {
     Shortcut { sequence: "Ctrl+Shift+E"; onActivated: exportDialogs.exportConversation() }
     Shortcut { sequence: "Ctrl+P"; onActivated: exportDialogs.printConversation() }
     Shortcut { sequence: "Ctrl+K"; onActivated: AppCommands.findConversation() }
-    Shortcut { sequence: "Ctrl+F"; onActivated: AppCommands.findInConversation() }
+    Shortcut {
+        sequence: "Ctrl+F"
+        enabled: AppCommands.findInConversationEnabled
+        onActivated: AppCommands.findInConversation()
+    }
 
     AppRootView {
         anchors.fill: parent

@@ -51,7 +51,8 @@ T.AbstractButton {
                                     : session ? "session." + key : "sidebar.noChats." + key
     width: ListView.view ? ListView.view.width : implicitWidth
     implicitHeight: group ? 30 : note ? 20 : 28
-    enabled: !note
+    // A row kept aside for reuse is no Tab stop (see DocumentRow.qml).
+    enabled: !note && !pooled
     hoverEnabled: true
     text: note ? qsTr("No chats") : session && untitled ? qsTr("Untitled chat") : title
     Accessible.role: note ? Accessible.StaticText : Accessible.Button

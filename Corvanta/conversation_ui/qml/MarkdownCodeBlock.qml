@@ -4,6 +4,8 @@ import QtQuick
 
 // Fenced code of a markdown text: its label, then the code in a framed box,
 // placed at once so that the answer's height is true as soon as it is made.
+// While a find matches in it, the block model's rich text shows the code with
+// the matches marked.
 StackedColumn {
     id: code
 
@@ -35,7 +37,10 @@ StackedColumn {
             x: 12
             y: 12
             width: parent.width - 24
-            text: code.block.content
+            // The block's rich text is empty unless a find marks the code.
+            readonly property bool marked: code.block.richText !== ""
+            text: marked ? code.block.richText : code.block.content
+            textFormat: marked ? TextEdit.RichText : TextEdit.PlainText
             font.family: code.block.layout?.monospaceFamily ?? ""
             font.pixelSize: 12
             Accessible.name: code.block.content

@@ -38,6 +38,9 @@ BrandCard {
     readonly property string quoted: "\u201C" + title + "\u201D"
 
     objectName: name
+    // A row kept aside for reuse stays where it last was, out of sight: none
+    // of its buttons is a Tab stop then, or Shift+Tab could land on it.
+    enabled: !pooled
     height: contentHeight + 20
     padding: 0
     shadow: false
