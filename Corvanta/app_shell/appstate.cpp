@@ -121,13 +121,10 @@ AppState::AppState(QObject *parent) : QObject(parent)
     connect(m_sessionList.get(), &SessionListStore::sessionsChanged, this, &AppState::activeMattersByRecencyChanged);
     connect(m_matters.get(), &MatterStore::mattersChanged, this, &AppState::activeMattersByRecencyChanged);
     connect(m_matters.get(), &MatterStore::mattersChanged, this, &AppState::mattersChanged);
-    // A session ends when its tokens go: at the end of every sign-out, after the
+    // Every sign-out ends with the stores forgetting the user, once: after the
     // logout request, so that nothing a request of the session brings back in
     // the meantime outlives it.
-    connect(m_auth.get(), &AuthStore::currentTokensChanged, this, [this] {
-        if (!m_auth->currentTokens())
-            forgetUserData();
-    });
+    connect(m_auth.get(), &AuthStore::signedOut, this, &AppState::forgetUserData);
 }
 
 AppState::~AppState()

@@ -145,7 +145,8 @@ public:
 
     // Forgets everything of the signed-in user in every store that holds it (each
     // registered with UserData when it was made), so that nothing of one user is
-    // shown to the next. Runs once per sign-out, when the session's tokens go.
+    // shown to the next. Runs once per sign-out, when it has cleared the session
+    // (AuthStore::signedOut).
     void forgetUserData();
 
     const QString &settingsNotice() const { return m_settingsNotice; }
