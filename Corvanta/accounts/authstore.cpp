@@ -399,6 +399,7 @@ QCoro::Task<void> AuthStore::signOut(std::optional<QString> message)
         setCurrentTokens(std::nullopt);
         setCurrentUser(std::nullopt);
         setSessionNotice(QString());
+        emit signedOut();
     }
     if (!developerMode)
         co_await awaitAll(startSessionDeletions(access));

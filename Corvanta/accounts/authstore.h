@@ -94,7 +94,7 @@ public:
     // keeps it and answers false.
     QCoro::Task<bool> refresh();
     // Ends the session: onSignOut, the server's logout (at most 2 s), clears the
-    // fields and the keychain items, then shows `message` as lastError.
+    // fields (then signedOut), the keychain items, then shows `message` as lastError.
     QCoro::Task<void> signOut(std::optional<QString> message = std::nullopt);
     // Writes tokens and profile to the keychain. A token the set lacks is deleted.
     QCoro::Task<void> persistSession(AuthTokens tokens, UserProfile user);
@@ -163,6 +163,9 @@ Q_SIGNALS:
     void lastErrorChanged();
     void isAuthenticatedChanged();
     void sessionNoticeChanged();
+    // A sign-out has cleared the session's fields: once per signOut(), whether or
+    // not anyone was signed in.
+    void signedOut();
 
 private:
     // Sign-in completion: tokens, profile, keychain, not loading.

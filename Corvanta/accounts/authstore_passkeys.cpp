@@ -11,6 +11,7 @@
 #include "outcome.h"
 #include "passkeyprompt.h"
 #include "passkeyservice.h"
+#include "preferences.h"
 
 namespace {
 
@@ -135,5 +136,5 @@ void AuthStore::startPasskeySignIn(const QString &email)
 
 bool AuthStore::passkeysEnabled() const
 {
-    return AppConfig::passkeysEnabled();
+    return Preferences::instance()->passkeysEnabled();
 }

@@ -1,5 +1,7 @@
 #include "devicesstore.h"
 
+#include "userdata.h"
+
 #include <QVariantMap>
 
 namespace {
@@ -13,7 +15,17 @@ void insertIfPresent(QVariantMap &map, const char *key, const std::optional<T> &
 
 }  // namespace
 
-DevicesStore::DevicesStore(APIClient &api, QObject *parent) : QObject(parent), m_api(api) {}
+DevicesStore::DevicesStore(APIClient &api, QObject *parent) : QObject(parent), m_api(api)
+{
+    UserData::enroll(this);
+}
+
+void DevicesStore::forgetUser()
+{
+    setDevices({});
+    setTotalFilteredOut(0);
+    setLastError(std::nullopt);
+}
 
 void DevicesStore::setDevices(const QList<SignedInDevice> &devices)
 {

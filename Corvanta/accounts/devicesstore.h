@@ -43,6 +43,8 @@ public:
 
     // Each setter notifies only when the value changes.
     void setDevices(const QList<SignedInDevice> &devices);
+    // Sign-out (UserData): no device, count or error of the signed-in user is kept.
+    void forgetUser();
     void setTotalFilteredOut(int count);
     void setLoading(bool loading);
     void setLastError(const std::optional<QString> &error);

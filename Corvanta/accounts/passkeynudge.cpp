@@ -1,8 +1,7 @@
 #include "passkeynudge.h"
 
-#include "appconfig.h"
 #include "authstore.h"
-#include "jsonsettings.h"
+#include "preferences.h"
 
 #include <QDateTime>
 
@@ -27,23 +26,12 @@ void PasskeyNudge::setShowEnrollment(bool show)
     emit showEnrollmentChanged();
 }
 
-bool PasskeyNudge::promptResolved()
-{
-    return JsonSettings::standard()->value(kPromptResolvedKey, false).toBool();
-}
-
-double PasskeyNudge::nudgeArmedAt()
-{
-    bool ok = false;
-    const double value = JsonSettings::standard()->value(kNudgeArmedAtKey, 0.0).toDouble(&ok);
-    return ok ? value : 0.0;
-}
-
 QCoro::Task<void> PasskeyNudge::nudge()
 {
     const QPointer<PasskeyNudge> self(this);
     const QPointer<AuthStore> auth = m_auth;
-    if (!AppConfig::passkeysEnabled() || !auth || !auth->isAuthenticated() || promptResolved())
+    Preferences *preferences = Preferences::instance();
+    if (!preferences->passkeysEnabled() || !auth || !auth->isAuthenticated() || preferences->passkeyPromptResolved())
         co_return;
 
     const std::optional<QList<PasskeyCredentialInfo>> passkeys = co_await auth->listPasskeys();
@@ -51,14 +39,14 @@ QCoro::Task<void> PasskeyNudge::nudge()
     if (!self || !passkeys || !auth || !auth->isAuthenticated())
         co_return;
     if (!passkeys->isEmpty()) {
-        JsonSettings::standard()->setValue(kPromptResolvedKey, true);
+        Preferences::instance()->setPasskeyPromptResolved(true);
         co_return;
     }
 
-    const double armedAt = nudgeArmedAt();
+    const double armedAt = Preferences::instance()->passkeyNudgeArmedAt();
     const double t = now();
     if (armedAt == 0) {
-        JsonSettings::standard()->setValue(kNudgeArmedAtKey, t);
+        Preferences::instance()->setPasskeyNudgeArmedAt(t);
         co_return;
     }
     if (t - armedAt >= kDelaySeconds)
@@ -68,5 +56,5 @@ QCoro::Task<void> PasskeyNudge::nudge()
 void PasskeyNudge::finishEnrollment(bool registered)
 {
     Q_UNUSED(registered);
-    JsonSettings::standard()->setValue(kPromptResolvedKey, true);
+    Preferences::instance()->setPasskeyPromptResolved(true);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 // PasskeyNudge: the root view's nudge towards a passkey, kept in two settings of
-// this computer's user (not of the service account; signing out keeps them):
+// this computer's user (Preferences; not of the service account, so signing out
+// keeps them):
 //
-//   "passkey.promptResolved"  true once the account is known to have a passkey or
+//   passkeyPromptResolved     true once the account is known to have a passkey or
 //                             the user finished the enrolment sheet either way
-//   "passkey.nudgeArmedAt"    when the nudge was armed, seconds since 1970 (0: not)
+//   passkeyNudgeArmedAt       when the nudge was armed, seconds since 1970 (0: not)
 //
 // nudge(), run after start-up and after every sign-in:
 //   1. passkeys disabled, nobody signed in, or already resolved: nothing;
@@ -35,8 +36,6 @@ class PasskeyNudge : public QObject {
     Q_PROPERTY(bool showEnrollment READ showEnrollment WRITE setShowEnrollment NOTIFY showEnrollmentChanged)
 
 public:
-    static inline const QString kPromptResolvedKey = QStringLiteral("passkey.promptResolved");
-    static inline const QString kNudgeArmedAtKey = QStringLiteral("passkey.nudgeArmedAt");
     static constexpr double kDelaySeconds = 3600;
 
     explicit PasskeyNudge(QObject *parent = nullptr);
@@ -46,10 +45,6 @@ public:
 
     bool showEnrollment() const { return m_showEnrollment; }
     void setShowEnrollment(bool show);
-
-    // The two stored values, with their defaults while absent.
-    static bool promptResolved();
-    static double nudgeArmedAt();
 
     // Seconds since 1970-01-01 00:00 UTC, with fraction; replaceable in tests.
     std::function<double()> now;

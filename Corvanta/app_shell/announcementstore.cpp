@@ -5,6 +5,7 @@
 #include "eventtransformer.h"
 #include "outcome.h"
 #include "palette.h"
+#include "userdata.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -35,6 +36,7 @@ AnnouncementStyle AnnouncementStyle::forSeverity(const QString &severity)
 AnnouncementStore::AnnouncementStore(APIClient *api, EventTransformer *transformer, QObject *parent)
     : QObject(parent), m_api(api)
 {
+    UserData::enroll(this);
     const QPointer<AnnouncementStore> weak(this);
     m_subscription = transformer->subscribe([weak](const TransformedEvent &event) {
         if (weak)

@@ -76,6 +76,8 @@ public:
     const QList<Announcement> &announcements() const { return m_announcements; }
     // Observers are told only when the list differs (the sample data empties it).
     void setAnnouncements(QList<Announcement> announcements);
+    // Sign-out (UserData): no announcement of the signed-in user is kept.
+    void forgetUser() { setAnnouncements({}); }
     QUuid subscription() const { return m_subscription.value_or(QUuid()); }
 
     // Replaces the list with the service's; nothing in the developer sign-in mode.

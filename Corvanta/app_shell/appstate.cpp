@@ -4,6 +4,7 @@
 #include "jsonsettings.h"
 #include "notificationservice.h"
 #include "sessionwiring.h"
+#include "userdata.h"
 #include "voiceservice.h"
 
 #include <QMetaObject>
@@ -48,12 +49,9 @@ AppState::AppState(QObject *parent) : QObject(parent)
     };
     step("eventBus");
 
-    // 8. A sign-out disconnects the stream, then clears every per-user store.
-    const QPointer<AppState> self(this);
-    wireSignOut(*m_auth, *m_eventBus, [self] {
-        if (self)
-            self->resetUserData();
-    });
+    // 8. A sign-out disconnects the stream at once; the stores forget the user
+    //    when it ends (below).
+    wireSignOut(*m_auth, *m_eventBus);
     step("onSignOut");
 
     // 9. The one voice service gets the client.
@@ -100,10 +98,6 @@ AppState::AppState(QObject *parent) : QObject(parent)
                const QString &language) { VoiceService::instance()->speak(text, messageID, turnID, language); };
     m_activeChat->setSpeaker(speak);
 
-    // The research-complete switch of the settings window lives in the JSON settings.
-    NotificationService::instance()->setEnabledReader(
-        [] { return JsonSettings::standard()->value(QStringLiteral("notifications.researchComplete")); });
-
     // The conversation list shows a conversation as soon as the service has
     // acknowledged it: the open chat learns a conversation the list lacks (a new
     // chat's first reply), and every "session_update" of the stream (a new
@@ -127,11 +121,10 @@ AppState::AppState(QObject *parent) : QObject(parent)
     connect(m_sessionList.get(), &SessionListStore::sessionsChanged, this, &AppState::activeMattersByRecencyChanged);
     connect(m_matters.get(), &MatterStore::mattersChanged, this, &AppState::activeMattersByRecencyChanged);
     connect(m_matters.get(), &MatterStore::mattersChanged, this, &AppState::mattersChanged);
-    // The rest of a sign-out's reset, once it has finished.
-    connect(m_auth.get(), &AuthStore::isAuthenticatedChanged, this, [this] {
-        if (!m_auth->isAuthenticated())
-            resetUserData();
-    });
+    // Every sign-out ends with the stores forgetting the user, once: after the
+    // logout request, so that nothing a request of the session brings back in
+    // the meantime outlives it.
+    connect(m_auth.get(), &AuthStore::signedOut, this, &AppState::forgetUserData);
 }
 
 AppState::~AppState()
@@ -206,30 +199,11 @@ NotificationService *AppState::notifications() const
     return NotificationService::instance();
 }
 
-void AppState::resetUserData()
+void AppState::forgetUserData()
 {
     // First, so that no reply still in flight writes into a store after this.
     m_api->advanceSignInEpoch();
-    m_activeChat->startNewChat();
-    m_sessionList->setSessions({});
-    m_sessionList->setLastError(std::nullopt);
-    m_announcement->setAnnouncements({});
-    m_devices->setDevices({});
-    m_devices->setTotalFilteredOut(0);
-    m_devices->setLastError(std::nullopt);
-    m_ovia->reset();
-    NotificationService::instance()->reset();
-    VoiceService::instance()->resetForSignOut();
-    m_vault->setDocuments({});
-    m_vault->setLastError(std::nullopt);
-    m_vault->closePdfPreview();
-    m_vault->removePreviews();
-    m_matters->setMatters({});
-    m_matters->setLastError(std::nullopt);
-    m_usage->resetUserData();
-    m_billing->resetUserData();
-    m_invoices->resetUserData();
-    m_referrals->resetUserData();
+    UserData::forgetAll();
 }
 
 const QList<Matter> &AppState::matters() const

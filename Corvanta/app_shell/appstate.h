@@ -143,10 +143,11 @@ public:
     bool hasMatters() const { return !matters().isEmpty(); }
     QList<Matter> activeMattersByRecency() const;
 
-    // Forgets everything of the signed-in user in every per-user store, so that
-    // nothing of one user is shown to the next. Runs when a sign-out starts and
-    // again when it has finished (a reply in flight may land in between).
-    void resetUserData();
+    // Forgets everything of the signed-in user in every store that holds it (each
+    // registered with UserData when it was made), so that nothing of one user is
+    // shown to the next. Runs once per sign-out, when it has cleared the session
+    // (AuthStore::signedOut).
+    void forgetUserData();
 
     const QString &settingsNotice() const { return m_settingsNotice; }
     Q_INVOKABLE void dismissSettingsNotice();
@@ -209,4 +210,3 @@ private:
 
     static inline QPointer<AppState> s_instance;
 };
-

@@ -5,7 +5,7 @@
 #include "appstate.h"
 #include "kit.h"
 #include "notificationservice.h"
-#include "preferences.h"
+#include "preferencesqml.h"
 #include "shellmodule.h"
 
 #include <QGuiApplication>
@@ -17,7 +17,7 @@ CorvantaApp::CorvantaApp(QGuiApplication &application) : m_application(applicati
     AppState::setInstance(m_appState.get());
 
     // "appearance": "light" and "dark" choose, anything else follows the desktop.
-    Preferences::bindPalette();
+    PreferencesBinding::bindPalette();
 
     m_delegate = std::make_unique<AppDelegate>();
     m_delegate->quitAfterLastWindow(application);

@@ -1,11 +1,10 @@
 #include "mainwindowsize.h"
 
-#include "jsonsettings.h"
+#include "preferences.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QVariantMap>
 
 namespace MainWindowSize {
 
@@ -17,16 +16,12 @@ QSize fitted(QSize wanted, QSize available)
 
 QSize remembered()
 {
-    const QVariantMap stored = JsonSettings::standard()->value(kSettingKey).toMap();
-    return {stored.value(QStringLiteral("width")).toInt(), stored.value(QStringLiteral("height")).toInt()};
+    return Preferences::instance()->mainWindowSize();
 }
 
 void remember(QSize size)
 {
-    auto settings = JsonSettings::standard();
-    settings->setValue(kSettingKey,
-                       QVariantMap{{QStringLiteral("width"), size.width()}, {QStringLiteral("height"), size.height()}});
-    settings->sync();
+    Preferences::instance()->setMainWindowSize(size);
 }
 
 void fitToScreen(QQuickWindow *window)

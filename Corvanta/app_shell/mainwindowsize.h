@@ -15,14 +15,13 @@ namespace MainWindowSize {
 
 inline constexpr QSize kIdeal{1440, 900};
 inline constexpr QSize kMinimum{1280, 800};
-// The size at the last quit: {"width": …, "height": …} in the standard settings.
-inline const QString kSettingKey = QStringLiteral("mainWindow.size");
 
 // `wanted` with each side at most the available one; an empty `wanted` (none
 // remembered) gives the ideal size, fitted.
 QSize fitted(QSize wanted, QSize available);
 
-// The remembered size, or an empty size when none is stored.
+// The remembered size (Preferences' mainWindowSize), or an empty size when
+// none is stored.
 QSize remembered();
 void remember(QSize size);
 

@@ -1,8 +1,8 @@
 #include "updater.h"
 
 #include "apierror.h"
-#include "jsonsettings.h"
 #include "linkopener.h"
+#include "preferences.h"
 #include "remoteget.h"
 
 #include <QCoreApplication>
@@ -63,8 +63,7 @@ bool isAllowedDownloadURL(const QUrl &url)
 
 std::optional<QUrl> configuredFeedURL()
 {
-    auto settings = JsonSettings::standard();
-    const QVariant stored = settings->value(QLatin1StringView(kSettingKey));
+    const QVariant stored = Preferences::instance()->updateFeedURL();
     if (!stored.isValid())
         return QUrl(QString::fromLatin1(kDefaultFeedURL));
     const QUrl url(stored.typeId() == QMetaType::QString ? stored.toString() : QString(), QUrl::StrictMode);

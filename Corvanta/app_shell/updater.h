@@ -55,7 +55,6 @@ struct UpdateFeed {
 
 namespace UpdateFeedRules {
 
-inline constexpr auto kSettingKey = "UpdateFeedURL";
 inline constexpr auto kDefaultFeedURL = "https://api.corvanta.app/desktop/linux/update.json";
 inline constexpr qint64 kMaxFeedBytes = 64 * 1024;
 inline constexpr int kTimeoutMs = 20'000;

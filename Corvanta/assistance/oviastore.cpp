@@ -10,6 +10,7 @@
 #include "sessionliststore.h"
 #include "skillrules.h"
 #include "uniqueids.h"
+#include "userdata.h"
 
 #include <QPointer>
 #include <QSet>
@@ -69,6 +70,7 @@ QList<SkillCategory> withoutRepeatedSkills(QList<SkillCategory> catalog)
 
 OviaStore::OviaStore(APIClient *api, EventTransformer *transformer, QObject *parent) : QObject(parent), m_api(api)
 {
+    UserData::enroll(this);
     const QPointer<OviaStore> weak(this);
     m_subscription = transformer->subscribe([weak](const TransformedEvent &event) {
         if (weak)
@@ -314,7 +316,7 @@ void OviaStore::submitChatReport(const QString &text, QObject *chat, QObject *se
         UserIssueAPI::inputFromChat(text, *chatStore, sessionList ? sessionList->sessions() : QList<ChatSession>()));
 }
 
-void OviaStore::reset()
+void OviaStore::forgetUser()
 {
     setTips({});
     setCurrentTip(std::nullopt);

@@ -4,7 +4,7 @@
 // report-mode banner and the chat screen: the skills catalogue (loaded once),
 // the tips the event stream pushes, a prompt waiting for the chat's input, and
 // report mode, in which the chat's next submission is filed as an issue report.
-// Everything here belongs to the signed-in user: reset() forgets it at sign-out,
+// Everything here belongs to the signed-in user: forgetUser() forgets it at sign-out,
 // and a reply that lands after that is dropped.
 
 #include "records.h"
@@ -77,13 +77,12 @@ class OviaStore : public QObject {
     Q_PROPERTY(bool catalogLoading READ catalogLoading NOTIFY catalogLoadingChanged)
     Q_PROPERTY(QVariant catalogError READ catalogErrorValue NOTIFY catalogErrorChanged)
     // A string, or null. The chat screen takes it into its input and writes null.
-    Q_PROPERTY(QVariant pendingPrompt READ pendingPromptValue WRITE setPendingPromptValue NOTIFY
-                   pendingPromptChanged)
+    Q_PROPERTY(QVariant pendingPrompt READ pendingPromptValue WRITE setPendingPromptValue NOTIFY pendingPromptChanged)
     Q_PROPERTY(bool reportMode READ reportMode WRITE setReportMode NOTIFY reportModeChanged)
     Q_PROPERTY(bool reportSubmitting READ reportSubmitting NOTIFY reportSubmittingChanged)
     // A string, or null; the chat screen's alert writes null when it closes.
-    Q_PROPERTY(QVariant reportLastError READ reportLastErrorValue WRITE setReportLastErrorValue NOTIFY
-                   reportLastErrorChanged)
+    Q_PROPERTY(
+        QVariant reportLastError READ reportLastErrorValue WRITE setReportLastErrorValue NOTIFY reportLastErrorChanged)
     // The text of a report that failed, for the chat's composer to take back.
     Q_PROPERTY(QString returnedDraft READ returnedDraft WRITE setReturnedDraft NOTIFY returnedDraftChanged)
     // True once a report has been filed, while the chat screen says so; the
@@ -138,7 +137,7 @@ public:
     QCoro::Task<> submitReport(UserIssueAPI::SubmitInput input);
 
     // Forgets everything of the signed-in user (at sign-out).
-    void reset();
+    void forgetUser();
 
     // For QML: each starts its work and returns at once.
     Q_INVOKABLE void startLoadCatalog() { loadCatalog(); }

@@ -1,6 +1,7 @@
 // ActiveChatStore: state, conversation switches, sending and staging documents.
 
 #include "activechatstore.h"
+#include "userdata.h"
 
 #include "apiclient.h"
 #include "endpoints.h"
@@ -93,6 +94,7 @@ ActiveChatStore::ActiveChatStore(APIClient *api, EventTransformer *transformer, 
           m_buffer, [this] { Q_EMIT intakeChipsChanged(); }, this),
       m_stream(m_messages, m_index, m_buffer, m_sessionID, [this] { return now(); })
 {
+    UserData::enroll(this);
     m_playSound = [this] { m_defaultSound.play(); };
     m_messages.onChange = [this] { onMessagesChanged(); };
 

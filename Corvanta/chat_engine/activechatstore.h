@@ -154,6 +154,9 @@ public:
 
     // --- Lifecycle and sending -------------------------------------------------
     Q_INVOKABLE void startNewChat();
+    // Sign-out (UserData): the conversation, draft and error of the signed-in
+    // user are forgotten, as a new chat forgets them.
+    void forgetUser() { startNewChat(); }
     Q_INVOKABLE void openSession(const QString &id);
     // Sends the text as a research request. Never throws: failures end in lastError.
     QCoro::Task<> send(QString text);

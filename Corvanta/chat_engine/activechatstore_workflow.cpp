@@ -4,8 +4,8 @@
 
 #include "activechatstore.h"
 
-#include "jsonsettings.h"
 #include "outcome.h"
+#include "preferences.h"
 
 #include <variant>
 
@@ -182,18 +182,11 @@ void ActiveChatStore::finishLongTurn(double duration)
 
 namespace {
 
-// A switch that is on unless the settings hold the Boolean false under its key.
-bool settingIsOn(const QString &key)
-{
-    const QVariant value = JsonSettings::standard()->value(key);
-    return !(value.typeId() == QMetaType::Bool && !value.toBool());
-}
-
 // The notification, unless it is switched off. `notify` is a copy, so that the
 // call outlives the store if it must.
 QCoro::Task<> notifyIfOn(ActiveChatStore::ResearchCompleteNotifier notify, QString sessionID, QString summary)
 {
-    if (notify && settingIsOn(QStringLiteral("notifications.researchComplete")))
+    if (notify && Preferences::instance()->notifyOnComplete())
         co_await notify(sessionID, summary);
 }
 
@@ -206,8 +199,7 @@ QCoro::Task<> ActiveChatStore::runLongTurnCompletion(QString sessionID, QString 
 {
     const auto notified = co_await outcomeOf(*m_api, this, notifyIfOn(m_notifyResearchComplete, sessionID, summary));
     // The answer is not read aloud once its user has signed out.
-    if (!notified.ok || !notified.current || !settingIsOn(QStringLiteral("voice.autoSummarize")) ||
-        summary.trimmed().isEmpty())
+    if (!notified.ok || !notified.current || !Preferences::instance()->autoSummarize() || summary.trimmed().isEmpty())
         co_return;
     if (m_speak)
         m_speak(summary, summaryTurn, summaryTurn, QStringLiteral("en-IN"));

@@ -6,6 +6,7 @@
 #include "optionalvariant.h"
 #include "outcome.h"
 #include "uniqueids.h"
+#include "userdata.h"
 
 #include <QPointer>
 #include <QTimeZone>
@@ -64,8 +65,15 @@ bool sameSession(const ChatSession &a, const ChatSession &b)
 SessionListStore::SessionListStore(APIClient *api, QObject *parent)
     : QObject(parent), m_api(api), m_sessions(sessionRoles(), this)
 {
+    UserData::enroll(this);
     m_sessions.onChange = [this] { Q_EMIT sessionsChanged(); };
     m_sessions.onAboutToChange = [this] { Q_EMIT sessionsAboutToChange(); };
+}
+
+void SessionListStore::forgetUser()
+{
+    setSessions({});
+    setLastError(std::nullopt);
 }
 
 void SessionListStore::setSessions(QList<ChatSession> sessions)

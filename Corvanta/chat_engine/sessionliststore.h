@@ -36,6 +36,8 @@ public:
     // edits: a list that differs by one renamed, added or removed conversation
     // changes only that row; any other is matched by id (moves included).
     void setSessions(QList<ChatSession> sessions);
+    // Sign-out (UserData): no conversation or error of the signed-in user is kept.
+    void forgetUser();
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     void setLastError(const std::optional<QString> &text);

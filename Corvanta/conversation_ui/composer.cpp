@@ -1,9 +1,9 @@
 #include "composer.h"
 
 #include "devauth.h"
-#include "jsonsettings.h"
 #include "optionalvariant.h"
 #include "palette.h"
+#include "preferences.h"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -85,13 +85,7 @@ namespace verifier {
 
 bool stored()
 {
-    const QVariant value = JsonSettings::standard()->value(kSettingKey);
-    return value.typeId() == QMetaType::Bool ? value.toBool() : true;
-}
-
-void store(bool accuracy)
-{
-    JsonSettings::standard()->setValue(kSettingKey, accuracy);
+    return Preferences::instance()->verifierEnabled();
 }
 
 QString help(bool accuracy)
@@ -120,7 +114,7 @@ bool select(bool accuracy, QObject *chatStore)
 {
     if (stored() == accuracy)
         return false;
-    store(accuracy);
+    Preferences::instance()->setVerifierEnabled(accuracy);
     copyInto(chatStore, accuracy);
     return true;
 }

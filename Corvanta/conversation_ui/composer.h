@@ -56,11 +56,9 @@ inline constexpr double kIntakeStripMaxHeight = 280;
 
 namespace verifier {
 
-inline const QString kSettingKey = QStringLiteral("chat.verifierEnabled");
-
-// The stored choice, true (Accuracy) when the key is absent or not a Boolean.
+// The stored choice (Preferences' verifierEnabled): true (Accuracy) when the
+// key is absent or not a Boolean.
 bool stored();
-void store(bool accuracy);
 
 QString help(bool accuracy);
 QString accessibleValue(bool accuracy);  // "Accuracy" or "Speed"

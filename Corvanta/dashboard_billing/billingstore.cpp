@@ -4,10 +4,14 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "outcome.h"
+#include "userdata.h"
 
 #include <QPointer>
 
-BillingStore::BillingStore(APIClient *api, QObject *parent) : QObject(parent), m_api(api) {}
+BillingStore::BillingStore(APIClient *api, QObject *parent) : QObject(parent), m_api(api)
+{
+    UserData::enroll(this);
+}
 
 QCoro::Task<> BillingStore::load()
 {
@@ -67,7 +71,7 @@ QCoro::Task<bool> BillingStore::save(BillingDetailsPatch patch)
     co_return kept;
 }
 
-void BillingStore::resetUserData()
+void BillingStore::forgetUser()
 {
     setValues({});
     setHasSeenPrompt(false);

@@ -4,7 +4,7 @@
 // GSTIN, firm or chambers), read and written through GET and PATCH
 // /api/account/billing-details. The billing details card loads it when it comes
 // on screen and saves through it. In the developer sign-in mode it serves sample
-// values and sends nothing. resetUserData() empties it at sign-out.
+// values and sends nothing. forgetUser() empties it at sign-out.
 
 #include "dashboardtext.h"
 
@@ -53,7 +53,7 @@ public:
     QCoro::Task<bool> save(BillingDetailsPatch patch);
 
     // Sign-out: empty details, nothing in flight shown, no error.
-    void resetUserData();
+    void forgetUser();
 
 Q_SIGNALS:
     void valuesChanged();

@@ -4,14 +4,18 @@
 #include "dashboardtext.h"
 #include "devauth.h"
 #include "endpoints.h"
-#include "outcome.h"
 #include "linkopener.h"
+#include "outcome.h"
+#include "userdata.h"
 
 #include <QColor>
 #include <QPointer>
 #include <QVariantMap>
 
-InvoiceStore::InvoiceStore(APIClient *api, QObject *parent) : QObject(parent), m_api(api) {}
+InvoiceStore::InvoiceStore(APIClient *api, QObject *parent) : QObject(parent), m_api(api)
+{
+    UserData::enroll(this);
+}
 
 InvoiceRow InvoiceStore::sampleInvoice()
 {
@@ -90,7 +94,7 @@ void InvoiceStore::setRows(const QList<InvoiceRow> &rows)
     Q_EMIT rowsChanged();
 }
 
-void InvoiceStore::resetUserData()
+void InvoiceStore::forgetUser()
 {
     setRows({});
     setLoading(false);

@@ -3,7 +3,7 @@
 // InvoiceStore: the account's payments and refunds in the service's order, from
 // GET /api/account/invoices?limit=50. The invoices card loads it when it comes
 // on screen and on "Retry". In the developer sign-in mode it serves one sample
-// invoice and sends nothing. resetUserData() empties it at sign-out.
+// invoice and sends nothing. forgetUser() empties it at sign-out.
 
 #include "wiretypes.h"
 
@@ -90,7 +90,7 @@ public:
     Q_INVOKABLE void openRefundPolicy() const;
 
     void setRows(const QList<InvoiceRow> &rows);
-    void resetUserData();
+    void forgetUser();
 
 Q_SIGNALS:
     void rowsChanged();

@@ -5,6 +5,7 @@
 #include "endpoints.h"
 #include "eventtransformer.h"
 #include "outcome.h"
+#include "userdata.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +13,7 @@
 ReferralStore::ReferralStore(APIClient *api, EventTransformer *transformer, QObject *parent)
     : QObject(parent), m_api(api)
 {
+    UserData::enroll(this);
     const QPointer<ReferralStore> weak(this);
     m_subscription = transformer->subscribe([weak](const TransformedEvent &event) {
         if (!std::holds_alternative<varo::ReferralsShouldRefresh>(event.kind) || !weak)
@@ -71,7 +73,7 @@ QCoro::Task<RedeemOutcome> ReferralStore::redeem(QString code)
     }
 }
 
-void ReferralStore::resetUserData()
+void ReferralStore::forgetUser()
 {
     setSummary(std::nullopt);
     setLoading(false);

@@ -5,7 +5,7 @@
 // /api/referrals/me, and attaching a referrer through POST
 // /api/referrals/redeem-code. Loaded by the main shell's start-up, by the
 // referrals screen, after a successful redeem and on the stream's
-// "briefcase_tier_completed". resetUserData() empties it at sign-out.
+// "briefcase_tier_completed". forgetUser() empties it at sign-out.
 
 #include "records.h"
 
@@ -63,7 +63,7 @@ public:
     QCoro::Task<RedeemOutcome> redeem(QString code);
 
     // Sign-out: no summary, nothing loading, no error.
-    void resetUserData();
+    void forgetUser();
 
 Q_SIGNALS:
     void summaryChanged();

@@ -3,9 +3,10 @@
 #include "apiclient.h"
 #include "devauth.h"
 #include "endpoints.h"
-#include "outcome.h"
 #include "eventtransformer.h"
+#include "outcome.h"
 #include "serverdate.h"
+#include "userdata.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -65,6 +66,7 @@ UsageValues UsageValues::sample(const QDate &today, const UsageValues &previous)
 
 UsageStore::UsageStore(APIClient *api, EventTransformer *transformer, QObject *parent) : QObject(parent), m_api(api)
 {
+    UserData::enroll(this);
     if (!transformer)
         return;
     const QPointer<UsageStore> weak(this);
@@ -101,7 +103,7 @@ QCoro::Task<> UsageStore::refresh()
     setLoading(false);
 }
 
-void UsageStore::resetUserData()
+void UsageStore::forgetUser()
 {
     setValues(UsageValues{});
     setLoading(false);

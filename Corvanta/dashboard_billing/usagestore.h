@@ -4,7 +4,7 @@
 // activity counts, its plan and its token balances, from GET /api/account/usage.
 // Refreshed after a sign-in, each time the dashboard comes on screen, and on the
 // stream's final answers and token warnings. In the developer sign-in mode it
-// serves fixed sample values and sends nothing. resetUserData() empties it at
+// serves fixed sample values and sends nothing. forgetUser() empties it at
 // sign-out.
 
 #include <QCoroTask>
@@ -89,7 +89,7 @@ public:
     Q_INVOKABLE void startRefresh() { refresh(); }
 
     // Sign-out: back to the values after creation, nothing loading, no error.
-    void resetUserData();
+    void forgetUser();
 
 Q_SIGNALS:
     void valuesChanged();

@@ -1,5 +1,8 @@
 #include "notificationservice.h"
 
+#include "preferences.h"
+#include "userdata.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -7,7 +10,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QLoggingCategory>
-#include <QSettings>
 #include <QTextBoundaryFinder>
 #include <QUuid>
 
@@ -18,7 +20,6 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-const QString kSettingKey = QStringLiteral("notifications.researchComplete");
 
 QDBusMessage call(const QString &method)
 {
@@ -36,6 +37,7 @@ NotificationService *NotificationService::instance()
 
 NotificationService::NotificationService(QDBusConnection bus, QObject *parent) : QObject(parent), m_bus(bus)
 {
+    UserData::enroll(this);
     if (!bus.isConnected()) {
         qCWarning(lcNotifications, "no session bus: notifications are off");
         return;
@@ -73,13 +75,7 @@ QString NotificationService::requestIdentifier(const QString &sessionId)
 
 bool NotificationService::enabled() const
 {
-    const QVariant value = m_enabledReader ? m_enabledReader() : QSettings().value(kSettingKey);
-    // Only a stored false turns it off; absent, true or anything else leaves it on.
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (value.typeId() == QMetaType::QString)
-        return value.toString() != QLatin1String("false");
-    return true;
+    return Preferences::instance()->notifyOnComplete();
 }
 
 void NotificationService::requestAuthorization()
@@ -214,7 +210,7 @@ void NotificationService::activationToken(uint id, const QString &token)
         found->activationToken = token;
 }
 
-void NotificationService::reset()
+void NotificationService::forgetUser()
 {
     ++m_generation;
     for (auto it = m_issued.constBegin(); it != m_issued.constEnd(); ++it) {

@@ -21,7 +21,7 @@
 // notification's session to onOpenSession. A click counts only when the
 // ActionInvoked signal comes from the server that issued the notification and
 // still owns the name, and only for an id this service issued and has not
-// forgotten; reset() (at sign-out) closes and forgets every outstanding one.
+// forgotten; forgetUser() (at sign-out) closes and forgets every outstanding one.
 class NotificationService : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_PROPERTY(bool hasRequestedAuth READ hasRequestedAuth NOTIFY hasRequestedAuthChanged)
@@ -40,7 +40,7 @@ public:
     static NotificationService *instance();
     explicit NotificationService(QDBusConnection bus = QDBusConnection::sessionBus(), QObject *parent = nullptr);
 
-    // Posts "Research complete" unless "notifications.researchComplete" reads false.
+    // Posts "Research complete" unless Preferences' notifyOnComplete is off.
     // Returns at once; the notification goes out when the server answers.
     void postResearchComplete(const QString &sessionId, const QString &preview);
 
@@ -57,12 +57,10 @@ public:
 
     void setOnOpenSession(std::function<void(const QString &)> callback) { m_onOpenSession = std::move(callback); }
     void setWindow(QWindow *window) { m_window = window; }
-    // Where the on/off setting comes from; by default QSettings() under "notifications.researchComplete".
-    void setEnabledReader(std::function<QVariant()> reader) { m_enabledReader = std::move(reader); }
 
     // Sign-out: closes our outstanding notifications and forgets their ids, so no
     // click can open one user's conversation for the next.
-    Q_INVOKABLE void reset();
+    Q_INVOKABLE void forgetUser();
 
     const QHash<uint, Issued> &issued() const { return m_issued; }
 
@@ -84,10 +82,9 @@ private:
     QHash<uint, Issued> m_issued;
     QList<uint> m_order;  // issue order, oldest first
     std::function<void(const QString &)> m_onOpenSession;
-    std::function<QVariant()> m_enabledReader;
     QPointer<QWindow> m_window;
     std::optional<QStringList> m_capabilities;
     bool m_hasRequestedAuth = false;
     bool m_subscribed = false;
-    quint64 m_generation = 0;  // bumped by reset(): answers to older Notify calls are closed, not recorded
+    quint64 m_generation = 0;  // bumped by forgetUser(): answers to older Notify calls are closed, not recorded
 };

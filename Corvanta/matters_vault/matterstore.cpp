@@ -9,6 +9,7 @@
 #include "outcome.h"
 #include "sessionliststore.h"
 #include "uniqueids.h"
+#include "userdata.h"
 #include "valuelistmodel.h"
 
 #include <QPointer>
@@ -35,6 +36,7 @@ const ChatSession *findSession(const SessionListStore *sessions, const QString &
 MatterStore::MatterStore(APIClient *api, EventTransformer *transformer, SessionListStore *sessions, QObject *parent)
     : QObject(parent), m_api(api), m_sessions(sessions)
 {
+    UserData::enroll(this);
     if (transformer) {
         const QPointer<MatterStore> weak(this);
         m_subscription = transformer->subscribe([weak](const TransformedEvent &event) {
@@ -53,11 +55,18 @@ void MatterStore::onTransformedEvent(const TransformedEvent &event)
     QTimer::singleShot(0, this, [this] { load(); });
 }
 
+void MatterStore::forgetUser()
+{
+    setMatters({});
+    setLastError(std::nullopt);
+}
+
 void MatterStore::setMatters(QList<Matter> matters)
 {
     ++m_listGeneration;
     m_titles.clear();
-    dropRepeatedIds(matters, [](const Matter &m) { return m.id; }, "matters");
+    dropRepeatedIds(
+        matters, [](const Matter &m) { return m.id; }, "matters");
     replaceMatters(std::move(matters));
 }
 

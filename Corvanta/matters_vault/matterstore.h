@@ -108,6 +108,8 @@ public:
 
     const QList<Matter> &matters() const { return m_matters; }
     void setMatters(QList<Matter> matters);  // notifies only on a change; also the sample data
+    // Sign-out (UserData): no matter or error of the signed-in user is kept.
+    void forgetUser();
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     void setLastError(const std::optional<QString> &text);

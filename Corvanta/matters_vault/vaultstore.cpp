@@ -9,6 +9,7 @@
 #include "optionalvariant.h"
 #include "outcome.h"
 #include "uniqueids.h"
+#include "userdata.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -71,6 +72,7 @@ VaultStore::VaultStore(APIClient *api, QObject *parent)
       m_documents({{"document", [](const VaultDocument &document) { return QVariant::fromValue(document); }}}, this),
       m_opener(&desktopOpener())
 {
+    UserData::enroll(this);
     m_documents.onChange = [this] { Q_EMIT documentsChanged(); };
 }
 
@@ -92,6 +94,14 @@ void VaultStore::setIsLoading(bool value)
         return;
     m_isLoading = value;
     Q_EMIT isLoadingChanged();
+}
+
+void VaultStore::forgetUser()
+{
+    setDocuments({});
+    setLastError(std::nullopt);
+    closePdfPreview();
+    removePreviews();
 }
 
 void VaultStore::setLastError(const std::optional<QString> &text)

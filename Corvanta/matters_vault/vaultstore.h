@@ -70,6 +70,9 @@ public:
     // Applies a new list as row edits, matched by id; notifies only on a change.
     // Also the sample data.
     void setDocuments(QList<VaultDocument> documents);
+    // Sign-out (UserData): no document, error or open preview of the signed-in
+    // user is kept, and every preview copy on disk is removed.
+    void forgetUser();
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     void setLastError(const std::optional<QString> &text);

@@ -111,7 +111,7 @@ public:
 
     const QUrl &baseURL() const { return m_baseURL; }
 
-    // The sign-in epoch moves on at every sign-out (AppState::resetUserData), so
+    // The sign-in epoch moves on at every sign-out (AppState::forgetUserData), so
     // that no reply that lands after a sign-out reaches the next user. Stores do
     // not read it themselves: they await through outcomeOf() (outcome.h), which
     // reads it before the await and tells whether it still holds after it.

@@ -109,23 +109,4 @@ QString passkeyRelyingPartyID()
     return QString::fromLatin1(kBuiltInSiteDomain);
 }
 
-bool passkeysEnabled()
-{
-    const QVariant value = JsonSettings::standard()->value(QStringLiteral("PasskeysEnabled"));
-    switch (value.typeId()) {
-        case QMetaType::Bool:
-            return value.toBool();
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Double: {
-            const double number = value.toDouble();
-            if (number == 0.0 || number == 1.0)
-                return number == 1.0;
-            return true;
-        }
-        default:
-            return true;
-    }
-}
-
 }  // namespace AppConfig

@@ -1,15 +1,15 @@
 #pragma once
 
-// The three configuration values that are not user preferences, each read afresh
-// on every call from the JSON settings (jsonsettings.h), with a built-in default:
+// The deployment configuration, which may sit in either settings file
+// (jsonsettings.h): each value read afresh on every call, with a built-in
+// default. The user's settings, "PasskeysEnabled" among them, are Preferences'
+// (preferences.h).
 //
 //   apiBaseURL             "APIBaseURL": the standard domain, then the suite. Only
 //                          https with a host, or http to a loopback address, is taken;
 //                          anything else is passed over with a log line.
 //   passkeyRelyingPartyID  "PasskeyRelyingPartyID": the standard domain, then the
 //                          suite; a non-empty text.
-//   passkeysEnabled        "PasskeysEnabled": the standard domain only; a Boolean, or
-//                          the number 0 or 1; anything else (the text "false") is true.
 
 #include <QString>
 #include <QUrl>
@@ -32,7 +32,6 @@ struct BaseURLSetting {
 };
 BaseURLSetting apiBaseURLSetting();
 QString passkeyRelyingPartyID();
-bool passkeysEnabled();
 
 // The application id: the keychain's service, the logging prefix, the suite's name.
 QString applicationId();

@@ -7,11 +7,10 @@
 //   the suite            $XDG_CONFIG_HOME/corvanta/app.corvanta.desktop.json
 //
 // Keys are flat and dotted ("voice.speed", "chat.verifierEnabled", "APIBaseURL").
-// A fresh QSettings reads the file as it is now:
-//
-//     auto settings = JsonSettings::standard();
-//     const double speed = settings->value("voice.speed", 0.0).toDouble();
-//     settings->setValue("chat.verifierEnabled", true);
+// A fresh QSettings reads the file as it is now. This is the file format only:
+// the app reads and writes the user's settings through Preferences
+// (preferences.h), which owns every key of the standard file, and AppConfig
+// reads the deployment keys of both files.
 //
 // A file that is there but cannot be read as a JSON object (cut short, not JSON,
 // an array) is never written over: the user's text in it, their APIBaseURL among

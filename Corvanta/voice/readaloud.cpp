@@ -2,8 +2,8 @@
 
 #include "apiclient.h"
 #include "endpoints.h"
-#include "jsonsettings.h"
 #include "outcome.h"
+#include "preferences.h"
 #include "voicefunctions.h"
 #include "voicelog.h"
 #include "wavwriter.h"
@@ -38,7 +38,7 @@ void ReadAloud::prewarm()
 
 QVariant ReadAloud::storedSpeed()
 {
-    return JsonSettings::standard()->value(kSpeedKey);
+    return Preferences::instance()->voiceSpeed();
 }
 
 void ReadAloud::setIsSpeaking(bool value)

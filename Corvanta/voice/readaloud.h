@@ -51,7 +51,7 @@ public:
     // Plays a silent clip at volume 0 so that the audio output is open before the first read-aloud.
     void prewarm();
 
-    // The stored "voice.speed" setting, as stored.
+    // The read-aloud speed setting (Preferences' voiceSpeed).
     static QVariant storedSpeed();
 
 Q_SIGNALS:

@@ -22,8 +22,6 @@ namespace voice {
 inline constexpr int kHistoryLength = 50;
 inline constexpr int kBlockFrames = 1024;
 inline const QString kSpeakLanguage = QStringLiteral("en-IN");
-// The stored reading speed setting.
-inline const QString kSpeedKey = QStringLiteral("voice.speed");
 
 // Texts shown to the user through VoiceService::lastError; `reason` follows
 // the text's colon.

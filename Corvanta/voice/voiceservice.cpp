@@ -1,9 +1,9 @@
 #include "voiceservice.h"
 
 #include "apiclient.h"
-#include "jsonsettings.h"
 #include "optionalvariant.h"
 #include "qtvoiceadapters.h"
+#include "userdata.h"
 #include "voicefunctions.h"
 #include "voicelog.h"
 
@@ -12,8 +12,6 @@
 Q_LOGGING_CATEGORY(lcVoice, CORVANTA_APP_ID ".voice")
 
 namespace {
-
-const QString kAutoSummarizeKey = QStringLiteral("voice.autoSummarize");
 
 using Stage = voice::Dictation::Stage;
 using TranscribeStage = VoiceService::TranscribeStage;
@@ -30,6 +28,7 @@ VoiceService::VoiceService(Backends backends, QObject *parent)
       m_dictation(backends.capture ? std::move(backends.capture) : voice::makeQtAudioCapture(),
                   backends.recordingFolder)
 {
+    UserData::enroll(this);
     using voice::Dictation;
     using voice::ReadAloud;
     connect(&m_readAloud, &ReadAloud::isSpeakingChanged, this, &VoiceService::isSpeakingChanged);
@@ -121,37 +120,6 @@ void VoiceService::setLastErrorVariant(const QVariant &value)
     setLastError(detail::optionalText(value));
 }
 
-// ---------------------------------------------------------------------------
-// Settings
-
-double VoiceService::speed() const
-{
-    const QVariant value = voice::ReadAloud::storedSpeed();
-    return value.canConvert<double>() ? value.toDouble() : 0.0;
-}
-
-void VoiceService::setSpeed(double speed)
-{
-    if (!std::isfinite(speed) || qFuzzyCompare(this->speed() + 1.0, speed + 1.0))
-        return;
-    JsonSettings::standard()->setValue(voice::kSpeedKey, speed);
-    Q_EMIT speedChanged();
-}
-
-bool VoiceService::autoSummarize() const
-{
-    const QVariant value = JsonSettings::standard()->value(kAutoSummarizeKey);
-    return !(value.typeId() == QMetaType::Bool && !value.toBool());
-}
-
-void VoiceService::setAutoSummarize(bool on)
-{
-    if (autoSummarize() == on)
-        return;
-    JsonSettings::standard()->setValue(kAutoSummarizeKey, on);
-    Q_EMIT autoSummarizeChanged();
-}
-
 QString VoiceService::stopRecordingHint() const
 {
     return voice::stopRecordingHint();
@@ -203,7 +171,7 @@ void VoiceService::testVoice()
     speak(voice::testGreeting(), std::optional<QString>(), std::optional<QString>(), voice::kSpeakLanguage);
 }
 
-void VoiceService::resetForSignOut()
+void VoiceService::forgetUser()
 {
     m_readAloud.reset();
     m_dictation.reset();

@@ -6,9 +6,9 @@
 // client) and records dictation while metering the microphone for the
 // waveform, then has the recording transcribed by the service (Dictation:
 // POST /api/voice/transcribe) for the composer's draft. It shows both to the
-// views, holds the one voice error either reports, and keeps the voice
-// settings. Views read its properties; each announces a change only when its
-// value changes, except `levelHistory`, which announces every new level.
+// views and holds the one voice error either reports. Its settings (the
+// read-aloud speed, the spoken summary) are Preferences'. Views read its properties; each announces a change only when
+// its value changes, except `levelHistory`, which announces every new level.
 //
 // One instance per process, VoiceService::instance(), with C++ ownership.
 // AppState gives it the client and resets it at sign-out. Tests build their
@@ -59,11 +59,6 @@ class VoiceService : public QObject {
     // (a voice error is set) or "idle", the first that holds.
     Q_PROPERTY(QString composerState READ composerState NOTIFY composerStateChanged)
 
-    // The stored settings the settings window edits: "voice.speed" (0.3 to 0.7
-    // there; 0 when never set) and "voice.autoSummarize" (on unless set false).
-    Q_PROPERTY(double speed READ speed WRITE setSpeed NOTIFY speedChanged)
-    Q_PROPERTY(bool autoSummarize READ autoSummarize WRITE setAutoSummarize NOTIFY autoSummarizeChanged)
-
     // Texts the composer shows.
     Q_PROPERTY(QString stopRecordingHint READ stopRecordingHint CONSTANT)
     Q_PROPERTY(QString dismissHint READ dismissHint CONSTANT)
@@ -111,10 +106,6 @@ public:
     void setLastError(const std::optional<QString> &text);
     QString composerState() const { return m_composerState; }
 
-    double speed() const;
-    void setSpeed(double speed);
-    bool autoSummarize() const;
-    void setAutoSummarize(bool on);
     QString stopRecordingHint() const;
     QString dismissHint() const;
 
@@ -153,7 +144,7 @@ public:
 
     // Sign-out: stops any read-aloud and any recording, deletes every recording
     // of the run, drops whatever is still in flight and forgets the texts.
-    void resetForSignOut();
+    void forgetUser();
 
 Q_SIGNALS:
     void apiChanged();
@@ -169,8 +160,6 @@ Q_SIGNALS:
     void levelHistoryChanged();
     void liveTranscriptChanged();
     void lastErrorChanged();
-    void speedChanged();
-    void autoSummarizeChanged();
     void composerStateChanged();
 
 private:

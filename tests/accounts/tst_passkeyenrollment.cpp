@@ -7,6 +7,7 @@
 #include "jsonsettings.h"
 #include "passkeyenrollment.h"
 #include "passkeynudge.h"
+#include "preferences.h"
 #include "standinfixture.h"
 #include "testenv.h"
 
@@ -242,12 +243,12 @@ void TestPasskeyEnrollment::nudgeDoesNothing()
     if (why == u"disabled")
         JsonSettings::standard()->setValue(QStringLiteral("PasskeysEnabled"), false);
     if (why == u"resolved")
-        JsonSettings::standard()->setValue(PasskeyNudge::kPromptResolvedKey, true);
+        JsonSettings::standard()->setValue(Preferences::kPasskeyPromptResolvedKey, true);
     auto nudge = nudgeAt(kArmedAt);
     testing::await(nudge->nudge());
     QCOMPARE(listRequests(), 0);
     QVERIFY(!nudge->showEnrollment());
-    QVERIFY(!JsonSettings::standard()->contains(PasskeyNudge::kNudgeArmedAtKey));
+    QVERIFY(!JsonSettings::standard()->contains(Preferences::kPasskeyNudgeArmedAtKey));
 }
 
 void TestPasskeyEnrollment::nudgeResolvesWhenAPasskeyExists()
@@ -257,7 +258,7 @@ void TestPasskeyEnrollment::nudgeResolvesWhenAPasskeyExists()
     auto nudge = nudgeAt(kArmedAt);
     testing::await(nudge->nudge());
     QCOMPARE(listRequests(), 1);
-    QVERIFY(PasskeyNudge::promptResolved());
+    QVERIFY(Preferences::instance()->passkeyPromptResolved());
     QVERIFY(!nudge->showEnrollment());
 
     // Resolved for good on this computer, whatever the account has later.
@@ -271,13 +272,13 @@ void TestPasskeyEnrollment::nudgeArmsFirst()
     signIn();
     auto nudge = nudgeAt(kArmedAt + 0.25);
     testing::await(nudge->nudge());
-    QCOMPARE(PasskeyNudge::nudgeArmedAt(), kArmedAt + 0.25);
+    QCOMPARE(Preferences::instance()->passkeyNudgeArmedAt(), kArmedAt + 0.25);
     QVERIFY(!nudge->showEnrollment());
-    QVERIFY(!PasskeyNudge::promptResolved());
+    QVERIFY(!Preferences::instance()->passkeyPromptResolved());
 
     // A later nudge within the hour neither shows nor moves the arming time.
     testing::await(nudgeAt(kArmedAt + 1800)->nudge());
-    QCOMPARE(PasskeyNudge::nudgeArmedAt(), kArmedAt + 0.25);
+    QCOMPARE(Preferences::instance()->passkeyNudgeArmedAt(), kArmedAt + 0.25);
 }
 
 void TestPasskeyEnrollment::nudgeShowsAfterAnHour_data()
@@ -295,12 +296,12 @@ void TestPasskeyEnrollment::nudgeShowsAfterAnHour()
     QFETCH(double, elapsed);
     QFETCH(bool, shown);
     signIn();
-    JsonSettings::standard()->setValue(PasskeyNudge::kNudgeArmedAtKey, kArmedAt);
+    JsonSettings::standard()->setValue(Preferences::kPasskeyNudgeArmedAtKey, kArmedAt);
     auto nudge = nudgeAt(kArmedAt + elapsed);
     testing::await(nudge->nudge());
     QCOMPARE(nudge->showEnrollment(), shown);
-    QCOMPARE(PasskeyNudge::nudgeArmedAt(), kArmedAt);
-    QVERIFY(!PasskeyNudge::promptResolved());
+    QCOMPARE(Preferences::instance()->passkeyNudgeArmedAt(), kArmedAt);
+    QVERIFY(!Preferences::instance()->passkeyPromptResolved());
 }
 
 void TestPasskeyEnrollment::nudgeIgnoresAFailedList_data()
@@ -316,15 +317,15 @@ void TestPasskeyEnrollment::nudgeIgnoresAFailedList()
     QFETCH(bool, armed);
     signIn();
     if (armed)
-        JsonSettings::standard()->setValue(PasskeyNudge::kNudgeArmedAtKey, kArmedAt);
+        JsonSettings::standard()->setValue(Preferences::kPasskeyNudgeArmedAtKey, kArmedAt);
     credentialsReply = j("{'error': 'unavailable'}");
     credentialsStatus = 503;
     auto nudge = nudgeAt(kArmedAt + 7200);
     testing::await(nudge->nudge());
     QCOMPARE(listRequests(), 1);
     QVERIFY(!nudge->showEnrollment());
-    QCOMPARE(PasskeyNudge::nudgeArmedAt(), armed ? kArmedAt : 0.0);
-    QVERIFY(!PasskeyNudge::promptResolved());
+    QCOMPARE(Preferences::instance()->passkeyNudgeArmedAt(), armed ? kArmedAt : 0.0);
+    QVERIFY(!Preferences::instance()->passkeyPromptResolved());
 }
 
 void TestPasskeyEnrollment::finishingTheSheetResolves_data()
@@ -338,10 +339,10 @@ void TestPasskeyEnrollment::finishingTheSheetResolves()
 {
     QFETCH(bool, registered);
     signIn();
-    JsonSettings::standard()->setValue(PasskeyNudge::kNudgeArmedAtKey, kArmedAt);
+    JsonSettings::standard()->setValue(Preferences::kPasskeyNudgeArmedAtKey, kArmedAt);
     auto nudge = nudgeAt(kArmedAt + 3600);
     nudge->finishEnrollment(registered);
-    QVERIFY(PasskeyNudge::promptResolved());
+    QVERIFY(Preferences::instance()->passkeyPromptResolved());
     testing::await(nudge->nudge());
     QVERIFY(!nudge->showEnrollment());
     QCOMPARE(listRequests(), 0);

@@ -12,7 +12,7 @@
 #include "linkopener.h"
 #include "notificationservice.h"
 #include "palette.h"
-#include "preferences.h"
+#include "preferencesqml.h"
 #include "qmlharness.h"
 #include "screenshots.h"
 #include "settingssections.h"
@@ -129,7 +129,7 @@ private:
     void setFeed(const QString &path)
     {
         auto settings = JsonSettings::standard();
-        settings->setValue(QLatin1StringView(UpdateFeedRules::kSettingKey), server->baseUrl().toString() + path);
+        settings->setValue(Preferences::kUpdateFeedURLKey, server->baseUrl().toString() + path);
         settings->sync();
     }
     void serveFeed(const QByteArray &body, int status = 200, int delayMs = 0)
@@ -163,7 +163,7 @@ private Q_SLOTS:
         setFeed(QStringLiteral("/desktop/update.json"));
         UpdaterManager::shared()->controller()->updater()->reloadFeedURL();
         Preferences::instance()->reload();
-        Preferences::bindPalette();
+        PreferencesBinding::bindPalette();
         Palette::instance()->setAppearance(QStringLiteral("light"));
         server->takeTokensFrom(auth);
         auth = std::make_unique<AuthStore>(server->api);
@@ -926,7 +926,7 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, stored);
         QFETCH(bool, allowed);
-        JsonSettings::standard()->setValue(QLatin1StringView(UpdateFeedRules::kSettingKey), stored);
+        JsonSettings::standard()->setValue(Preferences::kUpdateFeedURLKey, stored);
         SoftwareUpdater updater(QStringLiteral("0.9.0"));
         QCOMPARE(updater.canCheckForUpdates(), allowed);
         if (allowed)
@@ -944,7 +944,7 @@ private Q_SLOTS:
 
     void defaultFeedAddress()
     {
-        JsonSettings::standard()->remove(QLatin1StringView(UpdateFeedRules::kSettingKey));
+        JsonSettings::standard()->remove(Preferences::kUpdateFeedURLKey);
         QCOMPARE(UpdateFeedRules::configuredFeedURL(),
                  std::optional<QUrl>(QUrl(QStringLiteral("https://api.corvanta.app/desktop/linux/update.json"))));
     }
@@ -986,7 +986,7 @@ private Q_SLOTS:
 
     void managerWithoutFeedStaysFalse()
     {
-        JsonSettings::standard()->setValue(QLatin1StringView(UpdateFeedRules::kSettingKey),
+        JsonSettings::standard()->setValue(Preferences::kUpdateFeedURLKey,
                                            QStringLiteral("http://corvanta.app/u.json"));
         UpdaterManager manager(nullptr);
         QSignalSpy changes(&manager, &UpdaterManager::canCheckForUpdatesChanged);

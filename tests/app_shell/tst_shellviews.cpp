@@ -625,7 +625,7 @@ private Q_SLOTS:
     {
         const QSize available = QGuiApplication::primaryScreen()->availableSize();
         auto settings = JsonSettings::standard();
-        settings->setValue(MainWindowSize::kSettingKey, QVariantMap{{"width", 2560}, {"height", 1600}});
+        settings->setValue(Preferences::kMainWindowSizeKey, QVariantMap{{"width", 2560}, {"height", 1600}});
         settings->sync();
         signInDirectly();
         QQuickWindow *window = m_harness->window();

@@ -365,7 +365,7 @@ private Q_SLOTS:
         m_store->setReportSent(true);
 
         m_server->api.advanceSignInEpoch();
-        m_store->reset();
+        m_store->forgetUser();
         QVERIFY(m_store->tips().isEmpty());
         QVERIFY(!m_store->currentTip());
         QVERIFY(m_store->catalog().isEmpty());
@@ -389,7 +389,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_store->catalogLoading() && m_store->reportSubmitting());
 
         m_server->api.advanceSignInEpoch();
-        m_store->reset();
+        m_store->forgetUser();
         QVERIFY(!m_store->catalogLoading());
         QTRY_VERIFY(load->done && report->done);
         QVERIFY(m_store->catalog().isEmpty());

@@ -64,11 +64,11 @@ struct Fixture {
 
     void advance(double seconds) { clock = clock.addMSecs(qint64(seconds * 1000)); }
 
-    // What sign-out does to the chat store (AppState::resetUserData).
+    // What sign-out does to the chat store (AppState::forgetUserData).
     void signOut()
     {
         server.api.advanceSignInEpoch();
-        store->startNewChat();
+        store->forgetUser();
     }
 
     // One raw event of the stream, as the bus hands it to the transformer.

@@ -8,6 +8,7 @@
 #include "jsonsettings.h"
 #include "messagebubble.h"
 #include "palette.h"
+#include "preferences.h"
 #include "testenv.h"
 
 #include <QAbstractItemModelTester>
@@ -224,11 +225,11 @@ private Q_SLOTS:
         QCOMPARE(storeChanged.count(), 0);
         // Clicking Accuracy while it is selected does nothing.
         QCOMPARE(verifier::select(true, &store), false);
-        QVERIFY(!JsonSettings::standard()->contains(verifier::kSettingKey));
+        QVERIFY(!JsonSettings::standard()->contains(Preferences::kVerifierEnabledKey));
 
         // Speed: stored (as a Boolean) and copied; again: nothing.
         QCOMPARE(verifier::select(false, &store), true);
-        QCOMPARE(JsonSettings::standard()->value(verifier::kSettingKey).typeId(), QMetaType::Bool);
+        QCOMPARE(JsonSettings::standard()->value(Preferences::kVerifierEnabledKey).typeId(), QMetaType::Bool);
         QCOMPARE(verifier::stored(), false);
         QCOMPARE(store.verifierEnabled(), false);
         QCOMPARE(storeChanged.count(), 1);
@@ -256,7 +257,7 @@ private Q_SLOTS:
 
     void verifierSettingIgnoresOtherTypes()
     {
-        JsonSettings::standard()->setValue(verifier::kSettingKey, QStringLiteral("false"));
+        JsonSettings::standard()->setValue(Preferences::kVerifierEnabledKey, QStringLiteral("false"));
         QCOMPARE(verifier::stored(), true);
     }
 

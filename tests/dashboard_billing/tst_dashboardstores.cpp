@@ -390,9 +390,9 @@ private Q_SLOTS:
         QTest::qWait(30);
 
         m_server->api.advanceSignInEpoch();
-        m_usage->resetUserData();
-        m_billing->resetUserData();
-        m_invoices->resetUserData();
+        m_usage->forgetUser();
+        m_billing->forgetUser();
+        m_invoices->forgetUser();
         QCOMPARE(billingReset.size(), 1);
         QTest::qWait(400);
 

@@ -499,8 +499,8 @@ private Q_SLOTS:
         replaceText(find("billing.firm"), QStringLiteral("Half-typed"));
         m_server->api.advanceSignInEpoch();
         m_auth->setCurrentUser(std::nullopt);
-        m_billing->resetUserData();
-        m_usage->resetUserData();
+        m_billing->forgetUser();
+        m_usage->forgetUser();
         m_harness->settle();
         QCOMPARE(find("profile.firstName")->property("text").toString(), QString());
         QCOMPARE(find("billing.firm")->property("text").toString(), QString());

@@ -232,7 +232,7 @@ private Q_SLOTS:
         m_server->route("POST", kRedeem, [](const Request &) { return Reply::json(R"({"status":"attached"})"); });
         auto redeemed = testing::start(m_store->redeem(QStringLiteral("VARO-7KQ2MX")));
         m_server->api.advanceSignInEpoch();
-        m_store->resetUserData();
+        m_store->forgetUser();
         QTRY_VERIFY(redeemed->done);
         QCOMPARE(redeemed->value, std::optional<RedeemOutcome>(RedeemOutcome::attached));
         QCOMPARE(m_server->requestsTo(kRedeem).size(), 1);
@@ -275,7 +275,7 @@ private Q_SLOTS:
         m_store->load();
         QTest::qWait(20);
         m_server->api.advanceSignInEpoch();
-        m_store->resetUserData();
+        m_store->forgetUser();
         QTest::qWait(300);
         QVERIFY(!m_store->hasSummary());
         QCOMPARE(m_store->lastError(), std::nullopt);
@@ -433,7 +433,7 @@ private Q_SLOTS:
 
         // The empty state under a failed first load.
         m_harness.reset();
-        m_store->resetUserData();
+        m_store->forgetUser();
         m_server->route("GET", kMe, [](const Request &) { return Reply::json(R"({"error":"x"})", 503); });
         QVERIFY(loadScreen(false));
         QTRY_VERIFY(!m_store->isLoading());

@@ -1,12 +1,13 @@
 #include "fakenotificationserver.h"
+#include "jsonsettings.h"
 #include "notificationservice.h"
+#include "preferences.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QGuiApplication>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -45,7 +46,7 @@ private Q_SLOTS:
         m_opened.clear();
         m_service->setOnOpenSession([this](const QString &session) { m_opened.append(session); });
         m_server->setCapabilities({QStringLiteral("actions"), QStringLiteral("body")});
-        QSettings().clear();
+        JsonSettings::standard()->remove(Preferences::kNotifyOnCompleteKey);
     }
 
     void cleanup()
@@ -104,7 +105,7 @@ private Q_SLOTS:
         QTest::newRow("absent") << QVariant() << true;
         QTest::newRow("true") << QVariant(true) << true;
         QTest::newRow("false") << QVariant(false) << false;
-        QTest::newRow("false as text") << QVariant(QStringLiteral("false")) << false;
+        QTest::newRow("false as text") << QVariant(QStringLiteral("false")) << true;
         QTest::newRow("not a Boolean") << QVariant(QStringLiteral("sometimes")) << true;
     }
 
@@ -115,11 +116,11 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(bool, posts);
         if (stored.isValid())
-            QSettings().setValue(QStringLiteral("notifications.researchComplete"), stored);
+            JsonSettings::standard()->setValue(Preferences::kNotifyOnCompleteKey, stored);
         const int before = m_server->notifications().size();
         m_service->postResearchComplete(QStringLiteral("S-setting"), QStringLiteral("answer"));
 
-        QSettings().remove(QStringLiteral("notifications.researchComplete"));
+        JsonSettings::standard()->remove(Preferences::kNotifyOnCompleteKey);
         QSignalSpy posted(m_service.get(), &NotificationService::posted);
         m_service->postResearchComplete(QStringLiteral("S-marker"), QStringLiteral("marker"));
         QTRY_VERIFY(!posted.isEmpty() && posted.last().at(1).toString() == QLatin1String("S-marker"));
@@ -247,7 +248,7 @@ private Q_SLOTS:
         QTRY_COMPARE(posted.count(), 1);
         const uint old = posted.first().at(0).toUInt();
 
-        m_service->reset();
+        m_service->forgetUser();
         QVERIFY(m_service->issued().isEmpty());
         QTRY_VERIFY(m_server->closed().contains(old));
         m_server->invokeAction(old, QStringLiteral("default"));

@@ -2,6 +2,7 @@
 #include "appconfig.h"
 #include "jsonsettings.h"
 #include "logcapture.h"
+#include "preferences.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -185,14 +186,14 @@ void TestAppConfig::passkeysEnabled()
     QFETCH(bool, expected);
     write(JsonSettings::standardPath(), standard);
     write(JsonSettings::suitePath(), suite);
-    QCOMPARE(AppConfig::passkeysEnabled(), expected);
+    QCOMPARE(Preferences::instance()->passkeysEnabled(), expected);
 }
 
 void TestAppConfig::valuesAreReadAfresh()
 {
-    QCOMPARE(AppConfig::passkeysEnabled(), true);
+    QCOMPARE(Preferences::instance()->passkeysEnabled(), true);
     JsonSettings::standard()->setValue(QStringLiteral("PasskeysEnabled"), false);
-    QCOMPARE(AppConfig::passkeysEnabled(), false);
+    QCOMPARE(Preferences::instance()->passkeysEnabled(), false);
     JsonSettings::standard()->setValue(QStringLiteral("APIBaseURL"), QStringLiteral("https://changed.example.in"));
     QCOMPARE(AppConfig::apiBaseURL(), QUrl(QStringLiteral("https://changed.example.in")));
 }

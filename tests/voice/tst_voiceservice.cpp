@@ -10,6 +10,7 @@
 #include "fakevoice.h"
 #include "jsonsettings.h"
 #include "logcapture.h"
+#include "preferences.h"
 #include "standinfixture.h"
 #include "testenv.h"
 #include "voicefunctions.h"
@@ -152,19 +153,33 @@ private Q_SLOTS:
         QVERIFY(other.exists());
     }
 
-    void speedSettings()
+    // The read-aloud speed has one owner, Preferences, which the settings window
+    // writes: a change there is announced once, stored, and heard in the voice's
+    // next read-aloud, from the service (twice the speed) and from the local
+    // synthesizer (the speed itself).
+    void speedSettingReachesTheVoice()
     {
         makeVoice();
-        QCOMPARE(voice->speed(), 0.0);
-        QVERIFY(voice->autoSummarize());
-        QSignalSpy speed(voice.get(), &VoiceService::speedChanged);
-        voice->setSpeed(0.7);
-        voice->setSpeed(0.7);
+        Preferences *preferences = Preferences::instance();
+        QCOMPARE(preferences->voiceSpeed(), Preferences::kDefaultVoiceSpeed);
+        QSignalSpy speed(preferences, &Preferences::voiceSpeedChanged);
+        preferences->setVoiceSpeed(0.65);
+        preferences->setVoiceSpeed(0.65);
         QCOMPARE(speed.count(), 1);
-        QCOMPARE(JsonSettings::standard()->value("voice.speed").toDouble(), 0.7);
-        voice->setAutoSummarize(false);
-        QCOMPARE(JsonSettings::standard()->value("voice.autoSummarize"), QVariant(false));
-        QVERIFY(!voice->autoSummarize());
+        QCOMPARE(JsonSettings::standard()->value("voice.speed"), QVariant(0.65));
+
+        voice->speak(QStringLiteral("Section 482"), std::optional<QString>("m1"), std::optional<QString>("t1"));
+        QTRY_COMPARE(playback->played.size(), 1);
+        QCOMPARE(playback->played[0].rate, 1.3);
+        playback->emitFinished(playback->played[0].token);
+
+        preferences->setVoiceSpeed(0.35);
+        QCOMPARE(speed.count(), 2);
+        server->route("POST", "/api/voice/speak",
+                      [](const Request &) { return Reply::raw("synth down", "text/plain", 500); });
+        voice->speak(QStringLiteral("Section 483"), std::optional<QString>("m2"), std::optional<QString>());
+        QTRY_COMPARE(speech->said.size(), 1);
+        QCOMPARE(speech->said[0].rate, 0.35);
     }
 
     // --- Read-aloud --------------------------------------------------------------------
@@ -172,7 +187,7 @@ private Q_SLOTS:
     void speakPlaysServerAudioToTheEnd()
     {
         makeVoice();
-        voice->setSpeed(0.7);
+        Preferences::instance()->setVoiceSpeed(0.7);
         QSignalSpy speaking(voice.get(), &VoiceService::isSpeakingChanged);
         voice->speak(QStringLiteral(" Section 482 "), std::optional<QString>("m1"), std::optional<QString>("t1"));
         QVERIFY(voice->isSpeaking());
@@ -239,7 +254,7 @@ private Q_SLOTS:
         QFETCH(QString, situation);
         QFETCH(QVariant, error);
         makeVoice(situation != "noClient");
-        voice->setSpeed(0.3);
+        Preferences::instance()->setVoiceSpeed(0.3);
         if (situation == "500")
             server->route("POST", "/api/voice/speak",
                           [](const Request &) { return Reply::raw("synth down", "text/plain", 500); });
@@ -526,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(wav.mid(header->dataOffset), frames(capture->captureFormat, frameCount, fn));
 
         // Sign-out takes the recording that was left behind with it.
-        voice->resetForSignOut();
+        voice->forgetUser();
         QVERIFY(!QFile::exists(path));
     }
 
@@ -725,7 +740,7 @@ private Q_SLOTS:
         QVERIFY(first != second);
         QVERIFY(QFile::exists(first) && QFile::exists(second));
         QCOMPARE(voice->recordingPath(), second);
-        voice->resetForSignOut();
+        voice->forgetUser();
         QVERIFY(!QFile::exists(first));
         QVERIFY(!QFile::exists(second));
         QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 0);
@@ -747,7 +762,7 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(recording));
 
         server->api.advanceSignInEpoch();
-        voice->resetForSignOut();
+        voice->forgetUser();
         QVERIFY(!voice->isListening() && !voice->isTranscribing() && !voice->isSpeaking());
         QVERIFY(!capture->running);
         QVERIFY(!QFile::exists(recording));
