@@ -112,16 +112,6 @@ KeyedValueModel::KeyedValueModel(QObject *parent)
 
 namespace {
 
-template <class T>
-QVariantList variants(const QList<T> &values)
-{
-    QVariantList out;
-    out.reserve(values.size());
-    for (const T &value : values)
-        out.append(QVariant::fromValue(value));
-    return out;
-}
-
 std::optional<QString> optionalText(const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
@@ -221,12 +211,12 @@ void MessageBubble::setAnswerBlocks(MarkdownBlockModel *blocks)
 
 QVariantList MessageBubble::toolCalls() const
 {
-    return variants(m_message.toolCalls);
+    return toVariantList(m_message.toolCalls);
 }
 
 QVariantList MessageBubble::artifacts() const
 {
-    return variants(m_message.artifacts);
+    return toVariantList(m_message.artifacts);
 }
 
 QVariant MessageBubble::verification() const

@@ -93,12 +93,25 @@ public:
                                  {"title", [](const Plain &p) { return QVariant(p.title); }}}};
 };
 
-QList<ChatSession> sessionsOf(const Rows &rows, std::optional<QString> matter = std::nullopt)
+// The rows as values of type T, each made by `make` from its id and title.
+template <class T, class Make>
+QList<T> valuesOf(const Rows &rows, Make make)
 {
-    QList<ChatSession> out;
+    QList<T> out;
     for (const Row &row : rows)
-        out.append(ChatSession{.id = row.id, .title = row.title, .matterId = matter});
+        out.append(make(row.id, row.title));
     return out;
+}
+
+QList<ChatSession> sessionsOf(const Rows &rows)
+{
+    return valuesOf<ChatSession>(rows, [](auto id, auto title) { return ChatSession{.id = id, .title = title}; });
+}
+
+QList<Matter> mattersOf(const Rows &rows)
+{
+    return valuesOf<Matter>(
+        rows, [](auto id, auto title) { return Matter{.id = id, .title = title, .status = QStringLiteral("active")}; });
 }
 
 List makeList(const QString &name)
@@ -111,10 +124,7 @@ List makeList(const QString &name)
         auto owner = std::make_shared<PlainModel>();
         list.model = &owner->model;
         list.set = [m = &owner->model](const Rows &rows) {
-            QList<Plain> values;
-            for (const Row &row : rows)
-                values.append({row.id, row.title});
-            m->sync(values);
+            m->sync(valuesOf<Plain>(rows, [](auto id, auto title) { return Plain{id, title}; }));
         };
         list.read = reading("id", "title");
         list.owners.push_back(owner);
@@ -127,21 +137,14 @@ List makeList(const QString &name)
     } else if (name == u"matters") {
         auto store = std::make_shared<MatterStore>(nullptr, nullptr, nullptr);
         list.model = store->matterModel();
-        list.set = [s = store.get()](const Rows &rows) {
-            QList<Matter> matters;
-            for (const Row &row : rows)
-                matters.append(Matter{.id = row.id, .title = row.title, .status = QStringLiteral("active")});
-            s->setMatters(matters);
-        };
+        list.set = [s = store.get()](const Rows &rows) { s->setMatters(mattersOf(rows)); };
         list.read = reading("matterId", "title");
         list.owners.push_back(store);
     } else if (name == u"vault documents" || name == u"vault rows") {
         auto vault = std::make_shared<VaultStore>(nullptr);
         list.set = [v = vault.get()](const Rows &rows) {
-            QList<VaultDocument> documents;
-            for (const Row &row : rows)
-                documents.append(VaultDocument{.id = row.id, .title = row.title});
-            v->setDocuments(documents);
+            v->setDocuments(valuesOf<VaultDocument>(
+                rows, [](auto id, auto title) { return VaultDocument{.id = id, .title = title}; }));
         };
         list.owners.push_back(vault);
         if (name == u"vault documents") {
@@ -161,10 +164,7 @@ List makeList(const QString &name)
         auto model = std::make_shared<KeyedValueModel>();
         list.model = model.get();
         list.set = [m = model.get()](const Rows &rows) {
-            QList<KeyedValue> values;
-            for (const Row &row : rows)
-                values.append({row.id, row.title});
-            m->setValues(values);
+            m->setValues(valuesOf<KeyedValue>(rows, [](auto id, auto title) { return KeyedValue{id, title}; }));
         };
         list.read = reading("key", "value");
         list.owners.push_back(model);
@@ -176,10 +176,8 @@ List makeList(const QString &name)
         auto owner = std::make_shared<Intake>();
         list.model = owner->intake.model();
         list.set = [i = &owner->intake](const Rows &rows) {
-            QList<IntakeChip> chips;
-            for (const Row &row : rows)
-                chips.append(IntakeChip{.id = row.id, .filename = row.title});
-            i->setChips(chips);
+            i->setChips(valuesOf<IntakeChip>(
+                rows, [](auto id, auto title) { return IntakeChip{.id = id, .filename = title}; }));
         };
         list.read = reading("chipId", "filename");
         list.owners.push_back(owner);
@@ -194,12 +192,7 @@ List makeList(const QString &name)
             list.read = reading("sessionId", "title");
         } else {
             list.model = board->columns();
-            list.set = [s = store.get()](const Rows &rows) {
-                QList<Matter> matters;
-                for (const Row &row : rows)
-                    matters.append(Matter{.id = row.id, .title = row.title, .status = QStringLiteral("active")});
-                s->setMatters(matters);
-            };
+            list.set = [s = store.get()](const Rows &rows) { s->setMatters(mattersOf(rows)); };
             list.read = reading("matterId", "title");
         }
         list.owners = {board, store, sessions};
