@@ -133,14 +133,8 @@ void SidebarRowModel::setRow(qsizetype row, SidebarRow value)
 
 bool SidebarRowModel::setRows(QList<SidebarRow> rows, QList<ChatSession> sessions)
 {
-    // A pending row's key is its conversation's id, read without reading the row.
-    const auto keyOf = [&sessions](const SidebarRow &row) {
-        SidebarRowId id = KeyedRowKey<SidebarRow>::of(row);
-        if (row.pending)
-            id.key = sessions.at(row.listRow).id;
-        return id;
-    };
-    dropRepeatedIds(rows, keyOf, "sidebar row");
+    // The rows come from the session list, whose store took it in: its ids are
+    // unique already, so no row repeats another.
     if (isEmpty()) {
         // The first fill: conversations stay pending till a view asks for them.
         m_pending = std::count_if(rows.cbegin(), rows.cend(), [](const SidebarRow &row) { return row.pending; });

@@ -103,7 +103,8 @@ public:
     // One row, read from the session list first if it is pending.
     const SidebarRow &row(qsizetype row) const;
     // Makes the rows `rows` by row edits (see KeyedListModel::sync). `sessions`
-    // is the list the rows were made from. Returns whether anything shown changed.
+    // is the list the rows were made from, its ids unique (the session store
+    // drops repeats as it takes a list in). Returns whether anything shown changed.
     bool setRows(QList<SidebarRow> rows, QList<ChatSession> sessions);
     // Replaces one row that stays the same row (only its texts change).
     void setRow(qsizetype row, SidebarRow value);

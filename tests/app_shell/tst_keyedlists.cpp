@@ -197,15 +197,17 @@ List makeList(const QString &name)
         }
         list.owners = {board, store, sessions};
     } else if (name == u"sidebar rows") {
+        // Its rows are made from the conversation list as the store holds it.
+        auto sessions = std::make_shared<SessionListStore>(nullptr);
         auto model = std::make_shared<SidebarRowModel>();
         list.model = model.get();
         list.first = 1;  // the Unfiled group's own row
-        list.set = [m = model.get()](const Rows &rows) {
-            const QList<ChatSession> sessions = sessionsOf(rows);
-            m->setRows(sidebarRows(sessions, {}, [](const QString &, bool) { return true; }), sessions);
+        list.set = [m = model.get(), s = sessions.get()](const Rows &rows) {
+            s->setSessions(sessionsOf(rows));
+            m->setRows(sidebarRows(s->sessions(), {}, [](const QString &, bool) { return true; }), s->sessions());
         };
         list.read = reading("key", "title");
-        list.owners.push_back(model);
+        list.owners = {model, sessions};
     }
     return list;
 }
