@@ -54,7 +54,7 @@ bool SidebarController::updateRows()
                     [this](const QString &key, bool matter) { return matter ? isExpanded(key) : m_unfiledExpanded; }),
         sessions);
     m_flatRows.fill(-1, sessions.size());
-    const QList<SidebarRow> &rows = m_rows.rows();
+    const QList<SidebarRow> &rows = m_rows.values();
     for (qsizetype i = 0; i < rows.size(); ++i)
         if (rows[i].listRow >= 0 && rows[i].listRow < m_flatRows.size())
             m_flatRows[rows[i].listRow] = int(i);

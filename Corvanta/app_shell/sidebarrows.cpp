@@ -3,6 +3,7 @@
 #include "shelltext.h"
 
 #include <QHash>
+#include <QHashFunctions>
 
 #include <algorithm>
 
@@ -89,6 +90,11 @@ SidebarRow sessionRow(const ChatSession &session, int listRow, const QString &gr
                       .lastMessageAt = session.lastMessageAt};
 }
 
+size_t qHash(const SidebarRowId &id, size_t seed)
+{
+    return qHashMulti(seed, int(id.kind), id.matter, id.key, id.groupKey);
+}
+
 namespace {
 
 // A pending conversation row read from its session list.
@@ -97,18 +103,13 @@ void resolve(SidebarRow &row, const QList<ChatSession> &sessions)
     row = sessionRow(sessions.at(row.listRow), row.listRow, row.groupKey, row.matter);
 }
 
-qsizetype countPending(const QList<SidebarRow> &rows, qsizetype from, qsizetype to)
-{
-    return std::count_if(rows.cbegin() + from, rows.cbegin() + to, [](const SidebarRow &row) { return row.pending; });
-}
-
 }  // namespace
 
-SidebarRowModel::SidebarRowModel(QObject *parent) : QAbstractListModel(parent) {}
+SidebarRowModel::SidebarRowModel(QObject *parent) : KeyedListModel("sidebar row", {}, parent) {}
 
 const SidebarRow &SidebarRowModel::row(qsizetype row) const
 {
-    SidebarRow &value = m_rows[row];
+    SidebarRow &value = storedRow(row);
     if (value.pending) {
         resolve(value, m_sessions);
         if (--m_pending == 0)
@@ -119,94 +120,38 @@ const SidebarRow &SidebarRowModel::row(qsizetype row) const
 
 void SidebarRowModel::resolveAll()
 {
-    for (qsizetype i = 0; i < m_rows.size() && m_pending > 0; ++i)
+    for (qsizetype i = 0; i < size() && m_pending > 0; ++i)
         row(i);
-}
-
-bool SidebarRowModel::updateRow(qsizetype row, SidebarRow &&value)
-{
-    Q_ASSERT(!value.pending);
-    const bool looksSame = this->row(row).looksSame(value);
-    m_rows[row] = std::move(value);  // its place in the session list may still have moved
-    if (looksSame)
-        return false;
-    const QModelIndex changed = index(int(row));
-    Q_EMIT dataChanged(changed, changed);
-    return true;
 }
 
 void SidebarRowModel::setRow(qsizetype row, SidebarRow value)
 {
-    Q_ASSERT(m_rows[row].sameRow(value));
-    updateRow(row, std::move(value));
+    Q_ASSERT(!value.pending && this->row(row).sameRow(value));
+    this->row(row);
+    replace(row, std::move(value));  // its place in the session list may have moved, unseen
 }
 
 bool SidebarRowModel::setRows(QList<SidebarRow> rows, QList<ChatSession> sessions)
 {
-    if (m_rows.isEmpty()) {
-        if (rows.isEmpty())
-            return false;
-        beginInsertRows({}, 0, int(rows.size() - 1));
-        m_pending = countPending(rows, 0, rows.size());
-        m_rows = std::move(rows);
+    // The rows come from the session list, whose store took it in: its ids are
+    // unique already, so no row repeats another.
+    if (isEmpty()) {
+        // The first fill: conversations stay pending till a view asks for them.
+        m_pending = std::count_if(rows.cbegin(), rows.cend(), [](const SidebarRow &row) { return row.pending; });
         m_sessions = m_pending > 0 ? std::move(sessions) : QList<ChatSession>();
-        endInsertRows();
-        return true;
+        return syncUnique(rows);
     }
-    // The rows compared are read, the old ones from their list, the new ones
-    // from theirs; the new rows that only arrive stay pending on `sessions`.
-    const auto next = [&](qsizetype i) -> const SidebarRow & {
-        if (rows[i].pending)
-            resolve(rows[i], sessions);
-        return rows[i];
-    };
-    bool changed = false;
-    const qsizetype oldSize = m_rows.size();
-    const qsizetype newSize = rows.size();
-    qsizetype head = 0;
-    while (head < oldSize && head < newSize && row(head).sameRow(next(head)))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head &&
-           row(oldSize - 1 - tail).sameRow(next(newSize - 1 - tail)))
-        ++tail;
-
-    for (qsizetype i = 0; i < head; ++i)
-        changed |= updateRow(i, std::move(rows[i]));
-    const qsizetype removed = oldSize - head - tail;
-    changed |= removed > 0 || newSize - head - tail > 0;
-    if (removed > 0) {
-        beginRemoveRows({}, int(head), int(head + removed - 1));
-        m_rows.remove(head, removed);
-        endRemoveRows();
-    }
-    // Every old row left has been read: only the new ones can be pending now.
-    m_pending = 0;
-    m_sessions = {};
-    const qsizetype inserted = newSize - head - tail;
-    if (inserted > 0) {
-        beginInsertRows({}, int(head), int(head + inserted - 1));
-        m_rows.insert(head, inserted, SidebarRow{});
-        for (qsizetype i = head; i < head + inserted; ++i)
-            m_rows[i] = std::move(rows[i]);
-        m_pending = countPending(m_rows, head, head + inserted);
-        if (m_pending > 0)
-            m_sessions = std::move(sessions);
-        endInsertRows();
-    }
-    for (qsizetype i = newSize - tail; i < newSize; ++i)
-        changed |= updateRow(i, std::move(rows[i]));
-    return changed;
-}
-
-int SidebarRowModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
+    // Compared read: the old rows from their list, the new ones from theirs.
+    resolveAll();
+    for (SidebarRow &row : rows)
+        if (row.pending)
+            resolve(row, sessions);
+    return syncUnique(rows);
 }
 
 QVariant SidebarRowModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() < 0 || index.row() >= size())
         return {};
     const SidebarRow &row = this->row(index.row());
     switch (role) {

@@ -2,14 +2,15 @@
 
 // The "Matters" section as one flat list for a virtualised view: a row per
 // group (matter or Unfiled), then, while the group is open, a row per
-// conversation or the "No chats" note. The model applies a new list as the
-// smallest edit it can find: a renamed conversation changes one row, a new one
-// inserts one row, opening a group inserts its rows; it is never reset.
+// conversation or the "No chats" note. The model is a KeyedListModel: a new
+// list arrives as row edits (a renamed conversation changes one row, a new one
+// inserts one row, opening a group inserts its rows); it is never reset.
 //
 // A conversation's row reads its id, title and time from the session list the
 // rows were made from (the model keeps that list) when it is first asked for
 // them: the list opens with thousands of rows at the cost of the few on screen.
 
+#include "keyedlistmodel.h"
 #include "sidebarcontent.h"
 
 #include <QAbstractListModel>
@@ -49,6 +50,22 @@ struct SidebarRow {
     bool operator==(const SidebarRow &) const = default;
 };
 
+// What makes a row the same row of the list (SidebarRow::sameRow), as its key.
+struct SidebarRowId {
+    SidebarRow::Kind kind = SidebarRow::Kind::Group;
+    bool matter = false;
+    QString key;
+    QString groupKey;
+    bool operator==(const SidebarRowId &) const = default;
+};
+size_t qHash(const SidebarRowId &id, size_t seed = 0);
+
+template <>
+struct KeyedRowKey<SidebarRow> {
+    static SidebarRowId of(const SidebarRow &row) { return {row.kind, row.matter, row.key, row.groupKey}; }
+    static bool sameLook(const SidebarRow &a, const SidebarRow &b) { return a.looksSame(b); }
+};
+
 // The flat rows of the groups sidebarContent() makes of the same lists (the
 // conversations are pending rows of `sessions`, for SidebarRowModel::setRows
 // with the same list); `expanded` tells whether a group (by its key and whether
@@ -59,7 +76,7 @@ QList<SidebarRow> sidebarRows(const QList<ChatSession> &sessions, const QList<Ma
 // A conversation's row, read now: `listRow` is its row in the session list.
 SidebarRow sessionRow(const ChatSession &session, int listRow, const QString &groupKey, bool matter);
 
-class SidebarRowModel : public QAbstractListModel {
+class SidebarRowModel : public KeyedListModel<SidebarRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by SidebarController")
@@ -82,14 +99,12 @@ public:
 
     explicit SidebarRowModel(QObject *parent = nullptr);
 
-    // The rows as they stand: conversations may still be pending.
-    const QList<SidebarRow> &rows() const { return m_rows; }
-    qsizetype size() const { return m_rows.size(); }
+    // The rows as they stand (values()): conversations may still be pending.
     // One row, read from the session list first if it is pending.
     const SidebarRow &row(qsizetype row) const;
-    // Replaces the rows with the fewest row signals: changed rows report
-    // dataChanged; only the run between the unchanged ends is removed and inserted.
-    // `sessions` is the list the rows were made from. Returns whether anything changed.
+    // Makes the rows `rows` by row edits (see KeyedListModel::sync). `sessions`
+    // is the list the rows were made from, its ids unique (the session store
+    // drops repeats as it takes a list in). Returns whether anything shown changed.
     bool setRows(QList<SidebarRow> rows, QList<ChatSession> sessions);
     // Replaces one row that stays the same row (only its texts change).
     void setRow(qsizetype row, SidebarRow value);
@@ -97,15 +112,12 @@ public:
     // to the caller's list, which shares it, copies nothing).
     void resolveAll();
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    bool updateRow(qsizetype row, SidebarRow &&value);
-
-    // Pending rows are read on demand, also by const readers such as data().
-    mutable QList<SidebarRow> m_rows;
-    mutable QList<ChatSession> m_sessions;  // the pending rows' list; empty once none is left
+    // The pending rows' list; empty once none is left. Pending rows are read on
+    // demand, also by const readers such as data().
+    mutable QList<ChatSession> m_sessions;
     mutable qsizetype m_pending = 0;
 };

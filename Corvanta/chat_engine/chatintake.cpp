@@ -20,7 +20,7 @@ qlonglong orMinusOne(const std::optional<qint64> &number)
     return number ? qlonglong(*number) : -1;
 }
 
-QList<ValueListModel<IntakeChip>::Role> chipRoles()
+QList<KeyedListModel<IntakeChip>::Role> chipRoles()
 {
     using C = IntakeChip;
     static const char *const statusNames[] = {"uploading", "reading", "ready", "failed"};
@@ -41,14 +41,14 @@ QList<ValueListModel<IntakeChip>::Role> chipRoles()
 }  // namespace
 
 ChatIntake::ChatIntake(StreamBuffer &buffer, std::function<void()> changed, QObject *parent)
-    : m_buffer(buffer), m_chips(chipRoles(), parent)
+    : m_buffer(buffer), m_chips("intake chip", chipRoles(), parent)
 {
     m_chips.onChange = std::move(changed);
 }
 
 void ChatIntake::setChips(QList<IntakeChip> chips)
 {
-    m_chips.assign(std::move(chips));
+    m_chips.sync(std::move(chips));
 }
 
 std::optional<qsizetype> ChatIntake::chipIndex(const std::optional<qint64> &documentID,

@@ -10,8 +10,8 @@
 // the chat store's: it adds a chip, sends the file and reports how that went.
 
 #include "chatmessage.h"
+#include "keyedlistmodel.h"
 #include "streambuffer.h"
-#include "valuelistmodel.h"
 
 #include <QList>
 #include <QLoggingCategory>
@@ -63,5 +63,5 @@ private:
     std::optional<qsizetype> chipWithID(const QString &chipID) const;
 
     StreamBuffer &m_buffer;
-    ValueListModel<IntakeChip> m_chips;
+    KeyedListModel<IntakeChip> m_chips;
 };

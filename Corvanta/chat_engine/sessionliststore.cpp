@@ -12,7 +12,6 @@
 #include <QTimeZone>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -22,7 +21,7 @@ QVariant optionalText(const std::optional<QString> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
-QList<ValueListModel<ChatSession>::Role> sessionRoles()
+QList<KeyedListModel<ChatSession>::Role> sessionRoles()
 {
     using S = ChatSession;
     return {
@@ -38,32 +37,10 @@ QList<ValueListModel<ChatSession>::Role> sessionRoles()
     };
 }
 
-// Text that is the same, found without reading it when both share their data
-// (as the unchanged conversations of a list made from this one do), else by
-// comparing the bytes at once rather than character by character.
-bool sameText(const QString &a, const QString &b)
-{
-    return a.size() == b.size() &&
-           (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), a.size() * sizeof(QChar)) == 0);
-}
-
-bool sameText(const std::optional<QString> &a, const std::optional<QString> &b)
-{
-    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
-}
-
-// ChatSession's equality (every field of it), quicker for shared texts.
-bool sameSession(const ChatSession &a, const ChatSession &b)
-{
-    return sameText(a.id, b.id) && sameText(a.title, b.title) && a.lastMessageAt == b.lastMessageAt &&
-           a.createdAt == b.createdAt && a.messageCount == b.messageCount && sameText(a.matterId, b.matterId) &&
-           sameText(a.matterTitle, b.matterTitle) && sameText(a.agentType, b.agentType);
-}
-
 }  // namespace
 
 SessionListStore::SessionListStore(APIClient *api, QObject *parent)
-    : QObject(parent), m_api(api), m_sessions(sessionRoles(), this)
+    : QObject(parent), m_api(api), m_sessions("conversation", sessionRoles(), this)
 {
     UserData::enroll(this);
     m_sessions.onChange = [this] { Q_EMIT sessionsChanged(); };
@@ -79,32 +56,8 @@ void SessionListStore::forgetUser()
 void SessionListStore::setSessions(QList<ChatSession> sessions)
 {
     // A refresh usually brings the same list with one conversation renamed,
-    // added or removed: that one row changes, with its own row signal, after one
-    // pass over the list (read only, so a list shared with the caller is not copied).
-    const QList<ChatSession> &now = m_sessions.values();
-    const QList<ChatSession> &next = std::as_const(sessions);
-    const qsizetype common = std::min(now.size(), next.size());
-    qsizetype head = 0;
-    while (head < common && sameSession(next[head], now[head]))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < common - head && sameSession(next[next.size() - 1 - tail], now[now.size() - 1 - tail]))
-        ++tail;
-    if (next.size() == now.size()) {
-        if (head == now.size())
-            return;  // nothing changed
-        if (head + tail + 1 == now.size()) {
-            m_sessions.edit(head, [&](ChatSession &session) { session = next[head]; });
-            return;
-        }
-    } else if (next.size() == now.size() + 1 && head + tail == now.size()) {
-        m_sessions.insert(head, next[head]);
-        return;
-    } else if (next.size() + 1 == now.size() && head + tail == next.size()) {
-        m_sessions.removeAt(head);
-        return;
-    }
-    m_sessions.update(sessions, [](const ChatSession &session) -> const QString & { return session.id; });
+    // added or removed: that one row changes, with its own row signal.
+    m_sessions.sync(std::move(sessions));
 }
 
 void SessionListStore::setIsLoading(bool value)

@@ -4,8 +4,8 @@
 // board (the board's matters in order, then its unassigned column), with
 // deletion that removes at once and puts the conversation back on failure.
 
+#include "keyedlistmodel.h"
 #include "records.h"
-#include "valuelistmodel.h"
 #include "wiretypes.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -83,7 +83,7 @@ private:
     QVariantList unfiledSessionsValue() const;
 
     APIClient *m_api;
-    ValueListModel<ChatSession> m_sessions;
+    KeyedListModel<ChatSession> m_sessions;
     bool m_isLoading = false;
     quint64 m_loads = 0;  // refreshes started, so only the newest one ends the loading state
     std::optional<QString> m_lastError;

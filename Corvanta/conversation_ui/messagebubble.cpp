@@ -101,90 +101,19 @@ bool opensFirstArtifact(const QByteArray &environmentValue, bool previewShown, q
 
 // --- KeyedValueModel -------------------------------------------------------------
 
-int KeyedValueModel::rowCount(const QModelIndex &parent) const
+KeyedValueModel::KeyedValueModel(QObject *parent)
+    : KeyedListModel("message part",
+                     {{"value", [](const KeyedValue &row) { return row.value; }},
+                      {"key", [](const KeyedValue &row) { return QVariant(row.key); }}},
+                     parent)
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant KeyedValueModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const auto &row = m_rows[index.row()];
-    return role == KeyRole ? QVariant(row.first) : role == ValueRole ? row.second : QVariant();
-}
-
-QHash<int, QByteArray> KeyedValueModel::roleNames() const
-{
-    return {{ValueRole, "value"}, {KeyRole, "key"}};
-}
-
-void KeyedValueModel::setValues(const QList<std::pair<QString, QVariant>> &rows)
-{
-    const int before = count();
-    QSet<QString> keys;
-    for (const auto &row : rows)
-        keys.insert(row.first);
-    for (qsizetype i = m_rows.size() - 1; i >= 0; --i) {
-        if (keys.contains(m_rows[i].first))
-            continue;
-        beginRemoveRows({}, int(i), int(i));
-        m_rows.removeAt(i);
-        endRemoveRows();
-    }
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const auto &[key, value] = rows[i];
-        if (i < m_rows.size() && m_rows[i].first == key) {
-            if (m_rows[i].second != value) {
-                m_rows[i].second = value;
-                Q_EMIT dataChanged(index(int(i)), index(int(i)), {ValueRole});
-            }
-            continue;
-        }
-        qsizetype from = -1;
-        for (qsizetype j = i + 1; j < m_rows.size(); ++j) {
-            if (m_rows[j].first == key) {
-                from = j;
-                break;
-            }
-        }
-        if (from < 0) {
-            beginInsertRows({}, int(i), int(i));
-            m_rows.insert(i, {key, value});
-            endInsertRows();
-            continue;
-        }
-        beginMoveRows({}, int(from), int(from), {}, int(i));
-        m_rows.move(from, i);
-        endMoveRows();
-        if (m_rows[i].second != value) {
-            m_rows[i].second = value;
-            Q_EMIT dataChanged(index(int(i)), index(int(i)), {ValueRole});
-        }
-    }
-    // Rows past the new list's end are keys that came twice.
-    if (m_rows.size() > rows.size()) {
-        beginRemoveRows({}, int(rows.size()), int(m_rows.size() - 1));
-        m_rows.resize(rows.size());
-        endRemoveRows();
-    }
-    if (count() != before)
-        Q_EMIT countChanged();
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(this, signal, this, &KeyedValueModel::countChanged);
 }
 
 // --- MessageBubble ---------------------------------------------------------------
 
 namespace {
-
-template <class T>
-QVariantList variants(const QList<T> &values)
-{
-    QVariantList out;
-    out.reserve(values.size());
-    for (const T &value : values)
-        out.append(QVariant::fromValue(value));
-    return out;
-}
 
 std::optional<QString> optionalText(const QVariant &value)
 {
@@ -231,13 +160,13 @@ void MessageBubble::setMessage(const ChatMessage &message)
     if (changed(&ChatMessage::rating))
         Q_EMIT ratingChanged();
     if (changed(&ChatMessage::delegateRuns)) {
-        QList<std::pair<QString, QVariant>> rows;
+        QList<KeyedValue> rows;
         for (const DelegateRun &run : m_message.delegateRuns)
             rows.append({run.id, QVariant::fromValue(run)});
         m_delegateRuns.setValues(rows);
     }
     if (changed(&ChatMessage::sharedFiles)) {
-        QList<std::pair<QString, QVariant>> rows;
+        QList<KeyedValue> rows;
         for (const SharedFile &file : m_message.sharedFiles)
             rows.append({QString::number(file.id), QVariant::fromValue(file)});
         m_sharedFiles.setValues(rows);
@@ -267,12 +196,12 @@ void MessageBubble::setAnswerBlocks(MarkdownBlockModel *blocks)
 
 QVariantList MessageBubble::toolCalls() const
 {
-    return variants(m_message.toolCalls);
+    return toVariantList(m_message.toolCalls);
 }
 
 QVariantList MessageBubble::artifacts() const
 {
-    return variants(m_message.artifacts);
+    return toVariantList(m_message.artifacts);
 }
 
 QVariant MessageBubble::verification() const

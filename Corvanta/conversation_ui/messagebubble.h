@@ -11,6 +11,7 @@
 // so the blocks above it are left alone.
 
 #include "chatmessage.h"
+#include "keyedlistmodel.h"
 #include "markdownblockmodel.h"
 
 #include <QAbstractListModel>
@@ -102,10 +103,23 @@ inline constexpr const char *kOpenArtifactVariable = "CORVANTA_OPEN_ARTIFACT";
 
 }  // namespace bubble
 
-// A list of values for a Repeater, each known by a key: a value whose key stays
-// changes its row in place, so the row's item (and its own state, such as an
-// opened section) lives on.
-class KeyedValueModel : public QAbstractListModel {
+// A value for a Repeater, known by a key: a value whose key stays changes its
+// row in place, so the row's item (and its own state, such as an opened
+// section) lives on.
+struct KeyedValue {
+    QString key;
+    QVariant value;
+    bool operator==(const KeyedValue &) const = default;
+};
+
+template <>
+struct KeyedRowKey<KeyedValue> {
+    static const QString &of(const KeyedValue &row) { return row.key; }
+    static bool sameLook(const KeyedValue &a, const KeyedValue &b) { return a == b; }
+};
+
+// A message's list of such values (its delegated runs, its shared files).
+class KeyedValueModel : public KeyedListModel<KeyedValue> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A message bubble makes its own lists")
@@ -113,22 +127,13 @@ class KeyedValueModel : public QAbstractListModel {
 
 public:
     enum Role { ValueRole = Qt::UserRole, KeyRole };
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_rows.size()); }
-
-    // Rows whose keys are gone are removed, new keys inserted at their place,
-    // moved keys moved, and changed values updated.
-    void setValues(const QList<std::pair<QString, QVariant>> &rows);
+    explicit KeyedValueModel(QObject *parent = nullptr);
+    int count() const { return int(size()); }
+    // The rows become `rows` by row edits; a key given twice keeps its first value.
+    void setValues(QList<KeyedValue> rows) { sync(std::move(rows)); }
 
 Q_SIGNALS:
     void countChanged();
-
-private:
-    QList<std::pair<QString, QVariant>> m_rows;
 };
 
 class MessageBubble : public QObject {

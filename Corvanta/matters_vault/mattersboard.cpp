@@ -3,7 +3,6 @@
 #include "relativetime.h"
 #include "sessionliststore.h"
 #include "uniqueids.h"
-#include "valuelistmodel.h"
 
 #include <QtGlobal>
 
@@ -13,22 +12,22 @@
 // ---------------------------------------------------------------------------
 // SessionCardsModel
 
-SessionCardsModel::SessionCardsModel(QObject *parent) : KeyedRowsModel(parent)
+SessionCardsModel::SessionCardsModel(QObject *parent) : KeyedListModel("board card", {}, parent)
 {
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(this, signal, this, &SessionCardsModel::countChanged);
     // The cards' times follow the clock the sidebar's follow.
     connect(RelativeClock::instance(), &RelativeClock::nowChanged, this, [this] {
-        if (!m_rows.isEmpty())
-            Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {TimeTextRole});
+        if (!isEmpty())
+            Q_EMIT dataChanged(index(0), index(int(size()) - 1), {TimeTextRole});
     });
 }
 
 QVariant SessionCardsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() < 0 || index.row() >= size())
         return {};
-    const ChatSession &session = m_rows[index.row()];
+    const ChatSession &session = at(index.row());
     switch (role) {
         case SessionIdRole:
             return session.id;
@@ -53,9 +52,9 @@ QHash<int, QByteArray> SessionCardsModel::roleNames() const
 
 QVariant MatterColumnsModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() < 0 || index.row() >= size())
         return {};
-    const Matter &matter = m_rows[index.row()];
+    const Matter &matter = at(index.row());
     switch (role) {
         case MatterIdRole:
             return matter.id;
@@ -237,10 +236,7 @@ SessionCardsModel *MattersBoard::cardsFor(const QString &matterKey)
 
 QStringList MattersBoard::placeColumns()
 {
-    QList<Matter> matters = m_store ? m_store->columnMatters() : QList<Matter>();
-    dropRepeatedIds(
-        matters, [](const Matter &m) { return m.id; }, "board column");
-    return m_columns.setMatters(matters);
+    return m_columns.setMatters(m_store ? m_store->columnMatters() : QList<Matter>());
 }
 
 void MattersBoard::syncColumns()
@@ -289,7 +285,7 @@ void MattersBoard::syncAll()
     placeColumns();
     // Each conversation is on one column at most now.
     m_unassigned.syncUnique(std::move(unfiled));
-    for (const Matter &matter : m_columns.rows())
+    for (const Matter &matter : m_columns.values())
         m_columns.cardsOf(matter.id)->syncUnique(filed.take(matter.id));
 }
 
@@ -312,7 +308,7 @@ void MattersBoard::place(qsizetype row)
     const QString key = session.matterId.value_or(QString());
     m_filedUnder.insert(session.id, key);
     if (SessionCardsModel *cards = cardsFor(key))  // none: filed under a matter the board shows no column for
-        cards->insertAt(cardPlace(row, key, *cards), session);
+        cards->insert(std::clamp(cardPlace(row, key, *cards), qsizetype(0), cards->size()), session);
 }
 
 void MattersBoard::sessionsInserted(int first, int last)
@@ -343,7 +339,7 @@ void MattersBoard::sessionsAboutToBeRemoved(int first, int last)
     for (int row = first; row <= last; ++row) {
         const QString key = m_filedUnder.take(list[row].id);
         if (SessionCardsModel *cards = cardsFor(key))
-            cards->removeId(list[row].id);
+            cards->removeKey(list[row].id);
     }
 }
 
@@ -372,7 +368,7 @@ void MattersBoard::sessionsMoved(int first, int last, int destination)
         if (card < 0)
             continue;
         const qsizetype at = cardPlace(row, key, *cards);
-        cards->moveRow(card, at > card ? at - 1 : at);
+        cards->move(card, at > card ? at - 1 : at);
     }
     syncColumns();
 }
@@ -395,13 +391,13 @@ void MattersBoard::sessionsEdited(int first, int last)
         const qsizetype card = cards ? cards->indexOf(session.id) : -1;
         if (session.matterId.value_or(QString()) == was) {
             if (card >= 0) {
-                reorder = reorder || cards->rows()[card].lastMessageAt != session.lastMessageAt;
-                cards->update(session);
+                reorder = reorder || cards->values()[card].lastMessageAt != session.lastMessageAt;
+                cards->replace(session);
             }
             continue;
         }
         if (cards)
-            cards->removeId(session.id);
+            cards->removeKey(session.id);
         place(row);
         reorder = true;
     }
@@ -545,7 +541,7 @@ QPoint MattersBoard::locateSession(const QString &sessionId) const
 {
     if (const qsizetype card = m_unassigned.indexOf(sessionId); card >= 0)
         return {-1, int(card)};
-    const QList<Matter> &columns = m_columns.rows();
+    const QList<Matter> &columns = m_columns.values();
     for (qsizetype column = 0; column < columns.size(); ++column) {
         const SessionCardsModel *cards = m_columns.cardsOf(columns.at(column).id);
         const qsizetype card = cards ? cards->indexOf(sessionId) : -1;

@@ -6,7 +6,7 @@
 // merge sheet offer, the texts of the confirmations, and the operations the
 // views start. The views only place what this says.
 
-#include "keyedrows.h"
+#include "keyedlistmodel.h"
 #include "matterstore.h"
 #include "records.h"
 
@@ -26,7 +26,7 @@
 
 // One column's cards: the conversations filed under its matter (or under
 // none, for the Unassigned column), in list order.
-class SessionCardsModel : public KeyedRowsModel<ChatSession> {
+class SessionCardsModel : public KeyedListModel<ChatSession> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The matters board owns its cards")
@@ -50,7 +50,7 @@ Q_SIGNALS:
 
 // The matter columns, in board order; each matter's cards stay with it (one
 // SessionCardsModel per column) as the column moves.
-class MatterColumnsModel : public KeyedRowsModel<Matter> {
+class MatterColumnsModel : public KeyedListModel<Matter> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The matters board owns its columns")
@@ -61,7 +61,7 @@ public:
         CardsRole,  // the column's SessionCardsModel
     };
 
-    using KeyedRowsModel::KeyedRowsModel;
+    explicit MatterColumnsModel(QObject *parent = nullptr) : KeyedListModel("board column", {}, parent) {}
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 

@@ -8,9 +8,7 @@
 #include "optionalvariant.h"
 #include "outcome.h"
 #include "sessionliststore.h"
-#include "uniqueids.h"
 #include "userdata.h"
-#include "valuelistmodel.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -31,12 +29,23 @@ const ChatSession *findSession(const SessionListStore *sessions, const QString &
     return nullptr;
 }
 
+QList<KeyedListModel<Matter>::Role> matterRoles()
+{
+    return {
+        {"matter", [](const Matter &m) { return QVariant::fromValue(m); }},
+        {"matterId", [](const Matter &m) { return QVariant(m.id); }},
+        {"title", [](const Matter &m) { return QVariant(m.title); }},
+        {"status", [](const Matter &m) { return QVariant(m.status); }},
+    };
+}
+
 }  // namespace
 
 MatterStore::MatterStore(APIClient *api, EventTransformer *transformer, SessionListStore *sessions, QObject *parent)
-    : QObject(parent), m_api(api), m_sessions(sessions)
+    : QObject(parent), m_api(api), m_sessions(sessions), m_matters("matters", matterRoles(), this)
 {
     UserData::enroll(this);
+    m_matters.onChange = [this] { Q_EMIT mattersChanged(); };
     if (transformer) {
         const QPointer<MatterStore> weak(this);
         m_subscription = transformer->subscribe([weak](const TransformedEvent &event) {
@@ -65,17 +74,7 @@ void MatterStore::setMatters(QList<Matter> matters)
 {
     ++m_listGeneration;
     m_titles.clear();
-    dropRepeatedIds(
-        matters, [](const Matter &m) { return m.id; }, "matters");
-    replaceMatters(std::move(matters));
-}
-
-void MatterStore::replaceMatters(QList<Matter> matters)
-{
-    if (matters == m_matters)
-        return;
-    m_matters = std::move(matters);
-    Q_EMIT mattersChanged();
+    m_matters.sync(std::move(matters));
 }
 
 void MatterStore::setIsLoading(bool value)
@@ -106,15 +105,7 @@ void MatterStore::setLastErrorValue(const QVariant &value)
 
 QVariantList MatterStore::mattersValue() const
 {
-    return toVariantList(m_matters);
-}
-
-qsizetype MatterStore::indexOf(const QString &id) const
-{
-    for (qsizetype i = 0; i < m_matters.size(); ++i)
-        if (m_matters[i].id == id)
-            return i;
-    return -1;
+    return toVariantList(m_matters.values());
 }
 
 QList<Matter> MatterStore::columnMatters() const
@@ -122,9 +113,9 @@ QList<Matter> MatterStore::columnMatters() const
     const QList<ChatSession> none;
     const QList<ChatSession> &sessions = m_sessions ? m_sessions->sessions() : none;
     if (m_columnOrder)
-        return m_columnOrder(sessions, m_matters);
+        return m_columnOrder(sessions, m_matters.values());
     QList<Matter> active;
-    for (const Matter &matter : m_matters)
+    for (const Matter &matter : m_matters.values())
         if (isActive(matter))
             active.append(matter);
     return active;
@@ -169,16 +160,8 @@ QCoro::Task<bool> MatterStore::create(QString title, std::optional<QString> prac
     if (reply) {
         // Never a second entry for one id: a matter already listed (a reload got
         // there first) takes the reply's values in its place.
-        const qsizetype at = indexOf(reply->matter.id);
-        if (at >= 0) {
-            if (m_matters[at] != reply->matter) {
-                m_matters[at] = reply->matter;
-                Q_EMIT mattersChanged();
-            }
-        } else {
-            m_matters.prepend(reply->matter);
-            Q_EMIT mattersChanged();
-        }
+        if (!m_matters.replace(reply->matter))
+            m_matters.insert(0, reply->matter);
         co_return true;
     }
     if (done.errorKind == APIError::Kind::Decoding) {
@@ -195,15 +178,14 @@ QCoro::Task<> MatterStore::rename(QString id, QString title)
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty())
         co_return;
-    const qsizetype at = indexOf(id);
+    const qsizetype at = m_matters.indexOf(id);
     if (at < 0)
         co_return;
-    const QString old = m_matters[at].title;
+    const QString old = m_matters.at(at).title;
     if (old == trimmed)
         co_return;
     const quint64 ticket = m_titles.begin(id, old);
-    m_matters[at].title = trimmed;
-    Q_EMIT mattersChanged();
+    m_matters.edit(at, [&](Matter &matter) { matter.title = trimmed; });
 
     const quint64 generation = m_listGeneration;
     MatterRenamePatch patch{.title = trimmed};  // named: GCC 12 and braced temporaries in co_await
@@ -213,11 +195,8 @@ QCoro::Task<> MatterStore::rename(QString id, QString title)
     // A reload since then says what holds now. The title is back before the
     // error is told, so whatever reacts to the error meets the card restored.
     const std::optional<QString> show = m_titles.end(id, ticket, trimmed, done.ok);
-    const qsizetype now = indexOf(id);
-    if (show && now >= 0 && generation == m_listGeneration && m_matters[now].title != *show) {
-        m_matters[now].title = *show;
-        Q_EMIT mattersChanged();
-    }
+    if (show && generation == m_listGeneration)
+        m_matters.edit(m_matters.indexOf(id), [&](Matter &matter) { matter.title = *show; });
     if (!done.ok)
         setLastError(done.failure);
 }
@@ -233,8 +212,7 @@ QCoro::Task<> MatterStore::deleteMatter(QString id)
     }
     // The service files the matter's conversations under no matter: show that now.
     refile(id, std::nullopt);
-    if (m_matters.removeIf([&id](const Matter &matter) { return matter.id == id; }) > 0)
-        Q_EMIT mattersChanged();
+    m_matters.removeKey(id);
 }
 
 QCoro::Task<> MatterStore::merge(QString source, QString into)
@@ -251,8 +229,7 @@ QCoro::Task<> MatterStore::merge(QString source, QString into)
     }
     // The source's conversations now belong to the target.
     refile(source, into);
-    if (m_matters.removeIf([&source](const Matter &matter) { return matter.id == source; }) > 0)
-        Q_EMIT mattersChanged();
+    m_matters.removeKey(source);
 }
 
 quint64 MatterStore::fileLocally(const QString &sessionId, const std::optional<QString> &to)

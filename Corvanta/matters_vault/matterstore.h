@@ -13,6 +13,7 @@
 // checks the client's sign-in epoch before it writes, so nothing of one user
 // lands after a sign-out.
 
+#include "keyedlistmodel.h"
 #include "records.h"
 #include "varoevent.h"
 
@@ -92,6 +93,9 @@ class MatterStore : public QObject {
     QML_UNCREATABLE("AppState owns the matter store")
     // [Matter], in the service's order (a new matter first).
     Q_PROPERTY(QVariantList matters READ mattersValue NOTIFY mattersChanged)
+    // The same as a list model that changes by row edits; roles: matter (the
+    // Matter), matterId, title, status.
+    Q_PROPERTY(QAbstractListModel *matterModel READ matterModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // The text of the last failed operation, or null.
     Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
@@ -106,7 +110,8 @@ public:
     // conversation list that filing, merging and deleting keep in step.
     MatterStore(APIClient *api, EventTransformer *transformer, SessionListStore *sessions, QObject *parent = nullptr);
 
-    const QList<Matter> &matters() const { return m_matters; }
+    const QList<Matter> &matters() const { return m_matters.values(); }
+    QAbstractListModel *matterModel() { return &m_matters; }
     void setMatters(QList<Matter> matters);  // notifies only on a change; also the sample data
     // Sign-out (UserData): no matter or error of the signed-in user is kept.
     void forgetUser();
@@ -145,8 +150,6 @@ Q_SIGNALS:
 private:
     void onTransformedEvent(const TransformedEvent &event);
     void setIsLoading(bool value);
-    void replaceMatters(QList<Matter> matters);
-    qsizetype indexOf(const QString &id) const;
     QVariantList mattersValue() const;
     QVariant lastErrorValue() const;
     void setLastErrorValue(const QVariant &value);
@@ -159,7 +162,7 @@ private:
 
     APIClient *m_api;
     SessionListStore *m_sessions;
-    QList<Matter> m_matters;
+    KeyedListModel<Matter> m_matters;  // changes emit mattersChanged
     bool m_isLoading = false;
     std::optional<QString> m_lastError;
     std::optional<QUuid> m_subscription;

@@ -8,7 +8,6 @@
 #include "localfiles.h"
 #include "optionalvariant.h"
 #include "outcome.h"
-#include "uniqueids.h"
 #include "userdata.h"
 
 #include <QCryptographicHash>
@@ -59,17 +58,13 @@ DesktopOpener &desktopOpener()
     return opener;
 }
 
-const QString &idOf(const VaultDocument &document)
-{
-    return document.id;
-}
-
 }  // namespace
 
 VaultStore::VaultStore(APIClient *api, QObject *parent)
     : QObject(parent),
       m_api(api),
-      m_documents({{"document", [](const VaultDocument &document) { return QVariant::fromValue(document); }}}, this),
+      m_documents("vault document",
+                  {{"document", [](const VaultDocument &document) { return QVariant::fromValue(document); }}}, this),
       m_opener(&desktopOpener())
 {
     UserData::enroll(this);
@@ -85,7 +80,7 @@ void VaultStore::setExternalOpener(ExternalOpener *opener)
 
 void VaultStore::setDocuments(QList<VaultDocument> documents)
 {
-    m_documents.update(documents, idOf);
+    m_documents.sync(std::move(documents));
 }
 
 void VaultStore::setIsLoading(bool value)
@@ -156,7 +151,6 @@ QCoro::Task<> VaultStore::refresh()
     if (!done.current)
         co_return;
     if (done.reply) {
-        dropRepeatedIds(done.reply->rows, idOf, "vault document");
         setDocuments(std::move(done.reply->rows));
     } else
         setLastError(done.failure);

@@ -17,9 +17,9 @@
 // Operations never throw: a failure becomes lastError. Every continuation
 // checks the client's sign-in epoch before it writes.
 
+#include "keyedlistmodel.h"
 #include "localfiles.h"
 #include "records.h"
-#include "valuelistmodel.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -145,7 +145,7 @@ private:
     void setLastErrorValue(const QVariant &value);
 
     APIClient *m_api;
-    ValueListModel<VaultDocument> m_documents;
+    KeyedListModel<VaultDocument> m_documents;
     bool m_isLoading = false;
     std::optional<QString> m_lastError;
     QByteArray m_pdfPreview;

@@ -23,7 +23,7 @@
 #include "fuzzjson.h"
 #include "localfiles.h"
 #include "records.h"
-#include "vaultscreen.h"
+#include "vaultbrowser.h"
 #include "vaultstore.h"
 #include "wiretypes.h"
 
@@ -125,17 +125,17 @@ void checkDocument(const VaultDocument &document)
     check(reason.isEmpty() == VaultStore::canPreview(document), "a reason for a document that can be previewed");
 
     // The row.
-    checkLabel(VaultScreen::kindLabel(document.mimeType, document.fileName), "a kind label with a broken character");
-    check(!VaultScreen::kindLabel(document.mimeType, document.fileName).isEmpty(), "an empty kind label");
-    (void)VaultScreen::statusPill(document.status);
-    (void)VaultScreen::sourcePill(document.sourceText());
-    (void)VaultScreen::dateText(document.createdAt);
-    (void)VaultScreen::accessibleDescription(document);
-    (void)VaultScreen::deleteTitle(document.title);
+    checkLabel(VaultBrowser::kindLabel(document.mimeType, document.fileName), "a kind label with a broken character");
+    check(!VaultBrowser::kindLabel(document.mimeType, document.fileName).isEmpty(), "an empty kind label");
+    (void)VaultBrowser::statusPill(document.status);
+    (void)VaultBrowser::sourcePill(document.sourceText());
+    (void)VaultBrowser::dateText(document.createdAt);
+    (void)VaultBrowser::accessibleDescription(document);
+    (void)VaultBrowser::deleteTitle(document.title);
     const VaultFilter byTitle{.needle = document.title.trimmed()};
     check(byTitle.accepts(document), "a document not found by its own title");
     const Matter matter{.id = document.matterId.value_or(QString()), .title = document.title};
-    (void)VaultScreen::matterFilterLabel(document.matterId, {matter});
+    (void)VaultBrowser::matterFilterLabel(document.matterId, {matter});
 
     checkCleanName(document.title, localfiles::kMaxNameBytes);
 }
@@ -186,8 +186,8 @@ void readLines(const uint8_t *data, size_t size)
     const QString raw(reinterpret_cast<const QChar *>(rest.constData()), rest.size() / 2);
     checkCleanName(raw, maxBytes);
     checkCleanName(line(0), maxBytes);
-    checkLabel(VaultScreen::kindLabel(std::nullopt, raw), "a kind label with a broken character");
-    checkLabel(VaultScreen::kindLabel(raw, QString()), "a kind label with a broken character");
+    checkLabel(VaultBrowser::kindLabel(std::nullopt, raw), "a kind label with a broken character");
+    checkLabel(VaultBrowser::kindLabel(raw, QString()), "a kind label with a broken character");
 }
 
 }  // namespace

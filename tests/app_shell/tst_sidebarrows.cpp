@@ -52,7 +52,8 @@ QList<SidebarRow> readRows(const SidebarRowModel &model)
 
 bool anyPending(const SidebarRowModel &model)
 {
-    return std::any_of(model.rows().cbegin(), model.rows().cend(), [](const SidebarRow &row) { return row.pending; });
+    return std::any_of(model.values().cbegin(), model.values().cend(),
+                       [](const SidebarRow &row) { return row.pending; });
 }
 
 // Every signal the model sends while `change` runs, in order.
@@ -189,13 +190,13 @@ private Q_SLOTS:
         const QList<ChatSession> sessions{session("a", "Bail"), dated};
         SidebarRowModel model;
         model.setRows(sidebarRows(sessions, {}, [](const QString &, bool) { return true; }), sessions);
-        QVERIFY(model.rows()[1].pending && model.rows()[2].pending);
-        QVERIFY(model.rows()[2].key.isEmpty());
+        QVERIFY(model.values()[1].pending && model.values()[2].pending);
+        QVERIFY(model.values()[2].key.isEmpty());
         QCOMPARE(model.data(model.index(2), SidebarRowModel::TitleRole).toString(), QStringLiteral("Lease deed"));
-        QVERIFY(!model.rows()[2].pending);
-        QCOMPARE(model.rows()[2].key, QStringLiteral("b"));
-        QCOMPARE(model.rows()[2].lastMessageAt, dated.lastMessageAt);
-        QVERIFY(model.rows()[1].pending);
+        QVERIFY(!model.values()[2].pending);
+        QCOMPARE(model.values()[2].key, QStringLiteral("b"));
+        QCOMPARE(model.values()[2].lastMessageAt, dated.lastMessageAt);
+        QVERIFY(model.values()[1].pending);
         model.resolveAll();
         QVERIFY(!anyPending(model));
         QCOMPARE(model.row(1).key, QStringLiteral("a"));

@@ -290,7 +290,8 @@ private Q_SLOTS:
         QTest::newRow("added first") << QStringList{"a", "b"} << QStringList{"n", "a", "b"} << "inserted" << 0;
         QTest::newRow("added inside") << QStringList{"a", "b"} << QStringList{"a", "n", "b"} << "inserted" << 1;
         QTest::newRow("added to empty") << QStringList{} << QStringList{"n"} << "inserted" << 0;
-        QTest::newRow("same title added") << QStringList{"a", "a"} << QStringList{"a", "a", "a"} << "inserted" << 2;
+        QTest::newRow("same title added")
+            << QStringList{"a#1", "a#2"} << QStringList{"a#1", "a#2", "a#3"} << "inserted" << 2;
         QTest::newRow("removed") << QStringList{"a", "b", "c"} << QStringList{"a", "c"} << "removed" << 1;
         QTest::newRow("removed last") << QStringList{"a", "b"} << QStringList{"a"} << "removed" << 1;
         QTest::newRow("two renamed") << QStringList{"a", "b", "c"} << QStringList{"a*", "b", "c*"} << "changed" << -1;
@@ -305,13 +306,13 @@ private Q_SLOTS:
         QFETCH(QStringList, after);
         QFETCH(QString, signal);
         QFETCH(int, row);
-        // A "*" renames the conversation of that id.
+        // A "*" renames the conversation of that id; "#…" makes another id of the same title.
         const auto list = [](const QStringList &names) {
             QList<ChatSession> out;
             for (const QString &name : names) {
                 ChatSession session = chat(QString(name).remove(u'*'));
                 session.createdAt = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC);
-                session.title = name;
+                session.title = name.section(u'#', 0, 0);
                 out.append(session);
             }
             return out;

@@ -573,13 +573,13 @@ private Q_SLOTS:
 
         model.setValues({{"a", 1}, {"b", 2}});
         QCOMPARE(rowKeys(model), QStringList({"a", "b"}));
-        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.count(), 1);  // the first fill, as one edit
 
         // One value changed: one row changed, nothing inserted or removed.
         model.setValues({{"a", 1}, {"b", 3}});
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first().at(0).toModelIndex().row(), 1);
-        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.count(), 1);
 
         // The same values: no signal.
         model.setValues({{"a", 1}, {"b", 3}});
@@ -591,11 +591,12 @@ private Q_SLOTS:
         model.setValues({{"b", 3}, {"c", 6}});
         QCOMPARE(rowKeys(model), QStringList({"b", "c"}));
         QCOMPARE(model.data(model.index(1, 0), KeyedValueModel::ValueRole).toInt(), 6);
-        QVERIFY(removed.count() >= 2);
+        QCOMPARE(removed.count(), 1);  // a and x, next to each other: one edit
 
-        // A key given twice shows twice.
+        // A key given twice keeps its first value.
         model.setValues({{"b", 3}, {"b", 4}});
-        QCOMPARE(rowKeys(model), QStringList({"b", "b"}));
+        QCOMPARE(rowKeys(model), QStringList({"b"}));
+        QCOMPARE(model.data(model.index(0, 0), KeyedValueModel::ValueRole).toInt(), 3);
         model.setValues({});
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(resets.count(), 0);

@@ -4,7 +4,7 @@
 // a column, the card's menu, the column's sheets and the New Matter sheet.
 #include "apiclient.h"
 #include "creatematterform.h"
-#include "keyedrows.h"
+#include "keyedlistmodel.h"
 #include "logcapture.h"
 #include "mattersboard.h"
 #include "matterstore.h"
@@ -162,7 +162,7 @@ class MattersBoardTest : public QObject {
     static QStringList columnIds(MattersBoard &board)
     {
         QStringList out;
-        for (const Matter &m : board.columns()->rows())
+        for (const Matter &m : board.columns()->values())
             out.append(m.id);
         return out;
     }
@@ -172,7 +172,7 @@ class MattersBoardTest : public QObject {
     {
         const SessionCardsModel *cards = matterId.isEmpty() ? board.unassigned() : board.columns()->cardsOf(matterId);
         QStringList out;
-        for (const ChatSession &s : cards ? cards->rows() : QList<ChatSession>())
+        for (const ChatSession &s : cards ? cards->values() : QList<ChatSession>())
             out.append(s.id);
         return out;
     }
@@ -375,7 +375,7 @@ private Q_SLOTS:
         QAbstractItemModelTester unassignedTester(board.unassigned());
         std::vector<std::unique_ptr<QAbstractItemModelTester>> cardTesters;
         const auto testNewColumns = [&] {
-            for (const Matter &m : board.columns()->rows())
+            for (const Matter &m : board.columns()->values())
                 cardTesters.push_back(std::make_unique<QAbstractItemModelTester>(board.columns()->cardsOf(m.id)));
         };
         store->setMatters(matters);
@@ -447,7 +447,7 @@ private Q_SLOTS:
         if (change == "rename") {
             list[3].title = QStringLiteral("Renamed");
             sessions->setSessions(list);
-            QCOMPARE(board.columns()->cardsOf("m1")->rows()[1].title, QStringLiteral("Renamed"));
+            QCOMPARE(board.columns()->cardsOf("m1")->values()[1].title, QStringLiteral("Renamed"));
         } else if (change == "file") {
             // After s3 there: neither has a message, so the list's order holds.
             sessions->setMatter(QStringLiteral("s4"), QStringLiteral("m2"));

@@ -12,7 +12,7 @@
 #include "qmlharness.h"
 #include "repeatedids.h"
 #include "standinfixture.h"
-#include "vaultscreen.h"
+#include "vaultbrowser.h"
 #include "vaultstore.h"
 
 #include <QAbstractItemModelTester>
@@ -192,9 +192,9 @@ private Q_SLOTS:
         QFETCH(QString, search);
         QFETCH(QStringList, expected);
         vault->setDocuments(kDocs);
-        VaultScreen screen;
+        VaultBrowser screen;
         screen.setVault(vault.get());
-        screen.setFilter(kind);
+        screen.setFilter(VaultRows::Kind(kind));
         screen.setMatterFilter(matter);
         screen.setSearch(search);
         QCOMPARE(repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole), expected);
@@ -270,10 +270,10 @@ private Q_SLOTS:
             return list;
         };
         vault->setDocuments(titled(docs(before), bailBefore));
-        VaultScreen screen;
+        VaultBrowser screen;
         screen.setVault(vault.get());
         QAbstractItemModelTester tester(screen.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        screen.setFilter(1);
+        screen.setFilter(VaultRows::Kind::Uploads);
         screen.setSearch(QStringLiteral("BAIL"));
         const QStringList shown = repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole);
         const QList<QPersistentModelIndex> pins = repeatedids::pinRows(*screen.rows());
@@ -284,14 +284,14 @@ private Q_SLOTS:
         QVERIFY(repeatedids::pinsFollowed(pins, shown, words(expected), VaultRows::DocumentIdRole));
         QCOMPARE(resets.size(), 0);
         QCOMPARE(screen.content(),
-                 words(expected).isEmpty() ? VaultScreen::Content::SearchEmpty : VaultScreen::Content::List);
+                 words(expected).isEmpty() ? VaultBrowser::Content::SearchEmpty : VaultBrowser::Content::List);
     }
 
     // Changing a filter removes and inserts only the rows it changes.
     void filtersChangeRowsInPlace()
     {
         vault->setDocuments(docs("u1* a1 u2 a2* u3*"));
-        VaultScreen screen;
+        VaultBrowser screen;
         screen.setVault(vault.get());
         QAbstractItemModelTester tester(screen.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(screen.rows(), &QAbstractItemModel::modelReset);
@@ -308,9 +308,9 @@ private Q_SLOTS:
                    repeatedids::pinsFollowed(pins, shown, words(expected), VaultRows::DocumentIdRole) &&
                    removed.size() == removals && inserted.size() == insertions;
         };
-        QVERIFY(step([&] { screen.setFilter(1); }, "u1 u2 u3", 2, 0));
+        QVERIFY(step([&] { screen.setFilter(VaultRows::Kind::Uploads); }, "u1 u2 u3", 2, 0));
         QVERIFY(step([&] { screen.setMatterFilter(QStringLiteral("m1")); }, "u1 u3", 1, 0));
-        QVERIFY(step([&] { screen.setFilter(0); }, "u1 a2 u3", 0, 1));
+        QVERIFY(step([&] { screen.setFilter(VaultRows::Kind::All); }, "u1 a2 u3", 0, 1));
         QVERIFY(step([&] { screen.setSearch(QStringLiteral("of u")); }, "u1 u3", 1, 0));
         QVERIFY(step([&] { screen.setMatterFilter(QString()); }, "u1 u2 u3", 0, 1));
         QVERIFY(step([&] { screen.setSearch(QString()); }, "u1 a1 u2 a2 u3", 0, 2));
@@ -337,7 +337,7 @@ private Q_SLOTS:
                                          {"created_at", "2025-03-07T10:00:00Z"}});
             serveFiles(QJsonDocument(QJsonObject{{"files", files}}).toJson(QJsonDocument::Compact));
         };
-        VaultScreen screen;
+        VaultBrowser screen;
         screen.setVault(vault.get());
         using Mode = QAbstractItemModelTester::FailureReportingMode;
         QAbstractItemModelTester storeTester(vault->documentModel(), Mode::QtTest);
@@ -373,11 +373,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("search");
         QTest::addColumn<int>("documents");
         QTest::addColumn<int>("expected");
-        QTest::newRow("list") << 2 << "x" << 5 << int(VaultScreen::Content::List);
+        QTest::newRow("list") << 2 << "x" << 5 << int(VaultBrowser::Content::List);
         QTest::newRow("search empty, even with no documents")
-            << 0 << "x" << 0 << int(VaultScreen::Content::SearchEmpty);
-        QTest::newRow("filters removed everything") << 0 << " " << 3 << int(VaultScreen::Content::NoMatches);
-        QTest::newRow("nothing yet") << 0 << "" << 0 << int(VaultScreen::Content::NoDocuments);
+            << 0 << "x" << 0 << int(VaultBrowser::Content::SearchEmpty);
+        QTest::newRow("filters removed everything") << 0 << " " << 3 << int(VaultBrowser::Content::NoMatches);
+        QTest::newRow("nothing yet") << 0 << "" << 0 << int(VaultBrowser::Content::NoDocuments);
     }
     void content()
     {
@@ -385,7 +385,7 @@ private Q_SLOTS:
         QFETCH(QString, search);
         QFETCH(int, documents);
         QFETCH(int, expected);
-        QCOMPARE(int(VaultScreen::contentFor(filtered, search, documents)), expected);
+        QCOMPARE(int(VaultBrowser::contentFor(filtered, search, documents)), expected);
     }
 
     // The help under an empty list names the filters that emptied it and says
@@ -397,7 +397,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("matter");  // the matter menu's label; empty for every matter
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("button");
-        using C = VaultScreen::Content;
+        using C = VaultBrowser::Content;
         QTest::newRow("search alone") << int(C::SearchEmpty) << 0 << QString()
                                       << "Check the spelling or try a different search." << QString();
         QTest::newRow("search in uploads") << int(C::SearchEmpty) << 1 << QString()
@@ -431,9 +431,9 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QFETCH(QString, button);
         const auto label = matter.isEmpty() ? std::nullopt : std::optional(matter);
-        QCOMPARE(VaultScreen::emptyDescription(VaultScreen::Content(content), VaultScreen::Kind(kind), label),
+        QCOMPARE(VaultBrowser::emptyDescription(VaultBrowser::Content(content), VaultBrowser::Kind(kind), label),
                  expected);
-        QCOMPARE(VaultScreen::clearFiltersTitle(VaultScreen::Kind(kind), label.has_value()), button);
+        QCOMPARE(VaultBrowser::clearFiltersTitle(VaultBrowser::Kind(kind), label.has_value()), button);
     }
 
     // A search that finds nothing inside a matter's artifacts says so, and its
@@ -469,9 +469,9 @@ private Q_SLOTS:
         harness.settle(150);
         QCOMPARE(harness.find("vault.search")->property("text").toString(), QStringLiteral("lease"));
         QTRY_VERIFY(harness.find("vault.doc.u2"));  // "Lease deed", an unfiled upload
-        auto *screen = harness.root()->findChild<VaultScreen *>();
+        auto *screen = harness.root()->findChild<VaultBrowser *>();
         QVERIFY(screen);
-        QCOMPARE(screen->filter(), 0);
+        QCOMPARE(screen->filter(), VaultRows::Kind::All);
         QCOMPARE(screen->matterFilter(), QString());
     }
 
@@ -499,7 +499,7 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QString, expected);
         const auto id = chosen.isEmpty() ? std::nullopt : std::optional(chosen);
-        QCOMPARE(VaultScreen::matterFilterLabel(id, {matter("m1", title)}), expected);
+        QCOMPARE(VaultBrowser::matterFilterLabel(id, {matter("m1", title)}), expected);
     }
 
     void kindLabel_data()
@@ -555,7 +555,7 @@ private Q_SLOTS:
         QFETCH(QString, mime);
         QFETCH(QString, fileName);
         QFETCH(QString, expected);
-        QCOMPARE(VaultScreen::kindLabel(mime.isEmpty() ? std::nullopt : std::optional(mime), fileName), expected);
+        QCOMPARE(VaultBrowser::kindLabel(mime.isEmpty() ? std::nullopt : std::optional(mime), fileName), expected);
     }
 
     void status_data()
@@ -590,7 +590,7 @@ private Q_SLOTS:
         QFETCH(QString, status);
         QFETCH(QString, text);
         QFETCH(QString, tone);
-        QCOMPARE(VaultScreen::statusPill(status), (VaultPill{text, tone}));
+        QCOMPARE(VaultBrowser::statusPill(status), (VaultPill{text, tone}));
     }
 
     // The date in the system's time zone (India here), English month names.
@@ -607,7 +607,7 @@ private Q_SLOTS:
     {
         QFETCH(QDateTime, moment);
         QFETCH(QString, expected);
-        QCOMPARE(VaultScreen::dateText(moment), expected);
+        QCOMPARE(VaultBrowser::dateText(moment), expected);
     }
 
     // ---- the screen

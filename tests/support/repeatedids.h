@@ -14,25 +14,43 @@
 
 namespace repeatedids {
 
+// One case: a list a model holds, the list that replaces it, what it must then
+// hold and how many rows the model drops.
+struct Case {
+    const char *name;
+    QStringList before;
+    QStringList after;
+    QStringList expected;
+    int dropped;
+};
+
+inline QList<Case> cases()
+{
+    const auto ids = [](const char *text) { return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts); };
+    const auto c = [&](const char *name, const char *before, const char *after, const char *expected, int dropped) {
+        return Case{name, ids(before), ids(after), ids(expected), dropped};
+    };
+    return {
+        c("a first list with repeats", "", "a b a c b", "a b c", 2),
+        c("a repeat next to its first", "a b", "a a b", "a b", 1),
+        c("moved and removed with repeats", "a b c d e", "d a d c a", "d a c", 2),
+        c("a new id twice", "a b", "b x a x", "b x a", 1),
+        c("reversed, the last repeating the first", "a b c d", "d c b a d", "d c b a", 1),
+        c("one id over and over", "a b", "b b b", "b", 2),
+        c("moved, no repeat", "a b c d e", "e b c a d", "e b c a d", 0),
+        c("new ones between repeats", "a b c", "a x a y c x", "a x y c", 2),
+        c("emptied", "a b", "", "", 0),
+    };
+}
+
 inline void addCases()
 {
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<int>("dropped");
-    const auto ids = [](const char *text) { return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts); };
-    const auto add = [&](const char *name, const char *before, const char *after, const char *expected, int dropped) {
-        QTest::newRow(name) << ids(before) << ids(after) << ids(expected) << dropped;
-    };
-    add("a first list with repeats", "", "a b a c b", "a b c", 2);
-    add("a repeat next to its first", "a b", "a a b", "a b", 1);
-    add("moved and removed with repeats", "a b c d e", "d a d c a", "d a c", 2);
-    add("a new id twice", "a b", "b x a x", "b x a", 1);
-    add("reversed, the last repeating the first", "a b c d", "d c b a d", "d c b a", 1);
-    add("one id over and over", "a b", "b b b", "b", 2);
-    add("moved, no repeat", "a b c d e", "e b c a d", "e b c a d", 0);
-    add("new ones between repeats", "a b c", "a x a y c x", "a x y c", 2);
-    add("emptied", "a b", "", "", 0);
+    for (const Case &c : cases())
+        QTest::newRow(c.name) << c.before << c.after << c.expected << c.dropped;
 }
 
 // The titles the tests give the rows of `after`: each id with its place in the

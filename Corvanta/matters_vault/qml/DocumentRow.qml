@@ -26,7 +26,7 @@ BrandCard {
     // What the screen reader hears after the title.
     required property string description
 
-    required property VaultScreen screen
+    required property VaultBrowser browser
 
     // Set while the list keeps the row aside for reuse: it then answers to no
     // name, so nothing finds a document that has left the list.
@@ -158,19 +158,19 @@ BrandCard {
             iconName: "eye"
             help: qsTr("Preview %1").arg(row.quoted)
             enabled: row.downloadOnlyReason === ""
-            onClicked: row.screen.act(VaultScreen.Preview, row.documentId)
+            onClicked: row.browser.act(VaultBrowser.Preview, row.documentId)
         }
         KitRowButton {
             objectName: row.pooled ? "" : row.name + ".download"
             iconName: "arrow.down.to.line"
             help: qsTr("Download %1").arg(row.quoted)
-            onClicked: row.screen.act(VaultScreen.Download, row.documentId)
+            onClicked: row.browser.act(VaultBrowser.Download, row.documentId)
         }
         KitRowButton {
             objectName: row.pooled ? "" : row.name + ".delete"
             iconName: "trash"
             help: qsTr("Delete %1").arg(row.quoted)
-            onClicked: row.screen.act(VaultScreen.Delete, row.documentId)
+            onClicked: row.browser.act(VaultBrowser.Delete, row.documentId)
         }
     }
 }

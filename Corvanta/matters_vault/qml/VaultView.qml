@@ -25,8 +25,8 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: qsTr("Vault")
 
-    VaultScreen {
-        id: vaultScreen
+    VaultBrowser {
+        id: vaultBrowser
         vault: root.vault
         matters: root.matters
         onDeleteRequested: (documentId, title) => deleteConfirmation.open(documentId, title)
@@ -58,7 +58,7 @@ Item {
         }
     }
 
-    Component.onCompleted: vaultScreen.start()
+    Component.onCompleted: vaultBrowser.start()
 
     ColumnLayout {
         anchors.fill: parent
@@ -68,8 +68,8 @@ Item {
             objectName: "vault.errorBanner"
             Layout.fillWidth: true
             message: root.vault.lastError ?? ""
-            retry: () => vaultScreen.retry()
-            onDismiss: vaultScreen.dismissError()
+            retry: () => vaultBrowser.retry()
+            onDismiss: vaultBrowser.dismissError()
         }
 
         // The title block: title and subtitle with the search field, then the
@@ -110,8 +110,8 @@ Item {
                 placeholderText: qsTr("Search documents\u2026")
                 Accessible.name: qsTr("Search documents")
                 leftPadding: 28
-                text: vaultScreen.search
-                onTextEdited: vaultScreen.search = text
+                text: vaultBrowser.search
+                onTextEdited: vaultBrowser.search = text
                 Icon {
                     x: 9
                     anchors.verticalCenter: parent.verticalCenter
@@ -149,7 +149,7 @@ Item {
                                 id: segment
                                 required property string modelData
                                 required property int index
-                                readonly property bool selected: vaultScreen.filter === index
+                                readonly property bool selected: vaultBrowser.filter === index
                                 objectName: "vault.filter." + modelData
                                 implicitWidth: label.implicitWidth + 24
                                 implicitHeight: 24
@@ -158,7 +158,7 @@ Item {
                                 Accessible.role: Accessible.PageTab
                                 Accessible.name: modelData
                                 Accessible.selected: selected
-                                onClicked: vaultScreen.filter = index
+                                onClicked: vaultBrowser.filter = index
                                 background: Rectangle {
                                     radius: 6
                                     color: segment.selected ? Theme.controlBackground : "transparent"
@@ -188,7 +188,7 @@ Item {
                     implicitWidth: matterLabel.implicitWidth + 24
                     implicitHeight: 28
                     Accessible.role: Accessible.ButtonMenu
-                    Accessible.name: qsTr("Matter: %1").arg(vaultScreen.matterFilterLabel)
+                    Accessible.name: qsTr("Matter: %1").arg(vaultBrowser.matterFilterLabel)
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     onClicked: {
                         if (!root.matterMenu)
@@ -216,7 +216,7 @@ Item {
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
-                                text: vaultScreen.matterFilterLabel
+                                text: vaultBrowser.matterFilterLabel
                                 textFormat: Text.PlainText
                                 font.pixelSize: 12
                                 font.weight: Font.Medium
@@ -244,9 +244,9 @@ Item {
                 id: list
                 objectName: "vault.list"
                 anchors.fill: parent
-                visible: vaultScreen.content === VaultScreen.List
+                visible: vaultBrowser.content === VaultBrowser.List
                 clip: true
-                model: vaultScreen.filtered
+                model: vaultBrowser.filtered
                 spacing: 8
                 topMargin: 4
                 bottomMargin: 16
@@ -258,24 +258,24 @@ Item {
                 delegate: DocumentRow {
                     x: 32
                     width: list.width - 64
-                    screen: vaultScreen
+                    browser: vaultBrowser
                 }
             }
 
             // Made only while there is nothing to list.
             Repeater {
-                model: vaultScreen.content !== VaultScreen.List ? 1 : 0
+                model: vaultBrowser.content !== VaultBrowser.List ? 1 : 0
                 delegate: EmptyState {
                     objectName: "vault.empty"
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 64, 420)
-                    icon: vaultScreen.content === VaultScreen.SearchEmpty ? "magnifyingglass"
-                        : vaultScreen.content === VaultScreen.NoMatches ? "line.3.horizontal.decrease.circle" : "tray"
-                    title: vaultScreen.content === VaultScreen.SearchEmpty ? vaultScreen.searchEmptyText
-                         : vaultScreen.content === VaultScreen.NoMatches ? qsTr("No matches") : qsTr("No documents yet")
-                    description: vaultScreen.emptyDescription
-                    clearTitle: vaultScreen.content === VaultScreen.NoDocuments ? "" : vaultScreen.clearFiltersTitle
-                    onClearRequested: vaultScreen.clearFilters()
+                    icon: vaultBrowser.content === VaultBrowser.SearchEmpty ? "magnifyingglass"
+                        : vaultBrowser.content === VaultBrowser.NoMatches ? "line.3.horizontal.decrease.circle" : "tray"
+                    title: vaultBrowser.content === VaultBrowser.SearchEmpty ? vaultBrowser.searchEmptyText
+                         : vaultBrowser.content === VaultBrowser.NoMatches ? qsTr("No matches") : qsTr("No documents yet")
+                    description: vaultBrowser.emptyDescription
+                    clearTitle: vaultBrowser.content === VaultBrowser.NoDocuments ? "" : vaultBrowser.clearFiltersTitle
+                    onClearRequested: vaultBrowser.clearFilters()
                 }
             }
         }
@@ -292,7 +292,7 @@ Item {
                 objectName: "vault.mattersFilter.all"
                 text: qsTr("All Matters")
                 Accessible.name: text
-                onTriggered: vaultScreen.matterFilter = ""
+                onTriggered: vaultBrowser.matterFilter = ""
             }
             MenuSeparator {
                 visible: matterItems.count > 0
@@ -315,7 +315,7 @@ Item {
                         color: Theme.textPrimary
                         elide: Text.ElideRight
                     }
-                    onTriggered: vaultScreen.matterFilter = modelData.id
+                    onTriggered: vaultBrowser.matterFilter = modelData.id
                 }
                 onObjectAdded: (index, object) => matterMenu.insertItem(index + 2, object)
                 onObjectRemoved: (index, object) => matterMenu.removeItem(object)
@@ -334,7 +334,7 @@ Item {
             id: confirm
             objectName: "vault.confirm"
             parent: root.overlay
-            heading: vaultScreen.deleteTitle(deleteConfirmation.title)
+            heading: vaultBrowser.deleteTitle(deleteConfirmation.title)
             sheetWidth: 380
             onClosed: releaseConfirmation.restart()
 

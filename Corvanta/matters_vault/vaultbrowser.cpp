@@ -1,4 +1,4 @@
-#include "vaultscreen.h"
+#include "vaultbrowser.h"
 
 #include <QTextBoundaryFinder>
 #include <QTimeZone>
@@ -48,204 +48,50 @@ QString visibleCharacters(const QString &text, qsizetype limit = -1)
 // ---------------------------------------------------------------------------
 // The filter and its rows
 
-bool VaultFilter::accepts(const VaultDocument &document) const
+bool VaultRows::Filter::accepts(const VaultDocument &document) const
 {
-    if (kind == 1 && document.source != VaultDocument::Source::upload)
+    if (kind == Kind::Uploads && document.source != VaultDocument::Source::upload)
         return false;
-    if (kind == 2 && document.source != VaultDocument::Source::artifact)
+    if (kind == Kind::Artifacts && document.source != VaultDocument::Source::artifact)
         return false;
     if (matterId && document.matterId != matterId)
         return false;
     return needle.isEmpty() || document.title.contains(needle, Qt::CaseInsensitive);
 }
 
-VaultRows::VaultRows(QObject *parent) : QAbstractListModel(parent) {}
+VaultRows::VaultRows(QObject *parent) : QSortFilterProxyModel(parent) {}
 
-void VaultRows::setSource(QAbstractListModel *model, const QList<VaultDocument> *documents)
+void VaultRows::setVault(VaultStore *vault)
 {
-    for (const QMetaObject::Connection &connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
-    applyRows({});  // the rows of the list that was the source go first
-    m_documents = model ? documents : nullptr;
-    if (!model)
-        return;
-    using M = QAbstractItemModel;
-    m_connections = {
-        connect(model, &M::rowsInserted, this, [this](const QModelIndex &, int f, int l) { sourceInserted(f, l); }),
-        connect(model, &M::rowsAboutToBeRemoved, this,
-                [this](const QModelIndex &, int f, int l) { sourceAboutToRemove(f, l); }),
-        connect(model, &M::rowsRemoved, this, [this](const QModelIndex &, int f, int l) { sourceRemoved(f, l); }),
-        connect(model, &M::rowsMoved, this,
-                [this](const QModelIndex &, int f, int l, const QModelIndex &, int to) { sourceMoved(f, l, to); }),
-        connect(model, &M::dataChanged, this,
-                [this](const QModelIndex &a, const QModelIndex &b) { sourceChanged(a.row(), b.row()); }),
-        connect(model, &M::modelAboutToBeReset, this, [this] { applyRows({}); }),
-        connect(model, &M::modelReset, this, [this] { applyRows(passing()); }),
+    disconnect(m_gone);
+    m_documents = vault ? &vault->documents() : nullptr;
+    QAbstractItemModel *model = vault ? vault->documentModel() : nullptr;
+    if (model)
         // Its list is gone by now: nothing is read from it again.
-        connect(model, &QObject::destroyed, this,
-                [this] {
-                    m_documents = nullptr;
-                    applyRows({});
-                }),
-    };
-    applyRows(passing());
+        m_gone = connect(model, &QObject::destroyed, this, [this] { m_documents = nullptr; });
+    setSourceModel(model);
 }
 
-void VaultRows::setFilter(VaultFilter filter)
+void VaultRows::setFilter(Filter filter)
 {
     if (filter == m_filter)
         return;
     m_filter = std::move(filter);
-    applyRows(passing());
+    invalidateFilter();
 }
 
-QList<int> VaultRows::passing() const
+bool VaultRows::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
-    QList<int> rows;
-    if (!m_documents)
-        return rows;
-    for (int i = 0; i < m_documents->size(); ++i)
-        if (accepts(i))
-            rows.append(i);
-    return rows;
-}
-
-qsizetype VaultRows::lowerBound(int sourceRow) const
-{
-    return std::lower_bound(m_rows.cbegin(), m_rows.cend(), sourceRow) - m_rows.cbegin();
-}
-
-void VaultRows::applyRows(const QList<int> &rows)
-{
-    // Removals, by runs from the end: the rows that `rows` lacks.
-    for (qsizetype end = m_rows.size(); end > 0;) {
-        qsizetype first = end;
-        while (first > 0 && !std::binary_search(rows.cbegin(), rows.cend(), m_rows[first - 1]))
-            --first;
-        if (first < end) {
-            beginRemoveRows({}, int(first), int(end - 1));
-            m_rows.remove(first, end - first);
-            endRemoveRows();
-        }
-        end = first;
-        while (end > 0 && std::binary_search(rows.cbegin(), rows.cend(), m_rows[end - 1]))
-            --end;
-    }
-    // Insertions, by runs: what is left is part of `rows`, in the same order.
-    for (qsizetype i = 0; i < rows.size();) {
-        if (i < m_rows.size() && m_rows[i] == rows[i]) {
-            ++i;
-            continue;
-        }
-        qsizetype last = i + 1;
-        while (last < rows.size() && (i >= m_rows.size() || rows[last] < m_rows[i]))
-            ++last;
-        beginInsertRows({}, int(i), int(last - 1));
-        m_rows.insert(i, last - i, 0);
-        std::copy(rows.cbegin() + i, rows.cbegin() + last, m_rows.begin() + i);
-        endInsertRows();
-        i = last;
-    }
-}
-
-void VaultRows::sourceInserted(int first, int last)
-{
-    const int count = last - first + 1;
-    const qsizetype at = lowerBound(first);
-    for (qsizetype i = at; i < m_rows.size(); ++i)
-        m_rows[i] += count;
-    QList<int> added;
-    for (int row = first; row <= last; ++row)
-        if (accepts(row))
-            added.append(row);
-    if (added.isEmpty())
-        return;
-    beginInsertRows({}, int(at), int(at + added.size() - 1));
-    m_rows.insert(at, added.size(), 0);
-    std::copy(added.cbegin(), added.cend(), m_rows.begin() + at);
-    endInsertRows();
-}
-
-void VaultRows::sourceAboutToRemove(int first, int last)
-{
-    // Gone from here while the vault still holds them, so a view reading them meanwhile finds them.
-    const qsizetype from = lowerBound(first);
-    const qsizetype to = lowerBound(last + 1);
-    if (from == to)
-        return;
-    beginRemoveRows({}, int(from), int(to - 1));
-    m_rows.remove(from, to - from);
-    endRemoveRows();
-}
-
-void VaultRows::sourceRemoved(int first, int last)
-{
-    const int count = last - first + 1;
-    for (qsizetype i = lowerBound(first); i < m_rows.size(); ++i)
-        m_rows[i] -= count;
-}
-
-void VaultRows::sourceMoved(int first, int last, int destination)
-{
-    // The vault's rows [first, last] now stand before its old row `destination`.
-    const int count = last - first + 1;
-    const qsizetype from = lowerBound(first);
-    const qsizetype to = lowerBound(last + 1);
-    const qsizetype before = lowerBound(destination);
-    const bool down = destination > last;
-    const auto place = [&](int row) {
-        if (row >= first && row <= last)
-            return down ? row + destination - last - 1 : row - first + destination;
-        if (down && row > last && row < destination)
-            return row - count;
-        if (!down && row >= destination && row < first)
-            return row + count;
-        return row;
-    };
-    // Shown rows move here only when their place among the shown rows changes.
-    const bool shown =
-        from < to && before != from && before != to && beginMoveRows({}, int(from), int(to - 1), {}, int(before));
-    for (int &row : m_rows)
-        row = place(row);
-    if (down)
-        std::rotate(m_rows.begin() + from, m_rows.begin() + to, m_rows.begin() + before);
-    else
-        std::rotate(m_rows.begin() + before, m_rows.begin() + from, m_rows.begin() + to);
-    if (shown)
-        endMoveRows();
-}
-
-void VaultRows::sourceChanged(int first, int last)
-{
-    for (int row = first; row <= last; ++row) {
-        const qsizetype at = lowerBound(row);
-        const bool was = at < m_rows.size() && m_rows[at] == row;
-        const bool now = accepts(row);
-        if (was && now) {
-            Q_EMIT dataChanged(index(int(at)), index(int(at)));
-        } else if (was) {
-            beginRemoveRows({}, int(at), int(at));
-            m_rows.removeAt(at);
-            endRemoveRows();
-        } else if (now) {
-            beginInsertRows({}, int(at), int(at));
-            m_rows.insert(at, row);
-            endInsertRows();
-        }
-    }
+    return !sourceParent.isValid() && m_documents && sourceRow >= 0 && sourceRow < m_documents->size() &&
+           m_filter.accepts(m_documents->at(sourceRow));
 }
 
 const VaultDocument *VaultRows::documentAt(int row) const
 {
-    if (!m_documents || row < 0 || row >= m_rows.size() || m_rows[row] >= m_documents->size())
+    if (!m_documents || row < 0 || row >= rowCount())
         return nullptr;
-    return &m_documents->at(m_rows[row]);
-}
-
-int VaultRows::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
+    const int source = mapToSource(index(row, 0)).row();
+    return source >= 0 && source < m_documents->size() ? &m_documents->at(source) : nullptr;
 }
 
 QVariant VaultRows::data(const QModelIndex &index, int role) const
@@ -260,23 +106,23 @@ QVariant VaultRows::data(const QModelIndex &index, int role) const
         case TitleRole:
             return document.title;
         case KindRole:
-            return VaultScreen::kindLabel(document.mimeType, document.fileName);
+            return VaultBrowser::kindLabel(document.mimeType, document.fileName);
         case DateRole:
-            return VaultScreen::dateText(document.createdAt);
+            return VaultBrowser::dateText(document.createdAt);
         case StatusTextRole:
-            return VaultScreen::statusPill(document.status).text;
+            return VaultBrowser::statusPill(document.status).text;
         case StatusToneRole:
-            return VaultScreen::statusPill(document.status).tone;
+            return VaultBrowser::statusPill(document.status).tone;
         case SourceTextRole:
-            return VaultScreen::sourcePill(document.sourceText()).text;
+            return VaultBrowser::sourcePill(document.sourceText()).text;
         case SourceToneRole:
-            return VaultScreen::sourcePill(document.sourceText()).tone;
+            return VaultBrowser::sourcePill(document.sourceText()).tone;
         case ArtifactRole:
             return document.source == VaultDocument::Source::artifact;
         case DownloadOnlyReasonRole:
             return VaultStore::downloadOnlyReason(document);
         case DescriptionRole:
-            return VaultScreen::accessibleDescription(document);
+            return VaultBrowser::accessibleDescription(document);
         default:
             return {};
     }
@@ -302,29 +148,30 @@ QHash<int, QByteArray> VaultRows::roleNames() const
 // ---------------------------------------------------------------------------
 // The screen
 
-VaultScreen::VaultScreen(QObject *parent) : QObject(parent)
+VaultBrowser::VaultBrowser(QObject *parent) : QObject(parent)
 {
     for (const auto signal : {&VaultRows::rowsInserted, &VaultRows::rowsRemoved})
-        connect(&m_rows, signal, this, &VaultScreen::contentChanged);
+        connect(&m_rows, signal, this, &VaultBrowser::contentChanged);
+    connect(&m_rows, &VaultRows::modelReset, this, &VaultBrowser::contentChanged);
     for (const auto signal :
-         {&VaultScreen::contentChanged, &VaultScreen::filterChanged, &VaultScreen::matterFilterLabelChanged})
-        connect(this, signal, this, &VaultScreen::emptyTextChanged);
+         {&VaultBrowser::contentChanged, &VaultBrowser::filterChanged, &VaultBrowser::matterFilterLabelChanged})
+        connect(this, signal, this, &VaultBrowser::emptyTextChanged);
 }
 
-void VaultScreen::setVault(VaultStore *vault)
+void VaultBrowser::setVault(VaultStore *vault)
 {
     if (m_vault == vault)
         return;
     disconnect(m_vaultConnection);
     m_vault = vault;
-    m_rows.setSource(vault ? vault->documentModel() : nullptr, vault ? &vault->documents() : nullptr);
+    m_rows.setVault(vault);
     if (vault)
-        m_vaultConnection = connect(vault, &VaultStore::documentsChanged, this, &VaultScreen::contentChanged);
+        m_vaultConnection = connect(vault, &VaultStore::documentsChanged, this, &VaultBrowser::contentChanged);
     Q_EMIT vaultChanged();
     Q_EMIT contentChanged();
 }
 
-void VaultScreen::setMatters(MatterStore *matters)
+void VaultBrowser::setMatters(MatterStore *matters)
 {
     if (m_matters == matters)
         return;
@@ -332,22 +179,21 @@ void VaultScreen::setMatters(MatterStore *matters)
     m_matters = matters;
     if (matters)
         m_mattersConnection =
-            connect(matters, &MatterStore::mattersChanged, this, &VaultScreen::matterFilterLabelChanged);
+            connect(matters, &MatterStore::mattersChanged, this, &VaultBrowser::matterFilterLabelChanged);
     Q_EMIT mattersChanged();
     Q_EMIT matterFilterLabelChanged();
 }
 
-void VaultScreen::setFilter(int filter)
+void VaultBrowser::setFilter(Kind filter)
 {
-    const Kind kind = filter == 1 ? Kind::Uploads : filter == 2 ? Kind::Artifacts : Kind::All;
-    if (m_filter == kind)
+    if (m_filter == filter)
         return;
-    m_filter = kind;
+    m_filter = filter;
     Q_EMIT filterChanged();
     applyFilter();
 }
 
-void VaultScreen::setSearch(const QString &search)
+void VaultBrowser::setSearch(const QString &search)
 {
     if (m_search == search)
         return;
@@ -357,7 +203,7 @@ void VaultScreen::setSearch(const QString &search)
     Q_EMIT contentChanged();
 }
 
-void VaultScreen::setMatterFilter(const QString &id)
+void VaultBrowser::setMatterFilter(const QString &id)
 {
     const std::optional<QString> value = id.isEmpty() ? std::nullopt : std::optional(id);
     if (m_matterFilter == value)
@@ -368,43 +214,43 @@ void VaultScreen::setMatterFilter(const QString &id)
     applyFilter();
 }
 
-void VaultScreen::applyFilter()
+void VaultBrowser::applyFilter()
 {
-    m_rows.setFilter(VaultFilter{.kind = int(m_filter), .matterId = m_matterFilter, .needle = m_search.trimmed()});
+    m_rows.setFilter(VaultRows::Filter{.kind = m_filter, .matterId = m_matterFilter, .needle = m_search.trimmed()});
 }
 
-VaultScreen::Content VaultScreen::content() const
+VaultBrowser::Content VaultBrowser::content() const
 {
     return contentFor(m_rows.rowCount(), m_search, m_vault ? m_vault->documents().size() : 0);
 }
 
-QString VaultScreen::matterFilterLabel() const
+QString VaultBrowser::matterFilterLabel() const
 {
     return matterFilterLabel(m_matterFilter, m_matters ? m_matters->matters() : QList<Matter>());
 }
 
-QString VaultScreen::searchEmptyText() const
+QString VaultBrowser::searchEmptyText() const
 {
     return QStringLiteral("No results for \u201C") + m_search + QStringLiteral("\u201D");
 }
 
-QString VaultScreen::emptyDescription() const
+QString VaultBrowser::emptyDescription() const
 {
     return emptyDescription(content(), m_filter, m_matterFilter ? std::optional(matterFilterLabel()) : std::nullopt);
 }
 
-QString VaultScreen::clearFiltersTitle() const
+QString VaultBrowser::clearFiltersTitle() const
 {
     return clearFiltersTitle(m_filter, m_matterFilter.has_value());
 }
 
-void VaultScreen::clearFilters()
+void VaultBrowser::clearFilters()
 {
-    setFilter(int(Kind::All));
+    setFilter(Kind::All);
     setMatterFilter(QString());
 }
 
-QString VaultScreen::emptyDescription(Content content, Kind kind, const std::optional<QString> &matterLabel)
+QString VaultBrowser::emptyDescription(Content content, Kind kind, const std::optional<QString> &matterLabel)
 {
     if (content == Content::NoDocuments)
         return QStringLiteral("Attach a document in chat \u2014 Varo reads it and it'll appear here.");
@@ -427,13 +273,13 @@ QString VaultScreen::emptyDescription(Content content, Kind kind, const std::opt
            QStringLiteral(" to see every document.");
 }
 
-QString VaultScreen::clearFiltersTitle(Kind kind, bool matterChosen)
+QString VaultBrowser::clearFiltersTitle(Kind kind, bool matterChosen)
 {
     const int on = int(kind != Kind::All) + int(matterChosen);
     return on == 0 ? QString() : on == 1 ? QStringLiteral("Clear filter") : QStringLiteral("Clear filters");
 }
 
-VaultScreen::Content VaultScreen::contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount)
+VaultBrowser::Content VaultBrowser::contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount)
 {
     if (filteredCount > 0)
         return Content::List;
@@ -444,7 +290,7 @@ VaultScreen::Content VaultScreen::contentFor(qsizetype filteredCount, const QStr
     return Content::NoDocuments;
 }
 
-QString VaultScreen::matterFilterLabel(const std::optional<QString> &matterId, const QList<Matter> &matters)
+QString VaultBrowser::matterFilterLabel(const std::optional<QString> &matterId, const QList<Matter> &matters)
 {
     if (!matterId)
         return QStringLiteral("All Matters");
@@ -460,7 +306,7 @@ QString VaultScreen::matterFilterLabel(const std::optional<QString> &matterId, c
     return total >= 29 ? head + QStringLiteral("\u2026") : label;
 }
 
-QString VaultScreen::kindLabel(const std::optional<QString> &mimeType, const QString &fileName)
+QString VaultBrowser::kindLabel(const std::optional<QString> &mimeType, const QString &fileName)
 {
     if (mimeType) {
         const QString mime = mimeType->toLower();
@@ -489,7 +335,7 @@ QString VaultScreen::kindLabel(const std::optional<QString> &mimeType, const QSt
     return visibleCharacters(extension, 3);
 }
 
-QString VaultScreen::statusLabel(const QString &status)
+QString VaultBrowser::statusLabel(const QString &status)
 {
     if (status == u"ready")
         return QStringLiteral("Ready");
@@ -513,7 +359,7 @@ QString VaultScreen::statusLabel(const QString &status)
     return out;
 }
 
-VaultPill VaultScreen::statusPill(const QString &status)
+VaultPill VaultBrowser::statusPill(const QString &status)
 {
     const QString tone = status == u"ready"        ? QStringLiteral("success")
                          : status == u"processing" ? QStringLiteral("accent")
@@ -522,14 +368,14 @@ VaultPill VaultScreen::statusPill(const QString &status)
     return {statusLabel(status), tone};
 }
 
-VaultPill VaultScreen::sourcePill(const QString &source)
+VaultPill VaultBrowser::sourcePill(const QString &source)
 {
     if (source == u"artifact")
         return {QStringLiteral("Artifact"), QStringLiteral("highlight")};
     return {QStringLiteral("Upload"), QStringLiteral("accent")};
 }
 
-QString VaultScreen::dateText(const QDateTime &moment)
+QString VaultBrowser::dateText(const QDateTime &moment)
 {
     if (!moment.isValid())
         return {};
@@ -540,12 +386,12 @@ QString VaultScreen::dateText(const QDateTime &moment)
            QString::number(date.year());
 }
 
-QString VaultScreen::deleteTitle(const QString &title)
+QString VaultBrowser::deleteTitle(const QString &title)
 {
     return QStringLiteral("Delete \"") + title + QStringLiteral("\"?");
 }
 
-void VaultScreen::act(RowAction action, const VaultDocument &document)
+void VaultBrowser::act(RowAction action, const VaultDocument &document)
 {
     switch (action) {
         case RowAction::Preview:
@@ -562,7 +408,7 @@ void VaultScreen::act(RowAction action, const VaultDocument &document)
     }
 }
 
-void VaultScreen::act(RowAction action, const QString &documentId)
+void VaultBrowser::act(RowAction action, const QString &documentId)
 {
     for (int row = 0, count = m_rows.rowCount(); row < count; ++row) {
         const VaultDocument *document = m_rows.documentAt(row);
@@ -573,7 +419,7 @@ void VaultScreen::act(RowAction action, const QString &documentId)
     }
 }
 
-QString VaultScreen::accessibleDescription(const VaultDocument &document)
+QString VaultBrowser::accessibleDescription(const VaultDocument &document)
 {
     QStringList parts{kindLabel(document.mimeType, document.fileName), dateText(document.createdAt),
                       statusPill(document.status).text, sourcePill(document.sourceText()).text};
@@ -583,19 +429,19 @@ QString VaultScreen::accessibleDescription(const VaultDocument &document)
     return reason.isEmpty() ? text : text + QStringLiteral(". ") + reason;
 }
 
-void VaultScreen::start()
+void VaultBrowser::start()
 {
     if (m_vault)
         m_vault->retry();
 }
 
-void VaultScreen::retry()
+void VaultBrowser::retry()
 {
     if (m_vault)
         m_vault->retry();
 }
 
-void VaultScreen::dismissError()
+void VaultBrowser::dismissError()
 {
     if (m_vault)
         m_vault->setLastError(std::nullopt);

@@ -1,21 +1,22 @@
 #pragma once
 
-// The vault screen's decisions, for VaultView and its rows: the documents
-// left by the kind, matter and title filters (a list model that follows the
-// vault's row edits, and changes by row edits when a filter changes), which of
-// the four contents shows, the matter menu's label, and each row's kind label,
-// status pill, source pill and date. The views only place what this says.
+// The vault's listing, browsed: the decisions behind VaultView and its rows.
+// The documents left by the kind, matter and title filters (a filter model
+// over the vault's list that follows its row edits, and changes by row edits
+// when a filter changes), which of the four contents shows, the matter menu's
+// label, and each row's kind label, status pill, source pill and date. The
+// views only place what this says.
 
 #include "matterstore.h"
 #include "records.h"
 #include "vaultstore.h"
 
-#include <QAbstractListModel>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSortFilterProxyModel>
 #include <QString>
 #include <QVariantList>
 
@@ -34,26 +35,30 @@ public:
     bool operator==(const VaultPill &) const = default;
 };
 
-// What the vault's filters let through: a kind (0 all, 1 uploads, 2
-// artifacts), a matter (none: every matter) and a search of the titles, in
-// any letter case (trimmed; empty: every title).
-struct VaultFilter {
-    int kind = 0;
-    std::optional<QString> matterId;
-    QString needle;
-    bool accepts(const VaultDocument &document) const;
-    bool operator==(const VaultFilter &) const = default;
-};
-
-// The vault's documents that a filter lets through, in the vault's order, with
-// what each row shows as roles. The vault's row edits become row edits here; a
-// new filter removes and inserts only the rows it changes.
-class VaultRows : public QAbstractListModel {
+// The vault's documents that the filters let through, in the vault's order,
+// with what each row shows as roles: a filter over the vault's list model, so
+// the vault's row edits become row edits here, and a new filter removes and
+// inserts only the rows it changes.
+class VaultRows : public QSortFilterProxyModel {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("owned by VaultScreen")
+    QML_UNCREATABLE("owned by VaultBrowser")
 
 public:
+    // Which documents the kind filter lets through.
+    enum class Kind { All, Uploads, Artifacts };
+    Q_ENUM(Kind)
+
+    // What the filters let through: a kind, a matter (none: every matter) and
+    // a search of the titles, in any letter case (trimmed; empty: every title).
+    struct Filter {
+        Kind kind = Kind::All;
+        std::optional<QString> matterId;
+        QString needle;
+        bool accepts(const VaultDocument &document) const;
+        bool operator==(const Filter &) const = default;
+    };
+
     enum Role {
         DocumentIdRole = Qt::UserRole + 1,  // its id
         TitleRole,                          // its title
@@ -70,43 +75,33 @@ public:
 
     explicit VaultRows(QObject *parent = nullptr);
 
-    // The vault's list model (VaultStore::documentModel) and its values; none for nothing.
-    void setSource(QAbstractListModel *model, const QList<VaultDocument> *documents);
-    void setFilter(VaultFilter filter);
+    // The vault whose documents are filtered; none for nothing.
+    void setVault(VaultStore *vault);
+    void setFilter(Filter filter);
 
     // The document of a row; null when there is none.
     const VaultDocument *documentAt(int row) const;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-private:
-    bool accepts(int sourceRow) const { return m_filter.accepts(m_documents->at(sourceRow)); }
-    qsizetype lowerBound(int sourceRow) const;
-    // The rows that pass now, as the vault's rows.
-    QList<int> passing() const;
-    // Turns the rows into `rows` (both ascending) by removals, then insertions.
-    void applyRows(const QList<int> &rows);
-    void sourceInserted(int first, int last);
-    void sourceAboutToRemove(int first, int last);
-    void sourceRemoved(int first, int last);
-    void sourceMoved(int first, int last, int destination);
-    void sourceChanged(int first, int last);
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
+private:
+    // The vault's documents, the rows of the source model; null once it is gone.
     const QList<VaultDocument> *m_documents = nullptr;
-    QList<QMetaObject::Connection> m_connections;
-    VaultFilter m_filter;
-    QList<int> m_rows;  // the vault's rows that pass, ascending
+    QMetaObject::Connection m_gone;
+    Filter m_filter;
 };
 
-class VaultScreen : public QObject {
+class VaultBrowser : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(VaultStore *vault READ vault WRITE setVault NOTIFY vaultChanged)
     Q_PROPERTY(MatterStore *matters READ matters WRITE setMatters NOTIFY mattersChanged)
-    // The kind filter: 0 all, 1 uploads, 2 artifacts.
-    Q_PROPERTY(int filter READ filter WRITE setFilter NOTIFY filterChanged)
+    // The kind filter.
+    Q_PROPERTY(VaultRows::Kind filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     // The chosen matter's id; empty for every matter.
     Q_PROPERTY(QString matterFilter READ matterFilter WRITE setMatterFilter NOTIFY matterFilterChanged)
@@ -124,22 +119,21 @@ class VaultScreen : public QObject {
     Q_PROPERTY(QString clearFiltersTitle READ clearFiltersTitle NOTIFY emptyTextChanged)
 
 public:
-    enum class Kind { All, Uploads, Artifacts };
-    Q_ENUM(Kind)
+    using Kind = VaultRows::Kind;
     enum class Content { List, SearchEmpty, NoMatches, NoDocuments };
     Q_ENUM(Content)
     // What a row's buttons do.
     enum class RowAction { Preview, Download, Delete };
     Q_ENUM(RowAction)
 
-    explicit VaultScreen(QObject *parent = nullptr);
+    explicit VaultBrowser(QObject *parent = nullptr);
 
     VaultStore *vault() const { return m_vault; }
     void setVault(VaultStore *vault);
     MatterStore *matters() const { return m_matters; }
     void setMatters(MatterStore *matters);
-    int filter() const { return int(m_filter); }
-    void setFilter(int filter);
+    Kind filter() const { return m_filter; }
+    void setFilter(Kind filter);
     const QString &search() const { return m_search; }
     void setSearch(const QString &search);
     QString matterFilter() const { return m_matterFilter.value_or(QString()); }
@@ -176,7 +170,7 @@ public:
     // for its confirmation first.
     void act(RowAction action, const VaultDocument &document);
     // The same for the listed document `documentId`; nothing when it is not listed.
-    Q_INVOKABLE void act(VaultScreen::RowAction action, const QString &documentId);
+    Q_INVOKABLE void act(VaultBrowser::RowAction action, const QString &documentId);
 
     // For the views.
     Q_INVOKABLE void start();
