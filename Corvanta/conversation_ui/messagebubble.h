@@ -13,6 +13,7 @@
 #include "chatmessage.h"
 #include "markdownblockmodel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QColor>
 #include <QDateTime>
@@ -24,7 +25,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
