@@ -268,9 +268,9 @@ QCoro::Task<void> AuthStore::completeSignIn(AuthTokens tokens, UserProfile user)
 
 QString AuthStore::sessionNotKeptText(const QString &reason)
 {
-    QString text = tr(
-        "You're signed in, but Corvanta couldn't save your session in the system keyring, "
-        "so you'll need to sign in again next time.");
+    QString text =
+        tr("You're signed in, but Corvanta couldn't save your session in the system keyring, "
+           "so you'll need to sign in again next time.");
     const QString why = reason.trimmed();
     if (!why.isEmpty())
         text += tr(" The keyring said: %1").arg(why) + (why.endsWith(u'.') ? QString() : QStringLiteral("."));

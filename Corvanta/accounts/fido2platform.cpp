@@ -149,7 +149,8 @@ Fido2PasskeyPlatform::Fido2PasskeyPlatform(PasskeyPrompt &prompt) : m_prompt(pro
 QCoro::Task<PasskeyCreationResult> Fido2PasskeyPlatform::createCredential(PasskeyCreationRequest request)
 {
     if (m_prompt.isActive())
-        throw PasskeyPlatformError::failed(QCoreApplication::translate("PasskeyPlatform", "Another passkey request is already in progress."));
+        throw PasskeyPlatformError::failed(
+            QCoreApplication::translate("PasskeyPlatform", "Another passkey request is already in progress."));
     const std::shared_ptr<Device> device = co_await openDevice();
 
     const QByteArray clientData =
@@ -191,7 +192,8 @@ QCoro::Task<PasskeyCreationResult> Fido2PasskeyPlatform::createCredential(Passke
 QCoro::Task<PasskeyAssertionResult> Fido2PasskeyPlatform::getAssertion(PasskeyAssertionRequest request)
 {
     if (m_prompt.isActive())
-        throw PasskeyPlatformError::failed(QCoreApplication::translate("PasskeyPlatform", "Another passkey request is already in progress."));
+        throw PasskeyPlatformError::failed(
+            QCoreApplication::translate("PasskeyPlatform", "Another passkey request is already in progress."));
     const std::shared_ptr<Device> device = co_await openDevice();
 
     const QByteArray clientData =
@@ -274,5 +276,6 @@ PasskeyPlatformError Fido2PasskeyPlatform::errorFor(int fidoCode)
             break;
     }
     return PasskeyPlatformError::failed(
-        QCoreApplication::translate("PasskeyPlatform", "The security key reported an error (%1).").arg(QString::fromUtf8(fido_strerr(fidoCode))));
+        QCoreApplication::translate("PasskeyPlatform", "The security key reported an error (%1).")
+            .arg(QString::fromUtf8(fido_strerr(fidoCode))));
 }

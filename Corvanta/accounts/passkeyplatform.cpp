@@ -13,7 +13,8 @@ PasskeyPlatformError::PasskeyPlatformError(Code code, QString text)
 
 PasskeyPlatformError PasskeyPlatformError::canceled()
 {
-    return PasskeyPlatformError(Code::Canceled, QCoreApplication::translate("PasskeyPlatform", "The request was cancelled."));
+    return PasskeyPlatformError(Code::Canceled,
+                                QCoreApplication::translate("PasskeyPlatform", "The request was cancelled."));
 }
 
 PasskeyPlatformError PasskeyPlatformError::failed(QString localizedDescription)
@@ -37,14 +38,16 @@ namespace PasskeyPlatformTexts {
 
 QString notBuilt()
 {
-    return QCoreApplication::translate("PasskeyPlatform", 
+    return QCoreApplication::translate(
+        "PasskeyPlatform",
         "This copy of Corvanta was built without security key support, so passkeys can't be used here. "
         "Keep signing in with your password.");
 }
 
 QString noSecurityKey()
 {
-    return QCoreApplication::translate("PasskeyPlatform", "No security key found. Plug in your security key and try again.");
+    return QCoreApplication::translate("PasskeyPlatform",
+                                       "No security key found. Plug in your security key and try again.");
 }
 
 }  // namespace PasskeyPlatformTexts

@@ -61,7 +61,8 @@ QString PasskeyError::errorDescription() const
 {
     switch (m_kind) {
         case Kind::MalformedOptions:
-            return QCoreApplication::translate("PasskeyError", "Server passkey options were malformed (%1).").arg(m_payload);
+            return QCoreApplication::translate("PasskeyError", "Server passkey options were malformed (%1).")
+                .arg(m_payload);
         case Kind::Underlying:
             return m_payload;
         case Kind::Canceled:
@@ -70,18 +71,23 @@ QString PasskeyError::errorDescription() const
             return QCoreApplication::translate("PasskeyError", "No passkey credential was returned.");
         case Kind::DomainVerificationPending:
 #ifdef Q_OS_MACOS
-            return QCoreApplication::translate("PasskeyError", "macOS is still verifying passkey support for %1"
-                     " \u2014 this usually completes within a few minutes of installing the app. "
-                     "Try again shortly, or keep signing in with your password.")
+            return QCoreApplication::translate(
+                       "PasskeyError",
+                       "macOS is still verifying passkey support for %1"
+                       " \u2014 this usually completes within a few minutes of installing the app. "
+                       "Try again shortly, or keep signing in with your password.")
                 .arg(AppConfig::passkeyRelyingPartyID());
 #else
-            return QCoreApplication::translate("PasskeyError", "Passkey support for %1"
-                     " is still being verified \u2014 this usually completes within a few minutes. "
-                     "Try again shortly, or keep signing in with your password.")
+            return QCoreApplication::translate(
+                       "PasskeyError",
+                       "Passkey support for %1"
+                       " is still being verified \u2014 this usually completes within a few minutes. "
+                       "Try again shortly, or keep signing in with your password.")
                 .arg(AppConfig::passkeyRelyingPartyID());
 #endif
         case Kind::RelyingPartyMismatch:
-            return QCoreApplication::translate("PasskeyError", 
+            return QCoreApplication::translate(
+                       "PasskeyError",
                        "The server asked for a passkey for \u201c%1\u201d, but this app signs in to "
                        "\u201c%2\u201d. No passkey was used.")
                 .arg(m_payload, AppConfig::passkeyRelyingPartyID());

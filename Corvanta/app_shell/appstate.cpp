@@ -154,13 +154,11 @@ QString AppState::settingsNoticeText(const QStringList &unreadableFiles)
     if (unreadableFiles.isEmpty())
         return {};
     if (unreadableFiles.size() == 1)
-        return tr(
-                   "The settings file %1 could not be read. It was left as it was, and the default "
-                   "settings are in use until it is repaired.")
+        return tr("The settings file %1 could not be read. It was left as it was, and the default "
+                  "settings are in use until it is repaired.")
             .arg(unreadableFiles.first());
-    return tr(
-               "The settings files %1 could not be read. They were left as they were, and the default "
-               "settings are in use until they are repaired.")
+    return tr("The settings files %1 could not be read. They were left as they were, and the default "
+              "settings are in use until they are repaired.")
         .arg(unreadableFiles.join(tr(" and ")));
 }
 

@@ -51,9 +51,12 @@ std::optional<QString> tokenLine(bool hasSubscription, qint64 totalRemaining, qi
 {
     if (!hasSubscription)
         return std::nullopt;
-    return daysUntilReset == 1
-               ? QCoreApplication::translate("ShellText", "%1 tokens left \u00B7 resets in %n day", "", int(daysUntilReset)).arg(tokenBalance(totalRemaining))
-               : QCoreApplication::translate("ShellText", "%1 tokens left \u00B7 resets in %n days", "", int(daysUntilReset)).arg(tokenBalance(totalRemaining));
+    return daysUntilReset == 1 ? QCoreApplication::translate("ShellText", "%1 tokens left \u00B7 resets in %n day", "",
+                                                             int(daysUntilReset))
+                                     .arg(tokenBalance(totalRemaining))
+                               : QCoreApplication::translate("ShellText", "%1 tokens left \u00B7 resets in %n days", "",
+                                                             int(daysUntilReset))
+                                     .arg(tokenBalance(totalRemaining));
 }
 
 QString untitledChat()
@@ -73,7 +76,8 @@ QString signedIn()
 
 QString oviaToggleLabel(bool oviaHidden)
 {
-    return oviaHidden ? QCoreApplication::translate("ShellText", "Show Ovia") : QCoreApplication::translate("ShellText", "Hide Ovia");
+    return oviaHidden ? QCoreApplication::translate("ShellText", "Show Ovia")
+                      : QCoreApplication::translate("ShellText", "Hide Ovia");
 }
 
 QString oviaToggleHelp(bool oviaHidden)

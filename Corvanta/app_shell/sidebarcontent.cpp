@@ -17,8 +17,10 @@ SidebarContent sidebarContent(const QList<ChatSession> &sessions, const QList<Ma
         content.groups.append(
             SidebarGroup{.kind = SidebarGroup::Kind::Matter, .id = matter.id, .title = matter.title, .sessions = {}});
     }
-    SidebarGroup unfiled{
-        .kind = SidebarGroup::Kind::Unfiled, .id = {}, .title = QCoreApplication::translate("SidebarContent", "Unfiled"), .sessions = {}};
+    SidebarGroup unfiled{.kind = SidebarGroup::Kind::Unfiled,
+                         .id = {},
+                         .title = QCoreApplication::translate("SidebarContent", "Unfiled"),
+                         .sessions = {}};
     for (const ChatSession &session : sessions) {
         if (!session.matterId) {
             unfiled.sessions.append(session);

@@ -53,15 +53,15 @@ class ConversationSwitcherModel : public QAbstractListModel {
 public:
     enum Role {
         SessionIdRole = Qt::UserRole + 1,  // the conversation's id
-        TitleRole,             // the title, or "Untitled chat"
-        MatterTitleRole,       // the matter's title, "" when it has none
-        TitleMarkupRole,       // the title as escaped styled text, the match highlighted
-        MatterMarkupRole,      // the same for the matter's title
-        TitleMatchStartRole,   // where the match starts in the title, -1 when it is not there
-        TitleMatchLengthRole,  // its length in the title's characters
-        MatterMatchStartRole,   // the same for the matter's title
-        MatterMatchLengthRole,  // and its length there
-        AccessibleNameRole,  // "Title, in Matter" for the screen reader
+        TitleRole,                         // the title, or "Untitled chat"
+        MatterTitleRole,                   // the matter's title, "" when it has none
+        TitleMarkupRole,                   // the title as escaped styled text, the match highlighted
+        MatterMarkupRole,                  // the same for the matter's title
+        TitleMatchStartRole,               // where the match starts in the title, -1 when it is not there
+        TitleMatchLengthRole,              // its length in the title's characters
+        MatterMatchStartRole,              // the same for the matter's title
+        MatterMatchLengthRole,             // and its length there
+        AccessibleNameRole,                // "Title, in Matter" for the screen reader
     };
     Q_ENUM(Role)
 

@@ -213,7 +213,8 @@ QString verification::detailsText(const QString &reportText)
 
 QString verification::passLabel(const QString &passType, const QString &verdict)
 {
-    return QCoreApplication::translate("Blocks", "%1 check \u2014 %2").arg(capitalizedWords(passType), verdict.toUpper());
+    return QCoreApplication::translate("Blocks", "%1 check \u2014 %2")
+        .arg(capitalizedWords(passType), verdict.toUpper());
 }
 
 bool verification::passIsPassing(const QString &verdict)
@@ -229,12 +230,14 @@ delegate::StatusLook delegate::statusLook(ToolStatus status)
         case ToolStatus::running:
             return {true, QString(), QCoreApplication::translate("Blocks", "WORKING"), Palette::accent()};
         case ToolStatus::completed:
-            return {false, QStringLiteral("checkmark.circle.fill"), QCoreApplication::translate("Blocks", "DONE"), Palette::success()};
+            return {false, QStringLiteral("checkmark.circle.fill"), QCoreApplication::translate("Blocks", "DONE"),
+                    Palette::success()};
         case ToolStatus::failed:
-            return {false, QStringLiteral("exclamationmark.triangle.fill"), QCoreApplication::translate("Blocks", "FAILED"),
-                    Palette::warning()};
+            return {false, QStringLiteral("exclamationmark.triangle.fill"),
+                    QCoreApplication::translate("Blocks", "FAILED"), Palette::warning()};
         case ToolStatus::background:
-            return {false, QStringLiteral("gearshape.2.fill"), QCoreApplication::translate("Blocks", "WORKING"), Palette::accent()};
+            return {false, QStringLiteral("gearshape.2.fill"), QCoreApplication::translate("Blocks", "WORKING"),
+                    Palette::accent()};
     }
     return {true, QString(), QCoreApplication::translate("Blocks", "WORKING"), Palette::accent()};
 }
@@ -252,7 +255,8 @@ QString delegate::summaryText(const QString &thinking, qsizetype toolCallCount)
                                    : QCoreApplication::translate("Blocks", "%n tool calls", "", int(toolCallCount));
     if (thinking.isEmpty())
         return tools;
-    return tools.isEmpty() ? QCoreApplication::translate("Blocks", "Reasoning") : QCoreApplication::translate("Blocks", "Reasoning \u00B7 %1").arg(tools);
+    return tools.isEmpty() ? QCoreApplication::translate("Blocks", "Reasoning")
+                           : QCoreApplication::translate("Blocks", "Reasoning \u00B7 %1").arg(tools);
 }
 
 QString delegate::startingNote()

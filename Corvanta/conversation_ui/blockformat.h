@@ -7,13 +7,13 @@
 
 #include "chatmessage.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringView>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

@@ -14,7 +14,8 @@ namespace {
 
 QString linkTooltip(const std::optional<QString> &link, const QString &format)
 {
-    return link ? QCoreApplication::translate("Blocks", "Download %1").arg(format) : QCoreApplication::translate("Blocks", "%1 not available").arg(format);
+    return link ? QCoreApplication::translate("Blocks", "Download %1").arg(format)
+                : QCoreApplication::translate("Blocks", "%1 not available").arg(format);
 }
 
 }  // namespace

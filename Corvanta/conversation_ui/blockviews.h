@@ -8,10 +8,10 @@
 // Lists of rows are QVariantLists of the row type: a Repeater takes them as
 // its model, and its delegate declares `required property <rowType> modelData`.
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QString>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 // One tool call as a line: the status glyph, the catalogue's phrase and, for a
 // call running in the background, a short note ("" otherwise).
@@ -57,7 +57,7 @@ struct VerificationView {
     Q_PROPERTY(QString icon MEMBER icon FINAL)
     Q_PROPERTY(QString title MEMBER title FINAL)
     Q_PROPERTY(QColor colour MEMBER colour FINAL)
-    Q_PROPERTY(bool verifying MEMBER verifying FINAL)  // the spinner shows
+    Q_PROPERTY(bool verifying MEMBER verifying FINAL)    // the spinner shows
     Q_PROPERTY(QVariantList passes MEMBER passes FINAL)  // VerificationPassLine each
 public:
     QString icon{};

@@ -121,7 +121,9 @@ QString ClarifyingWizard::kind() const
 QString ClarifyingWizard::unsupportedText() const
 {
     const ClarifyingQuestion *question = current();
-    return question ? QCoreApplication::translate("ClarifyingWizard", "Unsupported question type: %1").arg(question->type) : QString();
+    return question
+               ? QCoreApplication::translate("ClarifyingWizard", "Unsupported question type: %1").arg(question->type)
+               : QString();
 }
 
 QStringList ClarifyingWizard::options() const
@@ -175,7 +177,8 @@ bool ClarifyingWizard::isAnswered() const
 
 QString ClarifyingWizard::primaryTitle() const
 {
-    return isLast() ? QCoreApplication::translate("ClarifyingWizard", "Submit") : QCoreApplication::translate("ClarifyingWizard", "Next");
+    return isLast() ? QCoreApplication::translate("ClarifyingWizard", "Submit")
+                    : QCoreApplication::translate("ClarifyingWizard", "Next");
 }
 
 QString ClarifyingWizard::primaryIcon() const

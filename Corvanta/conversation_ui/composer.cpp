@@ -46,7 +46,8 @@ QString intakeCaption()
 
 QString attachHelp(bool working)
 {
-    return working ? QCoreApplication::translate("Composer", "Wait for Corvanta to finish") : QCoreApplication::translate("Composer", "Attach a document");
+    return working ? QCoreApplication::translate("Composer", "Wait for Corvanta to finish")
+                   : QCoreApplication::translate("Composer", "Attach a document");
 }
 
 std::optional<QString> restoredDraft(const QString &draft, const QString &returned)
@@ -90,15 +91,18 @@ bool stored()
 
 QString help(bool accuracy)
 {
-    return accuracy ? QCoreApplication::translate("Composer",
+    return accuracy ? QCoreApplication::translate(
+                          "Composer",
                           "Accuracy \u2014 Varo fact-checks every artifact before showing it. Slower, "
                           "more thorough.")
-                    : QCoreApplication::translate("Composer", "Speed \u2014 Varo answers directly, no second-pass check. Faster.");
+                    : QCoreApplication::translate("Composer",
+                                                  "Speed \u2014 Varo answers directly, no second-pass check. Faster.");
 }
 
 QString accessibleValue(bool accuracy)
 {
-    return accuracy ? QCoreApplication::translate("Composer", "Accuracy") : QCoreApplication::translate("Composer", "Speed");
+    return accuracy ? QCoreApplication::translate("Composer", "Accuracy")
+                    : QCoreApplication::translate("Composer", "Speed");
 }
 
 namespace {
@@ -154,12 +158,13 @@ ChipLook chipLook(IntakeChip::Status status, bool dark)
                             .pillForeground = Palette::warning(),
                             .reasoningLabel = whatSheRead};
         case IntakeChip::Status::reading:
-            return ChipLook{.spinner = true,
-                            .indicatorColour = Palette::accent(),
-                            .pillSymbol = QStringLiteral("doc.text.magnifyingglass"),
-                            .pillFill = Palette::wash(Palette::warning(), dark),
-                            .pillForeground = Palette::warning(),
-                            .reasoningLabel = QCoreApplication::translate("Composer", "Reading \u2014 show what she's looking at")};
+            return ChipLook{
+                .spinner = true,
+                .indicatorColour = Palette::accent(),
+                .pillSymbol = QStringLiteral("doc.text.magnifyingglass"),
+                .pillFill = Palette::wash(Palette::warning(), dark),
+                .pillForeground = Palette::warning(),
+                .reasoningLabel = QCoreApplication::translate("Composer", "Reading \u2014 show what she's looking at")};
         case IntakeChip::Status::ready:
             return ChipLook{.indicatorSymbol = QStringLiteral("checkmark.circle"),
                             .indicatorColour = Palette::success(),
@@ -245,7 +250,6 @@ QString keyActionName(KeyAction action)
 }
 
 }  // namespace editor
-
 
 Composer::Composer(QObject *parent) : QObject(parent) {}
 

@@ -7,9 +7,9 @@
 #include "markdownrichtext.h"
 #include "messagebubble.h"
 
-#include <QCoreApplication>
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFont>
 #include <QImage>
 #include <QMimeData>
@@ -115,8 +115,8 @@ QList<LinkedItem> files(const ChatMessage &message)
     QList<LinkedItem> items;
     for (const SharedFile &file : message.sharedFiles) {
         const QString name = trimHorizontalSpace(file.filename);
-        items.append({name.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Untitled file") : name, links::webURL(file.url),
-                      filecard::sizeText(file.fileSizeBytes).value_or(QString())});
+        items.append({name.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Untitled file") : name,
+                      links::webURL(file.url), filecard::sizeText(file.fileSizeBytes).value_or(QString())});
     }
     return items;
 }
@@ -416,7 +416,8 @@ QString suggestedFileName(const QString &title, Format format)
 
 QString speaker(const ChatMessage &message)
 {
-    return isAnswer(message) ? QCoreApplication::translate("ConversationDocument", "Corvanta") : QCoreApplication::translate("ConversationDocument", "You");
+    return isAnswer(message) ? QCoreApplication::translate("ConversationDocument", "Corvanta")
+                             : QCoreApplication::translate("ConversationDocument", "You");
 }
 
 QString timeText(const QDateTime &at, const QLocale &locale)
@@ -443,11 +444,14 @@ QString headingMarkdown(const Heading &heading, const QLocale &locale)
 {
     QString title = heading.title.trimmed();
     title.replace(u'\n', u' ').replace(u'\r', u' ');
-    QString out =
-        QStringLiteral("# ") + (title.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Conversation") : title) + QStringLiteral("\n\n");
+    QString out = QStringLiteral("# ") +
+                  (title.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Conversation") : title) +
+                  QStringLiteral("\n\n");
     if (heading.matter && !heading.matter->trimmed().isEmpty())
-        out += QCoreApplication::translate("ConversationDocument", "Matter: ") + heading.matter->trimmed() + QStringLiteral("\n\n");
-    out += QCoreApplication::translate("ConversationDocument", "Exported ") + timeText(heading.exportedAt, locale) + QStringLiteral("\n\n---\n\n");
+        out += QCoreApplication::translate("ConversationDocument", "Matter: ") + heading.matter->trimmed() +
+               QStringLiteral("\n\n");
+    out += QCoreApplication::translate("ConversationDocument", "Exported ") + timeText(heading.exportedAt, locale) +
+           QStringLiteral("\n\n---\n\n");
     return out;
 }
 
@@ -461,9 +465,11 @@ QString messageMarkdown(const ChatMessage &message, const QLocale &locale)
     const QString body = visibleMarkdown(message);
     if (!body.isEmpty())
         out += body + QStringLiteral("\n\n");
-    out += linkedItemsMarkdown(QCoreApplication::translate("ConversationDocument", "Generated documents"), documents(message));
+    out += linkedItemsMarkdown(QCoreApplication::translate("ConversationDocument", "Generated documents"),
+                               documents(message));
     if (const std::optional<VerificationLines> lines = verificationLines(message)) {
-        out += QCoreApplication::translate("ConversationDocument", "**Verification:** ") + lines->title + QStringLiteral("\n\n");
+        out += QCoreApplication::translate("ConversationDocument", "**Verification:** ") + lines->title +
+               QStringLiteral("\n\n");
         for (const QString &pass : lines->passes)
             out += QStringLiteral("- ") + pass + u'\n';
         if (!lines->passes.isEmpty())
@@ -480,7 +486,9 @@ void prepare(QTextDocument &document, const Heading &heading)
     document.setDefaultFont(font);
     document.setDocumentMargin(0);
     document.setMetaInformation(QTextDocument::DocumentTitle,
-                                heading.title.trimmed().isEmpty() ? QCoreApplication::translate("ConversationDocument", "Conversation") : heading.title);
+                                heading.title.trimmed().isEmpty()
+                                    ? QCoreApplication::translate("ConversationDocument", "Conversation")
+                                    : heading.title);
     // The undo stack would keep a copy of every insertion.
     document.setUndoRedoEnabled(false);
 }
@@ -495,16 +503,22 @@ void appendHeading(QTextCursor &cursor, const Heading &heading, const QLocale &l
     titleChars.setFontWeight(QFont::Bold);
     startBlock(cursor, titleBlock, titleChars);
     const QString title = heading.title.trimmed();
-    cursor.insertText(inBlock(title.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Conversation") : title), titleChars);
+    cursor.insertText(
+        inBlock(title.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Conversation") : title),
+        titleChars);
 
     QTextCharFormat secondary = bodyCharFormat();
     secondary.setForeground(kSecondaryText);
     if (heading.matter && !heading.matter->trimmed().isEmpty()) {
         startBlock(cursor, bodyBlockFormat(), secondary);
-        cursor.insertText(QCoreApplication::translate("ConversationDocument", "Matter: ") + inBlock(heading.matter->trimmed()), secondary);
+        cursor.insertText(
+            QCoreApplication::translate("ConversationDocument", "Matter: ") + inBlock(heading.matter->trimmed()),
+            secondary);
     }
     startBlock(cursor, bodyBlockFormat(), secondary);
-    cursor.insertText(QCoreApplication::translate("ConversationDocument", "Exported ") + timeText(heading.exportedAt, locale), secondary);
+    cursor.insertText(
+        QCoreApplication::translate("ConversationDocument", "Exported ") + timeText(heading.exportedAt, locale),
+        secondary);
     appendRule(cursor);
 }
 
@@ -523,7 +537,8 @@ void appendMessage(QTextCursor &cursor, const ChatMessage &message, const QLocal
         cursor.insertText(QStringLiteral(" \u00B7 ") + time, secondary);
     }
     appendBody(cursor, message);
-    appendLinkedItems(cursor, QCoreApplication::translate("ConversationDocument", "Generated documents"), documents(message));
+    appendLinkedItems(cursor, QCoreApplication::translate("ConversationDocument", "Generated documents"),
+                      documents(message));
     if (const std::optional<VerificationLines> lines = verificationLines(message))
         appendVerification(cursor, *lines);
     appendLinkedItems(cursor, QCoreApplication::translate("ConversationDocument", "Shared files"), files(message));

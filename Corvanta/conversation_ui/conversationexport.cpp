@@ -2,9 +2,9 @@
 
 #include "localfiles.h"
 
-#include <QCoreApplication>
 #include <QApplication>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -102,7 +102,8 @@ void runJob(ConversationExport::Job &job)
         job.writing = true;
         if (job.printer) {
             if (!paintPages(job, document, *job.printer) && !job.cancelled)
-                job.error = QCoreApplication::translate("ConversationExport", "The printer did not accept the document.");
+                job.error =
+                    QCoreApplication::translate("ConversationExport", "The printer did not accept the document.");
             return;
         }
         if (job.format == exportdoc::Format::pdf) {
@@ -253,7 +254,8 @@ bool ConversationExport::start(const QUrl &file, int filterIndex)
     // The name the user typed, cleaned like any name we write.
     const QString cleaned = localfiles::cleanName(info.fileName());
     if (cleaned.isEmpty()) {
-        fail(QCoreApplication::translate("ConversationExport", "%1 can't be used as a file name.").arg(quoted(info.fileName())));
+        fail(QCoreApplication::translate("ConversationExport", "%1 can't be used as a file name.")
+                 .arg(quoted(info.fileName())));
         return false;
     }
     path = info.dir().filePath(cleaned);
@@ -280,7 +282,8 @@ void ConversationExport::print()
         return;
     }
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printer->setDocName(heading().title.isEmpty() ? QCoreApplication::translate("ConversationExport", "Conversation") : heading().title);
+    m_printer->setDocName(heading().title.isEmpty() ? QCoreApplication::translate("ConversationExport", "Conversation")
+                                                    : heading().title);
     m_printer->setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
     auto *dialog = new QPrintDialog(m_printer.get());
     m_dialog = dialog;
@@ -336,7 +339,8 @@ void ConversationExport::collectSlice()
     if (!m_chat || current != job->sessionID) {
         m_job.reset();
         setRunning(false);
-        fail(QCoreApplication::translate("ConversationExport", "The conversation changed before it was exported. Try again."));
+        fail(QCoreApplication::translate("ConversationExport",
+                                         "The conversation changed before it was exported. Try again."));
         return;
     }
     const qsizetype end = std::min({job->total, job->messages.size() + kSlice, m_chat->messageCount()});
@@ -373,13 +377,15 @@ void ConversationExport::pollWorker()
     const bool paged = job->printer || job->format == exportdoc::Format::pdf;
     if (pages > 0) {
         setProgress(0.6 + 0.4 * double(job->pagesDone) / pages,
-                    QCoreApplication::translate("ConversationExport", "Writing page %1 of %2\u2026").arg(count(job->pagesDone), count(pages)));
+                    QCoreApplication::translate("ConversationExport", "Writing page %1 of %2\u2026")
+                        .arg(count(job->pagesDone), count(pages)));
     } else if (job->writing) {
         setProgress(paged ? 0.6 : 0.9, QCoreApplication::translate("ConversationExport", "Writing the file\u2026"));
     } else {
         const double share = paged ? 0.5 : 0.8;
         setProgress(0.1 + share * (total > 0 ? double(built) / double(total) : 1.0),
-                    QCoreApplication::translate("ConversationExport", "Preparing %1 of %2 messages\u2026").arg(count(built), count(total)));
+                    QCoreApplication::translate("ConversationExport", "Preparing %1 of %2 messages\u2026")
+                        .arg(count(built), count(total)));
     }
 }
 

@@ -84,21 +84,21 @@ public:
         PositionRole = Qt::UserRole + 1,  // the block's ordinal in the parse, also its id
         KindRole,                         // a Kind: which delegate draws the block
         ContentRole,                      // the block's text, inline markdown left in
-        LevelRole,    // heading level
-        NumberRole,   // running number of a numbered item, 0 for a bullet
-        MarkerRole,   // "1." or "•"
-        LangRole,     // code label, empty when there is none
-        HeadersRole,  // header cells, padded to the column count
-        CellsRole,    // body rows as rich text, each padded to the column count
-        ColumnCountRole,  // the table's width in cells
-        RichTextRole,   // the content with inline markdown, as rich text
-        PlainTextRole,  // what a screen reader reads
-        FontSizeRole,   // pixel size of the block's text
-        FontWeightRole,  // weight of the block's text
-        SpaceAboveRole,  // extra space above the block
-        LiveRole,        // the block is near the screen and has its view
-        RowRole,         // the row, for the live rows
-        TopRole,         // where the block starts in the layout
+        LevelRole,                        // heading level
+        NumberRole,                       // running number of a numbered item, 0 for a bullet
+        MarkerRole,                       // "1." or "•"
+        LangRole,                         // code label, empty when there is none
+        HeadersRole,                      // header cells, padded to the column count
+        CellsRole,                        // body rows as rich text, each padded to the column count
+        ColumnCountRole,                  // the table's width in cells
+        RichTextRole,                     // the content with inline markdown, as rich text
+        PlainTextRole,                    // what a screen reader reads
+        FontSizeRole,                     // pixel size of the block's text
+        FontWeightRole,                   // weight of the block's text
+        SpaceAboveRole,                   // extra space above the block
+        LiveRole,                         // the block is near the screen and has its view
+        RowRole,                          // the row, for the live rows
+        TopRole,                          // where the block starts in the layout
     };
 
     explicit MarkdownBlockModel(QObject *parent = nullptr);

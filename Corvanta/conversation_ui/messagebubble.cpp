@@ -69,7 +69,7 @@ ButtonLook ratingLook(const QString &kind, const std::optional<QString> &rating)
                       .semibold = selected,
                       .highlighted = selected,
                       .accessibleName = kind == u"up" ? QCoreApplication::translate("MessageBubble", "Helpful")
-                                                     : QCoreApplication::translate("MessageBubble", "Not helpful")};
+                                                      : QCoreApplication::translate("MessageBubble", "Not helpful")};
 }
 
 ReadAloudLook readAloudLook(const QString &messageID, const std::optional<QString> &speakingMessageID, bool isSpeaking,
@@ -85,7 +85,7 @@ ReadAloudLook readAloudLook(const QString &messageID, const std::optional<QStrin
                        .semibold = active,
                        .highlighted = active,
                        .accessibleName = active ? QCoreApplication::translate("MessageBubble", "Stop reading")
-                                                 : QCoreApplication::translate("MessageBubble", "Read aloud")},
+                                                : QCoreApplication::translate("MessageBubble", "Read aloud")},
         .scale = active && !reduceMotion ? 1.12 : 1.0,
         .opacity = waiting ? 0.55 : 1.0,
         .pulsing = active && !reduceMotion,

@@ -14,6 +14,7 @@
 #include "keyedlistmodel.h"
 #include "markdownblockmodel.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QColor>
 #include <QDateTime>
@@ -25,7 +26,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

@@ -206,7 +206,8 @@ StatusBadge invoiceStatusBadge(const QString &kind, const QString &status)
         return badge;
     };
     if (kind == u"refund")
-        return with(danger, lowered == u"processed" ? QCoreApplication::translate("Dashboard", "Refunded") : capitalized(status));
+        return with(danger, lowered == u"processed" ? QCoreApplication::translate("Dashboard", "Refunded")
+                                                    : capitalized(status));
     if (lowered == u"paid")
         return {QCoreApplication::translate("Dashboard", "Paid"), Palette::success(), Palette::successTint()};
     if (lowered == u"refunded")
@@ -317,16 +318,21 @@ QString usageAllowanceNote(const std::optional<qint64> &limit, bool hasAllowance
                            const std::optional<QString> &planName)
 {
     if (!limit)
-        return QCoreApplication::translate("Dashboard", 
+        return QCoreApplication::translate(
+            "Dashboard",
             "Your account has <b>no monthly limit</b>. Corvanta will continue to answer for as long "
             "as you need during the beta.");
     const QString n = QLocale::system().toString(*limit).toHtmlEscaped();
     if (hasAllowance)
-        return QCoreApplication::translate("Dashboard", "Your <b>%1</b> plan includes <b>%2 tokens per month</b>. Buy a top-up anytime if you "
-                 "need more before your next reset.")
+        return QCoreApplication::translate(
+                   "Dashboard",
+                   "Your <b>%1</b> plan includes <b>%2 tokens per month</b>. Buy a top-up anytime if you "
+                   "need more before your next reset.")
             .arg(planName.value_or(QCoreApplication::translate("Dashboard", "plan")).toHtmlEscaped(), n);
-    return QCoreApplication::translate("Dashboard", "Every Corvanta account is allotted <b>%1"
-             " tokens per month</b> during the beta \u2014 comfortably more than most lawyers actually "
+    return QCoreApplication::translate(
+               "Dashboard",
+               "Every Corvanta account is allotted <b>%1"
+               " tokens per month</b> during the beta \u2014 comfortably more than most lawyers actually "
                "use. When you hit the limit, Corvanta will pause until our team manually replenishes your "
                "tokens for the remainder of the month.")
         .arg(n);

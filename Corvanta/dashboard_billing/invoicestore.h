@@ -7,6 +7,7 @@
 
 #include "wiretypes.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QColor>
 #include <QCoroTask>
 #include <QList>
@@ -15,7 +16,6 @@
 #include <QString>
 #include <QUrl>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 

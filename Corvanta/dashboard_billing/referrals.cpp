@@ -3,8 +3,8 @@
 #include "dashboardtext.h"
 #include "linkopener.h"
 
-#include <QCoreApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
@@ -83,9 +83,12 @@ QUrl inviteMail(const QString &code)
 
 QString progressPillText(const ReferrerSummary &summary)
 {
-    return summary.unlocked
-               ? QCoreApplication::translate("Referrals", "%1 of %2 unlocked \u2014 AirPods Pro 3").arg(summary.qualifiedCount).arg(summary.required)
-               : QCoreApplication::translate("Referrals", "%1 of %2 qualified").arg(summary.qualifiedCount).arg(summary.required);
+    return summary.unlocked ? QCoreApplication::translate("Referrals", "%1 of %2 unlocked \u2014 AirPods Pro 3")
+                                  .arg(summary.qualifiedCount)
+                                  .arg(summary.required)
+                            : QCoreApplication::translate("Referrals", "%1 of %2 qualified")
+                                  .arg(summary.qualifiedCount)
+                                  .arg(summary.required);
 }
 
 double progressValue(const ReferrerSummary &summary)

@@ -129,9 +129,9 @@ void NotificationService::send(const QString &sessionId, const QString &body)
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
 
     QDBusMessage notify = call(QStringLiteral("Notify"));
-    notify << QStringLiteral("Corvanta") << uint(0) << QStringLiteral(CORVANTA_APP_ID)
-           << tr("Research complete") << (markup ? body.toHtmlEscaped() : body)
-           << QStringList{QStringLiteral("default"), tr("Open")} << hints << int(-1);
+    notify << QStringLiteral("Corvanta") << uint(0) << QStringLiteral(CORVANTA_APP_ID) << tr("Research complete")
+           << (markup ? body.toHtmlEscaped() : body) << QStringList{QStringLiteral("default"), tr("Open")} << hints
+           << int(-1);
 
     const quint64 generation = m_generation;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(notify), this);

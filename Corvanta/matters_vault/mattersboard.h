@@ -35,8 +35,8 @@ public:
     enum Role {
         SessionIdRole = Qt::UserRole,  // the conversation's id
         TitleRole,                     // its title as the card shows it
-        MatterIdRole,  // the matter it is filed under; empty for none
-        TimeTextRole,  // how long ago its last message came ("5m ago"); empty for none
+        MatterIdRole,                  // the matter it is filed under; empty for none
+        TimeTextRole,                  // how long ago its last message came ("5m ago"); empty for none
     };
 
     explicit SessionCardsModel(QObject *parent = nullptr);
@@ -58,7 +58,7 @@ public:
     enum Role {
         MatterIdRole = Qt::UserRole,  // the matter's id; empty for the unassigned column
         TitleRole,                    // the column's heading
-        CardsRole,  // the column's SessionCardsModel
+        CardsRole,                    // the column's SessionCardsModel
     };
 
     explicit MatterColumnsModel(QObject *parent = nullptr) : KeyedListModel("board column", {}, parent) {}

@@ -41,6 +41,7 @@ QString IntakeChip::statusText() const
     if (documentType && !documentType->isEmpty())
         parts.append(QString(*documentType).replace(u'_', u' '));
     if (partyCount && *partyCount >= 1)
-        parts.append(*partyCount == 1 ? QCoreApplication::translate("IntakeChip", "%n party", "", 1) : QCoreApplication::translate("IntakeChip", "%n parties", "", int(*partyCount)));
+        parts.append(*partyCount == 1 ? QCoreApplication::translate("IntakeChip", "%n party", "", 1)
+                                      : QCoreApplication::translate("IntakeChip", "%n parties", "", int(*partyCount)));
     return parts.join(QStringLiteral(" \u00B7 "));
 }

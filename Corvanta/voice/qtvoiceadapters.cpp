@@ -2,12 +2,12 @@
 
 #include "voicefunctions.h"
 
-#include <QCoreApplication>
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioOutput>
 #include <QAudioSource>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QMediaDevices>
@@ -150,8 +150,9 @@ public:
         // A clip that neither plays nor fails in this time cannot be decoded.
         m_loadTimeout.setSingleShot(true);
         m_loadTimeout.setInterval(10'000);
-        QObject::connect(&m_loadTimeout, &QTimer::timeout, this,
-                         [this] { fail(Failure::Load, QCoreApplication::translate("VoiceAdapters", "The audio could not be decoded in time")); });
+        QObject::connect(&m_loadTimeout, &QTimer::timeout, this, [this] {
+            fail(Failure::Load, QCoreApplication::translate("VoiceAdapters", "The audio could not be decoded in time"));
+        });
     }
 
     ~QtAudioPlayback() override { release(); }
@@ -242,7 +243,8 @@ private:
                 stop();
                 Q_EMIT finished(token, duration, duration);
             } else if (s == QMediaPlayer::InvalidMedia) {
-                fail(m_started ? Failure::Playback : Failure::Load, QCoreApplication::translate("VoiceAdapters", "The audio is not in a format that can be played"));
+                fail(m_started ? Failure::Playback : Failure::Load,
+                     QCoreApplication::translate("VoiceAdapters", "The audio is not in a format that can be played"));
             }
         });
         QObject::connect(m_player, &QMediaPlayer::errorOccurred, this,

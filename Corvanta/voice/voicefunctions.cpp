@@ -177,7 +177,8 @@ QString dismissHint()
 
 QString testGreeting()
 {
-    return QCoreApplication::translate("Voice", "Hello, I'm Corvanta. This is how your answers will sound when I read them aloud.");
+    return QCoreApplication::translate(
+        "Voice", "Hello, I'm Corvanta. This is how your answers will sound when I read them aloud.");
 }
 
 QString transcribingAccessibleName(int seconds)

@@ -25,7 +25,7 @@ inline const QString kSpeakLanguage = QStringLiteral("en-IN");
 
 // Texts shown to the user through VoiceService::lastError; `reason` follows
 // the text's colon.
-QString noInputText();                          // "No audio input available"
+QString noInputText();                            // "No audio input available"
 QString createFailedText(const QString &reason);  // "Failed to create recording: <reason>"
 QString engineFailedText(const QString &reason);  // "Audio engine failed: <reason>"
 QString emptyTranscriptText();

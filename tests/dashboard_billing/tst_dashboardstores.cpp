@@ -297,10 +297,8 @@ private Q_SLOTS:
         QCOMPARE(refund.amountText, QStringLiteral("\u2212\u20B91,180"));
         QCOMPARE(refund.negative, true);
         QCOMPARE(refund.document, QStringLiteral("none"));
-        QCOMPARE(InvoiceStore::rowView(m_invoices->rowList()[1]).document,
-                 QStringLiteral("generating"));
-        QCOMPARE(InvoiceStore::rowView(m_invoices->rowList()[2]).document,
-                 QStringLiteral("download"));
+        QCOMPARE(InvoiceStore::rowView(m_invoices->rowList()[1]).document, QStringLiteral("generating"));
+        QCOMPARE(InvoiceStore::rowView(m_invoices->rowList()[2]).document, QStringLiteral("download"));
     }
 
     // One malformed row fails the whole reply; the earlier rows stay.

@@ -1,3 +1,4 @@
+import Corvanta.Assistance
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
