@@ -81,6 +81,7 @@ public:
     const std::optional<AuthTokens> &currentTokens() const { return m_currentTokens; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     // Both tokens and profile are present.
     bool isAuthenticated() const { return m_currentTokens && m_currentUser; }
 

@@ -57,7 +57,8 @@ void MatterStore::setMatters(QList<Matter> matters)
 {
     ++m_listGeneration;
     m_titles.clear();
-    dropRepeatedIds(matters, [](const Matter &m) { return m.id; }, "matters");
+    dropRepeatedIds(
+        matters, [](const Matter &m) { return m.id; }, "matters");
     replaceMatters(std::move(matters));
 }
 
@@ -83,16 +84,6 @@ void MatterStore::setLastError(const std::optional<QString> &text)
         return;
     m_lastError = text;
     Q_EMIT lastErrorChanged();
-}
-
-QVariant MatterStore::lastErrorValue() const
-{
-    return m_lastError ? QVariant(*m_lastError) : QVariant();
-}
-
-void MatterStore::setLastErrorValue(const QVariant &value)
-{
-    setLastError(detail::optionalText(value));
 }
 
 QVariantList MatterStore::mattersValue() const

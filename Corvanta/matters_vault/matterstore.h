@@ -94,7 +94,7 @@ class MatterStore : public QObject {
     Q_PROPERTY(QVariantList matters READ mattersValue NOTIFY mattersChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // The text of the last failed operation, or null.
-    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
 
 public:
     // The order of the board's matter columns, from the conversations and the
@@ -110,6 +110,8 @@ public:
     void setMatters(QList<Matter> matters);  // notifies only on a change; also the sample data
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    // The same for QML: empty when there is none.
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
     void setLastError(const std::optional<QString> &text);
     SessionListStore *sessionList() const { return m_sessions; }
     std::optional<QUuid> subscription() const { return m_subscription; }
@@ -146,8 +148,6 @@ private:
     void replaceMatters(QList<Matter> matters);
     qsizetype indexOf(const QString &id) const;
     QVariantList mattersValue() const;
-    QVariant lastErrorValue() const;
-    void setLastErrorValue(const QVariant &value);
     // Moves every conversation filed under `from` to `to`, locally.
     void refile(const QString &from, const std::optional<QString> &to);
     // Files a conversation under `to` at once (a ticket of m_filings), and back
