@@ -43,6 +43,7 @@ public:
     bool working() const { return m_working; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
 
     static QString title();
     static QString explanation();

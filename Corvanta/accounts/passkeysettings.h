@@ -101,6 +101,7 @@ public:
     bool working() const { return m_working; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     const std::optional<PasskeyCredentialInfo> &pendingRemoval() const { return m_toDelete; }
     bool hasPendingRemoval() const { return m_toDelete.has_value(); }
 
