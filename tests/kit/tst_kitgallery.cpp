@@ -22,6 +22,18 @@ QString describe(const QColor &a, const QColor &b)
     return a.name() + QStringLiteral(" vs ") + b.name();
 }
 
+// Both of the gallery's banners have slid in, faded in and grown to their height.
+bool bannersArrived(const QmlHarness &harness)
+{
+    for (const char *name : {"bannerWithRetry", "bannerPlain"}) {
+        QQuickItem *banner = harness.find(QString::fromLatin1(name));
+        QQuickItem *strip = banner ? findItem(banner, QStringLiteral("errorBanner")) : nullptr;
+        if (!strip || strip->opacity() < 1.0 || strip->y() != 8 || banner->height() != strip->height() + 8)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 class KitGalleryTest : public QObject {
@@ -37,7 +49,7 @@ private Q_SLOTS:
         QVERIFY2(m_harness->load(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/KitGallery.qml")), {},
                                  QSize(760, 860)),
                  qPrintable(m_harness->errors()));
-        QTest::qWait(400);  // the banners' entrance
+        QVERIFY(QTest::qWaitFor([this] { return bannersArrived(*m_harness); }));  // the banners' entrance
     }
 
     void cleanup() { m_harness.reset(); }
