@@ -415,8 +415,12 @@ QCoro::Task<void> AuthStore::raceLogout()
     // wait; the outcome is dropped.
     LogoutWatch watch;
     watchLogout(Endpoints::logout(m_api), &watch);
-    if (!watch.ended)
-        co_await qCoro(&watch, &LogoutWatch::finished, std::chrono::milliseconds(kLogoutTimeoutMs));
+    if (watch.ended)
+        co_return;
+    ClockTimer limit(*clock);
+    QObject::connect(&limit, &ClockTimer::timeout, &watch, &LogoutWatch::finished);
+    limit.start(kLogoutTimeout);
+    co_await qCoro(&watch, &LogoutWatch::finished);
 }
 
 // ---------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "apiclient.h"
 #include "passkeyplatform.h"
 #include "passkeyprompt.h"
+#include "timerclock.h"
 #include "userprofile.h"
 #include "wiretypes.h"
 
@@ -29,6 +30,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,7 +54,7 @@ public:
     static inline const QString kIncorrectCredentialsMessage = QStringLiteral("Incorrect email or password.");
     static inline const QString kPasskeySignInRefusedMessage =
         QStringLiteral("This passkey wasn't accepted. Try again, or sign in with your password.");
-    static constexpr int kLogoutTimeoutMs = 2000;
+    static constexpr std::chrono::milliseconds kLogoutTimeout{2000};
 
     // The keychain item names.
     static inline const QString kAccessTokenItem = QStringLiteral("access_token");
@@ -72,11 +74,14 @@ public:
 
     APIClient &api() const { return m_api; }
     KeychainAccess keychain;
+    // The clock the logout's time limit runs on; tests hand in a manual one.
+    TimerClock *clock = &TimerClock::system();
 
     const std::optional<UserProfile> &currentUser() const { return m_currentUser; }
     const std::optional<AuthTokens> &currentTokens() const { return m_currentTokens; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     // Both tokens and profile are present.
     bool isAuthenticated() const { return m_currentTokens && m_currentUser; }
 

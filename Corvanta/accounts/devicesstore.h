@@ -40,6 +40,7 @@ public:
     int totalFilteredOut() const { return m_totalFilteredOut; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
 
     // Each setter notifies only when the value changes.
     void setDevices(const QList<SignedInDevice> &devices);

@@ -60,7 +60,7 @@ void PasskeyEnrollment::skip()
 void PasskeyEnrollment::reset()
 {
     if (!m_working)
-        setErrorText(std::nullopt);
+        setLastError(std::nullopt);
 }
 
 QCoro::Task<void> PasskeyEnrollment::run()
@@ -68,7 +68,7 @@ QCoro::Task<void> PasskeyEnrollment::run()
     const QPointer<PasskeyEnrollment> self(this);
     const QPointer<AuthStore> auth = m_auth;
     setWorking(true);
-    setErrorText(std::nullopt);
+    setLastError(std::nullopt);
 
     const bool registered = auth ? co_await auth->registerPasskey(std::nullopt) : false;
     if (!self)
@@ -81,7 +81,7 @@ QCoro::Task<void> PasskeyEnrollment::run()
     }
 
     // The error shows at once; the controls stay disabled a moment longer.
-    setErrorText(auth ? auth->lastError() : std::nullopt);
+    setLastError(auth ? auth->lastError() : std::nullopt);
     co_await QCoro::sleepFor(failurePause);
     if (self)
         setWorking(false);
@@ -95,10 +95,10 @@ void PasskeyEnrollment::setWorking(bool working)
     emit workingChanged();
 }
 
-void PasskeyEnrollment::setErrorText(const std::optional<QString> &text)
+void PasskeyEnrollment::setLastError(const std::optional<QString> &text)
 {
-    if (m_errorText == text)
+    if (m_lastError == text)
         return;
-    m_errorText = text;
-    emit errorTextChanged();
+    m_lastError = text;
+    emit lastErrorChanged();
 }

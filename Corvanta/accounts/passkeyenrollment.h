@@ -7,7 +7,7 @@
 //
 //   enroll()  working, error cleared; AuthStore::registerPasskey() without a
 //             nickname. Success: not working, finished(true), dismissRequested().
-//             Failure: the store's lastError is copied into errorText at once;
+//             Failure: the store's lastError is copied into its own lastError at once;
 //             after failurePause (2 s) the buttons are enabled again.
 //   skip()    finished(false), then dismissRequested(); nothing is sent.
 
@@ -27,8 +27,8 @@ class PasskeyEnrollment : public QObject {
     QML_ELEMENT
     Q_PROPERTY(AuthStore *auth READ auth WRITE setAuth NOTIFY authChanged)
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
-    Q_PROPERTY(QString errorText READ errorTextForQml NOTIFY errorTextChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY errorTextChanged)
+    // Why the last attempt failed; empty when none did.
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString explanation READ explanation CONSTANT)
     Q_PROPERTY(QString enrollTitle READ enrollTitle NOTIFY workingChanged)
@@ -41,9 +41,9 @@ public:
     void setAuth(AuthStore *auth);
 
     bool working() const { return m_working; }
-    const std::optional<QString> &errorText() const { return m_errorText; }
-    QString errorTextForQml() const { return m_errorText.value_or(QString()); }
-    bool hasError() const { return m_errorText.has_value(); }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
 
     static QString title();
     static QString explanation();
@@ -61,16 +61,16 @@ public:
 Q_SIGNALS:
     void authChanged();
     void workingChanged();
-    void errorTextChanged();
+    void lastErrorChanged();
     void finished(bool registered);
     void dismissRequested();
 
 private:
     QCoro::Task<void> run();
     void setWorking(bool working);
-    void setErrorText(const std::optional<QString> &text);
+    void setLastError(const std::optional<QString> &text);
 
     QPointer<AuthStore> m_auth;
     bool m_working = false;
-    std::optional<QString> m_errorText;
+    std::optional<QString> m_lastError;
 };

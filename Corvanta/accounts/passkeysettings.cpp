@@ -132,7 +132,7 @@ void PasskeySettings::authenticationChanged()
     ++m_sessions;
     setPasskeys({}, false);
     setPendingRemoval(std::nullopt);
-    setErrorText(std::nullopt);
+    setLastError(std::nullopt);
     if (m_auth && m_auth->isAuthenticated())
         reload();
 }
@@ -217,7 +217,7 @@ QCoro::Task<void> PasskeySettings::addTask()
     const QPointer<AuthStore> auth = m_auth;
     const Stamp stamp = this->stamp();
     setWorking(true);
-    setErrorText(std::nullopt);
+    setLastError(std::nullopt);
 
     const bool registered = auth ? co_await auth->registerPasskey(std::nullopt) : false;
     if (!self)
@@ -232,7 +232,7 @@ QCoro::Task<void> PasskeySettings::addTask()
 
     // The error shows at once; the button stays disabled a moment longer.
     if (isCurrent(stamp))
-        setErrorText(auth ? auth->lastError() : std::nullopt);
+        setLastError(auth ? auth->lastError() : std::nullopt);
     co_await QCoro::sleepFor(failurePause);
     if (self)
         setWorking(false);
@@ -249,7 +249,7 @@ QCoro::Task<void> PasskeySettings::removeTask(QString credentialId)
     if (!self || !isCurrent(stamp))
         co_return;
     if (!deleted)
-        setErrorText(auth ? auth->lastError() : std::nullopt);
+        setLastError(auth ? auth->lastError() : std::nullopt);
     co_await reloadTask();
 }
 
@@ -278,12 +278,12 @@ void PasskeySettings::setWorking(bool working)
     Q_EMIT workingChanged();
 }
 
-void PasskeySettings::setErrorText(const std::optional<QString> &text)
+void PasskeySettings::setLastError(const std::optional<QString> &text)
 {
-    if (m_errorText == text)
+    if (m_lastError == text)
         return;
-    m_errorText = text;
-    Q_EMIT errorTextChanged();
+    m_lastError = text;
+    Q_EMIT lastErrorChanged();
 }
 
 void PasskeySettings::setPendingRemoval(const std::optional<PasskeyCredentialInfo> &passkey)

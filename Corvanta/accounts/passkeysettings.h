@@ -9,11 +9,11 @@
 //                     an add and after a removal.
 //   add()             working, error cleared; registerPasskey() without a
 //                     nickname. Success: reload, then not working. Failure: the
-//                     store's lastError becomes errorText at once, and the add
+//                     store's lastError becomes its own lastError at once, and the add
 //                     button stays disabled for failurePause (2 s) more.
 //   requestRemoval()  asks for confirmation (pendingRemoval); confirmRemoval()
 //                     deletes that passkey and reloads; a failed deletion shows
-//                     the store's lastError as errorText. cancelRemoval() sends
+//                     the store's lastError as its own. cancelRemoval() sends
 //                     nothing.
 //
 // The list belongs to the signed-in user: a sign-out empties it, a list that
@@ -72,8 +72,8 @@ class PasskeySettings : public QObject {
     Q_PROPERTY(bool listed READ listed NOTIFY passkeysChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
     Q_PROPERTY(bool working READ working NOTIFY workingChanged)
-    Q_PROPERTY(QString errorText READ errorTextForQml NOTIFY errorTextChanged)
-    Q_PROPERTY(bool hasError READ hasError NOTIFY errorTextChanged)
+    // Why the last attempt failed; empty when none did.
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(bool hasPendingRemoval READ hasPendingRemoval NOTIFY pendingRemovalChanged)
     // The section's texts.
     Q_PROPERTY(QString headerText READ headerText CONSTANT)
@@ -99,9 +99,9 @@ public:
     bool listed() const { return m_listed; }
     bool loading() const { return m_loading; }
     bool working() const { return m_working; }
-    const std::optional<QString> &errorText() const { return m_errorText; }
-    QString errorTextForQml() const { return m_errorText.value_or(QString()); }
-    bool hasError() const { return m_errorText.has_value(); }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     const std::optional<PasskeyCredentialInfo> &pendingRemoval() const { return m_toDelete; }
     bool hasPendingRemoval() const { return m_toDelete.has_value(); }
 
@@ -139,7 +139,7 @@ Q_SIGNALS:
     void passkeysChanged();
     void loadingChanged();
     void workingChanged();
-    void errorTextChanged();
+    void lastErrorChanged();
     void pendingRemovalChanged();
 
 private:
@@ -147,7 +147,7 @@ private:
     void setPasskeys(const QList<PasskeyCredentialInfo> &passkeys, bool listed);
     void setLoading(bool loading);
     void setWorking(bool working);
-    void setErrorText(const std::optional<QString> &text);
+    void setLastError(const std::optional<QString> &text);
     void setPendingRemoval(const std::optional<PasskeyCredentialInfo> &passkey);
     void authenticationChanged();
     // The session the list belongs to: the client's sign-in epoch, plus the store's
@@ -161,7 +161,7 @@ private:
     bool m_loading = false;
     int m_reloadsRunning = 0;
     bool m_working = false;
-    std::optional<QString> m_errorText;
+    std::optional<QString> m_lastError;
     bool m_listed = false;
     std::optional<PasskeyCredentialInfo> m_toDelete;
     quint64 m_sessions = 0;  // moves on at every sign-in and sign-out this view sees

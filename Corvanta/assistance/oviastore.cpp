@@ -352,11 +352,6 @@ QVariantList OviaStore::skillRowsValue() const
     return values;
 }
 
-QVariant OviaStore::catalogErrorValue() const
-{
-    return detail::optionalToVariant(m_catalogError);
-}
-
 QVariant OviaStore::pendingPromptValue() const
 {
     return detail::optionalToVariant(m_pendingPrompt);
@@ -365,14 +360,4 @@ QVariant OviaStore::pendingPromptValue() const
 void OviaStore::setPendingPromptValue(const QVariant &value)
 {
     setPendingPrompt(detail::optionalText(value));
-}
-
-QVariant OviaStore::reportLastErrorValue() const
-{
-    return detail::optionalToVariant(m_reportLastError);
-}
-
-void OviaStore::setReportLastErrorValue(const QVariant &value)
-{
-    setReportLastError(detail::optionalText(value));
 }

@@ -75,14 +75,15 @@ class OviaStore : public QObject {
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY catalogChanged)
     Q_PROPERTY(QVariantList skillRows READ skillRowsValue NOTIFY catalogChanged)
     Q_PROPERTY(bool catalogLoading READ catalogLoading NOTIFY catalogLoadingChanged)
-    Q_PROPERTY(QVariant catalogError READ catalogErrorValue NOTIFY catalogErrorChanged)
+    // Why the catalogue could not be loaded; empty when it could.
+    Q_PROPERTY(QString catalogError READ catalogErrorText NOTIFY catalogErrorChanged)
     // A string, or null. The chat screen takes it into its input and writes null.
     Q_PROPERTY(QVariant pendingPrompt READ pendingPromptValue WRITE setPendingPromptValue NOTIFY pendingPromptChanged)
     Q_PROPERTY(bool reportMode READ reportMode WRITE setReportMode NOTIFY reportModeChanged)
     Q_PROPERTY(bool reportSubmitting READ reportSubmitting NOTIFY reportSubmittingChanged)
-    // A string, or null; the chat screen's alert writes null when it closes.
-    Q_PROPERTY(
-        QVariant reportLastError READ reportLastErrorValue WRITE setReportLastErrorValue NOTIFY reportLastErrorChanged)
+    // Why the last report failed; empty when none did. The chat screen's alert
+    // calls clearReportLastError() when it closes.
+    Q_PROPERTY(QString reportLastError READ reportLastErrorText NOTIFY reportLastErrorChanged)
     // The text of a report that failed, for the chat's composer to take back.
     Q_PROPERTY(QString returnedDraft READ returnedDraft WRITE setReturnedDraft NOTIFY returnedDraftChanged)
     // True once a report has been filed, while the chat screen says so; the
@@ -114,6 +115,7 @@ public:
     bool hasCatalog() const { return !m_catalog.isEmpty(); }
     bool catalogLoading() const { return m_catalogLoading; }
     const std::optional<QString> &catalogError() const { return m_catalogError; }
+    QString catalogErrorText() const { return m_catalogError.value_or(QString()); }
     const std::optional<QString> &pendingPrompt() const { return m_pendingPrompt; }
     void setPendingPrompt(std::optional<QString> prompt);
     bool reportMode() const { return m_reportMode; }
@@ -123,6 +125,8 @@ public:
     bool reportSubmitting() const { return m_reportSubmitting; }
     const std::optional<QString> &reportLastError() const { return m_reportLastError; }
     void setReportLastError(std::optional<QString> text);
+    QString reportLastErrorText() const { return m_reportLastError.value_or(QString()); }
+    Q_INVOKABLE void clearReportLastError() { setReportLastError(std::nullopt); }
     const QString &returnedDraft() const { return m_returnedDraft; }
     void setReturnedDraft(const QString &text);
     bool reportSent() const { return m_reportSent; }
@@ -173,11 +177,8 @@ private:
     QVariantList tipsValue() const;
     QVariant currentTipValue() const;
     QVariantList skillRowsValue() const;
-    QVariant catalogErrorValue() const;
     QVariant pendingPromptValue() const;
     void setPendingPromptValue(const QVariant &value);
-    QVariant reportLastErrorValue() const;
-    void setReportLastErrorValue(const QVariant &value);
 
     QList<OviaTip> m_tips;
     std::optional<OviaTip> m_currentTip;

@@ -187,17 +187,6 @@ QVariant ActiveChatStore::sessionIDValue() const
     return optionalValue(m_sessionID);
 }
 
-QVariant ActiveChatStore::lastErrorValue() const
-{
-    return optionalValue(m_lastError);
-}
-
-void ActiveChatStore::setLastErrorValue(const QVariant &value)
-{
-    // QML clears the error with undefined or null.
-    setLastError(detail::optionalText(value));
-}
-
 // --- Messages ----------------------------------------------------------------
 
 void ActiveChatStore::appendMessage(ChatMessage message)

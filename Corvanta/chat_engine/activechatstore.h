@@ -72,7 +72,7 @@ class ActiveChatStore : public QObject {
     Q_PROPERTY(bool pendingBackgroundResearch READ pendingBackgroundResearch NOTIFY pendingBackgroundResearchChanged)
     Q_PROPERTY(bool delegateResolving READ delegateResolving NOTIFY delegateResolvingChanged)
     Q_PROPERTY(QString pendingInput READ pendingInput WRITE setPendingInput NOTIFY pendingInputChanged)
-    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(QString agentType READ agentTypeText CONSTANT)
     Q_PROPERTY(bool verifierEnabled READ verifierEnabled WRITE setVerifierEnabled NOTIFY verifierEnabledChanged)
     Q_PROPERTY(QAbstractListModel *intakeChips READ intakeChipModel CONSTANT)
@@ -138,6 +138,8 @@ public:
     const QString &pendingInput() const { return m_pendingInput; }
     void setPendingInput(const QString &text);
     const std::optional<QString> &lastError() const { return m_lastError; }
+    // The same for QML: empty when there is none.
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
     void setLastError(const std::optional<QString> &text);
     AgentType agentType() const { return AgentType::varo; }
     bool verifierEnabled() const { return m_verifierEnabled; }
@@ -246,8 +248,6 @@ private:
 
     // QML views of the optional and map properties.
     QVariant sessionIDValue() const;
-    QVariant lastErrorValue() const;
-    void setLastErrorValue(const QVariant &value);
     QString agentTypeText() const { return rawValue(agentType()); }
 
     APIClient *m_api;

@@ -76,16 +76,6 @@ void SessionListStore::setLastError(const std::optional<QString> &text)
     Q_EMIT lastErrorChanged();
 }
 
-QVariant SessionListStore::lastErrorValue() const
-{
-    return optionalText(m_lastError);
-}
-
-void SessionListStore::setLastErrorValue(const QVariant &value)
-{
-    setLastError(detail::optionalText(value));
-}
-
 QDateTime SessionListStore::distantPast()
 {
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);

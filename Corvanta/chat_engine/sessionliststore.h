@@ -25,7 +25,7 @@ class SessionListStore : public QObject {
     QML_UNCREATABLE("AppState owns the conversation list")
     Q_PROPERTY(QAbstractListModel *sessions READ sessionModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(QVariantList unfiledSessions READ unfiledSessionsValue NOTIFY sessionsChanged)
 
 public:
@@ -40,6 +40,8 @@ public:
     void forgetUser();
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    // The same for QML: empty when there is none.
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
     void setLastError(const std::optional<QString> &text);
     QAbstractListModel *sessionModel() { return &m_sessions; }
 
@@ -78,8 +80,6 @@ Q_SIGNALS:
 
 private:
     void setIsLoading(bool value);
-    QVariant lastErrorValue() const;
-    void setLastErrorValue(const QVariant &value);
     QVariantList unfiledSessionsValue() const;
 
     APIClient *m_api;

@@ -238,7 +238,7 @@ bool ConversationExport::start(const QUrl &file, int filterIndex)
 {
     if (m_running || !m_chat)
         return false;
-    clearError();
+    clearLastError();
     QString path = file.isLocalFile() ? file.toLocalFile() : QString();
     QFileInfo info(path);
     if (path.isEmpty() || info.fileName().isEmpty()) {
@@ -275,7 +275,7 @@ void ConversationExport::print()
 {
     if (m_running || !m_chat || m_dialog)
         return;
-    clearError();
+    clearLastError();
     // The dialog is a widget: it needs the application to be a QApplication.
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
         fail(QCoreApplication::translate("ConversationExport", "Printing isn't available in this window."));
@@ -421,7 +421,7 @@ void ConversationExport::cancel()
         m_job->cancel = true;
 }
 
-void ConversationExport::clearError()
+void ConversationExport::clearLastError()
 {
     if (m_lastError.isEmpty())
         return;

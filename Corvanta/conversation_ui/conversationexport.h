@@ -88,7 +88,7 @@ public:
     // Prints on `printer` without a dialog; the printer must outlive the job.
     void printOn(QPrinter *printer);
     Q_INVOKABLE void cancel();
-    Q_INVOKABLE void clearError();
+    Q_INVOKABLE void clearLastError();
 
     // The print dialog while it shows (tests drive it).
     QPrintDialog *printDialog() const;

@@ -85,7 +85,7 @@ QString BillingForm::saveTitle() const
     return m_store && m_store->isSaving() ? tr("Saving\u2026") : tr("Save changes");
 }
 
-QString BillingForm::errorText() const
+QString BillingForm::lastError() const
 {
     if (!m_store || !m_store->lastError())
         return {};

@@ -34,7 +34,7 @@ class BillingForm : public QObject {
     Q_PROPERTY(QString saveFeedback READ saveFeedback NOTIFY formChanged)
     // The store's error while it still speaks of the fields: a failed save's
     // error goes once the fields no longer hold what that save sent.
-    Q_PROPERTY(QString errorText READ errorText NOTIFY formChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY formChanged)
 
 public:
     static constexpr int kFeedbackMs = 2000;
@@ -59,7 +59,7 @@ public:
     bool canSave() const;
     QString saveTitle() const;
     QString saveFeedback() const { return m_saveFeedback; }
-    QString errorText() const;
+    QString lastError() const;
 
     // Copies the store's three values into the fields, whatever they hold.
     Q_INVOKABLE void loadFromStore();

@@ -44,6 +44,7 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isSaving() const { return m_isSaving; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     bool lastSaveSucceeded() const { return m_lastSaveSucceeded; }
 
     // Never throws; failures end in lastError and keep the details.

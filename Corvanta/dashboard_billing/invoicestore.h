@@ -80,6 +80,7 @@ public:
     int count() const { return int(m_rows.size()); }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     std::optional<InvoiceRow> latestPayment() const;
     QUrl refundRequestMail() const;
 

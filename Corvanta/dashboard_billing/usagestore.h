@@ -76,6 +76,7 @@ public:
     const UsageValues &values() const { return m_values; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     QUuid subscription() const { return m_subscription.value_or(QUuid()); }
 
     qint64 creditsUsed() const { return m_values.creditsUsed; }

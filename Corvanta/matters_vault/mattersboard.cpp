@@ -192,7 +192,7 @@ void MattersBoard::setStore(MatterStore *store)
     m_store = store;
     if (store) {
         m_connections.append(connect(store, &MatterStore::mattersChanged, this, &MattersBoard::syncColumns));
-        m_connections.append(connect(store, &MatterStore::lastErrorChanged, this, &MattersBoard::errorTextChanged));
+        m_connections.append(connect(store, &MatterStore::lastErrorChanged, this, &MattersBoard::lastErrorChanged));
         if (SessionListStore *sessions = store->sessionList()) {
             const QAbstractItemModel *model = sessions->sessionModel();
             m_connections.append(
@@ -218,7 +218,7 @@ void MattersBoard::setStore(MatterStore *store)
         }
     }
     Q_EMIT storeChanged();
-    Q_EMIT errorTextChanged();
+    Q_EMIT lastErrorChanged();
     syncAll();
 }
 
@@ -405,7 +405,7 @@ void MattersBoard::sessionsEdited(int first, int last)
         syncColumns();
 }
 
-QString MattersBoard::errorText() const
+QString MattersBoard::lastError() const
 {
     if (m_store && m_store->lastError())
         return *m_store->lastError();
@@ -417,7 +417,7 @@ void MattersBoard::setDeleteError(const QString &text)
     if (m_deleteError == text)
         return;
     m_deleteError = text;
-    Q_EMIT errorTextChanged();
+    Q_EMIT lastErrorChanged();
 }
 
 QCoro::Task<> MattersBoard::startUp()
@@ -442,7 +442,7 @@ void MattersBoard::retry()
         m_store->load();
 }
 
-void MattersBoard::dismissError()
+void MattersBoard::clearLastError()
 {
     setDeleteError({});
     if (m_store)

@@ -83,7 +83,7 @@ class MattersBoard : public QObject {
     Q_PROPERTY(SessionCardsModel *unassigned READ unassigned CONSTANT)
     // What the banner shows: the matter store's last error, else the last failed
     // conversation delete of this board; empty for none.
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
     // The conversation the chat shows, if any (its delete starts a new chat).
     Q_PROPERTY(QString openSessionId MEMBER m_openSessionId NOTIFY openSessionIdChanged)
     // The type a dragged card carries its conversation's id as; the columns take no other.
@@ -97,7 +97,7 @@ public:
     MatterColumnsModel *columns() { return &m_columns; }
     SessionCardsModel *unassigned() { return &m_unassigned; }
     int unassignedCount() const { return m_unassigned.rowCount(); }
-    QString errorText() const;
+    QString lastError() const;
     static QString conversationMimeType() { return QStringLiteral("application/x-corvanta-conversation-id"); }
 
     // The rules, on plain values.
@@ -132,7 +132,7 @@ public:
     // For the views: each starts its task and returns at once.
     Q_INVOKABLE void start();  // the matters, then the conversations
     Q_INVOKABLE void retry();  // the matters only
-    Q_INVOKABLE void dismissError();
+    Q_INVOKABLE void clearLastError();
     Q_INVOKABLE bool dropOnUnassigned(const QStringList &strings);
     Q_INVOKABLE bool dropOnColumn(const QString &matterId, const QStringList &strings);
     Q_INVOKABLE QVariantList assignTargets(const QVariant &filedUnder) const;
@@ -154,7 +154,7 @@ public:
 
 Q_SIGNALS:
     void storeChanged();
-    void errorTextChanged();
+    void lastErrorChanged();
     // A deleted conversation was the open one: the chat shows a new one.
     void newChatRequested();
     void openSessionRequested(const QString &sessionId);

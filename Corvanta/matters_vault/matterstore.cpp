@@ -93,16 +93,6 @@ void MatterStore::setLastError(const std::optional<QString> &text)
     Q_EMIT lastErrorChanged();
 }
 
-QVariant MatterStore::lastErrorValue() const
-{
-    return m_lastError ? QVariant(*m_lastError) : QVariant();
-}
-
-void MatterStore::setLastErrorValue(const QVariant &value)
-{
-    setLastError(detail::optionalText(value));
-}
-
 QVariantList MatterStore::mattersValue() const
 {
     return toVariantList(m_matters.values());

@@ -98,7 +98,7 @@ class MatterStore : public QObject {
     Q_PROPERTY(QAbstractListModel *matterModel READ matterModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // The text of the last failed operation, or null.
-    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
 
 public:
     // The order of the board's matter columns, from the conversations and the
@@ -117,6 +117,8 @@ public:
     void forgetUser();
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    // The same for QML: empty when there is none.
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
     void setLastError(const std::optional<QString> &text);
     SessionListStore *sessionList() const { return m_sessions; }
     std::optional<QUuid> subscription() const { return m_subscription; }
@@ -151,8 +153,6 @@ private:
     void onTransformedEvent(const TransformedEvent &event);
     void setIsLoading(bool value);
     QVariantList mattersValue() const;
-    QVariant lastErrorValue() const;
-    void setLastErrorValue(const QVariant &value);
     // Moves every conversation filed under `from` to `to`, locally.
     void refile(const QString &from, const std::optional<QString> &to);
     // Files a conversation under `to` at once (a ticket of m_filings), and back

@@ -441,8 +441,3 @@ void VaultBrowser::retry()
         m_vault->retry();
 }
 
-void VaultBrowser::dismissError()
-{
-    if (m_vault)
-        m_vault->setLastError(std::nullopt);
-}

@@ -175,7 +175,6 @@ public:
     // For the views.
     Q_INVOKABLE void start();
     Q_INVOKABLE void retry();
-    Q_INVOKABLE void dismissError();
 
 Q_SIGNALS:
     void vaultChanged();

@@ -108,16 +108,6 @@ void VaultStore::setLastError(const std::optional<QString> &text)
     Q_EMIT lastErrorChanged();
 }
 
-QVariant VaultStore::lastErrorValue() const
-{
-    return m_lastError ? QVariant(*m_lastError) : QVariant();
-}
-
-void VaultStore::setLastErrorValue(const QVariant &value)
-{
-    setLastError(detail::optionalText(value));
-}
-
 QString VaultStore::previewFolder() const
 {
     if (!m_previewFolder.isEmpty())

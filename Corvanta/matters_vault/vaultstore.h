@@ -54,7 +54,7 @@ class VaultStore : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("AppState owns the vault store")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
-    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     // The PDF the application's own view shows, with its title; empty for none.
     Q_PROPERTY(QByteArray pdfPreview READ pdfPreview NOTIFY pdfPreviewChanged)
     Q_PROPERTY(QString pdfPreviewTitle READ pdfPreviewTitle NOTIFY pdfPreviewChanged)
@@ -75,6 +75,8 @@ public:
     void forgetUser();
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    // The same for QML: empty when there is none.
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
     void setLastError(const std::optional<QString> &text);
     const QByteArray &pdfPreview() const { return m_pdfPreview; }
     const QString &pdfPreviewTitle() const { return m_pdfPreviewTitle; }
@@ -141,8 +143,6 @@ private:
     void fail(const QString &text, std::function<void()> again);
     static QString saveFailureText(const QString &path, const QString &reason);
     void setIsLoading(bool value);
-    QVariant lastErrorValue() const;
-    void setLastErrorValue(const QVariant &value);
 
     APIClient *m_api;
     KeyedListModel<VaultDocument> m_documents;

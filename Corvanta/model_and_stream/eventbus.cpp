@@ -31,12 +31,15 @@ QString printable(const std::optional<QString> &value)
 }  // namespace
 
 EventBus::EventBus(QUrl baseURL, TokenProvider tokens, Timing timing, QObject *parent)
-    : QObject(parent), m_baseURL(std::move(baseURL)), m_tokens(std::move(tokens)), m_timing(timing)
+    : QObject(parent),
+      m_baseURL(std::move(baseURL)),
+      m_tokens(std::move(tokens)),
+      m_timing(timing),
+      m_wait(*timing.clock)
 {
     m_network.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     m_network.setCache(nullptr);
-    m_wait.setSingleShot(true);
-    QObject::connect(&m_wait, &QTimer::timeout, this, &EventBus::startAttempt);
+    QObject::connect(&m_wait, &ClockTimer::timeout, this, &EventBus::startAttempt);
 }
 
 EventBus::~EventBus()
@@ -110,7 +113,7 @@ void EventBus::startAttempt()
     }
     dropReply();
 
-    m_attemptClock.start();
+    m_attemptStartMs = m_timing.clock->nowMs();
     const std::optional<QUrl> url = streamURL(tokens->accessToken);
     if (!url) {
         endAttempt(std::nullopt);
@@ -188,7 +191,7 @@ void EventBus::onReadyRead()
     if (!checkStatus()) {
         if (m_refusedStatus != 0)
             m_reply->readAll();  // the body of a refusal is not the stream
-        return;  // bytes before a status are read once it is known
+        return;                  // bytes before a status are read once it is known
     }
     m_lines.feed(m_reply->readAll(), [this](const SSEDataLine &line) { takeDataLine(line); });
 }
@@ -321,7 +324,7 @@ void EventBus::endAttempt(const std::optional<QString> &error)
     if (m_authErrorReceived)
         return;  // the recovery starts the next attempt; no back-off
 
-    if (m_attemptClock.elapsed() >= m_timing.longConnection.count())
+    if (m_timing.clock->nowMs() - m_attemptStartMs >= m_timing.longConnection.count())
         m_retryCount = 0;
     else
         ++m_retryCount;

@@ -21,15 +21,14 @@
 #include "apiclient.h"
 #include "sseevent.h"
 #include "sseparser.h"
+#include "timerclock.h"
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 
@@ -40,13 +39,15 @@
 
 class QNetworkReply;
 
-// The event stream's durations; tests shorten them.
+// The event stream's durations and the clock its waits run on; tests shorten
+// them, or hand in a manual clock and move it on themselves.
 struct EventBusTiming {
     std::chrono::milliseconds authWait{2000};            // while an auth error is pending or nobody is signed in
     std::chrono::milliseconds inactivityTimeout{60000};  // connecting, or between two pieces of data
     std::chrono::milliseconds longConnection{20000};     // from this length on the back-off starts again
     std::chrono::milliseconds backoffUnit{3000};         // back-off: min(unit x 2^min(n, 5), cap)
     std::chrono::milliseconds backoffCap{30000};
+    TimerClock *clock = &TimerClock::system();  // the checks, the back-off and the attempt's length
 };
 
 class EventBus final : public QObject {
@@ -117,7 +118,7 @@ private:
     TokenProvider m_tokens;
     Timing m_timing;
     QNetworkAccessManager m_network;
-    QTimer m_wait;  // the 2-second checks and the back-off
+    ClockTimer m_wait;  // the 2-second checks and the back-off
 
     bool m_isConnected = false;
     std::optional<QString> m_lastEventID;
@@ -125,12 +126,12 @@ private:
     QList<std::pair<QUuid, Handler>> m_subscribers;
     qint64 m_retryCount = 0;
     bool m_authErrorReceived = false;  // a recovery runs; it starts the next attempt itself
-    quint64 m_loop = 0;                 // changes at every connect() and disconnect()
-    int m_unauthorizedInARow = 0;       // 401s since the last accepted connection
+    quint64 m_loop = 0;                // changes at every connect() and disconnect()
+    int m_unauthorizedInARow = 0;      // 401s since the last accepted connection
 
     // The current connection.
     QPointer<QNetworkReply> m_reply;
-    QElapsedTimer m_attemptClock;
+    qint64 m_attemptStartMs = 0;  // on the timing's clock
     bool m_statusChecked = false;
     int m_refusedStatus = 0;  // a status other than 2xx: the attempt ends when the reply finishes
     SSELineReader m_lines;

@@ -110,16 +110,6 @@ QVariant VoiceService::speakingMessageIDValue() const
     return detail::optionalToVariant(speakingMessageID());
 }
 
-QVariant VoiceService::lastErrorValue() const
-{
-    return detail::optionalToVariant(m_lastError);
-}
-
-void VoiceService::setLastErrorVariant(const QVariant &value)
-{
-    setLastError(detail::optionalText(value));
-}
-
 QString VoiceService::stopRecordingHint() const
 {
     return voice::stopRecordingHint();

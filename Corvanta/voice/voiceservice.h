@@ -53,7 +53,7 @@ class VoiceService : public QObject {
     Q_PROPERTY(QList<double> levelHistory READ levelHistory NOTIFY levelHistoryChanged)
     Q_PROPERTY(QString liveTranscript READ liveTranscript WRITE setLiveTranscript NOTIFY liveTranscriptChanged)
     // The last voice failure as shown to the user; null when there is none.
-    Q_PROPERTY(QVariant lastError READ lastErrorValue WRITE setLastErrorVariant NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(bool hasAPI READ hasAPI NOTIFY apiChanged)
     // What the composer's panel shows: "recording", "transcribing", "error"
     // (a voice error is set) or "idle", the first that holds.
@@ -103,7 +103,10 @@ public:
     const QString &liveTranscript() const { return m_dictation.liveTranscript(); }
     void setLiveTranscript(const QString &text) { m_dictation.setLiveTranscript(text); }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    // The same for QML: empty when there is none.
+    QString lastErrorText() const { return m_lastError.value_or(QString()); }
     void setLastError(const std::optional<QString> &text);
+    Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     QString composerState() const { return m_composerState; }
 
     QString stopRecordingHint() const;
@@ -164,8 +167,6 @@ Q_SIGNALS:
 
 private:
     QVariant speakingMessageIDValue() const;
-    QVariant lastErrorValue() const;
-    void setLastErrorVariant(const QVariant &value);
     void updateComposerState();
 
     QPointer<APIClient> m_api;

@@ -12,7 +12,6 @@
 #include "standinfixture.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,6 +24,7 @@
 
 using standin::Reply;
 using standin::Request;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -109,6 +109,7 @@ class TestAuthStore : public QObject {
 
 private:
     std::unique_ptr<StandinFixture> server;
+    std::unique_ptr<TimerClock> clock;  // the store's: it moves only when a test moves it
     std::shared_ptr<AuthStore> auth;
     QStringList keychainOps;  // "save access_token", "remove csrf_token", "load user_profile_json"
     QString destroyAt;        // the keychain operation whose start destroys the store, once it has returned
@@ -131,6 +132,7 @@ private:
     void makeStore()
     {
         auth = std::make_shared<AuthStore>(server->api);
+        auth->clock = clock.get();
         auth->keychain.save = [this](QString value, QString account) {
             recordKeychainOp(QStringLiteral("save ") + account);
             return Keychain::save(std::move(value), isolated(account));
@@ -173,6 +175,7 @@ private slots:
         for (const QString &item : kItems)
             await(Keychain::remove(isolated(item)));
         server = std::make_unique<StandinFixture>(std::nullopt);
+        clock = std::make_unique<TimerClock>(TimerClock::Manual);
         makeStore();
         connectSession(server->api, auth);
         keychainOps.clear();
@@ -183,6 +186,7 @@ private slots:
     {
         auth.reset();
         server.reset();
+        clock.reset();
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
     }
 
@@ -477,12 +481,18 @@ private slots:
         QStringList order;
         auth->setOnSignOut([&] { order.append(QStringLiteral("onSignOut %1").arg(server->requests().size())); });
 
-        QElapsedTimer clock;
-        clock.start();
-        await(auth->signOut(QStringLiteral("You've been signed in on another device.")));
-        const qint64 elapsed = clock.elapsed();
+        const auto signOut = testing::start(auth->signOut(QStringLiteral("You've been signed in on another device.")));
+        QTRY_COMPARE(requestsTo("/api/auth/logout").size(), 1);
+        // It waits for the answer up to its time limit, still signed in; then goes on without it.
+        QCOMPARE(clock->pendingDelays(), QList{AuthStore::kLogoutTimeout});
+        clock->advance(AuthStore::kLogoutTimeout - 1ms);
+        QCoreApplication::processEvents();
+        QVERIFY(!signOut->done);
+        QVERIFY(auth->isAuthenticated());
+        clock->advance(1ms);
+        QTRY_VERIFY(signOut->done);
+        QVERIFY(!signOut->error);
 
-        QVERIFY2(elapsed >= 1900 && elapsed < 5000, qPrintable(QString::number(elapsed)));
         QCOMPARE(order, QStringList{"onSignOut 0"});  // before the logout request
         const Request logout = requestsTo("/api/auth/logout").constFirst();
         QCOMPARE(logout.body, QByteArray("{}"));
@@ -577,10 +587,10 @@ private slots:
         QFETCH(int, status);
         signIn();
         server->route("POST", "/api/auth/logout", [=](const Request &) { return Reply::empty(status); });
-        QElapsedTimer clock;
-        clock.start();
+        // The clock stands still: the sign-out ends on the answer, not on its time limit.
         await(auth->signOut());
-        QVERIFY(clock.elapsed() < 1500);
+        QCOMPARE(clock->nowMs(), 0);
+        QVERIFY(clock->pendingDelays().isEmpty());
         QVERIFY(!auth->isAuthenticated());
         QVERIFY(!auth->lastError());
         QVERIFY(requestsTo("/api/auth/refresh").isEmpty());
@@ -644,8 +654,6 @@ private slots:
         server->route("GET", "/api/account/usage", [](const Request &) { return Reply::json(j("{}"), 401); });
         server->route("POST", "/api/auth/refresh", [](const Request &) { return Reply::json(j("{}"), 401); });
         server->route("POST", "/api/auth/logout", [](const Request &) { return Reply::json(j("{}"), 401); });
-        QElapsedTimer clock;
-        clock.start();
         bool failed = false;
         try {
             await(server->api.requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
@@ -653,7 +661,9 @@ private slots:
             failed = error.kind() == APIError::Kind::Unauthorized;
         }
         QVERIFY(failed);
-        QVERIFY(clock.elapsed() < 1500);
+        // Ended on the logout's answer with the clock standing still, not on its time limit.
+        QCOMPARE(clock->nowMs(), 0);
+        QVERIFY(clock->pendingDelays().isEmpty());
         QCOMPARE(requestsTo("/api/auth/refresh").size(), 1);
         QCOMPARE(requestsTo("/api/auth/logout").size(), 1);
         QCOMPARE(auth->lastError(), AuthStore::kSessionExpiredMessage);

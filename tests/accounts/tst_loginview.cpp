@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using standin::Reply;
 using standin::Request;
@@ -126,8 +127,30 @@ private Q_SLOTS:
         QCOMPARE(LoginForm::homeURL().toString(), QStringLiteral("https://corvanta.app/"));
         QCOMPARE(LoginForm::webLinkText(),
                  QStringLiteral("Need an account or lost your password? Continue on corvanta.app \u2192"));
-        QCOMPARE(LoginForm::benefits().size(), 4);
-        QCOMPARE(&LoginForm::benefits(), &LoginForm::benefits());  // built once
+    }
+
+    // The branding panel shows the four benefits, in order, each title over its
+    // description.
+    void benefitsShown()
+    {
+        QStringList shown;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickText"))
+                shown << item->property("text").toString();
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(m_harness->window()->contentItem());
+        const QStringList expected{"Multi-Agent AI",       "4 specialized agents working together",
+                                   "24/7 Availability",    "Research anytime, anywhere",
+                                   "Orvel-Grade Accuracy", "Citation-accurate legal opinions",
+                                   "Secure & Private",     "Your data stays protected"};
+        const qsizetype first = shown.indexOf(expected.first());
+        QVERIFY2(first >= 0, qPrintable(shown.join(u'|')));
+        QCOMPARE(shown.mid(first, expected.size()), expected);
+        QCOMPARE(shown.count(expected.first()), 1);
     }
 
     // Identifiers, human names, and the button that follows the fields.

@@ -158,7 +158,7 @@ void TestPasskeyEnrollment::enrollSucceeds()
     QVERIFY(QTest::qWaitFor([&] { return !events.isEmpty(); }));
     QCOMPARE(events, (QStringList{"finished(true)", "dismiss"}));
     QVERIFY(!sheet.working());
-    QVERIFY(!sheet.hasError());
+    QVERIFY(!sheet.lastError().has_value());
     QCOMPARE(platform->creations.size(), 1);
     const QList<Request> verify = server->requestsTo(QStringLiteral("/api/auth/webauthn/register/verify"));
     QCOMPARE(verify.size(), 1);
@@ -180,18 +180,18 @@ void TestPasskeyEnrollment::enrollFailsWithMessage()
     QSignalSpy dismissed(&sheet, &PasskeyEnrollment::dismissRequested);
 
     sheet.enroll();
-    QVERIFY(QTest::qWaitFor([&] { return sheet.hasError(); }));
-    QCOMPARE(sheet.errorText(), QStringLiteral("The security key was not touched in time. Try again."));
+    QVERIFY(QTest::qWaitFor([&] { return sheet.lastError().has_value(); }));
+    QCOMPARE(sheet.lastError(), QStringLiteral("The security key was not touched in time. Try again."));
     QVERIFY(sheet.working());
     QVERIFY(QTest::qWaitFor([&] { return !sheet.working(); }));
-    QCOMPARE(sheet.errorText(), QStringLiteral("The security key was not touched in time. Try again."));
+    QCOMPARE(sheet.lastError(), QStringLiteral("The security key was not touched in time. Try again."));
     QCOMPARE(finished.count(), 0);
     QCOMPARE(dismissed.count(), 0);
 
     platform->onCreate = [](const auto &) { return FakePasskeyPlatform::cannedCreation(); };
     platform->pauseMs = 50;
     sheet.enroll();
-    QVERIFY(!sheet.hasError());
+    QVERIFY(!sheet.lastError().has_value());
     QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }));
     QCOMPARE(finished.first().first().toBool(), true);
 }
@@ -203,10 +203,10 @@ void TestPasskeyEnrollment::enrollFailsWithoutMessage()
     PasskeyEnrollment sheet;
     sheet.setAuth(auth.get());
     sheet.failurePause = std::chrono::milliseconds(100);
-    QSignalSpy errors(&sheet, &PasskeyEnrollment::errorTextChanged);
+    QSignalSpy errors(&sheet, &PasskeyEnrollment::lastErrorChanged);
     sheet.enroll();
     QVERIFY(QTest::qWaitFor([&] { return !sheet.working(); }));
-    QVERIFY(!sheet.hasError());
+    QVERIFY(!sheet.lastError().has_value());
     QCOMPARE(errors.count(), 0);
 }
 

@@ -210,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !section.loading(); }));
         QCOMPARE(names(section), (QStringList{QStringLiteral("YubiKey 5C"), QStringLiteral("Passkey")}));
         QCOMPARE(section.addTitle(), QStringLiteral("Add another passkey"));
-        QVERIFY(!section.hasError());
+        QVERIFY(!section.lastError().has_value());
     }
 
     // An add registers without a nickname and reloads; the button is disabled meanwhile.
@@ -246,8 +246,8 @@ private Q_SLOTS:
         section.failurePause = std::chrono::milliseconds(400);
         section.setAuth(auth.get());
         section.add();
-        QVERIFY(QTest::qWaitFor([&] { return section.hasError(); }));
-        QCOMPARE(section.errorText(), std::optional<QString>(text));
+        QVERIFY(QTest::qWaitFor([&] { return section.lastError().has_value(); }));
+        QCOMPARE(section.lastError(), std::optional<QString>(text));
         QVERIFY(section.working());
         QTest::qWait(150);
         QVERIFY(section.working());
@@ -259,14 +259,14 @@ private Q_SLOTS:
         section.requestRemoval(QStringLiteral("cred-1"));
         section.confirmRemoval();
         QVERIFY(QTest::qWaitFor([&] { return listRequests() == 2 && !section.loading(); }));
-        QCOMPARE(section.errorText(), std::optional<QString>(text));
+        QCOMPARE(section.lastError(), std::optional<QString>(text));
 
         // A cancelled dialog leaves no text: the next add clears the line and shows none.
         platform->onCreate = [](const auto &) -> PasskeyCreationResult { throw PasskeyPlatformError::canceled(); };
         section.add();
-        QVERIFY(!section.hasError());
+        QVERIFY(!section.lastError().has_value());
         QVERIFY(QTest::qWaitFor([&] { return !section.working(); }));
-        QVERIFY(!section.hasError());
+        QVERIFY(!section.lastError().has_value());
     }
 
     // Removal asks first; Cancel sends nothing; Remove deletes that passkey (its id as
@@ -302,7 +302,7 @@ private Q_SLOTS:
         section.confirmRemoval();
         QVERIFY(QTest::qWaitFor([&] { return listRequests() == 3 && !section.loading(); }));
         QCOMPARE(section.count(), 2);
-        QCOMPARE(section.errorText(), std::optional<QString>(QStringLiteral("nope")));
+        QCOMPARE(section.lastError(), std::optional<QString>(QStringLiteral("nope")));
     }
 
     // A failed removal and then a failed reload: the list that was shown stays, with

@@ -66,7 +66,7 @@ void ChatSignOutTest::sendAnsweredAfterSignOut()
     if (!newChat)
         f.store->setSessionID(kSession);
     auto task = f.store->send(kTyped);
-    QTest::qWait(50);
+    QTRY_COMPARE(f.server.requestsTo(QStringLiteral("/api/research")).size(), 1);  // on its way
     f.signOut();
     QVERIFY(finish(std::move(task)));
     verifyEmpty(f);
@@ -87,7 +87,7 @@ void ChatSignOutTest::clarifyingAnswersFailAfterSignOut()
                                           .questions = {{"q1", "Which court?", "single_select", {"High Court"}, true}},
                                       }}});
     auto task = f.store->submitClarifyingAnswers(kTurn, {{"q1", {"High Court"}, std::nullopt}});
-    QTest::qWait(50);
+    QTRY_COMPARE(f.server.requestsTo(QStringLiteral("/api/research")).size(), 1);  // on its way
     f.signOut();
     QVERIFY(finish(std::move(task)));
     verifyEmpty(f);
@@ -101,7 +101,7 @@ void ChatSignOutTest::historyArrivesAfterSignOut()
         return standin::Reply::json(QJsonDocument(QJsonObject{{"messages", QJsonArray{row}}})).after(200);
     });
     f.store->openSession(kSession);
-    QTest::qWait(50);
+    QTRY_COMPARE(f.server.requestsTo(QStringLiteral("/api/conversations/session/") + kSession).size(), 1);
     f.signOut();
     QTest::qWait(400);
     verifyEmpty(f);

@@ -408,8 +408,7 @@ private:
         if (!sheet)
             return false;
         QMetaObject::invokeMethod(sheet, "open");
-        QTest::qWait(300);  // the sheet's entrance
-        return true;
+        return QTest::qWaitFor([sheet] { return sheet->property("opened").toBool(); });  // the sheet's entrance
     }
 
     static QQuickItem *item(QmlHarness &harness, const QString &name)

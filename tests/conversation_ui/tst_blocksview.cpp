@@ -4,6 +4,7 @@
 #include "blocks.h"
 #include "blockvalues.h"
 #include "conversationui.h"
+#include "gallerymain.h"
 #include "linkopener.h"
 #include "palette.h"
 #include "qmlharness.h"
@@ -279,5 +280,5 @@ private:
     bool m_openSucceeds = true;
 };
 
-QTEST_MAIN(BlocksViewTest)
+CORVANTA_TEST_MAIN_WITH_GALLERY(BlocksViewTest)
 #include "tst_blocksview.moc"

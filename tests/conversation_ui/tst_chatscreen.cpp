@@ -2,12 +2,13 @@
 // stand-in's demo account. Sign in through the sign-in screen, type a question
 // into the chat and press Return; the scripted turn streams in over the real
 // event stream, and the message shows its thinking, tool calls, progress, the
-// markdown answer, the artifact and the verification. Screenshots of the
-// conversation in both appearances.
+// markdown answer, the artifact and the verification. A gallery slot (left out
+// of CTest) saves the conversation in both appearances.
 
 #include "appstate.h"
 #include "blocks.h"
 #include "demoservice.h"
+#include "gallerymain.h"
 #include "keychain.h"
 #include "palette.h"
 #include "preferences.h"
@@ -28,7 +29,6 @@
 #include <memory>
 
 namespace {
-
 
 // The last assistant card in the list: the one lowest on screen.
 QQuickItem *lastCard(QQuickItem *list)
@@ -214,13 +214,14 @@ private Q_SLOTS:
         QVERIFY(!harness->screenshot(QStringLiteral("chat-end-to-end-every-block")).isEmpty());
     }
 
-    void screenshots_data()
+    void galleryChatEndToEnd_data()
     {
         QTest::addColumn<QString>("appearance");
         QTest::newRow("light") << "light";
         QTest::newRow("dark") << "dark";
     }
-    void screenshots()
+    // For a person to look at: the whole conversation from its top.
+    void galleryChatEndToEnd()
     {
         QFETCH(QString, appearance);
         Palette::instance()->setAppearance(appearance);
@@ -232,5 +233,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(ChatScreenTest)
+CORVANTA_TEST_MAIN_WITH_GALLERY(ChatScreenTest)
 #include "tst_chatscreen.moc"

@@ -12,6 +12,7 @@
 #include "conversationui.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
+#include "gallerymain.h"
 #include "jsonsettings.h"
 #include "messagebubble.h"
 #include "oviastore.h"
@@ -25,9 +26,9 @@
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QQmlComponent>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,12 +107,12 @@ QList<ChatMessage> sampleConversation(int count)
 {
     QList<ChatMessage> messages;
     for (int i = 0; i < count; ++i)
-        messages.append(i % 2 == 0 ? chatsamples::question(QStringLiteral("u%1").arg(i),
-                                                            QStringLiteral("Question %1").arg(i))
-                                   : ChatMessage{.id = QStringLiteral("a%1").arg(i),
-                                                 .role = MessageRole::assistant,
-                                                 .content = chatsamples::kAnswer,
-                                                 .createdAt = chatsamples::at(15, 43)});
+        messages.append(i % 2 == 0
+                            ? chatsamples::question(QStringLiteral("u%1").arg(i), QStringLiteral("Question %1").arg(i))
+                            : ChatMessage{.id = QStringLiteral("a%1").arg(i),
+                                          .role = MessageRole::assistant,
+                                          .content = chatsamples::kAnswer,
+                                          .createdAt = chatsamples::at(15, 43)});
     return messages;
 }
 
@@ -564,7 +565,7 @@ private Q_SLOTS:
             harness->click(item("chat.input"));
         const qreal composerTop = composer->mapToScene(QPointF()).y();
 
-        QList<qreal> places;  // each stop's place in the conversation, top down
+        QList<qreal> places;       // each stop's place in the conversation, top down
         qreal previous = qQNaN();  // none: the walk has just entered the list
         QStringList stops;
         for (int i = 0; i < 14; ++i) {
@@ -787,11 +788,15 @@ private Q_SLOTS:
     {
         QTest::addColumn<ChatMessage>("message");
         QTest::newRow("question") << chatsamples::question("u1", "Is Section 482 BNSS retrospective?");
-        QTest::newRow("answer") << ChatMessage{.id = "a1", .role = MessageRole::assistant,
-                                               .content = chatsamples::kAnswer, .turnID = QStringLiteral("t1")};
+        QTest::newRow("answer") << ChatMessage{.id = "a1",
+                                               .role = MessageRole::assistant,
+                                               .content = chatsamples::kAnswer,
+                                               .turnID = QStringLiteral("t1")};
         QTest::newRow("code") << ChatMessage{
-            .id = "a2", .role = MessageRole::assistant,
-            .content = QStringLiteral("The order:\n\n```text\nORDER\nBail granted.\n```\n\n> Quoted, with a rule below.\n\n---")};
+            .id = "a2",
+            .role = MessageRole::assistant,
+            .content = QStringLiteral(
+                "The order:\n\n```text\nORDER\nBail granted.\n```\n\n> Quoted, with a rule below.\n\n---")};
     }
     void bubbleHasItsHeightWhenMade()
     {
@@ -927,13 +932,13 @@ StackedColumn {
 
     // --- Screenshots ------------------------------------------------------------------
 
-    void conversation_data()
+    void galleryConversation_data()
     {
         QTest::addColumn<QString>("appearance");
         QTest::newRow("light") << "light";
         QTest::newRow("dark") << "dark";
     }
-    void conversation()
+    void galleryConversation()
     {
         QFETCH(QString, appearance);
         Palette::instance()->setAppearance(appearance);
@@ -956,5 +961,5 @@ StackedColumn {
     }
 };
 
-QTEST_MAIN(ChatViewTest)
+CORVANTA_TEST_MAIN_WITH_GALLERY(ChatViewTest)
 #include "tst_chatview.moc"

@@ -1,4 +1,5 @@
 #include "brandshadow.h"
+#include "gallerymain.h"
 #include "kit.h"
 #include "paintedbackgrounds.h"
 #include "palette.h"
@@ -21,6 +22,18 @@ QString describe(const QColor &a, const QColor &b)
     return a.name() + QStringLiteral(" vs ") + b.name();
 }
 
+// Both of the gallery's banners have slid in, faded in and grown to their height.
+bool bannersArrived(const QmlHarness &harness)
+{
+    for (const char *name : {"bannerWithRetry", "bannerPlain"}) {
+        QQuickItem *banner = harness.find(QString::fromLatin1(name));
+        QQuickItem *strip = banner ? findItem(banner, QStringLiteral("errorBanner")) : nullptr;
+        if (!strip || strip->opacity() < 1.0 || strip->y() != 8 || banner->height() != strip->height() + 8)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 class KitGalleryTest : public QObject {
@@ -36,7 +49,7 @@ private Q_SLOTS:
         QVERIFY2(m_harness->load(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/KitGallery.qml")), {},
                                  QSize(760, 860)),
                  qPrintable(m_harness->errors()));
-        QTest::qWait(400);  // the banners' entrance
+        QVERIFY(QTest::qWaitFor([this] { return bannersArrived(*m_harness); }));  // the banners' entrance
     }
 
     void cleanup() { m_harness.reset(); }
@@ -164,16 +177,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("tolerance");  // per colour channel
         const QString card = QStringLiteral("radius: 12; offset: 3; strength: 0.2");
         QTest::newRow("answer card") << QSize(220, 90) << card << 4;
-        QTest::newRow("question bubble") << QSize(160, 40) << "radius: 10; offset: 2; innerSpread: 0; strength: 0.25" << 4;
-        QTest::newRow("deep, wide steps") << QSize(200, 120)
-                                          << "radius: 12; offset: 16; layers: 6; step: 2; innerSpread: 0; strength: 0.1"
-                                          << 4;
+        QTest::newRow("question bubble") << QSize(160, 40) << "radius: 10; offset: 2; innerSpread: 0; strength: 0.25"
+                                         << 4;
+        QTest::newRow("deep, wide steps")
+            << QSize(200, 120) << "radius: 12; offset: 16; layers: 6; step: 2; innerSpread: 0; strength: 0.1" << 4;
         // Rectangles and the shadow both put these half-pixel layers on whole
         // pixels, not always the same way: a layer's edge may fall a pixel
         // apart (one layer's strength is 38).
-        QTest::newRow("half-pixel steps") << QSize(200, 100)
-                                          << "radius: 12; offset: 5; layers: 4; step: 1.5; innerSpread: 0; strength: 0.15"
-                                          << 40;
+        QTest::newRow("half-pixel steps")
+            << QSize(200, 100) << "radius: 12; offset: 5; layers: 4; step: 1.5; innerSpread: 0; strength: 0.15" << 40;
         QTest::newRow("round button") << QSize(44, 44) << "radius: 22; offset: 2; strength: 0.3" << 4;
         QTest::newRow("above its shape") << QSize(220, 60) << "radius: 12; offset: -2; strength: 0.2" << 4;
         QTest::newRow("radius over half the height") << QSize(200, 16) << "radius: 12; offset: 1; strength: 0.25" << 4;
@@ -210,7 +222,10 @@ Rectangle {
             }
         }
     }
-})").arg(size.width()).arg(size.height()).arg(look);
+})")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(look);
         QmlHarness harness;
         installKit(harness.engine());
         QVERIFY2(harness.loadSource(qml.toUtf8(), {}, QSize(640, 240)), qPrintable(harness.errors()));
@@ -585,10 +600,10 @@ Rectangle {
         QTRY_COMPARE(harness.root()->property("closes").toInt(), 2);
     }
 
-    void bannerScreenshots_data() { screenshots_data(); }
+    void galleryBanners_data() { screenshots_data(); }
 
     // The banners alone, large, to check their fill, border and type.
-    void bannerScreenshots()
+    void galleryBanners()
     {
         QFETCH(QString, appearance);
         QmlHarness harness;
@@ -640,5 +655,5 @@ private:
     std::unique_ptr<QmlHarness> m_harness;
 };
 
-QTEST_MAIN(KitGalleryTest)
+CORVANTA_TEST_MAIN_WITH_GALLERY(KitGalleryTest)
 #include "tst_kitgallery.moc"

@@ -177,7 +177,8 @@ private Q_SLOTS:
         server->route("DELETE", "/api/vault/files/*",
                       [](const standin::Request &) { return standin::Reply::empty().after(150); });
         auto task = testing::start(store->deleteDocument(QStringLiteral("d/1")));
-        QTest::qWait(50);
+        QTRY_COMPARE(server->requests().size(), 1);
+        QVERIFY(!task->done);
         QCOMPARE(store->documents().size(), 2);  // still there while the request runs
         QTRY_VERIFY(task->done);
         QCOMPARE(store->documents().size(), 1);

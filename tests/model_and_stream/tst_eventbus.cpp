@@ -5,7 +5,6 @@
 #include "standinfixture.h"
 
 #include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,8 +33,9 @@ QByteArray cutEvent(int n)
 {
     const QByteArray id = "5-" + QByteArray::number(n);
     const QByteArray turn = "t" + QByteArray::number(n);
-    const QByteArray body = n == 2 ? envelope("thinking", "{\"text\":\"\xE0\xA4\xA8\xE0\xA4\xAE\"}", "s1", turn.constData())
-                                   : envelope("progress", "{}", "s1", turn.constData());
+    const QByteArray body =
+        n == 2 ? envelope("thinking", "{\"text\":\"\xE0\xA4\xA8\xE0\xA4\xAE\"}", "s1", turn.constData())
+               : envelope("progress", "{}", "s1", turn.constData());
     return "id: " + id + "\ndata: " + body + "\n\n";
 }
 
@@ -44,10 +44,17 @@ QByteArray cutStream()
     return cutEvent(1) + cutEvent(2) + cutEvent(3);
 }
 
-// A bus against the stand-in, recording what its subscriber receives.
+enum class Clock { System, Manual };
+
+// A bus against the stand-in, recording what its subscriber receives. On the
+// manual clock its waits (checks, back-off) run only when the test moves
+// `clock` on, and an attempt lasts as long as the test says.
 struct Fixture {
-    explicit Fixture(EventBus::Timing timing = fastTiming(), const QString &basePath = {})
+    explicit Fixture(Clock which) : Fixture(fastTiming(), {}, which) {}
+    explicit Fixture(EventBus::Timing timing = fastTiming(), const QString &basePath = {}, Clock which = Clock::System)
     {
+        if (which == Clock::Manual)
+            timing.clock = &clock;
         QUrl base = server.baseUrl();
         base.setPath(basePath);
         bus = std::make_unique<EventBus>(base, server.tokenProvider(), timing);
@@ -69,6 +76,7 @@ struct Fixture {
         return QTest::qWaitFor([&] { return received.size() >= n; }, kWaitMs);
     }
 
+    TimerClock clock{TimerClock::Manual};  // declared first: it outlives the bus
     StandinFixture server{AuthTokens{"tok-1", "refresh-1", "csrf-1"}};
     std::unique_ptr<EventBus> bus;
     QStringList received;
@@ -251,26 +259,27 @@ void EventBusTest::cutBodyResumesWhole()
 
 void EventBusTest::backsOffAfterShortAttempts()
 {
-    Fixture f;
+    Fixture f(Clock::Manual);
     f.server.route("GET", "/api/events",
                    [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 500); });
     LogCapture capture({CORVANTA_APP_ID ".sse"});
     QSignalSpy changed(f.bus.get(), &EventBus::isConnectedChanged);
-    QList<qint64> at;
-    QElapsedTimer clock;
-    clock.start();
-    QObject::connect(&f.server, &standin::Server::requestReceived,
-                     [&](const standin::Request &) { at << clock.elapsed(); });
 
     f.bus->connect();
-    QVERIFY(QTest::qWaitFor([&] { return at.size() == 6; }, 10000));
+    // Waits of 80, 160, 320, 400, 400 ms after the 1st to 5th short attempt: the
+    // next attempt starts when its wait is over, not a moment before.
+    const QList<std::chrono::milliseconds> waits{80ms, 160ms, 320ms, 400ms, 400ms};
+    for (int i = 0; i < waits.size(); ++i) {
+        QTRY_COMPARE(f.clock.pendingDelays(), QList{waits[i]});
+        QCOMPARE(f.bus->retryCount(), i + 1);
+        QCOMPARE(f.server.requests().size(), i + 1);
+        f.clock.advance(waits[i] - 1ms);
+        QCOMPARE(f.clock.pendingDelays(), QList{1ms});
+        f.clock.advance(1ms);
+        QVERIFY(f.clock.pendingDelays().isEmpty());
+        QTRY_COMPARE(f.server.requests().size(), i + 2);
+    }
     QCOMPARE(changed.count(), 0);  // never up
-    QVERIFY(f.bus->retryCount() >= 5);
-    // Waits of 80, 160, 320, 400, 400 ms after the 1st to 5th short attempt (never shorter).
-    const QList<qint64> waits{80, 160, 320, 400, 400};
-    for (int i = 0; i < waits.size(); ++i)
-        QVERIFY2(at[i + 1] - at[i] >= waits[i] * 9 / 10,
-                 qPrintable(QString("wait %1 was %2 ms").arg(i + 1).arg(at[i + 1] - at[i])));
     QCOMPARE(capture.lines().mid(0, 2), (QStringList{"error: SSE bad response status=500",
                                                      "error: SSE stream error: The server returned a bad response."}));
     f.bus->disconnect();
@@ -278,20 +287,31 @@ void EventBusTest::backsOffAfterShortAttempts()
 
 void EventBusTest::longConnectionResetsTheBackoff()
 {
-    Fixture f;
+    Fixture f(Clock::Manual);
     f.bus->connect();
-    QVERIFY(f.waitForStreams(1));
+    QVERIFY(f.waitForConnected());
     f.server.closeStreams();  // short: counts
-    QVERIFY(QTest::qWaitFor([&] { return f.server.openStreamCount() == 1 && f.bus->isConnected(); }, kWaitMs));
+    QVERIFY(f.waitForConnected(false));
     QCOMPARE(f.bus->retryCount(), 1);
+    QCOMPARE(f.clock.pendingDelays(), QList{80ms});
+    f.clock.advance(80ms);
+    QVERIFY(f.waitForConnected());
+
+    f.clock.advance(399ms);  // just short of the 400 ms that count as long
     f.server.dropStreams();  // short again
-    QVERIFY(QTest::qWaitFor([&] { return f.server.openStreamCount() == 1 && f.bus->isConnected(); }, kWaitMs));
+    QVERIFY(f.waitForConnected(false));
     QCOMPARE(f.bus->retryCount(), 2);
-    QTest::qWait(500);  // longer than the 400 ms that count as long
+    QCOMPARE(f.clock.pendingDelays(), QList{160ms});
+    f.clock.advance(160ms);
+    QVERIFY(f.waitForConnected());
+
+    f.clock.advance(400ms);  // long
     f.server.closeStreams();
     QVERIFY(f.waitForConnected(false));
     QCOMPARE(f.bus->retryCount(), 0);
-    QVERIFY(QTest::qWaitFor([&] { return f.bus->isConnected(); }, kWaitMs));
+    QCOMPARE(f.clock.pendingDelays(), QList{40ms});
+    f.clock.advance(40ms);
+    QVERIFY(f.waitForConnected());
 }
 
 void EventBusTest::inactivityTimeout()
@@ -328,7 +348,7 @@ void EventBusTest::inactivityTimeout()
 // at once; Qt has nothing to warn about (the failed reply is not aborted again).
 void EventBusTest::unauthorizedReplyRefreshes()
 {
-    Fixture f;
+    Fixture f(Clock::Manual);
     int refreshes = 0;
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         ++refreshes;
@@ -342,15 +362,15 @@ void EventBusTest::unauthorizedReplyRefreshes()
                    : standin::Reply::eventStream();
     });
     LogCapture capture({});  // every category, Qt's own included
-    QElapsedTimer clock;
-    clock.start();
     f.bus->connect();
     QVERIFY(f.waitForConnected());
     QCOMPARE(refreshes, 1);
     QCOMPARE(f.server.streamConnections().size(), 1);
     QCOMPARE(f.server.requests().size(), 2);
     QCOMPARE(f.server.requests().at(1).queryValue("access_token"), QString("tok-2"));
-    QVERIFY2(clock.elapsed() < 1000, "no back-off after a successful refresh");
+    // No back-off after a successful refresh: connected while the clock stood still.
+    QCOMPARE(f.clock.nowMs(), 0);
+    QVERIFY(f.clock.pendingDelays().isEmpty());
     QCOMPARE(capture.lines(), (QStringList{"error: SSE bad response status=401", "info: SSE connected status=200"}));
 }
 
@@ -358,7 +378,7 @@ void EventBusTest::unauthorizedReplyRefreshes()
 // the back-off, never in a tight loop.
 void EventBusTest::refusedAgainBacksOff()
 {
-    Fixture f;
+    Fixture f(Clock::Manual);
     int refreshes = 0;
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         f.server.tokens = AuthTokens{"tok-" + QString::number(++refreshes + 1), {}, {}};
@@ -367,16 +387,25 @@ void EventBusTest::refusedAgainBacksOff()
     f.server.route("GET", "/api/events",
                    [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 401); });
     f.bus->connect();
-    QTest::qWait(500);
+    // The first refusal tries the new token at once; the second waits out the back-off.
+    QTRY_COMPARE(f.clock.pendingDelays(), QList{80ms});
+    QCOMPARE(refreshes, 2);
+    QCOMPARE(f.server.requests().size(), 2);
+    f.clock.advance(79ms);
+    QCOMPARE(f.server.requests().size(), 2);
+    f.clock.advance(1ms);
+    QTRY_COMPARE(f.clock.pendingDelays(), QList{160ms});
+    QCOMPARE(refreshes, 3);
+    QCOMPARE(f.server.requests().size(), 3);
+    QCOMPARE(f.server.requests().last().queryValue("access_token"), QString("tok-3"));
     f.bus->disconnect();
-    QVERIFY2(refreshes >= 2 && refreshes <= 6, qPrintable(QString::number(refreshes)));
-    QCOMPARE(f.server.requests().size(), refreshes);
+    QVERIFY(f.clock.pendingDelays().isEmpty());
 }
 
 // A refresh that signs the user out stops the bus: nothing reconnects.
 void EventBusTest::unauthorizedRefreshSignsOut()
 {
-    Fixture f;
+    Fixture f(Clock::Manual);
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         f.bus->disconnect();  // what the auth store's sign-out does first
         f.server.tokens.reset();
@@ -386,7 +415,8 @@ void EventBusTest::unauthorizedRefreshSignsOut()
                    [](const standin::Request &) { return standin::Reply::json(QByteArray("{}"), 401); });
     f.bus->connect();
     QVERIFY(QTest::qWaitFor([&] { return !f.bus->isRunning(); }, kWaitMs));
-    QTest::qWait(200);
+    QVERIFY(f.clock.pendingDelays().isEmpty());  // no next attempt is planned
+    f.clock.advance(60s);
     QCOMPARE(f.server.requests().size(), 1);
 }
 
@@ -394,7 +424,7 @@ void EventBusTest::unauthorizedRefreshSignsOut()
 // dropped and a new one opens at once, without waiting for the service to end it.
 void EventBusTest::authErrorReconnectsAtOnce()
 {
-    Fixture f;
+    Fixture f(Clock::Manual);
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         f.server.tokens = AuthTokens{"tok-2", "refresh-2", {}};
         co_return true;
@@ -403,12 +433,15 @@ void EventBusTest::authErrorReconnectsAtOnce()
     QVERIFY(f.waitForConnected());
     f.server.sendEvent("3-1", envelope("progress"));
     f.server.sendEvent("3-2", envelope("auth_error", R"({"code":"AUTH_REQUIRED"})"));
-    QVERIFY(QTest::qWaitFor([&] { return f.server.streamConnections().size() == 2; }, 1000));
-    QVERIFY(QTest::qWaitFor([&] { return f.server.openStreamCount() == 1; }, 1000));
+    // At once: the clock does not move.
+    QVERIFY(QTest::qWaitFor([&] { return f.server.streamConnections().size() == 2; }, kWaitMs));
+    QVERIFY(QTest::qWaitFor([&] { return f.server.openStreamCount() == 1; }, kWaitMs));
     QCOMPARE(f.server.streamConnections().at(1).queryValue("access_token"), QString("tok-2"));
     QCOMPARE(f.server.streamConnections().at(1).queryValue("last_event_id"), QString("3-2"));
     QVERIFY(f.waitForConnected());
     QVERIFY(!f.bus->authErrorReceived());
+    QCOMPARE(f.clock.nowMs(), 0);
+    QVERIFY(f.clock.pendingDelays().isEmpty());
 }
 
 // "auth_error" while the refresh endpoint is down: the refresh keeps the session
@@ -491,7 +524,7 @@ void EventBusTest::authErrorSignsOut()
 {
     QFETCH(QByteArray, data);
     QFETCH(QString, message);
-    Fixture f;
+    Fixture f(Clock::Manual);
     int refreshes = 0;
     f.bus->refreshSession = [&refreshes]() -> QCoro::Task<bool> {
         ++refreshes;
@@ -515,20 +548,27 @@ void EventBusTest::authErrorSignsOut()
     QVERIFY(!f.bus->isRunning());
     QCOMPARE(f.bus->lastEventID(), std::nullopt);
     QVERIFY(!f.bus->authErrorReceived());
-    QTest::qWait(200);
-    QCOMPARE(f.server.streamConnections().size(), 1);  // nothing reconnects
+    QVERIFY(f.clock.pendingDelays().isEmpty());  // nothing reconnects
+    f.clock.advance(60s);
+    QCOMPARE(f.server.streamConnections().size(), 1);
     QCOMPARE(f.received, QStringList{"1-1 progress s1 t1"});
 }
 
 void EventBusTest::waitsForTokens()
 {
-    Fixture f;
+    Fixture f(Clock::Manual);
     f.server.tokens.reset();
     f.bus->connect();
-    QTest::qWait(200);  // five checks
+    for (int check = 0; check < 5; ++check) {  // a check every 40 ms, no request
+        QCOMPARE(f.clock.pendingDelays(), QList{40ms});
+        f.clock.advance(40ms);
+    }
     QCOMPARE(f.server.requests().size(), 0);
     QVERIFY(!f.bus->isConnected());
     f.server.tokens = AuthTokens{"tok-late", {}, {}};
+    f.clock.advance(39ms);
+    QCOMPARE(f.clock.pendingDelays(), QList{1ms});
+    f.clock.advance(1ms);
     QVERIFY(f.waitForConnected());
     QCOMPARE(f.server.streamConnections().first().queryValue("access_token"), QString("tok-late"));
 }
@@ -546,13 +586,15 @@ void EventBusTest::connectTwiceStartsOneLoop()
 
 void EventBusTest::disconnectStartsOver()
 {
-    Fixture f;
+    Fixture f(Clock::Manual);
     LogCapture capture({CORVANTA_APP_ID ".sse"});
     f.bus->connect();
     QVERIFY(f.waitForStreams(1));
     f.server.sendEvent("9-9", envelope("progress"));
     QVERIFY(f.waitForReceived(1));
     f.server.closeStreams();
+    QTRY_COMPARE(f.clock.pendingDelays(), QList{80ms});
+    f.clock.advance(80ms);
     QVERIFY(QTest::qWaitFor([&] { return f.bus->retryCount() == 1 && f.bus->isConnected(); }, kWaitMs));
 
     capture.clear();
@@ -563,7 +605,8 @@ void EventBusTest::disconnectStartsOver()
     QCOMPARE(f.bus->retryCount(), 0);
     QCOMPARE(capture.lines(), QStringList{"error: SSE stream error: The request was cancelled."});
     QVERIFY(QTest::qWaitFor([&] { return f.server.openStreamCount() == 0; }, kWaitMs));
-    QTest::qWait(150);
+    QVERIFY(f.clock.pendingDelays().isEmpty());  // nothing reconnects by itself
+    f.clock.advance(60s);
     QCOMPARE(f.server.streamConnections().size(), 2);
 
     f.bus->connect();
@@ -586,12 +629,13 @@ void EventBusTest::eventsPostedBeforeDisconnectAreDelivered()
 
 void EventBusTest::devModeOpensNothing()
 {
-    Fixture f;
+    Fixture f(Clock::Manual);
     qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
     f.bus->connect();
     qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-    QTest::qWait(150);
     QVERIFY(!f.bus->isRunning());
+    QVERIFY(f.clock.pendingDelays().isEmpty());  // no check planned either
+    f.clock.advance(60s);
     QVERIFY(!f.bus->isConnected());
     QCOMPARE(f.server.requests().size(), 0);
 

@@ -94,7 +94,8 @@ private Q_SLOTS:
         bus.subscribe([&types](const SSEEvent &event) { types.append(event.type); });
         bus.connect();
         QTRY_VERIFY(bus.isConnected());
-        QTest::qWait(1200);
+        // Eight heartbeats, 100 ms apart: twice the inactivity limit, on the first connection.
+        QTRY_VERIFY_WITH_TIMEOUT(types.count(QStringLiteral("heartbeat")) >= 8, 10000);
         QVERIFY(bus.isConnected());
         QCOMPARE(server->streamConnections().size(), 1);
         QVERIFY(types.contains(QStringLiteral("heartbeat")));

@@ -37,8 +37,10 @@ bool QmlHarness::loadSource(const QByteArray &qml, const QVariantMap &initialPro
 
 bool QmlHarness::finishLoad(QQmlComponent &component, const QVariantMap &initialProperties, QSize size)
 {
-    for (int i = 0; component.isLoading() && i < 500; ++i)
-        QTest::qWait(10);
+    if (!QTest::qWaitFor([&] { return !component.isLoading(); }, 5000)) {
+        m_errors = QStringLiteral("the component was still loading after 5 s");
+        return false;
+    }
     if (component.isError()) {
         m_errors = component.errorString();
         return false;
@@ -144,9 +146,9 @@ bool QmlHarness::settle(int ms)
 QStringList unnamedControls(QQuickWindow *window)
 {
     static const QList<QAccessible::Role> controls{
-        QAccessible::Button,   QAccessible::CheckBox,  QAccessible::RadioButton, QAccessible::EditableText,
-        QAccessible::Slider,   QAccessible::ComboBox,  QAccessible::PageTab,     QAccessible::MenuItem,
-        QAccessible::SpinBox,  QAccessible::ButtonMenu};
+        QAccessible::Button,  QAccessible::CheckBox,  QAccessible::RadioButton, QAccessible::EditableText,
+        QAccessible::Slider,  QAccessible::ComboBox,  QAccessible::PageTab,     QAccessible::MenuItem,
+        QAccessible::SpinBox, QAccessible::ButtonMenu};
     QStringList unnamed;
     const std::function<void(QAccessibleInterface *, const QString &)> walk = [&](QAccessibleInterface *face,
                                                                                   const QString &under) {

@@ -132,7 +132,7 @@ private Q_SLOTS:
         // Assigning the same value announces nothing.
         QSignalSpy errors(voice.get(), &VoiceService::lastErrorChanged);
         voice->setLastError(std::nullopt);
-        voice->setProperty("lastError", QVariant());
+        voice->clearLastError();
         QCOMPARE(errors.count(), 0);
         voice->setLastError(QStringLiteral("x"));
         voice->setLastError(QStringLiteral("x"));
@@ -277,7 +277,8 @@ private Q_SLOTS:
         QVERIFY(voice->isSpeaking());
         QCOMPARE(voice->speakingMessageID(), std::optional<QString>("m7"));
         QCOMPARE(voice->lastSpokenText(), QStringLiteral("Read this"));
-        QCOMPARE(voice->property("lastError"), error);
+        QCOMPARE(voice->lastError(), error.isValid() ? std::optional(error.toString()) : std::nullopt);
+        QCOMPARE(voice->property("lastError").toString(), error.toString());
 
         speech->emitStarted(speech->said[0].token);
         QVERIFY(voice->isSpeaking());
@@ -667,7 +668,8 @@ private Q_SLOTS:
         const QString path = record(2048, [](int) { return 0.0; });
         QTRY_VERIFY(!voice->isTranscribing());
         QCOMPARE(voice->liveTranscript(), transcript);
-        QCOMPARE(voice->property("lastError"), error);
+        QCOMPARE(voice->lastError(), error.isValid() ? std::optional(error.toString()) : std::nullopt);
+        QCOMPARE(voice->property("lastError").toString(), error.toString());
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 0);
     }

@@ -66,8 +66,8 @@ BrandSheet {
         KitText {
             objectName: "passkey.enroll.error"
             Layout.fillWidth: true
-            visible: enrollment.hasError
-            text: enrollment.errorText
+            visible: enrollment.lastError !== ""
+            text: enrollment.lastError
             font.pixelSize: 12
             color: Theme.danger
             horizontalAlignment: Text.AlignHCenter

@@ -160,8 +160,8 @@ FormSection {
     KitText {
         objectName: "passkey.settings.error"
         Layout.fillWidth: true
-        visible: passkeySettings.hasError
-        text: passkeySettings.errorText
+        visible: passkeySettings.lastError !== ""
+        text: passkeySettings.lastError
         font.pixelSize: 12
         color: Theme.danger
         wrapMode: Text.WordWrap

@@ -29,7 +29,7 @@ ListView {
     Component.onCompleted: if (visible) ovia.startLoadCatalog()
 
     // The rows exist only while the catalogue is the section's content.
-    model: !ovia.catalogLoading && ovia.catalogError === undefined ? ovia.skillRows : []
+    model: !ovia.catalogLoading && ovia.catalogError === "" ? ovia.skillRows : []
 
     header: Column {
         id: header
@@ -137,14 +137,14 @@ ListView {
         KitText {
             width: parent.width
             wrapMode: Text.WordWrap
-            visible: !header.pane.ovia.catalogLoading && header.pane.ovia.catalogError !== undefined
-            text: header.pane.ovia.catalogError ?? ""
+            visible: !header.pane.ovia.catalogLoading && header.pane.ovia.catalogError !== ""
+            text: header.pane.ovia.catalogError
             font.pixelSize: 11
             color: Theme.danger
         }
         KitText {
             width: parent.width
-            visible: !header.pane.ovia.catalogLoading && header.pane.ovia.catalogError === undefined && !header.pane.ovia.hasCatalog
+            visible: !header.pane.ovia.catalogLoading && header.pane.ovia.catalogError === "" && !header.pane.ovia.hasCatalog
             text: qsTr("No skills available.")
             font.pixelSize: 11
             color: Theme.textTertiary

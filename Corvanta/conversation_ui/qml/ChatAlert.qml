@@ -8,7 +8,7 @@ import QtQuick.Controls
 // It shows while `message` is not empty; however it is dismissed ("OK",
 // Escape), it emits `dismissed()` and the owner clears its message.
 //
-//     ChatAlert { title: qsTr("Chat error"); message: store.lastError ?? ""; onDismissed: store.lastError = null }
+//     ChatAlert { title: qsTr("Chat error"); message: store.lastError; onDismissed: store.clearLastError() }
 BrandSheet {
     id: alert
 

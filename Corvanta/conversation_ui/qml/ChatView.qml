@@ -250,25 +250,25 @@ Item {
 
     // The alerts are made while they have something to say.
     Instantiator {
-        model: screen.ovia && (screen.ovia.reportLastError ?? "") !== "" ? 1 : 0
+        model: screen.ovia && screen.ovia.reportLastError !== "" ? 1 : 0
 
         ChatAlert {
             objectName: "chat.reportErrorAlert"
             parent: screen.overlayLayer
             title: qsTr("Couldn't file the report")
-            message: screen.ovia ? screen.ovia.reportLastError ?? "" : ""
-            onDismissed: screen.ovia.reportLastError = null
+            message: screen.ovia ? screen.ovia.reportLastError : ""
+            onDismissed: screen.ovia.clearReportLastError()
         }
     }
     Instantiator {
-        model: screen.chat && (screen.chat.lastError ?? "") !== "" ? 1 : 0
+        model: screen.chat && screen.chat.lastError !== "" ? 1 : 0
 
         ChatAlert {
             objectName: "chat.errorAlert"
             parent: screen.overlayLayer
             title: qsTr("Chat error")
-            message: screen.chat ? screen.chat.lastError ?? "" : ""
-            onDismissed: screen.chat.lastError = null
+            message: screen.chat ? screen.chat.lastError : ""
+            onDismissed: screen.chat.clearLastError()
         }
     }
 

@@ -103,12 +103,12 @@ Item {
         heading: qsTr("Export failed")
         message: root.exporter.lastError
         visible: root.exporter.lastError !== ""
-        onClosed: root.exporter.clearError()
+        onClosed: root.exporter.clearLastError()
 
         KitAlertButton {
             objectName: "export.errorOK"
             text: qsTr("OK")
-            onClicked: root.exporter.clearError()
+            onClicked: root.exporter.clearLastError()
         }
     }
 }

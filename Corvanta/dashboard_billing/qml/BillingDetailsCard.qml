@@ -137,10 +137,10 @@ CardFrame {
 
     KitText {
         objectName: "billing.error"
-        visible: billingForm.errorText !== ""
+        visible: billingForm.lastError !== ""
         Layout.fillWidth: true
         wrapMode: Text.Wrap
-        text: billingForm.errorText
+        text: billingForm.lastError
         font.pixelSize: 11
         color: Theme.danger
     }

@@ -42,7 +42,7 @@ Item {
         ErrorBanner {
             objectName: "dashboard.banner"
             Layout.fillWidth: true
-            message: root.sessionList.lastError === undefined ? "" : root.sessionList.lastError
+            message: root.sessionList.lastError
             retry: () => root.sessionList.reload()
             onDismiss: root.sessionList.clearLastError()
         }

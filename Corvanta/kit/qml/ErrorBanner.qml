@@ -13,7 +13,7 @@ import QtQuick.Templates as T
 //     ErrorBanner {
 //         message: store.lastError
 //         retry: () => store.load()      // leave out for no "Retry"
-//         onDismiss: store.clearError()
+//         onDismiss: store.clearLastError()
 //     }
 Item {
     id: root

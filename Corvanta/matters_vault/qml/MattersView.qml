@@ -76,15 +76,15 @@ Item {
         ErrorBanner {
             objectName: "matters.errorBanner"
             Layout.fillWidth: true
-            message: theBoard.errorText
+            message: theBoard.lastError
             retry: () => theBoard.retry()
-            onDismiss: theBoard.dismissError()
+            onDismiss: theBoard.clearLastError()
         }
         RowLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32
-            Layout.topMargin: theBoard.errorText !== "" ? 16 : 24
+            Layout.topMargin: theBoard.lastError !== "" ? 16 : 24
             Layout.bottomMargin: 16
             spacing: 8
 

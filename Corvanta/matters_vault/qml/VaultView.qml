@@ -67,9 +67,9 @@ Item {
         ErrorBanner {
             objectName: "vault.errorBanner"
             Layout.fillWidth: true
-            message: root.vault.lastError ?? ""
+            message: root.vault.lastError
             retry: () => vaultBrowser.retry()
-            onDismiss: vaultBrowser.dismissError()
+            onDismiss: root.vault.clearLastError()
         }
 
         // The title block: title and subtitle with the search field, then the
@@ -78,7 +78,7 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32
-            Layout.topMargin: root.vault.lastError ? 16 : 24
+            Layout.topMargin: root.vault.lastError !== "" ? 16 : 24
             Layout.bottomMargin: 12
             implicitHeight: filters.y + filters.height
 

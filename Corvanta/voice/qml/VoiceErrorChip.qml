@@ -10,11 +10,10 @@ Button {
     id: chip
 
     required property VoiceService voice
-    readonly property string message: voice.lastError ?? ""
+    readonly property string message: voice.lastError
 
     function dismiss() {
-        if (voice.lastError !== null && voice.lastError !== undefined)
-            voice.lastError = null;
+        voice.clearLastError();
     }
 
     objectName: "chat.voice.error"

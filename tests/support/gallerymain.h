@@ -1,0 +1,67 @@
+#pragma once
+
+// The main() of a test program that also holds gallery slots: slots whose name
+// starts with "gallery" only render a screen to a PNG for a person to look at,
+// and check nothing. Under CTest (no slot named on the command line) the program
+// runs every other slot; with CORVANTA_GALLERY=1 it runs them all, the gallery
+// slots included (one may need the state the slots before it left).
+// `cmake --build build --target gallery` does that for every such program.
+//
+//     CORVANTA_TEST_MAIN_WITH_GALLERY(ChatViewTest)
+
+#include <QGuiApplication>
+#include <QMetaMethod>
+#include <QStringList>
+#include <QTest>
+
+namespace testing {
+
+inline bool isGallerySlot(const QMetaMethod &method)
+{
+    const QByteArray name = method.name();
+    return method.methodType() == QMetaMethod::Slot && method.access() == QMetaMethod::Private &&
+           method.parameterCount() == 0 && name.startsWith("gallery") && !name.endsWith("_data");
+}
+
+// The arguments to hand QTest::qExec: as given, plus the slots to run when the
+// command line names none.
+inline QStringList galleryAwareArguments(const QObject &test, int argc, char **argv)
+{
+    const QMetaObject *meta = test.metaObject();
+    QStringList args;
+    bool namesASlot = false;
+    for (int i = 0; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        args << arg;
+        if (i > 0 && !arg.startsWith(u'-') &&
+            meta->indexOfMethod((arg.section(u':', 0, 0) + QStringLiteral("()")).toLatin1()) >= 0)
+            namesASlot = true;
+    }
+    if (namesASlot || qEnvironmentVariable("CORVANTA_GALLERY") == u"1")
+        return args;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private ||
+            method.parameterCount() != 0 || method.name().endsWith("_data"))
+            continue;
+        const QByteArray name = method.name();
+        if (name == "initTestCase" || name == "cleanupTestCase" || name == "init" || name == "cleanup")
+            continue;
+        if (!isGallerySlot(method))
+            args << QString::fromLatin1(name);
+    }
+    return args;
+}
+
+}  // namespace testing
+
+#define CORVANTA_TEST_MAIN_WITH_GALLERY(TestObject)                               \
+    int main(int argc, char *argv[])                                              \
+    {                                                                             \
+        QTest::Internal::callInitMain<TestObject>();                              \
+        QGuiApplication app(argc, argv);                                          \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                  \
+        TestObject tc;                                                            \
+        QTEST_SET_MAIN_SOURCE_PATH                                                \
+        return QTest::qExec(&tc, testing::galleryAwareArguments(tc, argc, argv)); \
+    }
