@@ -77,7 +77,7 @@ Column {
         Accessible.name: qsTr("Documents")
 
         Column {
-            width: parent.width
+            Layout.fillWidth: true
             spacing: 8
 
             ListView {
@@ -190,7 +190,7 @@ Column {
                 width: content.width
                 spacing: 8
 
-                ComposerButton {
+                KitRoundButton {
                     objectName: "chat.voiceMode"
                     visible: bar.voice !== null
                     iconName: "mic.fill"
@@ -198,7 +198,7 @@ Column {
                     tooltip: qsTr("Voice mode")
                     onClicked: bar.voice.startListening()
                 }
-                ComposerButton {
+                KitRoundButton {
                     objectName: "chat.attach"
                     iconName: "paperclip"
                     enabled: !bar.working
@@ -212,7 +212,7 @@ Column {
                 VerifierTogglePill {
                     chat: bar.chat
                 }
-                ComposerButton {
+                KitRoundButton {
                     objectName: "chat.submit"
                     iconName: "arrow.up"
                     prominent: enabled

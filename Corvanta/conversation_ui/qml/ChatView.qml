@@ -252,10 +252,11 @@ Item {
     Instantiator {
         model: screen.ovia && (screen.ovia.reportLastError ?? "") !== "" ? 1 : 0
 
-        ChatAlert {
+        KitAlert {
             objectName: "chat.reportErrorAlert"
             parent: screen.overlayLayer
-            title: qsTr("Couldn't file the report")
+            notice: true
+            heading: qsTr("Couldn't file the report")
             message: screen.ovia ? screen.ovia.reportLastError ?? "" : ""
             onDismissed: screen.ovia.reportLastError = null
         }
@@ -263,10 +264,11 @@ Item {
     Instantiator {
         model: screen.chat && (screen.chat.lastError ?? "") !== "" ? 1 : 0
 
-        ChatAlert {
+        KitAlert {
             objectName: "chat.errorAlert"
             parent: screen.overlayLayer
-            title: qsTr("Chat error")
+            notice: true
+            heading: qsTr("Chat error")
             message: screen.chat ? screen.chat.lastError ?? "" : ""
             onDismissed: screen.chat.lastError = null
         }
