@@ -6,6 +6,8 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 
 namespace {
@@ -172,6 +174,11 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, stop);
         QFETCH(QString, tooltip);
+        // Hover as on a desktop (the offscreen platform has no hover effects).
+        QStyleHints *hints = QGuiApplication::styleHints();
+        const bool hoverBefore = hints->useHoverEffects();
+        hints->setUseHoverEffects(true);
+        const auto restore = qScopeGuard([&] { hints->setUseHoverEffects(hoverBefore); });
         QmlHarness harness;
         installKit(harness.engine());
         const QString source =

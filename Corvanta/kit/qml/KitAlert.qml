@@ -80,13 +80,18 @@ BrandSheet {
             Layout.topMargin: alert.notice ? 6 : 4
             spacing: 8
 
-            BrandPrimaryButton {
-                objectName: alert.objectName !== "" ? alert.objectName + ".ok" : ""
+            // A notice's "OK", at the trailing edge.
+            Row {
+                Layout.fillWidth: true
                 visible: alert.notice
-                Layout.alignment: Qt.AlignRight
-                title: qsTr("OK")
-                focus: alert.notice
-                onClicked: alert.close()
+                layoutDirection: Qt.RightToLeft
+
+                BrandPrimaryButton {
+                    objectName: alert.objectName !== "" ? alert.objectName + ".ok" : ""
+                    title: qsTr("OK")
+                    focus: alert.notice
+                    onClicked: alert.close()
+                }
             }
         }
     }

@@ -3,7 +3,8 @@ import QtQuick
 import QtQuick.Templates as T
 
 // What every button of the kit shares, written once: its name for the screen
-// reader, its tooltip, its keyboard focus ring, and hover. Return and Enter
+// reader, its tooltip and its keyboard focus ring. Hover follows the platform
+// (`Qt.styleHints.useHoverEffects`), as Qt Quick's own buttons do. Return and Enter
 // press a focused button as Space does (installButtonKeys()). The variants draw
 // themselves on top of it:
 //
@@ -35,7 +36,6 @@ T.Button {
     property real ringOutsetX: 0
     property real ringOutsetY: 0
 
-    hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Button
     Accessible.name: accessibleName !== "" ? accessibleName : text !== "" ? text : tooltip

@@ -16,6 +16,7 @@ KitButton {
     implicitWidth: linkText.implicitWidth
     implicitHeight: linkText.implicitHeight
     padding: 0
+    hoverEnabled: true
     ringOutsetX: 4
     ringOutsetY: 2
     ringRadius: 4

@@ -24,6 +24,7 @@ KitButton {
     implicitHeight: side
     padding: 0
     focusPolicy: Qt.TabFocus
+    hoverEnabled: true
     opacity: enabled ? 1 : 0.35
     ringWidth: 1.5
     ringRadius: cornerRadius + 0.75
