@@ -250,7 +250,7 @@ Item {
 
     // The alerts are made while they have something to say.
     Instantiator {
-        model: screen.ovia && (screen.ovia.reportLastError ?? "") !== "" ? 1 : 0
+        active: screen.ovia !== null && (screen.ovia.reportLastError ?? "") !== ""
 
         KitAlert {
             objectName: "chat.reportErrorAlert"
@@ -262,7 +262,7 @@ Item {
         }
     }
     Instantiator {
-        model: screen.chat && (screen.chat.lastError ?? "") !== "" ? 1 : 0
+        active: screen.chat !== null && (screen.chat.lastError ?? "") !== ""
 
         KitAlert {
             objectName: "chat.errorAlert"
