@@ -67,6 +67,7 @@ Column {
     spacing: 6
 
     BrandCard {
+        id: intakeStrip
         objectName: "chat.intakeStrip"
         visible: chips.count > 0
         width: bar.width
@@ -83,7 +84,9 @@ Column {
             ListView {
                 id: chips
                 objectName: "chat.intakeStrip.list"
-                width: parent.width
+                // From the card, not the column: the column is laid out after the
+                // list is made, and a list with no width makes no rows.
+                width: intakeStrip.width - 2 * intakeStrip.padding
                 height: Math.min(contentHeight, Composer.intakeStripMaxHeight)
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
