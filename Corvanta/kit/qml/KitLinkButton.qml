@@ -13,8 +13,8 @@ KitButton {
     property bool centred: false
     property bool emphasis: false
 
-    implicitWidth: linkText.implicitWidth
-    implicitHeight: linkText.implicitHeight
+    implicitWidth: implicitContentWidth
+    implicitHeight: implicitContentHeight
     padding: 0
     hoverEnabled: true
     ringOutsetX: 4
@@ -25,7 +25,6 @@ KitButton {
 
     background: Item {}
     contentItem: Text {
-        id: linkText
         text: link.text
         textFormat: Text.PlainText
         font.pixelSize: link.pixelSize
