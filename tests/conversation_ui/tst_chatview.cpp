@@ -957,6 +957,13 @@ StackedColumn {
         auto *list = item("chat.messages");
         list->setProperty("contentY", list->property("originY").toDouble() - 24);
         harness->settle(400);
+        // The document strip made with its chip already there holds the chip's row.
+        const auto sceneBox = [](QQuickItem *at) {
+            return at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+        };
+        QQuickItem *remove = item("chat.intakeChip.remove");
+        QVERIFY(remove->isVisible() && remove->width() > 0);
+        QVERIFY2(sceneBox(item("chat.intakeStrip")).contains(sceneBox(remove)), "the chip's row is outside its strip");
         QVERIFY(!harness->screenshot(QStringLiteral("chat-conversation-%1").arg(appearance)).isEmpty());
     }
 };

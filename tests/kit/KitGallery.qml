@@ -89,6 +89,17 @@ Item {
 
             BrandPrimaryButton { objectName: "primaryFull"; title: "Submit"; iconName: "checkmark"; fullWidth: true }
 
+            Row {
+                spacing: 10
+                KitSmallButton { objectName: "small"; text: "Open"; iconName: "eye"; tooltip: "Open the draft" }
+                KitIconButton { objectName: "icon"; iconName: "xmark"; tooltip: "Close" }
+                KitRoundButton { objectName: "round"; iconName: "paperclip"; tooltip: "Attach"; accessibleName: "Attach a document" }
+                KitRoundButton { objectName: "roundProminent"; iconName: "arrow.up"; prominent: true; accessibleName: "Send" }
+                KitRowButton { objectName: "row"; iconName: "trash"; tooltip: "Delete \u201CLease deed\u201D" }
+                KitLinkButton { objectName: "link"; text: "Back to home" }
+                KitLinkButton { objectName: "linkEmphasis"; text: "see policy"; emphasis: true; pixelSize: 11 }
+            }
+
             BrandDivider { objectName: "divider" }
 
             Row {

@@ -7,6 +7,8 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QScopeGuard>
+#include <QStyleHints>
 #include <QTest>
 
 namespace {
@@ -139,6 +141,102 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!sheet->property("visible").toBool());
         QTRY_VERIFY2(opener->hasActiveFocus(), qPrintable(describeStop(harness.window()->activeFocusItem())));
+    }
+
+    // Every button of the kit answers the same way: the screen reader hears
+    // its name (the accessible name, else the text, else the tooltip) and its
+    // role, Tab shows its focus ring around it, Return and Space press it, and
+    // hovering shows its tooltip. (Qt 6.4 reports a link's role as a button's.)
+    void buttonSet_data()
+    {
+        QTest::addColumn<QString>("button");   // a declaration, named "b"
+        QTest::addColumn<QString>("stop");     // describeStop() of the focused button
+        QTest::addColumn<QString>("tooltip");  // shown on hover; empty: none
+        QTest::newRow("primary") << R"(BrandPrimaryButton { title: "Next" })"
+                                 << "b | Button | Next"
+                                 << "";
+        QTest::newRow("secondary, destructive") << R"(BrandSecondaryButton { title: "Delete"; destructive: true })"
+                                                << "b | Button | Delete"
+                                                << "";
+        QTest::newRow("alert answer") << R"(KitAlertButton { text: "Cancel"; width: 200 })"
+                                      << "b | Button | Cancel"
+                                      << "";
+        QTest::newRow("small") << R"(KitSmallButton { text: "Open"; iconName: "eye"; tooltip: "Open the draft" })"
+                               << "b | Button | Open"
+                               << "Open the draft";
+        QTest::newRow("icon, named by its tooltip")
+            << R"(KitIconButton { iconName: "xmark"; tooltip: "Close <b>now</b>" })"
+            << "b | Button | Close <b>now</b>"
+            << "Close <b>now</b>";
+        QTest::newRow("round, named apart from its tooltip")
+            << R"(KitRoundButton { iconName: "paperclip"; tooltip: "Wait for Corvanta to finish"; accessibleName: "Attach a document" })"
+            << "b | Button | Attach a document"
+            << "Wait for Corvanta to finish";
+        QTest::newRow("row") << R"(KitRowButton { iconName: "trash"; tooltip: "Delete “Lease deed”" })"
+                             << "b | Button | Delete “Lease deed”"
+                             << "Delete “Lease deed”";
+        QTest::newRow("link") << R"(KitLinkButton { text: "Back to home" })"
+                              << "b | Button | Back to home"
+                              << "";
+        QTest::newRow("link, emphasis") << R"(KitLinkButton { text: "see policy"; emphasis: true })"
+                                        << "b | Button | see policy"
+                                        << "";
+    }
+    void buttonSet()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, stop);
+        QFETCH(QString, tooltip);
+        // Hover as on a desktop (the offscreen platform has no hover effects).
+        QStyleHints *hints = QGuiApplication::styleHints();
+        const bool hoverBefore = hints->useHoverEffects();
+        hints->setUseHoverEffects(true);
+        const auto restore = qScopeGuard([&] { hints->setUseHoverEffects(hoverBefore); });
+        QmlHarness harness;
+        installKit(harness.engine());
+        const QString source =
+            QStringLiteral(R"(
+            import Corvanta.Kit
+            import QtQuick
+            Item {
+                id: root
+                property int presses: 0
+                Item { objectName: "before"; focus: true; activeFocusOnTab: true }
+                %1
+            })")
+                .arg(button.chopped(1) +
+                     QStringLiteral("; objectName: \"b\"; x: 40; y: 40; onClicked: root.presses += 1 }"));
+        QVERIFY2(harness.loadSource(source.toUtf8(), {}, QSize(320, 160)), qPrintable(harness.errors()));
+        QQuickItem *b = harness.find(QStringLiteral("b"));
+        QVERIFY(b);
+
+        harness.find(QStringLiteral("before"))->forceActiveFocus();
+        QCOMPARE(harness.tabWalk(1), QStringList{stop});
+        QQuickItem *ring = harness.find(QStringLiteral("b.focusRing"));
+        QVERIFY2(ring, "the button has no focus ring");
+        QVERIFY(ring->isVisible());
+        const QRectF ringBox = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+        const QRectF box = b->mapRectToScene(QRectF(0, 0, b->width(), b->height()));
+        QVERIFY2(ringBox.contains(box.adjusted(1, 1, -1, -1)), "the ring does not go around the button");
+
+        harness.key(Qt::Key_Return);
+        harness.key(Qt::Key_Space);
+        QTRY_COMPARE(harness.root()->property("presses").toInt(), 2);
+
+        // A click presses it without a ring.
+        harness.find(QStringLiteral("before"))->forceActiveFocus();
+        QVERIFY(!ring->isVisible());
+        harness.click(b);
+        QTRY_COMPARE(harness.root()->property("presses").toInt(), 3);
+        QVERIFY(!ring->isVisible());
+
+        if (tooltip.isEmpty())
+            return;
+        // The click put the tooltip away until the pointer leaves and comes back.
+        QTest::mouseMove(harness.window(), QPoint(2, 2));
+        harness.settle();
+        QTest::mouseMove(harness.window(), box.center().toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(shownToolTip(harness.window()), tooltip, 5000);
     }
 
     // On a screen of twice the pixels the shadow's image holds the same

@@ -212,7 +212,7 @@ Item {
                 RowLayout {
                     Layout.fillWidth: true
                     Layout.bottomMargin: 4
-                    LinkButton {
+                    KitLinkButton {
                         objectName: "login.backHome"
                         text: qsTr("← Back to home")
                         pixelSize: 13
@@ -435,7 +435,7 @@ Item {
                             }
 
                             // The web link.
-                            LinkButton {
+                            KitLinkButton {
                                 objectName: "login.webRecovery"
                                 Layout.fillWidth: true
                                 text: LoginForm.webLinkText
@@ -477,43 +477,6 @@ Item {
             id: holder
             Layout.fillWidth: true
             spacing: 0
-        }
-    }
-
-    // A text link that opens a web page; a ring around it while it has the
-    // keyboard's focus.
-    component LinkButton: T.AbstractButton {
-        id: link
-        property real pixelSize: 13
-        property bool centred: false
-        implicitWidth: linkText.implicitWidth
-        implicitHeight: linkText.implicitHeight
-        hoverEnabled: true
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Link
-        Accessible.name: text
-        background: Rectangle {
-            objectName: link.objectName !== "" ? link.objectName + ".focusRing" : ""
-            x: -4
-            y: -2
-            width: link.width + 8
-            height: link.height + 4
-            radius: 4
-            color: "transparent"
-            visible: link.visualFocus
-            border.width: 2
-            border.color: Theme.accentText
-        }
-        contentItem: Text {
-            id: linkText
-            text: link.text
-            textFormat: Text.PlainText
-            font.pixelSize: link.pixelSize
-            font.underline: link.hovered
-            color: Theme.textSecondary
-            opacity: link.down ? 0.6 : 1
-            wrapMode: Text.WordWrap
-            horizontalAlignment: link.centred ? Text.AlignHCenter : Text.AlignLeft
         }
     }
 }

@@ -172,18 +172,13 @@ Item {
         Component.onCompleted: root.footerHeight = height
     }
 
-    // The delete confirmation, made while a deletion awaits it (from its own
-    // file: Qt 6.4 makes no bound component of a Loader).
-    Loader {
+    // The delete confirmation, made while a deletion awaits it.
+    Instantiator {
         id: deleteDialog
-        Connections {
-            target: sidebar
-            function onPendingDeleteChanged() {
-                if (sidebar.deletePending)
-                    deleteDialog.setSource("SidebarDeleteDialog.qml", { controller: sidebar })
-                else
-                    deleteDialog.source = ""
-            }
+        active: sidebar.deletePending
+        SidebarDeleteDialog {
+            parent: root.overlay
+            controller: sidebar
         }
     }
 
@@ -192,7 +187,7 @@ Item {
     Instantiator {
         id: contextMenu
         property string sessionID
-        model: 0
+        active: false
         delegate: SidebarContextMenu {
             parent: root.overlay
             controller: sidebar
@@ -201,10 +196,10 @@ Item {
         }
 
         function open(row: Item, sessionID: string, atPointer: bool) {
-            model = 0
+            active = false
             contextMenu.sessionID = sessionID
-            model = 1
-            const menu = objectAt(0) as SidebarContextMenu
+            active = true
+            const menu = object as SidebarContextMenu
             if (atPointer)
                 menu.popup()
             else
@@ -215,7 +210,7 @@ Item {
     Timer {
         id: release
         interval: 0
-        onTriggered: contextMenu.model = 0
+        onTriggered: contextMenu.active = false
     }
 
     // ---- Components -------------------------------------------------------

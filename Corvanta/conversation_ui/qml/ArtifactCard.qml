@@ -115,7 +115,7 @@ Item {
             width: column.width
             implicitHeight: openButton.implicitHeight
 
-            SmallButton {
+            KitSmallButton {
                 id: openButton
                 objectName: "artifact.open"
                 text: qsTr("Open")
@@ -127,7 +127,7 @@ Item {
                 anchors.right: parent.right
                 spacing: 8
 
-                SmallButton {
+                KitSmallButton {
                     objectName: "artifact.pdf"
                     text: qsTr("PDF")
                     iconName: "arrow.down.doc"
@@ -135,7 +135,7 @@ Item {
                     tooltip: root.view.pdfTooltip
                     onClicked: notice.show(Blocks.openLink(root.view.pdfURL))
                 }
-                SmallButton {
+                KitSmallButton {
                     objectName: "artifact.docx"
                     text: qsTr("DOCX")
                     iconName: "arrow.down.doc.fill"

@@ -93,28 +93,28 @@ BrandSheet {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 10
 
-                    IconButton {
+                    KitIconButton {
                         objectName: "artifact.viewer.copy"
                         visible: sheet.view.hasCopy
                         iconName: "doc.on.doc"
                         tooltip: qsTr("Copy to clipboard")
                         onClicked: Blocks.copyText(sheet.view.fullContent)
                     }
-                    IconButton {
+                    KitIconButton {
                         objectName: "artifact.viewer.pdf"
                         iconName: "arrow.down.doc"
                         enabled: sheet.view.hasPdf
                         tooltip: sheet.view.pdfTooltip
                         onClicked: notice.show(Blocks.openLink(sheet.view.pdfURL))
                     }
-                    IconButton {
+                    KitIconButton {
                         objectName: "artifact.viewer.docx"
                         iconName: "arrow.down.doc.fill"
                         enabled: sheet.view.hasDocx
                         tooltip: sheet.view.docxTooltip
                         onClicked: notice.show(Blocks.openLink(sheet.view.docxURL))
                     }
-                    IconButton {
+                    KitIconButton {
                         objectName: "artifact.viewer.close"
                         iconName: "xmark"
                         tooltip: qsTr("Close")

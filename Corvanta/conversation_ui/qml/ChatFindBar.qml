@@ -79,7 +79,7 @@ Rectangle {
             font.pixelSize: 12
             color: bar.finder.count === 0 && field.text !== "" ? Theme.danger : Theme.textSecondary
         }
-        IconButton {
+        KitIconButton {
             objectName: "chat.find.previous"
             iconName: "chevron.up"
             enabled: bar.finder.count > 0
@@ -88,7 +88,7 @@ Rectangle {
             accessibleName: qsTr("Previous match")
             onClicked: bar.finder.previous()
         }
-        IconButton {
+        KitIconButton {
             objectName: "chat.find.next"
             iconName: "chevron.down"
             enabled: bar.finder.count > 0
@@ -97,7 +97,7 @@ Rectangle {
             accessibleName: qsTr("Next match")
             onClicked: bar.finder.next()
         }
-        IconButton {
+        KitIconButton {
             objectName: "chat.find.close"
             iconName: "xmark"
             focusPolicy: Qt.StrongFocus

@@ -67,6 +67,7 @@ Column {
     spacing: 6
 
     BrandCard {
+        id: intakeStrip
         objectName: "chat.intakeStrip"
         visible: chips.count > 0
         width: bar.width
@@ -77,13 +78,15 @@ Column {
         Accessible.name: qsTr("Documents")
 
         Column {
-            width: parent.width
+            Layout.fillWidth: true
             spacing: 8
 
             ListView {
                 id: chips
                 objectName: "chat.intakeStrip.list"
-                width: parent.width
+                // From the card, not the column: the column is laid out after the
+                // list is made, and a list with no width makes no rows.
+                width: intakeStrip.width - 2 * intakeStrip.padding
                 height: Math.min(contentHeight, Composer.intakeStripMaxHeight)
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
@@ -190,7 +193,7 @@ Column {
                 width: content.width
                 spacing: 8
 
-                ComposerButton {
+                KitRoundButton {
                     objectName: "chat.voiceMode"
                     visible: bar.voice !== null
                     iconName: "mic.fill"
@@ -198,7 +201,7 @@ Column {
                     tooltip: qsTr("Voice mode")
                     onClicked: bar.voice.startListening()
                 }
-                ComposerButton {
+                KitRoundButton {
                     objectName: "chat.attach"
                     iconName: "paperclip"
                     enabled: !bar.working
@@ -212,7 +215,7 @@ Column {
                 VerifierTogglePill {
                     chat: bar.chat
                 }
-                ComposerButton {
+                KitRoundButton {
                     objectName: "chat.submit"
                     iconName: "arrow.up"
                     prominent: enabled

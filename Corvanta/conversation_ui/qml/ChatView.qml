@@ -250,23 +250,25 @@ Item {
 
     // The alerts are made while they have something to say.
     Instantiator {
-        model: screen.ovia && screen.ovia.reportLastError !== "" ? 1 : 0
+        active: screen.ovia !== null && screen.ovia.reportLastError !== ""
 
-        ChatAlert {
+        KitAlert {
             objectName: "chat.reportErrorAlert"
             parent: screen.overlayLayer
-            title: qsTr("Couldn't file the report")
+            notice: true
+            heading: qsTr("Couldn't file the report")
             message: screen.ovia ? screen.ovia.reportLastError : ""
             onDismissed: screen.ovia.clearReportLastError()
         }
     }
     Instantiator {
-        model: screen.chat && screen.chat.lastError !== "" ? 1 : 0
+        active: screen.chat !== null && screen.chat.lastError !== ""
 
-        ChatAlert {
+        KitAlert {
             objectName: "chat.errorAlert"
             parent: screen.overlayLayer
-            title: qsTr("Chat error")
+            notice: true
+            heading: qsTr("Chat error")
             message: screen.chat ? screen.chat.lastError : ""
             onDismissed: screen.chat.clearLastError()
         }

@@ -22,8 +22,10 @@ Item {
     function exportConversation() {
         if (!exporter.canExport)
             return
-        if (!saveDialog)
-            saveDialog = saveDialogComponent.createObject(root)
+        if (!saveDialog) {
+            saveDialogComponent.active = true
+            saveDialog = saveDialogComponent.object as FileDialog
+        }
         saveDialog.currentFolder = exporter.downloadFolder
         saveDialog.selectedNameFilter.index = 0
         saveDialog.selectedFile = exporter.suggestedFile(0)
@@ -34,9 +36,12 @@ Item {
             exporter.print()
     }
 
-    Component {
+    Instantiator {
         id: saveDialogComponent
+        active: false
         FileDialog {
+            // Made on demand, it has no parent item to find its window by.
+            parentWindow: root.Window.window
             id: dialog
             objectName: "export.saveDialog"
             title: qsTr("Export Conversation")

@@ -126,7 +126,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
 
-                IconButton {
+                KitIconButton {
                     id: copyButton
                     objectName: "chat.file.copy"
                     anchors.verticalCenter: parent.verticalCenter
@@ -135,7 +135,7 @@ Item {
                     tooltip: root.didCopy ? qsTr("Copied") : qsTr("Copy link")
                     onClicked: root.copyLink()
                 }
-                SmallButton {
+                KitSmallButton {
                     objectName: "chat.file.download"
                     anchors.verticalCenter: parent.verticalCenter
                     text: qsTr("Download")

@@ -108,7 +108,7 @@ Column {
             background: row.look.pillFill
             foreground: row.look.pillForeground
         }
-        IconButton {
+        KitIconButton {
             id: removeButton
             objectName: "chat.intakeChip.remove"
             iconName: "xmark"

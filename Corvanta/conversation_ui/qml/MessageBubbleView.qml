@@ -67,8 +67,10 @@ Item {
     // opened, at the pointer or at the top of the message.
     property MessageContextMenu contextMenu: null
     function openContextMenu(x, y) {
-        if (!contextMenu)
-            contextMenu = messageMenuComponent.createObject(root, { bubble: bubble })
+        if (!contextMenu) {
+            messageMenuComponent.active = true
+            contextMenu = messageMenuComponent.object as MessageContextMenu
+        }
         contextMenu.popup(root, x, y)
     }
     // Copy for the Edit menu and Ctrl+C while the message has the focus.
@@ -97,9 +99,13 @@ Item {
         acceptedButtons: Qt.RightButton
         onTapped: eventPoint => root.openContextMenu(eventPoint.position.x, eventPoint.position.y)
     }
-    Component {
+    Instantiator {
         id: messageMenuComponent
-        MessageContextMenu {}
+        active: false
+        MessageContextMenu {
+            parent: root
+            bubble: root.messageBubble
+        }
     }
     // The focus ring of a focused message.
     Rectangle {
@@ -114,6 +120,8 @@ Item {
         border.color: Theme.accent
     }
 
+    // The message's decisions, for the parts made on demand.
+    readonly property MessageBubble messageBubble: bubble
     MessageBubble {
         id: bubble
         message: root.message
@@ -437,7 +445,7 @@ Item {
 
     // The artifact viewer, made while an artifact is presented.
     Instantiator {
-        model: root.presentedArtifact !== null ? 1 : 0
+        active: root.presentedArtifact !== null
 
         ArtifactPreviewSheet {
             id: sheet

@@ -6,7 +6,9 @@ import QtQuick.Layouts
 
 // The details printed on tax invoices: firm or chambers, billing state and an
 // optional GSTIN. Loads the store when it comes on screen; saves only what changed.
-CardFrame {
+BrandCard {
+    padding: 20
+    shadow: false
     id: root
 
     required property BillingStore billing
@@ -54,10 +56,11 @@ CardFrame {
         color: Theme.textSecondary
     }
 
-    FormField {
-        identifier: "billing.firm"
+    BrandTextField {
+        formField: true
+        objectName: "billing.firm"
         label: qsTr("Firm or chambers")
-        text: billingForm.firmOrChambers
+        formText: billingForm.firmOrChambers
         onEdited: value => billingForm.firmOrChambers = value
     }
 
@@ -124,13 +127,13 @@ CardFrame {
                 color: Theme.textTertiary
             }
         }
-        FormField {
-            identifier: "billing.gstin"
-            label: ""
-            accessibleName: qsTr("GSTIN")
-            monospaced: true
-            text: billingForm.gstin
-            field.inputMethodHints: Qt.ImhUppercaseOnly
+        BrandTextField {
+            formField: true
+            objectName: "billing.gstin"
+            Accessible.name: qsTr("GSTIN")
+            font.family: "DejaVu Sans Mono"
+            formText: billingForm.gstin
+            inputMethodHints: Qt.ImhUppercaseOnly
             onEdited: value => billingForm.gstin = value
         }
     }

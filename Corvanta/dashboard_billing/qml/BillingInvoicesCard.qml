@@ -6,7 +6,9 @@ import QtQuick.Layouts
 
 // The account's payments and refunds as a table, each with its status and its
 // document, then the refund footer: the policy and a refund request by e-mail.
-CardFrame {
+BrandCard {
+    padding: 20
+    shadow: false
     id: root
 
     required property InvoiceStore invoices
@@ -252,14 +254,16 @@ CardFrame {
             font.pixelSize: 10
             color: Theme.textSecondary
         }
-        LinkButton {
+        KitLinkButton {
+            emphasis: true
             objectName: "invoices.seePolicy"
             text: qsTr("see policy")
             pixelSize: 10
             onClicked: root.invoices.openRefundPolicy()
         }
         Item { Layout.fillWidth: true }
-        LinkButton {
+        KitLinkButton {
+            emphasis: true
             objectName: "invoices.requestRefund"
             text: qsTr("Request a refund")
             pixelSize: 11
@@ -273,23 +277,5 @@ CardFrame {
         font.weight: Font.Bold
         font.letterSpacing: 1
         color: Theme.textTertiary
-    }
-
-    component LinkButton: AbstractButton {
-        id: link
-        property real pixelSize: 11
-        focusPolicy: Qt.StrongFocus
-        Accessible.role: Accessible.Link
-        Accessible.name: text
-        background: Item {}
-        contentItem: Text {
-            text: link.text
-            textFormat: Text.PlainText
-            font.pixelSize: link.pixelSize
-            font.weight: Font.DemiBold
-            font.underline: link.visualFocus || link.hovered
-            color: Theme.dark ? Qt.lighter(Theme.accent, 2.2) : Theme.accent
-        }
-        hoverEnabled: true
     }
 }

@@ -8,7 +8,9 @@ import QtQuick.Shapes
 
 // The dashboard's welcome card: the avatar with its picture upload, the
 // greeting with up to four facts, and the role badge at the trailing edge.
-CardFrame {
+BrandCard {
+    padding: 20
+    shadow: false
     id: root
 
     required property DashboardFacts facts

@@ -13,7 +13,9 @@ RowLayout {
     spacing: 16
 
     // The plan.
-    CardFrame {
+    BrandCard {
+        padding: 20
+        shadow: false
         objectName: "dashboard.plan"
         Layout.fillWidth: true
         Layout.fillHeight: true
@@ -88,7 +90,9 @@ RowLayout {
     }
 
     // The tokens used this month.
-    CardFrame {
+    BrandCard {
+        padding: 20
+        shadow: false
         objectName: "dashboard.usage"
         Layout.fillWidth: true
         Layout.fillHeight: true
@@ -191,7 +195,9 @@ RowLayout {
     }
 
     // The next payment.
-    CardFrame {
+    BrandCard {
+        padding: 20
+        shadow: false
         objectName: "dashboard.nextPayment"
         Layout.fillWidth: true
         Layout.fillHeight: true

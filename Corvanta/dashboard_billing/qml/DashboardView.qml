@@ -85,6 +85,7 @@ Item {
                         auth: root.auth
                     }
                     RecentChatsCard {
+                        Layout.fillWidth: false
                         Layout.preferredWidth: 360
                         Layout.alignment: Qt.AlignTop
                         facts: facts

@@ -8,7 +8,9 @@ import QtQuick.Layouts
 // The signed-in user's professional profile: the e-mail address, then four
 // sections of fields (identity open, the others closed) and "Save Changes",
 // which sends only what changed.
-CardFrame {
+BrandCard {
+    padding: 20
+    shadow: false
     id: root
 
     required property AuthStore auth
@@ -67,23 +69,26 @@ CardFrame {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            FormField {
-                identifier: "profile.firstName"
+            BrandTextField {
+                formField: true
+                objectName: "profile.firstName"
                 label: qsTr("First name")
-                text: profileForm.firstName
+                formText: profileForm.firstName
                 onEdited: value => profileForm.firstName = value
             }
-            FormField {
-                identifier: "profile.lastName"
+            BrandTextField {
+                formField: true
+                objectName: "profile.lastName"
                 label: qsTr("Last name")
-                text: profileForm.lastName
+                formText: profileForm.lastName
                 onEdited: value => profileForm.lastName = value
             }
         }
-        FormField {
-            identifier: "profile.phone"
+        BrandTextField {
+            formField: true
+            objectName: "profile.phone"
             label: qsTr("Phone")
-            text: profileForm.phone
+            formText: profileForm.phone
             onEdited: value => profileForm.phone = value
         }
     }
@@ -93,32 +98,36 @@ CardFrame {
         title: qsTr("FIRM")
         expanded: false
 
-        FormField {
-            identifier: "profile.companyName"
+        BrandTextField {
+            formField: true
+            objectName: "profile.companyName"
             label: qsTr("Company")
-            text: profileForm.companyName
+            formText: profileForm.companyName
             onEdited: value => profileForm.companyName = value
         }
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            FormField {
-                identifier: "profile.designation"
+            BrandTextField {
+                formField: true
+                objectName: "profile.designation"
                 label: qsTr("Designation")
-                text: profileForm.designation
+                formText: profileForm.designation
                 onEdited: value => profileForm.designation = value
             }
-            FormField {
-                identifier: "profile.barCouncilId"
+            BrandTextField {
+                formField: true
+                objectName: "profile.barCouncilId"
                 label: qsTr("Bar council ID")
-                text: profileForm.barCouncilId
+                formText: profileForm.barCouncilId
                 onEdited: value => profileForm.barCouncilId = value
             }
         }
-        FormField {
-            identifier: "profile.yearsOfPractice"
+        BrandTextField {
+            formField: true
+            objectName: "profile.yearsOfPractice"
             label: qsTr("Years of practice")
-            text: profileForm.yearsOfPractice
+            formText: profileForm.yearsOfPractice
             hint: profileForm.yearsHint
             onEdited: value => profileForm.yearsOfPractice = value
         }
@@ -129,31 +138,35 @@ CardFrame {
         title: qsTr("ADDRESS")
         expanded: false
 
-        FormField {
-            identifier: "profile.addressLine1"
+        BrandTextField {
+            formField: true
+            objectName: "profile.addressLine1"
             label: qsTr("Street address")
-            text: profileForm.addressLine1
+            formText: profileForm.addressLine1
             onEdited: value => profileForm.addressLine1 = value
         }
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            FormField {
-                identifier: "profile.city"
+            BrandTextField {
+                formField: true
+                objectName: "profile.city"
                 label: qsTr("City")
-                text: profileForm.city
+                formText: profileForm.city
                 onEdited: value => profileForm.city = value
             }
-            FormField {
-                identifier: "profile.state"
+            BrandTextField {
+                formField: true
+                objectName: "profile.state"
                 label: qsTr("State")
-                text: profileForm.state
+                formText: profileForm.state
                 onEdited: value => profileForm.state = value
             }
-            FormField {
-                identifier: "profile.pincode"
+            BrandTextField {
+                formField: true
+                objectName: "profile.pincode"
                 label: qsTr("PIN")
-                text: profileForm.pincode
+                formText: profileForm.pincode
                 onEdited: value => profileForm.pincode = value
             }
         }
@@ -164,10 +177,11 @@ CardFrame {
         title: qsTr("PRACTICE AREAS")
         expanded: false
 
-        FormField {
-            identifier: "profile.practiceAreas"
+        BrandTextField {
+            formField: true
+            objectName: "profile.practiceAreas"
             label: qsTr("Practice areas (comma-separated)")
-            text: profileForm.practiceAreasRaw
+            formText: profileForm.practiceAreasRaw
             onEdited: value => profileForm.practiceAreasRaw = value
         }
     }

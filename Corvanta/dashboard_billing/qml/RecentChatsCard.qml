@@ -7,7 +7,9 @@ import QtQuick.Layouts
 
 // The recent conversations beside the profile: "New chat", the first five
 // conversations (or all of them) and the button that shows more or fewer.
-CardFrame {
+BrandCard {
+    padding: 20
+    shadow: false
     id: root
 
     required property DashboardFacts facts

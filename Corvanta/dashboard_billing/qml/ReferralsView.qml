@@ -131,7 +131,7 @@ Item {
                     shadow: true
 
                     ColumnLayout {
-                        width: parent.width
+                        Layout.fillWidth: true
                         spacing: 20
 
                         RowLayout {

@@ -1,12 +1,11 @@
 import Corvanta.Kit
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // The prominent action button: the title (and an optional icon 6 px before it)
 // in white on a filled accent shape; grey, with secondary text, while disabled. `fullWidth` stretches it to the width
 // offered. Connect `onClicked` for the action.
-Button {
+KitButton {
     id: control
 
     property alias title: control.text
@@ -24,7 +23,8 @@ Button {
     bottomPadding: 7
     font.pixelSize: 13
     font.weight: Font.Medium
-    Accessible.name: text
+    ringRadius: 7
+    ringColour: Qt.lighter(Theme.accent, 1.6)
 
     // The label row, centred in whatever width the button gets.
     contentItem: Item {
@@ -58,7 +58,5 @@ Button {
         color: !control.enabled ? Theme.selectionBackground
                                 : control.down ? Theme.accentDeep
                                                : control.hovered ? Qt.lighter(Theme.accent, 1.12) : Theme.accent
-        border.width: control.visualFocus ? 2 : 0
-        border.color: Qt.lighter(Theme.accent, 1.6)
     }
 }

@@ -1,11 +1,10 @@
 import Corvanta.Kit
 import QtQuick
-import QtQuick.Controls.Basic
 
 // The bordered button: the title (and an optional icon 6 px before it) in the
 // accent colour, or the danger colour when `destructive`, on a light tint of
 // that colour with a thin border. Connect `onClicked` for the action.
-Button {
+KitButton {
     id: control
 
     property alias title: control.text
@@ -23,7 +22,8 @@ Button {
     bottomPadding: 7
     font.pixelSize: 13
     font.weight: Font.Medium
-    Accessible.name: text
+    ringRadius: 7
+    ringColour: Qt.rgba(tint.r, tint.g, tint.b, 0.8)
     Accessible.description: destructive ? qsTr("Destructive") : ""
 
     contentItem: Row {
@@ -51,7 +51,7 @@ Button {
         opacity: control.enabled ? 1 : 0.45
         color: Qt.rgba(control.tint.r, control.tint.g, control.tint.b,
                        control.down ? 0.22 : control.hovered ? 0.15 : 0.10)
-        border.width: control.visualFocus ? 2 : 1
-        border.color: Qt.rgba(control.tint.r, control.tint.g, control.tint.b, control.visualFocus ? 0.8 : 0.3)
+        border.width: 1
+        border.color: Qt.rgba(control.tint.r, control.tint.g, control.tint.b, 0.3)
     }
 }

@@ -10,7 +10,7 @@ import QtQuick.Templates as T
 //     CollapsibleSection {
 //         title: "ADDRESS"
 //         expanded: false
-//         FormField { ... }
+//         BrandTextField { formField: true; ... }
 //     }
 ColumnLayout {
     id: root

@@ -4,10 +4,11 @@ import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Templates as T
 
-// A small modal question over the window: the heading and the message centred,
-// and the answers (KitAlertButton) stacked at full width below them. Escape or
-// a click outside closes it (the owner decides what that means through
-// `onClosed`). `headingText` and `messageText` are there to be named.
+// A small modal alert over the window, in two forms.
+//
+// A question (the default): the heading and the message centred, and the
+// answers (KitAlertButton) stacked at full width below them. Escape or a click
+// outside closes it (the owner decides what that means through `onClosed`).
 //
 //     KitAlert {
 //         heading: controller.deleteTitle
@@ -16,50 +17,82 @@ import QtQuick.Templates as T
 //         KitAlertButton { text: qsTr("Delete Chat"); destructive: true; onClicked: controller.confirmDelete() }
 //         KitAlertButton { text: qsTr("Cancel"); onClicked: controller.cancelDelete() }
 //     }
+//
+// A `notice`: the heading and the message as they stand, and "OK" at the
+// trailing edge. It shows while `message` is not empty; however it is dismissed
+// ("OK", Escape) it emits `dismissed()`, and the owner clears its message.
+//
+//     KitAlert { notice: true; heading: qsTr("Chat error"); message: store.lastError; onDismissed: store.clearError() }
+//
+// The texts and "OK" are named "<objectName>.title", ".message" and ".ok";
+// `headingText` and `messageText` are there to be named otherwise.
 BrandSheet {
     id: alert
 
     property string heading
     property string message
+    property bool notice: false
     readonly property alias headingText: headingText
     readonly property alias messageText: messageText
     default property alias answers: answerColumn.data
 
+    signal dismissed
+
     parent: T.Overlay.overlay
-    width: 300
-    fill: Theme.controlBackground
+    width: notice ? Math.min(380, parent ? parent.width - 48 : 380) : 300
+    fill: notice ? Theme.surface : Theme.controlBackground
     focus: true
     padding: 20
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: notice ? Popup.CloseOnEscape : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    onMessageChanged: if (notice) message !== "" ? open() : close()
+    Component.onCompleted: if (notice && message !== "") open()
+    onClosed: if (notice && message !== "") dismissed()
 
     contentItem: ColumnLayout {
-        spacing: 12
-        Accessible.role: Accessible.Dialog
+        spacing: alert.notice ? 10 : 12
+        Accessible.role: alert.notice ? Accessible.AlertMessage : Accessible.Dialog
         Accessible.name: alert.heading
 
         KitText {
             id: headingText
+            objectName: alert.objectName !== "" ? alert.objectName + ".title" : ""
             Layout.fillWidth: true
             text: alert.heading
             font.pixelSize: 14
             font.weight: Font.DemiBold
             wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
+            horizontalAlignment: alert.notice ? Text.AlignLeft : Text.AlignHCenter
         }
         KitText {
             id: messageText
+            objectName: alert.objectName !== "" ? alert.objectName + ".message" : ""
             Layout.fillWidth: true
             text: alert.message
-            font.pixelSize: 12
+            font.pixelSize: alert.notice ? 13 : 12
             color: Theme.textSecondary
             wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
+            horizontalAlignment: alert.notice ? Text.AlignLeft : Text.AlignHCenter
         }
         ColumnLayout {
             id: answerColumn
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: alert.notice ? 6 : 4
             spacing: 8
+
+            // A notice's "OK", at the trailing edge.
+            Row {
+                Layout.fillWidth: true
+                visible: alert.notice
+                layoutDirection: Qt.RightToLeft
+
+                BrandPrimaryButton {
+                    objectName: alert.objectName !== "" ? alert.objectName + ".ok" : ""
+                    title: qsTr("OK")
+                    focus: alert.notice
+                    onClicked: alert.close()
+                }
+            }
         }
     }
 }

@@ -1,19 +1,17 @@
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 
 // An answer of a KitAlert: the full width, its label centred; filled red when
 // `destructive`, else bordered.
-T.Button {
+KitButton {
     id: button
 
     property bool destructive: false
 
     Layout.fillWidth: true
     implicitHeight: 30
-    Accessible.role: Accessible.Button
-    Accessible.name: text
+    ringRadius: 7
 
     contentItem: Text {
         text: button.text

@@ -1,9 +1,11 @@
 import Corvanta.Kit
 import QtQuick
 
-// The keyboard focus's ring around a control: a 1.5 px accent line along the
-// edge of its parent, following the parent's corner `radius`. Shown while
-// `shown` (bind it to the control's activeFocus or visualFocus).
+// The keyboard focus's ring around a control: an accent line (1.5 px unless
+// `border.width` says otherwise) along the edge of its parent (negative anchor
+// margins put it outside), with the corner `radius` given. Shown while `shown`.
+// Every kit button has one (KitButton); other controls bind `shown` to their
+// activeFocus or visualFocus.
 Rectangle {
     property bool shown: false
 

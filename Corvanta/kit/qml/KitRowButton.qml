@@ -1,32 +1,33 @@
 import Corvanta.Kit
 import QtQuick
-import QtQuick.Templates as T
 
-// A small icon button of a list row: the icon alone, on a faint accent square
-// while hovered or focused by the keyboard, the square ringed (KitFocusRing)
-// while focused. `help` says what it does to what ("Delete “Lease deed”"): its
-// tooltip and its name for the screen reader. A click, Space or Return acts;
-// Tab reaches it, a click does not take the focus from where it is.
-T.AbstractButton {
+// A small icon button of a list row or a column's header: the icon alone, on a
+// faint accent square while hovered or focused by the keyboard, the square
+// ringed while focused. `tooltip` says what it does to what ("Delete “Lease
+// deed”"): its tooltip and its name for the screen reader. A click, Space or
+// Return acts; Tab reaches it, a click does not take the focus from where it is
+// (set `focusPolicy: Qt.StrongFocus` where it should).
+//
+//     KitRowButton { iconName: "trash"; tooltip: qsTr("Delete “%1”").arg(title); onClicked: confirm.open() }
+KitButton {
     id: root
 
     property string iconName
-    property string help
     property real iconSize: 12
+    property int iconWeight: Font.Normal
+    property real side: 26
+    property real cornerRadius: 6
 
-    readonly property bool lit: hovered || activeFocus
+    readonly property bool lit: hovered || ringShown
 
-    implicitWidth: 26
-    implicitHeight: 26
+    implicitWidth: side
+    implicitHeight: side
+    padding: 0
     focusPolicy: Qt.TabFocus
     hoverEnabled: true
     opacity: enabled ? 1 : 0.35
-    Accessible.role: Accessible.Button
-    Accessible.name: help
-
-    Accessible.onPressAction: root.clicked()
-    Keys.onReturnPressed: root.clicked()
-    Keys.onEnterPressed: root.clicked()
+    ringWidth: 1.5
+    ringRadius: cornerRadius + 0.75
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
@@ -34,13 +35,9 @@ T.AbstractButton {
         visible: root.lit
         // The wash lies inside the ring's middle line, as the ring does.
         anchors.fill: parent
-        anchors.margins: root.activeFocus ? 0 : 0.75
-        radius: root.activeFocus ? 6.75 : 6
+        anchors.margins: root.ringShown ? 0 : 0.75
+        radius: root.ringShown ? root.ringRadius : root.cornerRadius
         color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
-        KitFocusRing {
-            shown: root.activeFocus
-            radius: parent.radius
-        }
     }
 
     contentItem: Item {
@@ -48,12 +45,8 @@ T.AbstractButton {
             anchors.centerIn: parent
             name: root.iconName
             size: root.iconSize
+            weight: root.iconWeight
             color: root.lit ? Theme.accent : Theme.textSecondary
         }
-    }
-
-    KitToolTip {
-        text: root.help
-        shown: root.hovered
     }
 }

@@ -32,8 +32,10 @@ ListView {
     // list first leaves its top: the bar stays hidden until then anyway, and a
     // board of many columns opens without one each.
     function makeScrollBar() {
-        if (!ScrollBar.vertical)
-            ScrollBar.vertical = scrollBar.createObject(list)
+        if (!ScrollBar.vertical) {
+            scrollBar.active = true
+            ScrollBar.vertical = scrollBar.object as ScrollBar
+        }
     }
     onContentYChanged: {
         if (contentY !== originY - topMargin)
@@ -42,9 +44,13 @@ ListView {
     HoverHandler {
         onHoveredChanged: list.makeScrollBar()
     }
-    Component {
+    Instantiator {
         id: scrollBar
-        ScrollBar { policy: ScrollBar.AsNeeded }
+        active: false
+        ScrollBar {
+            parent: list
+            policy: ScrollBar.AsNeeded
+        }
     }
 
     // The wheel scrolls the cards; with Shift, or turned sideways, the board.

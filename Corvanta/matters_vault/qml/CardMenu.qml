@@ -3,6 +3,7 @@ import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 
 // The board's one card menu, opened for the card asked: open the conversation,
 // file it under another active matter, take it out of its matter, or delete it
@@ -17,6 +18,9 @@ Item {
     property string title: ""
     property string matterId: ""
     property var assignTargets: []
+    // The window's overlay, where the confirmation shows.
+    readonly property Item overlay: T.Overlay.overlay
+
     property BoardMenu menu: null
     property KitSheet confirm: null
 
@@ -26,23 +30,29 @@ Item {
         cardMenu.title = title
         cardMenu.matterId = matterId
         assignTargets = board.assignTargets(matterId === "" ? null : matterId)
-        if (!menu)
-            menu = menuComponent.createObject(cardMenu)
+        if (!menu) {
+            menuComponent.active = true
+            menu = menuComponent.object as BoardMenu
+        }
         menu.popup(card, x, y)
         menu.forceActiveFocus()
     }
 
     function confirmDelete() {
-        if (!confirm)
-            confirm = confirmComponent.createObject(cardMenu)
+        if (!confirm) {
+            confirmComponent.active = true
+            confirm = confirmComponent.object as KitSheet
+        }
         confirm.open()
     }
 
-    Component {
+    Instantiator {
         id: menuComponent
+        active: false
 
         BoardMenu {
             id: menu
+            parent: cardMenu
             objectName: "matters.session." + cardMenu.sessionId + ".menu"
             title: qsTr("Actions for \u201C%1\u201D").arg(cardMenu.title)
 
@@ -86,11 +96,13 @@ Item {
         }
     }
 
-    Component {
+    Instantiator {
         id: confirmComponent
+        active: false
 
         KitSheet {
             id: confirm
+            parent: cardMenu.overlay
             objectName: "matters.session." + cardMenu.sessionId + ".confirm"
             heading: cardMenu.board.deleteChatTitle(cardMenu.title)
             sheetWidth: 380

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
+import QtQuick.Layouts
 
 // One document of the vault's list, as a card: the kind tile, the title, the
 // calendar and date, why a document is download only (when it is), the status
@@ -58,119 +59,125 @@ BrandCard {
 
     HoverHandler { id: hover }
 
-    // The faint accent over the card while the pointer is on the row.
-    Rectangle {
-        width: row.width
-        height: row.height
-        visible: hover.hovered
-        radius: 12
-        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04)
-    }
+    // The row's parts, placed by hand on the card (its column holds only this).
+    Item {
+        Layout.fillWidth: true
+        Layout.fillHeight: true
 
-    // The kind tile: the kind in white on the source's colour.
-    Rectangle {
-        x: 14
-        y: 10 + (row.contentHeight - height) / 2
-        width: 32
-        height: 36
-        radius: 6
-        color: row.artifact ? Theme.highlight : Theme.accent
-        Text {
-            anchors.centerIn: parent
-            text: row.kind
-            textFormat: Text.PlainText
-            color: "white"
-            font.pixelSize: 8
-            font.weight: Font.Bold
+        // The faint accent over the card while the pointer is on the row.
+        Rectangle {
+            width: row.width
+            height: row.height
+            visible: hover.hovered
+            radius: 12
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04)
         }
-    }
 
-    Column {
-        id: texts
-        x: 58
-        y: 10 + (row.contentHeight - height) / 2
-        width: Math.max(0, pills.x - 12 - x)
-        spacing: 2
-
-        Text {
-            width: texts.width
-            text: row.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            color: Theme.textPrimary
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
+        // The kind tile: the kind in white on the source's colour.
+        Rectangle {
+            x: 14
+            y: 10 + (row.contentHeight - height) / 2
+            width: 32
+            height: 36
+            radius: 6
+            color: row.artifact ? Theme.highlight : Theme.accent
+            Text {
+                anchors.centerIn: parent
+                text: row.kind
+                textFormat: Text.PlainText
+                color: "white"
+                font.pixelSize: 8
+                font.weight: Font.Bold
+            }
         }
-        Item {
-            width: texts.width
-            height: Math.max(9, dateText.implicitHeight)
-            Icon {
-                y: (parent.height - 9) / 2
-                name: "calendar"
-                size: 9
-                color: Theme.textTertiary
+
+        Column {
+            id: texts
+            x: 58
+            y: 10 + (row.contentHeight - height) / 2
+            width: Math.max(0, pills.x - 12 - x)
+            spacing: 2
+
+            Text {
+                width: texts.width
+                text: row.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Theme.textPrimary
+                font.pixelSize: 13
+                font.weight: Font.DemiBold
+            }
+            Item {
+                width: texts.width
+                height: Math.max(9, dateText.implicitHeight)
+                Icon {
+                    y: (parent.height - 9) / 2
+                    name: "calendar"
+                    size: 9
+                    color: Theme.textTertiary
+                }
+                Text {
+                    id: dateText
+                    x: 13
+                    text: row.date
+                    textFormat: Text.PlainText
+                    color: Theme.textTertiary
+                    font.pixelSize: 10
+                }
             }
             Text {
-                id: dateText
-                x: 13
-                text: row.date
+                width: texts.width
+                visible: row.downloadOnlyReason !== ""
+                text: row.downloadOnlyReason
                 textFormat: Text.PlainText
-                color: Theme.textTertiary
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                color: Theme.textSecondary
                 font.pixelSize: 10
             }
         }
-        Text {
-            width: texts.width
-            visible: row.downloadOnlyReason !== ""
-            text: row.downloadOnlyReason
-            textFormat: Text.PlainText
-            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-            color: Theme.textSecondary
-            font.pixelSize: 10
-        }
-    }
 
-    Row {
-        id: pills
-        x: buttons.x - 12 - width
-        y: 10 + (row.contentHeight - height) / 2
-        spacing: 6
-        BrandPill {
-            visible: row.statusText !== ""
-            text: row.statusText
-            background: Theme.toneWash(row.statusTone, Theme.dark)
-            foreground: Theme.toneColour(row.statusTone, Theme.dark)
+        Row {
+            id: pills
+            x: buttons.x - 12 - width
+            y: 10 + (row.contentHeight - height) / 2
+            spacing: 6
+            BrandPill {
+                visible: row.statusText !== ""
+                text: row.statusText
+                background: Theme.toneWash(row.statusTone, Theme.dark)
+                foreground: Theme.toneColour(row.statusTone, Theme.dark)
+            }
+            BrandPill {
+                text: row.sourceText
+                background: Theme.toneWash(row.sourceTone, Theme.dark)
+                foreground: Theme.toneColour(row.sourceTone, Theme.dark)
+            }
         }
-        BrandPill {
-            text: row.sourceText
-            background: Theme.toneWash(row.sourceTone, Theme.dark)
-            foreground: Theme.toneColour(row.sourceTone, Theme.dark)
-        }
-    }
 
-    Row {
-        id: buttons
-        x: row.width - 14 - width
-        y: 10 + (row.contentHeight - height) / 2
-        spacing: 4
-        KitRowButton {
-            objectName: row.pooled ? "" : row.name + ".preview"
-            iconName: "eye"
-            help: qsTr("Preview %1").arg(row.quoted)
-            enabled: row.downloadOnlyReason === ""
-            onClicked: row.browser.act(VaultBrowser.Preview, row.documentId)
-        }
-        KitRowButton {
-            objectName: row.pooled ? "" : row.name + ".download"
-            iconName: "arrow.down.to.line"
-            help: qsTr("Download %1").arg(row.quoted)
-            onClicked: row.browser.act(VaultBrowser.Download, row.documentId)
-        }
-        KitRowButton {
-            objectName: row.pooled ? "" : row.name + ".delete"
-            iconName: "trash"
-            help: qsTr("Delete %1").arg(row.quoted)
-            onClicked: row.browser.act(VaultBrowser.Delete, row.documentId)
+        Row {
+            id: buttons
+            x: row.width - 14 - width
+            y: 10 + (row.contentHeight - height) / 2
+            spacing: 4
+            KitRowButton {
+                objectName: row.pooled ? "" : row.name + ".preview"
+                iconName: "eye"
+                tooltip: qsTr("Preview %1").arg(row.quoted)
+                enabled: row.downloadOnlyReason === ""
+                onClicked: row.browser.act(VaultBrowser.Preview, row.documentId)
+            }
+            KitRowButton {
+                objectName: row.pooled ? "" : row.name + ".download"
+                iconName: "arrow.down.to.line"
+                tooltip: qsTr("Download %1").arg(row.quoted)
+                onClicked: row.browser.act(VaultBrowser.Download, row.documentId)
+            }
+            KitRowButton {
+                objectName: row.pooled ? "" : row.name + ".delete"
+                iconName: "trash"
+                tooltip: qsTr("Delete %1").arg(row.quoted)
+                onClicked: row.browser.act(VaultBrowser.Delete, row.documentId)
+            }
         }
     }
 }

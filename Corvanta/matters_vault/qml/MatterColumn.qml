@@ -74,7 +74,7 @@ Rectangle {
         background: Theme.accentWash
         foreground: Theme.accentText
     }
-    PointerButton {
+    KitRowButton {
         id: menuButton
         objectName: "matters.matter." + column.matterId + ".menu"
         anchors.right: parent.right
@@ -82,9 +82,10 @@ Rectangle {
         y: 12
         side: 22
         cornerRadius: 5
+        focusPolicy: Qt.StrongFocus
         iconName: "ellipsis"
         iconWeight: Font.DemiBold
-        help: qsTr("Actions for “%1”").arg(column.title)
+        tooltip: qsTr("Actions for “%1”").arg(column.title)
         onClicked: column.matterMenu.openFor(menuButton, column.matterId, column.title)
     }
 

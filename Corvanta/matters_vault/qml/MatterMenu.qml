@@ -4,6 +4,7 @@ import Corvanta.MattersVault
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 
 // The board's one matter menu, opened from a column's ellipsis button: rename
 // the matter, merge it into another active matter or delete it, each through
@@ -21,6 +22,9 @@ Item {
     // The button the menu was opened from: where the focus goes back when a sheet closes.
     property Item opener: null
 
+    // The window's overlay, where the sheets show.
+    readonly property Item overlay: T.Overlay.overlay
+
     // Made the first time each is needed, then kept.
     property BoardMenu menu: null
     property KitSheet renameSheet: null
@@ -31,37 +35,47 @@ Item {
         matterMenu.matterId = matterId
         matterMenu.title = title
         matterMenu.opener = button
-        if (!menu)
-            menu = menuComponent.createObject(matterMenu)
+        if (!menu) {
+            menuComponent.active = true
+            menu = menuComponent.object as BoardMenu
+        }
         menu.popup(button, 0, button.height)
     }
 
     function openRename() {
         renameDraft = title
-        if (!renameSheet)
-            renameSheet = renameComponent.createObject(matterMenu)
+        if (!renameSheet) {
+            renameComponent.active = true
+            renameSheet = renameComponent.object as KitSheet
+        }
         renameSheet.open()
     }
 
     function openMerge() {
         mergeTarget = ""
         mergeTargets = board.mergeTargetsFor(matterId)
-        if (!mergeSheet)
-            mergeSheet = mergeComponent.createObject(matterMenu)
+        if (!mergeSheet) {
+            mergeComponent.active = true
+            mergeSheet = mergeComponent.object as KitSheet
+        }
         mergeSheet.open()
     }
 
     function openDelete() {
-        if (!deleteConfirm)
-            deleteConfirm = deleteComponent.createObject(matterMenu)
+        if (!deleteConfirm) {
+            deleteComponent.active = true
+            deleteConfirm = deleteComponent.object as KitSheet
+        }
         deleteConfirm.open()
     }
 
-    Component {
+    Instantiator {
         id: menuComponent
+        active: false
 
         BoardMenu {
             id: menu
+            parent: matterMenu
             title: qsTr("Actions for \u201C%1\u201D").arg(matterMenu.title)
             MenuEntry {
                 objectName: "matters.matter." + matterMenu.matterId + ".rename"
@@ -83,11 +97,13 @@ Item {
         }
     }
 
-    Component {
+    Instantiator {
         id: renameComponent
+        active: false
 
         KitSheet {
             id: renameSheet
+            parent: matterMenu.overlay
             objectName: "matters.matter." + matterMenu.matterId + ".renameSheet"
             heading: qsTr("Rename matter")
             returnFocusTo: matterMenu.opener
@@ -126,11 +142,13 @@ Item {
         }
     }
 
-    Component {
+    Instantiator {
         id: mergeComponent
+        active: false
 
         KitSheet {
             id: mergeSheet
+            parent: matterMenu.overlay
             objectName: "matters.matter." + matterMenu.matterId + ".mergeSheet"
             heading: matterMenu.board.mergeTitle(matterMenu.title)
             headingSpacing: 8
@@ -193,11 +211,13 @@ Item {
         }
     }
 
-    Component {
+    Instantiator {
         id: deleteComponent
+        active: false
 
         KitSheet {
             id: deleteConfirm
+            parent: matterMenu.overlay
             objectName: "matters.matter." + matterMenu.matterId + ".confirm"
             heading: matterMenu.board.deleteMatterTitle(matterMenu.title)
             sheetWidth: 380

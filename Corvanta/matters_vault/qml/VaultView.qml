@@ -39,16 +39,21 @@ Item {
         id: chooser
         store: root.vault
         onChooseRequested: (suggested, folder) => {
-            if (!root.saveDialog)
-                root.saveDialog = saveDialogComponent.createObject(root)
+            if (!root.saveDialog) {
+                saveDialogComponent.active = true
+                root.saveDialog = saveDialogComponent.object as FileDialog
+            }
             root.saveDialog.currentFolder = folder
             root.saveDialog.selectedFile = suggested
             root.saveDialog.open()
         }
     }
-    Component {
+    Instantiator {
         id: saveDialogComponent
+        active: false
         FileDialog {
+            // Made on demand, it has no parent item to find its window by.
+            parentWindow: root.Window.window
             objectName: "vault.saveDialog"
             title: qsTr("Save Document")
             fileMode: FileDialog.SaveFile
@@ -191,8 +196,10 @@ Item {
                     Accessible.name: qsTr("Matter: %1").arg(vaultBrowser.matterFilterLabel)
                     HoverHandler { cursorShape: Qt.PointingHandCursor }
                     onClicked: {
-                        if (!root.matterMenu)
-                            root.matterMenu = matterMenuComponent.createObject(root)
+                        if (!root.matterMenu) {
+                            matterMenuComponent.active = true
+                            root.matterMenu = matterMenuComponent.object as Menu
+                        }
                         root.matterMenu.popup(matterButton, 0, matterButton.height + 4)
                     }
                     background: Rectangle {
@@ -283,10 +290,12 @@ Item {
 
     // The matter menu, made the first time it opens.
     property Menu matterMenu: null
-    Component {
+    Instantiator {
         id: matterMenuComponent
+        active: false
         KitMenu {
             id: matterMenu
+            parent: root
             title: qsTr("Filter by matter")
             MenuItem {
                 objectName: "vault.mattersFilter.all"
@@ -329,7 +338,7 @@ Item {
         id: deleteConfirmation
         property string documentId
         property string title
-        model: 0
+        active: false
         delegate: KitSheet {
             id: confirm
             objectName: "vault.confirm"
@@ -365,11 +374,11 @@ Item {
         }
 
         function open(documentId: string, title: string) {
-            model = 0
+            active = false
             deleteConfirmation.documentId = documentId
             deleteConfirmation.title = title
-            model = 1
-            const sheet = objectAt(0) as KitSheet
+            active = true
+            const sheet = object as KitSheet
             sheet.open()
         }
     }
@@ -377,7 +386,7 @@ Item {
     Timer {
         id: releaseConfirmation
         interval: 0
-        onTriggered: deleteConfirmation.model = 0
+        onTriggered: deleteConfirmation.active = false
     }
 
     // A PDF from the vault, in the application's own view, made while one is

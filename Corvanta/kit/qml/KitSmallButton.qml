@@ -1,16 +1,14 @@
-import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
-import QtQuick.Controls.Basic
 
 // A bordered button at the small control size: an optional symbol, then the
-// label, in 12 px medium. `tooltip` shows on hover and is the accessible
-// description.
-Button {
+// label, in 12 px medium. `tooltip` is its tooltip.
+//
+//     KitSmallButton { text: qsTr("Open"); iconName: "doc.text"; onClicked: card.open() }
+KitButton {
     id: control
 
     property string iconName: ""
-    property string tooltip: ""
     property color tint: Theme.textPrimary
 
     implicitWidth: leftPadding + rightPadding + contentItem.implicitWidth
@@ -21,13 +19,6 @@ Button {
     bottomPadding: 3
     font.pixelSize: 12
     font.weight: Font.Medium
-
-    Accessible.name: text
-    Accessible.description: tooltip
-    KitToolTip {
-        text: control.tooltip
-        shown: control.hovered
-    }
 
     contentItem: Row {
         spacing: 5
@@ -55,8 +46,8 @@ Button {
         color: control.down ? Theme.selectionBackground
                             : Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g,
                                       Theme.controlBackground.b, control.hovered && control.enabled ? 1 : 0.8)
-        border.width: control.visualFocus ? 2 : 1
-        border.color: control.visualFocus ? Theme.accent : Theme.dark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.16)
+        border.width: 1
+        border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.16)
         opacity: control.enabled ? 1 : 0.6
     }
 }

@@ -1,29 +1,20 @@
-import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
-import QtQuick.Controls.Basic
 
-// A borderless button that shows only a symbol. `tooltip` shows on hover; the
-// accessible name is `accessibleName`, or the tooltip when that is empty.
-Button {
+// A borderless button that shows only a symbol, on a faint wash while the
+// pointer is over it. Name it with `tooltip` (its tooltip) or `accessibleName`.
+//
+//     KitIconButton { iconName: "chevron.down"; tooltip: qsTr("Next match"); onClicked: find.next() }
+KitButton {
     id: control
 
     property string iconName
     property color tint: Theme.textSecondary
     property real iconSize: 14
-    property string tooltip: ""
-    property string accessibleName: ""
 
     implicitWidth: iconSize + 12
     implicitHeight: iconSize + 12
     padding: 6
-
-    Accessible.name: accessibleName !== "" ? accessibleName : tooltip
-    Accessible.description: tooltip
-    KitToolTip {
-        text: control.tooltip
-        shown: control.hovered
-    }
 
     contentItem: Item {
         Icon {
@@ -40,7 +31,5 @@ Button {
         radius: 6
         color: control.hovered && control.enabled ? (Theme.dark ? Qt.rgba(1, 1, 1, 0.08) : Qt.rgba(0, 0, 0, 0.05))
                                                   : "transparent"
-        border.width: control.visualFocus ? 2 : 0
-        border.color: Theme.accent
     }
 }

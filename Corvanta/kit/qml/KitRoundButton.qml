@@ -1,31 +1,20 @@
-import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
-import QtQuick.Controls.Basic
 
-// A round button of the composer: a symbol on translucent glass, or on the
-// accent when `prominent` (the send button while sending is possible).
-// `tooltip` shows on hover; the accessible name is `accessibleName`, else the
-// tooltip.
-Button {
+// A round button with a symbol on translucent glass, or on the accent when
+// `prominent` (a send button while sending is possible).
+//
+//     KitRoundButton { iconName: "arrow.up"; prominent: true; tooltip: qsTr("Send") }
+KitButton {
     id: control
 
     property string iconName
     property bool prominent: false
-    property string tooltip: ""
-    property string accessibleName: ""
 
     implicitWidth: 30
     implicitHeight: 30
     padding: 0
-    focusPolicy: Qt.StrongFocus
-
-    Accessible.name: accessibleName !== "" ? accessibleName : tooltip
-    Accessible.description: tooltip
-    KitToolTip {
-        text: control.tooltip
-        shown: control.hovered
-    }
+    ringRadius: width / 2
 
     contentItem: Item {
         Icon {
@@ -43,7 +32,7 @@ Button {
         color: control.prominent ? (control.down ? Theme.accentDeep : Theme.accent)
                                  : Theme.dark ? Qt.rgba(1, 1, 1, control.hovered && control.enabled ? 0.14 : 0.08)
                                               : Qt.rgba(1, 1, 1, control.hovered && control.enabled ? 0.95 : 0.7)
-        border.width: control.visualFocus ? 2 : control.prominent ? 0 : 1
-        border.color: control.visualFocus ? Theme.accent : Theme.separator
+        border.width: control.prominent ? 0 : 1
+        border.color: Theme.separator
     }
 }
