@@ -31,7 +31,7 @@
 #include "apiclient.h"
 #include "chatstoreinternals.h"
 #include "eventtransformer.h"
-#include "sseparser.h"
+#include "fuzzstream.h"
 #include "textlimits.h"
 
 #include <QAbstractItemModelTester>
@@ -232,15 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         clock = clock.addMSecs(step);
     });
 
-    SSELineReader reader;
-    const auto sink = [&transformer](const SSEDataLine &line) {
-        SSEEnvelope envelope = parseEnvelope(line);
-        if (const auto *event = std::get_if<SSEEvent>(&envelope))
-            transformer.handle(*event);
-    };
-    for (qsizetype at = 0; at < body.size(); at += chunk)
-        reader.feed(QByteArrayView(body).sliced(at, std::min(chunk, body.size() - at)), sink);
-    reader.finish();
+    fuzzing::feedStream(body, chunk, transformer);
     inside.flushBuffered();
 
     checkChips(chips, store.intakeChips());

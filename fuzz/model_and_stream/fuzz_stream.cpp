@@ -6,7 +6,7 @@
 // Seeds: the stand-in's research scripts as stream bodies.
 #include "eventtransformer.h"
 #include "fuzzjson.h"
-#include "sseparser.h"
+#include "fuzzstream.h"
 
 #include <QByteArray>
 
@@ -38,14 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         });
     });
 
-    SSELineReader reader;
-    const auto sink = [&transformer](const SSEDataLine &line) {
-        SSEEnvelope envelope = parseEnvelope(line);
-        if (const auto *event = std::get_if<SSEEvent>(&envelope))
-            transformer.handle(*event);
-    };
-    for (qsizetype at = 0; at < body.size(); at += chunk)
-        reader.feed(QByteArrayView(body).sliced(at, std::min(chunk, body.size() - at)), sink);
-    reader.finish();
+    fuzzing::feedStream(body, chunk, transformer);
     return 0;
 }
