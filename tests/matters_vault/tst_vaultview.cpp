@@ -33,6 +33,7 @@
 #include <QTest>
 
 #include <QTimeZone>
+#include <algorithm>
 #include <optional>
 
 #include <ctime>
@@ -708,8 +709,18 @@ private Q_SLOTS:
                 first->mapRectToScene(first->boundingRect()).united(last->mapRectToScene(last->boundingRect()));
             return harness.window()->grabWindow().copy(rows.toAlignedRect());
         };
+        // Pictures are taken once every image of the screen has come (they
+        // load on their own, at their own pace on a slow machine).
+        const auto imagesLoading = [](QmlHarness &harness) {
+            const QList<QQuickItem *> items = harness.window()->contentItem()->findChildren<QQuickItem *>();
+            return int(std::count_if(items.begin(), items.end(), [](const QQuickItem *item) {
+                return item->inherits("QQuickImageBase") && item->property("status").toInt() == 2;  // Image.Loading
+            }));
+        };
         QmlHarness wide;
         QVERIFY2(loadVault(wide), qPrintable(wide.errors()));
+        QTRY_VERIFY(!rowsOf(wide).isNull());
+        QTRY_COMPARE(imagesLoading(wide), 0);
         const QImage expected = rowsOf(wide);
         QVERIFY(!expected.isNull());
 
@@ -717,10 +728,8 @@ private Q_SLOTS:
         QVERIFY2(loadVault(narrow, QSize(40, 560)), qPrintable(narrow.errors()));
         narrow.root()->setWidth(1000);
         narrow.window()->resize(1000, 560);
-        narrow.settle(150);
-        const QImage laidOut = rowsOf(narrow);
-        QVERIFY(!laidOut.isNull());
-        QCOMPARE(laidOut, expected);
+        QTRY_COMPARE(imagesLoading(narrow), 0);
+        QTRY_COMPARE(rowsOf(narrow), expected);
     }
 
     // Tab walks the screen as the eye reads it: the search, the filters, then
