@@ -709,8 +709,15 @@ private Q_SLOTS:
                 first->mapRectToScene(first->boundingRect()).united(last->mapRectToScene(last->boundingRect()));
             return harness.window()->grabWindow().copy(rows.toAlignedRect());
         };
-        // Pictures are taken once every image of the screen has come (they
-        // load on their own, at their own pace on a slow machine).
+        // Pictures are taken once the screen is still: the error banner (the
+        // server has no vault here) has slid in, moving the list down, and
+        // every image has come.
+        const auto bannerIn = [](QmlHarness &harness) {
+            QQuickItem *banner = harness.find("vault.errorBanner");
+            QQuickItem *strip = harness.find("errorBanner");
+            return banner && strip && qFuzzyCompare(banner->height(), strip->height() + 8) &&
+                   qFuzzyCompare(strip->y(), 8) && qFuzzyCompare(strip->opacity(), 1);
+        };
         const auto imagesLoading = [](QmlHarness &harness) {
             const QList<QQuickItem *> items = harness.window()->contentItem()->findChildren<QQuickItem *>();
             return int(std::count_if(items.begin(), items.end(), [](const QQuickItem *item) {
@@ -719,6 +726,7 @@ private Q_SLOTS:
         };
         QmlHarness wide;
         QVERIFY2(loadVault(wide), qPrintable(wide.errors()));
+        QTRY_VERIFY(bannerIn(wide));
         QTRY_VERIFY(!rowsOf(wide).isNull());
         QTRY_COMPARE(imagesLoading(wide), 0);
         const QImage expected = rowsOf(wide);
@@ -728,6 +736,7 @@ private Q_SLOTS:
         QVERIFY2(loadVault(narrow, QSize(40, 560)), qPrintable(narrow.errors()));
         narrow.root()->setWidth(1000);
         narrow.window()->resize(1000, 560);
+        QTRY_VERIFY(bannerIn(narrow));
         QTRY_COMPARE(imagesLoading(narrow), 0);
         QTRY_COMPARE(rowsOf(narrow), expected);
     }
