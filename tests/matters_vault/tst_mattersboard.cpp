@@ -122,6 +122,16 @@ class MattersBoardTest : public QObject {
         return ok;
     }
 
+    // The board's error banner has finished sliding in: the columns below it
+    // stay where they are from now on.
+    static bool bannerIn(QmlHarness &harness)
+    {
+        QQuickItem *banner = harness.find("matters.errorBanner");
+        QQuickItem *strip = harness.find("errorBanner");
+        return banner && strip && qFuzzyCompare(banner->height(), strip->height() + 8) &&
+               qFuzzyCompare(strip->y(), 8) && qFuzzyCompare(strip->opacity(), 1);
+    }
+
     QPoint centre(QQuickItem *item) const
     {
         return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
@@ -823,20 +833,26 @@ private Q_SLOTS:
             for (int i = 0; i < 12; ++i)
                 QTest::keyClick(harness.window(), Qt::Key_Tab);
         } else {
-            const QPoint at = centre(harness.find("matters.session.s0"));
+            // The server is down here: its error banner slides in and moves the
+            // columns down. The pointer goes where the first card is once the
+            // banner is in and the column holds more than it shows.
+            QQuickItem *first = harness.find("matters.session.s0");
+            QVERIFY(first);
+            QTRY_VERIFY(bannerIn(harness));
+            QTRY_VERIFY(cards->property("contentHeight").toReal() > cards->height() &&
+                        cards->contains(cards->mapFromScene(QPointF(centre(first)))));
+            const QPoint at = centre(first);
             QTest::mouseMove(harness.window(), QPoint(1, 1));  // from outside the column, whatever came before
             QTest::mouseMove(harness.window(), at);
-            harness.settle(50);
-            QVERIFY(scrollBar());
+            QTRY_VERIFY(scrollBar());
             QCOMPARE(scrollBar()->property("position").toReal(), 0.0);
             wheel(harness, at, QPoint(0, -360));
         }
-        harness.settle(100);
+        QTRY_VERIFY(scrollBar());
         QQuickItem *bar = scrollBar();
-        QVERIFY(bar);
+        QTRY_VERIFY(bar->property("position").toReal() > 0);
         QVERIFY(bar->property("size").toReal() < 1);
-        QVERIFY(bar->property("position").toReal() > 0);
-        QCOMPARE(bar->height(), cards->height());
+        QTRY_COMPARE(bar->height(), cards->height());
     }
 
     // Leaving the board, or a board whose lists empty, prints no QML warning.

@@ -33,6 +33,7 @@
 #include <QTest>
 
 #include <QTimeZone>
+#include <algorithm>
 #include <optional>
 
 #include <ctime>
@@ -708,8 +709,26 @@ private Q_SLOTS:
                 first->mapRectToScene(first->boundingRect()).united(last->mapRectToScene(last->boundingRect()));
             return harness.window()->grabWindow().copy(rows.toAlignedRect());
         };
+        // Pictures are taken once the screen is still: the error banner (the
+        // server has no vault here) has slid in, moving the list down, and
+        // every image has come.
+        const auto bannerIn = [](QmlHarness &harness) {
+            QQuickItem *banner = harness.find("vault.errorBanner");
+            QQuickItem *strip = harness.find("errorBanner");
+            return banner && strip && qFuzzyCompare(banner->height(), strip->height() + 8) &&
+                   qFuzzyCompare(strip->y(), 8) && qFuzzyCompare(strip->opacity(), 1);
+        };
+        const auto imagesLoading = [](QmlHarness &harness) {
+            const QList<QQuickItem *> items = harness.window()->contentItem()->findChildren<QQuickItem *>();
+            return int(std::count_if(items.begin(), items.end(), [](const QQuickItem *item) {
+                return item->inherits("QQuickImageBase") && item->property("status").toInt() == 2;  // Image.Loading
+            }));
+        };
         QmlHarness wide;
         QVERIFY2(loadVault(wide), qPrintable(wide.errors()));
+        QTRY_VERIFY(bannerIn(wide));
+        QTRY_VERIFY(!rowsOf(wide).isNull());
+        QTRY_COMPARE(imagesLoading(wide), 0);
         const QImage expected = rowsOf(wide);
         QVERIFY(!expected.isNull());
 
@@ -717,10 +736,9 @@ private Q_SLOTS:
         QVERIFY2(loadVault(narrow, QSize(40, 560)), qPrintable(narrow.errors()));
         narrow.root()->setWidth(1000);
         narrow.window()->resize(1000, 560);
-        narrow.settle(150);
-        const QImage laidOut = rowsOf(narrow);
-        QVERIFY(!laidOut.isNull());
-        QCOMPARE(laidOut, expected);
+        QTRY_VERIFY(bannerIn(narrow));
+        QTRY_COMPARE(imagesLoading(narrow), 0);
+        QTRY_COMPARE(rowsOf(narrow), expected);
     }
 
     // Tab walks the screen as the eye reads it: the search, the filters, then
