@@ -132,7 +132,7 @@ void checkDocument(const VaultDocument &document)
     (void)VaultBrowser::dateText(document.createdAt);
     (void)VaultBrowser::accessibleDescription(document);
     (void)VaultBrowser::deleteTitle(document.title);
-    const VaultFilter byTitle{.needle = document.title.trimmed()};
+    const VaultRows::Filter byTitle{.needle = document.title.trimmed()};
     check(byTitle.accepts(document), "a document not found by its own title");
     const Matter matter{.id = document.matterId.value_or(QString()), .title = document.title};
     (void)VaultBrowser::matterFilterLabel(document.matterId, {matter});
