@@ -237,6 +237,39 @@ private Q_SLOTS:
         Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 
+    // A conversation chosen in the switcher opens in the chat with the focus in
+    // its composer, wherever the focus was before, so the next question can be
+    // typed at once and the focus is in view.
+    void aChoiceFocusesTheComposer_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("just signed in") << "start";
+        QTest::newRow("New Chat button") << "newChat";
+        QTest::newRow("sidebar Search") << "sidebar";
+    }
+    void aChoiceFocusesTheComposer()
+    {
+        QFETCH(QString, from);
+        signIn();
+        if (from == "newChat")
+            m_harness->click(find("header.newChat"));
+        if (from == "sidebar")
+            m_harness->click(find("sidebar.search"));
+        else
+            m_harness->key(Qt::Key_K, Qt::ControlModifier);
+        QTRY_COMPARE(focusName(), QStringLiteral("switcher.field"));
+        m_harness->type("cheque");
+        m_harness->settle();
+        QCOMPARE(resultIds(), QStringList{"s5"});
+        m_harness->key(Qt::Key_Return);
+        QTRY_VERIFY(!switcherOpen());
+        QCOMPARE(m_app->activeChat()->sessionID().value_or(QString()), QStringLiteral("s5"));
+        QTRY_COMPARE(focusName(), QStringLiteral("chat.input.text"));
+        QVERIFY(insideVisiblePart(m_harness->window()->activeFocusItem()));
+        m_harness->type("x");
+        QCOMPARE(text("chat.input.text"), QStringLiteral("x"));
+    }
+
 private:
     void signIn()
     {
