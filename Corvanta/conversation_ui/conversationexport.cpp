@@ -239,7 +239,11 @@ bool ConversationExport::start(const QUrl &file, int filterIndex)
     if (m_running || !m_chat)
         return false;
     clearLastError();
+    // A name typed into Qt Quick's own save dialog comes back as a bare
+    // absolute path, with no file scheme.
     QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    if (path.isEmpty() && file.scheme().isEmpty() && QDir::isAbsolutePath(file.path()))
+        path = file.path();
     QFileInfo info(path);
     if (path.isEmpty() || info.fileName().isEmpty()) {
         fail(QCoreApplication::translate("ConversationExport", "Choose a file on this computer to export to."));

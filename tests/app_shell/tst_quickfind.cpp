@@ -22,6 +22,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <cmath>
+
 using standin::Reply;
 using standin::Request;
 
@@ -234,6 +236,75 @@ private Q_SLOTS:
         m_harness->key(Qt::Key_Escape);
         QTRY_VERIFY(!switcherOpen());
         QVERIFY(!m_harness->screenshot("switcher-sidebar-search-" + appearance, 150).isEmpty());
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
+    // A conversation chosen in the switcher opens in the chat with the focus in
+    // its composer, wherever the focus was before, so the next question can be
+    // typed at once and the focus is in view.
+    void aChoiceFocusesTheComposer_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::newRow("just signed in") << "start";
+        QTest::newRow("New Chat button") << "newChat";
+        QTest::newRow("sidebar Search") << "sidebar";
+    }
+    void aChoiceFocusesTheComposer()
+    {
+        QFETCH(QString, from);
+        signIn();
+        if (from == "newChat")
+            m_harness->click(find("header.newChat"));
+        if (from == "sidebar")
+            m_harness->click(find("sidebar.search"));
+        else
+            m_harness->key(Qt::Key_K, Qt::ControlModifier);
+        QTRY_COMPARE(focusName(), QStringLiteral("switcher.field"));
+        m_harness->type("cheque");
+        m_harness->settle();
+        QCOMPARE(resultIds(), QStringList{"s5"});
+        m_harness->key(Qt::Key_Return);
+        QTRY_VERIFY(!switcherOpen());
+        QCOMPARE(m_app->activeChat()->sessionID().value_or(QString()), QStringLiteral("s5"));
+        QTRY_COMPARE(focusName(), QStringLiteral("chat.input.text"));
+        QVERIFY(insideVisiblePart(m_harness->window()->activeFocusItem()));
+        m_harness->type("x");
+        QCOMPARE(text("chat.input.text"), QStringLiteral("x"));
+    }
+
+    // The matching part of a title reads on the switcher in both appearances,
+    // by the contrast ratio of WCAG 2.1 for text (4.5:1).
+    void matchReadsOnTheSwitcher_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void matchReadsOnTheSwitcher()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        signIn();
+        m_harness->key(Qt::Key_K, Qt::ControlModifier);
+        QTRY_COMPARE(focusName(), QStringLiteral("switcher.field"));
+        m_harness->type("cheque");
+        m_harness->settle();
+        QObject *results = findObject("switcher")->property("results").value<QObject *>();
+        QVERIFY(results);
+        const QColor match = results->property("highlightColor").value<QColor>();
+        const auto luminance = [](const QColor &colour) {
+            const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+                   0.0722 * channel(colour.blueF());
+        };
+        const bool dark = appearance == QLatin1String("dark");
+        for (const QColor &under : {Palette::surface(dark), Palette::controlBackground(dark)}) {
+            const double a = luminance(match), b = luminance(under);
+            const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("%1 on %2: %3").arg(match.name(), under.name()).arg(ratio)));
+        }
+        QVERIFY(!m_harness->screenshot("switcher-match-" + appearance, 150).isEmpty());
         Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 

@@ -437,6 +437,29 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(), QStringList{"notes.md"});
     }
 
+    // The save dialog's own field hands a typed name over as a bare path, a
+    // file URL or a local-file URL; each is a file on this computer.
+    void aTypedPathInAnyFormIsWritten_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::newRow("file URL") << "fileUrl";
+        QTest::newRow("bare absolute path") << "bare";
+    }
+
+    void aTypedPathInAnyFormIsWritten()
+    {
+        QFETCH(QString, form);
+        open(numbered(2));
+        const QString path = folder->filePath(QStringLiteral("typed research.odt"));
+        const QUrl url = form == u"bare" ? QUrl(path) : QUrl::fromLocalFile(path);
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        QVERIFY2(exporter->start(url, 0), qPrintable(exporter->lastError()));
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.first().first().toString(), path);
+        QCOMPARE(folderEntries(), QStringList{"typed research.odt"});
+        QVERIFY(unzipped(path, QStringLiteral("content.xml")).contains("Anticipatory bail research"));
+    }
+
     void modeFollowsTheUmask_data()
     {
         QTest::addColumn<int>("mask");

@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
 using namespace markdowntest;
@@ -74,6 +75,8 @@ private slots:
     void init();
     void cleanup();
     void everyBlockKind_data();
+    void linksReadOnTheCard_data();
+    void linksReadOnTheCard();
     void everyBlockKind();
     void blocksAreTwelveApart();
     void textIsSelectableAndRead();
@@ -165,6 +168,37 @@ void MarkdownViewTest::everyBlockKind()
     QVERIFY(code);
     const QPointF inside = code->mapToScene(QPointF(code->width() - 6, code->height() - 6));
     QCOMPARE(shot.pixelColor(inside.toPoint()), QColor(appearance == QLatin1String("dark") ? "#1e1e1e" : "#ffffff"));
+}
+
+void MarkdownViewTest::linksReadOnTheCard_data()
+{
+    QTest::addColumn<QString>("appearance");
+    QTest::newRow("light") << "light";
+    QTest::newRow("dark") << "dark";
+}
+
+// A link's colour reads on the answer's card and on a text view by the
+// contrast ratio of WCAG 2.1 for text (4.5:1), in both appearances.
+void MarkdownViewTest::linksReadOnTheCard()
+{
+    QFETCH(QString, appearance);
+    Palette::instance()->setAppearance(appearance);
+    QVERIFY(load(QStringLiteral("See [Dashrath Rupsingh Rathod](https://indiankanoon.org/doc/1/) on jurisdiction.")));
+    auto *view = m_harness->find(QStringLiteral("markdown"));
+    QVERIFY(view);
+    auto *blocks = view->findChild<MarkdownBlockModel *>();
+    QVERIFY(blocks);
+    const auto luminance = [](const QColor &colour) {
+        const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const bool dark = appearance == QLatin1String("dark");
+    for (const QColor &under : {Palette::surface(dark), Palette::textBackground(dark)}) {
+        const double a = luminance(blocks->linkColor()), b = luminance(under);
+        const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        QVERIFY2(ratio >= 4.5,
+                 qPrintable(QStringLiteral("%1 on %2: %3").arg(blocks->linkColor().name(), under.name()).arg(ratio)));
+    }
 }
 
 void MarkdownViewTest::blocksAreTwelveApart()

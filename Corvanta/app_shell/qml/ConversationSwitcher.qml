@@ -67,7 +67,7 @@ BrandSheet {
         id: results
         sessions: popup.sessions
         query: field.text
-        highlightColor: Theme.accent
+        highlightColor: Theme.accentText
         onModelReset: list.currentIndex = count > 0 ? 0 : -1
     }
 

@@ -61,6 +61,11 @@ Item {
                 return
             AppState.activeChat.openSession(sessionId)
             AppState.requestShowChat()
+            // The switcher gives the focus back only when closed without a
+            // choice: put it in the composer, ready for the next question.
+            const chat = chatRepeater.count > 0 ? chatRepeater.itemAt(0) as ChatView : null
+            if (chat)
+                chat.focusInput()
         }
     }
 

@@ -99,7 +99,7 @@ Item {
         id: blocks
 
         layoutWidth: view.width
-        linkColor: Theme.accent
+        linkColor: Theme.accentText
         codeBackground: Theme.selectionBackground
         onLinkRefused: message => linkNotice.show(message)
         onContentHeightChanged: view.updateWindow()
