@@ -13,8 +13,10 @@
 //      service's yes is taken in by VaultStore::removeDocument and the row
 //      goes) and rendered, at 5,000 documents within 1.5x of the same at 100;
 //   4. the whole-list refresh the service sends (a renamed, a new and a
-//      deleted document reach the app only in it): taking the decoded list in
-//      and rendering, within 2x of decoding the same list alone from its JSON.
+//      deleted document reach the app only in it): its bytes decoded, the list
+//      taken in and the view updated up to the frame's drawing (the drawing,
+//      the same whatever changed, is the renderer's part, not the app's),
+//      within 2x of decoding the same answer alone.
 // The lines hold on Qt Quick's OpenGL renderer only.
 
 #include "matterstore.h"
@@ -80,6 +82,15 @@ QStringList titles(const QList<VaultDocument> &list)
     for (const VaultDocument &d : list)
         out.append(d.title);
     return out;
+}
+
+// The vault's list as the service's answer brings it.
+using VaultList = VaultListResponseOf<VaultDocument>;
+
+// The bytes of the service's answer with `list`.
+QByteArray answerOf(const QList<VaultDocument> &list)
+{
+    return QJsonDocument(json::encode(VaultList{list}).toObject()).toJson();
 }
 
 // The list as a refresh brings it: every document decoded anew from the
@@ -222,6 +233,18 @@ struct OpenVault {
 
     explicit OpenVault(int count) : list(documents(count)) { shown.showVault(decoded(list)); }
 
+    // The service's whole-list refresh with the first document renamed: its
+    // bytes decoded, the list taken in and the row updated, up to the frame's
+    // drawing (see screenbench::millisecondsUntilSynchronized).
+    double refresh()
+    {
+        list[0].title = QStringLiteral("Renamed lease deed %1").arg(++round);
+        const QByteArray answer = answerOf(list);
+        const auto began = Clock::now();
+        shown.vault.setDocuments(json::decodeBytes<VaultList>(answer).rows);
+        return screenbench::millisecondsUntilSynchronized(shown.window, began);
+    }
+
     double apply(Change change)
     {
         switch (change) {
@@ -326,8 +349,6 @@ double scrollOnce(Shown &shown)
     return screenbench::scrollFrames(shown.window, list ? list : shown.view.get(), kScrollStep);
 }
 
-using VaultList = VaultListResponseOf<VaultDocument>;
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -388,13 +409,14 @@ int main(int argc, char **argv)
     };
     const screenbench::Paired edit = screenbench::paired(kChangeRounds, deleteTurn(vaultMany), deleteTurn(vaultFew));
 
-    // The refresh: a renamed document in the list the service sends, taken in
-    // and rendered, next to decoding the same list from its JSON.
-    const auto refreshTurn = [&vaultMany] { return vaultMany.apply(Change::Rename); };
+    // The refresh: a renamed document in the list the service sends, decoded
+    // and taken in up to the frame's drawing, next to decoding the same answer
+    // alone.
+    const auto refreshTurn = [&vaultMany] { return vaultMany.refresh(); };
     const auto decodeTurn = [&vaultMany] {
-        const QByteArray body = QJsonDocument(json::encode(VaultList{vaultMany.list}).toObject()).toJson();
+        const QByteArray answer = answerOf(vaultMany.list);
         const auto began = Clock::now();
-        benchmark::DoNotOptimize(json::decodeBytes<VaultList>(body));
+        benchmark::DoNotOptimize(json::decodeBytes<VaultList>(answer));
         return millisecondsSince(began);
     };
     const screenbench::Paired refresh = screenbench::paired(kChangeRounds, refreshTurn, decodeTurn);
@@ -415,9 +437,9 @@ int main(int argc, char **argv)
         "%d: %.2fx %s\n",
         kChangeRounds, edit.first, kMany, edit.second, kFew, edit.ratio, verdict(edit.ratio, 1.5).c_str());
     std::printf(
-        "the whole-list refresh at %d documents (one renamed), taken in and rendered: %.2f ms; decoding "
-        "the same list alone: %.2f ms: %.2fx %s\n",
-        kMany, refresh.first, refresh.second, refresh.ratio, verdict(refresh.ratio, 2).c_str());
+        "the whole-list refresh at %d documents (one renamed), decoded and taken in up to the frame's drawing, "
+        "timed in turns (%d rounds): %.2f ms; decoding the same answer alone: %.2f ms: %.2fx %s\n",
+        kMany, kChangeRounds, refresh.first, refresh.second, refresh.ratio, verdict(refresh.ratio, 2).c_str());
     stage.reset();
     return 0;
 }

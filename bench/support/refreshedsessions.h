@@ -3,12 +3,15 @@
 // The conversation list as a refresh brings it, for the benchmarks of the
 // screens that show conversations.
 
+#include "json.h"
 #include "records.h"
 #include "screenbench.h"
 #include "sessionliststore.h"
 #include "wiretypes.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QJsonDocument>
 #include <QList>
 
 namespace screenbench {
@@ -38,6 +41,12 @@ inline BoardResponse boardOf(const QList<ChatSession> &list)
         board.matters[*column].sessions.append(std::move(card));
     }
     return board;
+}
+
+// The bytes of the board answer that brings `list`, as the service sends them.
+inline QByteArray boardAnswer(const QList<ChatSession> &list)
+{
+    return QJsonDocument(json::encode(boardOf(list)).toObject()).toJson();
 }
 
 inline QList<ChatSession> decoded(const QList<ChatSession> &list)

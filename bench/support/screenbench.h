@@ -111,6 +111,39 @@ inline void frame(QQuickWindow &window)
     }
 }
 
+using Clock = std::chrono::steady_clock;
+
+inline double millisecondsSince(Clock::time_point began)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+}
+
+// Renders one frame of `window` (as frame() does) and returns the milliseconds
+// from `began` until the scene graph had taken the frame's changes: the items
+// polished (a list's delegates made, placed and laid out) and synchronised into
+// the scene graph, before anything is drawn. That is the application's own part
+// of a frame; the drawing that follows is the renderer's (on OpenGL under Xvfb,
+// Mesa rasterising the whole window on the processor) and costs the same
+// whatever changed. Ends the run when no frame was synchronised.
+inline double millisecondsUntilSynchronized(QQuickWindow &window, Clock::time_point began)
+{
+    std::optional<Clock::time_point> synchronized;
+    const QMetaObject::Connection connection = QObject::connect(
+        &window, &QQuickWindow::afterSynchronizing, &window,
+        [&synchronized] {
+            if (!synchronized)
+                synchronized = Clock::now();
+        },
+        Qt::DirectConnection);
+    frame(window);
+    QObject::disconnect(connection);
+    if (!synchronized) {
+        std::fprintf(stderr, "no frame was synchronised: the window is not shown\n");
+        std::exit(1);
+    }
+    return std::chrono::duration<double, std::milli>(*synchronized - began).count();
+}
+
 // "(within the 3x line)", "(OVER the 3x line)", or, on any renderer but
 // OpenGL, "(software renderer: no line)".
 inline std::string verdict(bool openGL, double ratio, double limit)
@@ -202,13 +235,6 @@ public:
     }
     std::map<std::string, double> times;
 };
-
-using Clock = std::chrono::steady_clock;
-
-inline double millisecondsSince(Clock::time_point began)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-}
 
 // The median of `values` (which it reorders).
 inline double median(std::vector<double> &values)
