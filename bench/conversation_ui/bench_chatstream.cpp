@@ -1,8 +1,8 @@
-// Run: build/bench/conversation_ui/bench_chatstream
+// Run (OpenGL, under Xvfb): xvfb-run -a build/bench/conversation_ui/bench_chatstream
+// Software renderer, offscreen, for figures with no line: add --software.
 //
-// The frame cost of a streamed answer in the chat screen: offscreen, with the
-// software renderer, the chat screen shows a question and an answer that
-// streams in. One commit is what the chat store does every 16 ms: the
+// The frame cost of a streamed answer in the chat screen: the chat screen
+// shows a question and an answer that streams in. One commit is what the chat store does every 16 ms: the
 // answer's new text arrives as stream events, the store commits it to the
 // message, the list, the bubble and the markdown view update, and a frame is
 // rendered. Timed over 25 commits of 64 characters early in the answer (the
@@ -13,6 +13,8 @@
 //
 // Then the memory of the open 512 KB answer on the chat screen against a plain
 // text item showing the same markdown in the same window: within 5x.
+//
+// The lines hold on Qt Quick's OpenGL renderer only.
 
 #include "activechatstore.h"
 #include "chatstoreinternals.h"
@@ -77,7 +79,7 @@ qsizetype startEnd()
     return kAnswerSize - ((kAnswerSize - 2048) / period) * period;
 }
 
-// The chat screen with its store, in an offscreen window.
+// The chat screen with its store, in a window of its own.
 struct Screen {
     EventTransformer transformer;
     ActiveChatStore store{nullptr, &transformer};
@@ -100,7 +102,7 @@ struct Screen {
         window->resize(1100, 900);
         view->setParentItem(window->contentItem());
         view->setSize(QSizeF(1100, 900));
-        window->show();
+        screenbench::showExposed(*window);
         store.setSessionID(kSession);
     }
     ~Screen() { delete view; }
@@ -133,12 +135,9 @@ struct Screen {
         frame();
     }
 
-    void frame()
-    {
-        QCoreApplication::processEvents();  // the markdown view parses on the next turn
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // views of removed rows
-        benchmark::DoNotOptimize(window->grabWindow());
-    }
+    // The markdown view parses on the next turn of the event loop, which the
+    // frame runs first.
+    void frame() { screenbench::frame(*window); }
 
     // Lets a new conversation settle: parsed, laid out, pinned to its end.
     void settle()
@@ -179,7 +178,6 @@ BENCHMARK(streamedCommit)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-
 // The heap the open answer takes on the chat screen, and a plain text item
 // with the same markdown in the same window (the text itself counts: each side
 // gets its own copy).
@@ -204,15 +202,16 @@ std::pair<double, double> answerMemory()
     chat.settle();
 
     QQmlComponent component(&chat.engine);
-    component.setData("import QtQuick\n"
-                      "Flickable {\n"
-                      "    required property string markdown\n"
-                      "    contentHeight: plain.height\n"
-                      "    clip: true\n"
-                      "    Text { id: plain; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText;"
-                      " text: markdown }\n"
-                      "}",
-                      QUrl());
+    component.setData(
+        "import QtQuick\n"
+        "Flickable {\n"
+        "    required property string markdown\n"
+        "    contentHeight: plain.height\n"
+        "    clip: true\n"
+        "    Text { id: plain; width: parent.width; wrapMode: Text.Wrap; textFormat: Text.PlainText;"
+        " text: markdown }\n"
+        "}",
+        QUrl());
     before = screenbench::heapInUse();
     auto *plain = qobject_cast<QQuickItem *>(
         component.createWithInitialProperties({{"markdown", QString(answer().constData(), answer().size())}}));
@@ -230,17 +229,17 @@ std::pair<double, double> answerMemory()
     return {screenBytes, plainBytes};
 }
 
-
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    screenbench::steadyAllocator();
+    screenbench::chooseRenderer(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is known
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    const bool openGL = screenbench::onOpenGL(*screen().window);
+    std::printf("renderer: %s%s\n", qPrintable(screenbench::rendererName(*screen().window)),
+                openGL ? "" : " (the lines hold on OpenGL only: figures without a verdict)");
     // Memory first, while nothing else has been on screen.
     const auto [screenBytes, plainBytes] = answerMemory();
     screenbench::Recorder recorder;
@@ -249,17 +248,18 @@ int main(int argc, char **argv)
 
     const double early = recorder.times["chat commit/0/manual_time"];
     const double late = recorder.times["chat commit/524288/manual_time"];
+    std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
     if (early > 0 && late > 0) {
         std::printf(
-            "\nstreamed answer, one 16 ms commit of %lld characters, rendered: %.2f ms at the start (the "
-            "answer at %.1f KB), %.2f ms at the end (at 512 KB): end/start = %.2f (%s the 2x line)\n",
+            "streamed answer, one 16 ms commit of %lld characters, rendered: %.2f ms at the start (the "
+            "answer at %.1f KB), %.2f ms at the end (at 512 KB): end/start = %.2f %s\n",
             static_cast<long long>(kStep), early, double(startEnd()) / 1024, late, late / early,
-            late <= 2 * early ? "within" : "OVER");
+            screenbench::verdict(openGL, late / early, 2).c_str());
     }
     if (plainBytes > 0) {
-        std::printf("open 512 KB answer: chat screen %.1f MB, plain text item %.1f MB: %.2fx (%s the 5x line)\n",
+        std::printf("open 512 KB answer: chat screen %.1f MB, plain text item %.1f MB: %.2fx %s\n",
                     screenBytes / (1 << 20), plainBytes / (1 << 20), screenBytes / plainBytes,
-                    screenBytes <= 5 * plainBytes ? "within" : "OVER");
+                    screenbench::verdict(openGL, screenBytes / plainBytes, 5).c_str());
     }
     delete theScreen;
     return 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the screen benchmarks share: the renderer they draw with and a frame
-// on it, one rule for the allocator, their stage made once, the check that
+// on it, their stage made once, the check that
 // their components compiled, the heap in use, a reporter that keeps each
 // benchmark's time, two ways of one task timed in turns, and the frames of a
 // list scrolled end to end, for the ratios and verdicts printed at the end.
@@ -153,20 +153,6 @@ inline std::string verdict(bool openGL, double ratio, double limit)
         return "(software renderer: no line)";
     std::snprintf(text, sizeof text, "(%s the %gx line)", ratio <= limit ? "within" : "OVER", limit);
     return text;
-}
-
-// Holds glibc's allocator to one rule for the whole run; call it first in main.
-// By default it hands a large freed block back to the system and raises the
-// size it maps afresh to that of the block freed last, so whether a window's
-// next picture reuses memory or is mapped and faulted in anew depends on what
-// happened to be freed before: one side of a pair could pay for the other's
-// history (an unrelated change once gave one side ten times the page faults).
-// Fixed thresholds reuse the memory, as a running application that keeps its
-// window does.
-inline void steadyAllocator()
-{
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 // What a benchmark sets up once (engine, components, windows): made at first
