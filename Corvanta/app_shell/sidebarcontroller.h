@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSet>
 #include <QVariant>
 #include <QVariantList>
 
@@ -96,24 +97,56 @@ Q_SIGNALS:
     void sessionDeleted(const QString &id, bool deleted);
 
 private:
+    // A group of the list: a matter's (by its id) or Unfiled (matter false, key empty).
+    struct GroupKey {
+        bool matter = false;
+        QString key;
+        bool operator==(const GroupKey &) const = default;
+    };
+
     void rebuild();
     bool updateRows();  // whether any row changed
     void sessionRowsChanged(const QModelIndex &top, const QModelIndex &bottom);
+    void sessionRowMoved(const QModelIndex &parent, int first, int last, const QModelIndex &destination, int row);
     void sessionsAboutToChange();
     void sessionsChanged();
     void mattersByRecencyChanged();
     void setPendingDelete(std::optional<ChatSession> session);
 
+    // The group a conversation belongs to; none when its matter is not an active one.
+    std::optional<GroupKey> groupOf(const ChatSession &session) const;
+    // The flat row of a group's heading at or after `from`; -1 when it is not shown.
+    qsizetype groupRow(const GroupKey &group, qsizetype from = 0) const;
+    // The flat row of the conversation at `listRow` of the session list in the
+    // group headed at `groupRow`; -1 when the group is closed or lacks it.
+    qsizetype sessionRowIn(qsizetype groupRow, int listRow) const;
+    // The conversation at `listRow` left the group `was` (shown at flat row
+    // `shown`, or not) for the one it now has: its row moves, the two counts change.
+    bool refile(int listRow, const std::optional<GroupKey> &was, qsizetype shown);
+    // Puts the matters' groups in the order of their latest conversations again;
+    // false when the groups shown are not the active matters (then all is rebuilt).
+    bool reorderGroups();
+    bool updateEmptyNote();  // whether it changed
+
     QPointer<AppState> m_app;
     SidebarRowModel m_rows;
     bool m_showEmptyNote = false;
-    // The flat row of each row of the session list (-1 when it has none).
-    QList<int> m_flatRows;
-    // Changed conversations already applied row by row, and whether some change
-    // could not be (then the list's change signal rebuilds everything).
+    // The group of each row of the session list as the rows show it, and the
+    // active matters they were grouped by.
+    QList<std::optional<GroupKey>> m_groupOfRow;
+    QSet<QString> m_activeMatters;
+    // A change of the session list is applied row by row while it happens: a
+    // conversation renamed, filed elsewhere or moved in the list changes its own
+    // rows and its groups' headings. `m_refiled`: some conversation's group or
+    // time changed (the matters' order is checked once the change is over);
+    // `m_stale`: some change could not be applied so (then the list's change
+    // signal rebuilds everything).
     bool m_absorbed = false;
+    bool m_refiled = false;
     bool m_stale = false;
     bool m_sessionsChanging = false;  // between the list's about-to-change and its change signals
+    int m_moves = 0;                  // conversations moved in the list in this change
+    static constexpr int kMovesApplied = 16;
     QHash<QString, bool> m_matterExpansions;
     bool m_unfiledExpanded = true;
     std::optional<ChatSession> m_pendingDelete;

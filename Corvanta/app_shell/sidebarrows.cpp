@@ -131,6 +131,12 @@ void SidebarRowModel::setRow(qsizetype row, SidebarRow value)
     replace(row, std::move(value));  // its place in the session list may have moved, unseen
 }
 
+void SidebarRowModel::setListRow(qsizetype row, int listRow)
+{
+    (void)this->row(row);  // a pending row is read first, from the list its place was in
+    storedRow(row).listRow = listRow;
+}
+
 bool SidebarRowModel::setRows(QList<SidebarRow> rows, QList<ChatSession> sessions)
 {
     // The rows come from the session list, whose store took it in: its ids are

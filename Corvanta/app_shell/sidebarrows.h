@@ -108,6 +108,8 @@ public:
     bool setRows(QList<SidebarRow> rows, QList<ChatSession> sessions);
     // Replaces one row that stays the same row (only its texts change).
     void setRow(qsizetype row, SidebarRow value);
+    // Sets where a conversation's row stands in the session list (nothing shown changes).
+    void setListRow(qsizetype row, int listRow);
     // Reads every pending row now and lets go of the session list (so a change
     // to the caller's list, which shares it, copies nothing).
     void resolveAll();

@@ -108,7 +108,13 @@ public:
     // Inserts `value` as row `i`; nothing when `i` is out of range or its key is already here.
     bool insert(qsizetype i, T value)
     {
-        if (i < 0 || i > m_values.size() || contains(KeyedRowKey<T>::of(value)))
+        return !contains(KeyedRowKey<T>::of(value)) && insertUnique(i, std::move(value));
+    }
+
+    // insert() for a row whose key the caller knows is not here: no search of the list.
+    bool insertUnique(qsizetype i, T value)
+    {
+        if (i < 0 || i > m_values.size())
             return false;
         aboutToChange();
         beginInsertRows({}, int(i), int(i));

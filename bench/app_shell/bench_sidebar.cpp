@@ -140,7 +140,7 @@ double openSidebarOnce(const QList<ChatSession> &list)
     const double elapsed = millisecondsSince(began);
     delete view;
     stage().app->sessionList()->setSessions({});
-    QCoreApplication::processEvents();
+    stage().frame();  // the scene let go of the view's nodes here, not in the next open's frame
     return elapsed;
 }
 
@@ -151,7 +151,7 @@ double openPlainOnce(const QList<ChatSession> &list)
     QQuickItem *view = stage().show(*stage().plain, {{"titles", titles(list)}});
     const double elapsed = millisecondsSince(began);
     delete view;
-    QCoreApplication::processEvents();
+    stage().frame();
     return elapsed;
 }
 

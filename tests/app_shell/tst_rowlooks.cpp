@@ -13,6 +13,7 @@
 #include "matterstore.h"
 #include "palette.h"
 #include "qmlharness.h"
+#include "relativetime.h"
 #include "sessionliststore.h"
 #include "shellmodule.h"
 #include "standinfixture.h"
@@ -29,6 +30,7 @@
 
 #include <ctime>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -129,7 +131,12 @@ private Q_SLOTS:
         qputenv("TZ", "Asia/Kolkata");
         tzset();
         QGuiApplication::setFont(QFont(QStringLiteral("Inter")));
+        // Every relative time on screen reads the one clock: fixed here, so the
+        // pictures show the same times on any day.
+        RelativeClock::instance()->setSource([] { return kNow; });
     }
+
+    void cleanupTestCase() { RelativeClock::instance()->setSource({}); }
 
     void init()
     {
@@ -212,13 +219,19 @@ private Q_SLOTS:
                  qPrintable(harness.errors()));
         QQuickItem *sidebar = harness.find("sidebar");
         QVERIFY(sidebar);
-        sidebar->setProperty("now", kNow);
         harness.settle(200);
         for (const char *open : {"sidebar.matter.m1", "sidebar.matter.m2"}) {
             QQuickItem *group = harness.find(open);
             QVERIFY2(group, open);
             harness.click(group);
             harness.settle(100);
+        }
+        // The times since the last messages, read against the clock above.
+        for (const auto &[id, time] : {std::pair{"session.s1", "5m ago"}, std::pair{"session.s2", "1h ago"},
+                                       std::pair{"session.s3", "2d ago"}, std::pair{"session.s5", "9d ago"}}) {
+            QQuickItem *row = harness.find(id);
+            QVERIFY2(row, id);
+            QCOMPARE(row->property("trailing").toString(), QString::fromLatin1(time));
         }
         QQuickItem *focused = harness.find("session.s4");
         QVERIFY(focused);

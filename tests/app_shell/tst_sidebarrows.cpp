@@ -1,4 +1,6 @@
 #include "appstate.h"
+#include "matterstore.h"
+#include "sessionliststore.h"
 #include "sidebarcontroller.h"
 #include "sidebarrows.h"
 
@@ -239,6 +241,109 @@ private Q_SLOTS:
         QCOMPARE(model.row(2).key, QStringLiteral("s1"));
         QCOMPARE(model.row(2).title, title);
         QCOMPARE(model.row(2).lastMessageAt, sessions[1].lastMessageAt);
+    }
+
+    // A conversation filed elsewhere, or moved in the list by a new message,
+    // changes its own rows and its groups' headings where the sidebar shows
+    // them, and the rows end as the rows made anew from the changed lists:
+    // groups in the matters' new order, counts, "No chats", Unfiled shown only
+    // while it holds a conversation, the conversations in the list's order.
+    // Each conversation is "id:matter:minutes since its last message"; the
+    // matters m1 to m4 are active, m2 and `closed` are closed ("-" is Unfiled).
+    void controllerAppliesOneConversationsChange_data()
+    {
+        QTest::addColumn<QStringList>("sessions");
+        QTest::addColumn<QString>("change");  // "file" it under `to`, or a "message" now
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("to");      // a matter; empty for Unfiled
+        QTest::addColumn<QString>("closed");  // a group closed beside m2
+        QTest::addColumn<int>("rowsAddedOrRemoved");
+        const auto add = [](const char *name, const QStringList &sessions, const char *change, const char *id,
+                            const char *to, const char *closed, int rows) {
+            QTest::newRow(name) << sessions << QString::fromLatin1(change) << QString::fromLatin1(id)
+                                << QString::fromLatin1(to) << QString::fromLatin1(closed) << rows;
+        };
+        const QStringList practice{"u0::5", "a0:m1:10", "u1::20", "b0:m2:30", "u2::40", "a1:m1:50", "u3::60"};
+        add("unfiled to a closed matter, which comes first", practice, "file", "u0", "m2", "m3", 1);
+        add("unfiled to an open matter", practice, "file", "u1", "m1", "m3", 2);
+        add("into an empty open matter", practice, "file", "u2", "m3", "m4", 3);
+        add("the last one out of a matter: No chats", {"u0::5", "c0:m4:7", "u1::9"}, "file", "c0", "", "m3", 3);
+        add("the last one out of a closed matter", practice, "file", "b0", "", "m3", 1);
+        add("from one open matter to another", practice, "file", "a1", "m3", "m2", 3);
+        add("the last unfiled one filed: Unfiled goes", {"a0:m1:3", "u0::5"}, "file", "u0", "m1", "m3", 3);
+        add("the first unfiled one: Unfiled comes", {"a0:m1:3", "a1:m1:5"}, "file", "a1", "", "m3", 3);
+        add("into closed Unfiled", practice, "file", "a0", "", "-", 1);
+        add("under a matter that is not active", practice, "file", "u1", "m9", "m3", 1);
+        add("a new message in a matter", practice, "message", "a1", "", "m3", 0);
+        add("a new message in a closed matter", practice, "message", "b0", "", "m3", 0);
+        add("a new message unfiled", practice, "message", "u3", "", "m3", 0);
+        add("a new message in closed Unfiled", practice, "message", "u3", "", "-", 0);
+    }
+    void controllerAppliesOneConversationsChange()
+    {
+        QFETCH(QStringList, sessions);
+        QFETCH(QString, change);
+        QFETCH(QString, id);
+        QFETCH(QString, to);
+        QFETCH(QString, closed);
+        QFETCH(int, rowsAddedOrRemoved);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QList<ChatSession> list;
+        for (const QString &spec : sessions) {
+            const QStringList parts = spec.split(u':');
+            list.append(session(parts[0], QStringLiteral("Conversation ") + parts[0],
+                                parts[1].isEmpty() ? std::nullopt : std::optional<QString>(parts[1])));
+            list.last().lastMessageAt = now.addSecs(-60 * parts[2].toInt());
+        }
+        AppState app(nullptr);
+        QList<Matter> matters;
+        for (int i = 1; i <= 4; ++i) {
+            matters.append(matter(QStringLiteral("m%1").arg(i), QStringLiteral("Matter %1").arg(i)));
+            matters.last().status = QStringLiteral("active");
+            matters.last().createdAt = now.addDays(-i);
+        }
+        app.matterStore()->setMatters(matters);
+        app.sessionList()->setSessions(list);
+        const auto open = [&](SidebarController &controller) {
+            for (const QString &key : {QStringLiteral("m1"), QStringLiteral("m3"), QStringLiteral("m4")})
+                controller.setExpanded(key, key != closed);
+            controller.setUnfiledExpanded(closed != u"-");
+        };
+        SidebarController controller;
+        open(controller);
+        controller.setApp(&app);
+        SidebarRowModel &model = *controller.rows();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        readRows(model);
+
+        Signals spy(model);
+        if (change == u"file") {
+            app.sessionList()->setMatter(id, to.isEmpty() ? std::nullopt : std::optional<QString>(to));
+        } else {
+            // The refreshed list: the conversation's new message takes it to the top.
+            const qsizetype at =
+                std::find_if(list.cbegin(), list.cend(), [&](const ChatSession &s) { return s.id == id; }) -
+                list.cbegin();
+            list[at].lastMessageAt = now;
+            list.move(at, 0);
+            app.sessionList()->setSessions(list);
+        }
+        int added = 0;
+        for (const QString &entry : std::as_const(spy.log)) {
+            QVERIFY2(entry != u"reset", qPrintable(spy.log.join(u", ")));
+            if (!entry.startsWith(u"changed")) {
+                const QStringList range = entry.section(u' ', 1).split(u'-');
+                added += range[1].toInt() - range[0].toInt() + 1;
+            }
+        }
+        QCOMPARE(added, rowsAddedOrRemoved);
+
+        SidebarController fresh;
+        open(fresh);
+        fresh.setApp(&app);
+        QCOMPARE(describe(model), describe(*fresh.rows()));
+        QCOMPARE(readRows(model), readRows(*fresh.rows()));
+        QCOMPARE(controller.showEmptyNote(), fresh.showEmptyNote());
     }
 };
 

@@ -40,7 +40,9 @@ T.AbstractButton {
                                        : session && controller ? controller.timeText(lastMessageTime, now) : ""
     // Set while the list keeps the row aside for reuse: it then answers to no name.
     property bool pooled: false
-    readonly property color ink: Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
+    // The chosen conversation's ink: the brand blue, lightened to read on dark
+    // (worked out for the chosen row alone).
+    readonly property color ink: selected && Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
 
     // What the row asks of the sidebar.
     signal activated()
@@ -116,11 +118,13 @@ T.AbstractButton {
         chosen: row.selected
     }
     contentItem: Item {
+        // A group's disclosure and icon: a conversation's or a note's row
+        // (most rows) names no icon, so it loads none.
         Icon {
             visible: row.group
             x: 10
             y: (row.height - 10) / 2
-            name: row.expanded ? "chevron.down" : "chevron.right"
+            name: !row.group ? "" : row.expanded ? "chevron.down" : "chevron.right"
             size: 10
             weight: Font.DemiBold
             color: Theme.textTertiary
@@ -129,7 +133,7 @@ T.AbstractButton {
             visible: row.group
             x: 28
             y: (row.height - 14) / 2
-            name: row.matter ? "folder" : "tray"
+            name: !row.group ? "" : row.matter ? "folder" : "tray"
             size: 14
             color: Theme.textPrimary
         }
