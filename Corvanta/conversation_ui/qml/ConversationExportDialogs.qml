@@ -139,6 +139,8 @@ Item {
 
         readonly property string fileName: root.exportedPath.slice(root.exportedPath.lastIndexOf("/") + 1)
         readonly property string folder: root.exportedPath.slice(0, Math.max(root.exportedPath.lastIndexOf("/"), 1))
+        readonly property string titleText: qsTr("Exported \u201C%1\u201D").arg(fileName)
+        readonly property string folderText: qsTr("Saved in %1").arg(folder)
 
         background: Rectangle {
             radius: 12
@@ -166,23 +168,21 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Accessible.role: Accessible.AlertMessage
-                Accessible.name: doneTitle.text + " " + doneFolder.text
+                Accessible.name: doneNotice.titleText + " " + doneNotice.folderText
 
                 KitText {
-                    id: doneTitle
                     objectName: "export.done.title"
                     Layout.fillWidth: true
-                    text: qsTr("Exported \u201C%1\u201D").arg(doneNotice.fileName)
+                    text: doneNotice.titleText
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
                     wrapMode: Text.Wrap
                     Accessible.ignored: true
                 }
                 KitText {
-                    id: doneFolder
                     objectName: "export.done.folder"
                     Layout.fillWidth: true
-                    text: qsTr("Saved in %1").arg(doneNotice.folder)
+                    text: doneNotice.folderText
                     font.pixelSize: 12
                     color: Theme.textSecondary
                     wrapMode: Text.WrapAnywhere
