@@ -19,9 +19,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -37,6 +39,8 @@ const QColor kCodeBackground(0xf1, 0xf3, 0xf5);
 const QColor kRuleColour(0xd1, 0xd5, 0xdb);
 
 constexpr qreal kBodyPointSize = 10.5;
+// Marks a message's speaker line, which is kept on the page of its text.
+constexpr int kSpeakerLineProperty = QTextFormat::UserProperty + 1;
 
 QString bodyFamily()
 {
@@ -526,6 +530,7 @@ void appendMessage(QTextCursor &cursor, const ChatMessage &message, const QLocal
 {
     QTextBlockFormat line = bodyBlockFormat();
     line.setTopMargin(16);
+    line.setProperty(kSpeakerLineProperty, true);
     QTextCharFormat name = bodyCharFormat();
     name.setFontWeight(QFont::Bold);
     startBlock(cursor, line, name);
@@ -632,6 +637,45 @@ QByteArray write(QTextDocument &document, Format format)
     return bytes;
 }
 
+namespace {
+
+// Where a block's first line starts, from the top of the document.
+qreal firstLineTop(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
+{
+    const QTextLayout *lines = block.layout();
+    const qreal top = layout->blockBoundingRect(block).top();
+    return lines && lines->lineCount() > 0 ? top + lines->lineAt(0).y() : top;
+}
+
+// A speaker line that the pages leave at the foot of one page, its message
+// starting on the next, begins that next page instead. Everything after a
+// moved line is laid out again, as every page after it changes.
+void keepSpeakersWithTheirText(QTextDocument &document)
+{
+    const qreal pageHeight = document.pageSize().height();
+    if (pageHeight <= 0)
+        return;
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    const auto pageOf = [pageHeight](qreal y) { return qFloor(y / pageHeight); };
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.blockFormat().boolProperty(kSpeakerLineProperty))
+            continue;
+        const QTextBlock text = block.next();
+        if (!text.isValid())
+            break;
+        if (pageOf(firstLineTop(layout, block)) == pageOf(firstLineTop(layout, text)))
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+        QTextCursor(block).setBlockFormat(format);
+        // Laid out again from here to the end: Qt's own update would only
+        // shift the rest, leaving it broken into pages where it was.
+        document.markContentsDirty(block.position(), document.characterCount() - block.position());
+    }
+}
+
+}  // namespace
+
 bool paint(QTextDocument &document, QPagedPaintDevice &device, const std::function<bool(int done, int total)> &page)
 {
     // Laid out at 96 dots per inch, as on a screen (the margins and spaces are
@@ -646,6 +690,7 @@ bool paint(QTextDocument &document, QPagedPaintDevice &device, const std::functi
     const qreal scaleY = device.logicalDpiY() / kLayoutDpi;
     const QSizeF pageSize(device.width() / scaleX, device.height() / scaleY);
     document.setPageSize(pageSize);
+    keepSpeakersWithTheirText(document);
     const int pages = document.pageCount();
     bool complete = true;
     {

@@ -222,7 +222,8 @@ void MarkdownBlockModel::setLiveRange(int first, int last)
         if (flipped && runStart < 0) {
             runStart = row;
         } else if (!flipped && runStart >= 0) {
-            emit dataChanged(index(runStart), index(row - 1), {LiveRole, RichTextRole, CellsRole, PlainTextRole});
+            emit dataChanged(index(runStart), index(row - 1),
+                             {LiveRole, RichTextRole, CellsRole, HeaderTextsRole, PlainTextRole});
             runStart = -1;
         }
     }
@@ -250,8 +251,8 @@ void MarkdownBlockModel::colorsDidChange()
     emit colorsChanged();
     std::fill(m_rendered.begin(), m_rendered.end(), Rendered());
     if (!m_rows.isEmpty()) {
-        emit dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, CellsRole});
-        m_live.forward(0, m_rows.size() - 1, {RichTextRole, CellsRole});
+        emit dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, CellsRole, HeaderTextsRole});
+        m_live.forward(0, m_rows.size() - 1, {RichTextRole, CellsRole, HeaderTextsRole});
     }
 }
 
@@ -269,6 +270,8 @@ const MarkdownBlockModel::Rendered &MarkdownBlockModel::rendered(qsizetype row) 
     const BlockFont font = MarkdownView::blockFont(block);
     if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind)) {
         const qsizetype columns = tableColumnCount(*table);
+        for (const QString &header : padded(table->headers, columns))
+            r.headers.append(MarkdownView::inlineText(header, font.pixelSize, font.weight, m_colors, font.lineSpacing));
         for (const QStringList &cells : table->rows) {
             QStringList rich;
             for (const QString &cell : padded(cells, columns))
@@ -364,9 +367,33 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
                 return code->lang.value_or(QString());
             return QString();
         case HeadersRole:
-            if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind))
-                return padded(table->headers, tableColumnCount(*table));
+            if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind)) {
+                QStringList headers;
+                for (const QString &header : padded(table->headers, tableColumnCount(*table)))
+                    headers.append(MarkdownView::inlinePlainText(header));
+                return headers;
+            }
             return QStringList();
+        case HeaderTextsRole: {
+            if (!isLive(index.row()))
+                return QStringList();
+            QStringList headers = rendered(index.row()).headers;
+            if (m_find.text.isEmpty())
+                return headers;
+            // The header line opens the table's searched text (see below).
+            const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind);
+            const bool current = table && index.row() == m_find.block && m_find.offset >= 0;
+            qsizetype cellStart = 0;
+            for (qsizetype c = 0; c < headers.size(); ++c) {
+                const qsizetype length =
+                    table && c < table->headers.size() ? MarkdownView::inlinePlainText(table->headers[c]).size() : 0;
+                const bool here = current && m_find.offset >= cellStart && m_find.offset < cellStart + length;
+                headers[c] = ConversationFinder::markRichText(
+                    headers[c], m_find.text, here ? int(m_find.offset - cellStart) : -1, m_find.match, m_find.current);
+                cellStart += length + 1;
+            }
+            return headers;
+        }
         case CellsRole: {
             if (!isLive(index.row()))
                 return QVariantList();
@@ -472,6 +499,7 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
         {LiveRole, "live"},
         {RowRole, "row"},
         {TopRole, "blockTop"},
+        {HeaderTextsRole, "headerTexts"},
     };
 }
 
@@ -594,8 +622,8 @@ void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)
     last = std::min<qsizetype>(last, m_rows.size() - 1);
     if (first > last)
         return;
-    emit dataChanged(index(int(first)), index(int(last)), {RichTextRole, CellsRole});
-    m_live.forward(first, last, {RichTextRole, CellsRole});
+    emit dataChanged(index(int(first)), index(int(last)), {RichTextRole, CellsRole, HeaderTextsRole});
+    m_live.forward(first, last, {RichTextRole, CellsRole, HeaderTextsRole});
 }
 
 void MarkdownBlockModel::setFindText(const QString &text)

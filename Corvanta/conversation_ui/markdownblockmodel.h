@@ -88,7 +88,7 @@ public:
         NumberRole,                       // running number of a numbered item, 0 for a bullet
         MarkerRole,                       // "1." or "•"
         LangRole,                         // code label, empty when there is none
-        HeadersRole,                      // header cells, padded to the column count
+        HeadersRole,                      // header cells as the reader sees them, padded to the column count
         CellsRole,                        // body rows as rich text, each padded to the column count
         ColumnCountRole,                  // the table's width in cells
         RichTextRole,                     // the content with inline markdown, as rich text
@@ -99,6 +99,7 @@ public:
         LiveRole,                         // the block is near the screen and has its view
         RowRole,                          // the row, for the live rows
         TopRole,                          // where the block starts in the layout
+        HeaderTextsRole,                  // header cells as rich text with the find marks, padded
     };
 
     explicit MarkdownBlockModel(QObject *parent = nullptr);
@@ -178,6 +179,7 @@ private:
     struct Rendered {
         bool valid = false;
         QString richText;
+        QStringList headers;
         QVariantList cells;
     };
     const Rendered &rendered(qsizetype row) const;

@@ -155,6 +155,17 @@ bool LinkOpener::openFile(const QString &path)
     return hand(QUrl::fromLocalFile(QFileInfo(path).canonicalFilePath()));
 }
 
+bool LinkOpener::openFolderOf(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString folder = file.isFile() && QDir::isAbsolutePath(path) ? file.absoluteDir().canonicalPath() : QString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        qCWarning(lcKit, "folder refused name=%s", qPrintable(file.fileName()));
+        return false;
+    }
+    return hand(QUrl::fromLocalFile(folder));
+}
+
 bool LinkOpener::hand(const QUrl &url)
 {
     const bool opened = m_opener ? m_opener(url) : QDesktopServices::openUrl(url);

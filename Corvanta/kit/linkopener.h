@@ -44,6 +44,10 @@ public:
     Q_INVOKABLE bool openMail(const QUrl &url);
     // Opens a file the application wrote under its cache folder with its default application.
     Q_INVOKABLE bool openFile(const QString &path);
+    // Shows the folder that holds a file the application wrote (an export the
+    // user saved anywhere): the folder opens in the file manager; the file
+    // itself is not opened.
+    Q_INVOKABLE bool openFolderOf(const QString &path);
 
     static bool isAllowedLink(const QUrl &url);
     // A mailto address with no host, user name or path separator in it.

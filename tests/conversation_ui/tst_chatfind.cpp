@@ -248,6 +248,13 @@ private Q_SLOTS:
         QTest::newRow("table cell") << "| Act | Provision |\n|---|---|\n| IPC | Section 34 |"
                                     << "section 34"
                                     << "Section 34";
+        QTest::newRow("table header") << "| Section 34 | Act |\n|---|---|\n| common intention | IPC |"
+                                      << "section 34"
+                                      << "Section 34";
+        QTest::newRow("table header, second column")
+            << "| Act | **Section 34** |\n|---|---|\n| IPC | common intention |"
+            << "section 34"
+            << "Section 34";
         QTest::newRow("fenced code") << "Run:\n\n```python\nfind_section(34)\n    return  <ipc> & 2\n```"
                                      << "section(34)"
                                      << "find_section(34)\n    return  <ipc> & 2";

@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -730,6 +731,55 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !server->requestsTo("/api/research").isEmpty(); }, 5000));
         QCOMPARE(server->requestsTo("/api/research").first().json().object().value("verifier_enabled").toBool(true),
                  false);
+    }
+
+    // The pill's labels read on their segments in both appearances: WCAG's
+    // 4.5:1 for the selected segment's tone and for the other one's grey.
+    void verifierPillLabelsContrast_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QString>("segment");
+        for (const char *look : {"light", "dark"})
+            for (const char *segment : {"accuracy", "speed"})
+                QTest::addRow("%s, %s", look, segment) << look << segment;
+    }
+    void verifierPillLabelsContrast()
+    {
+        QFETCH(QString, look);
+        QFETCH(QString, segment);
+        Palette::instance()->setAppearance(look);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        harness->click(item("chat.verifierToggle." + segment));
+        const auto over = [](const QColor &top, const QColor &bottom) {
+            const float a = top.alphaF();
+            return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
+                                    top.greenF() * a + bottom.greenF() * (1 - a),
+                                    top.blueF() * a + bottom.blueF() * (1 - a));
+        };
+        const auto luminance = [](const QColor &c) {
+            const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+        };
+        for (const char *name : {"accuracy", "speed"}) {
+            QQuickItem *button = item(QStringLiteral("chat.verifierToggle.") + name);
+            auto *content = button->property("contentItem").value<QQuickItem *>();
+            auto *background = button->property("background").value<QQuickItem *>();
+            QVERIFY(content && background);
+            QQuickItem *label = nullptr;
+            for (QQuickItem *child : content->childItems())
+                if (child->inherits("QQuickText"))
+                    label = child;
+            QVERIFY(label);
+            const QColor fill = background->property("color").value<QColor>();
+            const QColor under = over(fill, Palette::instance()->controlBackground());
+            const QColor text = over(label->property("color").value<QColor>(), under);
+            const double a = luminance(text), b = luminance(under);
+            const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
+                                                  .arg(QString::fromLatin1(name), text.name(), under.name())
+                                                  .arg(ratio, 0, 'f', 2)));
+        }
+        QVERIFY(!harness->screenshot(QStringLiteral("chat-verifier-pill-%1-%2").arg(look, segment), 0).isEmpty());
     }
 
     // --- The message bubble --------------------------------------------------------

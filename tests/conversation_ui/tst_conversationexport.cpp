@@ -11,12 +11,14 @@
 #include "conversationui.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
+#include "linkopener.h"
 #include "palette.h"
 #include "qmlharness.h"
 #include "sessionliststore.h"
 #include "standinfixture.h"
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -319,6 +321,66 @@ private Q_SLOTS:
             needles << exportdoc::speaker(message) << message.content;
         QString missing;
         QVERIFY2(inOrder(text.simplified(), needles, &missing), qPrintable(missing));
+    }
+
+    // Page ends that fall everywhere, also right after a speaker line: that
+    // line goes to the next page with its text. The first message's length
+    // moves every page end below it by a line at a time.
+    void aSpeakerLineStaysWithItsText_data()
+    {
+        QTest::addColumn<int>("step");  // sentences added from one message to the next, modulo 4
+        QTest::newRow("one-line messages") << 0;
+        QTest::newRow("messages of one to four lines") << 1;
+        QTest::newRow("uneven lengths") << 3;
+    }
+    void aSpeakerLineStaysWithItsText()
+    {
+        QFETCH(int, step);
+        const QString sentence = QStringLiteral(
+            " The court weighed the gravity of the accusation and the role of the "
+            "accused before it.");
+        for (int lead = 0; lead < 8; ++lead) {
+            QList<ChatMessage> messages;
+            for (int i = 0; i < 120; ++i) {
+                QString content = QStringLiteral("Opening of message %1.").arg(i);
+                for (int s = 0; s < (i == 0 ? lead : (i * step) % 4); ++s)
+                    content += sentence;
+                messages.append(ChatMessage{.id = QStringLiteral("m%1").arg(i),
+                                            .role = i % 2 ? MessageRole::assistant : MessageRole::user,
+                                            .content = content,
+                                            .createdAt = kAt.addSecs(60 * i)});
+            }
+            open(messages);
+            const QString path = exportTo(QStringLiteral("lengths-%1.pdf").arg(lead));
+            QVERIFY(!path.isEmpty());
+            QPdfDocument pdf;
+            QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+            QStringList pages;
+            for (int page = 0; page < pdf.pageCount(); ++page)
+                pages.append(pdf.getAllText(page).text().simplified());
+            QVERIFY(pages.size() > 3);
+            // Each message opens on a page that also holds its speaker line,
+            // just before it ("You · 14 Mar 2025 15:41 Opening of message 0.").
+            int from = 0;
+            for (int i = 0; i < messages.size(); ++i) {
+                const QString opening = QStringLiteral("Opening of message %1.").arg(i);
+                int page = from;
+                while (page < pages.size() && !pages[page].contains(opening))
+                    ++page;
+                QVERIFY2(page < pages.size(), qPrintable(opening));
+                const QString before = pages[page].left(pages[page].indexOf(opening)).right(40);
+                QVERIFY2(before.contains(exportdoc::speaker(messages[i]) + QStringLiteral(" \u00B7 ")),
+                         qPrintable(QStringLiteral("first message %1 lines longer: message %2 opens page %3 without "
+                                                   "its speaker line: \"%4\"")
+                                        .arg(lead)
+                                        .arg(i)
+                                        .arg(page + 1)
+                                        .arg(pages[page].left(80))));
+                from = page;
+            }
+            // Nothing was lost: the last message's text is there.
+            QVERIFY(pages.last().contains(QStringLiteral("Opening of message %1.").arg(messages.size() - 1)));
+        }
     }
 
     void pdfHoldsTheRenderedAnswer()
@@ -661,6 +723,71 @@ private Q_SLOTS:
         harness.screenshot(QStringLiteral("export-failed-") + appearance);
         harness.click(ok);
         QTRY_COMPARE(exporter->lastError(), QString());
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
+    // After an export a notice names the file and its folder, is announced
+    // (an alert), takes the focus on "Show in Folder", which hands the folder
+    // (not the file) to the link opener; Escape closes it.
+    void doneNoticeShowsWhereTheFileWent_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void doneNoticeShowsWhereTheFileWent()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        QList<QUrl> opened;
+        LinkOpener::instance()->setOpener([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        QmlHarness harness;
+        installConversationUi(harness.engine());
+        QVERIFY2(harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
+                                    "Item { required property ConversationExport exporter\n"
+                                    "  ConversationExportDialogs { objectName: \"dialogs\"; anchors.fill: parent; "
+                                    "exporter: parent.exporter } }",
+                                    {{"exporter", QVariant::fromValue<QObject *>(exporter.get())}}),
+                 qPrintable(harness.errors()));
+        open(numbered(6));
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("Bail research.pdf")))));
+        QVERIFY(done.wait(60000));
+        QQuickItem *show = nullptr;
+        QTRY_VERIFY((show = findItem(harness.window()->contentItem(), QStringLiteral("export.done.showFolder"))) &&
+                    show->isVisible());
+        QQuickItem *title = findItem(harness.window()->contentItem(), QStringLiteral("export.done.title"));
+        QQuickItem *where = findItem(harness.window()->contentItem(), QStringLiteral("export.done.folder"));
+        QVERIFY(title && where);
+        QCOMPARE(title->property("text").toString(), QStringLiteral("Exported \u201CBail research.pdf\u201D"));
+        QCOMPARE(where->property("text").toString(), QStringLiteral("Saved in ") + folder->path());
+        // The screen reader is told: one alert with both lines.
+        QObject *attached = nullptr;
+        for (QObject *child : title->parentItem()->children())
+            if (child->inherits("QQuickAccessibleAttached"))
+                attached = child;
+        QVERIFY(attached);
+        QCOMPARE(attached->property("role").toInt(), int(QAccessible::AlertMessage));
+        QCOMPARE(attached->property("name").toString(),
+                 QStringLiteral("Exported \u201CBail research.pdf\u201D Saved in ") + folder->path());
+        QCOMPARE(unnamedControls(harness.window()), QStringList());
+        QTRY_VERIFY(show->hasActiveFocus());
+        QVERIFY(!harness.screenshot(QStringLiteral("export-done-") + appearance).isEmpty());
+        harness.key(Qt::Key_Space);
+        QTRY_COMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(folder->path()).canonicalFilePath())});
+        QTRY_VERIFY(!show->isVisible());
+
+        // Again, and Escape closes it.
+        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("again.md")))));
+        QVERIFY(done.wait(60000));
+        QTRY_VERIFY(show->isVisible());
+        QTRY_VERIFY(show->hasActiveFocus());
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!show->isVisible());
+        QCOMPARE(opened.size(), 1);
         Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 };

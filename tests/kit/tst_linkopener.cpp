@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -156,6 +157,25 @@ private Q_SLOTS:
         QVERIFY(!sibling.isEmpty());
         QVERIFY(!opener->openFile(sibling));
 
+        QVERIFY(m_opened.isEmpty());
+    }
+
+    // The folder of a file the user saved anywhere opens, and only a folder:
+    // never the file, nothing for a folder, a missing or a relative path.
+    void folderOfASavedFile()
+    {
+        LinkOpener *opener = LinkOpener::instance();
+        QTemporaryDir saved;
+        QVERIFY(saved.isValid());
+        const QString file = writeFile(QDir(saved.path()).filePath("Bail research.html"), "<p>x</p>");
+        QVERIFY(!file.isEmpty());
+        QVERIFY(opener->openFolderOf(file));
+        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(saved.path()).canonicalFilePath())});
+        m_opened.clear();
+        QVERIFY(!opener->openFolderOf(saved.path()));
+        QVERIFY(!opener->openFolderOf(QDir(saved.path()).filePath("missing.pdf")));
+        QVERIFY(!opener->openFolderOf(QStringLiteral("Bail research.html")));
+        QVERIFY(!opener->openFolderOf(QString()));
         QVERIFY(m_opened.isEmpty());
     }
 

@@ -317,6 +317,14 @@ private Q_SLOTS:
                         << QList<QColor>{panel, glass, Palette::toneWash(QString::fromLatin1(tone), dark)} << 4.5;
                 }
             }
+            // The response mode switch: the chosen segment's tone on its wash,
+            // straight on the control background (no glass).
+            for (const char *tone : {"highlight", "success"})
+                QTest::addRow("%s %s segment on control", look, tone)
+                    << Palette::toneColour(QString::fromLatin1(tone), dark)
+                    << QList<QColor>{Palette::controlBackground(dark),
+                                     Palette::toneWash(QString::fromLatin1(tone), dark)}
+                    << 4.5;
             const QList<std::pair<QString, QColor>> toneTexts{
                 {"accent", Palette::toneText(Palette::accent(), dark)},
                 {"highlight", Palette::toneText(Palette::highlight(), dark)},

@@ -6,11 +6,13 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Dialogs
 import QtQuick.Layouts
+import QtQuick.Templates as T
 
 // Export and Print of the open conversation, as the window's menus start them:
 // the save dialog (in the download folder, with a name from the title), the
-// progress sheet with Cancel while the document is made, and the alert that
-// says why an export failed.
+// progress sheet with Cancel while the document is made, the notice that names
+// the written file with a way to its folder, and the alert that says why an
+// export failed.
 //
 //     ConversationExportDialogs { exporter: ConversationExport { chat: …; sessions: … } }
 Item {
@@ -101,6 +103,123 @@ Item {
                 onClicked: root.exporter.cancel()
             }
         ]
+    }
+
+    // The file the last export wrote, while its notice shows.
+    property string exportedPath: ""
+    Connections {
+        target: root.exporter
+        function onFinished(path: string) {
+            root.exportedPath = path
+            doneNotice.open()
+        }
+        function onRunningChanged() {
+            if (root.exporter.running)
+                doneNotice.close()
+        }
+    }
+
+    // Where the export went: named, with its folder and a way to show it. The
+    // text is an alert for the screen reader; the notice takes the focus
+    // (Escape or "Dismiss" closes it and gives the focus back) and goes by
+    // itself after a while unless the pointer or the focus is on it.
+    T.Popup {
+        id: doneNotice
+        objectName: "export.done"
+        parent: T.Overlay.overlay
+        x: parent ? Math.round((parent.width - width) / 2) : 0
+        y: parent ? parent.height - height - 24 : 0
+        width: Math.min(460, parent ? parent.width - 48 : 460)
+        implicitHeight: implicitContentHeight + topPadding + bottomPadding
+        padding: 14
+        modal: false
+        focus: true
+        closePolicy: T.Popup.CloseOnEscape
+        onClosed: root.exportedPath = ""
+
+        readonly property string fileName: root.exportedPath.slice(root.exportedPath.lastIndexOf("/") + 1)
+        readonly property string folder: root.exportedPath.slice(0, Math.max(root.exportedPath.lastIndexOf("/"), 1))
+        readonly property string titleText: qsTr("Exported \u201C%1\u201D").arg(fileName)
+        readonly property string folderText: qsTr("Saved in %1").arg(folder)
+
+        background: Rectangle {
+            radius: 12
+            color: Theme.surface
+            border.width: 1
+            border.color: Theme.separator
+            Rectangle {
+                anchors.fill: parent
+                radius: 12
+                color: Theme.successWash
+            }
+        }
+        contentItem: RowLayout {
+            spacing: 12
+
+            Icon {
+                Layout.alignment: Qt.AlignTop
+                Layout.topMargin: 2
+                name: "checkmark.circle.fill"
+                size: 14
+                weight: Font.DemiBold
+                color: Theme.successText
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: doneNotice.titleText + " " + doneNotice.folderText
+
+                KitText {
+                    objectName: "export.done.title"
+                    Layout.fillWidth: true
+                    text: doneNotice.titleText
+                    font.pixelSize: 13
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
+                    Accessible.ignored: true
+                }
+                KitText {
+                    objectName: "export.done.folder"
+                    Layout.fillWidth: true
+                    text: doneNotice.folderText
+                    font.pixelSize: 12
+                    color: Theme.textSecondary
+                    wrapMode: Text.WrapAnywhere
+                    Accessible.ignored: true
+                }
+            }
+            BrandSecondaryButton {
+                objectName: "export.done.showFolder"
+                Layout.alignment: Qt.AlignVCenter
+                title: qsTr("Show in Folder")
+                iconName: "folder"
+                focus: true
+                onClicked: {
+                    LinkOpener.openFolderOf(root.exportedPath)
+                    doneNotice.close()
+                }
+            }
+            KitIconButton {
+                objectName: "export.done.dismiss"
+                Layout.alignment: Qt.AlignVCenter
+                iconName: "xmark"
+                iconSize: 10
+                tooltip: qsTr("Dismiss")
+                onClicked: doneNotice.close()
+            }
+        }
+
+        HoverHandler {
+            id: doneHover
+            parent: doneNotice.contentItem
+        }
+        Timer {
+            interval: 12000
+            running: doneNotice.opened && !doneHover.hovered && !doneNotice.activeFocus
+                     && !(doneNotice.contentItem && doneNotice.contentItem.activeFocus)
+            onTriggered: doneNotice.close()
+        }
     }
 
     KitAlert {

@@ -14,6 +14,7 @@ Loader {
     required property string marker
     required property string lang
     required property var headers
+    required property var headerTexts
     required property var cells
     required property int columnCount
     required property string richText

@@ -10,11 +10,10 @@ import QtQuick
 Item {
     id: table
 
-    // The table's block: its header texts (one per column), its body rows of
-    // rich text (one entry per column) and the block model that shares out the
-    // column widths.
+    // The table's block: its header cells and its body rows as rich text (one
+    // entry per column), and the block model that shares out the column widths.
     required property MarkdownBlockLoader block
-    readonly property var headers: block.headers
+    readonly property var headers: block.headerTexts
     readonly property var cells: block.cells
     readonly property int columnCount: block.columnCount
     readonly property MarkdownBlockModel layout: block.layout
@@ -98,6 +97,8 @@ Item {
                             y: 8
                             width: parent.width - 20
                             text: table.headers[headerCell.index] ?? ""
+                            textFormat: Text.RichText
+                            Accessible.name: table.block.headers[headerCell.index] ?? ""
                             wrapMode: Text.Wrap
                             font.weight: Font.DemiBold
                         }

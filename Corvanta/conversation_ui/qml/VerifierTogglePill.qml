@@ -79,7 +79,9 @@ Item {
 
                 required property var modelData
                 readonly property bool selected: modelData.accuracy === root.accuracy
-                readonly property color tint: modelData.accuracy ? Theme.highlight : Theme.success
+                readonly property string tone: modelData.accuracy ? "highlight" : "success"
+                // The tone's text on its wash: readable in both appearances.
+                readonly property color tint: Theme.toneColour(tone, Theme.dark)
 
                 objectName: "chat.verifierToggle." + modelData.title.toLowerCase()
                 implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -94,8 +96,7 @@ Item {
 
                 background: Rectangle {
                     radius: height / 2
-                    color: segment.selected ? (segment.modelData.accuracy ? Theme.highlightTint : Theme.successTint)
-                                            : "transparent"
+                    color: segment.selected ? Theme.toneWash(segment.tone, Theme.dark) : "transparent"
                 }
                 contentItem: Row {
                     spacing: 4
