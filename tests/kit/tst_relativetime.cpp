@@ -1,4 +1,4 @@
-#include "kitfunctions.h"
+#include "kit.h"
 #include "relativetime.h"
 
 #include <QTest>
