@@ -64,7 +64,7 @@ QString loggableFailure(const APIError &error)
 QString loginErrorText(const APIError &error)
 {
     if (error.kind() == APIError::Kind::Unauthorized || error.isHttpStatus(401))
-        return AuthStore::kIncorrectCredentialsMessage;
+        return AuthStore::incorrectCredentialsMessage();
     return error.errorDescription();
 }
 
@@ -334,7 +334,7 @@ QCoro::Task<bool> AuthStore::refresh()
 
     const std::optional<AuthTokens> tokens = m_currentTokens;
     if (!tokens || !tokens->refreshToken) {
-        co_await signOut(kSessionExpiredMessage);
+        co_await signOut(sessionExpiredMessage());
         co_return false;
     }
 
@@ -356,7 +356,7 @@ QCoro::Task<bool> AuthStore::refresh()
     if (!self || generation != m_generation)
         co_return false;  // signed out or signed in anew meanwhile: this answer belongs to no session
     if (refused) {
-        co_await signOut(kSessionExpiredMessage);
+        co_await signOut(sessionExpiredMessage());
         co_return false;
     }
     if (!reply)

@@ -50,10 +50,13 @@ class AuthStore : public QObject {
     Q_PROPERTY(QString sessionNotice READ sessionNotice NOTIFY sessionNoticeChanged)
 
 public:
-    static inline const QString kSessionExpiredMessage = QStringLiteral("Session expired \u2014 please sign in again.");
-    static inline const QString kIncorrectCredentialsMessage = QStringLiteral("Incorrect email or password.");
-    static inline const QString kPasskeySignInRefusedMessage =
-        QStringLiteral("This passkey wasn't accepted. Try again, or sign in with your password.");
+    // The sign-in's own messages, in the user's language.
+    static QString sessionExpiredMessage() { return tr("Session expired \u2014 please sign in again."); }
+    static QString incorrectCredentialsMessage() { return tr("Incorrect email or password."); }
+    static QString passkeySignInRefusedMessage()
+    {
+        return tr("This passkey wasn't accepted. Try again, or sign in with your password.");
+    }
     static constexpr std::chrono::milliseconds kLogoutTimeout{2000};
 
     // The keychain item names.

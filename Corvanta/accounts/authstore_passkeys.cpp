@@ -99,7 +99,7 @@ QCoro::Task<bool> AuthStore::signInWithPasskey(std::optional<QString> email)
     } catch (const APIError &error) {
         // Nobody is signed in yet: a refusal is a failed sign-in, not an expired session.
         if (error.kind() == APIError::Kind::Unauthorized || error.isHttpStatus(401))
-            setLastError(kPasskeySignInRefusedMessage);
+            setLastError(passkeySignInRefusedMessage());
         else
             setLastError(error.errorDescription());
     } catch (...) {

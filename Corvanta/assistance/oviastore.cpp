@@ -12,8 +12,20 @@
 #include "uniqueids.h"
 #include "userdata.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSet>
+
+namespace {
+
+// A catalogue name as the list shows it: the catalogue's own names translate,
+// anything else reads as it came.
+QString shownText(const QString &name)
+{
+    return QCoreApplication::translate("OviaStore", name.toUtf8().constData());
+}
+
+}  // namespace
 
 QList<SkillListRow> SkillListRow::rowsFor(const QList<SkillCategory> &catalog)
 {
@@ -23,13 +35,13 @@ QList<SkillListRow> SkillListRow::rowsFor(const QList<SkillCategory> &catalog)
         SkillListRow caption;
         caption.isCaption = true;
         caption.isFirstCaption = first;
-        caption.caption = category.name.toUpper();
+        caption.caption = shownText(category.name).toUpper();
         rows.append(caption);
         first = false;
         for (const SkillCard &skill : category.skills) {
             SkillListRow row;
             row.identifier = QStringLiteral("skill.") + QString::number(skill.id);
-            row.title = skill.title;
+            row.title = shownText(skill.title);
             row.helperText = skill.helperText.value_or(QString());
             row.symbol = skills::rowSymbol(skill, category.name);
             row.isClickable = skill.isClickable;
@@ -80,45 +92,47 @@ OviaStore::OviaStore(APIClient *api, EventTransformer *transformer, QObject *par
 
 QList<SkillCategory> OviaStore::sampleCatalog()
 {
+    // Titles and category names stay in English here: they are also keys (the
+    // report skill, each category's symbol). The rows translate them as shown.
     SkillCard report;
     report.id = 43;
-    report.title = QStringLiteral("Report an Issue");
-    report.description = QStringLiteral("Tell us what went wrong");
-    report.helperText = QStringLiteral("Send a bug report straight to the Corvanta team");
+    report.title = skills::kReportSkillTitle;  // also the key isReportSkill() matches
+    report.description = tr("Tell us what went wrong");
+    report.helperText = tr("Send a bug report straight to the Corvanta team");
     report.icon = QStringLiteral("flag");
     report.isClickable = true;
 
     SkillCard application;
     application.id = 8;
-    application.title = QStringLiteral("Court Application");
-    application.description = QStringLiteral("Find the latest forms, rules, and filing requirements");
-    application.helperText = QStringLiteral("Research filing requirements for any court application");
+    application.title = QString::fromUtf8(QT_TRANSLATE_NOOP("OviaStore", "Court Application"));
+    application.description = tr("Find the latest forms, rules, and filing requirements");
+    application.helperText = tr("Research filing requirements for any court application");
     application.icon = QStringLiteral("Gavel");
-    application.promptTemplate = QStringLiteral(
-        "I need to file a court application. Find me the latest forms, rules, and filing requirements for ");
+    application.promptTemplate =
+        tr("I need to file a court application. Find me the latest forms, rules, and filing requirements for ");
     application.isClickable = true;
 
     SkillCard draft;
     draft.id = 9;
-    draft.title = QStringLiteral("Draft Court Application");
-    draft.helperText = QStringLiteral("Describe your situation and Corvanta will draft the application");
+    draft.title = QString::fromUtf8(QT_TRANSLATE_NOOP("OviaStore", "Draft Court Application"));
+    draft.helperText = tr("Describe your situation and Corvanta will draft the application");
     draft.icon = QStringLiteral("FileText");
-    draft.promptTemplate = QStringLiteral(
-        "Draft a court application. Before you start, ask me the necessary details. Here's my situation: ");
+    draft.promptTemplate =
+        tr("Draft a court application. Before you start, ask me the necessary details. Here's my situation: ");
     draft.isClickable = true;
 
     SkillCard judgments;
     judgments.id = 1;
-    judgments.title = QStringLiteral("Find Judgments");
-    judgments.helperText = QStringLiteral("Search Indian case law on a specific issue");
+    judgments.title = QString::fromUtf8(QT_TRANSLATE_NOOP("OviaStore", "Find Judgments"));
+    judgments.helperText = tr("Search Indian case law on a specific issue");
     judgments.icon = QStringLiteral("Search");
-    judgments.promptTemplate = QStringLiteral("Find me Indian judgments on ");
+    judgments.promptTemplate = tr("Find me Indian judgments on ");
     judgments.isClickable = true;
 
     return {
-        SkillCategory{QStringLiteral("Help & Support"), {report}},
-        SkillCategory{QStringLiteral("Court & Litigation"), {application, draft}},
-        SkillCategory{QStringLiteral("Legal Research"), {judgments}},
+        SkillCategory{QString::fromUtf8(QT_TRANSLATE_NOOP("OviaStore", "Help & Support")), {report}},
+        SkillCategory{QString::fromUtf8(QT_TRANSLATE_NOOP("OviaStore", "Court & Litigation")), {application, draft}},
+        SkillCategory{QString::fromUtf8(QT_TRANSLATE_NOOP("OviaStore", "Legal Research")), {judgments}},
     };
 }
 

@@ -11,7 +11,9 @@
 
 namespace skills {
 
-inline const QString kReportSkillTitle = QStringLiteral("Report an Issue");
+// Marked for translation: the skills list shows it translated, but it stays
+// English here since the report skill is known by it.
+inline const QString kReportSkillTitle = QString::fromUtf8(QT_TRANSLATE_NOOP("OviaStore", "Report an Issue"));
 inline const QString kFallbackPromptStart = QStringLiteral("Help me with ");
 
 // The symbol of a skill's own icon name (exact, case-sensitive), or none.

@@ -150,13 +150,13 @@ QString DashboardFacts::planPriceLine() const
 QString DashboardFacts::limitText() const
 {
     const std::optional<qint64> limit = dashboard::usageLimit(figures());
-    return limit ? tr("\u00B7 of %1").arg(*limit) : QString();
+    return limit ? tr("\u00B7 of %1").arg(dashboard::groupedCount(*limit)) : QString();
 }
 
 QString DashboardFacts::reserveLine() const
 {
     const qint64 topup = values().topupRemaining;
-    return topup >= 1 ? tr("+%1 top-up tokens in reserve").arg(topup) : QString();
+    return topup >= 1 ? tr("+%1 top-up tokens in reserve").arg(dashboard::groupedCount(topup)) : QString();
 }
 
 QString DashboardFacts::usedPercentText() const
@@ -168,10 +168,8 @@ QString DashboardFacts::countsLine() const
 {
     const UsageValues &v = values();
     return tr("%1 messages \u00B7 %2 conversations \u00B7 %3 documents \u00B7 %4 artifacts")
-        .arg(v.messageCount)
-        .arg(v.conversations)
-        .arg(v.documents)
-        .arg(v.artifacts);
+        .arg(dashboard::groupedCount(v.messageCount), dashboard::groupedCount(v.conversations),
+             dashboard::groupedCount(v.documents), dashboard::groupedCount(v.artifacts));
 }
 
 QString DashboardFacts::allowanceNote() const

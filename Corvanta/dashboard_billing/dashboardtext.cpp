@@ -97,6 +97,13 @@ QString indianGrouped(qint64 magnitude)
     return head + grouped + u',' + tail;
 }
 
+QString groupedCount(qint64 count, const QLocale &locale)
+{
+    QLocale grouping = locale;
+    grouping.setNumberOptions(grouping.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return grouping.toString(count);
+}
+
 QString rupeeAmountText(qint64 amount)
 {
     const QString digits = indianGrouped(amount);
@@ -244,22 +251,26 @@ QUrl mailtoUrl(const QString &recipient, const QList<std::pair<QString, QString>
 QString refundRequestSubject(const std::optional<InvoiceRow> &latest)
 {
     if (!latest)
-        return QStringLiteral("Refund request");
-    return QStringLiteral("Refund request \u2014 invoice ") + latest->invoiceNumber;
+        return QCoreApplication::translate("Dashboard", "Refund request");
+    return QCoreApplication::translate("Dashboard", "Refund request \u2014 invoice %1").arg(latest->invoiceNumber);
 }
 
 QString refundRequestBody(const std::optional<InvoiceRow> &latest)
 {
-    QStringList lines{QStringLiteral("Hi Corvanta team,"), QString(),
-                      QStringLiteral("I'd like to request a refund for the following payment:"), QString()};
+    QStringList lines{
+        QCoreApplication::translate("Dashboard", "Hi Corvanta team,"), QString(),
+        QCoreApplication::translate("Dashboard", "I'd like to request a refund for the following payment:"), QString()};
     if (latest) {
-        lines << QStringLiteral("Invoice: ") + latest->invoiceNumber << QStringLiteral("Date: ") + latest->invoiceDate
-              << QStringLiteral("Amount: \u20B9") + indianGrouped(latest->amountInr);
+        lines << QCoreApplication::translate("Dashboard", "Invoice: %1").arg(latest->invoiceNumber)
+              << QCoreApplication::translate("Dashboard", "Date: %1").arg(latest->invoiceDate)
+              << QCoreApplication::translate("Dashboard", "Amount: \u20B9%1").arg(indianGrouped(latest->amountInr));
     } else {
-        lines << QStringLiteral("Invoice: <please fill in from your dashboard>")
-              << QStringLiteral("Date: <date of payment>") << QStringLiteral("Amount: \u20B9<amount>");
+        lines << QCoreApplication::translate("Dashboard", "Invoice: <please fill in from your dashboard>")
+              << QCoreApplication::translate("Dashboard", "Date: <date of payment>")
+              << QCoreApplication::translate("Dashboard", "Amount: \u20B9<amount>");
     }
-    lines << QString() << QStringLiteral("Reason: <please describe>") << QString() << QStringLiteral("Thanks,");
+    lines << QString() << QCoreApplication::translate("Dashboard", "Reason: <please describe>") << QString()
+          << QCoreApplication::translate("Dashboard", "Thanks,");
     return lines.join(u'\n');
 }
 
@@ -322,7 +333,8 @@ QString usageAllowanceNote(const std::optional<qint64> &limit, bool hasAllowance
             "Dashboard",
             "Your account has <b>no monthly limit</b>. Corvanta will continue to answer for as long "
             "as you need during the beta.");
-    const QString n = QLocale::system().toString(*limit).toHtmlEscaped();
+    // The same grouping as every other count on the dashboard.
+    const QString n = groupedCount(*limit).toHtmlEscaped();
     if (hasAllowance)
         return QCoreApplication::translate(
                    "Dashboard",

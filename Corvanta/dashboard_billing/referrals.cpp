@@ -64,21 +64,21 @@ QUrl inviteLink(const QString &code)
 
 QString inviteMessage(const QString &code)
 {
-    return QStringList{
-        QStringLiteral("Been using Corvanta for legal research the last few weeks and it's actually"),
-        QStringLiteral("saving me serious time on the prep work. If you sign up through this link I"),
-        QStringLiteral("get a month of free tokens, and you start with paid-plan tokens the moment"),
-        QStringLiteral("you subscribe."),
-        QString(),
-        inviteLinkText(code),
-    }
-        .join(u'\n');
+    // The four lines of the message stay one text, so a translation can break
+    // them where its own sentence wants to.
+    return QCoreApplication::translate("Referrals",
+                                       "Been using Corvanta for legal research the last few weeks and it's actually\n"
+                                       "saving me serious time on the prep work. If you sign up through this link I\n"
+                                       "get a month of free tokens, and you start with paid-plan tokens the moment\n"
+                                       "you subscribe.") +
+           QStringLiteral("\n\n") + inviteLinkText(code);
 }
 
 QUrl inviteMail(const QString &code)
 {
-    return dashboard::mailtoUrl(QString(), {{QStringLiteral("subject"), QStringLiteral("Try Corvanta on me")},
-                                            {QStringLiteral("body"), inviteMessage(code)}});
+    return dashboard::mailtoUrl(
+        QString(), {{QStringLiteral("subject"), QCoreApplication::translate("Referrals", "Try Corvanta on me")},
+                    {QStringLiteral("body"), inviteMessage(code)}});
 }
 
 QString progressPillText(const ReferrerSummary &summary)

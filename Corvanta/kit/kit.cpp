@@ -4,8 +4,10 @@
 #include "buttonkeys.h"
 #include "icons.h"
 #include "kitlog.h"
+#include "relativetime.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QLocale>
 #include <QQmlEngine>
 
 Q_LOGGING_CATEGORY(lcKit, CORVANTA_APP_ID ".kit")
@@ -20,4 +22,15 @@ void installKit(QQmlEngine &engine)
         engine.addImageProvider(QStringLiteral("icons"), new IconImageProvider);
     installAccessibleTruth();
     installButtonKeys();
+}
+
+QString Kit::relativeTimeText(const QDateTime &moment, const QDateTime &now) const
+{
+    const std::optional<QDateTime> given = moment.isValid() ? std::optional(moment) : std::nullopt;
+    return ::relativeTimeText(given, now.isValid() ? now : QDateTime::currentDateTimeUtc());
+}
+
+QString Kit::countText(qint64 count, const QString &one, const QString &many)
+{
+    return (count == 1 ? one : many).arg(QLocale().toString(count));
 }

@@ -1,6 +1,9 @@
 #pragma once
 
-class QQmlEngine;
+#include <QDateTime>
+#include <QObject>
+#include <QQmlEngine>
+#include <QString>
 
 // Makes the Corvanta.Kit QML module available to an engine: imports the static
 // module plugin, registers the "icons" image provider and makes Qt Quick tell a
@@ -8,3 +11,25 @@ class QQmlEngine;
 // and lets Enter press a focused button (installButtonKeys()).
 // Call it once per engine before loading QML that imports Corvanta.Kit.
 void installKit(QQmlEngine &engine);
+
+// The kit's small helpers for QML, as the singleton `Kit`.
+class Kit : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    explicit Kit(QObject *parent = nullptr) : QObject(parent) {}
+
+    // relativeTimeText for QML: a null or invalid moment reads "—"; without
+    // `now` the current time is used.
+    Q_INVOKABLE QString relativeTimeText(const QDateTime &moment, const QDateTime &now = {}) const;
+
+    // A count in words, "1 conversation" or "3 conversations": `one` for
+    // exactly one, else `many`, each with %1 for the number (in the user's
+    // locale's digits). Every count the app says goes through here, so a
+    // translation's own plural rules have one place to go.
+    //
+    //     Kit.countText(count, qsTr("%1 conversation"), qsTr("%1 conversations"))
+    Q_INVOKABLE static QString countText(qint64 count, const QString &one, const QString &many);
+};

@@ -1,17 +1,16 @@
 #include "relativetime.h"
 
 #include <QCoreApplication>
-#include <QJSEngine>
 
 QString relativeTimeText(const std::optional<QDateTime> &moment, const QDateTime &now)
 {
     if (!moment || !moment->isValid())
         return QStringLiteral("\u2014");
     if (!now.isValid())
-        return QStringLiteral("now");
+        return QCoreApplication::translate("RelativeTime", "now");
     const qint64 elapsedMs = moment->msecsTo(now);
     if (elapsedMs < 60'000)
-        return QStringLiteral("now");
+        return QCoreApplication::translate("RelativeTime", "now");
 
     constexpr qint64 hour = 60;
     constexpr qint64 day = 24 * hour;
@@ -20,63 +19,23 @@ QString relativeTimeText(const std::optional<QDateTime> &moment, const QDateTime
     const qint64 minutes = elapsedMs / 60'000;
 
     qint64 count = 0;
-    const char *suffix = nullptr;
+    const char *format = nullptr;
     if (minutes < hour) {
         count = minutes;
-        suffix = "m ago";
+        format = QT_TRANSLATE_NOOP("RelativeTime", "%1m ago");
     } else if (minutes < day) {
         count = minutes / hour;
-        suffix = "h ago";
+        format = QT_TRANSLATE_NOOP("RelativeTime", "%1h ago");
     } else if (minutes < month) {
         count = minutes / day;
-        suffix = "d ago";
+        format = QT_TRANSLATE_NOOP("RelativeTime", "%1d ago");
     } else if (minutes < year) {
         // Twelve 30-day months end five days before the year does; those days stay at 12 months.
         count = qMin<qint64>(minutes / month, 12);
-        suffix = "mo ago";
+        format = QT_TRANSLATE_NOOP("RelativeTime", "%1mo ago");
     } else {
         count = minutes / year;
-        suffix = "y ago";
+        format = QT_TRANSLATE_NOOP("RelativeTime", "%1y ago");
     }
-    return QString::number(count) + QLatin1String(suffix);
-}
-
-RelativeClock *RelativeClock::instance()
-{
-    static RelativeClock *clock = new RelativeClock(QCoreApplication::instance());
-    return clock;
-}
-
-RelativeClock *RelativeClock::create(QQmlEngine *, QJSEngine *)
-{
-    RelativeClock *clock = instance();
-    QJSEngine::setObjectOwnership(clock, QJSEngine::CppOwnership);
-    return clock;
-}
-
-RelativeClock::RelativeClock(QObject *parent) : QObject(parent), m_now(read())
-{
-    m_timer.setInterval(kTickMs);
-    connect(&m_timer, &QTimer::timeout, this, &RelativeClock::tick);
-    m_timer.start();
-}
-
-QDateTime RelativeClock::read() const
-{
-    return m_source ? m_source() : QDateTime::currentDateTimeUtc();
-}
-
-void RelativeClock::setSource(Source source)
-{
-    m_source = std::move(source);
-    tick();
-}
-
-void RelativeClock::tick()
-{
-    const QDateTime now = read();
-    if (now == m_now)
-        return;
-    m_now = now;
-    Q_EMIT nowChanged();
+    return QCoreApplication::translate("RelativeTime", format).arg(count);
 }

@@ -1,6 +1,6 @@
 #include "mattersboard.h"
 
-#include "relativetime.h"
+#include "relativeclock.h"
 #include "sessionliststore.h"
 #include "uniqueids.h"
 

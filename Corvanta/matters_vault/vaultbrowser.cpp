@@ -253,30 +253,25 @@ void VaultBrowser::clearFilters()
 QString VaultBrowser::emptyDescription(Content content, Kind kind, const std::optional<QString> &matterLabel)
 {
     if (content == Content::NoDocuments)
-        return QStringLiteral("Attach a document in chat \u2014 Varo reads it and it'll appear here.");
+        return tr("Attach a document in chat \u2014 Varo reads it and it'll appear here.");
     const bool kindChosen = kind != Kind::All;
     if (!kindChosen && !matterLabel)
-        return content == Content::SearchEmpty ? QStringLiteral("Check the spelling or try a different search.")
-                                               : QStringLiteral("Try a different filter or matter.");
+        return content == Content::SearchEmpty ? tr("Check the spelling or try a different search.")
+                                               : tr("Try a different filter or matter.");
     // "uploads in “Lease dispute”", "artifacts", "documents in “Lease dispute”"
-    QString scope = kind == Kind::Uploads     ? QStringLiteral("uploads")
-                    : kind == Kind::Artifacts ? QStringLiteral("artifacts")
-                                              : QStringLiteral("documents");
+    QString scope = kind == Kind::Uploads ? tr("uploads") : kind == Kind::Artifacts ? tr("artifacts") : tr("documents");
     if (matterLabel)
-        scope += QStringLiteral(" in \u201C") + *matterLabel + QStringLiteral("\u201D");
-    const QString clear =
-        kindChosen && matterLabel ? QStringLiteral("Clear the filters") : QStringLiteral("Clear the filter");
+        scope = tr("%1 in \u201C%2\u201D").arg(scope, *matterLabel);
+    const QString clear = kindChosen && matterLabel ? tr("Clear the filters") : tr("Clear the filter");
     if (content == Content::SearchEmpty)
-        return QStringLiteral("Only ") + scope + QStringLiteral(" were searched. ") + clear +
-               QStringLiteral(" to search every document.");
-    return QStringLiteral("There are no ") + scope + QStringLiteral(". ") + clear +
-           QStringLiteral(" to see every document.");
+        return tr("Only %1 were searched. %2 to search every document.").arg(scope, clear);
+    return tr("There are no %1. %2 to see every document.").arg(scope, clear);
 }
 
 QString VaultBrowser::clearFiltersTitle(Kind kind, bool matterChosen)
 {
     const int on = int(kind != Kind::All) + int(matterChosen);
-    return on == 0 ? QString() : on == 1 ? QStringLiteral("Clear filter") : QStringLiteral("Clear filters");
+    return on == 0 ? QString() : on == 1 ? tr("Clear filter") : tr("Clear filters");
 }
 
 VaultBrowser::Content VaultBrowser::contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount)
@@ -293,8 +288,8 @@ VaultBrowser::Content VaultBrowser::contentFor(qsizetype filteredCount, const QS
 QString VaultBrowser::matterFilterLabel(const std::optional<QString> &matterId, const QList<Matter> &matters)
 {
     if (!matterId)
-        return QStringLiteral("All Matters");
-    QString label = QStringLiteral("Matter");
+        return tr("All Matters");
+    QString label = tr("Matter");
     for (const Matter &matter : matters) {
         if (matter.id == *matterId) {
             label = matter.title;
@@ -338,11 +333,11 @@ QString VaultBrowser::kindLabel(const std::optional<QString> &mimeType, const QS
 QString VaultBrowser::statusLabel(const QString &status)
 {
     if (status == u"ready")
-        return QStringLiteral("Ready");
+        return tr("Ready");
     if (status == u"processing")
-        return QStringLiteral("Processing");
+        return tr("Processing");
     if (status == u"error")
-        return QStringLiteral("Error");
+        return tr("Error");
     // Every word capitalised: its first letter upper case, the rest lower.
     QString out;
     out.reserve(status.size());
@@ -440,4 +435,3 @@ void VaultBrowser::retry()
     if (m_vault)
         m_vault->retry();
 }
-

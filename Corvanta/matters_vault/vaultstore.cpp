@@ -208,7 +208,7 @@ QCoro::Task<> VaultStore::preview(VaultDocument document)
     const QFileInfo target(path);
     if (name.isEmpty() || canonicalFolder.isEmpty() ||
         QFileInfo(target.absolutePath()).canonicalFilePath() != canonicalFolder || target.isSymLink()) {
-        setLastError(QStringLiteral("The document could not be saved for preview."));
+        setLastError(tr("The document could not be saved for preview."));
         co_return;
     }
     if (const auto error = localfiles::writePrivateFile(path, *bytes)) {
@@ -223,7 +223,7 @@ QCoro::Task<> VaultStore::download(VaultDocument document)
     if (isDevAuthBypassEnabled())
         co_return;
     if (!m_chooser) {
-        setLastError(QStringLiteral("Saving files isn't available here."));
+        setLastError(tr("Saving files isn't available here."));
         co_return;
     }
     QString suggested = suggestedFileName(document);  // named: GCC 12 and temporaries in co_await
@@ -323,7 +323,7 @@ QString VaultStore::downloadOnlyReason(const VaultDocument &document)
         return {};
     const std::optional<QString> extension = fileExtension(document);
     if (!extension)
-        return QStringLiteral("This file has no known type, so it can't be opened here. Download it instead.");
+        return tr("This file has no known type, so it can't be opened here. Download it instead.");
     return QStringLiteral(".%1 files can't be opened from the vault, to keep your computer safe. Download it instead.")
         .arg(extension->toLower());
 }

@@ -15,7 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-
 // Reading `data` (keys exactly as sent) beyond the readers of jsonvalues.h.
 std::optional<qint64> integerAt(const QJsonObject &data, QLatin1StringView key)
 {
@@ -418,7 +417,7 @@ QString EventTransformer::eventMessage(const QJsonObject &data)
         return *message;
     if (const auto error = stringAt(data, "error"_L1))
         return *error;
-    return QStringLiteral("Something went wrong while generating the response.");
+    return tr("Something went wrong while generating the response.");
 }
 
 void EventTransformer::logDropped(const QString &reason, const SSEEvent &event)

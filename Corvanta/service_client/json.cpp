@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
@@ -128,12 +129,13 @@ QString DecodingError::localizedDescription() const
     switch (m_kind) {
         case Kind::KeyNotFound:
         case Kind::ValueNotFound:
-            return QStringLiteral("The data couldn't be read because it is missing.");
+            return QCoreApplication::translate("DecodingError", "The data couldn't be read because it is missing.");
         case Kind::TypeMismatch:
         case Kind::DataCorrupted:
             break;
     }
-    return QStringLiteral("The data couldn't be read because it isn't in the correct format.");
+    return QCoreApplication::translate("DecodingError",
+                                       "The data couldn't be read because it isn't in the correct format.");
 }
 
 EncodingError::EncodingError(QString codingPath, QString debugDescription)
@@ -148,7 +150,8 @@ QString EncodingError::description() const
 
 QString EncodingError::localizedDescription() const
 {
-    return QStringLiteral("The data couldn't be written because it isn't in the correct format.");
+    return QCoreApplication::translate("EncodingError",
+                                       "The data couldn't be written because it isn't in the correct format.");
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 // text reads back the same, and an https download link with a host. Seeds: the
 // stand-in's data.
 #include "fuzzjson.h"
-#include "updater.h"
+#include "updatefeed.h"
 
 #include <cstddef>
 #include <cstdint>

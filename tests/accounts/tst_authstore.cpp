@@ -304,7 +304,7 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
         QTest::newRow("401") << 401 << j("{'error':'invalid_credentials','message':'Invalid email or password'}")
-                             << AuthStore::kIncorrectCredentialsMessage;
+                             << AuthStore::incorrectCredentialsMessage();
         QTest::newRow("500") << 500 << QByteArray("upstream down") << QStringLiteral("HTTP 500: request failed");
         QTest::newRow("user without email")
             << 200 << j("{'access_token':'A1','user':{'id':'u-1'}}")
@@ -392,7 +392,7 @@ private slots:
         QVERIFY(requestsTo("/api/auth/refresh").isEmpty());
         QCOMPARE(auth->currentTokens(), std::nullopt);
         QCOMPARE(auth->currentUser(), std::nullopt);
-        QCOMPARE(auth->lastError(), AuthStore::kSessionExpiredMessage);
+        QCOMPARE(auth->lastError(), AuthStore::sessionExpiredMessage());
         QCOMPARE(stored("access_token"), std::nullopt);
     }
 
@@ -412,7 +412,7 @@ private slots:
                       [=](const Request &) { return Reply::json(j("{'error':'invalid_refresh_token'}"), status); });
         QVERIFY(!await(auth->refresh()));
         QCOMPARE(auth->currentTokens(), std::nullopt);
-        QCOMPARE(auth->lastError(), AuthStore::kSessionExpiredMessage);
+        QCOMPARE(auth->lastError(), AuthStore::sessionExpiredMessage());
         QCOMPARE(requestsTo("/api/auth/logout").size(), 1);
         for (const QString &item : kItems)
             QCOMPARE(stored(item), std::nullopt);
@@ -666,7 +666,7 @@ private slots:
         QVERIFY(clock->pendingDelays().isEmpty());
         QCOMPARE(requestsTo("/api/auth/refresh").size(), 1);
         QCOMPARE(requestsTo("/api/auth/logout").size(), 1);
-        QCOMPARE(auth->lastError(), AuthStore::kSessionExpiredMessage);
+        QCOMPARE(auth->lastError(), AuthStore::sessionExpiredMessage());
         QVERIFY(!auth->isAuthenticated());
     }
 

@@ -400,6 +400,15 @@ private Q_SLOTS:
         QVERIFY(!item("passkey.settings.empty")->isVisible());
         QVERIFY(saveScreenshots(harness->window(), QStringLiteral("passkey-settings-rows")));
 
+        // The quiet add button is a control: the keyboard reaches it and rings it.
+        QQuickItem *addAnother = item("passkey.settings.addAnother");
+        addAnother->forceActiveFocus(Qt::TabFocusReason);
+        QQuickItem *ring = item("passkey.settings.addAnother.focusRing");
+        QVERIFY(ring && ring->isVisible());
+        QVERIFY(ring->width() > addAnother->width());
+        QVERIFY(!harness->screenshot(QStringLiteral("passkey-settings-addanother-focus")).isEmpty());
+        addAnother->setFocus(false);
+
         // Trash, then Cancel: nothing sent.
         harness->click(item("passkey.settings.remove.1"));
         harness->settle(250);

@@ -15,11 +15,11 @@
 #include "preferencesqml.h"
 #include "qmlharness.h"
 #include "screenshots.h"
-#include "settingssections.h"
+#include "settingscontroller.h"
 #include "shellmodule.h"
 #include "standinfixture.h"
 #include "testenv.h"
-#include "updater.h"
+#include "updatermanager.h"
 #include "voicefunctions.h"
 #include "voiceservice.h"
 

@@ -9,7 +9,7 @@
 #include "palette.h"
 #include "preferences.h"
 #include "qmlharness.h"
-#include "relativetime.h"
+#include "relativeclock.h"
 #include "screenshots.h"
 #include "shellmodule.h"
 #include "sidebarcontroller.h"

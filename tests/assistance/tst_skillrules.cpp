@@ -1,7 +1,25 @@
 #include "oviastore.h"
 #include "skillrules.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTranslator>
+
+namespace {
+
+// Marks every text of the side assistant's store as translated: "[t]" before it.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, "OviaStore") != 0)
+            return {};
+        return QStringLiteral("[t]") + QString::fromUtf8(source);
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -105,6 +123,26 @@ private Q_SLOTS:
         const QList<SkillListRow> bare = SkillListRow::rowsFor({SkillCategory{QStringLiteral("Empty"), {}}});
         QCOMPARE(bare.size(), 1);
         QVERIFY(bare[0].isCaption);
+    }
+
+    // Under a translation the rows show the catalogue's translated names, while
+    // the report skill is still found by its English title and each category
+    // keeps its symbol.
+    void rowsTranslateTheirNames()
+    {
+        MarkingTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QList<SkillCategory> catalog = OviaStore::sampleCatalog();
+        const QList<SkillListRow> rows = SkillListRow::rowsFor(catalog);
+        QCoreApplication::removeTranslator(&translator);
+
+        QCOMPARE(catalog[0].skills[0].title, QStringLiteral("Report an Issue"));
+        QCOMPARE(rows[0].caption, QStringLiteral("[T]HELP & SUPPORT"));
+        QCOMPARE(rows[1].title, QStringLiteral("[t]Report an Issue"));
+        QVERIFY(rows[1].isReport);
+        QCOMPARE(rows[1].helperText, QStringLiteral("[t]Send a bug report straight to the Corvanta team"));
+        QCOMPARE(rows[3].symbol, QStringLiteral("hammer"));
+        QCOMPARE(rows[3].title, QStringLiteral("[t]Court Application"));
     }
 };
 

@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -449,6 +450,56 @@ private Q_SLOTS:
         });
         QVERIFY(load());
         QCOMPARE(text("dashboard.usage.percent"), QStringLiteral("29% used"));
+    }
+
+    // Large counts carry the locale's group separators everywhere the usage tile
+    // shows a number.
+    void usageCountsAreGrouped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("used");
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<QString>("reserve");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("760,000")
+                               << QStringLiteral("\u00B7 of 1,500,000")
+                               << QStringLiteral("+25,000 top-up tokens in reserve")
+                               << QStringLiteral(
+                                      "12,034 messages \u00B7 1,200 conversations \u00B7 3,400 documents \u00B7 "
+                                      "5,600 artifacts");
+        QTest::newRow("en_IN") << QStringLiteral("en_IN") << QStringLiteral("7,60,000")
+                               << QStringLiteral("\u00B7 of 15,00,000")
+                               << QStringLiteral("+25,000 top-up tokens in reserve")
+                               << QStringLiteral(
+                                      "12,034 messages \u00B7 1,200 conversations \u00B7 3,400 documents \u00B7 "
+                                      "5,600 artifacts");
+    }
+    void usageCountsAreGrouped()
+    {
+        QFETCH(QString, locale);
+        const QString limit =
+            QString(QTest::currentDataTag()) == u"en_US" ? QStringLiteral("1,500,000") : QStringLiteral("15,00,000");
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        m_server->route("GET", QString::fromLatin1(UsageStore::kPath), [](const Request &) {
+            return Reply::json(
+                R"({"days_until_reset":3,"credits_used":760000,"credits_limit":1500000,)"
+                R"("message_count":12034,"stats":{"conversations":1200,"documents":3400,"artifacts":5600},)"
+                R"("subscription": {"has_subscription": true, "subscription_remaining": 740000, "subscription_used": 760000,)"
+                R"("tokens_granted": 1500000, "topup_remaining": 25000, "total_remaining": 765000,)"
+                R"("percent_used": 50.7, "plan_slug": "professional", "plan_name": "Corvanta Professional"}})");
+        });
+        QVERIFY(load());
+        QTEST(text("dashboard.usage.used"), "used");
+        QTEST(text("dashboard.usage.limit"), "limit");
+        QTEST(text("dashboard.usage.reserve"), "reserve");
+        QTEST(text("dashboard.usage.counts"), "counts");
+        QVERIFY2(
+            text("dashboard.usage.note").contains(QStringLiteral("<b>") + limit + QStringLiteral(" tokens per month")),
+            qPrintable(text("dashboard.usage.note")));
+        if (locale == u"en_IN")
+            shoot(QStringLiteral("usage-grouped"));
     }
 
     // A refused picture shows under the greeting, for the user who chose it only.

@@ -1,9 +1,10 @@
 #include "brandshadow.h"
 #include "gallerymain.h"
 #include "kit.h"
-#include "paintedbackgrounds.h"
+#include "meshbackground.h"
 #include "palette.h"
 #include "qmlharness.h"
+#include "wavepattern.h"
 
 #include <QFont>
 #include <QGuiApplication>

@@ -1,5 +1,5 @@
 #include "kit.h"
-#include "paintedbackgrounds.h"
+#include "meshbackground.h"
 #include "palette.h"
 #include "qmlharness.h"
 

@@ -1,7 +1,32 @@
-#include "kitfunctions.h"
+#include "kit.h"
 #include "relativetime.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTranslator>
+
+namespace {
+
+// A few of the labels in German.
+class GermanTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char * = nullptr, int = -1) const override
+    {
+        if (qstrcmp(context, "RelativeTime") != 0)
+            return {};
+        const QByteArray text(source);
+        if (text == "now")
+            return QStringLiteral("gerade eben");
+        if (text == "%1m ago")
+            return QStringLiteral("vor %1 Min.");
+        if (text == "%1d ago")
+            return QStringLiteral("vor %1 T.");
+        return {};
+    }
+};
+
+}  // namespace
 
 class RelativeTimeTest : public QObject {
     Q_OBJECT
@@ -63,6 +88,27 @@ private Q_SLOTS:
         QCOMPARE(kit.relativeTimeText(kolkata.addSecs(-2 * 3600), now), QStringLiteral("2h ago"));
         QCOMPARE(kit.relativeTimeText(QDateTime(), now), QStringLiteral("\u2014"));
         QCOMPARE(kit.relativeTimeText(QDateTime::currentDateTimeUtc().addDays(-3)), QStringLiteral("3d ago"));
+    }
+
+    // Under a translation each label reads in its language, the count in place.
+    void translated_data()
+    {
+        QTest::addColumn<qint64>("elapsedMs");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("now") << qint64(30'000) << QStringLiteral("gerade eben");
+        QTest::newRow("minutes") << qint64(45 * 60'000) << QStringLiteral("vor 45 Min.");
+        QTest::newRow("days") << qint64(3) * 24 * 3600'000 << QStringLiteral("vor 3 T.");
+    }
+    void translated()
+    {
+        QFETCH(qint64, elapsedMs);
+        QFETCH(QString, label);
+        GermanTranslator translator;
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+        const QDateTime now = QDateTime::fromString(QStringLiteral("2025-03-01T12:00:00Z"), Qt::ISODate);
+        const QString text = relativeTimeText(now.addMSecs(-elapsedMs), now);
+        QCoreApplication::removeTranslator(&translator);
+        QCOMPARE(text, label);
     }
 };
 

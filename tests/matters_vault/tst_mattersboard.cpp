@@ -11,7 +11,7 @@
 #include "mattersvault.h"
 #include "palette.h"
 #include "qmlharness.h"
-#include "relativetime.h"
+#include "relativeclock.h"
 #include "sessionliststore.h"
 #include "standinfixture.h"
 

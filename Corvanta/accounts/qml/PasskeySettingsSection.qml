@@ -133,7 +133,9 @@ FormSection {
             working: passkeySettings.working
         }
     }
-    T.Button {
+    // Quiet, but a control all the same: underlined like a link, with the kit's
+    // focus ring for the keyboard.
+    KitButton {
         id: addAnother
         objectName: "passkey.settings.addAnother"
         visible: !passkeySettings.loading && passkeySettings.count > 0
@@ -141,17 +143,19 @@ FormSection {
         text: passkeySettings.addTitle
         font.pixelSize: 12
         hoverEnabled: true
-        Accessible.role: Accessible.Button
-        Accessible.name: text
+        ringOutsetX: 4
+        ringOutsetY: 2
+        ringRadius: 4
+        ringColour: Theme.accentText
         implicitWidth: contentItem.implicitWidth
         implicitHeight: contentItem.implicitHeight + 4
         onClicked: passkeySettings.add()
         contentItem: AddLabel {
             font: addAnother.font
-            color: Theme.textSecondary
+            color: addAnother.hovered ? Theme.textPrimary : Theme.textSecondary
             opacity: addAnother.enabled ? (addAnother.down ? 0.6 : 1) : 0.5
             title: addAnother.text
-            underline: addAnother.hovered
+            underline: true
             working: passkeySettings.working
         }
         background: Item {}

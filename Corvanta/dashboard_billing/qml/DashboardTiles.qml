@@ -121,6 +121,7 @@ RowLayout {
                     color: Theme.textSecondary
                 }
                 KitText {
+                    objectName: "dashboard.usage.limit"
                     anchors.baseline: parent.children[0].baseline
                     visible: root.facts.hasLimit
                     text: root.facts.limitText
@@ -164,6 +165,7 @@ RowLayout {
             }
         }
         KitText {
+            objectName: "dashboard.usage.counts"
             Layout.fillWidth: true
             text: root.facts.countsLine
             font.pixelSize: 11

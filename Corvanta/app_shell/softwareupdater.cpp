@@ -1,17 +1,14 @@
-#include "updater.h"
+#include "softwareupdater.h"
 
 #include "apierror.h"
 #include "linkopener.h"
-#include "preferences.h"
 #include "remoteget.h"
+#include "updatelog.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
-#include <QRegularExpression>
 
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcUpdates, CORVANTA_APP_ID ".updates")
 
 namespace {
 
@@ -23,78 +20,10 @@ struct CheckFailure : std::runtime_error {
 
 QString malformed()
 {
-    return SoftwareUpdater::tr("The update information from the server could not be read.");
+    return UpdateFeedRules::malformedText();
 }
 
 }  // namespace
-
-namespace UpdateFeedRules {
-
-std::optional<QVersionNumber> parseVersion(const QString &text)
-{
-    static const QRegularExpression dotted(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
-    if (!dotted.match(text).hasMatch())
-        return std::nullopt;
-    // Trailing zeros dropped, so "1.2" and "1.2.0" are the same version.
-    return QVersionNumber::fromString(text).normalized();
-}
-
-bool isNewer(const QVersionNumber &latest, const QString &running)
-{
-    static const QRegularExpression numbered(QStringLiteral("^([0-9]{1,9}(?:\\.[0-9]{1,9}){0,3})([-~+].*)?$"));
-    const QRegularExpressionMatch match = numbered.match(running);
-    if (!match.hasMatch())
-        return false;
-    const int order = QVersionNumber::compare(latest, QVersionNumber::fromString(match.captured(1)).normalized());
-    const bool preRelease = match.capturedLength(2) > 0 && running.at(match.capturedStart(2)) != u'+';
-    return order > 0 || (order == 0 && preRelease);
-}
-
-bool isAllowedFeedURL(const QUrl &url)
-{
-    return remote::isAllowedUrl(url);
-}
-
-bool isAllowedDownloadURL(const QUrl &url)
-{
-    // A page the browser opens: https only, even on this computer.
-    return remote::isAllowedUrl(url) && url.scheme().toLower() == u"https";
-}
-
-std::optional<QUrl> configuredFeedURL()
-{
-    const QVariant stored = Preferences::instance()->updateFeedURL();
-    if (!stored.isValid())
-        return QUrl(QString::fromLatin1(kDefaultFeedURL));
-    const QUrl url(stored.typeId() == QMetaType::QString ? stored.toString() : QString(), QUrl::StrictMode);
-    if (stored.typeId() == QMetaType::QString && isAllowedFeedURL(url))
-        return url;
-    qCWarning(lcUpdates,
-              "UpdateFeedURL ignored url=%s reason=it must be an https URL with a host, or http to a "
-              "loopback address",
-              qUtf8Printable(url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)));
-    return std::nullopt;
-}
-
-UpdateFeed parseFeed(const QByteArray &body)
-{
-    UpdateFeed feed;
-    try {
-        feed = json::decodeBytes<UpdateFeed>(body, json::KeyStrategy::SnakeCase);
-    } catch (const std::exception &) {
-        throw CheckFailure(malformed());
-    }
-    if (!parseVersion(feed.version))
-        throw CheckFailure(malformed());
-    if (!isAllowedDownloadURL(QUrl(feed.downloadUrl, QUrl::StrictMode)))
-        throw CheckFailure(malformed());
-    return feed;
-}
-
-}  // namespace UpdateFeedRules
-
-// ---------------------------------------------------------------------------
-// SoftwareUpdater
 
 SoftwareUpdater::SoftwareUpdater(QString currentVersion, QObject *parent)
     : QObject(parent), m_currentVersion(std::move(currentVersion))
@@ -258,50 +187,4 @@ QCoro::Task<QByteArray> SoftwareUpdater::fetch(QUrl url)
         }
         throw CheckFailure(malformed());
     }
-}
-
-// ---------------------------------------------------------------------------
-// UpdaterController, UpdaterManager
-
-UpdaterController::UpdaterController(QObject *parent)
-    : QObject(parent), m_updater(new SoftwareUpdater(QStringLiteral(CORVANTA_VERSION), this))
-{
-}
-
-UpdaterManager::UpdaterManager(QObject *parent) : QObject(parent), m_controller(new UpdaterController(this))
-{
-    ++s_created;
-    // The updater's flag, its present value and every change, each delivered on a
-    // later turn of the main thread's event loop.
-    SoftwareUpdater *updater = m_controller->updater();
-    connect(updater, &SoftwareUpdater::canCheckForUpdatesChanged, this,
-            [this, updater] { deliver(updater->canCheckForUpdates()); });
-    deliver(updater->canCheckForUpdates());
-}
-
-void UpdaterManager::deliver(bool value)
-{
-    QMetaObject::invokeMethod(
-        this,
-        [this, value] {
-            if (m_canCheckForUpdates == value)
-                return;
-            m_canCheckForUpdates = value;
-            Q_EMIT canCheckForUpdatesChanged();
-        },
-        Qt::QueuedConnection);
-}
-
-UpdaterManager *UpdaterManager::shared()
-{
-    // Lives as long as the application object; never replaced.
-    static UpdaterManager *const manager = new UpdaterManager(QCoreApplication::instance());
-    return manager;
-}
-
-UpdaterManager *UpdaterManager::create(QQmlEngine *, QJSEngine *)
-{
-    UpdaterManager *manager = shared();
-    QJSEngine::setObjectOwnership(manager, QJSEngine::CppOwnership);
-    return manager;
 }
