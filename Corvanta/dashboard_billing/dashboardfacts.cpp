@@ -150,13 +150,13 @@ QString DashboardFacts::planPriceLine() const
 QString DashboardFacts::limitText() const
 {
     const std::optional<qint64> limit = dashboard::usageLimit(figures());
-    return limit ? tr("\u00B7 of %1").arg(dashboard::groupedCount(*limit)) : QString();
+    return limit ? tr("\u00B7 of %1").arg(*limit) : QString();
 }
 
 QString DashboardFacts::reserveLine() const
 {
     const qint64 topup = values().topupRemaining;
-    return topup >= 1 ? tr("+%1 top-up tokens in reserve").arg(dashboard::groupedCount(topup)) : QString();
+    return topup >= 1 ? tr("+%1 top-up tokens in reserve").arg(topup) : QString();
 }
 
 QString DashboardFacts::usedPercentText() const
@@ -168,8 +168,10 @@ QString DashboardFacts::countsLine() const
 {
     const UsageValues &v = values();
     return tr("%1 messages \u00B7 %2 conversations \u00B7 %3 documents \u00B7 %4 artifacts")
-        .arg(dashboard::groupedCount(v.messageCount), dashboard::groupedCount(v.conversations),
-             dashboard::groupedCount(v.documents), dashboard::groupedCount(v.artifacts));
+        .arg(v.messageCount)
+        .arg(v.conversations)
+        .arg(v.documents)
+        .arg(v.artifacts);
 }
 
 QString DashboardFacts::allowanceNote() const

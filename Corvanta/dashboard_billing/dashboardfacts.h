@@ -112,7 +112,7 @@ public:
     bool hasSubscription() const { return values().hasSubscription; }
     QString planTitle() const;
     QString planPriceLine() const;
-    QString tokensUsed() const { return dashboard::groupedCount(values().creditsUsed); }
+    QString tokensUsed() const { return QString::number(values().creditsUsed); }
     bool hasLimit() const { return dashboard::usageLimit(figures()).has_value(); }
     QString limitText() const;
     QString reserveLine() const;

@@ -97,13 +97,6 @@ QString indianGrouped(qint64 magnitude)
     return head + grouped + u',' + tail;
 }
 
-QString groupedCount(qint64 count, const QLocale &locale)
-{
-    QLocale grouping = locale;
-    grouping.setNumberOptions(grouping.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return grouping.toString(count);
-}
-
 QString rupeeAmountText(qint64 amount)
 {
     const QString digits = indianGrouped(amount);
@@ -333,8 +326,8 @@ QString usageAllowanceNote(const std::optional<qint64> &limit, bool hasAllowance
             "Dashboard",
             "Your account has <b>no monthly limit</b>. Corvanta will continue to answer for as long "
             "as you need during the beta.");
-    // The same grouping as every other count on the dashboard.
-    const QString n = groupedCount(*limit).toHtmlEscaped();
+    // Grouped the way the user's locale groups numbers (unlike the rupee amounts).
+    const QString n = QLocale().toString(*limit).toHtmlEscaped();
     if (hasAllowance)
         return QCoreApplication::translate(
                    "Dashboard",

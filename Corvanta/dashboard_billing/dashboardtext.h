@@ -12,7 +12,6 @@
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
-#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -30,9 +29,6 @@ QUrl websitePage(const QString &path);  // kWebsite + path ("/pricing")
 
 // Digits of a magnitude in Indian grouping: 1180 -> "1,180", 2000000 -> "20,00,000".
 QString indianGrouped(qint64 magnitude);
-// A count of tokens, messages and the like with the locale's group separators:
-// 760000 reads "760,000" in en_US, "7,60,000" in en_IN, "760.000" in de_DE.
-QString groupedCount(qint64 count, const QLocale &locale = QLocale());
 // "₹2,360"; a negative amount is "−₹1,180" (U+2212 MINUS SIGN).
 QString rupeeAmountText(qint64 amount);
 // Each word's first letter upper-cased, the rest lower-cased: "payment pending" -> "Payment Pending".

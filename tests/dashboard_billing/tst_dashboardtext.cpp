@@ -73,31 +73,6 @@ private Q_SLOTS:
         QCOMPARE(rupeeAmountText(amount), expected);
     }
 
-    void groupedCounts_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<qint64>("count");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("en_US, under a thousand") << QStringLiteral("en_US") << qint64(976) << QStringLiteral("976");
-        QTest::newRow("en_US") << QStringLiteral("en_US") << qint64(760000) << QStringLiteral("760,000");
-        QTest::newRow("en_US, millions") << QStringLiteral("en_US") << qint64(12345678) << QStringLiteral("12,345,678");
-        QTest::newRow("en_IN, lakh grouping")
-            << QStringLiteral("en_IN") << qint64(760000) << QStringLiteral("7,60,000");
-        QTest::newRow("de_DE, dots") << QStringLiteral("de_DE") << qint64(760000) << QStringLiteral("760.000");
-        QTest::newRow("zero") << QStringLiteral("en_US") << qint64(0) << QStringLiteral("0");
-    }
-    void groupedCounts()
-    {
-        QFETCH(QString, locale);
-        QFETCH(qint64, count);
-        QFETCH(QString, expected);
-        QCOMPARE(groupedCount(count, QLocale(locale)), expected);
-        // A locale set to leave out separators still groups a count.
-        QLocale plain(locale);
-        plain.setNumberOptions(QLocale::OmitGroupSeparator);
-        QCOMPARE(groupedCount(count, plain), expected);
-    }
-
     void names_data()
     {
         QTest::addColumn<QString>("name");

@@ -452,33 +452,19 @@ private Q_SLOTS:
         QCOMPARE(text("dashboard.usage.percent"), QStringLiteral("29% used"));
     }
 
-    // Large counts carry the locale's group separators everywhere the usage tile
-    // shows a number.
-    void usageCountsAreGrouped_data()
+    // The usage tile shows its numbers as plain digits whatever the locale; only
+    // the allowance note groups the limit the way the user's locale does.
+    void usageNumbersByLocale_data()
     {
         QTest::addColumn<QString>("locale");
-        QTest::addColumn<QString>("used");
-        QTest::addColumn<QString>("limit");
-        QTest::addColumn<QString>("reserve");
-        QTest::addColumn<QString>("counts");
-        QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("760,000")
-                               << QStringLiteral("\u00B7 of 1,500,000")
-                               << QStringLiteral("+25,000 top-up tokens in reserve")
-                               << QStringLiteral(
-                                      "12,034 messages \u00B7 1,200 conversations \u00B7 3,400 documents \u00B7 "
-                                      "5,600 artifacts");
-        QTest::newRow("en_IN") << QStringLiteral("en_IN") << QStringLiteral("7,60,000")
-                               << QStringLiteral("\u00B7 of 15,00,000")
-                               << QStringLiteral("+25,000 top-up tokens in reserve")
-                               << QStringLiteral(
-                                      "12,034 messages \u00B7 1,200 conversations \u00B7 3,400 documents \u00B7 "
-                                      "5,600 artifacts");
+        QTest::addColumn<QString>("noteLimit");
+        QTest::newRow("en_US") << QStringLiteral("en_US") << QStringLiteral("1,500,000");
+        QTest::newRow("en_IN") << QStringLiteral("en_IN") << QStringLiteral("15,00,000");
     }
-    void usageCountsAreGrouped()
+    void usageNumbersByLocale()
     {
         QFETCH(QString, locale);
-        const QString limit =
-            QString(QTest::currentDataTag()) == u"en_US" ? QStringLiteral("1,500,000") : QStringLiteral("15,00,000");
+        QFETCH(QString, noteLimit);
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
         const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
@@ -491,15 +477,16 @@ private Q_SLOTS:
                 R"("percent_used": 50.7, "plan_slug": "professional", "plan_name": "Corvanta Professional"}})");
         });
         QVERIFY(load());
-        QTEST(text("dashboard.usage.used"), "used");
-        QTEST(text("dashboard.usage.limit"), "limit");
-        QTEST(text("dashboard.usage.reserve"), "reserve");
-        QTEST(text("dashboard.usage.counts"), "counts");
+        QCOMPARE(text("dashboard.usage.used"), QStringLiteral("760000"));
+        QCOMPARE(text("dashboard.usage.limit"), QStringLiteral("\u00B7 of 1500000"));
+        QCOMPARE(text("dashboard.usage.reserve"), QStringLiteral("+25000 top-up tokens in reserve"));
+        QCOMPARE(text("dashboard.usage.counts"),
+                 QStringLiteral("12034 messages \u00B7 1200 conversations \u00B7 3400 documents \u00B7 5600 artifacts"));
         QVERIFY2(
-            text("dashboard.usage.note").contains(QStringLiteral("<b>") + limit + QStringLiteral(" tokens per month")),
+            text("dashboard.usage.note").contains(QStringLiteral("<b>") + noteLimit + QStringLiteral(" tokens per month")),
             qPrintable(text("dashboard.usage.note")));
         if (locale == u"en_IN")
-            shoot(QStringLiteral("usage-grouped"));
+            shoot(QStringLiteral("usage-en_IN"));
     }
 
     // A refused picture shows under the greeting, for the user who chose it only.
