@@ -293,7 +293,7 @@ private Q_SLOTS:
         section.cancelRemoval();
         QVERIFY(!section.hasPendingRemoval());
         section.confirmRemoval();  // nothing pending: nothing sent
-        QTest::qWait(50);
+        // (the single DELETE counted after the real removal below, sent later, shows none went out here)
         QCOMPARE(server->requestsTo(QStringLiteral("/api/auth/webauthn/credentials/cred-2")).size(), 0);
         QCOMPARE(listRequests(), 1);
 
