@@ -2,7 +2,7 @@
 
 #include "authstore.h"
 
-#include <QCoroTimer>
+#include <QCoroSignal>
 
 PasskeyEnrollment::PasskeyEnrollment(QObject *parent) : QObject(parent) {}
 
@@ -82,7 +82,11 @@ QCoro::Task<void> PasskeyEnrollment::run()
 
     // The error shows at once; the controls stay disabled a moment longer.
     setLastError(auth ? auth->lastError() : std::nullopt);
-    co_await QCoro::sleepFor(failurePause);
+    {
+        ClockTimer pause(*clock);
+        pause.start(failurePause);
+        co_await qCoro(&pause, &ClockTimer::timeout);
+    }
     if (self)
         setWorking(false);
 }

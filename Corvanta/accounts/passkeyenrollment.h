@@ -11,6 +11,8 @@
 //             after failurePause (2 s) the buttons are enabled again.
 //   skip()    finished(false), then dismissRequested(); nothing is sent.
 
+#include "timerclock.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QObject>
@@ -52,6 +54,8 @@ public:
 
     // How long the controls stay disabled after a failure, with the error shown.
     std::chrono::milliseconds failurePause = std::chrono::seconds(2);
+    // The clock the pause runs on; tests hand in a manual one.
+    TimerClock *clock = &TimerClock::system();
 
     Q_INVOKABLE void enroll();
     Q_INVOKABLE void skip();

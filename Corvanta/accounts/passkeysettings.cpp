@@ -2,7 +2,7 @@
 
 #include "authstore.h"
 
-#include <QCoroTimer>
+#include <QCoroSignal>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QVariantMap>
@@ -233,7 +233,11 @@ QCoro::Task<void> PasskeySettings::addTask()
     // The error shows at once; the button stays disabled a moment longer.
     if (isCurrent(stamp))
         setLastError(auth ? auth->lastError() : std::nullopt);
-    co_await QCoro::sleepFor(failurePause);
+    {
+        ClockTimer pause(*clock);
+        pause.start(failurePause);
+        co_await qCoro(&pause, &ClockTimer::timeout);
+    }
     if (self)
         setWorking(false);
 }

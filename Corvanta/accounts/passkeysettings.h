@@ -19,6 +19,7 @@
 // The list belongs to the signed-in user: a sign-out empties it, a list that
 // arrives after the user changed is dropped, and a new sign-in loads afresh.
 
+#include "timerclock.h"
 #include "wiretypes.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -122,6 +123,8 @@ public:
 
     // How long the add button stays disabled after a failure, with the error shown.
     std::chrono::milliseconds failurePause = std::chrono::seconds(2);
+    // The clock the pause runs on; tests hand in a manual one.
+    TimerClock *clock = &TimerClock::system();
 
     Q_INVOKABLE void reload();
     Q_INVOKABLE void add();

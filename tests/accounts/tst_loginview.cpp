@@ -182,7 +182,7 @@ private Q_SLOTS:
         m_server->route("POST", kLogin, [](const Request &) { return Reply::json(kLoginReply); });
         m_harness->click(find("login.email"));
         m_harness->key(Qt::Key_Return);  // nothing typed: nothing sent
-        QTest::qWait(50);
+        // (the one login request counted below, sent after it, shows that none went out here)
         QVERIFY(m_server->requests().isEmpty());
 
         m_harness->type(QStringLiteral(" Asha@Example.in "));

@@ -10,6 +10,7 @@
 #include "preferences.h"
 #include "standinfixture.h"
 #include "testenv.h"
+#include "timerclock.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -175,7 +176,8 @@ void TestPasskeyEnrollment::enrollFailsWithMessage()
     };
     PasskeyEnrollment sheet;
     sheet.setAuth(auth.get());
-    sheet.failurePause = std::chrono::milliseconds(300);
+    TimerClock clock{TimerClock::Manual};
+    sheet.clock = &clock;
     QSignalSpy finished(&sheet, &PasskeyEnrollment::finished);
     QSignalSpy dismissed(&sheet, &PasskeyEnrollment::dismissRequested);
 
@@ -183,7 +185,13 @@ void TestPasskeyEnrollment::enrollFailsWithMessage()
     QVERIFY(QTest::qWaitFor([&] { return sheet.lastError().has_value(); }));
     QCOMPARE(sheet.lastError(), QStringLiteral("The security key was not touched in time. Try again."));
     QVERIFY(sheet.working());
-    QVERIFY(QTest::qWaitFor([&] { return !sheet.working(); }));
+    // The buttons stay disabled for the whole two-second pause, and no longer.
+    QCOMPARE(clock.pendingDelays(), QList<std::chrono::milliseconds>{std::chrono::seconds(2)});
+    clock.advance(std::chrono::milliseconds(1999));
+    QCOMPARE(clock.pendingDelays(), QList<std::chrono::milliseconds>{std::chrono::milliseconds(1)});
+    QVERIFY(sheet.working());
+    clock.advance(std::chrono::milliseconds(1));
+    QTRY_VERIFY(!sheet.working());
     QCOMPARE(sheet.lastError(), QStringLiteral("The security key was not touched in time. Try again."));
     QCOMPARE(finished.count(), 0);
     QCOMPARE(dismissed.count(), 0);
@@ -202,10 +210,14 @@ void TestPasskeyEnrollment::enrollFailsWithoutMessage()
     platform->onCreate = [](const auto &) -> PasskeyCreationResult { throw PasskeyPlatformError::canceled(); };
     PasskeyEnrollment sheet;
     sheet.setAuth(auth.get());
-    sheet.failurePause = std::chrono::milliseconds(100);
+    TimerClock clock{TimerClock::Manual};
+    sheet.clock = &clock;
     QSignalSpy errors(&sheet, &PasskeyEnrollment::lastErrorChanged);
     sheet.enroll();
-    QVERIFY(QTest::qWaitFor([&] { return !sheet.working(); }));
+    QTRY_VERIFY(!clock.pendingDelays().isEmpty());
+    QVERIFY(sheet.working());
+    clock.advance(sheet.failurePause);
+    QTRY_VERIFY(!sheet.working());
     QVERIFY(!sheet.lastError().has_value());
     QCOMPARE(errors.count(), 0);
 }

@@ -65,8 +65,12 @@ void TestPasskeyPlatform::promptPinAnswered()
     auto pin = testing::start(prompt.askForPin());
     QCOMPARE(prompt.stage(), PasskeyPrompt::Stage::Pin);
     QCOMPARE(prompt.message(), QStringLiteral("Enter the PIN of your security key."));
-    prompt.submitPin(QString());  // an empty PIN is no answer
-    QTest::qWait(10);
+    // An empty PIN is no answer: the prompt does not answer the waiting ceremony
+    // (the answer is the signal it waits on) and stays at the PIN stage.
+    QSignalSpy answered(&prompt, &PasskeyPrompt::pinAnswered);
+    prompt.submitPin(QString());
+    QCOMPARE(answered.count(), 0);
+    QCOMPARE(prompt.stage(), PasskeyPrompt::Stage::Pin);
     QVERIFY(!pin->done);
     prompt.submitPin(QStringLiteral("1234"));
     QVERIFY(QTest::qWaitFor([&] { return pin->done; }));

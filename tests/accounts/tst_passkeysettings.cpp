@@ -13,6 +13,7 @@
 #include "screenshots.h"
 #include "standinfixture.h"
 #include "testenv.h"
+#include "timerclock.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -243,15 +244,20 @@ private Q_SLOTS:
             throw PasskeyPlatformError::failed(text);
         };
         PasskeySettings section;
-        section.failurePause = std::chrono::milliseconds(400);
+        TimerClock clock{TimerClock::Manual};
+        section.clock = &clock;
         section.setAuth(auth.get());
         section.add();
         QVERIFY(QTest::qWaitFor([&] { return section.lastError().has_value(); }));
         QCOMPARE(section.lastError(), std::optional<QString>(text));
         QVERIFY(section.working());
-        QTest::qWait(150);
+        // The button stays disabled for the whole two-second pause, and no longer.
+        QCOMPARE(clock.pendingDelays(), QList<std::chrono::milliseconds>{std::chrono::seconds(2)});
+        clock.advance(std::chrono::milliseconds(1999));
+        QCOMPARE(clock.pendingDelays(), QList<std::chrono::milliseconds>{std::chrono::milliseconds(1)});
         QVERIFY(section.working());
-        QVERIFY(QTest::qWaitFor([&] { return !section.working(); }));
+        clock.advance(std::chrono::milliseconds(1));
+        QTRY_VERIFY(!section.working());
         QCOMPARE(listRequests(), 0);
 
         section.reload();
@@ -265,7 +271,10 @@ private Q_SLOTS:
         platform->onCreate = [](const auto &) -> PasskeyCreationResult { throw PasskeyPlatformError::canceled(); };
         section.add();
         QVERIFY(!section.lastError().has_value());
-        QVERIFY(QTest::qWaitFor([&] { return !section.working(); }));
+        QTRY_VERIFY(!clock.pendingDelays().isEmpty());
+        QVERIFY(section.working());
+        clock.advance(std::chrono::seconds(2));
+        QTRY_VERIFY(!section.working());
         QVERIFY(!section.lastError().has_value());
     }
 
@@ -284,7 +293,7 @@ private Q_SLOTS:
         section.cancelRemoval();
         QVERIFY(!section.hasPendingRemoval());
         section.confirmRemoval();  // nothing pending: nothing sent
-        QTest::qWait(50);
+        // (the single DELETE counted after the real removal below, sent later, shows none went out here)
         QCOMPARE(server->requestsTo(QStringLiteral("/api/auth/webauthn/credentials/cred-2")).size(), 0);
         QCOMPARE(listRequests(), 1);
 
@@ -431,7 +440,8 @@ private Q_SLOTS:
         QCOMPARE(item("passkey.settings.add")->property("text").toString(), QStringLiteral("Add a passkey"));
 
         // A failed add: the error line under the block, the button disabled for the pause.
-        sectionState()->failurePause = std::chrono::milliseconds(300);
+        TimerClock clock{TimerClock::Manual};
+        sectionState()->clock = &clock;
         platform->onCreate = [](const auto &) -> PasskeyCreationResult {
             throw PasskeyPlatformError::failed(
                 QStringLiteral("Your security key needs a PIN for passkeys. Set one with your security key's own "
@@ -440,8 +450,11 @@ private Q_SLOTS:
         harness->click(item("passkey.settings.add"));
         QTRY_VERIFY(item("passkey.settings.error")->isVisible());
         QVERIFY(!item("passkey.settings.add")->isEnabled());
+        QTRY_VERIFY(!clock.pendingDelays().isEmpty());
+        clock.advance(sectionState()->failurePause);
         QTRY_VERIFY(item("passkey.settings.add")->isEnabled());
         QVERIFY(saveScreenshots(harness->window(), QStringLiteral("passkey-settings-empty-error")));
+        sectionState()->clock = &TimerClock::system();
     }
 };
 

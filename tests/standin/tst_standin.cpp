@@ -144,7 +144,9 @@ private Q_SLOTS:
             }
         });
         QTRY_COMPARE(server->openStreamCount(), 1);
-        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        // The server counts the stream once it has written the head; the reply
+        // reads that head on its own thread a moment later.
+        QTRY_COMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/event-stream"));
 
         const Request &connection = server->streamConnections().first();
@@ -159,7 +161,7 @@ private Q_SLOTS:
 
         // One line split across two chunks arrives whole once the rest comes.
         server->sendRaw("data: {\"type\":\"mess");
-        QTest::qWait(100);
+        QTRY_COMPARE(buffer, QByteArray("data: {\"type\":\"mess"));
         QCOMPARE(lines.size(), 3);
         server->sendRaw("age\"}\n\n");
         QTRY_COMPARE(lines.size(), 5);
