@@ -12,7 +12,7 @@ import QtQuick
 Column {
     id: root
 
-    property var thoughts: []
+    property list<string> thoughts
     property bool expanded: false
 
     objectName: "chat.thinking"
@@ -49,7 +49,7 @@ Column {
             model: root.expanded ? root.thoughts : []
 
             KitText {
-                required property var modelData
+                required property string modelData
                 width: root.width
                 text: modelData
                 font.pixelSize: 12
