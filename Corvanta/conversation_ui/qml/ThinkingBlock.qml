@@ -12,7 +12,9 @@ import QtQuick
 Column {
     id: root
 
-    property list<string> thoughts
+    // Strings. `var`, since qmllint (6.4) does not take a QStringList for a
+    // list<string>; the notes are read through the typed `modelData` below.
+    property var thoughts: []
     property bool expanded: false
 
     objectName: "chat.thinking"

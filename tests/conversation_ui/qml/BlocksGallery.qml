@@ -20,7 +20,7 @@ Rectangle {
         color: Theme.textTertiary
     }
 
-    readonly property list<string> longThinking: [
+    readonly property var longThinking: [
         "The client wants to know whether the cheque-bounce complaint is within time under section 142(b).",
         "Notice was served on 3 March; fifteen days for payment ended 18 March; the complaint must be filed within a month of that.",
         "The client wants to know whether the cheque-bounce complaint is within time under section 142(b).",
