@@ -33,7 +33,7 @@ QList<KeyedListModel<IntakeChip>::Role> chipRoles()
         {"statusText", [](const C &c) { return QVariant(c.statusText()); }},
         {"documentType", [](const C &c) { return detail::optionalToVariant(c.documentType); }},
         {"partyCount", [](const C &c) { return detail::optionalToVariant(c.partyCount); }},
-        {"errorMessage", [](const C &c) { return detail::optionalToVariant(c.errorMessage); }},
+        {"errorMessage", [](const C &c) { return QVariant(c.errorMessage.value_or(QString())); }},  // "" when none
         {"readingReasoning", [](const C &c) { return QVariant(c.readingReasoning); }},
     };
 }

@@ -121,9 +121,8 @@ QString Blocks::progressLabel(const QString &text) const
 
 // --- verification ----------------------------------------------------------
 
-VerificationView Blocks::verificationView(const QVariant &runValue, const QVariant &passesValue) const
+VerificationView Blocks::verificationView(const VerificationRun &run) const
 {
-    const VerificationRun run = blockvalues::verificationRun(runValue, passesValue);
     QVariantList passes;
     for (const VerificationPass &pass : run.passes) {
         const bool passing = verification::passIsPassing(pass.verdict);
@@ -147,9 +146,8 @@ VerificationView Blocks::verificationView(const QVariant &runValue, const QVaria
 
 // --- delegated runs --------------------------------------------------------
 
-DelegateView Blocks::delegateView(const QVariant &value) const
+DelegateView Blocks::delegateView(const DelegateRun &run) const
 {
-    const DelegateRun run = blockvalues::read<DelegateRun>(value);
     const delegate::StatusLook look = delegate::statusLook(run.status);
     QVariantList tools;
     for (const ToolCall &call : run.toolCalls)
@@ -179,9 +177,8 @@ bool Blocks::delegateCollapses(const QString &from, const QString &to) const
 
 // --- shared files ----------------------------------------------------------
 
-FileView Blocks::fileView(const QVariant &value) const
+FileView Blocks::fileView(const SharedFile &file) const
 {
-    const SharedFile file = blockvalues::read<SharedFile>(value);
     const std::optional<QString> size = filecard::sizeText(file.fileSizeBytes);
     return FileView{
         .id = file.id,
@@ -198,9 +195,8 @@ FileView Blocks::fileView(const QVariant &value) const
 
 // --- artifacts ---------------------------------------------------------------
 
-ArtifactView Blocks::artifactView(const QVariant &value) const
+ArtifactView Blocks::artifactView(const ArtifactRef &a) const
 {
-    const ArtifactRef a = blockvalues::read<ArtifactRef>(value);
     const bool unverified = artifact::isUnverified(a.verificationStatus);
     return ArtifactView{
         .id = a.id,
@@ -224,14 +220,55 @@ ArtifactView Blocks::artifactView(const QVariant &value) const
 
 // --- clarifying summaries ----------------------------------------------------
 
-QuestionsSummaryView Blocks::questionsSummary(const QVariant &value) const
+QuestionsSummaryView Blocks::questionsSummary(const ClarifyingQuestionsBundle &bundle) const
 {
-    const ClarifyingQuestionsBundle bundle = blockvalues::read<ClarifyingQuestionsBundle>(value);
     QVariantList questions;
     for (const ClarifyingQuestion &q : bundle.questions)
         questions.append(QVariant::fromValue(
             QuestionLine{.id = q.id, .question = q.question, .typeLabel = clarifying::questionTypeLabel(q.type)}));
     return QuestionsSummaryView{.context = bundle.context, .questions = questions};
+}
+
+// --- the blocks' inputs from maps ----------------------------------------------
+
+ToolCall Blocks::toolCall(const QVariant &fields) const
+{
+    return blockvalues::read<ToolCall>(fields);
+}
+
+QVariantList Blocks::toolCalls(const QVariant &list) const
+{
+    return variants(blockvalues::readList<ToolCall>(list));
+}
+
+DelegateRun Blocks::delegateRun(const QVariant &fields) const
+{
+    return blockvalues::read<DelegateRun>(fields);
+}
+
+SharedFile Blocks::sharedFile(const QVariant &fields) const
+{
+    return blockvalues::read<SharedFile>(fields);
+}
+
+ArtifactRef Blocks::artifactRef(const QVariant &fields) const
+{
+    return blockvalues::read<ArtifactRef>(fields);
+}
+
+QVariantList Blocks::artifactRefs(const QVariant &list) const
+{
+    return variants(blockvalues::readList<ArtifactRef>(list));
+}
+
+VerificationRun Blocks::verificationRun(const QVariant &fields) const
+{
+    return blockvalues::read<VerificationRun>(fields);
+}
+
+ClarifyingQuestionsBundle Blocks::clarifyingBundle(const QVariant &fields) const
+{
+    return blockvalues::read<ClarifyingQuestionsBundle>(fields);
 }
 
 QVariantList Blocks::answerPairs(const QString &content) const

@@ -2,10 +2,13 @@
 
 // `Blocks`, the QML singleton behind the blocks of an assistant message.
 //
-// Each `…View` function takes a block's input as QML holds it (the model value
-// itself or a map with the same field names, see blockvalues.h) and returns a
-// typed value of everything the block draws (blockviews.h): texts, symbol
-// names, colours and flags, all decided by the functions of blockformat.h. The actions (copying a text,
+// Each `…View` function takes a block's input, the model's own value (a
+// `sharedFile`, an `artifactRef` … in QML, see chat_engine/chatmessageqml.h),
+// and returns a typed value of everything the block draws (blockviews.h):
+// texts, symbol names, colours and flags, all decided by the functions of
+// blockformat.h. The value functions (`sharedFile()`, `artifactRef()` …) make
+// such an input from a map of its field names (blockvalues.h), for a gallery or
+// a test that writes its samples in QML. The actions (copying a text,
 // opening a link from the service) live here too, so every block does them the
 // same way.
 
@@ -51,12 +54,24 @@ public:
     Q_INVOKABLE double pulseOpacity(bool reduceMotion) const;
     Q_INVOKABLE QString progressLabel(const QString &text) const;
 
-    Q_INVOKABLE VerificationView verificationView(const QVariant &run, const QVariant &passes = {}) const;
-    Q_INVOKABLE DelegateView delegateView(const QVariant &run) const;
+    Q_INVOKABLE VerificationView verificationView(const VerificationRun &run) const;
+    Q_INVOKABLE DelegateView delegateView(const DelegateRun &run) const;
     Q_INVOKABLE bool delegateCollapses(const QString &from, const QString &to) const;
-    Q_INVOKABLE FileView fileView(const QVariant &file) const;
-    Q_INVOKABLE ArtifactView artifactView(const QVariant &artifact) const;
-    Q_INVOKABLE QuestionsSummaryView questionsSummary(const QVariant &bundle) const;
+    Q_INVOKABLE FileView fileView(const SharedFile &file) const;
+    Q_INVOKABLE ArtifactView artifactView(const ArtifactRef &artifact) const;
+    Q_INVOKABLE QuestionsSummaryView questionsSummary(const ClarifyingQuestionsBundle &bundle) const;
+
+    // The blocks' inputs made from maps (or JS objects) of their field names;
+    // a field left out reads as its default, a value that can't be read as
+    // the empty value. A list gives a list of the values.
+    Q_INVOKABLE ToolCall toolCall(const QVariant &fields) const;
+    Q_INVOKABLE QVariantList toolCalls(const QVariant &list) const;
+    Q_INVOKABLE DelegateRun delegateRun(const QVariant &fields) const;
+    Q_INVOKABLE SharedFile sharedFile(const QVariant &fields) const;
+    Q_INVOKABLE ArtifactRef artifactRef(const QVariant &fields) const;
+    Q_INVOKABLE QVariantList artifactRefs(const QVariant &list) const;
+    Q_INVOKABLE VerificationRun verificationRun(const QVariant &fields) const;
+    Q_INVOKABLE ClarifyingQuestionsBundle clarifyingBundle(const QVariant &fields) const;
     // A clarifying::AnswerPair per answer.
     Q_INVOKABLE QVariantList answerPairs(const QString &content) const;
 

@@ -22,11 +22,6 @@ void ClarifyingWizard::setBundle(const ClarifyingQuestionsBundle &bundle)
     Q_EMIT stateChanged();
 }
 
-QVariant ClarifyingWizard::bundleValue() const
-{
-    return blockvalues::toMap(m_bundle);
-}
-
 void ClarifyingWizard::setBundleValue(const QVariant &value)
 {
     setBundle(blockvalues::read<ClarifyingQuestionsBundle>(value));

@@ -19,10 +19,10 @@ class ClarifyingWizard : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    // Inputs: the bundle (the value or a map, see blockvalues.h) and the turn
-    // that asked. Setting an equal bundle again changes nothing.
-    Q_PROPERTY(QVariant bundle READ bundleValue WRITE setBundleValue NOTIFY bundleChanged)
-    Q_PROPERTY(QString turnID READ turnID WRITE setTurnID NOTIFY turnIDChanged)
+    // Inputs: the bundle and the turn that asked. Setting an equal bundle
+    // again changes nothing.
+    Q_PROPERTY(ClarifyingQuestionsBundle bundle READ bundle WRITE setBundle NOTIFY bundleChanged FINAL)
+    Q_PROPERTY(QString turnID READ turnID WRITE setTurnID NOTIFY turnIDChanged FINAL)
 
     Q_PROPERTY(int count READ count NOTIFY bundleChanged)
     Q_PROPERTY(QString context READ context NOTIFY bundleChanged)
@@ -60,7 +60,7 @@ public:
 
     const ClarifyingQuestionsBundle &bundle() const { return m_bundle; }
     void setBundle(const ClarifyingQuestionsBundle &bundle);
-    QVariant bundleValue() const;
+    // The bundle from a map of its field names (see blockvalues.h).
     void setBundleValue(const QVariant &value);
     QString turnID() const { return m_turnID; }
     void setTurnID(const QString &turnID);

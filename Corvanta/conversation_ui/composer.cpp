@@ -311,9 +311,9 @@ QVariant Composer::chipExpansion(const QString &status, bool autoExpandWhileRead
     return expanded ? QVariant(*expanded) : QVariant::fromValue(nullptr);
 }
 
-QString Composer::chipTooltip(const QVariant &errorMessage, const QString &statusText) const
+QString Composer::chipTooltip(const QString &errorMessage, const QString &statusText) const
 {
-    return intake::tooltip(detail::optionalText(errorMessage), statusText);
+    return intake::tooltip(errorMessage, statusText);
 }
 
 bool Composer::chipFollowsReasoning(const QString &status) const

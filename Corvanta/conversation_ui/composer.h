@@ -162,7 +162,8 @@ public:
     Q_INVOKABLE intake::ChipLook chipLook(const QString &status, bool dark) const;
     // true/false, or null when the box keeps its state.
     Q_INVOKABLE QVariant chipExpansion(const QString &status, bool autoExpandWhileReading) const;
-    Q_INVOKABLE QString chipTooltip(const QVariant &errorMessage, const QString &statusText) const;
+    // The service's error message ("" when none), else the status line.
+    Q_INVOKABLE QString chipTooltip(const QString &errorMessage, const QString &statusText) const;
     Q_INVOKABLE bool chipFollowsReasoning(const QString &status) const;
 
     // "none", "submit", "newline", "focusNext", "focusPrevious"

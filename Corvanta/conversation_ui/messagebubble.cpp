@@ -204,14 +204,14 @@ QVariantList MessageBubble::artifacts() const
     return toVariantList(m_message.artifacts);
 }
 
-QVariant MessageBubble::verification() const
+VerificationRun MessageBubble::verification() const
 {
-    return m_message.verification ? QVariant::fromValue(*m_message.verification) : QVariant();
+    return m_message.verification ? *m_message.verification : VerificationRun{};
 }
 
-QVariant MessageBubble::clarifyingBundle() const
+ClarifyingQuestionsBundle MessageBubble::clarifyingBundle() const
 {
-    return m_message.clarifyingQuestions ? QVariant::fromValue(*m_message.clarifyingQuestions) : QVariant();
+    return m_message.clarifyingQuestions ? *m_message.clarifyingQuestions : ClarifyingQuestionsBundle{};
 }
 
 QVariant MessageBubble::rating() const

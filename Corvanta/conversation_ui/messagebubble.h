@@ -160,10 +160,11 @@ class MessageBubble : public QObject {
     Q_PROPERTY(QVariantList toolCalls READ toolCalls NOTIFY toolCallsChanged)
     Q_PROPERTY(QString liveProgress READ liveProgress NOTIFY liveProgressChanged)
     Q_PROPERTY(QVariantList artifacts READ artifacts NOTIFY artifactsChanged)
-    Q_PROPERTY(QVariant verification READ verification NOTIFY verificationChanged)
+    Q_PROPERTY(VerificationRun verification READ verification NOTIFY verificationChanged FINAL)  // empty when none
     Q_PROPERTY(QAbstractListModel *delegateRuns READ delegateRuns CONSTANT)
     Q_PROPERTY(QAbstractListModel *sharedFiles READ sharedFiles CONSTANT)
-    Q_PROPERTY(QVariant clarifyingBundle READ clarifyingBundle NOTIFY clarifyingBundleChanged)
+    Q_PROPERTY(ClarifyingQuestionsBundle clarifyingBundle READ clarifyingBundle NOTIFY clarifyingBundleChanged
+                   FINAL)                                         // empty when none
     Q_PROPERTY(QVariant rating READ rating NOTIFY ratingChanged)  // "up", "down" … or undefined
 
     // Which card items show.
@@ -203,10 +204,10 @@ public:
     QVariantList toolCalls() const;
     QString liveProgress() const { return m_message.liveProgress.value_or(QString()); }
     QVariantList artifacts() const;
-    QVariant verification() const;
+    VerificationRun verification() const;
     QAbstractListModel *delegateRuns() { return &m_delegateRuns; }
     QAbstractListModel *sharedFiles() { return &m_sharedFiles; }
-    QVariant clarifyingBundle() const;
+    ClarifyingQuestionsBundle clarifyingBundle() const;
     QVariant rating() const;
 
     bool showsThinking() const { return m_items.thinking; }

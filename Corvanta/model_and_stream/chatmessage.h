@@ -42,6 +42,11 @@ struct json::Coder<ToolStatus> {
     static QJsonValue encode(ToolStatus status, json::KeyStrategy) { return rawValue(status); }
 };
 
+// The values a block of the conversation takes from QML (a tool call, a
+// delegated run, a shared file, an artifact, a verification, a clarifying
+// bundle) are gadgets: their plain fields are properties, the optional ones
+// stay C++ only, and QML holds them as typed values (chat_engine/chatmessageqml.h).
+//
 // The values below declare their fields once. The same list gives the codec
 // and the form the views receive (a map with these keys, see
 // conversation_ui/blockvalues.h); a missing non-optional field reads as its
@@ -49,6 +54,11 @@ struct json::Coder<ToolStatus> {
 
 // One tool invocation shown under a message.
 struct ToolCall {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString name MEMBER name FINAL)
+    Q_PROPERTY(QString rawName MEMBER rawName FINAL)
+public:
     QString id{};
     QString name{};     // base name, the key into the tool catalog
     QString rawName{};  // as the service sent it
@@ -67,6 +77,12 @@ struct ToolCall {
 
 // A delegated sub-run of the agent under its own scope.
 struct DelegateRun {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString parentTurnID MEMBER parentTurnID FINAL)
+    Q_PROPERTY(QString label MEMBER label FINAL)
+    Q_PROPERTY(QString thinking MEMBER thinking FINAL)
+public:
     QString id{};  // the run's scope id (its own turn id)
     QString parentTurnID{};
     QString label{};
@@ -87,6 +103,13 @@ struct DelegateRun {
 
 // A file the agent shared into the conversation.
 struct SharedFile {
+    Q_GADGET
+    Q_PROPERTY(qint64 id MEMBER id FINAL)
+    Q_PROPERTY(QString filename MEMBER filename FINAL)
+    Q_PROPERTY(QString url MEMBER url FINAL)
+    Q_PROPERTY(qint64 fileSizeBytes MEMBER fileSizeBytes FINAL)
+    Q_PROPERTY(QString fileType MEMBER fileType FINAL)
+public:
     qint64 id = 0;  // the service's document id, 0 when it gave none
     QString filename{};
     QString url{};
@@ -107,6 +130,11 @@ struct SharedFile {
 
 // A generated document attached to a message.
 struct ArtifactRef {
+    Q_GADGET
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString title MEMBER title FINAL)
+    Q_PROPERTY(QString kind MEMBER kind FINAL)
+public:
     QString id{};
     QString title{};
     QString kind{};
@@ -147,6 +175,10 @@ struct VerificationPass {
 
 // The verification of one answer.
 struct VerificationRun {
+    Q_GADGET
+    Q_PROPERTY(QString verificationId MEMBER verificationId FINAL)
+    Q_PROPERTY(QString status MEMBER status FINAL)
+public:
     QString verificationId{};
     std::optional<QString> parentTurnId{};
     QString status{};  // "verifying", "passed", "failed", "unverified", "crashed"
@@ -189,6 +221,10 @@ struct ClarifyingQuestion {
 
 // The questions of one turn.
 struct ClarifyingQuestionsBundle {
+    Q_GADGET
+    Q_PROPERTY(QString context MEMBER context FINAL)
+    Q_PROPERTY(bool dismissed MEMBER dismissed FINAL)
+public:
     QList<ClarifyingQuestion> questions{};
     QString context{};
     bool dismissed = false;

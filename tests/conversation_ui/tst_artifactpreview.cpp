@@ -400,7 +400,7 @@ private:
                                 "Item {\n"
                                 "    id: host\n"
                                 "    property var artifact\n"
-                                "    ArtifactPreviewSheet { artifact: host.artifact }\n"
+                                "    ArtifactPreviewSheet { artifact: Blocks.artifactRef(host.artifact) }\n"
                                 "}\n",
                                 {{"artifact", artifact}}, QSize(960, 800)))
             return false;

@@ -464,7 +464,7 @@ private Q_SLOTS:
         const std::optional<QString> value = status.isValid() ? std::optional(status.toString()) : std::nullopt;
         QCOMPARE(artifact::isUnverified(value), unverified);
         ArtifactRef ref{.title = "Bail application", .kind = "memo", .verificationStatus = value};
-        const ArtifactView view = Blocks::instance()->artifactView(QVariant::fromValue(ref));
+        const ArtifactView view = Blocks::instance()->artifactView(ref);
         QCOMPARE(view.unverified, unverified);
         QCOMPARE(view.warning,
                  unverified ? QStringLiteral("Could not be verified — review before relying on it.") : QString());
@@ -539,7 +539,7 @@ private Q_SLOTS:
     void artifactButtons()
     {
         const ArtifactRef withDocx{.title = "Reply to notice", .docxURL = "https://x.in/a.docx"};
-        const ArtifactView view = Blocks::instance()->artifactView(QVariant::fromValue(withDocx));
+        const ArtifactView view = Blocks::instance()->artifactView(withDocx);
         QCOMPARE(view.hasPdf, false);
         QCOMPARE(view.pdfTooltip, QStringLiteral("PDF not available"));
         QCOMPARE(view.hasDocx, true);
@@ -550,10 +550,64 @@ private Q_SLOTS:
 
         // Present but empty still enables the button (pressing it is refused).
         const ArtifactView empty =
-            Blocks::instance()->artifactView(QVariantMap{{"title", "T"}, {"pdfURL", ""}, {"fullContent", "x"}});
+            Blocks::instance()->artifactView(ArtifactRef{.title = "T", .fullContent = "x", .pdfURL = ""});
         QCOMPARE(empty.hasPdf, true);
         QCOMPARE(empty.pdfTooltip, QStringLiteral("Download PDF"));
         QCOMPARE(empty.hasCopy, true);
+    }
+
+    // The values a gallery writes in QML as maps come back as the model's own
+    // values, every field (optional ones too) read under its own name.
+    void inputsFromMaps_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("factory");
+        QTest::newRow("tool call") << QVariant::fromValue(ToolCall{.id = "1",
+                                                                   .name = "read_judgment",
+                                                                   .rawName = "varo__read_judgment",
+                                                                   .status = ToolStatus::failed})
+                                   << "toolCall";
+        QTest::newRow("delegated run") << QVariant::fromValue(
+                                              DelegateRun{.id = "d1",
+                                                          .label = "Check limitation",
+                                                          .status = ToolStatus::background,
+                                                          .thinking = "Outline",
+                                                          .toolCalls = {ToolCall{.id = "t1", .name = "x"}}})
+                                       << "delegateRun";
+        QTest::newRow("shared file")
+            << QVariant::fromValue(SharedFile{
+                   .id = 4, .filename = "A.pdf", .url = "https://x.in/a.pdf", .fileSizeBytes = 2048, .fileType = "pdf"})
+            << "sharedFile";
+        QTest::newRow("artifact") << QVariant::fromValue(ArtifactRef{.id = "a1",
+                                                                     .title = "Notice",
+                                                                     .kind = "memo",
+                                                                     .fullContent = "",
+                                                                     .pdfURL = "https://x.in/n.pdf",
+                                                                     .verificationStatus = "VERIFIED"})
+                                  << "artifactRef";
+        QTest::newRow("verification") << QVariant::fromValue(VerificationRun{
+                                             .status = "failed", .passes = {VerificationPass{"source", "FAIL", "{}"}}})
+                                      << "verificationRun";
+        QTest::newRow("clarifying bundle") << QVariant::fromValue(ClarifyingQuestionsBundle{
+                                                  .questions = {ClarifyingQuestion{.id = "q",
+                                                                                   .question = "Which court?",
+                                                                                   .type = "single_select",
+                                                                                   .options = {"High Court"},
+                                                                                   .allowOther = true}},
+                                                  .context = "ctx"})
+                                           << "clarifyingBundle";
+    }
+    void inputsFromMaps()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, factory);
+        const QVariant map = blockvalues::detail::toJson(value).toVariant();
+        QCOMPARE(map.metaType(), QMetaType::fromType<QVariantMap>());
+        QVariant made(value.metaType());
+        QVERIFY(QMetaObject::invokeMethod(Blocks::instance(), factory.toLatin1().constData(), Qt::DirectConnection,
+                                          QGenericReturnArgument(value.metaType().name(), made.data()),
+                                          Q_ARG(QVariant, map)));
+        QCOMPARE(made, value);
     }
 
     void links_data()
@@ -714,8 +768,8 @@ private Q_SLOTS:
             .context = "ctx"};
         QCOMPARE(blockvalues::read<ClarifyingQuestionsBundle>(blockvalues::toMap(bundle)), bundle);
         // The store's role: a map whose questions are the values themselves.
-        QCOMPARE(blockvalues::read<ClarifyingQuestionsBundle>(QVariantMap{{"questions", QVariantList{QVariant::fromValue(bundle.questions[0])}},
-                                                 {"context", "ctx"}}),
+        QCOMPARE(blockvalues::read<ClarifyingQuestionsBundle>(QVariantMap{
+                     {"questions", QVariantList{QVariant::fromValue(bundle.questions[0])}}, {"context", "ctx"}}),
                  bundle);
 
         const QList<ClarifyingQuestionResponse> responses{{"q1", {"A"}, std::nullopt}, {"q2", {}, QString()}};

@@ -211,7 +211,7 @@ private Q_SLOTS:
                                             .verificationStatus = "UNVERIFIED_MAX_RETRIES"}),
         };
         QVERIFY2(load("ArtifactStrip { width: 520 }", {{"artifacts", artifacts}}), qPrintable(m_harness->errors()));
-        QSignalSpy opened(m_harness->root(), SIGNAL(open(QVariant)));
+        QSignalSpy opened(m_harness->root(), SIGNAL(open(ArtifactRef)));
 
         QList<QQuickItem *> cards;
         for (QQuickItem *child : m_harness->root()->childItems())

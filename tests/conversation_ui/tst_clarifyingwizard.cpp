@@ -272,7 +272,7 @@ private Q_SLOTS:
 
     void cardWalkthrough()
     {
-        QVERIFY2(load(blockvalues::toMap(threeQuestions()), "turn-1"), qPrintable(m_harness->errors()));
+        QVERIFY2(load(threeQuestions(), "turn-1"), qPrintable(m_harness->errors()));
         QSignalSpy submitted(m_harness->root(), SIGNAL(submitted(QVariant)));
         QSignalSpy cancelled(m_harness->root(), SIGNAL(cancelled()));
 
@@ -357,7 +357,7 @@ private Q_SLOTS:
 
     void cardCancelWithoutTurnId()
     {
-        QVERIFY2(load(blockvalues::toMap(threeQuestions()), ""), qPrintable(m_harness->errors()));
+        QVERIFY2(load(threeQuestions(), ""), qPrintable(m_harness->errors()));
         QSignalSpy cancelled(m_harness->root(), SIGNAL(cancelled()));
         m_harness->click(item("chat.clarifying.cancel"));
         QCOMPARE(cancelled.count(), 1);
@@ -369,25 +369,24 @@ private Q_SLOTS:
     {
         const ClarifyingQuestionsBundle bundle{
             .questions = {ClarifyingQuestion{.id = "q", .question = "Describe the dispute", .type = "free_text"}}};
-        QVERIFY2(load(blockvalues::toMap(bundle), "t"), qPrintable(m_harness->errors()));
+        QVERIFY2(load(bundle, "t"), qPrintable(m_harness->errors()));
         QVERIFY(item("chat.clarifying.unsupported")->isVisible());
         QCOMPARE(text("chat.clarifying.unsupported"), QStringLiteral("Unsupported question type: free_text"));
         QVERIFY(!item("chat.clarifying.primary")->isEnabled());
         QVERIFY(!item("chat.clarifying.context")->isVisible());
 
         init();
-        QVERIFY2(load(blockvalues::toMap(ClarifyingQuestionsBundle{.context = "ctx"}), "t"),
-                 qPrintable(m_harness->errors()));
+        QVERIFY2(load(ClarifyingQuestionsBundle{.context = "ctx"}, "t"), qPrintable(m_harness->errors()));
         QVERIFY(!m_harness->root()->isVisible());
     }
 
 private:
-    bool load(const QVariantMap &bundle, const QString &turnID)
+    bool load(const ClarifyingQuestionsBundle &bundle, const QString &turnID)
     {
         return m_harness->loadSource(
             "import Corvanta.ConversationUi\n"
             "ClarifyingQuestionsWizard { width: 560 }\n",
-            {{"bundle", bundle}, {"turnID", turnID}}, QSize(560, 480));
+            {{"bundle", QVariant::fromValue(bundle)}, {"turnID", turnID}}, QSize(560, 480));
     }
     QQuickItem *item(const char *name)
     {

@@ -67,31 +67,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("hovered");
         QTest::addColumn<QString>("shown");
         // %1 is the markup-bearing text from the service.
-        QTest::newRow("upload error") << QByteArray("IntakeChipRow { width: 420; filename: \"Deed.pdf\"; status: \"failed\";"
-                                                    " statusText: \"Failed\"; errorMessage: root.serviceText }")
+        QTest::newRow("upload error") << QByteArray(
+                                             "IntakeChipRow { width: 420; filename: \"Deed.pdf\"; status: \"failed\";"
+                                             " statusText: \"Failed\"; errorMessage: root.serviceText }")
                                       << "chat.intakeChip.line"
                                       << "%1";
-        QTest::newRow("shared file") << QByteArray("FileCard { width: 420; file: ({ id: 7, filename: root.serviceText,"
-                                                   " url: \"https://files.example.in/a.pdf\", fileSizeBytes: 2048,"
-                                                   " fileType: \"pdf\" }) }")
-                                     << "chat.file.download"
-                                     << "Download %1";
-        QTest::newRow("artifact") << QByteArray("ArtifactCard { width: 420; artifact: ({ id: \"a1\", title: root.serviceText,"
-                                                " kind: \"memo\", fullContent: \"# Memo\" }) }")
-                                  << "artifact.open"
-                                  << "Preview %1";
+        QTest::newRow("shared file")
+            << QByteArray(
+                   "FileCard { width: 420; file: Blocks.sharedFile({ id: 7, filename: root.serviceText,"
+                   " url: \"https://files.example.in/a.pdf\", fileSizeBytes: 2048,"
+                   " fileType: \"pdf\" }) }")
+            << "chat.file.download"
+            << "Download %1";
+        QTest::newRow("artifact")
+            << QByteArray(
+                   "ArtifactCard { width: 420; artifact: Blocks.artifactRef({ id: \"a1\", title: root.serviceText,"
+                   " kind: \"memo\", fullContent: \"# Memo\" }) }")
+            << "artifact.open"
+            << "Preview %1";
     }
     void serviceTextIsPlain()
     {
         QFETCH(QByteArray, qml);
         QFETCH(QString, hovered);
         QFETCH(QString, shown);
-        const QString serviceText =
-            QStringLiteral("<b>Bold</b><img src=\"%1/probe.png\" width=\"40\" height=\"40\">").arg(m_server.baseUrl().toString());
-        const QByteArray page = "import QtQuick\nimport Corvanta.Kit\nimport Corvanta.ConversationUi\n"
-                                "Rectangle {\n    id: root\n    property string serviceText\n"
-                                "    color: Theme.surface\n    Column { x: 20; y: 20; width: 420\n        " +
-                                qml + "\n    }\n}\n";
+        const QString serviceText = QStringLiteral("<b>Bold</b><img src=\"%1/probe.png\" width=\"40\" height=\"40\">")
+                                        .arg(m_server.baseUrl().toString());
+        const QByteArray page =
+            "import QtQuick\nimport Corvanta.Kit\nimport Corvanta.ConversationUi\n"
+            "Rectangle {\n    id: root\n    property string serviceText\n"
+            "    color: Theme.surface\n    Column { x: 20; y: 20; width: 420\n        " +
+            qml + "\n    }\n}\n";
         QVERIFY2(m_harness->loadSource(page, {{QStringLiteral("serviceText"), serviceText}}, QSize(520, 320)),
                  qPrintable(m_harness->errors()));
         m_harness->settle(100);

@@ -1,3 +1,4 @@
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -10,7 +11,7 @@ import QtQuick
 Item {
     id: root
 
-    property var artifact
+    property artifactRef artifact
     readonly property artifactView view: Blocks.artifactView(artifact)
 
     signal open

@@ -1,4 +1,5 @@
 pragma ComponentBehavior: Bound
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -17,10 +18,10 @@ import QtQuick.Controls
 BrandSheet {
     id: sheet
 
-    property var artifact
+    property artifactRef artifact
     readonly property artifactView view: Blocks.artifactView(artifact)
 
-    function show(value) {
+    function show(value: artifactRef) {
         artifact = value
         open()
     }

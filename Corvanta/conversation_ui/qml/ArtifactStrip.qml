@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import QtQuick
 
@@ -7,15 +8,18 @@ import QtQuick
 // `open(artifact)` asks for the viewer of the card's own artifact.
 //
 //     ArtifactStrip {
-//         artifacts: message.artifacts
+//         artifacts: bubble.artifacts   // artifactRef each
 //         onOpen: artifact => previewSheet.show(artifact)
 //     }
 Column {
     id: root
 
+    // artifactRef each. A list of a C++ value type stays `var` here: Qt 6.4
+    // does not turn a QVariantList into a `list<artifactRef>` (it arrives
+    // empty). The card reads the fields through its typed `modelData`.
     property var artifacts: []
 
-    signal open(var artifact)
+    signal open(artifactRef artifact)
 
     objectName: "artifact.strip"
     width: parent ? parent.width : implicitWidth
@@ -25,7 +29,7 @@ Column {
         model: root.artifacts
 
         ArtifactCard {
-            required property var modelData
+            required property artifactRef modelData
             width: root.width
             artifact: modelData
             onOpen: root.open(modelData)

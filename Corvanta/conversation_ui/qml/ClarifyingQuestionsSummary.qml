@@ -1,3 +1,4 @@
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -5,11 +6,11 @@ import QtQuick
 // The questions of a clarifying bundle from the conversation's history, each
 // with a small label of its type, under the bundle's context.
 //
-//     ClarifyingQuestionsSummary { bundle: message.clarifyingQuestions }
+//     ClarifyingQuestionsSummary { bundle: bubble.clarifyingBundle }   // a clarifyingBundle
 SummaryCard {
     id: root
 
-    property var bundle
+    property clarifyingBundle bundle
     readonly property questionsSummaryView view: Blocks.questionsSummary(bundle)
 
     objectName: "chat.clarifying.questionsSummary"

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -13,7 +14,7 @@ import QtQuick.Templates as T
 // "Cancel" emits `cancelled()`.
 //
 //     ClarifyingQuestionsWizard {
-//         bundle: message.clarifyingQuestions
+//         bundle: bubble.clarifyingBundle   // a clarifyingBundle
 //         turnID: message.turnID ?? ""
 //         onSubmitted: responses => store.submitClarifyingAnswers(turnID, responses)
 //         onCancelled: store.dismissClarifyingQuestions(turnID)
@@ -26,7 +27,7 @@ import QtQuick.Templates as T
 Item {
     id: root
 
-    property var bundle
+    property clarifyingBundle bundle
     property string turnID: ""
     readonly property alias wizardState: wizard
 

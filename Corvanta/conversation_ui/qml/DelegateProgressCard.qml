@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -9,11 +10,11 @@ import QtQuick
 // and tool calls. The section starts open and closes once when the run's
 // status changes to anything but running; after that only the user opens it.
 //
-//     DelegateProgressCard { run: modelData }   // a DelegateRun or a map of its fields
+//     DelegateProgressCard { run: value }   // a delegateRun
 Item {
     id: root
 
-    property var run
+    property delegateRun run
     property bool expanded: true
     readonly property delegateView view: Blocks.delegateView(run)
 

@@ -1,3 +1,4 @@
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -6,11 +7,11 @@ import QtQuick
 // button that copies its link and a button that opens it. A link that is not
 // a web address, or that no browser took, is reported under the card.
 //
-//     FileCard { file: modelData }   // a SharedFile or a map of its fields
+//     FileCard { file: value }   // a sharedFile
 Item {
     id: root
 
-    property var file
+    property sharedFile file
     property bool didCopy: false
     readonly property fileView view: Blocks.fileView(file)
 

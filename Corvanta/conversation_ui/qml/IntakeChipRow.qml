@@ -22,7 +22,7 @@ Column {
     property string filename
     property string status: "uploading"  // "uploading", "reading", "ready", "failed"
     property string statusText
-    property var errorMessage            // text, or undefined
+    property string errorMessage         // "" when none
     property string readingReasoning
     property bool autoExpandWhileReading: false
     property bool isExpanded: false

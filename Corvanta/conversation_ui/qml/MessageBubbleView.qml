@@ -343,7 +343,7 @@ Item {
                             model: bubble.delegateRuns
 
                             DelegateProgressCard {
-                                required property var value
+                                required property delegateRun value
                                 width: items.width
                                 run: value
                             }
@@ -352,7 +352,7 @@ Item {
                             model: bubble.sharedFiles
 
                             FileCard {
-                                required property var value
+                                required property sharedFile value
                                 width: items.width
                                 file: value
                             }

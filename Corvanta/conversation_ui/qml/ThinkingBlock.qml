@@ -12,6 +12,8 @@ import QtQuick
 Column {
     id: root
 
+    // Strings. `var`, since qmllint (6.4) does not take a QStringList for a
+    // list<string>; the notes are read through the typed `modelData` below.
     property var thoughts: []
     property bool expanded: false
 
@@ -49,7 +51,7 @@ Column {
             model: root.expanded ? root.thoughts : []
 
             KitText {
-                required property var modelData
+                required property string modelData
                 width: root.width
                 text: modelData
                 font.pixelSize: 12

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -7,10 +8,13 @@ import QtQuick
 // One line per tool call of a turn, in order: the status glyph, the tool's
 // status phrase and, for a call running in the background, a short note.
 //
-//     ToolCallsBlock { calls: message.toolCalls }
+//     ToolCallsBlock { calls: bubble.toolCalls }   // toolCall each
 Column {
     id: root
 
+    // toolCall each; `var` for the same reason as ArtifactStrip.artifacts:
+    // Qt 6.4 does not turn a QVariantList into a list of a C++ value type.
+    // The lines' fields are read through the typed `modelData` below.
     property var calls: []
     readonly property var lines: Blocks.toolLines(calls)
 

@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 
+import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
@@ -8,17 +9,15 @@ import QtQuick
 // verifying) on a card tinted by the status, then one collapsible row per pass
 // whose content is the pass's report, made readable.
 //
-//     VerificationCard { run: message.verification; passes: message.verificationPasses }
+//     VerificationCard { run: bubble.verification }   // a verificationRun
 //
-// `run` is a VerificationRun (or a map with its fields); `passes`, when given,
-// replaces the run's own list. A pass row the user opened stays open while its
-// position is unchanged, through every update of the run.
+// A pass row the user opened stays open while its position is unchanged,
+// through every update of the run.
 Item {
     id: root
 
-    property var run
-    property var passes
-    readonly property verificationView view: Blocks.verificationView(run, passes)
+    property verificationRun run
+    readonly property verificationView view: Blocks.verificationView(run)
     // Row positions the user has opened.
     property var openRows: ({})
 
