@@ -194,7 +194,18 @@ private Q_SLOTS:
         rows.setData(rows.index(0), QStringLiteral("a"));
         rows.insertRows(2, 1);
         rows.setData(rows.index(2), QStringLiteral("c"));
-        harness.settle();
+        // The new rows are made and laid out on the view's next polish, and put
+        // in order after it: wait for that, not for a time (a slow build may not
+        // have drawn a frame yet).
+        const auto rowsInChildOrder = [&harness] {
+            QStringList names;
+            const auto *content = harness.root()->property("contentItem").value<QQuickItem *>();
+            for (const QQuickItem *child : content->childItems())
+                if (child->inherits("QQuickAbstractButton"))
+                    names.append(child->objectName());
+            return names;
+        };
+        QTRY_COMPARE(rowsInChildOrder(), (QStringList{"a", "b", "c", "d"}));
         QCOMPARE(harness.tabWalk(4),
                  (QStringList{"a | Button | a", "b | Button | b", "c | Button | c", "d | Button | d"}));
         QCOMPARE(harness.tabWalk(3, true), (QStringList{"c | Button | c", "b | Button | b", "a | Button | a"}));
