@@ -2,14 +2,15 @@ pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import Corvanta.MattersVault
 import QtQuick
-import QtQuick.Layouts
 
 // One document of the vault's list, as a card: the kind tile, the title, the
 // calendar and date, why a document is download only (when it is), the status
 // and source pills, and three row buttons (preview, download, delete), each
 // named for the document it acts on ("Delete “Lease deed”"). The texts and
 // looks come from the screen's rows (VaultRows); the row only places them.
-BrandCard {
+// The card is drawn here, not by BrandCard: a row has no shadow and no column
+// to lay out, and a list keeps many rows.
+Item {
     id: row
 
     // The model's roles (VaultRows).
@@ -43,8 +44,6 @@ BrandCard {
     // of its buttons is a Tab stop then, or Shift+Tab could land on it.
     enabled: !pooled
     height: contentHeight + 20
-    padding: 0
-    shadow: false
     Accessible.role: Accessible.ListItem
     Accessible.name: title
     Accessible.description: description
@@ -59,125 +58,129 @@ BrandCard {
 
     HoverHandler { id: hover }
 
-    // The row's parts, placed by hand on the card (its column holds only this).
-    Item {
-        Layout.fillWidth: true
-        Layout.fillHeight: true
+    // The card: the control background inside a one-point separator line.
+    Rectangle {
+        width: row.width
+        height: row.height
+        radius: 12
+        color: Theme.controlBackground
+        border.width: 1
+        border.color: Theme.separator
+    }
 
-        // The faint accent over the card while the pointer is on the row.
-        Rectangle {
-            width: row.width
-            height: row.height
-            visible: hover.hovered
-            radius: 12
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04)
+    // The faint accent over the card while the pointer is on the row.
+    Rectangle {
+        width: row.width
+        height: row.height
+        visible: hover.hovered
+        radius: 12
+        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04)
+    }
+
+    // The kind tile: the kind in white on the source's colour.
+    Rectangle {
+        x: 14
+        y: 10 + (row.contentHeight - height) / 2
+        width: 32
+        height: 36
+        radius: 6
+        color: row.artifact ? Theme.highlight : Theme.accent
+        Text {
+            anchors.centerIn: parent
+            text: row.kind
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 8
+            font.weight: Font.Bold
         }
+    }
 
-        // The kind tile: the kind in white on the source's colour.
-        Rectangle {
-            x: 14
-            y: 10 + (row.contentHeight - height) / 2
-            width: 32
-            height: 36
-            radius: 6
-            color: row.artifact ? Theme.highlight : Theme.accent
-            Text {
-                anchors.centerIn: parent
-                text: row.kind
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 8
-                font.weight: Font.Bold
-            }
+    Column {
+        id: texts
+        x: 58
+        y: 10 + (row.contentHeight - height) / 2
+        width: Math.max(0, pills.x - 12 - x)
+        spacing: 2
+
+        Text {
+            width: texts.width
+            text: row.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            color: Theme.textPrimary
+            font.pixelSize: 13
+            font.weight: Font.DemiBold
         }
-
-        Column {
-            id: texts
-            x: 58
-            y: 10 + (row.contentHeight - height) / 2
-            width: Math.max(0, pills.x - 12 - x)
-            spacing: 2
-
-            Text {
-                width: texts.width
-                text: row.title
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                color: Theme.textPrimary
-                font.pixelSize: 13
-                font.weight: Font.DemiBold
-            }
-            Item {
-                width: texts.width
-                height: Math.max(9, dateText.implicitHeight)
-                Icon {
-                    y: (parent.height - 9) / 2
-                    name: "calendar"
-                    size: 9
-                    color: Theme.textTertiary
-                }
-                Text {
-                    id: dateText
-                    x: 13
-                    text: row.date
-                    textFormat: Text.PlainText
-                    color: Theme.textTertiary
-                    font.pixelSize: 10
-                }
+        Item {
+            width: texts.width
+            height: Math.max(9, dateText.implicitHeight)
+            Icon {
+                y: (parent.height - 9) / 2
+                name: "calendar"
+                size: 9
+                color: Theme.textTertiary
             }
             Text {
-                width: texts.width
-                visible: row.downloadOnlyReason !== ""
-                text: row.downloadOnlyReason
+                id: dateText
+                x: 13
+                text: row.date
                 textFormat: Text.PlainText
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-                color: Theme.textSecondary
+                color: Theme.textTertiary
                 font.pixelSize: 10
             }
         }
-
-        Row {
-            id: pills
-            x: buttons.x - 12 - width
-            y: 10 + (row.contentHeight - height) / 2
-            spacing: 6
-            BrandPill {
-                visible: row.statusText !== ""
-                text: row.statusText
-                background: Theme.toneWash(row.statusTone, Theme.dark)
-                foreground: Theme.toneColour(row.statusTone, Theme.dark)
-            }
-            BrandPill {
-                text: row.sourceText
-                background: Theme.toneWash(row.sourceTone, Theme.dark)
-                foreground: Theme.toneColour(row.sourceTone, Theme.dark)
-            }
+        Text {
+            width: texts.width
+            visible: row.downloadOnlyReason !== ""
+            text: row.downloadOnlyReason
+            textFormat: Text.PlainText
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            color: Theme.textSecondary
+            font.pixelSize: 10
         }
+    }
 
-        Row {
-            id: buttons
-            x: row.width - 14 - width
-            y: 10 + (row.contentHeight - height) / 2
-            spacing: 4
-            KitRowButton {
-                objectName: row.pooled ? "" : row.name + ".preview"
-                iconName: "eye"
-                tooltip: qsTr("Preview %1").arg(row.quoted)
-                enabled: row.downloadOnlyReason === ""
-                onClicked: row.browser.act(VaultBrowser.Preview, row.documentId)
-            }
-            KitRowButton {
-                objectName: row.pooled ? "" : row.name + ".download"
-                iconName: "arrow.down.to.line"
-                tooltip: qsTr("Download %1").arg(row.quoted)
-                onClicked: row.browser.act(VaultBrowser.Download, row.documentId)
-            }
-            KitRowButton {
-                objectName: row.pooled ? "" : row.name + ".delete"
-                iconName: "trash"
-                tooltip: qsTr("Delete %1").arg(row.quoted)
-                onClicked: row.browser.act(VaultBrowser.Delete, row.documentId)
-            }
+    Row {
+        id: pills
+        x: buttons.x - 12 - width
+        y: 10 + (row.contentHeight - height) / 2
+        spacing: 6
+        BrandPill {
+            visible: row.statusText !== ""
+            text: row.statusText
+            background: Theme.toneWash(row.statusTone, Theme.dark)
+            foreground: Theme.toneColour(row.statusTone, Theme.dark)
+        }
+        BrandPill {
+            text: row.sourceText
+            background: Theme.toneWash(row.sourceTone, Theme.dark)
+            foreground: Theme.toneColour(row.sourceTone, Theme.dark)
+        }
+    }
+
+    Row {
+        id: buttons
+        x: row.width - 14 - width
+        y: 10 + (row.contentHeight - height) / 2
+        spacing: 4
+        KitRowButton {
+            objectName: row.pooled ? "" : row.name + ".preview"
+            iconName: "eye"
+            tooltip: qsTr("Preview %1").arg(row.quoted)
+            enabled: row.downloadOnlyReason === ""
+            onClicked: row.browser.act(VaultBrowser.Preview, row.documentId)
+        }
+        KitRowButton {
+            objectName: row.pooled ? "" : row.name + ".download"
+            iconName: "arrow.down.to.line"
+            tooltip: qsTr("Download %1").arg(row.quoted)
+            onClicked: row.browser.act(VaultBrowser.Download, row.documentId)
+        }
+        KitRowButton {
+            objectName: row.pooled ? "" : row.name + ".delete"
+            iconName: "trash"
+            tooltip: qsTr("Delete %1").arg(row.quoted)
+            onClicked: row.browser.act(VaultBrowser.Delete, row.documentId)
         }
     }
 }
