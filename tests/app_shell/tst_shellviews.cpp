@@ -412,6 +412,48 @@ private Q_SLOTS:
     // Tab down a long list of conversations and Shift+Tab back up over rows
     // the list has reused: each step reaches the next (previous) row, and the
     // focused row lies wholly inside the list's visible part.
+    // A right click on a conversation offers its "Delete Chat", also on a row
+    // scrolled into view from further down (a reused row).
+    void sidebarRightClickOffersTheRowsMenu()
+    {
+        signInDirectly();
+        QList<ChatSession> many;
+        for (int i = 0; i < 300; ++i)
+            many.append(ChatSession{.id = QStringLiteral("c%1").arg(i),
+                                    .title = QStringLiteral("Conversation %1").arg(i),
+                                    .lastMessageAt = minutesAgo(5 + 60 * i)});
+        m_app->sessionList()->setSessions(many);
+        m_harness->settle();
+        QQuickItem *list = find("sidebar.list");
+        QVERIFY(list);
+        const auto rightClick = [&](QQuickItem *item) {
+            const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+            QTest::mouseClick(m_harness->window(), Qt::RightButton, Qt::NoModifier, centre);
+            m_harness->settle();
+        };
+
+        QVERIFY(find("session.c0"));
+        list->setProperty("contentY", 40 * 28);
+        m_harness->settle();
+        int shownRow = -1;  // the first conversation wholly on screen, well down the list
+        for (int i = 20; i < 300 && shownRow < 0; ++i) {
+            QQuickItem *row = find(QStringLiteral("session.c%1").arg(i).toUtf8());
+            if (row && row->isVisible() && insideVisiblePart(row))
+                shownRow = i;
+        }
+        QVERIFY(shownRow >= 0);
+        const QByteArray name = QStringLiteral("session.c%1").arg(shownRow).toUtf8();
+        rightClick(find(name));
+        QTRY_VERIFY(shown(name + ".delete"));
+        m_harness->click(find(name + ".delete"));
+        m_harness->settle();
+        QVERIFY(controller()->deletePending());
+        QCOMPARE(text("sidebar.deleteTitle"), QStringLiteral("Delete \"Conversation %1\"?").arg(shownRow));
+        m_harness->click(find("sidebar.deleteCancel"));
+        m_harness->settle();
+        QVERIFY(!controller()->deletePending());
+    }
+
     void sidebarTabWalkOverReusedRows()
     {
         signInDirectly();

@@ -118,24 +118,34 @@ T.AbstractButton {
         chosen: row.selected
     }
     contentItem: Item {
-        // A group's disclosure and icon: a conversation's or a note's row
-        // (most rows) names no icon, so it loads none.
-        Icon {
+        // A group's disclosure and icon, drawn as the kit's Icon draws them
+        // (bare images: a row makes no more items than it shows). A
+        // conversation's or a note's row (most rows) names no icon, so it
+        // loads none.
+        Image {
             visible: row.group
             x: 10
             y: (row.height - 10) / 2
-            name: !row.group ? "" : row.expanded ? "chevron.down" : "chevron.right"
-            size: 10
-            weight: Font.DemiBold
-            color: Theme.textTertiary
+            width: 10
+            height: 10
+            sourceSize.width: 10
+            sourceSize.height: 10
+            source: row.group ? Icons.url(row.expanded ? "chevron.down" : "chevron.right", Theme.textTertiary, 10, 2.25)
+                              : ""
+            fillMode: Image.PreserveAspectFit
+            Accessible.ignored: true
         }
-        Icon {
+        Image {
             visible: row.group
             x: 28
             y: (row.height - 14) / 2
-            name: !row.group ? "" : row.matter ? "folder" : "tray"
-            size: 14
-            color: Theme.textPrimary
+            width: 14
+            height: 14
+            sourceSize.width: 14
+            sourceSize.height: 14
+            source: row.group ? Icons.url(row.matter ? "folder" : "tray", Theme.textPrimary, 14, 2) : ""
+            fillMode: Image.PreserveAspectFit
+            Accessible.ignored: true
         }
         Text {
             x: row.group ? 50 : 44
