@@ -13,7 +13,7 @@
 #include "matterstore.h"
 #include "palette.h"
 #include "qmlharness.h"
-#include "relativetime.h"
+#include "relativeclock.h"
 #include "sessionliststore.h"
 #include "shellmodule.h"
 #include "standinfixture.h"
