@@ -333,14 +333,7 @@ private Q_SLOTS:
     // rows and reaches "Delete Chat"; times read from the last message.
     void sidebarWithThousandsOfConversations()
     {
-        signInDirectly();
-        QList<ChatSession> many;
-        for (int i = 0; i < 3000; ++i)
-            many.append(ChatSession{.id = QStringLiteral("c%1").arg(i),
-                                    .title = QStringLiteral("Conversation %1").arg(i),
-                                    .lastMessageAt = minutesAgo(5 + 60 * i)});
-        m_app->sessionList()->setSessions(many);
-        m_harness->settle();
+        QList<ChatSession> many = signInWithManyConversations(3000);
         QVERIFY(find("session.c0"));
         QVERIFY(!find("session.c2999"));
         const int rows = countItems(m_harness->window()->contentItem(), QStringLiteral("session."));
@@ -409,21 +402,11 @@ private Q_SLOTS:
         QVERIFY(find("session.c0")->property("selected").toBool());
     }
 
-    // Tab down a long list of conversations and Shift+Tab back up over rows
-    // the list has reused: each step reaches the next (previous) row, and the
-    // focused row lies wholly inside the list's visible part.
     // A right click on a conversation offers its "Delete Chat", also on a row
     // scrolled into view from further down (a reused row).
     void sidebarRightClickOffersTheRowsMenu()
     {
-        signInDirectly();
-        QList<ChatSession> many;
-        for (int i = 0; i < 300; ++i)
-            many.append(ChatSession{.id = QStringLiteral("c%1").arg(i),
-                                    .title = QStringLiteral("Conversation %1").arg(i),
-                                    .lastMessageAt = minutesAgo(5 + 60 * i)});
-        m_app->sessionList()->setSessions(many);
-        m_harness->settle();
+        signInWithManyConversations(300);
         QQuickItem *list = find("sidebar.list");
         QVERIFY(list);
         const auto rightClick = [&](QQuickItem *item) {
@@ -454,16 +437,12 @@ private Q_SLOTS:
         QVERIFY(!controller()->deletePending());
     }
 
+    // Tab down a long list of conversations and Shift+Tab back up over rows
+    // the list has reused: each step reaches the next (previous) row, and the
+    // focused row lies wholly inside the list's visible part.
     void sidebarTabWalkOverReusedRows()
     {
-        signInDirectly();
-        QList<ChatSession> many;
-        for (int i = 0; i < 300; ++i)
-            many.append(ChatSession{.id = QStringLiteral("c%1").arg(i),
-                                    .title = QStringLiteral("Conversation %1").arg(i),
-                                    .lastMessageAt = minutesAgo(5 + 60 * i)});
-        m_app->sessionList()->setSessions(many);
-        m_harness->settle();
+        signInWithManyConversations(300);
         QQuickItem *list = find("sidebar.list");
         QVERIFY(list);
         const auto check = [&](int row) {
@@ -942,6 +921,22 @@ private Q_SLOTS:
     }
 
 private:
+    // Signed in with `count` conversations "Conversation 0", "Conversation 1", …,
+    // newest first, one hour apart: more than the sidebar's list shows at once.
+    // Returns the list as given to the session list.
+    QList<ChatSession> signInWithManyConversations(int count)
+    {
+        signInDirectly();
+        QList<ChatSession> many;
+        for (int i = 0; i < count; ++i)
+            many.append(ChatSession{.id = QStringLiteral("c%1").arg(i),
+                                    .title = QStringLiteral("Conversation %1").arg(i),
+                                    .lastMessageAt = minutesAgo(5 + 60 * i)});
+        m_app->sessionList()->setSessions(many);
+        m_harness->settle();
+        return many;
+    }
+
     void serveDemo()
     {
         m_demo = std::make_unique<DemoService>(m_server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
