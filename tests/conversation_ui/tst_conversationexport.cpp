@@ -574,7 +574,9 @@ private Q_SLOTS:
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(name))));
         QVERIFY(exporter->running());
-        QTRY_VERIFY_WITH_TIMEOUT(exporter->progressText().startsWith(when) || !exporter->running(), 60000);
+        // A wait for the stage, not a limit on its time: a sanitizer build lays
+        // out the 4,000 messages many times slower.
+        QTRY_VERIFY_WITH_TIMEOUT(exporter->progressText().startsWith(when) || !exporter->running(), 240000);
         QVERIFY2(exporter->running(), "finished before the cancel");
         exporter->cancel();
         QTRY_VERIFY_WITH_TIMEOUT(!exporter->running(), 60000);
