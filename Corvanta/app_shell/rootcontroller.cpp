@@ -24,19 +24,19 @@ QCoro::Task<> RootController::startUp()
     if (!app)
         co_return;
 
+    // The root view may go (the window closes) at any wait; then the steps
+    // after it do not run.
     co_await app->auth()->restoreSession();
-    if (!app)
+    if (!self || !app)
         co_return;
     if (app->auth()->isAuthenticated()) {
         co_await refreshAfterSignIn();  // 3. usage, 4. the passkey nudge
-        if (!app)
+        if (!self || !app)
             co_return;
     }
     seedSampleData(*app);
-    if (self) {
-        m_startUpDone = true;
-        Q_EMIT startUpDoneChanged();
-    }
+    m_startUpDone = true;
+    Q_EMIT startUpDoneChanged();
 }
 
 void RootController::afterSignIn()

@@ -3,6 +3,7 @@
 #include "jsonsettings.h"
 #include "keychain.h"
 #include "mainshellcontroller.h"
+#include "matterstore.h"
 #include "notificationservice.h"
 #include "preferences.h"
 #include "rootcontroller.h"
@@ -147,6 +148,25 @@ private Q_SLOTS:
                 QCOMPARE(r.header("authorization"), QByteArray("Bearer stored-access"));
         QCOMPARE(app.announcement()->announcements().size(), 1);
         QVERIFY(NotificationService::instance()->hasRequestedAuth());
+    }
+
+    // The root view closed while the stored session is still being read: the
+    // session is restored, and nothing of the gone view's start-up runs after
+    // it (before, it went on in the freed view and asked for the usage).
+    void rootGoneWhileRestoring()
+    {
+        storeSession();
+        AppState app(nullptr);
+        auto *root = new RootController;
+        root->setApp(&app);
+        root->start();
+        delete root;
+        QTRY_VERIFY(app.auth()->isAuthenticated());
+        // A request made after the restore has its answer: one the start-up
+        // sent at the restore would be in by now.
+        QCoro::waitFor(app.matterStore()->load());
+        QVERIFY(!m_server->requestsTo(QStringLiteral("/api/matters")).isEmpty());
+        QVERIFY(m_server->requestsTo(QStringLiteral("/api/account/usage")).isEmpty());
     }
 
     // Nothing stored: the sign-in screen stays and nothing is requested.
