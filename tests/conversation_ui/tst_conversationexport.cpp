@@ -226,6 +226,21 @@ class ConversationExportTest : public QObject {
         return QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
+    // The export's dialogs (progress, failure, the done notice) on the test's exporter.
+    bool loadDialogs(QmlHarness &harness)
+    {
+        installConversationUi(harness.engine());
+        const bool loaded = harness.loadSource(
+            "import Corvanta.ConversationUi\nimport QtQuick\n"
+            "Item { required property ConversationExport exporter\n"
+            "  ConversationExportDialogs { objectName: \"dialogs\"; anchors.fill: parent; "
+            "exporter: parent.exporter } }",
+            {{"exporter", QVariant::fromValue<QObject *>(exporter.get())}});
+        if (!loaded)
+            qWarning().noquote() << harness.errors();
+        return loaded;
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -691,13 +706,7 @@ private Q_SLOTS:
         QFETCH(QString, appearance);
         Palette::instance()->setAppearance(appearance);
         QmlHarness harness;
-        installConversationUi(harness.engine());
-        QVERIFY2(harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
-                                    "Item { required property ConversationExport exporter\n"
-                                    "  ConversationExportDialogs { objectName: \"dialogs\"; anchors.fill: parent; "
-                                    "exporter: parent.exporter } }",
-                                    {{"exporter", QVariant::fromValue<QObject *>(exporter.get())}}),
-                 qPrintable(harness.errors()));
+        QVERIFY(loadDialogs(harness));
         open(numbered(4000));
         QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("big.pdf")))));
         QTRY_VERIFY(harness.find(QStringLiteral("export.cancel")) ||
@@ -747,13 +756,7 @@ private Q_SLOTS:
             return true;
         });
         QmlHarness harness;
-        installConversationUi(harness.engine());
-        QVERIFY2(harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
-                                    "Item { required property ConversationExport exporter\n"
-                                    "  ConversationExportDialogs { objectName: \"dialogs\"; anchors.fill: parent; "
-                                    "exporter: parent.exporter } }",
-                                    {{"exporter", QVariant::fromValue<QObject *>(exporter.get())}}),
-                 qPrintable(harness.errors()));
+        QVERIFY(loadDialogs(harness));
         open(numbered(6));
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("Bail research.pdf")))));
