@@ -1,6 +1,7 @@
 // Opening a conversation: its history from the service, folded into messages.
 #include "chatfixture.h"
 #include "chathistory.h"
+#include "landed.h"
 
 #include <QJsonArray>
 
@@ -341,10 +342,11 @@ void ChatHistoryTest::lateReplyForAnotherConversationIsIgnored()
         return standin::Reply::json(
             QJsonDocument(QJsonObject{{"messages", QJsonArray{QJsonObject{{"id", "new"}, {"content", "fresh"}}}}}));
     });
+    testing::ReplyCounter replies(&f.server.api);
     f.store->openSession("slow");
     f.store->openSession("slow-missing");
     QVERIFY(openAndWait(f, "fast"));
-    QTest::qWait(500);  // both slow replies have come and gone
+    QVERIFY(replies.waitFor(3));  // both slow replies have come and gone
     QCOMPARE(f.server.requestsTo("/api/conversations/session/slow").size(), 1);
     QCOMPARE(f.store->sessionID(), QString("fast"));
     QCOMPARE(f.store->messages().size(), 1);
@@ -354,7 +356,7 @@ void ChatHistoryTest::lateReplyForAnotherConversationIsIgnored()
     // The same conversation opened again: only the latest load applies.
     f.store->openSession("slow");
     f.store->startNewChat();
-    QTest::qWait(500);
+    QVERIFY(replies.waitFor(4));
     QVERIFY(f.store->messages().isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // Replies that arrive after the sign-out: nothing of the first user reaches the
 // chat store the next user sees.
 #include "chatfixture.h"
+#include "landed.h"
 
 #include <QJsonArray>
 
@@ -100,10 +101,11 @@ void ChatSignOutTest::historyArrivesAfterSignOut()
         const QJsonObject row{{"id", "q"}, {"role", "user"}, {"content", kTyped}, {"turn_id", kTurn}};
         return standin::Reply::json(QJsonDocument(QJsonObject{{"messages", QJsonArray{row}}})).after(200);
     });
+    testing::ReplyCounter replies(&f.server.api);
     f.store->openSession(kSession);
     QTRY_COMPARE(f.server.requestsTo(QStringLiteral("/api/conversations/session/") + kSession).size(), 1);
     f.signOut();
-    QTest::qWait(400);
+    QVERIFY(replies.waitFor(1));  // the history has landed
     verifyEmpty(f);
 }
 
@@ -120,7 +122,7 @@ void ChatSignOutTest::noSpokenSummaryAfterSignOut()
     QCOMPARE(f.log.size(), 2);  // the sound and the notification
     f.signOut();
     f.gate.open();
-    QTest::qWait(50);
+    QVERIFY(testing::drainPostedEvents());
     QCOMPARE(f.log.size(), 2);
 }
 

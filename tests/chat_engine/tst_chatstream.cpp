@@ -1,5 +1,6 @@
 // Whole streams of raw events, through the transformer into the chat store.
 #include "chatfixture.h"
+#include "landed.h"
 #include "toolcatalog.h"
 
 using chattest::Fixture;
@@ -208,7 +209,7 @@ void ChatStreamTest::longTurn()
 
     QVERIFY(internals(*f.store).workflowStartTimes().isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return f.log.size() >= expected.size(); }, 5000));
-    QTest::qWait(20);  // nothing more follows
+    QVERIFY(testing::drainPostedEvents());  // nothing more follows
     QCOMPARE(f.log, expected);
 }
 
@@ -222,7 +223,7 @@ void ChatStreamTest::speechWaitsForTheNotification()
     f.advance(130);
     f.feed("user_workflow_complete", {}, kTurn, kSession);
     QCOMPARE(f.log, QStringList({"sound", "notify " + kSession + " | Answer"}));
-    QTest::qWait(20);
+    QVERIFY(testing::drainPostedEvents());
     QCOMPARE(f.log.size(), 2);  // the speech waits for the notification request
     f.gate.open();
     QTRY_COMPARE(f.log.size(), 3);
@@ -326,7 +327,7 @@ void ChatStreamTest::errorForgetsTheTurnStart()
     f.feed("message", {{"content", "Short answer"}}, "turn-2", kSession);
     f.advance(5);
     f.feed("user_workflow_complete", {}, "turn-2", kSession);
-    QTest::qWait(20);
+    QVERIFY(testing::drainPostedEvents());
     QVERIFY(f.log.isEmpty());
 }
 
@@ -361,7 +362,7 @@ void ChatStreamTest::turnEndedElsewhereIsNotTimedAgain()
     f.feed("message", {{"content", "Short answer"}}, "turn-2", kSession);
     f.advance(10);
     f.feed("user_workflow_complete", {}, "turn-2", kSession);
-    QTest::qWait(20);
+    QVERIFY(testing::drainPostedEvents());
     QVERIFY2(f.log.isEmpty(), qPrintable(f.log.join(u'\n')));
 }
 

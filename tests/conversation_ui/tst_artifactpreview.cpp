@@ -5,6 +5,7 @@
 #include "apiclient.h"
 #include "blocks.h"
 #include "conversationui.h"
+#include "landed.h"
 #include "linkopener.h"
 #include "palette.h"
 #include "pdfsource.h"
@@ -208,7 +209,7 @@ private Q_SLOTS:
         source.setUrl(serviceUrl("/files/notice.pdf"));
         source.setBytes(m_pdf);
         QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
-        QTest::qWait(50);
+        QVERIFY(testing::drainPostedEvents());  // a download would have started by now
         QCOMPARE(m_server.requests().size(), 0);
 
         // Bytes that are not a PDF with a URL: the URL's document.
@@ -216,7 +217,7 @@ private Q_SLOTS:
         fallback.setBytes("not a pdf");
         fallback.setUrl(serviceUrl("/files/notice.pdf"));
         QTRY_COMPARE(fallback.status(), PdfSource::Status::Ready);
-        QCOMPARE(m_server.requests().size(), 1);
+        QCOMPARE(m_server.requests().size(), 1);  // this one, not the first source's too
 
         // Neither, after a document: the document stays. Bad bytes and no URL: unchanged too.
         PdfSource keeps;
@@ -224,16 +225,16 @@ private Q_SLOTS:
         QTRY_COMPARE(keeps.status(), PdfSource::Status::Ready);
         const QUrl shown = keeps.localUrl();
         keeps.setBytes({});
-        QTest::qWait(20);
+        QVERIFY(testing::drainPostedEvents());  // the load it schedules has run
         QCOMPARE(keeps.localUrl(), shown);
         keeps.setBytes("garbage");
-        QTest::qWait(20);
+        QVERIFY(testing::drainPostedEvents());
         QCOMPARE(keeps.localUrl(), shown);
         QCOMPARE(keeps.status(), PdfSource::Status::Ready);
 
         // Nothing at all: empty.
         PdfSource empty;
-        QTest::qWait(20);
+        QVERIFY(testing::drainPostedEvents());
         QCOMPARE(empty.status(), PdfSource::Status::Empty);
         QVERIFY(empty.localUrl().isEmpty());
     }
@@ -245,12 +246,13 @@ private Q_SLOTS:
         m_server.route("GET", "/files/slow.pdf", [this](const standin::Request &) {
             return standin::Reply::raw(m_pdf, "application/pdf").after(300);
         });
+        testing::ReplyCounter replies(&m_server.api);
         PdfSource source;
         source.setUrl(serviceUrl("/files/slow.pdf"));
         QTRY_COMPARE(source.status(), PdfSource::Status::Loading);
         source.setUrl(QUrl());
         QTRY_COMPARE(source.status(), PdfSource::Status::Empty);
-        QTest::qWait(500);
+        QVERIFY(replies.waitFor(1));  // the late reply has landed
         QCOMPARE(source.status(), PdfSource::Status::Empty);
         QVERIFY(source.localUrl().isEmpty());
         QVERIFY(source.errorText().isEmpty());
@@ -265,7 +267,7 @@ private Q_SLOTS:
         QTRY_COMPARE(shown.status(), PdfSource::Status::Loading);
         shown.setUrl(QUrl());
         QTRY_COMPARE(shown.status(), PdfSource::Status::Ready);
-        QTest::qWait(500);
+        QVERIFY(replies.waitFor(2));
         QCOMPARE(shown.status(), PdfSource::Status::Ready);
         QCOMPARE(shown.localUrl(), document);
     }
@@ -275,12 +277,13 @@ private Q_SLOTS:
     {
         m_server.route("GET", "/files/slow.pdf",
                        [](const standin::Request &) { return standin::Reply::raw("late", "text/plain").after(300); });
+        testing::ReplyCounter replies(&m_server.api);
         PdfSource source;
         source.setUrl(serviceUrl("/files/slow.pdf"));
         QTRY_COMPARE(source.status(), PdfSource::Status::Loading);
         source.setBytes(m_pdf);
         QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
-        QTest::qWait(500);
+        QVERIFY(replies.waitFor(1));  // the late reply has landed
         QCOMPARE(source.status(), PdfSource::Status::Ready);
         QVERIFY(!source.localUrl().isEmpty());
     }
@@ -357,7 +360,6 @@ private Q_SLOTS:
             QCOMPARE(item(harness, "artifact.viewer.subtitle")->property("text").toString(), subtitle);
             QCOMPARE(item(harness, "artifact.viewer.copy")->isVisible(),
                      !artifact.value("fullContent").toString().isEmpty());
-            QTest::qWait(100);
             harness.screenshot(shot + u'-' + QString::fromLatin1(appearance));
         }
         QVERIFY(m_server.requests().isEmpty());

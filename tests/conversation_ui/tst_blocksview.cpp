@@ -56,7 +56,8 @@ private Q_SLOTS:
         QVERIFY2(m_harness->load(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/qml/BlocksGallery.qml")),
                                  {{"page", page}}, QSize(1200, 1400)),
                  qPrintable(m_harness->errors()));
-        QTest::qWait(300);
+        // The states that fade in (a copied link's symbol, a chevron) have ended.
+        QTRY_VERIFY(animationsWithAnEndHaveEnded(m_harness->window()->contentItem()));
         QVERIFY(!m_harness->screenshot(QStringLiteral("blocks-page%1-%2").arg(page).arg(appearance)).isEmpty());
     }
 
@@ -83,13 +84,17 @@ private Q_SLOTS:
         QVERIFY2(load("LiveProgressLine { width: 400; text: 'Reading the lease'; reduceMotion: true }"),
                  qPrintable(m_harness->errors()));
         QQuickItem *line = m_harness->root();
+        QObject *pulse = timer(line, 600);
         QCOMPARE(line->property("dotOpacity").toDouble(), 0.9);
-        QTest::qWait(700);
+        // Nothing redraws the dot while motion is reduced.
+        QVERIFY(!pulse->property("running").toBool());
         QCOMPARE(line->property("dotOpacity").toDouble(), 0.9);
         line->setProperty("reduceMotion", false);
-        // The next redraw follows the clock, between 0.4 and 1.0.
-        for (int i = 0; i < 3; ++i) {
-            QTest::qWait(650);
+        QVERIFY(pulse->property("running").toBool());
+        // Each redraw follows the clock, between 0.4 and 1.0.
+        QSignalSpy redrawn(pulse, SIGNAL(triggered()));
+        for (int i = 1; i <= 3; ++i) {
+            QVERIFY(redrawn.size() >= i || redrawn.wait());
             const double opacity = line->property("dotOpacity").toDouble();
             QVERIFY2(opacity >= 0.4 && opacity <= 1.0, qPrintable(QString::number(opacity)));
         }
@@ -170,9 +175,18 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), file.url);
         QVERIFY(m_harness->root()->property("didCopy").toBool());
         QCOMPARE(item("chat.file.copy")->property("tooltip").toString(), QStringLiteral("Copied"));
-        QTest::qWait(1000);
-        m_harness->click(item("chat.file.copy"));  // a second copy does not extend the first
-        QTRY_VERIFY_WITH_TIMEOUT(!m_harness->root()->property("didCopy").toBool(), 1000);
+        // The copied state ends 1.5 s after the first copy: a second copy does not
+        // start that wait again.
+        QObject *reset = timer(m_harness->root(), 1500);
+        QVERIFY(reset->property("running").toBool());
+        QSignalSpy restarted(reset, SIGNAL(runningChanged()));
+        QSignalSpy ended(reset, SIGNAL(triggered()));
+        m_harness->click(item("chat.file.copy"));
+        QCOMPARE(restarted.size(), 0);
+        QVERIFY(m_harness->root()->property("didCopy").toBool());
+        QVERIFY(ended.wait());
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!m_harness->root()->property("didCopy").toBool());
         QCOMPARE(item("chat.file.copy")->property("tooltip").toString(), QStringLiteral("Copy link"));
 
         m_harness->click(item("chat.file.download"));
@@ -267,6 +281,27 @@ private:
         if (!found)
             qFatal("no item %s", name);
         return found;
+    }
+    // No animation that ends by itself runs under `item` (a spinner turns for ever).
+    static bool animationsWithAnEndHaveEnded(QQuickItem *item)
+    {
+        for (const QObject *child : item->findChildren<QObject *>())
+            if (child->inherits("QQuickAbstractAnimation") && child->property("running").toBool() &&
+                child->property("loops").toInt() >= 1)
+                return false;
+        for (QQuickItem *child : item->childItems())
+            if (!animationsWithAnEndHaveEnded(child))
+                return false;
+        return true;
+    }
+    // The QML Timer of `owner` with this interval.
+    static QObject *timer(QObject *owner, int intervalMs)
+    {
+        for (QObject *child : owner->findChildren<QObject *>())
+            if (child->inherits("QQmlTimer") && child->property("interval").toInt() == intervalMs)
+                return child;
+        qFatal("no %d ms timer", intervalMs);
+        return nullptr;
     }
     QString text(const char *name)
     {

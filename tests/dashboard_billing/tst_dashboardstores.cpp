@@ -4,6 +4,7 @@
 #include "endpoints.h"
 #include "eventtransformer.h"
 #include "invoicestore.h"
+#include "landed.h"
 #include "referralstore.h"
 #include "standinfixture.h"
 #include "usagestore.h"
@@ -180,8 +181,11 @@ private Q_SLOTS:
         QFETCH(int, refreshes);
         QVERIFY(!m_usage->subscription().isNull());
         m_server->route("GET", kUsage, [](const Request &) { return Reply::json(kFullUsage); });
+        testing::ReplyCounter replies(&m_server->api);
         m_transformer->handle(SSEEvent{.type = type, .sessionID = QStringLiteral("s1"), .data = data});
-        QTest::qWait(200);
+        QVERIFY(testing::drainPostedEvents());  // the refresh it queues is sent by now
+        QCOMPARE(replies.sent(), refreshes);
+        QVERIFY(replies.waitFor(refreshes));
         QCOMPARE(m_server->requestsTo(kUsage).size(), qsizetype(refreshes));
     }
 
@@ -339,12 +343,14 @@ private Q_SLOTS:
     void developerModeSendsNothing()
     {
         qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+        testing::ReplyCounter replies(&m_server->api);
         QCoro::waitFor(m_usage->refresh());
         QCoro::waitFor(m_usage->refresh());
         QCoro::waitFor(m_billing->load());
         QCoro::waitFor(m_invoices->load());
         QVERIFY(QCoro::waitFor(m_billing->save(BillingDetailsPatch{.gstin = QStringLiteral("27AAPFU0939F1ZV")})));
-        QTest::qWait(50);
+        QVERIFY(testing::drainPostedEvents());
+        QCOMPARE(replies.sent(), 0);
         QVERIFY(m_server->requests().isEmpty());
 
         QCOMPARE(m_usage->values().creditsUsed, 976);
@@ -382,17 +388,19 @@ private Q_SLOTS:
         m_server->route("GET", kInvoices, [](const Request &) {
             return Reply::json("[" + invoiceJson("subscription", "CRV/1", 1) + "]").after(150);
         });
+        testing::ReplyCounter replies(&m_server->api);
         m_usage->refresh();
         m_billing->load();
         m_invoices->load();
-        QTest::qWait(30);
+        for (const QString &path : {kUsage, kBilling, kInvoices})  // on their way
+            QTRY_COMPARE(m_server->requestsTo(path).size(), 2);
 
         m_server->api.advanceSignInEpoch();
         m_usage->forgetUser();
         m_billing->forgetUser();
         m_invoices->forgetUser();
         QCOMPARE(billingReset.size(), 1);
-        QTest::qWait(400);
+        QVERIFY(replies.waitFor(3));  // the three late replies have landed
 
         QCOMPARE(m_usage->values(), UsageValues{});
         QVERIFY(!m_usage->isLoading());

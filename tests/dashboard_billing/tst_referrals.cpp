@@ -2,6 +2,7 @@
 #include "awaittask.h"
 #include "dashboardbilling.h"
 #include "eventtransformer.h"
+#include "landed.h"
 #include "linkopener.h"
 #include "palette.h"
 #include "qmlharness.h"
@@ -242,14 +243,22 @@ private Q_SLOTS:
 
     void reloadsOncePerEvent()
     {
+        testing::ReplyCounter replies(&m_server->api);
+        // Each event's reload is queued; once what it queued has run, every request it makes is sent.
         m_transformer->handle(SSEEvent{.type = QStringLiteral("briefcase_tier_completed")});
-        QTest::qWait(150);
+        QVERIFY(testing::drainPostedEvents());
+        QCOMPARE(replies.sent(), 1);
+        QVERIFY(replies.waitFor(1));
         QCOMPARE(m_server->requestsTo(kMe).size(), 1);
         m_transformer->handle(SSEEvent{.type = QStringLiteral("briefcase_tier_completed")});
-        QTest::qWait(150);
+        QVERIFY(testing::drainPostedEvents());
+        QCOMPARE(replies.sent(), 2);
+        QVERIFY(replies.waitFor(2));
         QCOMPARE(m_server->requestsTo(kMe).size(), 2);
         m_transformer->handle(SSEEvent{.type = QStringLiteral("token_warning")});
-        QTest::qWait(150);
+        QVERIFY(testing::drainPostedEvents());
+        QCOMPARE(replies.sent(), 2);
+        QVERIFY(!m_store->isLoading());
         QCOMPARE(m_server->requestsTo(kMe).size(), 2);
     }
 
@@ -272,11 +281,13 @@ private Q_SLOTS:
         m_server->route("GET", kMe, [](const Request &) {
             return Reply::json(summaryJson("VARO-OTHER1", 1, 10, false, false)).after(150);
         });
+        testing::ReplyCounter replies(&m_server->api);
+        const qsizetype loads = m_server->requestsTo(kMe).size();
         m_store->load();
-        QTest::qWait(20);
+        QTRY_COMPARE(m_server->requestsTo(kMe).size(), loads + 1);  // on its way
         m_server->api.advanceSignInEpoch();
         m_store->forgetUser();
-        QTest::qWait(300);
+        QVERIFY(replies.waitFor(1));  // the late reply has landed
         QVERIFY(!m_store->hasSummary());
         QCOMPARE(m_store->lastError(), std::nullopt);
         QVERIFY(!m_store->isLoading());

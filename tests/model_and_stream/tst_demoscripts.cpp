@@ -8,6 +8,7 @@
 #include "standinfixture.h"
 #include "toolcatalog.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -43,23 +44,37 @@ void DemoScriptsTest::scriptedTurn_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QStringList>("mustInclude");  // case names the turn must contain
+    QTest::addColumn<QString>("script");           // the script the stand-in plays for the message
 
     QTest::newRow("research") << "Can my client get anticipatory bail?"
                               << QStringList{"thinking",       "progress",       "tool",
-                                             "assistantDelta", "assistantFinal", "mattersShouldRefresh"};
+                                             "assistantDelta", "assistantFinal", "mattersShouldRefresh"}
+                              << "research-basic";
     QTest::newRow("opinion") << "Draft an opinion on clause 14"
                              << QStringList{"delegateStart", "delegateThinking", "delegateTool",  "delegateComplete",
-                                            "artifactReady", "verification",     "assistantFinal"};
-    QTest::newRow("clarifying questions") << "Can we quash the FIR?" << QStringList{"clarifyingQuestions"};
+                                            "artifactReady", "verification",     "assistantFinal"}
+                             << "research-opinion";
+    QTest::newRow("clarifying questions")
+        << "Can we quash the FIR?" << QStringList{"clarifyingQuestions"} << "research-clarify";
 }
 
 void DemoScriptsTest::scriptedTurn()
 {
     QFETCH(QString, message);
     QFETCH(QStringList, mustInclude);
+    QFETCH(QString, script);
+
+    const QDir scripts(QStringLiteral(CORVANTA_STANDIN_SCRIPTS));
+    QFile scriptFile(scripts.filePath(script + QStringLiteral(".jsonl")));
+    QVERIFY(scriptFile.open(QIODevice::ReadOnly));
+    int scriptLength = 0;  // one event a line
+    for (const QByteArray &line : scriptFile.readAll().split('\n'))
+        scriptLength += line.trimmed().isEmpty() ? 0 : 1;
+    QVERIFY(scriptLength > 0);
 
     StandinFixture server;
-    DemoService demo(&server, QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
+    DemoService demo(&server, scripts);
+    demo.setHeartbeatInterval(std::chrono::hours(1));  // no keep-alive but the script's
     QNetworkAccessManager network;
     const QString token = post(network, server.baseUrl().resolved(QUrl("/api/auth/login")),
                                {{"email", DemoService::kEmail}, {"password", DemoService::kPassword}})
@@ -70,6 +85,8 @@ void DemoScriptsTest::scriptedTurn()
     EventBus bus(server.baseUrl(), [token] { return AuthTokens{token, {}, {}}; });
     EventTransformer transformer(bus);
     QList<TransformedEvent> events;
+    int scripted = 0;  // the stream's events: the script's, its own keep-alive among them
+    bus.subscribe([&scripted](const SSEEvent &) { ++scripted; });
     transformer.subscribe([&events](const TransformedEvent &e) { events << e; });
     LogCapture capture({CORVANTA_APP_ID ".transform", CORVANTA_APP_ID ".sse"});
     bus.connect();
@@ -87,7 +104,8 @@ void DemoScriptsTest::scriptedTurn()
         });
     };
     QVERIFY(QTest::qWaitFor(finished, 20000));
-    QTest::qWait(200);  // what follows the end of the turn
+    // What follows the end of the turn: the script's last event.
+    QVERIFY(QTest::qWaitFor([&] { return scripted >= scriptLength; }, 20000));
 
     QCOMPARE(capture.lines().filter(QRegularExpression("^(error|warning)")), QStringList());
     QVERIFY(std::holds_alternative<varo::UserWorkflowStart>(events.first().kind));

@@ -232,7 +232,10 @@ void EventBusTest::cutBodyResumesWhole()
 
     const QByteArray stream = cutStream();
     f.server.sendRaw(stream.left(cut));
-    QTest::qWait(30);
+    // The bytes before the cut arrive in one piece: once its whole events are
+    // delivered, the cut one's start has been read too.
+    const int whole = int(stream.left(cut).count("\n\n"));
+    QVERIFY(f.waitForReceived(whole));
     if (framing == "chunked-drop")
         f.server.dropStreams();
     else
@@ -248,12 +251,16 @@ void EventBusTest::cutBodyResumesWhole()
     QByteArray rest;
     for (qsizetype i = next; i < ids.size(); ++i)
         rest += cutEvent(int(i + 1));
-    f.server.sendRaw(rest);
+    if (!rest.isEmpty())  // an empty chunk would end the body
+        f.server.sendRaw(rest);
 
     QVERIFY(f.waitForReceived(3));
-    QTest::qWait(50);
-    QCOMPARE(f.received, (QStringList{"5-1 progress s1 t1", "5-2 thinking s1 t2", "5-3 progress s1 t3"}));
     QCOMPARE(f.bus->lastEventID(), std::optional<QString>("5-3"));
+    // Anything more from the resumed body (a repeated event) comes before a sentinel sent now.
+    f.server.sendEvent("5-4", envelope("progress", "{}", "s1", "t4"));
+    QVERIFY(f.waitForReceived(4));
+    QCOMPARE(f.received,
+             (QStringList{"5-1 progress s1 t1", "5-2 thinking s1 t2", "5-3 progress s1 t3", "5-4 progress s1 t4"}));
     QVERIFY2(capture.lines().filter("parse failed").isEmpty(), qPrintable(capture.lines().join(u'\n')));
 }
 
@@ -579,9 +586,13 @@ void EventBusTest::connectTwiceStartsOneLoop()
     f.bus->connect();
     f.bus->connect();
     QVERIFY(f.waitForConnected());
-    QTest::qWait(100);
+    // A second loop sends its request from within connect(), before the first
+    // reply has begun; an event that has gone round the open stream since comes later.
+    f.server.sendEvent("1-1", envelope("progress"));
+    QVERIFY(f.waitForReceived(1));
     QCOMPARE(f.server.requests().size(), 1);
     QCOMPARE(f.server.openStreamCount(), 1);
+    QCOMPARE(f.received, QStringList{"1-1 progress s1 t1"});
 }
 
 void EventBusTest::disconnectStartsOver()

@@ -9,6 +9,7 @@
 #include "endpoints.h"
 #include "fakevoice.h"
 #include "jsonsettings.h"
+#include "landed.h"
 #include "logcapture.h"
 #include "preferences.h"
 #include "standinfixture.h"
@@ -302,11 +303,12 @@ private Q_SLOTS:
         server->route("POST", "/api/voice/speak", [status](const Request &) {
             return Reply::raw(status == 200 ? wavBytes() : QByteArray("late"), "audio/wav", status).after(300);
         });
+        testing::ReplyCounter replies(&server->api);
         voice->speak(QStringLiteral("Long answer"), std::optional<QString>("m1"), std::optional<QString>());
         QTRY_COMPARE(requestsTo("/api/voice/speak").size(), 1);
         voice->stopSpeaking();
         QVERIFY(!voice->isSpeaking());
-        QTest::qWait(600);
+        QVERIFY(replies.waitFor(1));  // the reply has landed
         QVERIFY(playback->played.isEmpty());
         QVERIFY(speech->said.isEmpty());
         QCOMPARE(voice->lastError(), std::nullopt);
@@ -751,6 +753,7 @@ private Q_SLOTS:
     void signOutStopsAndDropsEverything()
     {
         makeVoice();
+        testing::ReplyCounter replies(&server->api);
         server->route("POST", "/api/voice/transcribe", [](const Request &) {
             return Reply::json(QByteArray(R"({"raw_transcript":"secret matter"})")).after(400);
         });
@@ -771,7 +774,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(uploaded));
         QCOMPARE(voice->levelHistory(), QList<double>(50, 0.0));
 
-        QTest::qWait(800);  // both replies land now
+        QVERIFY(replies.waitFor(2));  // both replies land now
         QCOMPARE(voice->liveTranscript(), QString());
         QCOMPARE(voice->lastError(), std::nullopt);
         QVERIFY(playback->played.isEmpty());
