@@ -232,8 +232,8 @@ void EventBusTest::cutBodyResumesWhole()
 
     const QByteArray stream = cutStream();
     f.server.sendRaw(stream.left(cut));
-    // The bytes before the cut arrive in one piece: once its whole events are
-    // delivered, the cut one's start has been read too.
+    // The bytes before the cut go out as one chunk; the bus has read it once the
+    // whole events in it are delivered (the cut one's start comes with them).
     const int whole = int(stream.left(cut).count("\n\n"));
     QVERIFY(f.waitForReceived(whole));
     if (framing == "chunked-drop")
