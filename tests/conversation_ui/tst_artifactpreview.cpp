@@ -205,11 +205,13 @@ private Q_SLOTS:
     void bytesFirst()
     {
         // Valid bytes with a URL: the bytes are shown and the URL is never read.
+        testing::ReplyCounter replies(&m_server.api);
         PdfSource source;
         source.setUrl(serviceUrl("/files/notice.pdf"));
         source.setBytes(m_pdf);
         QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
         QVERIFY(testing::drainPostedEvents());  // a download would have started by now
+        QCOMPARE(replies.sent(), 0);
         QCOMPARE(m_server.requests().size(), 0);
 
         // Bytes that are not a PDF with a URL: the URL's document.
