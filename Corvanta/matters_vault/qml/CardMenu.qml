@@ -17,6 +17,7 @@ Item {
     property string sessionId: ""
     property string title: ""
     property string matterId: ""
+    // Matters. `var`: Qt 6.4 does not turn a QVariantList into a list<matter>.
     property var assignTargets: []
     // The window's overlay, where the confirmation shows.
     readonly property Item overlay: T.Overlay.overlay
@@ -70,7 +71,7 @@ Item {
                 Instantiator {
                     model: cardMenu.assignTargets
                     delegate: MenuEntry {
-                        required property var modelData
+                        required property matter modelData
                         objectName: "matters.session." + cardMenu.sessionId + ".assign." + modelData.id
                         text: modelData.title
                         onTriggered: cardMenu.board.assign(cardMenu.sessionId, modelData.id)

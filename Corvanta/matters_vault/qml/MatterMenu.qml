@@ -18,6 +18,7 @@ Item {
     property string title: ""
     property string renameDraft: ""
     property string mergeTarget: ""
+    // Matters. `var`: Qt 6.4 does not turn a QVariantList into a list<matter>.
     property var mergeTargets: []
     // The button the menu was opened from: where the focus goes back when a sheet closes.
     property Item opener: null
@@ -178,7 +179,7 @@ Item {
                     Repeater {
                         model: matterMenu.mergeTargets
                         delegate: ChoiceRow {
-                            required property var modelData
+                            required property matter modelData
                             objectName: "matters.merge.target." + modelData.id
                             // The column by name: as the sheet goes, a row outlives its parent.
                             width: targetColumn.width
