@@ -13,7 +13,7 @@ Item {
     // The table's block: its header cells and its body rows as rich text (one
     // entry per column), and the block model that shares out the column widths.
     required property MarkdownBlockLoader block
-    readonly property var headers: block.headerTexts
+    readonly property list<string> headers: block.headerTexts
     readonly property var cells: block.cells
     readonly property int columnCount: block.columnCount
     readonly property MarkdownBlockModel layout: block.layout
@@ -114,7 +114,7 @@ Item {
             delegate: Column {
                 id: bodyRow
 
-                required property var modelData
+                required property list<string> modelData
 
                 function cellAt(column) {
                     return cellRepeater.itemAt(column);
