@@ -17,8 +17,8 @@ Item {
     property string sessionId: ""
     property string title: ""
     property string matterId: ""
-    // Matters. `var`: Qt 6.4 does not turn a QVariantList into a list<matter>.
-    property var assignTargets: []
+    // What the menu offers, from the board as it opens.
+    property list<matter> assignTargets: []
     // The window's overlay, where the confirmation shows.
     readonly property Item overlay: T.Overlay.overlay
 

@@ -18,8 +18,8 @@ Item {
     property string title: ""
     property string renameDraft: ""
     property string mergeTarget: ""
-    // Matters. `var`: Qt 6.4 does not turn a QVariantList into a list<matter>.
-    property var mergeTargets: []
+    // What the menu offers, from the board as it opens.
+    property list<matter> mergeTargets: []
     // The button the menu was opened from: where the focus goes back when a sheet closes.
     property Item opener: null
 
@@ -60,6 +60,15 @@ Item {
             mergeSheet = mergeComponent.object as KitSheet
         }
         mergeSheet.open()
+    }
+
+    // Whether `id` is one of the matters the merge offers.
+    function offers(id: string): bool {
+        for (let i = 0; i < mergeTargets.length; ++i) {
+            if (mergeTargets[i].id === id)
+                return true
+        }
+        return false
     }
 
     function openDelete() {
@@ -202,7 +211,7 @@ Item {
                     id: mergeSubmit
                     objectName: "matters.merge.submit"
                     title: qsTr("Merge")
-                    enabled: matterMenu.mergeTargets.some(target => target.id === matterMenu.mergeTarget)
+                    enabled: matterMenu.offers(matterMenu.mergeTarget)
                     onClicked: {
                         mergeSheet.close()
                         matterMenu.board.merge(matterMenu.matterId, matterMenu.mergeTarget)
