@@ -139,11 +139,6 @@ void AuthStore::updateAuthenticated(bool wasAuthenticated)
         emit isAuthenticatedChanged();
 }
 
-QVariantMap AuthStore::currentUserForQml() const
-{
-    return m_currentUser ? profileForQml(*m_currentUser) : QVariantMap();
-}
-
 // ---------------------------------------------------------------------------
 // The developer sign-in mode
 

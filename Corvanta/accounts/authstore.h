@@ -40,7 +40,7 @@ class AuthStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("AppState owns the auth store")
-    Q_PROPERTY(QVariantMap currentUser READ currentUserForQml NOTIFY currentUserChanged)
+    Q_PROPERTY(SignedInUser currentUser READ currentUserForQml NOTIFY currentUserChanged FINAL)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
     Q_PROPERTY(bool isAuthenticated READ isAuthenticated NOTIFY isAuthenticatedChanged)
@@ -146,7 +146,7 @@ public:
     // Passkey sign-in from the sign-in screen: an empty text passes no e-mail.
     Q_INVOKABLE void startPasskeySignIn(const QString &email);
 
-    QVariantMap currentUserForQml() const;
+    SignedInUser currentUserForQml() const { return SignedInUser::of(m_currentUser); }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
     QString sessionNotice() const { return m_sessionNotice; }
     Q_INVOKABLE void dismissSessionNotice() { setSessionNotice(QString()); }

@@ -51,9 +51,8 @@ const QVariantList &LoginForm::benefits()
 {
     static const QVariantList list = [] {
         const auto benefit = [](const char *icon, const char *title, const char *description) {
-            return QVariantMap{{QStringLiteral("icon"), QString::fromUtf8(icon)},
-                               {QStringLiteral("title"), LoginForm::tr(title)},
-                               {QStringLiteral("description"), LoginForm::tr(description)}};
+            return QVariant::fromValue(
+                LoginBenefit{QString::fromUtf8(icon), LoginForm::tr(title), LoginForm::tr(description)});
         };
         return QVariantList{
             benefit("person.2", QT_TR_NOOP("Multi-Agent AI"), QT_TR_NOOP("4 specialized agents working together")),

@@ -12,6 +12,20 @@
 #include <QUrl>
 #include <QVariantList>
 
+// One benefit of the branding panel: a Lucide-mapped symbol, a title and a line.
+struct LoginBenefit {
+    Q_GADGET
+    QML_VALUE_TYPE(loginBenefit)
+    Q_PROPERTY(QString icon MEMBER icon FINAL)
+    Q_PROPERTY(QString title MEMBER title FINAL)
+    Q_PROPERTY(QString description MEMBER description FINAL)
+public:
+    QString icon{};
+    QString title{};
+    QString description{};
+    bool operator==(const LoginBenefit &) const = default;
+};
+
 class LoginForm : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -23,8 +37,8 @@ class LoginForm : public QObject {
     // Which server the app talks to when it is not the built-in one, and why a
     // configured one was passed over; empty for the built-in server alone.
     Q_PROPERTY(QString serverNotice READ serverNotice CONSTANT)
-    // The branding panel's four benefits, built once: [{icon, title, description}].
-    Q_PROPERTY(QVariantList benefits READ benefits CONSTANT)
+    // The branding panel's four benefits, built once: a LoginBenefit each.
+    Q_PROPERTY(QVariantList benefits READ benefits CONSTANT FINAL)
 
 public:
     explicit LoginForm(QObject *parent = nullptr) : QObject(parent) {}

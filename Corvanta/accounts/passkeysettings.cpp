@@ -147,11 +147,11 @@ QVariantList PasskeySettings::rows() const
     const QLocale locale;
     QVariantList rows;
     for (const PasskeyCredentialInfo &passkey : m_passkeys)
-        rows.append(QVariantMap{
-            {QStringLiteral("credentialId"), passkey.credentialId},
-            {QStringLiteral("name"), PasskeySettingsText::rowName(passkey)},
-            {QStringLiteral("added"), PasskeySettingsText::addedLine(passkey.createdAt, locale)},
-        });
+        rows.append(QVariant::fromValue(PasskeyRow{
+            passkey.credentialId,
+            PasskeySettingsText::rowName(passkey),
+            PasskeySettingsText::addedLine(passkey.createdAt, locale),
+        }));
     return rows;
 }
 

@@ -61,12 +61,27 @@ QString abbreviatedDate(const QDate &date, const QLocale &locale);
 
 }  // namespace PasskeySettingsText
 
+// One row of the section: the passkey's id, its name and its "Added …" line
+// ("" without a date).
+struct PasskeyRow {
+    Q_GADGET
+    QML_VALUE_TYPE(passkeyRow)
+    Q_PROPERTY(QString credentialId MEMBER credentialId FINAL)
+    Q_PROPERTY(QString name MEMBER name FINAL)
+    Q_PROPERTY(QString added MEMBER added FINAL)
+public:
+    QString credentialId{};
+    QString name{};
+    QString added{};
+    bool operator==(const PasskeyRow &) const = default;
+};
+
 class PasskeySettings : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(AuthStore *auth READ auth WRITE setAuth NOTIFY authChanged)
-    // [{credentialId, name, added}] in the service's order.
-    Q_PROPERTY(QVariantList rows READ rows NOTIFY passkeysChanged)
+    // A PasskeyRow each, in the service's order.
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY passkeysChanged FINAL)
     Q_PROPERTY(int count READ count NOTIFY passkeysChanged)
     // Whether the signed-in user's list has arrived: until it has, no list is
     // known, so the section does not say there are no passkeys.

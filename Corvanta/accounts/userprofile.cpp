@@ -40,6 +40,13 @@ QDateTime dateFromStoredSeconds(double seconds)
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
+SignedInUser SignedInUser::of(const std::optional<UserProfile> &profile)
+{
+    if (!profile)
+        return {};
+    return SignedInUser{true, profile->id, profile->email, profile->resolvedDisplayName().value_or(QString())};
+}
+
 QVariantMap profileForQml(const UserProfile &profile)
 {
     QVariantMap out;

@@ -41,6 +41,14 @@ struct AnnouncementsResponse {
     QList<Announcement> shown() const;
 };
 
+// Announcement as a QML value type (`announcement`): the banner declares
+// `required property announcement announcement`, so qmllint checks its fields.
+struct AnnouncementForeign {
+    Q_GADGET
+    QML_FOREIGN(Announcement)
+    QML_VALUE_TYPE(announcement)
+};
+
 // How the banner draws an announcement of a given severity.
 struct AnnouncementStyle {
     Q_GADGET

@@ -87,6 +87,15 @@ private:
     quint64 m_tickets = 0;
 };
 
+// Matter as a QML value type (`matter`): a menu of matters takes the store's
+// list and declares `required property matter modelData`, so qmllint checks the
+// fields it reads.
+struct MatterForeign {
+    Q_GADGET
+    QML_FOREIGN(Matter)
+    QML_VALUE_TYPE(matter)
+};
+
 class MatterStore : public QObject {
     Q_OBJECT
     QML_ELEMENT

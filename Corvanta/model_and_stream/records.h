@@ -78,13 +78,13 @@ public:
 // One legal matter.
 struct Matter {
     Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(QVariant practiceArea READ practiceAreaValue)
-    Q_PROPERTY(QVariant clientName READ clientNameValue)
-    Q_PROPERTY(QVariant caseNumber READ caseNumberValue)
-    Q_PROPERTY(QString status MEMBER status)
-    Q_PROPERTY(QDateTime createdAt MEMBER createdAt)
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString title MEMBER title FINAL)
+    Q_PROPERTY(QVariant practiceArea READ practiceAreaValue FINAL)
+    Q_PROPERTY(QVariant clientName READ clientNameValue FINAL)
+    Q_PROPERTY(QVariant caseNumber READ caseNumberValue FINAL)
+    Q_PROPERTY(QString status MEMBER status FINAL)
+    Q_PROPERTY(QDateTime createdAt MEMBER createdAt FINAL)
 public:
     QString id{};
     QString title{};
@@ -165,11 +165,11 @@ inline size_t qHash(VaultDocument::Source source, size_t seed = 0) noexcept
 // One service announcement.
 struct Announcement {
     Q_GADGET
-    Q_PROPERTY(QString id MEMBER id)
-    Q_PROPERTY(QString title MEMBER title)
-    Q_PROPERTY(QString body MEMBER body)
-    Q_PROPERTY(QString severity MEMBER severity)
-    Q_PROPERTY(bool dismissed MEMBER dismissed)
+    Q_PROPERTY(QString id MEMBER id FINAL)
+    Q_PROPERTY(QString title MEMBER title FINAL)
+    Q_PROPERTY(QString body MEMBER body FINAL)
+    Q_PROPERTY(QString severity MEMBER severity FINAL)
+    Q_PROPERTY(bool dismissed MEMBER dismissed FINAL)
 public:
     QString id{};
     QString title{};

@@ -958,7 +958,7 @@ private slots:
         auth->setCurrentUser(profile());
         QCOMPARE(user.count(), 2);
         QCOMPARE(authenticated.count(), 1);
-        QCOMPARE(auth->property("currentUser").toMap().value("resolvedDisplayName"), QVariant("Old User"));
+        QCOMPARE(auth->property("currentUser").value<SignedInUser>().resolvedDisplayName, QStringLiteral("Old User"));
 
         auth->setLastError(QStringLiteral("x"));
         auth->setLastError(QStringLiteral("x"));

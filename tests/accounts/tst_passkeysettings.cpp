@@ -88,7 +88,7 @@ private:
     {
         QStringList out;
         for (const QVariant &row : section.rows())
-            out.append(row.toMap().value(QStringLiteral("name")).toString());
+            out.append(row.value<PasskeyRow>().name);
         return out;
     }
 

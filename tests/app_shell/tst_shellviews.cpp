@@ -638,6 +638,44 @@ private Q_SLOTS:
         QTRY_COMPARE(m_server->requestsTo(QStringLiteral("/api/announcements/a1/dismiss")).size(), 1);
     }
 
+    // The user's card names the signed-in user by the profile's first present
+    // name, "Signed in" for a profile without one, and follows a new profile.
+    void footerNamesTheSignedInUser_data()
+    {
+        // A name column holds a string, or nothing for a field the profile lacks.
+        QTest::addColumn<QVariant>("fullName");
+        QTest::addColumn<QVariant>("displayName");
+        QTest::addColumn<QVariant>("firstName");
+        QTest::addColumn<QVariant>("lastName");
+        QTest::addColumn<QString>("shown");
+        const QVariant none;
+        QTest::newRow("full name") << QVariant("Ravi Kumar") << QVariant("Ravi") << none << none << "Ravi Kumar";
+        QTest::newRow("display name") << none << QVariant("RK") << none << none << "RK";
+        QTest::newRow("first and last") << none << none << QVariant("Meera") << QVariant("Iyer") << "Meera Iyer";
+        QTest::newRow("no name") << none << none << none << none << "Signed in";
+        QTest::newRow("blank names") << QVariant("") << QVariant("") << none << none << "Signed in";
+    }
+    void footerNamesTheSignedInUser()
+    {
+        QFETCH(QVariant, fullName);
+        QFETCH(QVariant, displayName);
+        QFETCH(QVariant, firstName);
+        QFETCH(QVariant, lastName);
+        QFETCH(QString, shown);
+        const auto present = [](const QVariant &name) {
+            return name.isValid() ? std::optional(name.toString()) : std::nullopt;
+        };
+        signInDirectly();
+        QTRY_COMPARE(footerName(), QStringLiteral("Asha Menon"));
+        m_app->auth()->setCurrentUser(UserProfile{.id = QStringLiteral("u-2"),
+                                                  .email = QStringLiteral("r@k.in"),
+                                                  .firstName = present(firstName),
+                                                  .lastName = present(lastName),
+                                                  .fullName = present(fullName),
+                                                  .displayName = present(displayName)});
+        QTRY_COMPARE(footerName(), shown);
+    }
+
     // The main window fits the screen it opens on: at most the available area,
     // a remembered size clamped to it, and the whole sidebar, the user's card at
     // its foot included, on the screen. (Also run on 1366 × 768 and 1280 × 720

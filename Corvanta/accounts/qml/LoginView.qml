@@ -138,7 +138,7 @@ Item {
                             model: LoginForm.benefits
                             RowLayout {
                                 id: benefit
-                                required property var modelData
+                                required property loginBenefit modelData
                                 Layout.fillWidth: true
                                 Layout.preferredWidth: 1
                                 Layout.minimumWidth: 10

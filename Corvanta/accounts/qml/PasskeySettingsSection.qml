@@ -59,7 +59,7 @@ FormSection {
         model: passkeySettings.loading ? [] : passkeySettings.rows
         delegate: RowLayout {
             id: row
-            required property var modelData
+            required property passkeyRow modelData
             required property int index
             objectName: "passkey.settings.row." + index
             Layout.fillWidth: true

@@ -10,8 +10,7 @@ import QtQuick.Templates as T
 Rectangle {
     id: root
 
-    // An Announcement: id, title, body, severity.
-    required property var announcement
+    required property announcement announcement
     readonly property announcementStyle style: Shell.announcementStyle(announcement.severity)
     // The brand blue is too dark to read on dark backgrounds: lighten it there.
     readonly property color ink: Theme.dark && Qt.colorEqual(style.tint, Theme.accent) ? Qt.lighter(style.tint, 2.3) : style.tint

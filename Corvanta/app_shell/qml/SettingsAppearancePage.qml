@@ -29,7 +29,7 @@ SettingsPage {
                 ]
                 delegate: RadioButton {
                     id: option
-                    required property var modelData
+                    required property var modelData  // one of the literals above, no C++ value
                     objectName: "settings.appearance." + modelData.value
                     text: modelData.text
                     font.pixelSize: 13

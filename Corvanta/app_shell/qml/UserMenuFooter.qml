@@ -1,3 +1,4 @@
+import Corvanta.Accounts
 import Corvanta.AppShell
 import Corvanta.Kit
 import QtQuick
@@ -7,8 +8,9 @@ import QtQuick
 Item {
     id: root
 
-    readonly property var user: AppState.auth.currentUser
-    readonly property string displayName: Shell.displayName(user ? user.resolvedDisplayName : undefined)
+    readonly property signedInUser user: AppState.auth.currentUser
+    readonly property string displayName: Shell.displayName(user.resolvedDisplayName === "" ? undefined
+                                                                                             : user.resolvedDisplayName)
     readonly property string tokenLine: Shell.tokenLine(AppState.usage.hasSubscription, AppState.usage.totalRemaining,
                                                         AppState.usage.daysUntilReset)
 

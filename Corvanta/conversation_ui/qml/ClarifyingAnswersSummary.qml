@@ -10,6 +10,7 @@ SummaryCard {
     id: root
 
     property string content
+    // answerPair each; `var`: Qt 6.4 does not turn a QVariantList into a list<answerPair>.
     readonly property var pairs: Blocks.answerPairs(content)
 
     objectName: "chat.clarifying.answersSummary"

@@ -13,8 +13,9 @@ Loader {
     required property string content
     required property string marker
     required property string lang
-    required property var headers
-    required property var headerTexts
+    required property list<string> headers
+    required property list<string> headerTexts
+    // A list<string> per body row. `var`: a list of lists has no QML type.
     required property var cells
     required property int columnCount
     required property string richText

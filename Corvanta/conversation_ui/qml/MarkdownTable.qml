@@ -13,12 +13,13 @@ Item {
     // The table's block: its header cells and its body rows as rich text (one
     // entry per column), and the block model that shares out the column widths.
     required property MarkdownBlockLoader block
-    readonly property var headers: block.headerTexts
-    readonly property var cells: block.cells
+    readonly property list<string> headers: block.headerTexts
+    readonly property var cells: block.cells  // a list<string> per row; a list of lists has no QML type
     readonly property int columnCount: block.columnCount
     readonly property MarkdownBlockModel layout: block.layout
 
-    // Natural width of each column: its widest cell, padding included.
+    // Natural width of each column: its widest cell, padding included. Numbers;
+    // `var`, since qmllint (6.4) knows no array methods (reduce) on a list<real>.
     property var naturalWidths: []
     readonly property var columnWidths: layout ? layout.columnWidths(naturalWidths, width) : []
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
@@ -114,7 +115,7 @@ Item {
             delegate: Column {
                 id: bodyRow
 
-                required property var modelData
+                required property list<string> modelData
 
                 function cellAt(column) {
                     return cellRepeater.itemAt(column);

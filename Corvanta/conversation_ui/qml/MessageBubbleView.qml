@@ -29,7 +29,7 @@ Item {
     property chatMessage message
     required property ActiveChatStore chat
     property VoiceService voice
-    property var presentedArtifact: null
+    property var presentedArtifact: null  // an artifactRef or null; a value type cannot be null in Qt 6.4
 
     readonly property real maxColumnWidth: 900
     readonly property color textBackground: Theme.textBackground

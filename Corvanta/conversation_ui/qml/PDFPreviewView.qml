@@ -16,7 +16,7 @@ Item {
     id: root
 
     property url url
-    property var bytes
+    property var bytes  // an ArrayBuffer (a QByteArray from C++), which has no QML property type
     readonly property alias source: pdfSource
     readonly property int pageCount: view.count > 0 ? (view.itemAt(0) as PdfMultiPageView)?.document.pageCount ?? 0 : 0
 

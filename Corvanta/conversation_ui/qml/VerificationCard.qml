@@ -18,7 +18,7 @@ Item {
 
     property verificationRun run
     readonly property verificationView view: Blocks.verificationView(run)
-    // Row positions the user has opened.
+    // Row positions the user has opened: a plain JavaScript set, no C++ value.
     property var openRows: ({})
 
     function setRowOpen(index, open) {

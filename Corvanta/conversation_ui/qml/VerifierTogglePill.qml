@@ -77,7 +77,7 @@ Item {
             T.AbstractButton {
                 id: segment
 
-                required property var modelData
+                required property var modelData  // one of the two literals above, no C++ value
                 readonly property bool selected: modelData.accuracy === root.accuracy
                 readonly property string tone: modelData.accuracy ? "highlight" : "success"
                 // The tone's text on its wash: readable in both appearances.

@@ -19,7 +19,7 @@ Item {
     id: root
 
     property string message
-    property var retry: null
+    property var retry: null  // a function or null; QML has no function property type
     readonly property bool shown: message !== ""
 
     signal dismiss

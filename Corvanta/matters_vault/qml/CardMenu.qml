@@ -17,7 +17,8 @@ Item {
     property string sessionId: ""
     property string title: ""
     property string matterId: ""
-    property var assignTargets: []
+    // What the menu offers, from the board as it opens.
+    property list<matter> assignTargets: []
     // The window's overlay, where the confirmation shows.
     readonly property Item overlay: T.Overlay.overlay
 
@@ -70,7 +71,7 @@ Item {
                 Instantiator {
                     model: cardMenu.assignTargets
                     delegate: MenuEntry {
-                        required property var modelData
+                        required property matter modelData
                         objectName: "matters.session." + cardMenu.sessionId + ".assign." + modelData.id
                         text: modelData.title
                         onTriggered: cardMenu.board.assign(cardMenu.sessionId, modelData.id)

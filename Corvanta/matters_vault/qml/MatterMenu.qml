@@ -18,7 +18,8 @@ Item {
     property string title: ""
     property string renameDraft: ""
     property string mergeTarget: ""
-    property var mergeTargets: []
+    // What the menu offers, from the board as it opens.
+    property list<matter> mergeTargets: []
     // The button the menu was opened from: where the focus goes back when a sheet closes.
     property Item opener: null
 
@@ -59,6 +60,15 @@ Item {
             mergeSheet = mergeComponent.object as KitSheet
         }
         mergeSheet.open()
+    }
+
+    // Whether `id` is one of the matters the merge offers.
+    function offers(id: string): bool {
+        for (let i = 0; i < mergeTargets.length; ++i) {
+            if (mergeTargets[i].id === id)
+                return true
+        }
+        return false
     }
 
     function openDelete() {
@@ -178,7 +188,7 @@ Item {
                     Repeater {
                         model: matterMenu.mergeTargets
                         delegate: ChoiceRow {
-                            required property var modelData
+                            required property matter modelData
                             objectName: "matters.merge.target." + modelData.id
                             // The column by name: as the sheet goes, a row outlives its parent.
                             width: targetColumn.width
@@ -201,7 +211,7 @@ Item {
                     id: mergeSubmit
                     objectName: "matters.merge.submit"
                     title: qsTr("Merge")
-                    enabled: matterMenu.mergeTargets.some(target => target.id === matterMenu.mergeTarget)
+                    enabled: matterMenu.offers(matterMenu.mergeTarget)
                     onClicked: {
                         mergeSheet.close()
                         matterMenu.board.merge(matterMenu.matterId, matterMenu.mergeTarget)

@@ -312,7 +312,7 @@ Item {
                 model: root.matters.matters
                 delegate: MenuItem {
                     id: matterItem
-                    required property var modelData
+                    required property matter modelData
                     objectName: "vault.mattersFilter." + modelData.id
                     text: modelData.title
                     Accessible.name: text

@@ -16,14 +16,14 @@ import QtQuick
 Item {
     id: root
 
-    required property var samples  // list of real
+    required property list<real> samples
     required property int bars
     required property color color
     required property real maxBarHeight
 
     // Seconds since 1 January 2001, the reference of the idle motion's phase.
     property real time: Date.now() / 1000 - 978307200
-    readonly property var heights: Waveform.heights(samples, bars, maxBarHeight, time)
+    readonly property list<real> heights: Waveform.heights(samples, bars, maxBarHeight, time)
 
     FrameAnimation {
         running: root.visible
