@@ -5,6 +5,8 @@
 #include "linkopener.h"
 #include "palette.h"
 #include "qmlharness.h"
+#include "referralcodeform.h"
+#include "referralfacts.h"
 #include "referrals.h"
 #include "referralstore.h"
 #include "standinfixture.h"
