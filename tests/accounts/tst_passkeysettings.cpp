@@ -358,7 +358,9 @@ private Q_SLOTS:
         signOut();
         QCOMPARE(section.count(), 0);
         QVERIFY(!section.hasPendingRemoval());
-        QTest::qWait(450);  // the first user's late reply arrives
+        QVERIFY(section.loading());
+        // The first user's late reply arrives and ends that reload.
+        QTRY_VERIFY_WITH_TIMEOUT(!section.loading(), 5000);
         QCOMPARE(section.count(), 0);
         QCOMPARE(changes.size(), 1);
 

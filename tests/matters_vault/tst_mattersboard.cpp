@@ -145,7 +145,7 @@ class MattersBoardTest : public QObject {
         QTest::mousePress(h.window(), Qt::LeftButton, Qt::NoModifier, start);
         for (int i = 1; i <= 12; ++i) {
             QTest::mouseMove(h.window(), start + (end - start) * i / 12);
-            QTest::qWait(10);
+            QVERIFY(waitForFrame(h.window()));
         }
         h.settle();
     }
