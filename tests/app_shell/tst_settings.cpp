@@ -496,7 +496,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("passkey.settings.row.1"));
         for (const char *raw : {"profile", "appearance", "voice", "notifications", "about"}) {
             select(raw);
-            QVERIFY(saveScreenshots(harness->window(), QStringLiteral("settings-") + QLatin1StringView(raw), 150));
+            QVERIFY(saveScreenshots(harness->window(), QStringLiteral("settings-") + QLatin1StringView(raw)));
         }
         // In the dark the logo lies on a white tile.
         QQuickItem *logo = item("settings.about.logo");
@@ -1135,7 +1135,7 @@ private Q_SLOTS:
         QCOMPARE(download->isVisible(), updater.state() == SoftwareUpdater::State::UpdateAvailable);
         // The keyboard starts on the window's default control, which Enter presses.
         QTRY_COMPARE(describeStop(window->activeFocusItem()).section(u' ', 0, 0), focused);
-        QVERIFY(saveScreenshots(window, name, 80));
+        QVERIFY(saveScreenshots(window, name));
         harness.reset();  // before the updater it shows
     }
 };
