@@ -9,6 +9,7 @@
 #include "chatmessage.h"
 #include "conversationui.h"
 #include "fakevoice.h"
+#include "handdrivenanimations.h"
 #include "palette.h"
 #include "qmlharness.h"
 #include "standinfixture.h"
@@ -16,15 +17,12 @@
 #include "voicefunctions.h"
 #include "voiceservice.h"
 
-#include <QAbstractAnimation>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QVariantAnimation>
 
-#include <algorithm>
 #include <memory>
 
 using standin::Reply;
@@ -79,42 +77,6 @@ Rectangle {
     }
 }
 )";
-
-// While one exists, QML timers and animations take their time from it and move
-// only when advanceBy() moves it, in steps of a frame.
-class HandDrivenAnimations : public QAnimationDriver {
-public:
-    HandDrivenAnimations()
-    {
-        install();
-        // With nothing but pauses running (a QML Timer is one), Qt sleeps on a
-        // system timer until the first is due instead of asking the driver; an
-        // endless animation of its own keeps them all on the driver.
-        m_keepOnDriver.setStartValue(0.0);
-        m_keepOnDriver.setEndValue(1.0);
-        m_keepOnDriver.setDuration(1000);
-        m_keepOnDriver.setLoopCount(-1);
-        m_keepOnDriver.start();
-    }
-    ~HandDrivenAnimations() override
-    {
-        m_keepOnDriver.stop();
-        uninstall();
-    }
-    qint64 elapsed() const override { return m_now; }
-
-    void advanceBy(int ms)
-    {
-        for (int left = ms; left > 0; left -= 16) {
-            m_now += std::min(left, 16);
-            advance();
-        }
-    }
-
-private:
-    qint64 m_now = 0;
-    QVariantAnimation m_keepOnDriver;
-};
 
 bool shown(QQuickItem *item)
 {
