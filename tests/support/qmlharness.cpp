@@ -162,7 +162,7 @@ bool waitForFrame(QQuickWindow *window, int timeoutMs)
 bool QmlHarness::settle(int ms)
 {
     if (ms > 0)
-        QTest::qWait(ms);
+        QTest::qWait(ms);  // only for callers that still pass a time (see the header)
     return waitForFrame(m_window.get());
 }
 

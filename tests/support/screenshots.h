@@ -17,7 +17,7 @@ inline bool saveScreenshots(QQuickWindow *window, const QString &name, int settl
     for (const QString &appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
         Palette::instance()->setAppearance(appearance);
         if (settleMs > 0)
-            QTest::qWait(settleMs);
+            QTest::qWait(settleMs);  // only for callers that still pass a time
         saved = waitForFrame(window) && saved;
         saved = !saveScreenshot(window, name + u'-' + appearance).isEmpty() && saved;
     }
