@@ -705,7 +705,7 @@ private slots:
         }
         QTRY_COMPARE(auth->lastError(), QStringLiteral("Signed in on a new laptop."));
         QVERIFY(!auth->isAuthenticated());
-        QTest::qWait(300);
+        QVERIFY(server->roundTrip());
         QCOMPARE(requestsTo("/api/auth/logout").size(), 1);
         QCOMPARE(auth->lastError(), QStringLiteral("Signed in on a new laptop."));
     }

@@ -327,11 +327,11 @@ private Q_SLOTS:
         server->route("GET", QStringLiteral("/api/auth/webauthn/credentials"),
                       [](const Request &) { return Reply::json(j("{'detail': 'boom'}"), 500); });
         harness->click(item("passkey.settings.remove.0"));
-        harness->settle(250);
+        harness->settle();
         harness->click(item("passkey.settings.confirmRemove"));
         QTRY_COMPARE(listRequests(), 2);
         QTRY_VERIFY(!sectionState()->loading());
-        harness->settle(250);
+        harness->settle();
         QCOMPARE(sectionState()->count(), 2);
         QVERIFY(item("passkey.settings.row.0")->isVisible() && item("passkey.settings.row.1")->isVisible());
         QVERIFY(!item("passkey.settings.empty")->isVisible());
@@ -358,7 +358,9 @@ private Q_SLOTS:
         signOut();
         QCOMPARE(section.count(), 0);
         QVERIFY(!section.hasPendingRemoval());
-        QTest::qWait(450);  // the first user's late reply arrives
+        QVERIFY(section.loading());
+        // The first user's late reply arrives and ends that reload.
+        QTRY_VERIFY_WITH_TIMEOUT(!section.loading(), 5000);
         QCOMPARE(section.count(), 0);
         QCOMPARE(changes.size(), 1);
 
@@ -381,7 +383,7 @@ private Q_SLOTS:
         QVERIFY2(loadSection(), qPrintable(harness->errors()));
         QTRY_COMPARE(listRequests(), 1);
         QTRY_VERIFY(!sectionState()->loading());
-        harness->settle(100);
+        harness->settle();
         QVERIFY(!sectionState()->listed());
         QVERIFY(!item("passkey.settings.empty")->isVisible());
         QVERIFY(item("passkey.settings.add")->isVisible());
@@ -420,19 +422,19 @@ private Q_SLOTS:
 
         // Trash, then Cancel: nothing sent.
         harness->click(item("passkey.settings.remove.1"));
-        harness->settle(250);
+        harness->settle();
         QQuickItem *cancel = item("passkey.settings.cancelRemove");
         QVERIFY(cancel && cancel->isVisible());
         QVERIFY(!harness->screenshot(QStringLiteral("passkey-settings-confirm")).isEmpty());
         harness->click(cancel);
-        harness->settle(250);
+        harness->settle();
         QVERIFY(!sectionState()->hasPendingRemoval());
 
         // Trash, then Remove: that passkey is deleted and the list loads again.
         listDelayMs = 0;
         listBody = j("{'credentials': []}");
         harness->click(item("passkey.settings.remove.1"));
-        harness->settle(250);
+        harness->settle();
         harness->click(item("passkey.settings.confirmRemove"));
         QTRY_VERIFY(item("passkey.settings.empty")->isVisible());
         QCOMPARE(server->requestsTo(QStringLiteral("/api/auth/webauthn/credentials/cred-2")).size(), 1);

@@ -245,7 +245,7 @@ private Q_SLOTS:
         if (refreshes) {
             QTRY_COMPARE(ids(m_store->announcements()), QStringList{"A"});
         } else {
-            QTest::qWait(100);
+            QVERIFY(m_server->roundTrip());
         }
         QCOMPARE(m_server->requestsTo(kActive).size(), refreshes);
     }
@@ -255,8 +255,8 @@ private Q_SLOTS:
     {
         m_store.reset();
         m_transformer->handle(SSEEvent{.type = QStringLiteral("announcement")});
-        QTest::qWait(50);
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_server->roundTrip());
+        QCOMPARE(m_server->requestPaths(), QStringList());
     }
 
     void style_data()

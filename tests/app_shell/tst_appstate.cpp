@@ -98,8 +98,8 @@ private Q_SLOTS:
         QVERIFY(!app.eventBus()->isRunning());
         QVERIFY(app.activeMattersByRecency().isEmpty());
 
-        QTest::qWait(50);
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_server->roundTrip(app.api()));
+        QCOMPARE(m_server->requestPaths(), QStringList());
     }
 
     // authProvider reads the auth store's tokens at the moment of each request.
@@ -135,8 +135,8 @@ private Q_SLOTS:
         QVERIFY2(!watch, "nothing else holds it");
         QCOMPARE(QCoro::waitFor(api.tokenRefresher()), false);
         api.onSessionReplaced(QStringLiteral("Signed in elsewhere"));
-        QTest::qWait(20);
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_server->roundTrip(&api));
+        QCOMPARE(m_server->requestPaths(), QStringList());
     }
 
     // A whole session, with every log line of every category captured (debug
@@ -193,7 +193,9 @@ private Q_SLOTS:
             m_server->sendRaw("data: {\"type\":\"message\",\"data\":{\"content\":\"acc-SECRET-2 pw-SECRET-0\"\n");
             m_server->sendRaw("data: {\"type\":\"mystery\",\"data\":{\"password\":\"pw-SECRET-0\"}}\n");
             m_server->sendRaw("garbage acc-SECRET-2\n");
-            QTest::qWait(100);
+            // An event after them: once it is in, the client has read them too.
+            m_server->sendEvent("1-2", R"({"type":"progress","data":{}})");
+            QTRY_COMPARE(app.eventBus()->lastEventID(), std::optional<QString>(QStringLiteral("1-2")));
             m_server->dropStreams();
             QVERIFY(QTest::qWaitFor([&] { return streams == 2; }, 15000));  // the 500, after the back-off
 
@@ -448,7 +450,7 @@ private Q_SLOTS:
         // Opening a conversation the list holds reloads nothing.
         const qsizetype loads = m_server->requestsTo(QStringLiteral("/api/matters/board")).size();
         app.activeChat()->setSessionID(QStringLiteral("s-old"));
-        QTest::qWait(50);
+        QVERIFY(m_server->roundTrip(app.api()));
         QCOMPARE(m_server->requestsTo(QStringLiteral("/api/matters/board")).size(), loads);
 
         app.eventBus()->connect();

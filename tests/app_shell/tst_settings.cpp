@@ -404,7 +404,8 @@ private Q_SLOTS:
         harness->click(item("settings.notifications.researchComplete"));
         QCOMPARE(storedSettings().value(QStringLiteral("notifications.researchComplete")), QJsonValue(false));
         notifications->postResearchComplete(QStringLiteral("s-off"), QStringLiteral("Quiet"));
-        QTest::qWait(200);
+        // Nothing yet; the next one, allowed again, arrives alone below: this one
+        // would have come first.
         QVERIFY(daemon.notifications().isEmpty());
         harness->click(item("settings.notifications.researchComplete"));
         QCOMPARE(storedSettings().value(QStringLiteral("notifications.researchComplete")), QJsonValue(true));
@@ -495,7 +496,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("passkey.settings.row.1"));
         for (const char *raw : {"profile", "appearance", "voice", "notifications", "about"}) {
             select(raw);
-            QVERIFY(saveScreenshots(harness->window(), QStringLiteral("settings-") + QLatin1StringView(raw), 150));
+            QVERIFY(saveScreenshots(harness->window(), QStringLiteral("settings-") + QLatin1StringView(raw)));
         }
         // In the dark the logo lies on a white tile.
         QQuickItem *logo = item("settings.about.logo");
@@ -639,8 +640,7 @@ private Q_SLOTS:
         QTRY_VERIFY(item("passkey.settings.row.1"));
         QPointer<QQuickItem> firstPage = item("passkey.settings.row.1");
         harness->window()->hide();
-        harness->settle();
-        QVERIFY(!firstPage);
+        QTRY_VERIFY(!firstPage);  // the hidden window lets its page go
         harness->window()->show();
         QTRY_COMPARE(server->requestsTo(credentials).size(), 2);
         QTRY_VERIFY(item("passkey.settings.row.1"));
@@ -937,8 +937,8 @@ private Q_SLOTS:
         QCOMPARE(updater.state(), SoftwareUpdater::State::Failed);
         QCOMPARE(updater.detail(),
                  QStringLiteral("The update address in the settings (UpdateFeedURL) must be an https address."));
-        QTest::qWait(50);
-        QVERIFY(server->requests().isEmpty());
+        QVERIFY(server->roundTrip());
+        QCOMPARE(server->requestPaths(), QStringList());
         QVERIFY(!updater.canCheckForUpdates());
     }
 
@@ -990,7 +990,11 @@ private Q_SLOTS:
                                            QStringLiteral("http://corvanta.app/u.json"));
         UpdaterManager manager(nullptr);
         QSignalSpy changes(&manager, &UpdaterManager::canCheckForUpdatesChanged);
-        QTest::qWait(50);
+        // A call queued now runs after the deliveries the manager queued when made.
+        bool turned = false;
+        QMetaObject::invokeMethod(
+            &manager, [&turned] { turned = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(turned);
         QVERIFY(!manager.canCheckForUpdates());
         QVERIFY(changes.isEmpty());
     }
@@ -1072,7 +1076,7 @@ private Q_SLOTS:
         updater.checkForUpdates();
         QVERIFY(finished.wait(5000));
         QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTest::qWait(80);
+        QVERIFY(waitForFrame(window));
         QCOMPARE(updater.state(), SoftwareUpdater::State::UpdateAvailable);
 
         const auto *label = window->findChild<QQuickItem *>(QStringLiteral("updateWindow.source"));
@@ -1131,7 +1135,7 @@ private Q_SLOTS:
         QCOMPARE(download->isVisible(), updater.state() == SoftwareUpdater::State::UpdateAvailable);
         // The keyboard starts on the window's default control, which Enter presses.
         QTRY_COMPARE(describeStop(window->activeFocusItem()).section(u' ', 0, 0), focused);
-        QVERIFY(saveScreenshots(window, name, 80));
+        QVERIFY(saveScreenshots(window, name));
         harness.reset();  // before the updater it shows
     }
 };

@@ -51,7 +51,6 @@ void storeSession()
         Keychain::save(QString::fromUtf8(*encodeStoredProfile(advocate())), QStringLiteral("user_profile_json")));
 }
 
-
 bool sessionStored()
 {
     for (const QString &item : storedsession::kItems)
@@ -178,8 +177,8 @@ private Q_SLOTS:
         QCoro::waitFor(root.startUp());
         QVERIFY(root.startUpDone());
         QVERIFY(!app.auth()->isAuthenticated());
-        QTest::qWait(50);
-        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_server->roundTrip(app.api()));
+        QCOMPARE(m_server->requestPaths(), QStringList());
     }
 
     void startScreen_data()

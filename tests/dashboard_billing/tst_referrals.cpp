@@ -6,6 +6,8 @@
 #include "linkopener.h"
 #include "palette.h"
 #include "qmlharness.h"
+#include "referralcodeform.h"
+#include "referralfacts.h"
 #include "referrals.h"
 #include "referralstore.h"
 #include "standinfixture.h"

@@ -369,7 +369,6 @@ Rectangle {
         QFETCH(QString, appearance);
         Palette::instance()->setAppearance(appearance);
         const bool dark = appearance == QLatin1String("dark");
-        QTest::qWait(100);
         const QString path = m_harness->screenshot(QStringLiteral("kit-gallery-") + appearance);
         QVERIFY(!path.isEmpty());
 
@@ -724,11 +723,22 @@ Rectangle {
             })"),
                                     {}, QSize(560, 220)),
                  qPrintable(harness.errors()));
-        QTest::qWait(400);
+        // Both strips have slid in.
+        QTRY_COMPARE(stripsIn(harness.root()), 2);
         QVERIFY(!harness.screenshot(QStringLiteral("error-banner-") + appearance).isEmpty());
     }
 
 private:
+    // How many error banner strips at or below `item` have finished sliding in.
+    static int stripsIn(QQuickItem *item)
+    {
+        int in = item->objectName() == QLatin1String("errorBanner") && qFuzzyCompare(item->opacity(), 1) &&
+                 qFuzzyCompare(item->y(), 8) && qFuzzyCompare(item->parentItem()->height(), item->height() + 8);
+        for (QQuickItem *child : item->childItems())
+            in += stripsIn(child);
+        return in;
+    }
+
     // Loads `popup` (named "popup") over the surface in the appearance given and
     // opens it; the root counts its closes and deletes. Null when it failed.
     static QObject *openPopup(QmlHarness &harness, const QString &appearance, const QByteArray &popup, QSize size)
@@ -747,7 +757,10 @@ private:
         QObject *opened = harness.root()->findChild<QObject *>(QStringLiteral("popup"));
         if (!opened || !QMetaObject::invokeMethod(opened, "open"))
             return nullptr;
-        harness.settle(100);
+        // Open once its entrance has run.
+        if (!QTest::qWaitFor([opened] { return opened->property("opened").toBool(); }))
+            return nullptr;
+        harness.settle();
         return opened;
     }
 

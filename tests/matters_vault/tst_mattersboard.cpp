@@ -118,7 +118,7 @@ class MattersBoardTest : public QObject {
             "import Corvanta.Kit\nimport Corvanta.MattersVault\n"
             "MattersView { WindowBackground { anchors.fill: parent; z: -1 } }\n",
             {{"store", QVariant::fromValue(store.get())}}, size);
-        harness.settle(100);
+        harness.settle();
         return ok;
     }
 
@@ -145,7 +145,7 @@ class MattersBoardTest : public QObject {
         QTest::mousePress(h.window(), Qt::LeftButton, Qt::NoModifier, start);
         for (int i = 1; i <= 12; ++i) {
             QTest::mouseMove(h.window(), start + (end - start) * i / 12);
-            QTest::qWait(10);
+            QVERIFY(waitForFrame(h.window()));
         }
         h.settle();
     }
@@ -534,11 +534,11 @@ private Q_SLOTS:
         QCOMPARE(server->requests().first().path, QStringLiteral("/api/matters"));
         QTRY_VERIFY(harness.find("errorBanner.message")->isVisible());
         store->clearLastError();
-        harness.settle(300);
+        harness.settle();
 
         // A hovered card.
         QTest::mouseMove(harness.window(), centre(harness.find("matters.session.s3")));
-        harness.settle(200);
+        harness.settle();
         QVERIFY(!harness.screenshot("board-hovered-" + appearance).isEmpty());
     }
 
@@ -553,13 +553,13 @@ private Q_SLOTS:
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
         QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
         store->clearLastError();
-        harness.settle(300);
+        harness.settle();
 
         dragTo(harness, harness.find("matters.session.s1"), harness.find("matters.column.m2"));
         QVERIFY(!harness.screenshot("board-drop-target-" + appearance).isEmpty());
         QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier,
                             centre(harness.find("matters.column.m2")));
-        harness.settle(100);
+        harness.settle();
 
         QCOMPARE(sessionMatter("s1"), QStringLiteral("m2"));
         QTRY_COMPARE(server->requestsTo("/api/matters/m2/sessions").size(), 1);
@@ -573,7 +573,7 @@ private Q_SLOTS:
         dragTo(harness, harness.find("matters.session.s1"), harness.find("matters.column.unassigned"));
         QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier,
                             centre(harness.find("matters.column.unassigned")));
-        harness.settle(100);
+        harness.settle();
         QTRY_COMPARE(server->requestsTo("/api/matters/m2/sessions/s1").size(), 1);
         QVERIFY(cardIn(harness, "s1", "matters.column.unassigned"));
     }
@@ -610,12 +610,12 @@ private Q_SLOTS:
             QGuiApplication::sendEvent(harness.window(), &move);
             QDropEvent drop(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
             QGuiApplication::sendEvent(harness.window(), &drop);
-            harness.settle(100);
+            harness.settle();
         }
         QCOMPARE(sessionMatter("s1"), QStringLiteral("<none>"));
         QCOMPARE(sessionMatter("s3"), QStringLiteral("m1"));
         QVERIFY(cardIn(harness, "s1", "matters.column.unassigned"));
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(server->requests().size(), 0);
     }
 
@@ -645,7 +645,7 @@ private Q_SLOTS:
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
         QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
         store->clearLastError();
-        harness.settle(200);
+        harness.settle();
 
         const auto shown = [&](const QString &name) {
             QQuickItem *item = harness.find(name);
@@ -684,7 +684,7 @@ private Q_SLOTS:
                 QTest::mouseMove(harness.window(), from + (to - from) * i / 10);
             QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier, to);
         }
-        harness.settle(100);
+        harness.settle();
         QTRY_VERIFY(shown("matters.column.m7"));
         QVERIFY(!shown("matters.column.m1"));
         if (way == "end key")
@@ -744,7 +744,7 @@ private Q_SLOTS:
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
         QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
         store->clearLastError();
-        harness.settle(200);
+        harness.settle();
         QQuickItem *board = harness.find("matters.board");
         const qreal startX = board->property("contentX").toReal();
 
@@ -756,7 +756,7 @@ private Q_SLOTS:
         QTest::mousePress(harness.window(), Qt::LeftButton, Qt::NoModifier, start);
         for (int i = 1; i <= 10; ++i)
             QTest::mouseMove(harness.window(), start + (middle - start) * i / 10);
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(board->property("contentX").toReal(), startX);
 
         // Near the right edge: the board moves on toward its end.
@@ -773,14 +773,14 @@ private Q_SLOTS:
 
         // Back to the middle: it stops, and the card drops on the column there.
         QTest::mouseMove(harness.window(), centre(harness.find("matters.column.m7")));
-        harness.settle(50);
+        harness.settle();
         const qreal stoppedAt = board->property("contentX").toReal();
         auto *edgeScroll = harness.root()->findChild<QObject *>(QStringLiteral("matters.board.edgeScroll"));
         QVERIFY(edgeScroll);
         QVERIFY(!edgeScroll->property("running").toBool());
         QTest::mouseRelease(harness.window(), Qt::LeftButton, Qt::NoModifier,
                             centre(harness.find("matters.column.m7")));
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(board->property("contentX").toReal(), stoppedAt);
         QCOMPARE(sessionMatter("s0"), QStringLiteral("m7"));
         QTRY_COMPARE(server->requestsTo("/api/matters/m7/sessions").size(), 1);
@@ -797,7 +797,7 @@ private Q_SLOTS:
         const qreal firstY = first->mapToScene(QPointF()).y();
         const QPoint at = centre(first);
         wheel(harness, at, QPoint(0, -120), Qt::NoModifier, 5);
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(harness.find("matters.board")->property("contentX").toReal(),
                  harness.find("matters.board")->property("originX").toReal() - 32);
         QQuickItem *card = harness.find("matters.session.s0");
@@ -873,14 +873,14 @@ private Q_SLOTS:
             QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
             harness.find("matters.session.s3")->forceActiveFocus();
             harness.key(Qt::Key_Menu);
-            harness.settle(150);
+            harness.settle();
             QVERIFY(harness.find("matters.session.s3.delete")->isVisible());
             if (empty) {
                 harness.key(Qt::Key_Escape);
                 sessions->setSessions({});
-                harness.settle(100);
+                harness.settle();
                 store->setMatters({});
-                harness.settle(100);
+                harness.settle();
                 QVERIFY(!harness.find("matters.session.s3"));
             }
         }
@@ -936,7 +936,7 @@ private Q_SLOTS:
         QVERIFY2(loadBoard(harness, size), qPrintable(harness.errors()));
         QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
         store->clearLastError();
-        harness.settle(300);
+        QTRY_VERIFY(!harness.find("errorBanner"));  // the banner has slid out and gone
 
         QCOMPARE(unnamedControls(harness.window()), QStringList());  // every control has a name
         QStringList walked;
@@ -970,7 +970,7 @@ private Q_SLOTS:
         store->clearLastError();
         harness.click(harness.find("matters.matter.m2.menu"));
         harness.click(harness.find("matters.matter.m2.merge"));
-        harness.settle(200);
+        harness.settle();
         QQuickItem *submit = harness.find("matters.merge.submit");
         QVERIFY(submit && submit->isVisible() && !submit->isEnabled());
         QVERIFY(QAccessible::queryAccessibleInterface(submit)->state().disabled);
@@ -1000,13 +1000,13 @@ private Q_SLOTS:
 
         QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier,
                           centre(harness.find("matters.session.s2")));
-        harness.settle(150);
+        harness.settle();
         QVERIFY(!harness.find("matters.session.s2.unassign")->isVisible());
         // Open the submenu, then choose the matter.
         QQuickItem *submenuItem = withText(harness.window()->contentItem(), QStringLiteral("Assign to\u2026"));
         QVERIFY(submenuItem);
         harness.click(submenuItem);
-        harness.settle(300);
+        harness.settle();
         QQuickItem *assign = harness.find("matters.session.s2.assign.m1");
         QVERIFY(assign && assign->isVisible());
         QVERIFY(harness.find("matters.session.s2.assign.m2"));
@@ -1039,7 +1039,7 @@ private Q_SLOTS:
             QQuickItem *card = harness.find("matters.session.s3");
             card->forceActiveFocus();
             harness.key(Qt::Key_Menu);
-            harness.settle(150);
+            harness.settle();
             QQuickItem *del = harness.find("matters.session.s3.delete");
             QVERIFY(del && del->isVisible());
             // Open, Assign to…, Remove from matter, Delete Chat.
@@ -1047,14 +1047,14 @@ private Q_SLOTS:
                 harness.key(Qt::Key_Down);
             QVERIFY(del->property("highlighted").toBool());
             harness.key(Qt::Key_Space);
-            harness.settle(200);
+            harness.settle();
             QQuickItem *confirm = harness.find("matters.session.confirm.delete");
             QVERIFY(confirm && confirm->isVisible());
             if (attempt == 0)
                 QVERIFY(!harness.screenshot("board-delete-chat-confirm").isEmpty());
             harness.click(confirm);
             QTRY_COMPARE(deletes, attempt + 1);
-            harness.settle(150);
+            harness.settle();
         }
         // The first failed: the card came back and the board said why; the second deleted it.
         QCOMPARE(newChat.size(), 1);
@@ -1080,7 +1080,7 @@ private Q_SLOTS:
         // Rename: the field starts with the current title.
         harness.click(harness.find("matters.matter.m1.menu"));
         harness.click(harness.find("matters.matter.m1.rename"));
-        harness.settle(200);
+        harness.settle();
         QQuickItem *field = harness.find("matters.rename.title");
         QVERIFY(field && field->hasActiveFocus());
         QCOMPARE(field->property("text").toString(), QStringLiteral("Sharma Textiles — MSA dispute"));
@@ -1095,7 +1095,7 @@ private Q_SLOTS:
         // Merge m2 into m1.
         harness.click(harness.find("matters.matter.m2.menu"));
         harness.click(harness.find("matters.matter.m2.merge"));
-        harness.settle(200);
+        harness.settle();
         QQuickItem *submit = harness.find("matters.merge.submit");
         QVERIFY(submit && !submit->isEnabled());
         QVERIFY(!harness.find("matters.merge.target.m9"));
@@ -1114,14 +1114,14 @@ private Q_SLOTS:
         server->route("DELETE", "/api/matters/m1", [](const standin::Request &) { return standin::Reply::empty(); });
         harness.click(harness.find("matters.matter.m1.menu"));
         harness.click(harness.find("matters.matter.m1.delete"));
-        harness.settle(200);
+        harness.settle();
         QVERIFY(!harness.screenshot("board-delete-matter-confirm-" + appearance).isEmpty());
         harness.click(harness.find("matters.matter.confirm.cancel"));
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(server->requestsTo("/api/matters/m1").size(), 1);  // the rename only
         harness.click(harness.find("matters.matter.m1.menu"));
         harness.click(harness.find("matters.matter.m1.delete"));
-        harness.settle(200);
+        harness.settle();
         harness.click(harness.find("matters.matter.confirm.delete"));
         QTRY_VERIFY(!harness.find("matters.column.m1"));
         QTRY_VERIFY(cardIn(harness, "s4", "matters.column.unassigned"));
@@ -1178,7 +1178,7 @@ private Q_SLOTS:
                                                      : QStringLiteral("matters.matter.m2.menu");
         harness.find(opener)->forceActiveFocus(Qt::TabFocusReason);
         harness.key(Qt::Key_Space);
-        harness.settle(150);
+        harness.settle();
         QString field;
         QString path;
         if (dialog == u"create") {
@@ -1188,7 +1188,7 @@ private Q_SLOTS:
             harness.type(QStringLiteral("Kulkarni IP"));
         } else if (dialog == u"rename") {
             harness.click(harness.find("matters.matter.m1.rename"));
-            harness.settle(150);
+            harness.settle();
             field = QStringLiteral("matters.rename.title");
             path = QStringLiteral("/api/matters/m1");
             QVERIFY(harness.find(field)->hasActiveFocus());
@@ -1196,7 +1196,7 @@ private Q_SLOTS:
             harness.type(QStringLiteral("Sharma MSA"));
         } else {
             harness.click(harness.find("matters.matter.m2.merge"));
-            harness.settle(150);
+            harness.settle();
             field = QStringLiteral("matters.merge.target.m1");
             path = QStringLiteral("/api/matters/m1/merge");
             if (focusOn == u"target") {
@@ -1213,7 +1213,7 @@ private Q_SLOTS:
         }
         QTest::keyClick(harness.window(), Qt::Key(key),
                         key == int(Qt::Key_Enter) ? Qt::KeypadModifier : Qt::NoModifier);
-        harness.settle(200);
+        harness.settle();
         const QByteArray method = dialog == u"rename" ? QByteArrayLiteral("PUT") : QByteArrayLiteral("POST");
         const auto sent = [&] {
             const auto requests = server->requestsTo(path);
@@ -1249,7 +1249,7 @@ private Q_SLOTS:
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
         QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
         store->clearLastError();
-        harness.settle(200);
+        harness.settle();
         const auto name = [&harness](const QString &objectName) {
             QQuickItem *item = harness.find(objectName);
             return item ? QAccessible::queryAccessibleInterface(item)->text(QAccessible::Name)
@@ -1258,7 +1258,7 @@ private Q_SLOTS:
         QCOMPARE(name("matters.column.unassigned"), QStringLiteral("Unassigned, 2 conversations"));
         QCOMPARE(name("matters.column.m1"), QStringLiteral("Sharma Textiles \u2014 MSA dispute, 1 conversation"));
         sessions->setSessions({chat("s1", std::nullopt, "Limitation for a money suit under Order XXXVII")});
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(name("matters.column.unassigned"), QStringLiteral("Unassigned, 1 conversation"));
         QCOMPARE(name("matters.column.m1"), QStringLiteral("Sharma Textiles \u2014 MSA dispute, 0 conversations"));
 
@@ -1278,18 +1278,18 @@ private Q_SLOTS:
             return out;
         };
         harness.click(harness.find("matters.matter.m1.menu"));
-        harness.settle(150);
+        harness.settle();
         QCOMPARE(popups(), QStringList{"menu: Actions for \u201CSharma Textiles \u2014 MSA dispute\u201D"});
         harness.click(harness.find("matters.matter.m1.merge"));
-        harness.settle(200);
+        harness.settle();
         const QStringList merge = popups();
         QVERIFY2(!merge.isEmpty() && !merge.contains(QStringLiteral("dialog: ")), qPrintable(merge.join(u'\n')));
         QVERIFY2(merge.first().startsWith(u"dialog: Merge"), qPrintable(merge.join(u'\n')));
         harness.key(Qt::Key_Escape);
-        harness.settle(150);
+        harness.settle();
         QTest::mouseClick(harness.window(), Qt::RightButton, Qt::NoModifier,
                           centre(harness.find("matters.session.s1")));
-        harness.settle(150);
+        harness.settle();
         QCOMPARE(popups(), QStringList{"menu: Actions for \u201CLimitation for a money suit under Order XXXVII\u201D"});
     }
 
@@ -1316,7 +1316,7 @@ private Q_SLOTS:
         store->clearLastError();
 
         harness.click(harness.find("matters.newMatter"));
-        harness.settle(200);
+        harness.settle();
         QVERIFY(harness.find("matters.create.title")->hasActiveFocus());
         // An empty title sends nothing.
         harness.click(harness.find("matters.create.submit"));
@@ -1327,7 +1327,7 @@ private Q_SLOTS:
         harness.type(QStringLiteral("IP"));
         harness.click(harness.find("matters.create.submit"));
         harness.click(harness.find("matters.create.submit"));  // a second press sends nothing more
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(harness.find("matters.create.submit")->property("text").toString(), QStringLiteral("Creating\u2026"));
         QVERIFY(!harness.screenshot("board-new-matter-creating-" + appearance).isEmpty());
         QTRY_COMPARE(harness.find("matters.create.submit")->property("text").toString(), QStringLiteral("Create"));
@@ -1344,15 +1344,15 @@ private Q_SLOTS:
         // request's success adds the matter but leaves the new sheet alone.
         harness.click(harness.find("matters.create.submit"));
         harness.click(harness.find("matters.create.cancel"));
-        harness.settle(200);
+        harness.settle();
         QVERIFY(!harness.find("matters.create.title")->isVisible());
         harness.click(harness.find("matters.newMatter"));
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QString());
         QCOMPARE(harness.find("matters.create.practiceArea")->property("text").toString(), QString());
         harness.type(QStringLiteral("Next"));
         QTRY_COMPARE(store->matters().size(), 4);
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(store->matters().first().id, QStringLiteral("m7"));
         QVERIFY(harness.find("matters.create.title")->isVisible());
         QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QStringLiteral("Next"));
@@ -1362,11 +1362,11 @@ private Q_SLOTS:
         harness.key(Qt::Key_Tab);
         harness.type(QStringLiteral("Corporate"));
         harness.key(Qt::Key_Escape);
-        harness.settle(200);
+        harness.settle();
         QVERIFY(!harness.find("matters.create.title")->isVisible());
         QCOMPARE(store->matters().size(), 4);
         harness.click(harness.find("matters.newMatter"));
-        harness.settle(200);
+        harness.settle();
         QVERIFY(harness.find("matters.create.title")->hasActiveFocus());
         QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QString());
         QCOMPARE(harness.find("matters.create.practiceArea")->property("text").toString(), QString());

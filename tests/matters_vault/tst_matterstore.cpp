@@ -168,8 +168,7 @@ private Q_SLOTS:
         QTest::newRow("undecodable success reloads")
             << 201 << QByteArray(R"({"matter":{"id":"x"}})") << true << QString() << 1;
         QTest::newRow("empty success is no data") << 200 << QByteArray() << false << "No data returned" << 0;
-        QTest::newRow("refused") << 422 << QByteArray(R"({"detail":"title taken"})") << false
-                                 << "title taken" << 0;
+        QTest::newRow("refused") << 422 << QByteArray(R"({"detail":"title taken"})") << false << "title taken" << 0;
     }
     void createOutcomes()
     {
@@ -480,14 +479,14 @@ private Q_SLOTS:
         transformer->handle(SSEEvent{.type = QStringLiteral("session_update")});
         transformer->handle(SSEEvent{.type = QStringLiteral("announcement")});
         QTRY_COMPARE(server->requestsTo("/api/matters").size(), 2);
-        QTest::qWait(100);
+        QVERIFY(server->roundTrip());
         QCOMPARE(server->requestsTo("/api/matters").size(), 2);
         QCOMPARE(titles(store->matters()), QStringList{"Bail"});
 
         // An event delivered after the store is gone does nothing.
         store.reset();
         transformer->handle(SSEEvent{.type = QStringLiteral("session_update")});
-        QTest::qWait(100);
+        QVERIFY(server->roundTrip());
         QCOMPARE(server->requestsTo("/api/matters").size(), 2);
     }
 

@@ -7,8 +7,9 @@
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QFileInfo>
-#include <QSignalSpy>
 #include <QImage>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 class TestHarness : public QObject {
@@ -63,6 +64,47 @@ private Q_SLOTS:
         QCOMPARE(QColor(image.pixel(2, 2)), QColor("#f4efe6"));
     }
 
+    // settle() runs the queued work (a callLater, a destroy()) and returns once
+    // a frame has been drawn after it, its layout done; a hidden window draws
+    // none.
+    void settleRunsQueuedWorkAndWaitsForAFrame()
+    {
+        QmlHarness harness;
+        QVERIFY2(harness.loadSource(R"(
+            import QtQuick
+            Item {
+                property int later: 0
+                function change() {
+                    first.width = 120
+                    Qt.callLater(() => later = 1)
+                    doomed.destroy()
+                }
+                Row {
+                    Rectangle { id: first; width: 50; height: 10 }
+                    Rectangle { objectName: "second"; width: 10; height: 10 }
+                }
+                Rectangle { id: doomed; objectName: "doomed"; y: 20; width: 10; height: 10 }
+            })",
+                                    {}, QSize(300, 100)),
+                 qPrintable(harness.errors()));
+        QQuickItem *second = harness.find(QStringLiteral("second"));
+        const QPointer<QQuickItem> doomed = harness.find(QStringLiteral("doomed"));
+        QVERIFY(second && doomed);
+        QCOMPARE(second->x(), 50.0);
+
+        QSignalSpy frames(harness.window(), &QQuickWindow::frameSwapped);
+        QVERIFY(QMetaObject::invokeMethod(harness.root(), "change"));
+        QCOMPARE(second->x(), 50.0);  // the row lays out at the next polish
+        QVERIFY(harness.settle());
+        QVERIFY(!frames.isEmpty());
+        QCOMPARE(second->x(), 120.0);
+        QCOMPARE(harness.root()->property("later").toInt(), 1);
+        QVERIFY(!doomed);
+
+        harness.window()->hide();
+        QVERIFY(!harness.settle());
+    }
+
     void reportsLoadErrors()
     {
         QmlHarness harness;
@@ -91,8 +133,8 @@ private Q_SLOTS:
         QDBusPendingReply<uint> id =
             call(QStringLiteral("Notify"),
                  {QStringLiteral("Corvanta"), 0u, QString(), QStringLiteral("Research complete"),
-                  QStringLiteral("Your answer is ready."), QStringList{QStringLiteral("default"), QStringLiteral("Open")},
-                  QVariantMap{}, -1});
+                  QStringLiteral("Your answer is ready."),
+                  QStringList{QStringLiteral("default"), QStringLiteral("Open")}, QVariantMap{}, -1});
         QTRY_VERIFY(id.isFinished());
         QVERIFY2(id.isValid(), qPrintable(id.error().message()));
         QCOMPARE(server.notifications().size(), 1);

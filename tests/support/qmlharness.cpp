@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QMetaEnum>
@@ -137,10 +138,32 @@ void QmlHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
     settle();
 }
 
+bool waitForFrame(QQuickWindow *window, int timeoutMs)
+{
+    // What the event loop holds first: queued calls, deferred deletes, zero timers.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    if (!window || !window->isExposed())
+        return false;
+    // Then a frame asked for now: its polish lays out every change made so far.
+    bool drawn = false;
+    const QMetaObject::Connection swapped =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&drawn] { drawn = true; });
+    window->update();
+    const bool ok = QTest::qWaitFor([&drawn] { return drawn; }, timeoutMs);
+    QObject::disconnect(swapped);
+    // What the frame set off (a binding on a laid-out size, a queued call).
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return ok;
+}
+
 bool QmlHarness::settle(int ms)
 {
-    QTest::qWait(ms);
-    return true;
+    if (ms > 0)
+        QTest::qWait(ms);  // only for callers that still pass a time (see the header)
+    return waitForFrame(m_window.get());
 }
 
 QStringList unnamedControls(QQuickWindow *window)
@@ -236,7 +259,7 @@ QStringList QmlHarness::tabWalk(int presses, bool backwards)
     for (int i = 0; i < presses && m_window; ++i) {
         QTest::keyClick(m_window.get(), backwards ? Qt::Key_Backtab : Qt::Key_Tab,
                         backwards ? Qt::ShiftModifier : Qt::NoModifier);
-        settle(20);
+        settle();
         stops.append(describeStop(m_window->activeFocusItem()));
     }
     return stops;

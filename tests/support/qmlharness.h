@@ -34,6 +34,11 @@ QStringList unnamedControls(QQuickWindow *window);
 // The text of the tooltip showing in `window`, or an empty string.
 QString shownToolTip(QQuickWindow *window);
 
+// Runs what the event loop holds and waits until `window` has drawn a frame
+// after it (see QmlHarness::settle). False when the window is not exposed or
+// no frame came within `timeoutMs`.
+bool waitForFrame(QQuickWindow *window, int timeoutMs = 5000);
+
 // Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png, for a
 // person to look at. Returns the saved path, or an empty string.
 QString saveScreenshot(QQuickWindow *window, const QString &name);
@@ -58,14 +63,20 @@ public:
     void click(QQuickItem *item);    // left click at the item's centre
     void type(const QString &text);  // key events to the focused item
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    bool settle(int ms = 50);  // lets bindings, timers and polish run
+    // Runs what the event loop holds (queued calls, deferred deletes) and waits
+    // for the window to draw a frame after it, so every binding, Loader and
+    // layout set off so far has run. A positive `ms` lets that much time pass
+    // first, for a caller that still covers some other asynchronous step with
+    // it: wait for that step itself instead (QTRY_ on the state it brings).
+    // False when no frame came.
+    bool settle(int ms = 0);
 
     // Presses Tab (Shift+Tab with `backwards`) `presses` times and describes each
     // item that takes the focus (describeStop).
     QStringList tabWalk(int presses, bool backwards = false);
 
-    // Settles for `settleMs`, then saveScreenshot() of the window.
-    QString screenshot(const QString &name, int settleMs = 50);
+    // settle(settleMs), then saveScreenshot() of the window.
+    QString screenshot(const QString &name, int settleMs = 0);
 
 private:
     bool finishLoad(class QQmlComponent &component, const QVariantMap &initialProperties, QSize size);

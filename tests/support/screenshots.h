@@ -7,15 +7,18 @@
 
 #include <QTest>
 
-// Saves the window as <name>-light.png and <name>-dark.png, letting each
-// appearance settle for `settleMs` first; the palette is light again after.
-// False when a picture was not saved.
-inline bool saveScreenshots(QQuickWindow *window, const QString &name, int settleMs = 100)
+// Saves the window as <name>-light.png and <name>-dark.png, each once the
+// window has drawn a frame in that appearance; the palette is light again
+// after. A positive `settleMs` lets that much time pass first (see
+// QmlHarness::settle). False when a picture was not saved.
+inline bool saveScreenshots(QQuickWindow *window, const QString &name, int settleMs = 0)
 {
     bool saved = true;
     for (const QString &appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
         Palette::instance()->setAppearance(appearance);
-        QTest::qWait(settleMs);
+        if (settleMs > 0)
+            QTest::qWait(settleMs);  // only for callers that still pass a time
+        saved = waitForFrame(window) && saved;
         saved = !saveScreenshot(window, name + u'-' + appearance).isEmpty() && saved;
     }
     Palette::instance()->setAppearance(QStringLiteral("light"));

@@ -12,8 +12,12 @@
 #include "jsonsettings.h"
 #include "standinserver.h"
 
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QStringList>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -54,7 +58,38 @@ public:
         settings->sync();
     }
 
+    // One GET through `client` (the fixture's own when null) to a route of its
+    // own, sent once the event loop has run what it already holds, and waited
+    // for. A request the client started before goes out ahead of it, so a test
+    // that expects no request asks the recorder after this rather than after a
+    // sleep. False when no reply came.
+    bool roundTrip(APIClient *client = nullptr)
+    {
+        route("GET", kRoundTripPath, [](const standin::Request &) { return standin::Reply::json("{}"); });
+        return QCoro::waitFor([](APIClient &through) -> QCoro::Task<bool> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            try {
+                co_await through.getData(kRoundTripPath);
+                co_return true;
+            } catch (...) {
+                co_return false;
+            }
+        }(client ? *client : api));
+    }
+
+    // The paths of the recorded requests, the round trips left out.
+    QStringList requestPaths() const
+    {
+        QStringList paths;
+        for (const standin::Request &request : requests())
+            if (request.path != kRoundTripPath)
+                paths.append(request.path);
+        return paths;
+    }
+
 private:
+    static constexpr QLatin1StringView kRoundTripPath{"/test/round-trip"};
+
     QUrl listening()
     {
         QTest::qVerify(listen(), "listen()", "the stand-in listens on loopback", __FILE__, __LINE__);

@@ -48,9 +48,13 @@ private Q_SLOTS:
         auto playback = voice::makeQtAudioPlayback();
         QSignalSpy started(playback.get(), &voice::AudioPlayback::started);
         QSignalSpy failed(playback.get(), &voice::AudioPlayback::failed);
+        QSignalSpy prewarmed(playback.get(), &voice::AudioPlayback::prewarmed);
         playback->play(3, voice::silentClip(), 1.0);
         playback->stop();
-        QTest::qWait(500);
+        // A warm-up asked for after the stop answers after anything the stopped
+        // clip still had on its way.
+        playback->prewarm(voice::silentClip());
+        QVERIFY(prewarmed.wait(12000));
         QVERIFY(started.isEmpty());
         QVERIFY(failed.isEmpty());
     }

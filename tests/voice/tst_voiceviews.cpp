@@ -9,6 +9,7 @@
 #include "chatmessage.h"
 #include "conversationui.h"
 #include "fakevoice.h"
+#include "handdrivenanimations.h"
 #include "palette.h"
 #include "qmlharness.h"
 #include "standinfixture.h"
@@ -172,7 +173,7 @@ private Q_SLOTS:
             return Reply::json(QByteArray(R"({"formatted_prompt":"under Section 482 of the BNSS"})")).after(2500);
         });
         QVERIFY2(loadComposer(), qPrintable(harness->errors()));
-        harness->settle(200);
+        harness->settle();
 
         // Idle: the microphone sits with the other controls.
         QQuickItem *mic = item("chat.voiceMode");
@@ -185,7 +186,7 @@ private Q_SLOTS:
         harness->click(mic);
         QVERIFY(voice->isListening());
         speakIntoTheMicrophone(50);
-        harness->settle(200);
+        harness->settle();
         QVERIFY(!shown(item("chat.input")));
         QVERIFY(shown(item("chat.voice.waveform")));
         QVERIFY(shown(item("chat.voice.stop")));
@@ -200,12 +201,11 @@ private Q_SLOTS:
         // Transcribing: the stage moves from uploading to transcribing.
         harness->click(item("chat.voice.stop"));
         QVERIFY(voice->isTranscribing());
-        harness->settle(100);
+        harness->settle();
         QQuickItem *row = item("chat.voice.transcribing");
         QVERIFY(shown(row));
         QTRY_COMPARE_WITH_TIMEOUT(voice->transcribeStage(), VoiceService::TranscribeStage::Processing, 2000);
-        harness->settle(400);
-        QCOMPARE(item("chat.voice.stage.transcribing")->opacity(), 1.0);
+        QTRY_COMPARE(item("chat.voice.stage.transcribing")->opacity(), 1.0);  // faded in
         QVERIFY(!harness->screenshot("composer-transcribing-" + appearance).isEmpty());
 
         // The transcript joins the draft after one space; nothing is sent.
@@ -213,19 +213,19 @@ private Q_SLOTS:
         QCOMPARE(draft(), QStringLiteral("Draft the bail application under Section 482 of the BNSS"));
         QCOMPARE(voice->liveTranscript(), QString());
         QVERIFY(server->requestsTo("/api/research").isEmpty());
-        harness->settle(100);
+        harness->settle();
         QVERIFY(shown(item("chat.input")));
 
         // A voice error takes the panel until it is dismissed; the draft is intact.
         voice->setLastError(voice::unreachableText());
-        harness->settle(200);
+        harness->settle();
         QQuickItem *chip = item("chat.voice.error");
         QVERIFY(shown(chip));
         QVERIFY(!shown(item("chat.input")));
         QVERIFY(!harness->screenshot("composer-error-" + appearance).isEmpty());
         harness->click(chip);
         QCOMPARE(voice->lastError(), std::nullopt);
-        harness->settle(100);
+        harness->settle();
         QVERIFY(shown(item("chat.input")));
         QCOMPARE(draft(), QStringLiteral("Draft the bail application under Section 482 of the BNSS"));
     }
@@ -243,12 +243,15 @@ private Q_SLOTS:
     void errorChipClearsItselfAfterFiveSeconds()
     {
         QVERIFY2(loadComposer(), qPrintable(harness->errors()));
+        HandDrivenAnimations clock;  // the chip's timer runs on it
         voice->setLastError(voice::emptyTranscriptText());
-        harness->settle(100);
+        harness->settle();
         QVERIFY(shown(item("chat.voice.error")));
-        QTest::qWait(4000);
+        clock.advanceBy(4900);
+        harness->settle();
         QVERIFY(voice->lastError());
-        QTRY_COMPARE_WITH_TIMEOUT(voice->lastError(), std::nullopt, 2500);
+        clock.advanceBy(200);
+        QTRY_COMPARE(voice->lastError(), std::nullopt);
     }
 
     void recordingFailureShowsTheChip()
@@ -256,7 +259,7 @@ private Q_SLOTS:
         capture->captureFormat.channels = 0;
         QVERIFY2(loadComposer(), qPrintable(harness->errors()));
         harness->click(item("chat.voiceMode"));
-        harness->settle(100);
+        harness->settle();
         QCOMPARE(voice->lastError(), std::optional<QString>(voice::noInputText()));
         QVERIFY(shown(item("chat.voice.error")));
     }
@@ -269,7 +272,7 @@ private Q_SLOTS:
         voice->speak(QStringLiteral("Section 482 of the BNSS"), std::optional<QString>("m1"), std::nullopt);
         QCOMPARE(speech->said.size(), 1);
         speech->emitFailed(speech->said[0].token, QStringLiteral("No audio output available"));
-        harness->settle(200);
+        harness->settle();
         QVERIFY(!voice->isSpeaking());
         QVERIFY(shown(item("chat.voice.error")));
         QCOMPARE(item("chat.voice.error.text")->property("text").toString(),
@@ -300,7 +303,7 @@ private Q_SLOTS:
                                       {"voice", QVariant::fromValue<QObject *>(voice.get())}},
                                      QSize(760, 260)),
                  qPrintable(harness->errors()));
-        harness->settle(200);
+        harness->settle();
         QQuickItem *button = item("chat.bubble.readAloud");
         QVERIFY(shown(button));
         harness->click(button);
@@ -308,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(speech->said.size(), 1);
         QCOMPARE(speech->said[0].text, answer.content);
         speech->emitStarted(speech->said[0].token);
-        harness->settle(300);
+        harness->settle();
         QVERIFY(!harness->screenshot("bubble-reading-aloud-" + appearance).isEmpty());
 
         harness->click(button);  // "Stop reading"
