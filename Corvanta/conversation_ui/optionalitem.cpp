@@ -60,7 +60,7 @@ void OptionalItem::sync()
         release();
         return;
     }
-    if (m_object)
+    if (m_object || m_making)
         return;
     QQmlContext *context = m_delegate->creationContext();
     if (!context)
@@ -86,7 +86,11 @@ void OptionalItem::sync()
     private:
         OptionalItem *m_slot;
     } incubator(this);
+    // A binding of the object being made may turn `active` over: it is read
+    // again once the object is made, never made twice.
+    m_making = true;
     m_delegate->create(incubator, context);
+    m_making = false;
     if (!incubator.isReady()) {
         qmlWarning(this) << "OptionalItem: the delegate made nothing: " << incubator.errors();
         incubator.clear();
@@ -94,6 +98,8 @@ void OptionalItem::sync()
     }
     m_object = incubator.object();
     Q_EMIT objectChanged();
+    if (!m_active)
+        release();
 }
 
 void OptionalItem::release()

@@ -56,6 +56,7 @@ private:
     void release();
 
     bool m_active = false;
+    bool m_making = false;
     QPointer<QQmlComponent> m_delegate;
     QPointer<QObject> m_object;
 };

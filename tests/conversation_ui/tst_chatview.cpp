@@ -967,6 +967,43 @@ StackedColumn {
         QCOMPARE(column->property("made").toInt(), 2);
     }
 
+    // An OptionalItem turned off by what it is making keeps nothing.
+    void optionalItemTurnedOffWhileMade()
+    {
+        QVERIFY2(harness->loadSource(R"(
+pragma ComponentBehavior: Bound
+import QtQuick
+import Corvanta.ConversationUi
+Column {
+    id: column
+    property bool shows: false
+    property int made: 0
+    readonly property QtObject made_: slot.object
+    readonly property bool slotActive: slot.active
+    OptionalItem {
+        id: slot
+        active: column.shows
+        Rectangle {
+            objectName: "optional"
+            width: 10
+            height: 10
+            Component.onCompleted: {
+                column.made++
+                slot.active = false
+            }
+        }
+    }
+}
+)"),
+                 qPrintable(harness->errors()));
+        QQuickItem *column = harness->root();
+        column->setProperty("shows", true);
+        QCOMPARE(column->property("made").toInt(), 1);
+        QCOMPARE(column->property("made_").value<QObject *>(), nullptr);
+        QVERIFY(!findItem(column, "optional"));
+        QCOMPARE(column->property("slotActive").toBool(), false);
+    }
+
     void bubbleWithoutExtras()
     {
         ChatMessage m{.id = "a", .role = MessageRole::tool, .content = QString(), .isStreaming = true};
