@@ -102,6 +102,31 @@ QImage BrandShadow::image(const Look &look)
 
 namespace {
 
+// The texture of a look in a window, shared by every shadow of that look
+// there: one texture rather than one per shadow, and pieces the renderer can
+// draw together. It goes with the last shadow node that holds it, on the
+// thread that renders the window.
+std::shared_ptr<QSGTexture> sharedTexture(QQuickWindow *window, const BrandShadow::Look &look)
+{
+    struct Entry {
+        QQuickWindow *window;
+        BrandShadow::Look key;
+        std::weak_ptr<QSGTexture> texture;
+    };
+    static QMutex mutex;  // windows may render on threads of their own
+    static std::vector<Entry> entries;
+    const BrandShadow::Look key = look.imageKey();
+    QMutexLocker locker(&mutex);
+    std::erase_if(entries, [](const Entry &entry) { return entry.texture.expired(); });
+    for (const Entry &entry : entries)
+        if (entry.window == window && entry.key == key)
+            if (std::shared_ptr<QSGTexture> texture = entry.texture.lock())
+                return texture;
+    std::shared_ptr<QSGTexture> texture(window->createTextureFromImage(BrandShadow::image(look)));
+    entries.push_back({window, key, texture});
+    return texture;
+}
+
 // The nine pieces of a stretched shadow and the texture they share.
 class ShadowNode : public QSGNode {
 public:
@@ -114,8 +139,8 @@ public:
         }
     }
 
-    BrandShadow::Look imageKey;  // the look the texture was made for
-    std::unique_ptr<QSGTexture> texture;
+    BrandShadow::Look imageKey;             // the look the texture was made for
+    std::shared_ptr<QSGTexture> texture;    // shared with the window's other shadows of the look
     std::array<QSGImageNode *, 8> edges{};  // corners and edges, row by row, the middle left out
     QSGRectangleNode *middle = nullptr;
 };
@@ -156,7 +181,7 @@ QSGNode *BrandShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
         // renderer compares a changed piece's material with the others of its
         // batch, and those still point at the old texture until they are given
         // the new one.
-        std::unique_ptr<QSGTexture> texture(window()->createTextureFromImage(picture));
+        std::shared_ptr<QSGTexture> texture = sharedTexture(window(), look);
         for (QSGImageNode *edge : node->edges)
             edge->setTexture(texture.get());
         node->texture = std::move(texture);  // the old texture goes only now
@@ -201,8 +226,8 @@ QSGNode *BrandShadow::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *)
             }
             QSGImageNode *edge = node->edges[n++];
             edge->setRect(target);
-            edge->setSourceRect(QRectF(QPointF(sx[column].first, sy[row].first),
-                                       QPointF(sx[column].second, sy[row].second)));
+            edge->setSourceRect(
+                QRectF(QPointF(sx[column].first, sy[row].first), QPointF(sx[column].second, sy[row].second)));
         }
     }
     return node;

@@ -896,6 +896,114 @@ StackedColumn {
         QCOMPARE(last->y(), 30);
     }
 
+    // OptionalItem: its item is made only while active, at the OptionalItem's
+    // place among the column's children, reads the ids around it (a bound
+    // component), and is gone from the column when inactive; a non-visual
+    // object is made and owned the same way.
+    void optionalItemMadeWhileActive()
+    {
+        QVERIFY2(harness->loadSource(R"(
+pragma ComponentBehavior: Bound
+import QtQuick
+import Corvanta.ConversationUi
+StackedColumn {
+    id: column
+    property bool shows: false
+    property int made: 0
+    readonly property QtObject extra: extraSlot.object
+    spacing: 10
+    Rectangle { objectName: "first"; width: 10; height: 20 }
+    OptionalItem {
+        objectName: "slot"
+        active: column.shows
+        Rectangle {
+            objectName: "optional"
+            width: 10
+            height: column.spacing * 3
+            Component.onCompleted: column.made++
+        }
+    }
+    Rectangle { objectName: "last"; width: 10; height: 7 }
+    OptionalItem {
+        id: extraSlot
+        active: column.shows
+        QtObject { objectName: "extra" }
+    }
+}
+)"),
+                 qPrintable(harness->errors()));
+        QQuickItem *column = harness->root();
+        QQuickItem *last = harness->find("last");
+        QVERIFY(last);
+        QVERIFY(!findItem(column, "optional"));
+        QCOMPARE(column->property("extra").value<QObject *>(), nullptr);
+        QCOMPARE(column->implicitHeight(), 20 + 10 + 7);
+
+        column->setProperty("shows", true);
+        QQuickItem *optional = findItem(column, "optional");
+        QVERIFY(optional);
+        QCOMPARE(optional->parentItem(), column);
+        QCOMPARE(optional->height(), 30.0);
+        QCOMPARE(column->property("made").toInt(), 1);
+        QCOMPARE(column->implicitHeight(), 20 + 10 + 30 + 10 + 7);
+        harness->settle(50);
+        // In the place the OptionalItem holds, between the two rectangles.
+        QCOMPARE(optional->y(), 30.0);
+        QCOMPARE(last->y(), 70.0);
+        auto *extra = column->property("extra").value<QObject *>();
+        QVERIFY(extra);
+        QCOMPARE(extra->objectName(), QStringLiteral("extra"));
+
+        const QPointer<QQuickItem> gone = optional;
+        column->setProperty("shows", false);
+        QVERIFY(!findItem(column, "optional"));
+        QCOMPARE(column->implicitHeight(), 20 + 10 + 7);
+        QCOMPARE(column->property("extra").value<QObject *>(), nullptr);
+        QTRY_VERIFY(gone.isNull());
+
+        // Made again, once.
+        column->setProperty("shows", true);
+        QVERIFY(findItem(column, "optional"));
+        QCOMPARE(column->property("made").toInt(), 2);
+    }
+
+    // An OptionalItem turned off by what it is making keeps nothing.
+    void optionalItemTurnedOffWhileMade()
+    {
+        QVERIFY2(harness->loadSource(R"(
+pragma ComponentBehavior: Bound
+import QtQuick
+import Corvanta.ConversationUi
+Column {
+    id: column
+    property bool shows: false
+    property int made: 0
+    readonly property QtObject made_: slot.object
+    readonly property bool slotActive: slot.active
+    OptionalItem {
+        id: slot
+        active: column.shows
+        Rectangle {
+            objectName: "optional"
+            width: 10
+            height: 10
+            Component.onCompleted: {
+                column.made++
+                slot.active = false
+            }
+        }
+    }
+}
+)"),
+                 qPrintable(harness->errors()));
+        QQuickItem *column = harness->root();
+        column->setProperty("shows", true);
+        QCOMPARE(column->property("made").toInt(), 1);
+        QCOMPARE(column->property("made_").value<QObject *>(), nullptr);
+        QVERIFY(!findItem(column, "optional"));
+        QCOMPARE(column->property("slotActive").toBool(), false);
+    }
+
     void bubbleWithoutExtras()
     {
         ChatMessage m{.id = "a", .role = MessageRole::tool, .content = QString(), .isStreaming = true};

@@ -8,11 +8,28 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QSGImageNode>
 #include <QScopeGuard>
 #include <QStyleHints>
 #include <QTest>
 
 namespace {
+
+// A shadow that tells which texture its pieces were given at the last frame.
+class ProbeShadow : public BrandShadow {
+    Q_OBJECT
+
+public:
+    QSGTexture *texture = nullptr;
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override
+    {
+        QSGNode *node = BrandShadow::updatePaintNode(oldNode, data);
+        texture = node ? static_cast<QSGImageNode *>(node->firstChild())->texture() : nullptr;
+        return node;
+    }
+};
 
 bool near(const QColor &a, const QColor &b, int tolerance = 3)
 {
@@ -267,6 +284,56 @@ private Q_SLOTS:
         QVERIFY(expected > 0);
         QVERIFY2(qAbs(darkness(twice, 2 * corner) - expected) <= 0.05 * expected,
                  qPrintable(QStringLiteral("%1 vs %2").arg(darkness(twice, 2 * corner)).arg(expected)));
+    }
+
+    // Every shadow of one look in a window draws from one texture, whatever
+    // its size; another look has its own, and a shadow given the other look
+    // takes that one. A texture outlives the shadow that made it while others
+    // draw from it.
+    void shadowsOfOneLookShareTheirTexture()
+    {
+        qmlRegisterType<ProbeShadow>("Corvanta.Probe", 1, 0, "ProbeShadow");
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+import QtQuick
+import Corvanta.Probe
+Rectangle {
+    color: "white"
+    property alias first: first
+    property alias second: second
+    property alias other: other
+    ProbeShadow { id: first; x: 20; y: 20; width: 120; height: 60; radius: 12; offset: 3; strength: 0.02 }
+    ProbeShadow { id: second; x: 20; y: 120; width: 300; height: 90; radius: 12; offset: 3; strength: 0.02 }
+    ProbeShadow { id: other; x: 360; y: 20; width: 120; height: 60; radius: 12; offset: 3; strength: 0.06 }
+}
+)",
+                                    {}, QSize(520, 240)),
+                 qPrintable(harness.errors()));
+        harness.settle();
+        QVERIFY(!harness.window()->grabWindow().isNull());
+        auto *first = qobject_cast<ProbeShadow *>(harness.root()->property("first").value<QQuickItem *>());
+        auto *second = qobject_cast<ProbeShadow *>(harness.root()->property("second").value<QQuickItem *>());
+        auto *other = qobject_cast<ProbeShadow *>(harness.root()->property("other").value<QQuickItem *>());
+        QVERIFY(first && second && other);
+        QVERIFY(first->texture);
+        QCOMPARE(second->texture, first->texture);
+        QVERIFY(other->texture);
+        QVERIFY(other->texture != first->texture);
+
+        second->setStrength(0.06);
+        harness.settle();
+        QVERIFY(!harness.window()->grabWindow().isNull());
+        QCOMPARE(second->texture, other->texture);
+
+        // The shadow that made the texture goes; the one still drawing from it keeps it.
+        delete other;
+        harness.settle();
+        const QImage shot = harness.window()->grabWindow();
+        QVERIFY(!shot.isNull());
+        QVERIFY(second->texture);
+        // Its shadow is still drawn below it: darker than the page.
+        QVERIFY(shot.pixelColor(170, 212).lightness() < 255);
     }
 
     void shadowLooksLikeStackedOutlines_data()

@@ -99,7 +99,7 @@ Item {
         acceptedButtons: Qt.RightButton
         onTapped: eventPoint => root.openContextMenu(eventPoint.position.x, eventPoint.position.y)
     }
-    Instantiator {
+    OptionalItem {
         id: messageMenuComponent
         active: false
         MessageContextMenu {
@@ -128,8 +128,9 @@ Item {
     }
 
     // Only the layout of the message's role is made: a streamed answer never
-    // lays its text out in a hidden user bubble. Optional parts are Repeaters of
-    // zero or one item (Qt 6.4 makes no bound component through a Loader). The
+    // lays its text out in a hidden user bubble. Optional parts are made only
+    // while they show, by OptionalItems (Qt 6.4 makes no bound component
+    // through a Loader, and a Repeater keeps a delegate model even when empty). The
     // columns on the way to the row's height are StackedColumns: the list reads
     // the row's true height as soon as the row is made.
     StackedColumn {
@@ -137,8 +138,8 @@ Item {
         width: root.width
 
         // --- The user's message ------------------------------------------------
-        Repeater {
-            model: bubble.isUser ? 1 : 0
+        OptionalItem {
+            active: bubble.isUser
 
             StackedColumn {
                 id: userColumn
@@ -147,8 +148,8 @@ Item {
                 x: root.width - width
                 spacing: 6
 
-                Repeater {
-                    model: bubble.showsAnswersSummary ? 1 : 0
+                OptionalItem {
+                    active: bubble.showsAnswersSummary
 
                     ClarifyingAnswersSummary {
                         width: userColumn.width
@@ -211,8 +212,8 @@ Item {
         }
 
         // --- Every other message -----------------------------------------------
-        Repeater {
-            model: bubble.isUser ? 0 : 1
+        OptionalItem {
+            active: !bubble.isUser
 
             Item {
                 width: root.width
@@ -270,8 +271,8 @@ Item {
                         width: card.width - 32
                         spacing: 12
 
-                        Repeater {
-                            model: bubble.showsThinking ? 1 : 0
+                        OptionalItem {
+                            active: bubble.showsThinking
 
                             ThinkingBlock {
                                 objectName: "chat.bubble.thinking"
@@ -283,8 +284,8 @@ Item {
                             objectName: "chat.bubble.dividerAfterThinking"
                             visible: bubble.showsDividerAfterThinking
                         }
-                        Repeater {
-                            model: bubble.showsToolCalls ? 1 : 0
+                        OptionalItem {
+                            active: bubble.showsToolCalls
 
                             ToolCallsBlock {
                                 objectName: "chat.bubble.toolCalls"
@@ -292,8 +293,8 @@ Item {
                                 calls: bubble.toolCalls
                             }
                         }
-                        Repeater {
-                            model: bubble.showsLiveProgress ? 1 : 0
+                        OptionalItem {
+                            active: bubble.showsLiveProgress
 
                             LiveProgressLine {
                                 objectName: "chat.bubble.progress"
@@ -320,8 +321,8 @@ Item {
                                 root.answerItem = answerView
                             }
                         }
-                        Repeater {
-                            model: bubble.showsArtifacts ? 1 : 0
+                        OptionalItem {
+                            active: bubble.showsArtifacts
 
                             ArtifactStrip {
                                 objectName: "chat.bubble.artifacts"
@@ -330,8 +331,8 @@ Item {
                                 onOpen: artifact => root.presentedArtifact = artifact
                             }
                         }
-                        Repeater {
-                            model: bubble.showsVerification ? 1 : 0
+                        OptionalItem {
+                            active: bubble.showsVerification
 
                             VerificationCard {
                                 objectName: "chat.bubble.verification"
@@ -362,16 +363,16 @@ Item {
                             visible: bubble.showsClarifying
                             width: items.width
 
-                            Repeater {
-                                model: bubble.showsClarifying && bubble.showsClarifyingSummary ? 1 : 0
+                            OptionalItem {
+                                active: bubble.showsClarifying && bubble.showsClarifyingSummary
 
                                 ClarifyingQuestionsSummary {
                                     width: items.width
                                     bundle: bubble.clarifyingBundle
                                 }
                             }
-                            Repeater {
-                                model: bubble.showsClarifying && !bubble.showsClarifyingSummary ? 1 : 0
+                            OptionalItem {
+                                active: bubble.showsClarifying && !bubble.showsClarifyingSummary
 
                                 ClarifyingQuestionsWizard {
                                     width: items.width
@@ -444,7 +445,7 @@ Item {
     }
 
     // The artifact viewer, made while an artifact is presented.
-    Instantiator {
+    OptionalItem {
         active: root.presentedArtifact !== null
 
         ArtifactPreviewSheet {
