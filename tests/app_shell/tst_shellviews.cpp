@@ -437,6 +437,33 @@ private Q_SLOTS:
         QVERIFY(!controller()->deletePending());
     }
 
+    // A right click on a group's header neither closes nor opens it (the
+    // header has no menu, so none opens); a left click on the same spot does.
+    void sidebarRightClickLeavesAGroupAsItIs()
+    {
+        signInWithManyConversations(30);
+        QQuickItem *group = find("sidebar.unfiled");
+        QVERIFY(group);
+        QVERIFY(group->property("expanded").toBool());
+        const auto clickAt = [&](Qt::MouseButton button) {
+            QQuickItem *header = find("sidebar.unfiled");
+            const QPoint centre = header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint();
+            QTest::mouseClick(m_harness->window(), button, Qt::NoModifier, centre);
+            m_harness->settle();
+            return header->property("expanded").toBool();
+        };
+
+        QVERIFY(clickAt(Qt::RightButton));
+        QVERIFY(find("session.c0"));
+        QVERIFY(!shown("session." + group->property("key").toString().toUtf8() + ".delete"));
+        QVERIFY(!clickAt(Qt::LeftButton));
+        QVERIFY(!find("session.c0"));
+        QVERIFY(!clickAt(Qt::RightButton));
+        QVERIFY(!find("session.c0"));
+        QVERIFY(clickAt(Qt::LeftButton));
+        QTRY_VERIFY(find("session.c0"));
+    }
+
     // Tab down a long list of conversations and Shift+Tab back up over rows
     // the list has reused: each step reaches the next (previous) row, and the
     // focused row lies wholly inside the list's visible part.

@@ -70,7 +70,14 @@ T.AbstractButton {
     }
     ListView.onReused: row.pooled = false
 
-    onClicked: activated()
+    // Set at each press: whether the right button made it. Qt Quick's button
+    // takes a right press as its own, so its click is left to the menu then.
+    property bool pressedByRight: false
+    onPressed: pressedByRight = rightTap.pressed
+    onClicked: {
+        if (!pressedByRight)
+            activated()
+    }
     Accessible.onPressAction: activated()
     Keys.onPressed: event => {
         switch (event.key) {
@@ -105,7 +112,11 @@ T.AbstractButton {
         event.accepted = true
     }
 
+    // The right button offers a conversation's menu; it never opens a
+    // conversation, nor closes or opens a group (see pressedByRight). The
+    // handler sees the press before the button does.
     TapHandler {
+        id: rightTap
         acceptedButtons: Qt.RightButton
         onTapped: {
             if (row.session)

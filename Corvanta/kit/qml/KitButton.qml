@@ -1,4 +1,6 @@
+pragma ComponentBehavior: Bound
 import Corvanta.Kit
+import QtQml.Models
 import QtQuick
 import QtQuick.Templates as T
 
@@ -20,6 +22,8 @@ import QtQuick.Templates as T
 // `tooltip` is the tooltip; the accessible name is `accessibleName`, else the
 // text, else `tooltip`. The ring is a line of `ringWidth` along the button's edge
 // (`ringOutsetX`, `ringOutsetY` beyond it), named "<objectName>.focusRing".
+// Neither is made with the button: the tooltip while the pointer is on it, the
+// ring the first time the keyboard focuses it (then kept, hidden while unfocused).
 //
 //     KitIconButton { iconName: "xmark"; tooltip: qsTr("Close"); onClicked: sheet.close() }
 T.Button {
@@ -41,21 +45,37 @@ T.Button {
     Accessible.name: accessibleName !== "" ? accessibleName : text !== "" ? text : tooltip
     Accessible.description: tooltip !== Accessible.name ? tooltip : ""
 
-    KitToolTip {
-        text: control.tooltip
-        shown: control.hovered
+    // The tooltip and the ring are made when first wanted, not with the button:
+    // a list's rows hold many buttons that are never hovered or focused. The
+    // tooltip goes when the pointer leaves; the ring, once made, stays (hidden)
+    // with its button, so whoever holds it keeps a live item.
+    property bool ringMade: false
+    onRingShownChanged: if (ringShown) ringMade = true
+    Component.onCompleted: if (ringShown) ringMade = true
+
+    Instantiator {
+        active: control.hovered && control.tooltip !== ""
+        KitToolTip {
+            parent: control
+            text: control.tooltip
+            shown: true
+        }
     }
 
-    KitFocusRing {
-        objectName: control.objectName !== "" ? control.objectName + ".focusRing" : ""
-        z: 1
-        anchors.leftMargin: -control.ringOutsetX
-        anchors.rightMargin: -control.ringOutsetX
-        anchors.topMargin: -control.ringOutsetY
-        anchors.bottomMargin: -control.ringOutsetY
-        shown: control.ringShown
-        radius: control.ringRadius
-        border.width: control.ringWidth
-        border.color: control.ringColour
+    Instantiator {
+        active: control.ringMade
+        KitFocusRing {
+            parent: control
+            objectName: control.objectName !== "" ? control.objectName + ".focusRing" : ""
+            z: 1
+            anchors.leftMargin: -control.ringOutsetX
+            anchors.rightMargin: -control.ringOutsetX
+            anchors.topMargin: -control.ringOutsetY
+            anchors.bottomMargin: -control.ringOutsetY
+            shown: control.ringShown
+            radius: control.ringRadius
+            border.width: control.ringWidth
+            border.color: control.ringColour
+        }
     }
 }
