@@ -2,7 +2,10 @@
 
 #include "palette.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QWindow>
 
@@ -81,6 +84,18 @@ void setRoles(QObject *palette, bool dark)
         if (disabled)
             disabled->setProperty(name.constData(), FileDialogFit::roleColour(role, dark, true));
     }
+}
+
+// Names an item of Qt's dialog for the screen reader, through its attached
+// Accessible.name (Qt leaves the field, the filter box, the up button and the
+// list without one).
+void nameForScreenReader(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return;
+    QQmlProperty property(item, QStringLiteral("Accessible.name"), qmlContext(item));
+    if (property.isValid() && property.read().toString().isEmpty())
+        property.write(name);
 }
 
 }  // namespace
@@ -202,9 +217,19 @@ void FileDialogFit::dialogVisibleChanged()
     applyPalette();
 
     QQuickItem *field = nullptr;
-    for (QQuickItem *item : itemsOf(shown))
+    const QList<QQuickItem *> items = itemsOf(shown);
+    for (QQuickItem *item : items) {
         if (item->objectName() == u"fileNameTextField")
             field = item;
+        else if (item->objectName() == u"fileDialogListView")
+            nameForScreenReader(item, QCoreApplication::translate("FileDialogFit", "Files"));
+    }
+    nameForScreenReader(field, QCoreApplication::translate("FileDialogFit", "File name"));
+    nameForScreenReader(itemInheriting(items, "QQuickComboBox"),
+                        QCoreApplication::translate("FileDialogFit", "File type"));
+    if (QQuickItem *bar = itemInheriting(items, "QQuickFolderBreadcrumbBar"))
+        nameForScreenReader(qvariant_cast<QQuickItem *>(bar->property("upButton")),
+                            QCoreApplication::translate("FileDialogFit", "Parent folder"));
     if (field && field != m_nameField) {
         if (m_nameField)
             disconnect(m_nameField, nullptr, this, nullptr);

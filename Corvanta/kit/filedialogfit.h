@@ -13,6 +13,8 @@
 //   dark too, and it follows a change of appearance while it is open.
 // - Return or Enter in its file-name field accepts the dialog with the name as
 //   typed, as the accept button does.
+// - Its file list, file-name field, file-type box and up button have names
+//   for the screen reader.
 //
 // With the desktop's own dialog there is nothing to fit, and nothing is done.
 class FileDialogFit : public QObject {

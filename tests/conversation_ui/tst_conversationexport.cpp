@@ -28,6 +28,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QQmlContext>
+#include <QQmlProperty>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -803,6 +805,28 @@ private Q_SLOTS:
         const QColor fieldText = field->property("color").value<QColor>();
         const QColor fieldBase = FileDialogFit::roleColour(QStringLiteral("base"), dark);
         QVERIFY2(std::abs(fieldText.lightness() - fieldBase.lightness()) > 150, qPrintable(fieldText.name()));
+        // The screen reader hears what each part is; Tab from the file list
+        // reaches the name field first.
+        const auto spoken = [](QQuickItem *item) {
+            return QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item)).read().toString();
+        };
+        QCOMPARE(spoken(field), QStringLiteral("File name"));
+        QQuickItem *list = findItem(harness.window()->contentItem(), QStringLiteral("fileDialogListView"));
+        QVERIFY(list);
+        QCOMPARE(spoken(list), QStringLiteral("Files"));
+        QStringList names;
+        QList<QQuickItem *> below{list->parentItem()->parentItem()};
+        while (!below.isEmpty()) {
+            QQuickItem *item = below.takeFirst();
+            below += item->childItems();
+            if (item->inherits("QQuickComboBox") || item->inherits("QQuickToolButton"))
+                names << spoken(item);
+        }
+        QVERIFY2(names.contains(QStringLiteral("File type")), qPrintable(names.join(u',')));
+        QVERIFY2(names.contains(QStringLiteral("Parent folder")), qPrintable(names.join(u',')));
+        QTRY_VERIFY(list->hasActiveFocus() ||
+                    (list->window()->activeFocusItem() && list->isAncestorOf(list->window()->activeFocusItem())));
+        QCOMPARE(harness.tabWalk(1).value(0).section(u'|', 0, 0).trimmed(), QStringLiteral("fileNameTextField"));
         QMetaObject::invokeMethod(popup, "reject");
         QTRY_VERIFY(!popup->property("visible").toBool());
         Palette::instance()->setAppearance(QStringLiteral("light"));
