@@ -50,8 +50,14 @@ QCoro::Task<std::optional<QString>> DialogSaveChooser::chooseSaveLocation(QStrin
 
 void DialogSaveChooser::accept(const QUrl &file)
 {
-    if (m_asking)
-        Q_EMIT answered(file.isLocalFile() ? file.toLocalFile() : QString());
+    if (!m_asking)
+        return;
+    // A name typed into Qt Quick's own save dialog can come back as a bare
+    // absolute path, with no file scheme.
+    QString path = file.isLocalFile() ? file.toLocalFile() : QString();
+    if (path.isEmpty() && file.scheme().isEmpty() && QDir::isAbsolutePath(file.path()))
+        path = file.path();
+    Q_EMIT answered(path);
 }
 
 void DialogSaveChooser::cancel()

@@ -11,6 +11,7 @@
 #include "conversationui.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
+#include "filedialogfit.h"
 #include "linkopener.h"
 #include "palette.h"
 #include "qmlharness.h"
@@ -27,7 +28,11 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QQmlContext>
+#include <QQmlProperty>
+#include <QQuickWindow>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -735,6 +740,137 @@ private Q_SLOTS:
         harness.click(ok);
         QTRY_COMPARE(exporter->lastError(), QString());
         Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
+    // The save dialog Qt Quick draws where the desktop has none, opened as
+    // File → Export Conversation… opens it, on the suggested name; its popup
+    // (a child of the window) and its file-name field.
+    QObject *openSaveDialog(QmlHarness &harness, QQuickItem *&field)
+    {
+        open(numbered(4));
+        QQuickItem *dialogs = harness.find(QStringLiteral("dialogs"));
+        if (!dialogs || !QMetaObject::invokeMethod(dialogs, "exportConversation"))
+            return nullptr;
+        if (!QTest::qWaitFor([&] {
+                field = findItem(harness.window()->contentItem(), QStringLiteral("fileNameTextField"));
+                return field && field->isVisible();
+            }))
+            return nullptr;
+        for (QObject *child : harness.window()->children())
+            if (child->inherits("QQuickFileDialogImpl") && child->property("visible").toBool())
+                // Placed and shown once it has opened.
+                return QTest::qWaitFor([child] { return child->property("opened").toBool(); }) && harness.settle(50)
+                           ? child
+                           : nullptr;
+        return nullptr;
+    }
+
+    // It takes the app's colours in either appearance.
+    void saveDialogTakesTheAppsColours_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void saveDialogTakesTheAppsColours()
+    {
+        QFETCH(QString, appearance);
+        const bool dark = appearance == u"dark";
+        Palette::instance()->setAppearance(appearance);
+        QmlHarness harness;
+        QVERIFY(loadDialogs(harness));
+        QQuickItem *field = nullptr;
+        QObject *popup = openSaveDialog(harness, field);
+        QVERIFY(popup);
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Anticipatory bail research.pdf"));
+
+        // Every role of the dialog's palette is the app's, for its appearance.
+        auto *palette = qvariant_cast<QObject *>(popup->property("palette"));
+        QVERIFY(palette);
+        for (const QString &role : FileDialogFit::roles())
+            QCOMPARE(palette->property(role.toLatin1().constData()).value<QColor>(),
+                     FileDialogFit::roleColour(role, dark));
+        auto *disabled = qvariant_cast<QObject *>(palette->property("disabled"));
+        QVERIFY(disabled);
+        QCOMPARE(disabled->property("text").value<QColor>(),
+                 FileDialogFit::roleColour(QStringLiteral("text"), dark, true));
+        // What the eye sees: the dialog's body is dark in the dark appearance
+        // and light in the light one, and the field's text (in the footer,
+        // which Qt does not hand the palette down to) reads against its base.
+        const QImage shot(harness.screenshot(QStringLiteral("export-saveDialog-") + appearance, 200));
+        QVERIFY(!shot.isNull());
+        const QPointF body = field->mapToScene(QPointF(-12, -field->height()));
+        const QColor bodyColour = shot.pixelColor(body.toPoint());
+        QVERIFY2(dark ? bodyColour.lightness() < 90 : bodyColour.lightness() > 180, qPrintable(bodyColour.name()));
+        const QColor fieldText = field->property("color").value<QColor>();
+        const QColor fieldBase = FileDialogFit::roleColour(QStringLiteral("base"), dark);
+        QVERIFY2(std::abs(fieldText.lightness() - fieldBase.lightness()) > 150, qPrintable(fieldText.name()));
+        // The screen reader hears what each part is; Tab from the file list
+        // reaches the name field first.
+        const auto spoken = [](QQuickItem *item) {
+            return QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item)).read().toString();
+        };
+        QCOMPARE(spoken(field), QStringLiteral("File name"));
+        QQuickItem *list = findItem(harness.window()->contentItem(), QStringLiteral("fileDialogListView"));
+        QVERIFY(list);
+        QCOMPARE(spoken(list), QStringLiteral("Files"));
+        QStringList names;
+        QList<QQuickItem *> below{list->parentItem()->parentItem()};
+        while (!below.isEmpty()) {
+            QQuickItem *item = below.takeFirst();
+            below += item->childItems();
+            if (item->inherits("QQuickComboBox") || item->inherits("QQuickToolButton"))
+                names << spoken(item);
+        }
+        QVERIFY2(names.contains(QStringLiteral("File type")), qPrintable(names.join(u',')));
+        QVERIFY2(names.contains(QStringLiteral("Parent folder")), qPrintable(names.join(u',')));
+        QTRY_VERIFY(list->hasActiveFocus() ||
+                    (list->window()->activeFocusItem() && list->isAncestorOf(list->window()->activeFocusItem())));
+        QCOMPARE(harness.tabWalk(1).value(0).section(u'|', 0, 0).trimmed(), QStringLiteral("fileNameTextField"));
+        QMetaObject::invokeMethod(popup, "reject");
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
+    // A name typed over the suggested one is saved with Return or the keypad's
+    // Enter, as in any save dialog.
+    void enterInTheSaveDialogSaves_data()
+    {
+        QTest::addColumn<int>("enterKey");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void enterInTheSaveDialogSaves()
+    {
+        QFETCH(int, enterKey);
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QVERIFY(testenv::isolated());
+        QVERIFY(QDir().mkpath(downloads));
+        const QString typedName = QStringLiteral("bail note %1.md").arg(enterKey);
+        const QString path = QDir(downloads).filePath(typedName);
+        QFile::remove(path);
+
+        QmlHarness harness;
+        QVERIFY(loadDialogs(harness));
+        QQuickItem *field = nullptr;
+        QObject *popup = openSaveDialog(harness, field);
+        QVERIFY(popup);
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        harness.click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        harness.key(Qt::Key_A, Qt::ControlModifier);
+        harness.type(typedName);
+        QCOMPARE(field->property("text").toString(), typedName);
+        harness.key(Qt::Key(enterKey));
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
+        QCOMPARE(exporter->lastError(), QString());
+        QCOMPARE(done.first().first().toString(), path);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("Message number 3 on Section 403"));
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        file.close();
+        QFile::remove(path);
     }
 
     // After an export a notice names the file and its folder, is announced

@@ -865,6 +865,22 @@ private Q_SLOTS:
         QCOMPARE(vault->lastError(), std::nullopt);
         QCOMPARE(server->requestsTo("/api/vault/files").size(), listLoads);
         QFile::remove(saved);
+
+        // Again, with another name typed into the dialog's own field and Return.
+        harness.click(download);
+        QTRY_COMPARE(asked.count(), 3);
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = findItem(harness.window()->contentItem(), QStringLiteral("fileNameTextField"))) &&
+                    field->isVisible());
+        harness.settle(300);
+        harness.click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        harness.key(Qt::Key_A, Qt::ControlModifier);
+        harness.type(QStringLiteral("Bail order for the file.pdf"));
+        harness.key(Qt::Key_Return);
+        const QString typed = home.filePath(QStringLiteral("Bail order for the file.pdf"));
+        QTRY_VERIFY2(QFile::exists(typed), qPrintable(vault->lastError().value_or(QString())));
+        QFile::remove(typed);
     }
 
     // A PDF's preview, opened from its row's button by keys: one Escape closes

@@ -242,7 +242,7 @@ Column {
     }
 
     // Any file can be chosen; PDF and text come first in the list.
-    FileDialog {
+    KitFileDialog {
         id: importer
         objectName: "chat.importer"
         // The window the composer is in now (it may be made before it has one).

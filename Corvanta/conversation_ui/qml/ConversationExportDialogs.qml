@@ -19,14 +19,14 @@ Item {
     id: root
 
     required property ConversationExport exporter
-    property FileDialog saveDialog: null
+    property KitFileDialog saveDialog: null
 
     function exportConversation() {
         if (!exporter.canExport)
             return
         if (!saveDialog) {
             saveDialogComponent.active = true
-            saveDialog = saveDialogComponent.object as FileDialog
+            saveDialog = saveDialogComponent.object as KitFileDialog
         }
         saveDialog.currentFolder = exporter.downloadFolder
         saveDialog.selectedNameFilter.index = 0
@@ -41,7 +41,7 @@ Item {
     Instantiator {
         id: saveDialogComponent
         active: false
-        FileDialog {
+        KitFileDialog {
             // Made on demand, it has no parent item to find its window by.
             parentWindow: root.Window.window
             id: dialog

@@ -101,7 +101,7 @@ BrandCard {
                 }
             }
 
-            FileDialog {
+            KitFileDialog {
                 id: picker
                 title: qsTr("Choose a profile picture")
                 fileMode: FileDialog.OpenFile

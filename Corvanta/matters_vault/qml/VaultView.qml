@@ -34,14 +34,14 @@ Item {
 
     // Downloads ask where to save through the desktop's file dialog, made the
     // first time one asks.
-    property FileDialog saveDialog: null
+    property KitFileDialog saveDialog: null
     DialogSaveChooser {
         id: chooser
         store: root.vault
         onChooseRequested: (suggested, folder) => {
             if (!root.saveDialog) {
                 saveDialogComponent.active = true
-                root.saveDialog = saveDialogComponent.object as FileDialog
+                root.saveDialog = saveDialogComponent.object as KitFileDialog
             }
             root.saveDialog.currentFolder = folder
             root.saveDialog.selectedFile = suggested
@@ -51,7 +51,7 @@ Item {
     Instantiator {
         id: saveDialogComponent
         active: false
-        FileDialog {
+        KitFileDialog {
             // Made on demand, it has no parent item to find its window by.
             parentWindow: root.Window.window
             objectName: "vault.saveDialog"
