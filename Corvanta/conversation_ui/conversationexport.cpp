@@ -18,10 +18,6 @@
 #include <QTextDocument>
 #include <QThread>
 
-#ifdef Q_OS_LINUX
-#include <sched.h>
-#endif
-
 namespace {
 
 // Messages taken from the chat store per turn of the event loop.
@@ -59,10 +55,6 @@ struct ConversationExport::Job {
     std::atomic<int> pagesDone{0};
     std::atomic<int> pagesTotal{0};
     std::atomic<bool> writing{false};
-    // The processor the window's thread last ran on, or -1 to leave the
-    // worker where the scheduler puts it.
-    std::atomic<int> windowCpu{-1};
-    bool followWindowThread = true;
 
     // Written by the worker, read once it has finished.
     QString error;
@@ -78,42 +70,12 @@ struct ConversationExport::Job {
 
 namespace {
 
-// The processor the calling thread runs on, or -1 where that is unknown.
-int currentCpu()
-{
-#ifdef Q_OS_LINUX
-    return ::sched_getcpu();
-#else
-    return -1;
-#endif
-}
-
-// Keeps the worker on the processor where the window's thread last ran. On a
-// busy machine the scheduler shares the processor between programs, and then
-// between a program's threads: a worker always running on a processor of its
-// own takes nearly all of this program's share, and the window's thread, woken
-// on another processor for a frame, waits there behind other programs for tens
-// of milliseconds. On the same processor the window's thread, which sleeps
-// most of the time, is run ahead of the worker as soon as it wakes. Called
-// between steps of the work; a failure leaves the worker where it is.
-class FollowWindowThread {
-public:
-    explicit FollowWindowThread(const ConversationExport::Job &job) : m_job(job) {}
-    void operator()();
-
-private:
-    const ConversationExport::Job &m_job;
-    int m_cpu = -1;
-};
-
 // Paints the document, following the pages and the cancel.
 bool paintPages(ConversationExport::Job &job, QTextDocument &document, QPagedPaintDevice &device);
 
 // The worker's whole task: build, render, write.
 void runJob(ConversationExport::Job &job)
 {
-    FollowWindowThread follow(job);
-    follow();
     QByteArray bytes;
     if (job.format == exportdoc::Format::markdown && !job.printer) {
         QString text = exportdoc::headingMarkdown(job.heading, job.locale);
@@ -122,7 +84,6 @@ void runJob(ConversationExport::Job &job)
                 return;
             text += exportdoc::messageMarkdown(message, job.locale);
             job.built.fetch_add(1, std::memory_order_relaxed);
-            follow();
         }
         bytes = text.toUtf8();
     } else {
@@ -135,12 +96,10 @@ void runJob(ConversationExport::Job &job)
                 return;
             exportdoc::appendMessage(cursor, message, job.locale);
             job.built.fetch_add(1, std::memory_order_relaxed);
-            follow();
         }
         if (job.stop())
             return;
         job.writing = true;
-        follow();
         if (job.printer) {
             if (!paintPages(job, document, *job.printer) && !job.cancelled)
                 job.error =
@@ -178,27 +137,11 @@ void runJob(ConversationExport::Job &job)
 
 bool paintPages(ConversationExport::Job &job, QTextDocument &document, QPagedPaintDevice &device)
 {
-    FollowWindowThread follow(job);
-    return exportdoc::paint(document, device, [&job, &follow](int done, int total) {
+    return exportdoc::paint(document, device, [&job](int done, int total) {
         job.pagesDone = done;
         job.pagesTotal = total;
-        follow();
         return !job.stop();
     });
-}
-
-void FollowWindowThread::operator()()
-{
-#ifdef Q_OS_LINUX
-    const int cpu = m_job.windowCpu.load(std::memory_order_relaxed);
-    if (cpu < 0 || cpu == m_cpu || cpu >= CPU_SETSIZE)
-        return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    if (::sched_setaffinity(0, sizeof set, &set) == 0)
-        m_cpu = cpu;
-#endif
 }
 
 }  // namespace
@@ -419,8 +362,6 @@ void ConversationExport::collectSlice()
 void ConversationExport::startWorker()
 {
     std::shared_ptr<Job> job = m_job;
-    job->followWindowThread = m_followWindowThread;
-    job->windowCpu = m_followWindowThread ? currentCpu() : -1;
     m_worker = QThread::create([job] { runJob(*job); });
     m_worker->setObjectName(QStringLiteral("conversation export"));
     connect(m_worker, &QThread::finished, this, &ConversationExport::workerDone);
@@ -430,11 +371,9 @@ void ConversationExport::startWorker()
 
 void ConversationExport::pollWorker()
 {
-    Job *job = m_job.get();
+    const Job *job = m_job.get();
     if (!job)
         return;
-    if (job->followWindowThread)
-        job->windowCpu = currentCpu();
     const auto count = [](qsizetype n) { return QLocale().toString(n); };
     const qsizetype total = job->messages.size();
     const int built = job->built;

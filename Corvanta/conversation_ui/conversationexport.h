@@ -85,11 +85,6 @@ public:
     Q_INVOKABLE bool start(const QUrl &file, int filterIndex = 0);
     // Prints through Qt's print dialog (made here, shown window-modal).
     Q_INVOKABLE void print();
-
-    // Whether the worker keeps to the processor the window's thread runs on
-    // (on by default; see conversationexport.cpp). Off only for the benchmark's
-    // comparison.
-    void setWorkerFollowsWindowThread(bool follow) { m_followWindowThread = follow; }
     // Prints on `printer` without a dialog; the printer must outlive the job.
     void printOn(QPrinter *printer);
     Q_INVOKABLE void cancel();
@@ -137,7 +132,6 @@ private:
     QPointer<QObject> m_dialog;  // a QPrintDialog
     std::unique_ptr<QPrinter> m_printer;
     bool m_running = false;
-    bool m_followWindowThread = true;
     double m_progress = 0;
     QString m_progressText;
     QString m_lastError;

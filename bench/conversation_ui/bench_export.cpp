@@ -12,9 +12,7 @@
 //   - the same probe with nothing running, for as long as the export took: the
 //     pauses the machine itself makes (a busy machine leaves a thread off the
 //     processor for tens of milliseconds), for reading the export's beside.
-// BENCH_EXPORT_TRACE=1 prints each new longest pause with the export's stage,
-// and for each late stretch of the event loop's thread what the kernel said it
-// was doing (LateWatch).
+// BENCH_EXPORT_TRACE=1 prints each new longest pause with the export's stage.
 
 #include "activechatstore.h"
 #include "apiclient.h"
@@ -36,15 +34,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -105,73 +98,18 @@ struct Run {
     double pauseMs = 0;
 };
 
-// With BENCH_EXPORT_TRACE set: while the event loop's thread is late by more
-// than 12 ms, what the kernel says it is doing, sampled every millisecond from
-// another thread ("R" waiting for a processor or running, "S" asleep, with the
-// system call it sleeps in: 202 is a futex, a lock), printed at the end of
-// each late stretch.
-class LateWatch {
-public:
-    explicit LateWatch(const QElapsedTimer &clock) : m_clock(clock)
-    {
-        if (qEnvironmentVariableIsSet("BENCH_EXPORT_TRACE"))
-            m_thread = std::thread([this] { watch(); });
-    }
-    ~LateWatch()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    void tick() { m_lastTick = m_clock.nsecsElapsed(); }
-
-private:
-    static QByteArray read(const char *what)
-    {
-        QFile file(QStringLiteral("/proc/self/task/%1/%2").arg(getpid()).arg(QLatin1String(what)));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    void watch()
-    {
-        std::map<QByteArray, int> seen;
-        while (!m_stop) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            const double late = (m_clock.nsecsElapsed() - m_lastTick) / 1e6 - kTick;
-            if (late > 12) {
-                const QByteArray stat = read("stat");
-                const qsizetype close = stat.lastIndexOf(')');
-                const QByteArray state = stat.mid(close + 2, 1);
-                seen[state + ' ' + read("syscall").split(' ').value(0).trimmed()]++;
-            } else if (!seen.empty()) {
-                QByteArray line;
-                for (const auto &[what, count] : seen)
-                    line += what + " x" + QByteArray::number(count) + "  ";
-                std::fprintf(stderr, "  late stretch: %s\n", line.constData());
-                seen.clear();
-            }
-        }
-    }
-    const QElapsedTimer &m_clock;
-    std::atomic<qint64> m_lastTick{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
 // One export through ConversationExport, with the event loop's longest pause.
 Run exportOnce(const QString &name)
 {
     const QString path = stage->folder.filePath(name);
     QFile::remove(path);
     QElapsedTimer clock;
-    clock.start();
     QElapsedTimer sinceTick;
     double longest = 0;
     QTimer probe;
-    LateWatch watch(clock);
     probe.setTimerType(Qt::PreciseTimer);
     probe.setInterval(kTick);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        watch.tick();
         const double gap = sinceTick.nsecsElapsed() / 1e6 - kTick;
         if (gap > longest && qEnvironmentVariableIsSet("BENCH_EXPORT_TRACE"))
             std::fprintf(stderr, "gap %.1f ms at %.0f ms: %s\n", gap, clock.nsecsElapsed() / 1e6,
@@ -186,7 +124,6 @@ Run exportOnce(const QString &name)
         done = true;
     });
     clock.start();
-    watch.tick();
     sinceTick.start();
     probe.start();
     stage->exporter.start(QUrl::fromLocalFile(path));
@@ -267,32 +204,16 @@ const std::vector<std::pair<exportdoc::Format, const char *>> kFormats = {
 };
 
 std::map<exportdoc::Format, std::vector<Run>> g_runs;
-std::map<exportdoc::Format, std::vector<Run>> g_free;  // the worker not kept beside the window's thread
 std::map<exportdoc::Format, std::vector<double>> g_plain;
 std::map<exportdoc::Format, std::vector<double>> g_idle;
 
 void BM_Export(benchmark::State &state, exportdoc::Format format)
 {
     const QString name = QStringLiteral("export.") + exportdoc::extension(format);
-    bool freeFirst = false;
     for (auto _ : state) {
-        // The same export with the worker left wherever the scheduler puts it,
-        // in turns with the real one (first every other round).
-        const auto freeRun = [&] {
-            state.PauseTiming();
-            stage->exporter.setWorkerFollowsWindowThread(false);
-            g_free[format].push_back(exportOnce(name));
-            stage->exporter.setWorkerFollowsWindowThread(true);
-            state.ResumeTiming();
-        };
-        if (freeFirst)
-            freeRun();
         const Run run = exportOnce(name);
         g_runs[format].push_back(run);
         state.SetIterationTime(run.ms / 1000);
-        if (!freeFirst)
-            freeRun();
-        freeFirst = !freeFirst;
         state.PauseTiming();
         g_idle[format].push_back(idleOnce(run.ms));
         state.ResumeTiming();
@@ -345,29 +266,22 @@ int main(int argc, char **argv)
         "\nexport of %d messages, the median of 5 runs each; the event loop's longest pause, the worst of "
         "the 5 (line: 33 ms, two frames):\n",
         kMessages);
-    const auto summary = [](const std::vector<Run> &runs, double &pause) {
+    for (const auto &[format, label] : kFormats) {
+        const std::vector<Run> &runs = g_runs[format];
         std::vector<double> times;
-        pause = 0;
+        double pause = 0;
         for (const Run &run : runs) {
             times.push_back(run.ms);
             pause = std::max(pause, run.pauseMs);
         }
-        return median(times);
-    };
-    for (const auto &[format, label] : kFormats) {
-        double pause = 0;
-        const double time = summary(g_runs[format], pause);
-        double freePause = 0;
-        const double freeTime = summary(g_free[format], freePause);
         const std::vector<double> &idle = g_idle[format];
         const double idlePause = idle.empty() ? 0 : *std::max_element(idle.begin(), idle.end());
         const double plain = median(g_plain[format]);
         std::printf(
             "  %-8s export %.0f ms, longest pause %.1f ms (%s the 33 ms line; with nothing running, as long, "
-            "%.1f ms; with the worker left free, in turns, %.0f ms and %.1f ms); made in one call on the "
-            "window's thread %.0f ms, all of it a pause: %.2fx the time\n",
-            label, time, pause, pause <= 33 ? "within" : "OVER", idlePause, freeTime, freePause, plain,
-            plain > 0 ? time / plain : 0);
+            "%.1f ms); made in one call on the window's thread %.0f ms, all of it a pause: %.2fx the time\n",
+            label, median(times), pause, pause <= 33 ? "within" : "OVER", idlePause, plain,
+            plain > 0 ? median(times) / plain : 0);
     }
     stage.reset();
     return 0;
