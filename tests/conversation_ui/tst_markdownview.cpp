@@ -168,6 +168,16 @@ void MarkdownViewTest::everyBlockKind()
     QVERIFY(code);
     const QPointF inside = code->mapToScene(QPointF(code->width() - 6, code->height() - 6));
     QCOMPARE(shot.pixelColor(inside.toPoint()), QColor(appearance == QLatin1String("dark") ? "#1e1e1e" : "#ffffff"));
+
+    // The table's frame shows round its header row too: its top edge and its
+    // left edge beside the header differ from the header's background.
+    QQuickItem *table = block(12);
+    QVERIFY(table);
+    const QPoint header = table->mapToScene(QPointF(40, 6)).toPoint();
+    const QPoint topEdge = table->mapToScene(QPointF(40, 0)).toPoint();
+    const QPoint leftEdge = table->mapToScene(QPointF(0, 16)).toPoint();
+    QVERIFY2(shot.pixelColor(topEdge) != shot.pixelColor(header), qPrintable(shot.pixelColor(header).name()));
+    QVERIFY2(shot.pixelColor(leftEdge) != shot.pixelColor(header), qPrintable(shot.pixelColor(header).name()));
 }
 
 void MarkdownViewTest::linksReadOnTheCard_data()

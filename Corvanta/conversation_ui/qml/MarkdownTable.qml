@@ -50,16 +50,6 @@ Item {
     onHeadersChanged: remeasure.restart()
     Component.onCompleted: measure()
 
-    // The frame, behind the content.
-    Rectangle {
-        width: table.gridWidth
-        height: grid.height
-        radius: 8
-        color: "transparent"
-        border.color: Theme.separator
-        border.width: 1
-    }
-
     Column {
         id: grid
         width: table.gridWidth
@@ -155,5 +145,15 @@ Item {
                 }
             }
         }
+    }
+
+    // The frame, over the content: the header row's background would hide it.
+    Rectangle {
+        width: table.gridWidth
+        height: grid.height
+        radius: 8
+        color: "transparent"
+        border.color: Theme.separator
+        border.width: 1
     }
 }
