@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 QmlHarness::QmlHarness() : m_engine(std::make_unique<QQmlEngine>()) {}
@@ -216,11 +217,30 @@ QString saveScreenshot(QQuickWindow *window, const QString &name)
     return !image.isNull() && image.save(path) ? path : QString();
 }
 
+bool errorBannersAtRest(QQuickWindow *window)
+{
+    const std::function<bool(const QQuickItem *)> atRest = [&](const QQuickItem *item) {
+        if (item->objectName() == QLatin1StringView("errorBanner")) {
+            const QQuickItem *banner = item->parentItem();
+            if (!banner || !banner->property("shown").toBool())
+                return false;  // still sliding away
+            if (item->opacity() != 1.0 || item->y() != 8 || banner->height() != item->height() + 8)
+                return false;  // still sliding in
+        }
+        const QList<QQuickItem *> children = item->childItems();
+        return std::all_of(children.begin(), children.end(), atRest);
+    };
+    return !window || atRest(window->contentItem());
+}
+
 QString QmlHarness::screenshot(const QString &name, int settleMs)
 {
     if (!m_window)
         return {};
     settle(settleMs);
+    if (!QTest::qWaitFor([this] { return errorBannersAtRest(m_window.get()); }))
+        qWarning("an error banner was still moving when the screenshot %s was taken", qPrintable(name));
+    settle();
     return saveScreenshot(m_window.get(), name);
 }
 

@@ -39,6 +39,11 @@ QString shownToolTip(QQuickWindow *window);
 // no frame came within `timeoutMs`.
 bool waitForFrame(QQuickWindow *window, int timeoutMs = 5000);
 
+// Whether every kit error banner in `window` has finished moving: each one
+// showing has slid fully in, and none is still sliding away. A screenshot waits
+// for this, so a banner is never caught halfway.
+bool errorBannersAtRest(QQuickWindow *window);
+
 // Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png, for a
 // person to look at. Returns the saved path, or an empty string.
 QString saveScreenshot(QQuickWindow *window, const QString &name);
@@ -75,7 +80,8 @@ public:
     // item that takes the focus (describeStop).
     QStringList tabWalk(int presses, bool backwards = false);
 
-    // settle(settleMs), then saveScreenshot() of the window.
+    // settle(settleMs), then saveScreenshot() of the window once its error
+    // banners are at rest (errorBannersAtRest).
     QString screenshot(const QString &name, int settleMs = 0);
 
 private:

@@ -19,6 +19,8 @@ inline bool saveScreenshots(QQuickWindow *window, const QString &name, int settl
         if (settleMs > 0)
             QTest::qWait(settleMs);  // only for callers that still pass a time
         saved = waitForFrame(window) && saved;
+        saved = QTest::qWaitFor([window] { return errorBannersAtRest(window); }) && saved;
+        saved = waitForFrame(window) && saved;
         saved = !saveScreenshot(window, name + u'-' + appearance).isEmpty() && saved;
     }
     Palette::instance()->setAppearance(QStringLiteral("light"));
