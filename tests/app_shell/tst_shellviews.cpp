@@ -218,8 +218,7 @@ private Q_SLOTS:
             QVERIFY(insideVisiblePart(ring));
             QVERIFY(!m_harness
                          ->screenshot(
-                             QStringLiteral("root-login-focus-%1-%2").arg(QString::fromLatin1(link).mid(6), appearance),
-                             100)
+                             QStringLiteral("root-login-focus-%1-%2").arg(QString::fromLatin1(link).mid(6), appearance))
                          .isEmpty());
             m_harness->key(Qt::Key_Tab);
             QVERIFY(!ring->isVisible());

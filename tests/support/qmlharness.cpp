@@ -160,10 +160,8 @@ bool waitForFrame(QQuickWindow *window, int timeoutMs)
     return ok;
 }
 
-bool QmlHarness::settle(int ms)
+bool QmlHarness::settle()
 {
-    if (ms > 0)
-        QTest::qWait(ms);  // only for callers that still pass a time (see the header)
     return waitForFrame(m_window.get());
 }
 
@@ -233,11 +231,11 @@ bool errorBannersAtRest(QQuickWindow *window)
     return !window || atRest(window->contentItem());
 }
 
-QString QmlHarness::screenshot(const QString &name, int settleMs)
+QString QmlHarness::screenshot(const QString &name)
 {
     if (!m_window)
         return {};
-    settle(settleMs);
+    settle();
     if (!QTest::qWaitFor([this] { return errorBannersAtRest(m_window.get()); }))
         qWarning("an error banner was still moving when the screenshot %s was taken", qPrintable(name));
     settle();

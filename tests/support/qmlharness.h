@@ -70,19 +70,18 @@ public:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Runs what the event loop holds (queued calls, deferred deletes) and waits
     // for the window to draw a frame after it, so every binding, Loader and
-    // layout set off so far has run. A positive `ms` lets that much time pass
-    // first, for a caller that still covers some other asynchronous step with
-    // it: wait for that step itself instead (QTRY_ on the state it brings).
+    // layout set off so far has run. Some other asynchronous step (a reply, an
+    // animation, a timer) is waited for by itself: QTRY_ on the state it brings.
     // False when no frame came.
-    bool settle(int ms = 0);
+    bool settle();
 
     // Presses Tab (Shift+Tab with `backwards`) `presses` times and describes each
     // item that takes the focus (describeStop).
     QStringList tabWalk(int presses, bool backwards = false);
 
-    // settle(settleMs), then saveScreenshot() of the window once its error
-    // banners are at rest (errorBannersAtRest).
-    QString screenshot(const QString &name, int settleMs = 0);
+    // settle(), then saveScreenshot() of the window once its error banners are
+    // at rest (errorBannersAtRest).
+    QString screenshot(const QString &name);
 
 private:
     bool finishLoad(class QQmlComponent &component, const QVariantMap &initialProperties, QSize size);
