@@ -249,7 +249,7 @@ private Q_SLOTS:
         settings->setValue(QStringLiteral("APIBaseURL"), QStringLiteral("http://192.168.1.20:8000"));
         settings->sync();
         loadView();
-        m_harness->settle(100);
+        m_harness->settle();
         QVERIFY(find("login.server")->isVisible());
         QCOMPARE(find("login.serverText")->property("text").toString(),
                  QStringLiteral("The server set in %1 (\u201chttp://192.168.1.20:8000\u201d) was not used: plain http "
@@ -261,7 +261,7 @@ private Q_SLOTS:
         settings->setValue(QStringLiteral("APIBaseURL"), QStringLiteral("https://research.kapoor-mehta.in"));
         settings->sync();
         loadView();
-        m_harness->settle(100);
+        m_harness->settle();
         QCOMPARE(find("login.serverText")->property("text").toString(),
                  QStringLiteral("Signing in to https://research.kapoor-mehta.in (set in the settings file)."));
         QVERIFY(!m_harness->screenshot(QStringLiteral("login-server-configured")).isEmpty());
@@ -310,7 +310,7 @@ private Q_SLOTS:
             QVERIFY(ring->isVisible());
             QVERIFY(ring->width() > find(link)->width());
         }
-        m_harness->settle(50);
+        m_harness->settle();
         QVERIFY(!m_harness->screenshot(QStringLiteral("login-focus-link-") + appearance).isEmpty());
         find("login.email")->forceActiveFocus(Qt::TabFocusReason);
         QVERIFY(!find("login.webRecovery.focusRing")->isVisible());
@@ -332,7 +332,7 @@ private Q_SLOTS:
         QQuickItem *submit = find("login.submit");
         // A point of the fill, clear of the label.
         const auto fill = [&] {
-            m_harness->settle(50);
+            m_harness->settle();
             const QImage shot = m_harness->window()->grabWindow();
             return shot.pixelColor(submit->mapToScene(QPointF(10, submit->height() / 2)).toPoint());
         };
@@ -360,11 +360,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, appearance);
         Palette::instance()->setAppearance(appearance);
-        m_harness->settle(100);
+        m_harness->settle();
         QVERIFY(!m_harness->screenshot(QStringLiteral("login-") + appearance).isEmpty());
         fill(QStringLiteral("asha@example.in"), QStringLiteral("secret"));
         m_auth->setLastError(QStringLiteral("Incorrect email or password."));
-        m_harness->settle(100);
+        m_harness->settle();
         QVERIFY(!m_harness->screenshot(QStringLiteral("login-error-") + appearance).isEmpty());
 
         // The halves share the width.

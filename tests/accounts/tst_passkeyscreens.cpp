@@ -101,7 +101,7 @@ private:
         QObject *sheet = harness->root()->findChild<QObject *>(QStringLiteral("sheet"));
         if (!sheet || !QMetaObject::invokeMethod(sheet, "open"))
             return false;
-        harness->settle(300);  // the popup's entrance
+        harness->settle();  // the popup's entrance
         return true;
     }
 
@@ -280,7 +280,7 @@ void TestPasskeyScreens::securityKeyDialog()
     PasskeyPrompt *prompt = auth->passkeyPrompt();
     prompt->begin(PasskeyPrompt::Ceremony::SignIn);
     auto pin = testing::start(prompt->askForPin());
-    harness->settle(100);
+    harness->settle();
     QQuickItem *pinField = item("passkey.prompt.pin");
     QVERIFY(pinField && pinField->isVisible());
     QVERIFY(!item("passkey.prompt.continue")->isEnabled());
@@ -294,7 +294,7 @@ void TestPasskeyScreens::securityKeyDialog()
 
     int cancels = 0;
     prompt->waitForTouch([&] { ++cancels; });
-    harness->settle(100);
+    harness->settle();
     QVERIFY(!pinField->isVisible());
     QCOMPARE(item("passkey.prompt.message")->property("text").toString(),
              QStringLiteral("Touch your security key to continue."));
@@ -302,7 +302,7 @@ void TestPasskeyScreens::securityKeyDialog()
     harness->click(item("passkey.prompt.cancel"));
     QCOMPARE(cancels, 1);
     prompt->end();
-    harness->settle(100);
+    harness->settle();
     QVERIFY(!item("passkey.prompt.cancel")->isVisible());
 }
 

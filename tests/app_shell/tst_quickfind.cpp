@@ -127,7 +127,7 @@ private Q_SLOTS:
         m_harness->settle();
         QCOMPARE(resultIds(), (QStringList{"s1", "s3"}));
         QCOMPARE(text("switcher.status"), QStringLiteral("2 conversations"));
-        QVERIFY(!m_harness->screenshot("switcher-results-light", 150).isEmpty());
+        QVERIFY(!m_harness->screenshot("switcher-results-light").isEmpty());
         m_harness->key(Qt::Key_Down);
         m_harness->key(Qt::Key_Down);  // stays on the last
         m_harness->key(Qt::Key_Up);
@@ -145,7 +145,7 @@ private Q_SLOTS:
         m_harness->settle();
         QCOMPARE(resultIds(), QStringList());
         QCOMPARE(text("switcher.status"), QString("No conversations match “zzz”"));
-        QVERIFY(!m_harness->screenshot("switcher-no-match-light", 150).isEmpty());
+        QVERIFY(!m_harness->screenshot("switcher-no-match-light").isEmpty());
         m_harness->key(Qt::Key_Escape);
         QTRY_VERIFY(!switcherOpen());
         QCOMPARE(m_harness->window()->activeFocusItem(), focused);
@@ -232,10 +232,10 @@ private Q_SLOTS:
         // The field is the only stop: Tab does not leave the switcher.
         QCOMPARE(m_harness->tabWalk(2), (QStringList{"switcher.field | EditableText | Find Conversation",
                                                      "switcher.field | EditableText | Find Conversation"}));
-        QVERIFY(!m_harness->screenshot("switcher-" + appearance, 150).isEmpty());
+        QVERIFY(!m_harness->screenshot("switcher-" + appearance).isEmpty());
         m_harness->key(Qt::Key_Escape);
         QTRY_VERIFY(!switcherOpen());
-        QVERIFY(!m_harness->screenshot("switcher-sidebar-search-" + appearance, 150).isEmpty());
+        QVERIFY(!m_harness->screenshot("switcher-sidebar-search-" + appearance).isEmpty());
         Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 
@@ -304,7 +304,7 @@ private Q_SLOTS:
             QVERIFY2(ratio >= 4.5,
                      qPrintable(QStringLiteral("%1 on %2: %3").arg(match.name(), under.name()).arg(ratio)));
         }
-        QVERIFY(!m_harness->screenshot("switcher-match-" + appearance, 150).isEmpty());
+        QVERIFY(!m_harness->screenshot("switcher-match-" + appearance).isEmpty());
         Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 

@@ -182,7 +182,7 @@ private Q_SLOTS:
             qPrintable(harness.errors()));
         QTRY_VERIFY(vault.lastError().has_value());
         vault.clearLastError();
-        harness.settle(400);
+        harness.settle();
         QQuickItem *focused = harness.find("vault.doc.u1.delete");
         QVERIFY(focused);
         focused->forceActiveFocus(Qt::TabFocusReason);
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QTest::mouseMove(harness.window(), QPoint(1, 1));
         QTest::mouseMove(harness.window(), hovered->mapToScene(QPointF(13, 13)).toPoint());
         QTRY_VERIFY(!shownToolTip(harness.window()).isEmpty());
-        harness.settle(300);
+        harness.settle();
         keep(harness.window(), "rows-vault-" + appearance);
     }
 
@@ -219,12 +219,12 @@ private Q_SLOTS:
                  qPrintable(harness.errors()));
         QQuickItem *sidebar = harness.find("sidebar");
         QVERIFY(sidebar);
-        harness.settle(200);
+        harness.settle();
         for (const char *open : {"sidebar.matter.m1", "sidebar.matter.m2"}) {
             QQuickItem *group = harness.find(open);
             QVERIFY2(group, open);
             harness.click(group);
-            harness.settle(100);
+            harness.settle();
         }
         // The times since the last messages, read against the clock above.
         for (const auto &[id, time] : {std::pair{"session.s1", "5m ago"}, std::pair{"session.s2", "1h ago"},
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QQuickItem *hovered = harness.find("sidebar.vault");
         QTest::mouseMove(harness.window(), QPoint(1, 1));
         QTest::mouseMove(harness.window(), hovered->mapToScene(QPointF(60, 10)).toPoint());
-        harness.settle(300);
+        harness.settle();
         keep(harness.window(), "rows-sidebar-" + appearance);
     }
 };

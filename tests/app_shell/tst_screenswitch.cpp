@@ -113,7 +113,7 @@ private Q_SLOTS:
             QTRY_VERIFY2(find("screen." + screen), screen.constData());
             if (screen == "vault")
                 QTRY_VERIFY_WITH_TIMEOUT(!m_app->vault()->documents().isEmpty(), 10000);
-            m_harness->settle(100);
+            m_harness->settle();
             if (screen == "matters" && !std::exchange(merged, true))
                 openAndCloseMerge();
             if (screen == "vault" && !std::exchange(fetched, true))
@@ -126,7 +126,7 @@ private Q_SLOTS:
         m_app->auth()->startSignOut();
         QTRY_VERIFY_WITH_TIMEOUT(find("login.email"), 10000);
         QTRY_VERIFY(!find("mainShell"));
-        m_harness->settle(200);
+        m_harness->settle();
         QVERIFY(m_app->vault()->documents().isEmpty());
         const QStringList warnings = qmlWarnings(log.lines());
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
@@ -168,10 +168,10 @@ private:
         QVERIFY2(!id.isEmpty(), "no matter column on the board");
         m_harness->click(find(QStringLiteral("matters.matter.%1.menu").arg(id)));
         QTRY_VERIFY(shown(QStringLiteral("matters.matter.%1.merge").arg(id)));
-        m_harness->settle(150);
+        m_harness->settle();
         m_harness->click(find(QStringLiteral("matters.matter.%1.merge").arg(id)));
         QTRY_VERIFY(shown(QStringLiteral("matters.merge.cancel")));
-        m_harness->settle(150);
+        m_harness->settle();
         // The sheet lists the other matters to merge into.
         const QList<Matter> matters = m_app->matters();
         QVERIFY(std::any_of(matters.cbegin(), matters.cend(), [this, &id](const Matter &matter) {
@@ -179,7 +179,7 @@ private:
         }));
         m_harness->click(find(QStringLiteral("matters.merge.cancel")));
         QTRY_VERIFY(!shown(QStringLiteral("matters.merge.cancel")));
-        m_harness->settle(150);
+        m_harness->settle();
     }
 
     // Documents previewed (a PDF in the app's own sheet, another type by the
@@ -201,28 +201,28 @@ private:
 
         press(QStringLiteral("vault.doc.%1.preview").arg(pdf->id));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("vault.pdfPreview.done")), 10000);
-        m_harness->settle(300);
+        m_harness->settle();
         m_harness->click(find(QStringLiteral("vault.pdfPreview.done")));
         QTRY_VERIFY(m_app->vault()->pdfPreviewTitle().isEmpty());
-        m_harness->settle(200);
+        m_harness->settle();
 
         m_opened.clear();
         press(QStringLiteral("vault.doc.%1.preview").arg(other->id));
         QTRY_VERIFY_WITH_TIMEOUT(m_opened.size() == 1, 10000);
         QVERIFY(QFile::exists(m_opened.constFirst().toLocalFile()));
-        m_harness->settle(200);
+        m_harness->settle();
 
         press(QStringLiteral("vault.doc.%1.download").arg(other->id));
         QObject *dialog = nullptr;
         QTRY_VERIFY((dialog = find("screen.vault")->findChild<QObject *>(QStringLiteral("vault.saveDialog"))));
         QTRY_VERIFY(dialog->property("visible").toBool());
-        m_harness->settle(200);
+        m_harness->settle();
         const QString chosen = dialog->property("selectedFile").toUrl().toLocalFile();
         QVERIFY(!chosen.isEmpty());
         QVERIFY(QMetaObject::invokeMethod(dialog, "accept"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(chosen), 10000);
         QVERIFY(QFile::remove(chosen));
-        m_harness->settle(200);
+        m_harness->settle();
     }
 
     QList<QUrl> m_opened;

@@ -117,7 +117,7 @@ private Q_SLOTS:
         loadRoot();
         QTRY_VERIFY(find("login.email"));
         QVERIFY(!find("mainShell"));
-        QVERIFY(!m_harness->screenshot(QStringLiteral("root-login"), 200).isEmpty());
+        QVERIFY(!m_harness->screenshot(QStringLiteral("root-login")).isEmpty());
 
         m_harness->click(find("login.email"));
         m_harness->type(QString::fromLatin1(DemoService::kEmail));
@@ -143,14 +143,14 @@ private Q_SLOTS:
         QVERIFY(!grouped.isEmpty());
         QTRY_VERIFY(find("sidebar.matter." + grouped.first().id.toUtf8()));
 
-        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("shell-signed-in"), 200));
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("shell-signed-in")));
 
         // The Matters destination shows the board, one column per active matter.
         m_harness->click(find("sidebar.matters"));
         QTRY_VERIFY(find("screen.matters"));
         for (const Matter &matter : grouped)
             QTRY_VERIFY2(find("matters.column." + matter.id.toUtf8()), qPrintable(matter.id));
-        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("shell-matters"), 200));
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("shell-matters")));
     }
 
     // The sign-in screen as the main window shows it, from the keyboard and
@@ -218,8 +218,7 @@ private Q_SLOTS:
             QVERIFY(insideVisiblePart(ring));
             QVERIFY(!m_harness
                          ->screenshot(
-                             QStringLiteral("root-login-focus-%1-%2").arg(QString::fromLatin1(link).mid(6), appearance),
-                             100)
+                             QStringLiteral("root-login-focus-%1-%2").arg(QString::fromLatin1(link).mid(6), appearance))
                          .isEmpty());
             m_harness->key(Qt::Key_Tab);
             QVERIFY(!ring->isVisible());
@@ -235,7 +234,7 @@ private Q_SLOTS:
         QTRY_VERIFY(find("mainShell"));
         QTRY_VERIFY(!m_app->sessionList()->sessions().isEmpty());
         QVERIFY(m_server->requests().isEmpty());  // nothing goes to the network
-        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("shell-dev"), 200));
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("shell-dev")));
     }
 
     // An hour after the nudge was armed, signing in presents the passkey
@@ -251,7 +250,7 @@ private Q_SLOTS:
         signInDirectly();
         QTRY_VERIFY(shown("passkey.enroll"));
         QVERIFY(shown("passkey.skip"));
-        QVERIFY(!m_harness->screenshot(QStringLiteral("root-passkey-enrollment"), 200).isEmpty());
+        QVERIFY(!m_harness->screenshot(QStringLiteral("root-passkey-enrollment")).isEmpty());
 
         m_harness->click(find("passkey.skip"));
         QTRY_VERIFY(!shown("passkey.enroll"));
@@ -266,7 +265,7 @@ private Q_SLOTS:
                         [](const Request &) { return Reply::json("{\"error\": \"unavailable\"}", 503); });
         signInDirectly();
         QTRY_VERIFY(!m_server->requestsTo(QStringLiteral("/api/auth/webauthn/credentials")).isEmpty());
-        m_harness->settle(200);
+        m_harness->settle();
         QVERIFY(!shown("passkey.enroll"));
         QVERIFY(!JsonSettings::standard()->contains(QStringLiteral("passkey.nudgeArmedAt")));
     }
@@ -297,20 +296,26 @@ private Q_SLOTS:
         // "Delete Chat" asks first; Cancel deletes nothing.
         SidebarController *sidebar = controller();
         sidebar->requestDelete(QStringLiteral("s2"));
-        m_harness->settle();
+        // The dialog's buttons take clicks once it has opened (its entrance ended).
+        const auto deleteDialogOpened = [this] {
+            const auto dialogs = m_harness->window()->findChildren<QObject *>(QStringLiteral("sidebar.deleteDialog"));
+            return std::any_of(dialogs.begin(), dialogs.end(),
+                               [](const QObject *dialog) { return dialog->property("opened").toBool(); });
+        };
+        QTRY_VERIFY(deleteDialogOpened());
         QVERIFY(sidebar->deletePending());
         QVERIFY(shown("sidebar.deleteTitle"));
         QCOMPARE(text("sidebar.deleteTitle"), QStringLiteral("Delete \" \n \"?"));
         QCOMPARE(text("sidebar.deleteMessage"),
                  QStringLiteral("This permanently deletes the conversation. This can't be undone."));
-        QVERIFY(!m_harness->screenshot(QStringLiteral("sidebar-delete-confirmation"), 200).isEmpty());
+        QVERIFY(!m_harness->screenshot(QStringLiteral("sidebar-delete-confirmation")).isEmpty());
         m_harness->click(find("sidebar.deleteCancel"));
         QVERIFY(!sidebar->deletePending());
         QVERIFY(m_server->requestsTo(QStringLiteral("/api/conversations/session/s2")).isEmpty());
 
         // Deleting the open conversation starts a new chat once the service agrees.
         sidebar->requestDelete(QStringLiteral("s1"));
-        m_harness->settle();
+        QTRY_VERIFY(deleteDialogOpened());
         QCOMPARE(text("sidebar.deleteTitle"), QStringLiteral("Delete \"Anticipatory bail under section 438\"?"));
         m_harness->click(find("sidebar.deleteConfirm"));
         QVERIFY(!sidebar->deletePending());
@@ -343,7 +348,7 @@ private Q_SLOTS:
         m_harness->settle();
         QCOMPARE(find("session.c0")->property("trailing").toString(), QStringLiteral("5m ago"));
         QCOMPARE(find("session.c1")->property("trailing").toString(), QStringLiteral("1h ago"));
-        QVERIFY(!m_harness->screenshot(QStringLiteral("sidebar-thousands"), 200).isEmpty());
+        QVERIFY(!m_harness->screenshot(QStringLiteral("sidebar-thousands")).isEmpty());
 
         // A rename updates the same row.
         QPointer<QQuickItem> row = find("session.c1");
@@ -721,7 +726,7 @@ private Q_SLOTS:
         for (const char *name : {"sidebar", "sidebar.user_menu", "sidebar.chat", "header.newChat", "chat.input"})
             QVERIFY2(insideVisiblePart(find(name)), name);
         const QString shot = QStringLiteral("main-window-%1x%2").arg(available.width()).arg(available.height());
-        QVERIFY(!m_harness->screenshot(shot, 150).isEmpty());
+        QVERIFY(!m_harness->screenshot(shot).isEmpty());
 
         // The size at quit is what the next start opens at, within the screen.
         window->resize(QSize(1300, 700).boundedTo(available));
@@ -763,7 +768,7 @@ private Q_SLOTS:
             stops += m_harness->tabWalk(1);
             QVERIFY2(insideVisiblePart(m_harness->window()->activeFocusItem()), qPrintable(stops.last()));
             if (stops.last().startsWith(u"chat.verifierToggle"))
-                QVERIFY(!m_harness->screenshot(QStringLiteral("chat-focus-mode-") + appearance, 150).isEmpty());
+                QVERIFY(!m_harness->screenshot(QStringLiteral("chat-focus-mode-") + appearance).isEmpty());
         }
         stops.removeLast();
         QCOMPARE(stops, kChatStops);
@@ -957,7 +962,7 @@ private Q_SLOTS:
             m_app->requestVault();
         else if (screen == u"dashboard")
             m_app->requestDashboard();
-        m_harness->settle(100);
+        m_harness->settle();
         auto *edit = window->findChild<QObject *>(QStringLiteral("menu.edit"));
         QVERIFY(edit);
         QVERIFY(QMetaObject::invokeMethod(edit, "open"));
@@ -971,7 +976,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!edit->property("visible").toBool());
 
         m_harness->key(Qt::Key_F, Qt::ControlModifier);
-        m_harness->settle(50);
+        m_harness->settle();
         QQuickItem *bar = find("chat.findBar");
         QCOMPARE(bar && bar->isVisible(), findable);
         if (findable) {
@@ -980,7 +985,7 @@ private Q_SLOTS:
         }
         // Going back to a new chat takes the item away again.
         m_app->requestNewChat();
-        m_harness->settle(50);
+        m_harness->settle();
         QTRY_VERIFY(!m_app->activeChat()->messageModel()->rowCount());
         QVERIFY(!AppCommands::instance()->findInConversationEnabled());
     }

@@ -104,7 +104,7 @@ private Q_SLOTS:
             if (screen == "screen.referrals")
                 QTRY_VERIFY_WITH_TIMEOUT(find("referrals.card") && find("referrals.card")->isVisible(), 10000);
         }
-        m_harness->settle(200);
+        m_harness->settle();
         QVERIFY(!m_harness->window()->grabWindow().isNull());
 
         for (int round = 0; round < 2; ++round) {
@@ -113,7 +113,7 @@ private Q_SLOTS:
                 QCOMPARE(Palette::instance()->dark(), qstrcmp(appearance, "dark") == 0);
                 // Two frames: the one that takes the new look, and one after it.
                 for (int frame = 0; frame < 2; ++frame) {
-                    m_harness->settle(30);
+                    m_harness->settle();
                     const QImage grabbed = m_harness->window()->grabWindow();
                     QVERIFY(!grabbed.isNull());
                     if (round == 1 && frame == 1) {

@@ -5,6 +5,7 @@
 #include "eventtransformer.h"
 #include "oviastore.h"
 #include "palette.h"
+#include "landed.h"
 #include "qmlharness.h"
 #include "screenshots.h"
 #include "sessionliststore.h"
@@ -120,7 +121,7 @@ class AssistanceViewsTest : public QObject {
                                     {"eventBus", QVariant::fromValue<QObject *>(m_bus.get())}},
                                    QSize(1120, 760)))
             return false;
-        return QTest::qWaitFor([&] { return m_ovia->hasCatalog(); }, 10000) && m_harness->settle(100);
+        return QTest::qWaitFor([&] { return m_ovia->hasCatalog(); }, 10000) && m_harness->settle();
     }
 
     // Report mode on, and `text` typed into the composer and sent with Return.
@@ -203,7 +204,7 @@ private Q_SLOTS:
                            QStringLiteral("Draft a demand notice under Section 138 of the NI Act"),
                            QDateTime::currentDateTimeUtc()};
         m_ovia->setTips({text, suggestion});
-        m_harness->settle(100);
+        m_harness->settle();
         QVERIFY(!item("tip.starterPrompt")->isVisible());
         QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("tip.insert.t1")) ||
                 !item("tip.insert.t1")->isVisible());
@@ -247,7 +248,7 @@ private Q_SLOTS:
         m_chat->setMessages({question, answer});
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
         m_harness->click(item("skill.43"));
-        m_harness->settle(100);
+        m_harness->settle();
         QVERIFY(m_ovia->reportMode());
         QVERIFY(item("reportMode.banner") && item("reportMode.banner")->isVisible());
         // The banner says what the report carries: the conversation's reference,
@@ -262,6 +263,7 @@ private Q_SLOTS:
         m_harness->type(QStringLiteral("The answer cites a repealed section."));
         QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("chat-report-mode")));
 
+        testing::ReplyCounter replies(&m_server->api);
         m_harness->key(Qt::Key_Return);
         QTRY_COMPARE(m_server->requestsTo(kIssues).size(), 1);
         const QJsonObject body = m_server->requestsTo(kIssues)[0].json().object();
@@ -274,8 +276,9 @@ private Q_SLOTS:
             QVERIFY2(message.content.isEmpty() || !sent.contains(message.content.toUtf8()),
                      qPrintable(message.content));
         QTRY_VERIFY(!m_ovia->reportMode());
-        m_harness->settle(100);
+        m_harness->settle();
         QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("reportMode.banner")));
+        QCOMPARE(replies.sent(), 1);  // the report alone: no research request on its way
         QVERIFY(m_server->requestsTo(kResearch).isEmpty());
         QCOMPARE(draft(), QString());
     }
@@ -289,7 +292,7 @@ private Q_SLOTS:
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
         reportFromTheComposer(QStringLiteral("Upload keeps failing"));
         QTRY_VERIFY(m_ovia->reportLastError().has_value());
-        m_harness->settle(100);
+        m_harness->settle();
         QCOMPARE(draft(), QStringLiteral("Upload keeps failing"));
         QVERIFY(m_ovia->reportMode());
         QObject *alert = m_harness->root()->findChild<QObject *>(QStringLiteral("chat.reportErrorAlert"));
@@ -300,9 +303,9 @@ private Q_SLOTS:
 
         // Cancel on the banner leaves report mode; the draft stays.
         m_ovia->setReportLastError(std::nullopt);
-        m_harness->settle(100);
+        m_harness->settle();
         m_harness->click(item("reportMode.cancel"));
-        m_harness->settle(100);
+        m_harness->settle();
         QVERIFY(!m_ovia->reportMode());
         QCOMPARE(draft(), QStringLiteral("Upload keeps failing"));
     }
@@ -320,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(draft(), QString());
         m_harness->type(QStringLiteral("Also, the preview is blank"));
         QTRY_VERIFY(m_ovia->reportLastError().has_value());
-        m_harness->settle(100);
+        m_harness->settle();
         QCOMPARE(draft(), QStringLiteral("Also, the preview is blank\n\nUpload keeps failing"));
         QCOMPARE(item("chat.input")->property("text").toString(), draft());
         QVERIFY(m_ovia->returnedDraft().isEmpty());
@@ -358,7 +361,7 @@ private Q_SLOTS:
                                      QStringLiteral("Want a draft of the statutory notice?"),
                                      QStringLiteral("Draft a demand notice under Section 138 of the NI Act"),
                                      QDateTime::currentDateTimeUtc()}});
-            m_harness->settle(100);
+            m_harness->settle();
         }
         m_harness->click(item("chat.input"));
         m_harness->type(QStringLiteral("Bail conditions for an economic offence"));
@@ -380,13 +383,13 @@ private Q_SLOTS:
     {
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
         m_harness->click(item("skill.43"));
-        m_harness->settle(100);
+        m_harness->settle();
         m_harness->click(item("chat.input"));
         m_harness->type(QStringLiteral("The answer cites a repealed section."));
         m_harness->key(Qt::Key_Return);
         QTRY_VERIFY(!m_ovia->reportMode());
         QVERIFY(m_ovia->reportSent());
-        m_harness->settle(100);
+        m_harness->settle();
         QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("reportMode.banner")));
         QQuickItem *notice = item("reportMode.sent");
         QVERIFY(notice && notice->isVisible());
@@ -395,13 +398,13 @@ private Q_SLOTS:
         QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("chat-report-sent")));
 
         m_harness->click(item("reportMode.sent.dismiss"));
-        m_harness->settle(100);
+        m_harness->settle();
         QVERIFY(!m_ovia->reportSent());
         QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("reportMode.sent")));
 
         // It also goes by itself.
         m_ovia->setReportSent(true);
-        m_harness->settle(100);
+        m_harness->settle();
         QVERIFY(item("reportMode.sent"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_ovia->reportSent(), 10000);
 

@@ -97,7 +97,7 @@ class ChatFindTest : public QObject {
     {
         for (QChar c : text)
             QTest::keyClick(harness->window(), c.toLatin1());
-        harness->settle(30);
+        harness->settle();
     }
     QQuickItem *rowItem(int row) const
     {
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QList<ChatMessage> messages = conversation(10000);
         messages[1233].content = kCitedAnswer;
         QVERIFY2(load(messages), qPrintable(harness->errors()));
-        harness->settle(100);
+        harness->settle();
         QVERIFY(!rowOnScreen(1233));
         openFind();
         QCOMPARE(item("chat.findBar")->isVisible(), true);
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QQuickItem *block = findItem(answer, "markdown.block.4");
         QVERIFY(block);
         QVERIFY(insideVisiblePart(block));
-        QVERIFY(!harness->screenshot("chat-find-far-match-light", 150).isEmpty());
+        QVERIFY(!harness->screenshot("chat-find-far-match-light").isEmpty());
 
         harness->key(Qt::Key_Escape);
         harness->settle();
@@ -206,7 +206,7 @@ private Q_SLOTS:
         messages[301].content = QStringLiteral("**Section 34** IPC: common intention.");
         messages[599].content = QStringLiteral("| Act | Provision |\n|---|---|\n| IPC | Section 34 |");
         QVERIFY2(load(messages), qPrintable(harness->errors()));
-        harness->settle(100);
+        harness->settle();
         openFind();
         type("section 34");
         QCOMPARE(item("chat.find.status")->property("text").toString(), QStringLiteral("1 of 3"));
@@ -214,7 +214,7 @@ private Q_SLOTS:
         const QList<int> rows{10, 301, 599};
         for (qsizetype i = 0; i < statuses.size(); ++i) {
             harness->key(Qt::Key(keys.at(2 * i)), Qt::KeyboardModifiers(keys.at(2 * i + 1)));
-            harness->settle(30);
+            harness->settle();
             QCOMPARE(item("chat.find.status")->property("text").toString(), statuses.at(i));
             const int row = rows.at(statuses.at(i).left(1).toInt() - 1);
             QCOMPARE(finder()->currentRow(), row);
@@ -273,7 +273,7 @@ private Q_SLOTS:
                 .id = "a1", .role = MessageRole::assistant, .content = markdown, .createdAt = chatsamples::at(15, 43)},
         };
         QVERIFY2(load(messages), qPrintable(harness->errors()));
-        harness->settle(100);
+        harness->settle();
         openFind();
         type(query);
         QCOMPARE(finder()->count(), 1);
@@ -329,7 +329,7 @@ private Q_SLOTS:
             }
         }
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
-        QVERIFY(!harness->screenshot("chat-find-block-" + tag, 120).isEmpty());
+        QVERIFY(!harness->screenshot("chat-find-block-" + tag).isEmpty());
 
         // Closed, the block shows its text unmarked.
         harness->key(Qt::Key_Escape);
@@ -358,7 +358,7 @@ private Q_SLOTS:
                         .createdAt = chatsamples::at(15, 43)},
         };
         QVERIFY2(load(messages), qPrintable(harness->errors()));
-        harness->settle(100);
+        harness->settle();
         openFind();
         type("anticipatory bail");
         QCOMPARE(finder()->count(), 2);
@@ -369,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(field);
         QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Find in conversation"));
         QCOMPARE(field->text(QAccessible::Description), QStringLiteral("1 of 2"));
-        QVERIFY(!harness->screenshot("chat-find-" + appearance, 200).isEmpty());
+        QVERIFY(!harness->screenshot("chat-find-" + appearance).isEmpty());
         const QStringList stops = harness->tabWalk(4);
         QCOMPARE(stops.mid(0, 3),
                  (QStringList{"chat.find.previous | Button | Previous match", "chat.find.next | Button | Next match",

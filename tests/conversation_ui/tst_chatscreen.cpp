@@ -162,7 +162,7 @@ private Q_SLOTS:
             },
             60000);
         QVERIFY2(finished, "the scripted turn did not finish");
-        harness->settle(300);
+        harness->settle();
 
         QCOMPARE(store->messages().first().content, question);
         for (const char *name : blocks)
@@ -201,7 +201,7 @@ private Q_SLOTS:
             },
             60000);
         QVERIFY2(finished, "the scripted turn did not finish");
-        harness->settle(300);
+        harness->settle();
         QQuickItem *list = find("chat.messages");
         QQuickItem *card = lastCard(list);
         QVERIFY(card);
@@ -228,7 +228,7 @@ private Q_SLOTS:
         QQuickItem *list = find("chat.messages");
         // From the top of the conversation.
         list->setProperty("contentY", list->property("originY").toDouble() - list->property("topMargin").toDouble());
-        harness->settle(300);
+        harness->settle();
         QVERIFY(!harness->screenshot(QStringLiteral("chat-end-to-end-%1").arg(appearance)).isEmpty());
     }
 };

@@ -17,6 +17,7 @@
 #include "messagebubble.h"
 #include "oviastore.h"
 #include "palette.h"
+#include "landed.h"
 #include "qmlharness.h"
 #include "standinfixture.h"
 #include "testenv.h"
@@ -242,7 +243,7 @@ private Q_SLOTS:
         list->setProperty("contentY", grownEnd - 300);
         QVERIFY(!follower->isAtBottom());
         setHeight(19, 260);
-        harness->settle(100);
+        harness->settle();
         QCOMPARE(list->property("contentY").toDouble(), grownEnd - 300);
         QVERIFY(!follower->isAtBottom());
 
@@ -277,10 +278,10 @@ private Q_SLOTS:
         store->setMessages({ChatMessage{.id = "u1", .role = MessageRole::user, .content = "Bail checklist?"},
                             ChatMessage{.id = "a1", .role = MessageRole::assistant, .content = answer}});
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
-        harness->settle(100);
+        harness->settle();
         QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
         store->setMessages({});
-        harness->settle(100);
+        harness->settle();
     }
 
     // A long conversation opens at its newest message, without scrolling there
@@ -295,7 +296,7 @@ private Q_SLOTS:
         auto *follower = list->parentItem()->findChild<ChatScrollFollower *>();
         QVERIFY(follower);
         QVERIFY(!follower->scrolling());
-        harness->settle(100);
+        harness->settle();
         QVERIFY(!follower->scrolling());
         QVERIFY(harness->root()->property("isAtBottom").toBool());
         QVERIFY(!item("chat.scrollToBottom")->isVisible() || item("chat.scrollToBottom")->opacity() < 1);
@@ -311,10 +312,10 @@ private Q_SLOTS:
         // Another conversation opened in the same screen (the list empties, then
         // fills) opens at its end too.
         store->setMessages({});
-        harness->settle(50);
+        harness->settle();
         messages.removeLast();
         store->setMessages(messages);
-        harness->settle(100);
+        harness->settle();
         QVERIFY(!follower->scrolling());
         QVERIFY(harness->root()->property("isAtBottom").toBool());
         QCOMPARE(bottomRow(), 398);
@@ -340,7 +341,7 @@ private Q_SLOTS:
         for (int i = 0; i < 8; ++i) {
             messages.last().content += chatsamples::kAnswer.left(120) + QStringLiteral("\n\n");
             store->setMessages(messages);
-            harness->settle(30);
+            harness->settle();
         }
         QVERIFY(QTest::qWaitFor(atEnd, 2000));
         QVERIFY(!shown(button));
@@ -351,7 +352,7 @@ private Q_SLOTS:
         const double away = list->property("contentY").toDouble();
         messages.last().content += chatsamples::kAnswer;
         store->setMessages(messages);
-        harness->settle(300);
+        harness->settle();
         QCOMPARE(list->property("contentY").toDouble(), away);
         QVERIFY(shown(button));
         harness->click(button);
@@ -463,10 +464,12 @@ private Q_SLOTS:
         QTRY_VERIFY(importer->property("visible").toBool());
         QCOMPARE(importer->property("fileMode").toInt(), 1);  // FileDialog.OpenFiles
         harness->screenshot(QStringLiteral("chat-file-picker"));
+        testing::ReplyCounter replies(&server->api);
         QMetaObject::invokeMethod(importer, "reject");
         QTRY_VERIFY(!importer->property("visible").toBool());
-        harness->settle(200);
+        harness->settle();
         QVERIFY(store->intakeChips().isEmpty());
+        QCOMPARE(replies.sent(), 0);  // nothing staged, nor on its way
         QVERIFY(server->requestsTo("/api/documents/stage").isEmpty());
 
         QTemporaryDir folder;
@@ -516,7 +519,7 @@ private Q_SLOTS:
         harness->key(Qt::Key_Return);
         QCOMPARE(draft(), QString());
         QVERIFY(QTest::qWaitFor([&] { return store->lastError().has_value(); }, 5000));
-        harness->settle(100);
+        harness->settle();
         QQuickItem *message = item("chat.errorAlert.message");
         QVERIFY(shown(message));
         QCOMPARE(item("chat.errorAlert.title")->property("text").toString(), QStringLiteral("Chat error"));
@@ -557,7 +560,7 @@ private Q_SLOTS:
                 message.turnID = QStringLiteral("turn-") + message.id;  // answers with their ratings
         store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
-        harness->settle(200);
+        harness->settle();
         auto *list = item("chat.messages");
         auto *content = list->property("contentItem").value<QQuickItem *>();
         QQuickItem *composer = item("chat.composer");
@@ -602,9 +605,9 @@ private Q_SLOTS:
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         OviaStore ovia(&server->api, transformer.get());
         harness->root()->setProperty("ovia", QVariant::fromValue(&ovia));
-        harness->settle(200);
+        harness->settle();
         ovia.setReportSent(true);
-        harness->settle(300);
+        harness->settle();
         QQuickItem *notice = item("reportMode.sent");
         QVERIFY(notice && notice->isVisible());
         QVERIFY(harness->root()->property("isAtBottom").toBool());
@@ -678,7 +681,7 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i)
             reading.readingReasoning += QStringLiteral("\nClause %1 reviewed for encumbrances.").arg(i);
         store->setIntakeChips({reading});
-        harness->settle(100);
+        harness->settle();
         QCOMPARE(box->height(), 140.0);
         QVERIFY(qAbs(box->property("contentY").toDouble() -
                      (box->property("contentHeight").toDouble() - box->height())) < 1);
@@ -779,7 +782,7 @@ private Q_SLOTS:
                                                   .arg(QString::fromLatin1(name), text.name(), under.name())
                                                   .arg(ratio, 0, 'f', 2)));
         }
-        QVERIFY(!harness->screenshot(QStringLiteral("chat-verifier-pill-%1-%2").arg(look, segment), 0).isEmpty());
+        QVERIFY(!harness->screenshot(QStringLiteral("chat-verifier-pill-%1-%2").arg(look, segment)).isEmpty());
     }
 
     // --- The message bubble --------------------------------------------------------
@@ -859,7 +862,7 @@ private Q_SLOTS:
         QVERIFY2(view, qPrintable(component.errorString()));
         const qreal made = view->implicitHeight();
         view->setParentItem(harness->root());
-        harness->settle(50);
+        harness->settle();
         QVERIFY(made > 40);
         QCOMPARE(view->implicitHeight(), made);
     }
@@ -1081,7 +1084,7 @@ Column {
         const bool loaded = loadBubble(chatsamples::fullAnswer("a1", "turn-1"));
         qunsetenv(bubble::kOpenArtifactVariable);
         QVERIFY2(loaded, qPrintable(harness->errors()));
-        harness->settle(200);
+        harness->settle();
         QVERIFY(harness->root()->property("presentedArtifact").isValid());
         QVERIFY(findItem(harness->window()->contentItem(), "artifact.viewer"));
         harness->key(Qt::Key_Escape);
@@ -1114,7 +1117,7 @@ Column {
         harness->root()->setProperty("input", QStringLiteral("Draft the application for the Sessions Court"));
         auto *list = item("chat.messages");
         list->setProperty("contentY", list->property("originY").toDouble() - 24);
-        harness->settle(400);
+        harness->settle();
         // The document strip made with its chip already there holds the chip's row.
         const auto sceneBox = [](QQuickItem *at) {
             return at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));

@@ -129,9 +129,9 @@ bool MarkdownViewTest::load(const QString &text)
         qWarning() << m_harness->errors();
         return false;
     }
-    m_harness->settle(100);
+    m_harness->settle();
     m_harness->window()->resize(720, int(m_harness->root()->height()));
-    m_harness->settle(100);
+    m_harness->settle();
     return true;
 }
 
@@ -376,7 +376,7 @@ void MarkdownViewTest::longTextShowsOnlyWhatIsNearTheScreen()
         answer += fixture(QStringLiteral("answers/cheque-bounce.md")) + QStringLiteral("\n\n");
     QVERIFY2(m_harness->loadSource(kScrolledPage, {{QStringLiteral("text"), answer}}, QSize(720, 400)),
              qPrintable(m_harness->errors()));
-    m_harness->settle(200);
+    m_harness->settle();
     auto *view = m_harness->find(QStringLiteral("markdown"));
     const int total = view->property("blockCount").toInt();
     QVERIFY(total > 100);
@@ -399,7 +399,7 @@ void MarkdownViewTest::longTextShowsOnlyWhatIsNearTheScreen()
     auto *list = m_harness->root();
     for (int i = 0; i < 5; ++i) {
         list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
-        m_harness->settle(50);
+        m_harness->settle();
     }
     QVERIFY(hasView(total - 1));
     QVERIFY(!hasView(0));

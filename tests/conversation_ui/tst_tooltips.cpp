@@ -100,7 +100,7 @@ private Q_SLOTS:
             qml + "\n    }\n}\n";
         QVERIFY2(m_harness->loadSource(page, {{QStringLiteral("serviceText"), serviceText}}, QSize(520, 320)),
                  qPrintable(m_harness->errors()));
-        m_harness->settle(100);
+        m_harness->settle();
         QQuickItem *target = findItem(m_harness->window()->contentItem(), hovered);
         QVERIFY(target);
         const QPoint centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
@@ -117,7 +117,7 @@ private Q_SLOTS:
                                [&](QQuickItem *text) { return text->property("text").toString() == expected; });
         };
         QTRY_VERIFY_WITH_TIMEOUT(tooltipShown(), 3000);
-        m_harness->settle(300);  // time for an image request, were one made
+        m_harness->settle();  // time for an image request, were one made
         m_harness->screenshot(QStringLiteral("tooltip-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
         // Every text that shows it, the tooltip's included, is plain text, and nothing was fetched.
         for (QQuickItem *text : texts)

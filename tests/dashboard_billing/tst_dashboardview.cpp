@@ -604,7 +604,7 @@ private Q_SLOTS:
         m_sessions->setLastError(QStringLiteral("Couldn't reach the service. Check your connection."));
         QVERIFY(load());
         m_harness->click(find("profile.address.toggle"));
-        m_harness->settle(100);
+        m_harness->settle();
         shoot(QStringLiteral("dashboard-banner-") + appearance);
         QVERIFY(find("dashboard.banner")->property("shown").toBool());
         m_harness->click(find("errorBanner.dismiss"));
@@ -618,7 +618,7 @@ private Q_SLOTS:
                         [](const Request &) { return Reply::json("[]"); });
         QCoro::waitFor(m_usage->refresh());
         QCoro::waitFor(m_invoices->load());
-        m_harness->settle(300);
+        m_harness->settle();
         QCOMPARE(text("dashboard.plan.name"), QStringLiteral("Corvanta Beta"));
         QVERIFY(find("invoices.empty")->isVisible());
         shoot(QStringLiteral("dashboard-beta-") + appearance);
@@ -627,7 +627,7 @@ private Q_SLOTS:
         m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
                         [](const Request &) { return Reply::json(R"({"error":"unavailable"})", 503); });
         QCoro::waitFor(m_invoices->load());
-        m_harness->settle(300);
+        m_harness->settle();
         QVERIFY(find("invoices.error")->isVisible());
         shoot(QStringLiteral("invoices-error-") + appearance);
         Palette::instance()->setAppearance(QStringLiteral("light"));
@@ -656,7 +656,7 @@ private:
                 }))
                 return false;
         }
-        m_harness->settle(200);
+        m_harness->settle();
         return true;
     }
 
@@ -694,7 +694,7 @@ private:
     {
         // The window's own background, as the application draws it under every screen.
         m_harness->window()->setColor(Palette::instance()->surface());
-        m_harness->settle(150);
+        m_harness->settle();
         QVERIFY(!m_harness->screenshot(name).isEmpty());
     }
 

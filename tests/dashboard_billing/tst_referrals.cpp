@@ -437,7 +437,7 @@ private Q_SLOTS:
         m_server->route("GET", kMe,
                         [](const Request &) { return Reply::json(summaryJson("VARO-7KQ2MX", 10, 10, true, true)); });
         QCoro::waitFor(m_store->load());
-        m_harness->settle(200);
+        m_harness->settle();
         QVERIFY(find("referrals.confirmDelivery")->isVisible());
         QVERIFY(!find("referrals.copyInvite")->isVisible());
         m_harness->click(find("referrals.confirmDelivery"));
@@ -450,7 +450,7 @@ private Q_SLOTS:
         m_server->route("GET", kMe, [](const Request &) { return Reply::json(R"({"error":"x"})", 503); });
         QVERIFY(loadScreen(false));
         QTRY_VERIFY(!m_store->isLoading());
-        m_harness->settle(300);
+        m_harness->settle();
         QVERIFY(find("referrals.empty")->isVisible());
         QVERIFY(find("referrals.banner")->property("shown").toBool());
         shoot(QStringLiteral("referrals-empty-") + appearance);
@@ -469,7 +469,7 @@ private:
         }
         if (waitForSummary && !QTest::qWaitFor([this] { return m_store->hasSummary() && !m_store->isLoading(); }))
             return false;
-        m_harness->settle(200);
+        m_harness->settle();
         return true;
     }
 
@@ -492,7 +492,7 @@ private:
     {
         // The window's own background, as the application draws it under every screen.
         m_harness->window()->setColor(Palette::instance()->surface());
-        m_harness->settle(150);
+        m_harness->settle();
         QVERIFY(!m_harness->screenshot(name).isEmpty());
     }
 

@@ -350,7 +350,7 @@ Item {
         harness.click(button);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QTRY_COMPARE(shownToolTip(harness.window()), QString());
-        harness.settle(100);
+        harness.settle();
         QCOMPARE(shownToolTip(harness.window()), QString());
         QMetaObject::invokeMethod(dialog, "close");
         QTRY_VERIFY(!dialog->property("visible").toBool());

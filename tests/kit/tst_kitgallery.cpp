@@ -74,6 +74,24 @@ private Q_SLOTS:
 
     void cleanup() { m_harness.reset(); }
 
+    // A screenshot waits until the error banners stand still: not while one
+    // slides away or slides in, again once it has gone or arrived.
+    void errorBannersAtRestOnlyWhenStill()
+    {
+        QQuickWindow *window = m_harness->window();
+        QVERIFY(errorBannersAtRest(window));  // both have arrived
+        QQuickItem *plain = m_harness->find(QStringLiteral("bannerPlain"));
+        QVERIFY(plain);
+        plain->setProperty("message", QString());
+        QVERIFY(!errorBannersAtRest(window));  // sliding away
+        QTRY_VERIFY(!findItem(plain, QStringLiteral("errorBanner")));
+        QVERIFY(errorBannersAtRest(window));
+        plain->setProperty("message", QStringLiteral("Incorrect email or password."));
+        QVERIFY(!errorBannersAtRest(window));  // sliding in
+        QTRY_VERIFY(errorBannersAtRest(window));
+        QVERIFY(bannersArrived(*m_harness));
+    }
+
     // Enter and the keypad's Enter press a focused button as Space does, a
     // kit button or any other; a check box ignores them (Enter goes on to the
     // sheet around it); a sheet's Enter presses its default button while that

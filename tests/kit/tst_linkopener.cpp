@@ -278,7 +278,7 @@ private Q_SLOTS:
         QVERIFY(!copy || !copy->isVisible());
         const QUrl invoice(QStringLiteral("https://billing.example.in/invoices/CV-2025-0042.pdf"));
         QVERIFY(!LinkOpener::instance()->openUrl(invoice));
-        harness.settle(300);
+        harness.settle();
         copy = findItem(harness.window()->contentItem(), QStringLiteral("linkFailure.copy"));
         QVERIFY(copy && copy->isVisible());
         QVERIFY(insideVisiblePart(copy));
@@ -286,17 +286,17 @@ private Q_SLOTS:
         QVERIFY(!harness.screenshot(QStringLiteral("link-failure-alert")).isEmpty());
         QGuiApplication::clipboard()->clear();
         harness.click(copy);
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(QGuiApplication::clipboard()->text(), invoice.toString());
         QVERIFY(!copy->isVisible());
         QCOMPARE(LinkOpener::instance()->failedLink(), QString());
 
         // Escape dismisses a second one.
         QVERIFY(!LinkOpener::instance()->openUrl(invoice));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(copy->isVisible());
         harness.key(Qt::Key_Escape);
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(LinkOpener::instance()->failedLink(), QString());
         QVERIFY(!copy->isVisible());
     }

@@ -5,6 +5,7 @@
 // mouse.
 #include "apiclient.h"
 #include "dialogsavechooser.h"
+#include "landed.h"
 #include "logcapture.h"
 #include "matterstore.h"
 #include "mattersvault.h"
@@ -120,6 +121,15 @@ QStringList rowStops(const QString &id, const QString &title, bool preview = tru
     return out;
 }
 
+// Whether the error banner has finished sliding in: the strip fully shown in
+// its place and the banner grown to hold it, so its buttons are where a click lands.
+bool bannerArrived(const QmlHarness &harness)
+{
+    QQuickItem *strip = harness.find(QStringLiteral("errorBanner"));
+    QQuickItem *banner = strip ? strip->parentItem() : nullptr;
+    return banner && strip->opacity() == 1.0 && strip->y() == 8 && banner->height() == strip->height() + 8;
+}
+
 }  // namespace
 
 class VaultViewTest : public QObject {
@@ -136,7 +146,7 @@ class VaultViewTest : public QObject {
             "import Corvanta.Kit\nimport Corvanta.MattersVault\n"
             "VaultView { WindowBackground { anchors.fill: parent; z: -1 } }\n",
             {{"vault", QVariant::fromValue(vault.get())}, {"matters", QVariant::fromValue(matters.get())}}, size);
-        harness.settle(150);
+        harness.settle();
         return ok;
     }
 
@@ -448,15 +458,15 @@ private Q_SLOTS:
         // The documents once the screen's own refresh has come back.
         QTRY_VERIFY(!server->requestsTo("/api/vault/files").isEmpty() && !vault->isLoading());
         vault->setDocuments(kDocs);
-        harness.settle(150);
+        harness.settle();
         harness.click(harness.find("vault.filter.Artifacts"));
         harness.click(harness.find("vault.mattersFilter"));
-        harness.settle(150);
+        harness.settle();
         harness.click(harness.find("vault.mattersFilter.m1"));
-        harness.settle(150);
+        harness.settle();
         harness.click(harness.find("vault.search"));
         harness.type(QStringLiteral("lease"));
-        harness.settle(150);
+        harness.settle();
         QCOMPARE(harness.find("vault.empty.title")->property("text").toString(),
                  QStringLiteral("No results for \u201Clease\u201D"));
         QCOMPARE(harness.find("vault.empty.description")->property("text").toString(),
@@ -467,7 +477,7 @@ private Q_SLOTS:
         QCOMPARE(clear->property("text").toString(), QStringLiteral("Clear filters"));
         QVERIFY(!harness.screenshot(QStringLiteral("vault-search-empty-filtered")).isEmpty());
         harness.click(clear);
-        harness.settle(150);
+        harness.settle();
         QCOMPARE(harness.find("vault.search")->property("text").toString(), QStringLiteral("lease"));
         QTRY_VERIFY(harness.find("vault.doc.u2"));  // "Lease deed", an unfiled upload
         auto *screen = harness.root()->findChild<VaultBrowser *>();
@@ -630,7 +640,7 @@ private Q_SLOTS:
         QmlHarness harness;
         QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
         QTRY_VERIFY(harness.find("errorBanner.message") && harness.find("errorBanner.message")->isVisible());
-        harness.settle(300);
+        QTRY_VERIFY(bannerArrived(harness));
         QVERIFY(harness.find("screen.vault"));
         QVERIFY(harness.find("vault.doc.a1"));
         // A download-only document says why, on the row and to the screen reader.
@@ -673,9 +683,9 @@ private Q_SLOTS:
         harness.click(harness.find("vault.filter.Artifacts"));
         QVERIFY(harness.find("vault.doc.a1"));
         harness.click(harness.find("vault.mattersFilter"));
-        harness.settle(150);
+        harness.settle();
         harness.click(harness.find("vault.mattersFilter.m1"));
-        harness.settle(300);
+        harness.settle();
         QCOMPARE(harness.find("vault.empty.title")->property("text").toString(), QStringLiteral("No matches"));
         QVERIFY(!harness.screenshot("vault-no-matches-" + appearance).isEmpty());
 
@@ -689,7 +699,7 @@ private Q_SLOTS:
         vault->setDocuments({});
         for (int i = 0; i < 4; ++i)
             harness.key(Qt::Key_Backspace);
-        harness.settle(200);
+        harness.settle();
         QCOMPARE(harness.find("vault.empty.title")->property("text").toString(), QStringLiteral("No documents yet"));
         QVERIFY(!harness.screenshot("vault-empty-" + appearance).isEmpty());
     }
@@ -786,7 +796,7 @@ private Q_SLOTS:
         vault->clearLastError();
         harness.click(harness.find("vault.search"));
         harness.type(search);
-        harness.settle(300);
+        QTRY_VERIFY(!harness.find(QStringLiteral("errorBanner")));  // the banner has slid away
 
         QCOMPARE(unnamedControls(harness.window()), QStringList());  // every control has a name
         QStringList walked;
@@ -844,7 +854,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(folder).canonicalFilePath(), home.canonicalPath());
         QCOMPARE(dialog->property("acceptLabel").toString(), QStringLiteral("Save"));
         QCOMPARE(dialog->property("selectedFile").toUrl().fileName(), QStringLiteral("Bail order.pdf"));
-        harness.settle(300);
+        harness.settle();
         QVERIFY(!harness.screenshot("vault-save-dialog").isEmpty());
 
         // Offscreen there is no dialog window to press: its answer comes as it would.
@@ -855,7 +865,7 @@ private Q_SLOTS:
         server->route("GET", "/api/vault/files/:id/content", [](const standin::Request &) {
             return standin::Reply::raw("%PDF-1.4 order", "application/pdf");
         });
-        harness.settle(400);  // the banner has slid in
+        QTRY_VERIFY(bannerArrived(harness));
         QVERIFY(!harness.screenshot("vault-save-failed").isEmpty());
         harness.click(harness.find("errorBanner.retry"));
         QTRY_COMPARE(asked.count(), 2);
@@ -922,7 +932,7 @@ private Q_SLOTS:
         QTRY_VERIFY(harness.find("vault.pdfPreview.done") && harness.find("vault.pdfPreview.done")->isVisible());
         QCOMPARE(vault->pdfPreviewTitle(), QStringLiteral("Bail order"));
         QTRY_VERIFY(harness.find("pdf.preview.pages"));
-        harness.settle(200);
+        harness.settle();
         const QStringList lines = log->lines();
         log.reset();
         QCOMPARE(lines.filter(QStringLiteral("postEvent")), QStringList());
@@ -933,7 +943,7 @@ private Q_SLOTS:
         else
             harness.key(Qt::Key_Escape);
         QTRY_COMPARE(vault->pdfPreviewTitle(), QString());
-        harness.settle(200);
+        harness.settle();
         QQuickItem *done = harness.find("vault.pdfPreview.done");
         QVERIFY2(!done || !done->isVisible(), "a sheet stays after its preview has gone");
         QTRY_VERIFY2(button->hasActiveFocus(), qPrintable(describeStop(harness.window()->activeFocusItem())));
@@ -954,7 +964,7 @@ private Q_SLOTS:
         QVERIFY2(loadVault(harness, QSize(1000, 400)), qPrintable(harness.errors()));
         QTRY_VERIFY(vault->lastError().has_value());
         vault->clearLastError();
-        harness.settle(200);
+        QTRY_VERIFY(!harness.find(QStringLiteral("errorBanner")));  // the banner has slid away
         QStringList stops;
         for (int i = 0; i < 40; ++i)
             stops += rowStops(QStringLiteral("d%1").arg(i), QStringLiteral("Deed %1").arg(i));
@@ -994,19 +1004,21 @@ private Q_SLOTS:
         vault->setDocuments({doc("d1", "Bail order", Up::Source::upload)});
         QmlHarness harness;
         QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
+        QTRY_VERIFY(bannerArrived(harness));  // the failed refresh's banner, rows moved down under it
         harness.click(harness.find("vault.doc.d1.delete"));
-        harness.settle(200);
+        harness.settle();
         QVERIFY(harness.find("vault.confirm.cancel")->isVisible());
         QVERIFY(!harness.screenshot("vault-delete-confirm").isEmpty());
+        testing::ReplyCounter replies(&server->api);
         harness.click(harness.find("vault.confirm.cancel"));
-        harness.settle(200);
+        QCOMPARE(replies.sent(), 0);  // no delete on its way
         QCOMPARE(server->requestsTo("/api/vault/files/d1").size(), 0);
         // By keys: Tab goes from Download to Delete, Space asks.
         harness.find("vault.doc.d1.download")->forceActiveFocus(Qt::TabFocusReason);
         harness.key(Qt::Key_Tab);
         QVERIFY(harness.find("vault.doc.d1.delete")->hasActiveFocus());
         harness.key(Qt::Key_Space);
-        harness.settle(200);
+        harness.settle();
         QVERIFY(harness.find("vault.confirm.delete")->isVisible());
         harness.click(harness.find("vault.confirm.delete"));
         QVERIFY(harness.find("vault.doc.d1"));  // until the service answers

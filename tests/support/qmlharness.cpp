@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 QmlHarness::QmlHarness() : m_engine(std::make_unique<QQmlEngine>()) {}
@@ -159,10 +160,8 @@ bool waitForFrame(QQuickWindow *window, int timeoutMs)
     return ok;
 }
 
-bool QmlHarness::settle(int ms)
+bool QmlHarness::settle()
 {
-    if (ms > 0)
-        QTest::qWait(ms);  // only for callers that still pass a time (see the header)
     return waitForFrame(m_window.get());
 }
 
@@ -216,11 +215,30 @@ QString saveScreenshot(QQuickWindow *window, const QString &name)
     return !image.isNull() && image.save(path) ? path : QString();
 }
 
-QString QmlHarness::screenshot(const QString &name, int settleMs)
+bool errorBannersAtRest(QQuickWindow *window)
+{
+    const std::function<bool(const QQuickItem *)> atRest = [&](const QQuickItem *item) {
+        if (item->objectName() == QLatin1StringView("errorBanner")) {
+            const QQuickItem *banner = item->parentItem();
+            if (!banner || !banner->property("shown").toBool())
+                return false;  // still sliding away
+            if (item->opacity() != 1.0 || item->y() != 8 || banner->height() != item->height() + 8)
+                return false;  // still sliding in
+        }
+        const QList<QQuickItem *> children = item->childItems();
+        return std::all_of(children.begin(), children.end(), atRest);
+    };
+    return !window || atRest(window->contentItem());
+}
+
+QString QmlHarness::screenshot(const QString &name)
 {
     if (!m_window)
         return {};
-    settle(settleMs);
+    settle();
+    if (!QTest::qWaitFor([this] { return errorBannersAtRest(m_window.get()); }))
+        qWarning("an error banner was still moving when the screenshot %s was taken", qPrintable(name));
+    settle();
     return saveScreenshot(m_window.get(), name);
 }
 

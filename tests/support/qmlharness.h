@@ -39,6 +39,11 @@ QString shownToolTip(QQuickWindow *window);
 // no frame came within `timeoutMs`.
 bool waitForFrame(QQuickWindow *window, int timeoutMs = 5000);
 
+// Whether every kit error banner in `window` has finished moving: each one
+// showing has slid fully in, and none is still sliding away. A screenshot waits
+// for this, so a banner is never caught halfway.
+bool errorBannersAtRest(QQuickWindow *window);
+
 // Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png, for a
 // person to look at. Returns the saved path, or an empty string.
 QString saveScreenshot(QQuickWindow *window, const QString &name);
@@ -65,18 +70,18 @@ public:
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Runs what the event loop holds (queued calls, deferred deletes) and waits
     // for the window to draw a frame after it, so every binding, Loader and
-    // layout set off so far has run. A positive `ms` lets that much time pass
-    // first, for a caller that still covers some other asynchronous step with
-    // it: wait for that step itself instead (QTRY_ on the state it brings).
+    // layout set off so far has run. Some other asynchronous step (a reply, an
+    // animation, a timer) is waited for by itself: QTRY_ on the state it brings.
     // False when no frame came.
-    bool settle(int ms = 0);
+    bool settle();
 
     // Presses Tab (Shift+Tab with `backwards`) `presses` times and describes each
     // item that takes the focus (describeStop).
     QStringList tabWalk(int presses, bool backwards = false);
 
-    // settle(settleMs), then saveScreenshot() of the window.
-    QString screenshot(const QString &name, int settleMs = 0);
+    // settle(), then saveScreenshot() of the window once its error banners are
+    // at rest (errorBannersAtRest).
+    QString screenshot(const QString &name);
 
 private:
     bool finishLoad(class QQmlComponent &component, const QVariantMap &initialProperties, QSize size);

@@ -8,16 +8,15 @@
 #include <QTest>
 
 // Saves the window as <name>-light.png and <name>-dark.png, each once the
-// window has drawn a frame in that appearance; the palette is light again
-// after. A positive `settleMs` lets that much time pass first (see
-// QmlHarness::settle). False when a picture was not saved.
-inline bool saveScreenshots(QQuickWindow *window, const QString &name, int settleMs = 0)
+// window has drawn a frame in that appearance and its error banners are at
+// rest; the palette is light again after. False when a picture was not saved.
+inline bool saveScreenshots(QQuickWindow *window, const QString &name)
 {
     bool saved = true;
     for (const QString &appearance : {QStringLiteral("light"), QStringLiteral("dark")}) {
         Palette::instance()->setAppearance(appearance);
-        if (settleMs > 0)
-            QTest::qWait(settleMs);  // only for callers that still pass a time
+        saved = waitForFrame(window) && saved;
+        saved = QTest::qWaitFor([window] { return errorBannersAtRest(window); }) && saved;
         saved = waitForFrame(window) && saved;
         saved = !saveScreenshot(window, name + u'-' + appearance).isEmpty() && saved;
     }
