@@ -949,7 +949,7 @@ StackedColumn {
         QCOMPARE(optional->height(), 30.0);
         QCOMPARE(column->property("made").toInt(), 1);
         QCOMPARE(column->implicitHeight(), 20 + 10 + 30 + 10 + 7);
-        harness->settle(50);
+        harness->settle();
         // In the place the OptionalItem holds, between the two rectangles.
         QCOMPARE(optional->y(), 30.0);
         QCOMPARE(last->y(), 70.0);

@@ -759,7 +759,7 @@ private Q_SLOTS:
         for (QObject *child : harness.window()->children())
             if (child->inherits("QQuickFileDialogImpl") && child->property("visible").toBool())
                 // Placed and shown once it has opened.
-                return QTest::qWaitFor([child] { return child->property("opened").toBool(); }) && harness.settle(50)
+                return QTest::qWaitFor([child] { return child->property("opened").toBool(); }) && harness.settle()
                            ? child
                            : nullptr;
         return nullptr;
@@ -797,7 +797,7 @@ private Q_SLOTS:
         // What the eye sees: the dialog's body is dark in the dark appearance
         // and light in the light one, and the field's text (in the footer,
         // which Qt does not hand the palette down to) reads against its base.
-        const QImage shot(harness.screenshot(QStringLiteral("export-saveDialog-") + appearance, 200));
+        const QImage shot(harness.screenshot(QStringLiteral("export-saveDialog-") + appearance));
         QVERIFY(!shot.isNull());
         const QPointF body = field->mapToScene(QPointF(-12, -field->height()));
         const QColor bodyColour = shot.pixelColor(body.toPoint());

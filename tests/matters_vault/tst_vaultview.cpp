@@ -882,7 +882,15 @@ private Q_SLOTS:
         QQuickItem *field = nullptr;
         QTRY_VERIFY((field = findItem(harness.window()->contentItem(), QStringLiteral("fileNameTextField"))) &&
                     field->isVisible());
-        harness.settle(300);
+        // Clicked once the dialog has opened, not while it fades in.
+        const auto dialogOpened = [&harness] {
+            const QObjectList children = harness.window()->children();
+            return std::any_of(children.begin(), children.end(), [](QObject *child) {
+                return child->inherits("QQuickFileDialogImpl") && child->property("opened").toBool();
+            });
+        };
+        QTRY_VERIFY(dialogOpened());
+        harness.settle();
         harness.click(field);
         QTRY_VERIFY(field->hasActiveFocus());
         harness.key(Qt::Key_A, Qt::ControlModifier);
