@@ -906,6 +906,7 @@ StackedColumn {
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvanta.ConversationUi
+import Corvanta.Kit
 StackedColumn {
     id: column
     property bool shows: false
@@ -973,7 +974,7 @@ StackedColumn {
         QVERIFY2(harness->loadSource(R"(
 pragma ComponentBehavior: Bound
 import QtQuick
-import Corvanta.ConversationUi
+import Corvanta.Kit
 Column {
     id: column
     property bool shows: false
