@@ -890,9 +890,16 @@ private Q_SLOTS:
         // Every window key is taken once, and each menu key is a window key
         // or a text control's own (Cut, Copy, Paste, Select All).
         QStringList windowKeys;
-        for (QObject *object : window->findChildren<QObject *>())
-            if (object->inherits("QQuickShortcut"))
-                windowKeys << QKeySequence(object->property("sequence").toString()).toString();
+        // A shortcut names its key in `sequence` or its keys in `sequences`.
+        for (QObject *object : window->findChildren<QObject *>()) {
+            if (!object->inherits("QQuickShortcut"))
+                continue;
+            const QString sequence = object->property("sequence").toString();
+            const QStringList sequences =
+                sequence.isEmpty() ? object->property("sequences").toStringList() : QStringList{sequence};
+            for (const QString &keys : sequences)
+                windowKeys << QKeySequence(keys).toString();
+        }
         QCOMPARE(QSet<QString>(windowKeys.begin(), windowKeys.end()).size(), windowKeys.size());
         QCOMPARE(QSet<QString>(menuKeys.begin(), menuKeys.end()).size(), menuKeys.size());
         for (const QString &keys : std::as_const(menuKeys)) {

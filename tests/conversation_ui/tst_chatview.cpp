@@ -909,6 +909,7 @@ StackedColumn {
 pragma ComponentBehavior: Bound
 import QtQuick
 import Corvanta.ConversationUi
+import Corvanta.Kit
 StackedColumn {
     id: column
     property bool shows: false
@@ -976,7 +977,7 @@ StackedColumn {
         QVERIFY2(harness->loadSource(R"(
 pragma ComponentBehavior: Bound
 import QtQuick
-import Corvanta.ConversationUi
+import Corvanta.Kit
 Column {
     id: column
     property bool shows: false
@@ -1005,6 +1006,59 @@ Column {
         QCOMPARE(column->property("made_").value<QObject *>(), nullptr);
         QVERIFY(!findItem(column, "optional"));
         QCOMPARE(column->property("slotActive").toBool(), false);
+    }
+
+    // A popup made by an OptionalItem may let itself go from its own `closed`
+    // handler: it is gone once the signal is handled, and made anew next time.
+    void optionalItemPopupLetGoWhenClosed()
+    {
+        QVERIFY2(harness->loadSource(R"(
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Corvanta.Kit
+Item {
+    id: root
+    property int made: 0
+    property int closings: 0
+    readonly property QtObject popup: slot.object
+    OptionalItem {
+        id: slot
+        active: false
+        Popup {
+            parent: root
+            width: 40
+            height: 40
+            Component.onCompleted: root.made++
+            onClosed: {
+                slot.active = false
+                root.closings++
+            }
+        }
+    }
+    function open() {
+        slot.active = true
+        const popup = slot.object as Popup
+        popup.open()
+    }
+}
+)"),
+                 qPrintable(harness->errors()));
+        QQuickItem *root = harness->root();
+        QVERIFY(QMetaObject::invokeMethod(root, "open"));
+        QPointer<QObject> popup = root->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
+        QVERIFY(QMetaObject::invokeMethod(popup, "close"));
+        QTRY_COMPARE(root->property("closings").toInt(), 1);
+        QCOMPARE(root->property("popup").value<QObject *>(), nullptr);
+        QTRY_VERIFY(popup.isNull());
+
+        QVERIFY(QMetaObject::invokeMethod(root, "open"));
+        QCOMPARE(root->property("made").toInt(), 2);
+        popup = root->property("popup").value<QObject *>();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup->property("opened").toBool());
     }
 
     void bubbleWithoutExtras()

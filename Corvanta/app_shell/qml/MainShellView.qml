@@ -44,7 +44,7 @@ Item {
         function onInspectorToggleRequested() { shell.inspectorPresented = !shell.inspectorPresented }
         function onFindConversationRequested() { switcher.show() }
         function onFindInConversationRequested() {
-            const chat = chatRepeater.count > 0 ? chatRepeater.itemAt(0) as ChatView : null
+            const chat = chatSlot.object as ChatView
             if (chat)
                 chat.openFind()
         }
@@ -56,14 +56,14 @@ Item {
         id: switcher
         sessions: AppState.sessionList
         onChosen: sessionId => {
-            const board = mattersRepeater.count > 0 ? mattersRepeater.itemAt(0) as MattersView : null
+            const board = mattersSlot.object as MattersView
             if (board && board.revealSession(sessionId))
                 return
             AppState.activeChat.openSession(sessionId)
             AppState.requestShowChat()
             // The switcher gives the focus back only when closed without a
             // choice: put it in the composer, ready for the next question.
-            const chat = chatRepeater.count > 0 ? chatRepeater.itemAt(0) as ChatView : null
+            const chat = chatSlot.object as ChatView
             if (chat)
                 chat.focusInput()
         }
@@ -73,8 +73,8 @@ Item {
         anchors.fill: parent
         spacing: 0
 
-        Repeater {
-            model: AppState.announcement.first !== undefined ? 1 : 0
+        OptionalItem {
+            active: AppState.announcement.first !== undefined
             delegate: ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 0
@@ -168,30 +168,30 @@ Item {
                         && destination !== AppDestination.Dashboard && destination !== AppDestination.Referrals
                         && destination !== AppDestination.Matters && destination !== AppDestination.Vault
 
-                    Repeater {
-                        id: chatRepeater
-                        model: detail.destination === AppDestination.Chat ? 1 : 0
+                    OptionalItem {
+                        id: chatSlot
+                        active: detail.destination === AppDestination.Chat
                         delegate: chatScreen
                     }
-                    Repeater {
-                        model: detail.destination === AppDestination.Dashboard ? 1 : 0
+                    OptionalItem {
+                        active: detail.destination === AppDestination.Dashboard
                         delegate: dashboardScreen
                     }
-                    Repeater {
-                        model: detail.destination === AppDestination.Referrals ? 1 : 0
+                    OptionalItem {
+                        active: detail.destination === AppDestination.Referrals
                         delegate: referralsScreen
                     }
-                    Repeater {
-                        id: mattersRepeater
-                        model: detail.destination === AppDestination.Matters ? 1 : 0
+                    OptionalItem {
+                        id: mattersSlot
+                        active: detail.destination === AppDestination.Matters
                         delegate: mattersScreen
                     }
-                    Repeater {
-                        model: detail.destination === AppDestination.Vault ? 1 : 0
+                    OptionalItem {
+                        active: detail.destination === AppDestination.Vault
                         delegate: vaultScreen
                     }
-                    Repeater {
-                        model: detail.placeholderShown ? 1 : 0
+                    OptionalItem {
+                        active: detail.placeholderShown
                         delegate: placeholder
                     }
                 }

@@ -22,8 +22,8 @@ SettingsPage {
         SettingsValueRow { label: qsTr("Role"); value: root.settings.accountRole; valueName: "settings.profile.role" }
     }
     // Decided when the page is built.
-    Repeater {
-        model: root.auth.passkeysEnabled() ? 1 : 0
+    OptionalItem {
+        active: root.auth.passkeysEnabled()
         delegate: PasskeySettingsSection {
             objectName: "settings.profile.passkeys"
             Layout.fillWidth: true

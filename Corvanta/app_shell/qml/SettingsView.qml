@@ -183,24 +183,24 @@ Item {
                     objectName: "settings.page"
                     Layout.fillWidth: true
                     spacing: 0
-                    Repeater {
-                        model: root.pageShown && settingsController.selection === "profile" ? 1 : 0
+                    OptionalItem {
+                        active: root.pageShown && settingsController.selection === "profile"
                         delegate: SettingsProfilePage { settings: settingsController; auth: root.auth }
                     }
-                    Repeater {
-                        model: root.pageShown && settingsController.selection === "appearance" ? 1 : 0
+                    OptionalItem {
+                        active: root.pageShown && settingsController.selection === "appearance"
                         delegate: SettingsAppearancePage { settings: settingsController }
                     }
-                    Repeater {
-                        model: root.pageShown && settingsController.selection === "voice" ? 1 : 0
+                    OptionalItem {
+                        active: root.pageShown && settingsController.selection === "voice"
                         delegate: SettingsVoicePage { settings: settingsController }
                     }
-                    Repeater {
-                        model: root.pageShown && settingsController.selection === "notifications" ? 1 : 0
+                    OptionalItem {
+                        active: root.pageShown && settingsController.selection === "notifications"
                         delegate: SettingsNotificationsPage { settings: settingsController }
                     }
-                    Repeater {
-                        model: root.pageShown && settingsController.selection === "about" ? 1 : 0
+                    OptionalItem {
+                        active: root.pageShown && settingsController.selection === "about"
                         delegate: SettingsAboutPage { settings: settingsController }
                     }
                 }

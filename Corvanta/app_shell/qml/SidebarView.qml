@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import Corvanta.AppShell
 import Corvanta.Kit
-import QtQml.Models
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -173,7 +172,7 @@ Item {
     }
 
     // The delete confirmation, made while a deletion awaits it.
-    Instantiator {
+    OptionalItem {
         id: deleteDialog
         active: sidebar.deletePending
         SidebarDeleteDialog {
@@ -184,7 +183,7 @@ Item {
 
     // "Delete Chat" for one conversation: made when a row asks for it, let go
     // once it closes.
-    Instantiator {
+    OptionalItem {
         id: contextMenu
         property string sessionID
         active: false
@@ -192,7 +191,8 @@ Item {
             parent: root.overlay
             controller: sidebar
             sessionID: contextMenu.sessionID
-            onClosed: release.restart()
+            // Safe from its own signal: the menu is freed once it is handled.
+            onClosed: contextMenu.active = false
         }
 
         function open(row: Item, sessionID: string, atPointer: bool) {
@@ -205,12 +205,6 @@ Item {
             else
                 menu.popup(row, 44, row.height)
         }
-    }
-    // Lets the closed menu go once its own signal has been handled.
-    Timer {
-        id: release
-        interval: 0
-        onTriggered: contextMenu.active = false
     }
 
     // ---- Components -------------------------------------------------------

@@ -147,16 +147,16 @@ BrandSheet {
             width: parent.width
             height: parent.height - y
 
-            Repeater {
-                model: sheet.view.preview === "pdf" ? 1 : 0
+            OptionalItem {
+                active: sheet.view.preview === "pdf"
                 delegate: pdfPage
             }
-            Repeater {
-                model: sheet.view.preview === "markdown" ? 1 : 0
+            OptionalItem {
+                active: sheet.view.preview === "markdown"
                 delegate: markdownPage
             }
-            Repeater {
-                model: sheet.view.preview !== "pdf" && sheet.view.preview !== "markdown" ? 1 : 0
+            OptionalItem {
+                active: sheet.view.preview !== "pdf" && sheet.view.preview !== "markdown"
                 delegate: placeholder
             }
         }

@@ -149,22 +149,22 @@ Column {
                 visible: bar.voiceState !== "idle"
                 width: content.width
 
-                Repeater {
-                    model: bar.voiceState === "recording" ? 1 : 0
+                OptionalItem {
+                    active: bar.voiceState === "recording"
                     VoiceRecordingRow {
                         width: content.width
                         voice: bar.voice
                     }
                 }
-                Repeater {
-                    model: bar.voiceState === "transcribing" ? 1 : 0
+                OptionalItem {
+                    active: bar.voiceState === "transcribing"
                     VoiceTranscribingRow {
                         width: content.width
                         voice: bar.voice
                     }
                 }
-                Repeater {
-                    model: bar.voiceState === "error" ? 1 : 0
+                OptionalItem {
+                    active: bar.voiceState === "error"
                     VoiceErrorChip {
                         width: content.width
                         voice: bar.voice

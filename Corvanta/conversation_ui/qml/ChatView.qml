@@ -5,7 +5,6 @@ import Corvanta.ChatEngine
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import Corvanta.Voice
-import QtQml.Models
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
@@ -230,16 +229,16 @@ Item {
         anchors.rightMargin: 24
         anchors.bottomMargin: 160
 
-        Repeater {
-            model: screen.ovia !== null && screen.ovia.reportMode ? 1 : 0
+        OptionalItem {
+            active: screen.ovia !== null && screen.ovia.reportMode
 
             ReportModeBanner {
                 width: parent ? parent.width : 0
                 ovia: screen.ovia
             }
         }
-        Repeater {
-            model: screen.ovia !== null && screen.ovia.reportSent ? 1 : 0
+        OptionalItem {
+            active: screen.ovia !== null && screen.ovia.reportSent
 
             ReportSentNotice {
                 width: parent ? parent.width : 0
@@ -249,7 +248,7 @@ Item {
     }
 
     // The alerts are made while they have something to say.
-    Instantiator {
+    OptionalItem {
         active: screen.ovia !== null && screen.ovia.reportLastError !== ""
 
         KitAlert {
@@ -261,7 +260,7 @@ Item {
             onDismissed: screen.ovia.clearReportLastError()
         }
     }
-    Instantiator {
+    OptionalItem {
         active: screen.chat !== null && screen.chat.lastError !== ""
 
         KitAlert {

@@ -38,7 +38,7 @@ Item {
             exporter.print()
     }
 
-    Instantiator {
+    OptionalItem {
         id: saveDialogComponent
         active: false
         KitFileDialog {

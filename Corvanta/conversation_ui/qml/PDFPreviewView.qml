@@ -18,7 +18,7 @@ Item {
     property url url
     property var bytes  // an ArrayBuffer (a QByteArray from C++), which has no QML property type
     readonly property alias source: pdfSource
-    readonly property int pageCount: view.count > 0 ? (view.itemAt(0) as PdfMultiPageView)?.document.pageCount ?? 0 : 0
+    readonly property int pageCount: (view.object as PdfMultiPageView)?.document.pageCount ?? 0
 
     objectName: "pdf.preview"
     clip: true
@@ -37,9 +37,9 @@ Item {
     }
 
     // The pages, once the document is in its private file.
-    Repeater {
+    OptionalItem {
         id: view
-        model: pdfSource.localUrl != "" ? 1 : 0
+        active: pdfSource.localUrl != ""
         PdfMultiPageView {
             id: pages
             objectName: "pdf.preview.pages"

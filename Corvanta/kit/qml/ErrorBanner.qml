@@ -31,7 +31,7 @@ Item {
     width: parent ? parent.width : implicitWidth
     Layout.fillWidth: true
     implicitWidth: 64 + 300
-    implicitHeight: shown && strip.count > 0 ? strip.itemAt(0).height + 8 : 0
+    implicitHeight: shown && strip.object ? (strip.object as Item).height + 8 : 0
     visible: shown || implicitHeight > 0
     clip: true
 
@@ -41,11 +41,11 @@ Item {
 
     // The strip is made when a message comes and let go once it has left, so a
     // screen without an error pays nothing for it.
-    Repeater {
+    OptionalItem {
         id: strip
-        model: root.shown || root.implicitHeight > 0 ? 1 : 0
+        active: root.shown || root.implicitHeight > 0
 
-        delegate: Rectangle {
+        Rectangle {
             id: banner
             objectName: "errorBanner"
             // False for the first moment, so the strip slides in from above.

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import Corvanta.Kit
-import QtQml.Models
 import QtQuick
 import QtQuick.Templates as T
 
@@ -53,7 +52,7 @@ T.Button {
     onRingShownChanged: if (ringShown) ringMade = true
     Component.onCompleted: if (ringShown) ringMade = true
 
-    Instantiator {
+    OptionalItem {
         active: control.hovered && control.tooltip !== ""
         KitToolTip {
             parent: control
@@ -62,7 +61,7 @@ T.Button {
         }
     }
 
-    Instantiator {
+    OptionalItem {
         active: control.ringMade
         KitFocusRing {
             parent: control

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import Corvanta.Kit
-import QtQml.Models
 import QtQuick
 import QtQuick.Controls.Basic
 
@@ -38,7 +37,7 @@ Item {
         function onActiveChanged() { root.dismissed = true }
     }
 
-    Instantiator {
+    OptionalItem {
         active: root.shown && !root.dismissed && root.text !== ""
         delegate: ToolTip {
             id: tip

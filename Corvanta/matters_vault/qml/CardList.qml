@@ -44,7 +44,7 @@ ListView {
     HoverHandler {
         onHoveredChanged: list.makeScrollBar()
     }
-    Instantiator {
+    OptionalItem {
         id: scrollBar
         active: false
         ScrollBar {
@@ -78,8 +78,8 @@ ListView {
     }
 
     // Made only while the column is empty.
-    Repeater {
-        model: list.count === 0 ? 1 : 0
+    OptionalItem {
+        active: list.count === 0
         delegate: KitText {
             width: 236
             x: 12

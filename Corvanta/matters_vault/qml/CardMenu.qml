@@ -47,7 +47,7 @@ Item {
         confirm.open()
     }
 
-    Instantiator {
+    OptionalItem {
         id: menuComponent
         active: false
 
@@ -97,7 +97,7 @@ Item {
         }
     }
 
-    Instantiator {
+    OptionalItem {
         id: confirmComponent
         active: false
 

@@ -79,7 +79,7 @@ Item {
         deleteConfirm.open()
     }
 
-    Instantiator {
+    OptionalItem {
         id: menuComponent
         active: false
 
@@ -107,7 +107,7 @@ Item {
         }
     }
 
-    Instantiator {
+    OptionalItem {
         id: renameComponent
         active: false
 
@@ -152,7 +152,7 @@ Item {
         }
     }
 
-    Instantiator {
+    OptionalItem {
         id: mergeComponent
         active: false
 
@@ -221,7 +221,7 @@ Item {
         }
     }
 
-    Instantiator {
+    OptionalItem {
         id: deleteComponent
         active: false
 

@@ -48,7 +48,7 @@ Item {
             root.saveDialog.open()
         }
     }
-    Instantiator {
+    OptionalItem {
         id: saveDialogComponent
         active: false
         KitFileDialog {
@@ -270,8 +270,8 @@ Item {
             }
 
             // Made only while there is nothing to list.
-            Repeater {
-                model: vaultBrowser.content !== VaultBrowser.List ? 1 : 0
+            OptionalItem {
+                active: vaultBrowser.content !== VaultBrowser.List
                 delegate: EmptyState {
                     objectName: "vault.empty"
                     anchors.centerIn: parent
@@ -290,7 +290,7 @@ Item {
 
     // The matter menu, made the first time it opens.
     property Menu matterMenu: null
-    Instantiator {
+    OptionalItem {
         id: matterMenuComponent
         active: false
         KitMenu {
@@ -334,7 +334,7 @@ Item {
 
     // The delete confirmation of one document: made when a row asks for it,
     // let go once it closes.
-    Instantiator {
+    OptionalItem {
         id: deleteConfirmation
         property string documentId
         property string title
@@ -345,7 +345,8 @@ Item {
             parent: root.overlay
             heading: vaultBrowser.deleteTitle(deleteConfirmation.title)
             sheetWidth: 380
-            onClosed: releaseConfirmation.restart()
+            // Safe from its own signal: the sheet is freed once it is handled.
+            onClosed: deleteConfirmation.active = false
 
             KitText {
                 Layout.fillWidth: true
@@ -382,20 +383,11 @@ Item {
             sheet.open()
         }
     }
-    // Lets the closed sheet go once its own signal has been handled.
-    Timer {
-        id: releaseConfirmation
-        interval: 0
-        onTriggered: deleteConfirmation.active = false
-    }
 
     // A PDF from the vault, in the application's own view, made while one is
-    // shown. Made and let go through `active`: Qt 6.4's Instantiator, when its
-    // count goes from 1 to 0, makes its delegate once more before it lets go,
-    // and this one shows itself as it is made (an empty sheet after Escape).
-    Instantiator {
+    // shown.
+    OptionalItem {
         active: root.vault.pdfPreviewTitle !== ""
-        model: 1
         delegate: KitSheet {
             id: pdfSheet
             objectName: "vault.pdfPreview"
