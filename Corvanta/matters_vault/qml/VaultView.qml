@@ -275,7 +275,7 @@ Item {
                 delegate: EmptyState {
                     objectName: "vault.empty"
                     anchors.centerIn: parent
-                    width: Math.min(parent.width - 64, 420)
+                    width: parent ? Math.min(parent.width - 64, 420) : 0  // no parent once let go
                     icon: vaultBrowser.content === VaultBrowser.SearchEmpty ? "magnifyingglass"
                         : vaultBrowser.content === VaultBrowser.NoMatches ? "line.3.horizontal.decrease.circle" : "tray"
                     title: vaultBrowser.content === VaultBrowser.SearchEmpty ? vaultBrowser.searchEmptyText
