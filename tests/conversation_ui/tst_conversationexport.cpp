@@ -873,6 +873,25 @@ private Q_SLOTS:
         QFile::remove(path);
     }
 
+    // Escape in the save dialog closes it and exports nothing.
+    void escapeInTheSaveDialogCancels()
+    {
+        QmlHarness harness;
+        QVERIFY(loadDialogs(harness));
+        QQuickItem *field = nullptr;
+        QObject *popup = openSaveDialog(harness, field);
+        QVERIFY(popup);
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        harness.click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        harness.settle();
+        QVERIFY(!exporter->running());
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(exporter->lastError(), QString());
+    }
+
     // After an export a notice names the file and its folder, is announced
     // (an alert), takes the focus on "Show in Folder", which hands the folder
     // (not the file) to the link opener; Escape closes it.
