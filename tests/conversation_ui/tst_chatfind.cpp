@@ -184,6 +184,36 @@ private Q_SLOTS:
     }
 
     // The keys walk the matches and wrap; each step scrolls to its message.
+    // The bar is made when find first opens; closed and opened again, it
+    // still holds its text and marks the same matches.
+    void barKeepsItsTextWhenOpenedAgain()
+    {
+        QList<ChatMessage> messages = conversation(40);
+        messages[31].content = QStringLiteral("**Section 34** IPC: common intention.");
+        messages[37].content = QStringLiteral("Is *Section 34* relevant?");
+        QVERIFY2(load(messages), qPrintable(harness->errors()));
+        harness->settle();
+        QVERIFY(!item("chat.findBar"));
+        openFind();
+        QVERIFY(item("chat.findBar") && item("chat.findBar")->isVisible());
+        type("section 34");
+        QCOMPARE(finder()->count(), 2);
+
+        harness->key(Qt::Key_Escape);
+        harness->settle();
+        QVERIFY(!item("chat.findBar")->isVisible());
+        QCOMPARE(finder()->count(), 0);
+
+        openFind();
+        QVERIFY(item("chat.findBar")->isVisible());
+        QCOMPARE(item("chat.find.field")->property("text").toString(), QStringLiteral("section 34"));
+        QCOMPARE(finder()->query(), QStringLiteral("section 34"));
+        QCOMPARE(finder()->count(), 2);
+        QCOMPARE(item("chat.find.status")->property("text").toString(), QStringLiteral("1 of 2"));
+        QQuickItem *focus = harness->window()->activeFocusItem();
+        QVERIFY(focus && focus->objectName() == QStringLiteral("chat.find.field"));
+    }
+
     void keysWalkTheMatches_data()
     {
         QTest::addColumn<QList<int>>("keys");  // key, modifier pairs

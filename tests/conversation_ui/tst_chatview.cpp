@@ -34,6 +34,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -308,6 +309,19 @@ private Q_SLOTS:
             return row;
         };
         QCOMPARE(bottomRow(), 399);
+        // The rows made are those near the end: none is kept from the start of
+        // the conversation (as a list's current row would be).
+        const auto madeRows = [list] {
+            QList<int> rows;
+            for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems())
+                if (const QVariant index = child->property("index"); index.isValid())
+                    rows.append(index.toInt());
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        };
+        const QList<int> made = madeRows();
+        QVERIFY(!made.isEmpty());
+        QVERIFY2(made.constFirst() > 350, qPrintable(QString::number(made.constFirst())));
 
         // Another conversation opened in the same screen (the list empties, then
         // fills) opens at its end too.

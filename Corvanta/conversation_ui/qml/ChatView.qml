@@ -63,7 +63,11 @@ Item {
     // its matches marked in the messages and the current one scrolled to.
     property bool findOpen: false
     readonly property alias finder: finder
+    // The bar is made the first time find opens, and kept with its text.
+    property bool findBarMade: false
+    readonly property ChatFindBar findBar: findBarSlot.object as ChatFindBar
     function openFind() {
+        findBarMade = true
         findOpen = true
         findBar.focusField()
         finder.query = findBar.text
@@ -131,6 +135,10 @@ Item {
         // list ends above it, so the last message's footer stays readable.
         bottomMargin: 24 + (overlay.height > 0 ? Math.max(0, list.y + list.height - overlay.y) : 0)
         boundsBehavior: Flickable.StopAtBounds
+        // No current row: a list keeps its current row made wherever the
+        // reader is, and the first row would be made at no width with the
+        // list, laid out again at the list's width and kept for nothing.
+        currentIndex: -1
         model: screen.chat ? screen.chat.messages : null
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Messages")
@@ -171,16 +179,18 @@ Item {
         }
     }
 
-    ChatFindBar {
-        id: findBar
-        visible: screen.findOpen
-        anchors.top: parent.top
-        anchors.right: parent.right
-        anchors.topMargin: 8
-        anchors.rightMargin: 24
-        width: Math.min(440, parent.width - 48)
-        finder: finder
-        onCloseRequested: screen.closeFind()
+    OptionalItem {
+        id: findBarSlot
+        active: screen.findBarMade
+
+        ChatFindBar {
+            visible: screen.findOpen
+            y: 8
+            x: screen.width - width - 24
+            width: Math.min(440, screen.width - 48)
+            finder: finder
+            onCloseRequested: screen.closeFind()
+        }
     }
 
     ChatScrollFollower {
