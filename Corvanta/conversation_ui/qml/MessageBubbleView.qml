@@ -340,22 +340,32 @@ Item {
                                 run: bubble.verification
                             }
                         }
-                        Repeater {
-                            model: bubble.delegateRuns
+                        // The lists' Repeaters only while they have rows:
+                        // each keeps a delegate model even when empty.
+                        OptionalItem {
+                            active: (bubble.delegateRuns as KeyedValueModel).count > 0
 
-                            DelegateProgressCard {
-                                required property delegateRun value
-                                width: items.width
-                                run: value
+                            Repeater {
+                                model: bubble.delegateRuns
+
+                                DelegateProgressCard {
+                                    required property delegateRun value
+                                    width: items.width
+                                    run: value
+                                }
                             }
                         }
-                        Repeater {
-                            model: bubble.sharedFiles
+                        OptionalItem {
+                            active: (bubble.sharedFiles as KeyedValueModel).count > 0
 
-                            FileCard {
-                                required property sharedFile value
-                                width: items.width
-                                file: value
+                            Repeater {
+                                model: bubble.sharedFiles
+
+                                FileCard {
+                                    required property sharedFile value
+                                    width: items.width
+                                    file: value
+                                }
                             }
                         }
                         Column {
@@ -457,7 +467,9 @@ Item {
     }
 
     // A borderless footer button: a symbol, filled and semibold when selected,
-    // in the highlight colour then, else in the secondary text colour.
+    // in the highlight colour then, else in the secondary text colour. Its
+    // focus ring and its pulse are made only while they show: a long
+    // conversation has three of these a message.
     component FooterButton: T.AbstractButton {
         id: control
 
@@ -466,6 +478,9 @@ Item {
         property real lookScale: 1
         property real lookOpacity: 1
         property bool pulsing: false
+        // Once it has pulsed the pulse stays made, to end its beat when stopped.
+        property bool pulsed: false
+        onPulsingChanged: if (pulsing) pulsed = true
 
         implicitWidth: 20
         implicitHeight: 20
@@ -473,38 +488,51 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: look.accessibleName
 
-        contentItem: Item {
-            Icon {
-                anchors.centerIn: parent
-                name: control.look.symbol
-                size: 12
-                weight: control.look.semibold ? Font.DemiBold : Font.Normal
-                color: control.look.highlighted ? Theme.highlight : Theme.textSecondary
-                scale: control.lookScale
-                opacity: control.lookOpacity * (control.down ? 0.6 : 1)
+        Icon {
+            id: symbol
+            anchors.centerIn: parent
+            name: control.look.symbol
+            size: 12
+            weight: control.look.semibold ? Font.DemiBold : Font.Normal
+            color: control.look.highlighted ? Theme.highlight : Theme.textSecondary
+            scale: control.lookScale
+            opacity: control.lookOpacity * (control.down ? 0.6 : 1)
+        }
+        OptionalItem {
+            active: control.pulsed
 
-                SequentialAnimation on opacity {
-                    running: control.pulsing
-                    loops: Animation.Infinite
-                    alwaysRunToEnd: true
-                    NumberAnimation {
-                        to: 0.35
-                        duration: 500
-                        easing.type: Easing.InOutQuad
-                    }
-                    NumberAnimation {
-                        to: control.lookOpacity
-                        duration: 500
-                        easing.type: Easing.InOutQuad
-                    }
+            SequentialAnimation {
+                running: control.pulsing
+                loops: Animation.Infinite
+                alwaysRunToEnd: true
+                NumberAnimation {
+                    target: symbol
+                    property: "opacity"
+                    to: 0.35
+                    duration: 500
+                    easing.type: Easing.InOutQuad
+                }
+                NumberAnimation {
+                    target: symbol
+                    property: "opacity"
+                    to: control.lookOpacity
+                    duration: 500
+                    easing.type: Easing.InOutQuad
                 }
             }
         }
-        background: Rectangle {
-            radius: 4
-            color: "transparent"
-            border.width: control.visualFocus ? 2 : 0
-            border.color: Theme.accent
+        // The focus ring, from the keyboard only.
+        OptionalItem {
+            active: control.visualFocus
+
+            Rectangle {
+                width: control.width
+                height: control.height
+                radius: 4
+                color: "transparent"
+                border.width: 2
+                border.color: Theme.accent
+            }
         }
     }
 }
