@@ -29,11 +29,15 @@ T.AbstractButton {
     Keys.onReturnPressed: activated()
     Keys.onEnterPressed: activated()
 
-    background: SidebarHighlight {
-        visible: row.selected || row.hovered || row.activeFocus
-        chosen: row.selected
-    }
+    // The content fills the row (a button has no padding).
     contentItem: Item {
+        // The wash, made while the row is chosen, hovered or focused.
+        OptionalItem {
+            active: row.selected || row.hovered || row.activeFocus
+            SidebarHighlight {
+                chosen: row.selected
+            }
+        }
         Icon {
             x: 18
             y: (row.height - 14) / 2
