@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Templates as T

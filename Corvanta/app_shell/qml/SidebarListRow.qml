@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.AppShell
 import Corvanta.Kit
 import QtQuick
