@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Templates as T
@@ -29,11 +31,15 @@ T.AbstractButton {
     Keys.onReturnPressed: activated()
     Keys.onEnterPressed: activated()
 
-    background: SidebarHighlight {
-        visible: row.selected || row.hovered || row.activeFocus
-        chosen: row.selected
-    }
+    // The content fills the row (a button has no padding).
     contentItem: Item {
+        // The wash, made while the row is chosen, hovered or focused.
+        OptionalItem {
+            active: row.selected || row.hovered || row.activeFocus
+            SidebarHighlight {
+                chosen: row.selected
+            }
+        }
         Icon {
             x: 18
             y: (row.height - 14) / 2

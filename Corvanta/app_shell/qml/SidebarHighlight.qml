@@ -3,12 +3,14 @@ import QtQuick
 
 // The rounded wash behind a sidebar row while it is hovered, focused or chosen:
 // the accent's wash for the chosen row, a faint shade of the text otherwise.
+// Made by the row while it shows (see SidebarListRow.qml): it spans the item
+// it is placed in, and reads no size once let go (it then has no parent).
 Rectangle {
     property bool chosen: false
 
     x: 8
-    width: Math.max(0, parent.width - 16)
-    height: parent.height
+    width: parent ? Math.max(0, parent.width - 16) : 0
+    height: parent ? parent.height : 0
     radius: 7
     color: chosen ? Theme.accentWash : Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.05)
 }

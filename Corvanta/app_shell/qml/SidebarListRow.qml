@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import Corvanta.AppShell
 import Corvanta.Kit
 import QtQuick
@@ -124,39 +126,45 @@ T.AbstractButton {
         }
     }
 
-    background: SidebarHighlight {
-        visible: row.selected || row.hovered || row.activeFocus
-        chosen: row.selected
-    }
+    // The content fills the row (a button has no padding), so the wash and
+    // the group's images are placed in the row's own coordinates.
     contentItem: Item {
-        // A group's disclosure and icon, drawn as the kit's Icon draws them
-        // (bare images: a row makes no more items than it shows). A
-        // conversation's or a note's row (most rows) names no icon, so it
-        // loads none.
-        Image {
-            visible: row.group
-            x: 10
-            y: (row.height - 10) / 2
-            width: 10
-            height: 10
-            sourceSize.width: 10
-            sourceSize.height: 10
-            source: row.group ? Icons.url(row.expanded ? "chevron.down" : "chevron.right", Theme.textTertiary, 10, 2.25)
-                              : ""
-            fillMode: Image.PreserveAspectFit
-            Accessible.ignored: true
+        // The wash, made while the row is chosen, hovered or focused: most
+        // rows on screen are none of these and make no item for it.
+        OptionalItem {
+            active: row.selected || row.hovered || row.activeFocus
+            SidebarHighlight {
+                chosen: row.selected
+            }
         }
-        Image {
-            visible: row.group
-            x: 28
-            y: (row.height - 14) / 2
-            width: 14
-            height: 14
-            sourceSize.width: 14
-            sourceSize.height: 14
-            source: row.group ? Icons.url(row.matter ? "folder" : "tray", Theme.textPrimary, 14, 2) : ""
-            fillMode: Image.PreserveAspectFit
-            Accessible.ignored: true
+        // A group's disclosure and icon, drawn as the kit's Icon draws them
+        // (bare images, which are not in the accessibility tree: the row
+        // names the group). Made for a group's row only: a conversation's or
+        // a note's row (most rows) makes neither.
+        OptionalItem {
+            active: row.group
+            Item {
+                Image {
+                    x: 10
+                    y: (row.height - 10) / 2
+                    width: 10
+                    height: 10
+                    sourceSize.width: 10
+                    sourceSize.height: 10
+                    source: Icons.url(row.expanded ? "chevron.down" : "chevron.right", Theme.textTertiary, 10, 2.25)
+                    fillMode: Image.PreserveAspectFit
+                }
+                Image {
+                    x: 28
+                    y: (row.height - 14) / 2
+                    width: 14
+                    height: 14
+                    sourceSize.width: 14
+                    sourceSize.height: 14
+                    source: Icons.url(row.matter ? "folder" : "tray", Theme.textPrimary, 14, 2)
+                    fillMode: Image.PreserveAspectFit
+                }
+            }
         }
         Text {
             x: row.group ? 50 : 44

@@ -86,10 +86,14 @@ Item {
         }
     }
 
-    // The list's header: the destinations, then the "Matters" heading.
+    // The list's header: the destinations, then the "Matters" heading. As wide
+    // as the sidebar (the list fills it), a width it has from the start: the
+    // list, sized only once it is complete, would have it lay out its rows at
+    // no width first (a column skips such rows) and the list place and make
+    // its first rows under a header a third as tall as it is.
     Column {
         parent: list.headerItem
-        width: list.width
+        width: root.width
         topPadding: 8
 
         SidebarSearchButton {
