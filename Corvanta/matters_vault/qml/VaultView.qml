@@ -260,6 +260,9 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 reuseItems: true
+                // Rows are made as they scroll in (reused from the pool), not a
+                // few hundred pixels ahead: the screen opens with the rows it shows.
+                cacheBuffer: 0
                 // A row button that takes the focus scrolls into view; Tab walks the rows top to bottom.
                 FocusInView.enabled: true
                 delegate: DocumentRow {
