@@ -3,10 +3,13 @@
 //
 // The vault screen with many documents against a plain ListView of the same
 // titles (one Text per row, over a QStringListModel) in a window of the same
-// size, each in a window of its own, timed in turns (see screenbench::paired):
+// size, timed in turns (see screenbench::paired):
 //   1. open: the vault is handed 5,000 documents, the screen is created and
 //      one frame is rendered: within 3x of the plain list made over their
-//      titles, and within 1.3x of the same open at 100 documents;
+//      titles, and within 1.3x of the same open at 100 documents. Both open in
+//      one window that lives from open to open, as a screen opens in the app's
+//      window: what a window pays once (its OpenGL context, the shaders Mesa
+//      compiles for it, its glyph caches) is not an open's cost;
 //   2. scrolling: the whole list, end to end, a frame every 300 pixels; the
 //      95th-percentile frame within 2x of the plain list's;
 //   3. an edit made in the app (a document deleted in the vault: the
@@ -113,12 +116,13 @@ QList<VaultDocument> decoded(const QList<VaultDocument> &list)
     return out;
 }
 
-// One engine for every view; each view in a window of its own.
+// One engine for every view, and the window the opens are shown in.
 struct Stage {
     QQmlEngine engine;
     MatterStore matters{nullptr, nullptr, nullptr};
     std::unique_ptr<QQmlComponent> vaultView;
     std::unique_ptr<QQmlComponent> plainView;
+    QQuickWindow window;
 
     Stage()
     {
@@ -136,6 +140,8 @@ struct Stage {
             "}",
             QUrl());
         screenbench::exitUnlessCompiled({vaultView.get(), plainView.get()});
+        window.resize(kWindow);
+        screenbench::showExposed(window);
     }
 };
 
@@ -143,18 +149,21 @@ screenbench::MadeOnce<Stage> stage;  // made after the application, gone before 
 
 using screenbench::frame;
 
-// A view shown in its own window, over a vault or over a plain model of titles.
+// A view over a vault or over a plain model of titles, shown in a window of its
+// own or in the stage's.
 struct Shown {
-    QQuickWindow window;
+    std::unique_ptr<QQuickWindow> ownWindow;
+    QQuickWindow &window;
     VaultStore vault{nullptr};
     QStringListModel titles;
     std::unique_ptr<QQuickItem> view;
 
-    Shown()
+    Shown() : ownWindow(std::make_unique<QQuickWindow>()), window(*ownWindow)
     {
         window.resize(kWindow);
         screenbench::showExposed(window);
     }
+    explicit Shown(QQuickWindow &shared) : window(shared) {}
     ~Shown() { view.reset(); }
 
     void showVault(const QList<VaultDocument> &list)
@@ -197,13 +206,15 @@ struct Shown {
 using screenbench::Clock;
 using screenbench::millisecondsSince;
 
-// One open over `list`, in milliseconds: the vault (or the plain model) holds
-// the list already, as the app's vault does; the view is taken down after, untimed.
+// One open over `list` in the stage's window, in milliseconds: the vault (or
+// the plain model) holds the list already, as the app's vault does; the view is
+// taken down after and the emptied window drawn, untimed (the scene lets go of
+// a deleted view's nodes in the next frame, which the next open would pay).
 double openOnce(bool vault, const QList<VaultDocument> &list)
 {
     double elapsed = 0;
     {
-        Shown shown;
+        Shown shown(stage().window);
         if (vault)
             shown.vault.setDocuments(list);
         else
@@ -215,6 +226,7 @@ double openOnce(bool vault, const QList<VaultDocument> &list)
             shown.showPlain();
         elapsed = millisecondsSince(began);
         shown.takeDown();
+        frame(shown.window);
     }
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
