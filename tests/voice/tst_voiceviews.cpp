@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using standin::Reply;
@@ -314,9 +315,33 @@ private Q_SLOTS:
         harness->settle();
         QVERIFY(!harness->screenshot("bubble-reading-aloud-" + appearance).isEmpty());
 
+        // While it reads, the button's symbol pulses: it fades to 0.35 and back.
+        QQuickItem *symbol = nullptr;
+        for (QQuickItem *child : button->childItems()) {
+            if (child->property("name").toString() != QString())
+                symbol = child;
+        }
+        QVERIFY(symbol);
+        HandDrivenAnimations clock;
+        qreal faintest = 1, brightest = 0;
+        for (int step = 0; step < 24; ++step) {  // a beat and a bit
+            clock.advanceBy(50);
+            faintest = std::min(faintest, symbol->opacity());
+            brightest = std::max(brightest, symbol->opacity());
+        }
+        QVERIFY2(faintest < 0.4 && brightest > 0.9, qPrintable(QStringLiteral("%1 to %2").arg(faintest).arg(brightest)));
+
         harness->click(button);  // "Stop reading"
         QVERIFY(!voice->isSpeaking());
         QCOMPARE(voice->speakingMessageID(), std::nullopt);
+        // Stopped, the pulse ends its beat and the symbol is bound to the button again.
+        clock.advanceBy(1100);
+        QCOMPARE(symbol->opacity(), 1.0);
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mousePress(harness->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QCOMPARE(symbol->opacity(), 0.6);  // pressed
+        QTest::mouseRelease(harness->window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        voice->stopSpeaking();
     }
 };
 

@@ -478,6 +478,9 @@ Item {
         property real lookScale: 1
         property real lookOpacity: 1
         property bool pulsing: false
+        // The pulse's share of the symbol's opacity: 1 at rest, so a stopped
+        // pulse leaves the symbol at its look's opacity.
+        property real pulse: 1
         // Once it has pulsed the pulse stays made, to end its beat when stopped.
         property bool pulsed: false
         onPulsingChanged: if (pulsing) pulsed = true
@@ -496,7 +499,7 @@ Item {
             weight: control.look.semibold ? Font.DemiBold : Font.Normal
             color: control.look.highlighted ? Theme.highlight : Theme.textSecondary
             scale: control.lookScale
-            opacity: control.lookOpacity * (control.down ? 0.6 : 1)
+            opacity: control.lookOpacity * control.pulse * (control.down ? 0.6 : 1)
         }
         OptionalItem {
             active: control.pulsed
@@ -505,17 +508,18 @@ Item {
                 running: control.pulsing
                 loops: Animation.Infinite
                 alwaysRunToEnd: true
+                // Down to 0.35 of the look's opacity and back.
                 NumberAnimation {
-                    target: symbol
-                    property: "opacity"
+                    target: control
+                    property: "pulse"
                     to: 0.35
                     duration: 500
                     easing.type: Easing.InOutQuad
                 }
                 NumberAnimation {
-                    target: symbol
-                    property: "opacity"
-                    to: control.lookOpacity
+                    target: control
+                    property: "pulse"
+                    to: 1
                     duration: 500
                     easing.type: Easing.InOutQuad
                 }
