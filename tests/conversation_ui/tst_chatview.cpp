@@ -609,6 +609,33 @@ private Q_SLOTS:
         QVERIFY2(places.size() >= 4, qPrintable(stops.join(u'\n')));
     }
 
+    // The arrow keys pressed on a message's control leave the reader where they
+    // are: the list has no current row to move, and so nothing to scroll to.
+    void arrowKeysOnAMessageKeepThePlace()
+    {
+        QList<ChatMessage> messages = sampleConversation(400);
+        for (ChatMessage &message : messages)
+            if (message.role == MessageRole::assistant)
+                message.turnID = QStringLiteral("turn-") + message.id;  // answers with their footers
+        store->setMessages(messages);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        harness->settle();
+        auto *list = item("chat.messages");
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+        harness->click(item("chat.input"));
+        harness->tabWalk(1, true);  // back from the composer into the last message
+        QQuickItem *at = focused();
+        QVERIFY(at && content->isAncestorOf(at));
+        const qreal contentY = list->property("contentY").toReal();
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+            harness->key(key);
+            harness->settle();
+            QCOMPARE(list->property("currentIndex").toInt(), -1);
+            QCOMPARE(list->property("contentY").toReal(), contentY);
+            QCOMPARE(focused(), at);
+        }
+    }
+
     // The notice that a report was sent floats above the composer; the list
     // ends above it, so the last answer's footer (its buttons) stays in view.
     void reportSentNoticeLeavesTheFooterInView()

@@ -139,6 +139,9 @@ Item {
         // reader is, and the first row would be made at no width with the
         // list, laid out again at the list's width and kept for nothing.
         currentIndex: -1
+        // Nor do the arrow keys make one: pressed on a message's control, they
+        // would move it to the first message and scroll the reader there.
+        keyNavigationEnabled: false
         model: screen.chat ? screen.chat.messages : null
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Messages")
