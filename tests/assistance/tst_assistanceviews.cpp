@@ -232,6 +232,39 @@ private Q_SLOTS:
         QVERIFY(!m_ovia->reportMode());
     }
 
+    // The arrow keys pressed on a skill leave the pane where the reader has
+    // scrolled it: the list has no current row to move and scroll to.
+    void arrowKeysOnASkillKeepThePlace()
+    {
+        QJsonArray skills;
+        for (int id = 100; id < 140; ++id)
+            skills.append(QJsonObject{{"id", id},
+                                      {"title", QStringLiteral("Skill %1").arg(id)},
+                                      {"helper_text", "Search Indian case law"},
+                                      {"icon", "Search"},
+                                      {"is_clickable", true},
+                                      {"prompt_template", "Find me "}});
+        const QByteArray catalog =
+            QJsonDocument(QJsonArray{QJsonObject{{"name", "Legal Research"}, {"skills", skills}}}).toJson();
+        m_server->route("GET", kCatalog, [catalog](const Request &) { return Reply::json(catalog); });
+        QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
+        QQuickItem *pane = item("chat.assistancePane");
+        QVERIFY(pane);
+        pane->setProperty("contentY", pane->property("contentHeight").toReal() - pane->height() +
+                                          pane->property("originY").toReal());
+        m_harness->settle();
+        QQuickItem *skill = item("skill.135");
+        QVERIFY(skill && insideVisiblePart(skill));
+        skill->forceActiveFocus(Qt::TabFocusReason);
+        const qreal contentY = pane->property("contentY").toReal();
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+            m_harness->key(key);
+            m_harness->settle();
+            QCOMPARE(pane->property("contentY").toReal(), contentY);
+            QVERIFY(skill->hasActiveFocus());
+        }
+    }
+
     // Report mode from the skills list: the banner shows, the text goes out as
     // an issue report naming the conversation, and no research request does.
     void reportFromTheChat()

@@ -753,6 +753,39 @@ private Q_SLOTS:
         QVERIFY(!strip->isVisible());
     }
 
+    // The arrow keys pressed on a staged document's button leave the strip
+    // where the reader has scrolled it.
+    void arrowKeysOnAStagedDocumentKeepThePlace()
+    {
+        QVERIFY2(loadChat(true, QSize(640, 760)), qPrintable(harness->errors()));
+        QList<IntakeChip> chips;
+        for (int i = 0; i < 12; ++i)
+            chips.append(IntakeChip{.id = QStringLiteral("c%1").arg(i),
+                                    .filename = QStringLiteral("Annexure %1.pdf").arg(i),
+                                    .status = IntakeChip::Status::ready});
+        store->setIntakeChips(chips);
+        harness->settle();
+        QQuickItem *list = item("chat.intakeStrip.list");
+        QVERIFY(list && list->property("contentHeight").toReal() > list->height());
+        list->setProperty("contentY", list->property("originY").toReal() +
+                                          list->property("contentHeight").toReal() - list->height());
+        harness->settle();
+        QQuickItem *remove = nullptr;  // the last one in view
+        for (QQuickItem *button : findAll(list, "chat.intakeChip.remove"))
+            if (insideVisiblePart(button) &&
+                (!remove || button->mapToScene(QPointF()).y() > remove->mapToScene(QPointF()).y()))
+                remove = button;
+        QVERIFY(remove);
+        remove->forceActiveFocus(Qt::TabFocusReason);
+        const qreal contentY = list->property("contentY").toReal();
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+            harness->key(key);
+            harness->settle();
+            QCOMPARE(list->property("contentY").toReal(), contentY);
+            QVERIFY(remove->hasActiveFocus());
+        }
+    }
+
     void verifierPill()
     {
         JsonSettings::standard()->setValue(QStringLiteral("chat.verifierEnabled"), false);

@@ -804,6 +804,30 @@ private Q_SLOTS:
         QVERIFY(!card || card->mapToScene(QPointF()).y() < firstY - 300);
     }
 
+    // The arrow keys pressed on a card leave its column where the reader has
+    // scrolled it: the column has no current card to move and scroll to.
+    void arrowKeysOnACardKeepThePlace()
+    {
+        fillOneLongColumn();
+        QmlHarness harness;
+        QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        QQuickItem *cards = harness.find("matters.column.m1.cards");
+        QVERIFY(cards);
+        cards->setProperty("contentY", cards->property("originY").toReal() +
+                                           cards->property("contentHeight").toReal() - cards->height());
+        harness.settle();
+        QQuickItem *card = harness.find("matters.session.s38");
+        QVERIFY(card && insideVisiblePart(card));
+        card->forceActiveFocus(Qt::TabFocusReason);
+        const qreal contentY = cards->property("contentY").toReal();
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+            harness.key(key);
+            harness.settle();
+            QCOMPARE(cards->property("contentY").toReal(), contentY);
+            QVERIFY(card->hasActiveFocus());
+        }
+    }
+
     // A column's scroll bar is made once the pointer comes over its cards or
     // they scroll by the keyboard, and then shows where they stand.
     void columnScrollBar_data()

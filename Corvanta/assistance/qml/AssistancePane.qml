@@ -24,6 +24,10 @@ ListView {
     spacing: 4
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
     FocusInView.enabled: true
+    // No current row, and none made by the arrow keys: pressed on a skill,
+    // they would move it and scroll the pane back to its first rows.
+    currentIndex: -1
+    keyNavigationEnabled: false
 
     onVisibleChanged: if (visible) ovia.startLoadCatalog()
     Component.onCompleted: if (visible) ovia.startLoadCatalog()

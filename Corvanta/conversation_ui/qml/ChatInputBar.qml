@@ -90,6 +90,10 @@ Column {
                 height: Math.min(contentHeight, Composer.intakeStripMaxHeight)
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
+                // No current row, and none made by the arrow keys: pressed on a
+                // document's button, they would scroll the strip to its first rows.
+                currentIndex: -1
+                keyNavigationEnabled: false
                 clip: true
                 spacing: 8
                 model: bar.chat ? bar.chat.intakeChips : null

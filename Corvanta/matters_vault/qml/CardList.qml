@@ -27,6 +27,10 @@ ListView {
     cacheBuffer: 0
     activeFocusOnTab: false
     FocusInView.enabled: true
+    // No current card, and none made by the arrow keys: pressed on a card,
+    // they would move it and scroll the column back to its first cards.
+    currentIndex: -1
+    keyNavigationEnabled: false
 
     // The scroll bar, made when the pointer first comes over the list or the
     // list first leaves its top: the bar stays hidden until then anyway, and a
