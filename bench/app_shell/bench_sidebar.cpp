@@ -142,6 +142,7 @@ double openSidebarOnce(const QList<ChatSession> &list)
     delete view;
     stage().app->sessionList()->setSessions({});
     stage().frame();  // the scene let go of the view's nodes here, not in the next open's frame
+    screenbench::idle();
     return elapsed;
 }
 
@@ -153,6 +154,7 @@ double openPlainOnce(const QList<ChatSession> &list)
     const double elapsed = millisecondsSince(began);
     delete view;
     stage().frame();
+    screenbench::idle();
     return elapsed;
 }
 

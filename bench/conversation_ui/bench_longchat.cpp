@@ -192,6 +192,7 @@ double openOnce(bool chatScreen, const QList<ChatMessage> &messages)
     QQuickItem *view = stage().open(chatScreen, messages);
     const double elapsed = millisecondsSince(began);
     stage().close(chatScreen, view);
+    screenbench::idle();
     return elapsed;
 }
 

@@ -208,6 +208,7 @@ double openBoardOnce(Board &board, int conversations)
     board.show(stage().board, {{"store", QVariant::fromValue(&board.store)}});
     const double elapsed = millisecondsSince(began);
     board.close();
+    screenbench::idle();
     return elapsed;
 }
 
@@ -218,6 +219,7 @@ double openPlainOnce(Board &board, int conversations)
     board.show(stage().plain, {{"columns", groupedTitles(board.sessionList.sessions(), board.store.columnMatters())}});
     const double elapsed = millisecondsSince(began);
     board.close();
+    screenbench::idle();
     return elapsed;
 }
 

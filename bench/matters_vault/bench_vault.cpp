@@ -9,7 +9,8 @@
 //      titles, and within 1.3x of the same open at 100 documents. Both open in
 //      one window that lives from open to open, as a screen opens in the app's
 //      window: what a window pays once (its OpenGL context, the shaders Mesa
-//      compiles for it, its glyph caches) is not an open's cost;
+//      compiles for it, its glyph caches) is not an open's cost. Each open
+//      starts from an idle window (screenbench::idle), as in the app;
 //   2. scrolling: the whole list, end to end, a frame every 300 pixels; the
 //      95th-percentile frame within 2x of the plain list's;
 //   3. an edit made in the app (a document deleted in the vault: the
@@ -228,8 +229,7 @@ double openOnce(bool vault, const QList<VaultDocument> &list)
         shown.takeDown();
         frame(shown.window);
     }
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    screenbench::idle();
     return elapsed;
 }
 

@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 #include <QString>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -112,6 +113,23 @@ inline void frame(QQuickWindow &window)
 }
 
 using Clock = std::chrono::steady_clock;
+
+// Lets the windows go idle, untimed: for each, the update its last change asked for (which
+// frame() draws ahead of, as it does not wait for it) arrives and passes, and
+// the render thread finishes the last frame. A timed step that follows then
+// starts from an idle window, as a screen opened in the app does, and draws
+// its own frame only: otherwise that stale request fires inside the step once
+// the step outlasts the window's update delay (a few milliseconds) and draws a
+// frame the app never draws, which only steps slower than that delay pay.
+inline void idle()
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(25);
+    while (Clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 inline double millisecondsSince(Clock::time_point began)
 {
