@@ -1,7 +1,6 @@
 #include "vaultbrowser.h"
 
 #include <QTextBoundaryFinder>
-#include <QTimeZone>
 
 #include <algorithm>
 
@@ -82,21 +81,30 @@ void VaultRows::setFilter(Filter filter)
 
 bool VaultRows::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
+    // With nothing held back every row passes unread: a vault of thousands
+    // is mapped without a look at each document.
     return !sourceParent.isValid() && m_documents && sourceRow >= 0 && sourceRow < m_documents->size() &&
-           m_filter.accepts(m_documents->at(sourceRow));
+           (!m_filter.narrows() || m_filter.accepts(m_documents->at(sourceRow)));
 }
 
 const VaultDocument *VaultRows::documentAt(int row) const
 {
     if (!m_documents || row < 0 || row >= rowCount())
         return nullptr;
-    const int source = mapToSource(index(row, 0)).row();
+    return documentOf(index(row, 0));
+}
+
+const VaultDocument *VaultRows::documentOf(const QModelIndex &index) const
+{
+    if (!m_documents || !index.isValid() || index.model() != this)
+        return nullptr;
+    const int source = mapToSource(index).row();
     return source >= 0 && source < m_documents->size() ? &m_documents->at(source) : nullptr;
 }
 
 QVariant VaultRows::data(const QModelIndex &index, int role) const
 {
-    const VaultDocument *found = index.isValid() ? documentAt(index.row()) : nullptr;
+    const VaultDocument *found = documentOf(index);
     if (!found)
         return {};
     const VaultDocument &document = *found;
@@ -376,7 +384,9 @@ QString VaultBrowser::dateText(const QDateTime &moment)
         return {};
     static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDate date = moment.toTimeZone(QTimeZone::systemTimeZone()).date();
+    // Local time is the system's time zone, converted by the C library: no
+    // time zone object is made for each row.
+    const QDate date = moment.toLocalTime().date();
     return QString::number(date.day()) + u' ' + QLatin1String(months[date.month() - 1]) + u' ' +
            QString::number(date.year());
 }

@@ -56,6 +56,9 @@ public:
         std::optional<QString> matterId;
         QString needle;
         bool accepts(const VaultDocument &document) const;
+        // Whether it holds any document back: false for every kind, every
+        // matter and no search, when no document need be read to pass.
+        bool narrows() const { return kind != Kind::All || matterId || !needle.isEmpty(); }
         bool operator==(const Filter &) const = default;
     };
 
@@ -89,6 +92,9 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
+    // The document of a row's index of this model; null when there is none.
+    const VaultDocument *documentOf(const QModelIndex &index) const;
+
     // The vault's documents, the rows of the source model; null once it is gone.
     const QList<VaultDocument> *m_documents = nullptr;
     QMetaObject::Connection m_gone;

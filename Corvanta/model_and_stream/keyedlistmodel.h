@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <type_traits>
 #include <utility>
 
@@ -353,7 +354,21 @@ private:
     void removeRun(qsizetype first, qsizetype count)
     {
         beginRemoveRows({}, int(first), int(first + count - 1));
-        m_values.remove(first, count);
+        if (m_values.isDetached()) {
+            m_values.remove(first, count);
+        } else {
+            // A list still shared with whoever gave it (the first fill shares
+            // it): copy only the rows that stay, none when every row goes,
+            // where removing in place would copy them all first.
+            const QList<T> &rows = m_values;
+            QList<T> kept;
+            if (count < rows.size()) {
+                kept.reserve(rows.size() - count);
+                std::copy(rows.cbegin(), rows.cbegin() + first, std::back_inserter(kept));
+                std::copy(rows.cbegin() + first + count, rows.cend(), std::back_inserter(kept));
+            }
+            m_values = std::move(kept);
+        }
         endRemoveRows();
     }
     void moveRow(qsizetype from, qsizetype to)

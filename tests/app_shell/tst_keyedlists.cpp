@@ -86,6 +86,24 @@ struct Plain {
     bool operator==(const Plain &) const = default;
 };
 
+// A row that counts the copies made of rows of its kind.
+struct Counted {
+    static inline int copies = 0;
+    QString id;
+    Counted() = default;
+    explicit Counted(QString key) : id(std::move(key)) {}
+    Counted(const Counted &other) : id(other.id) { ++copies; }
+    Counted(Counted &&) = default;
+    Counted &operator=(const Counted &other)
+    {
+        id = other.id;
+        ++copies;
+        return *this;
+    }
+    Counted &operator=(Counted &&) = default;
+    bool operator==(const Counted &other) const { return id == other.id; }
+};
+
 class PlainModel : public QObject {
 public:
     KeyedListModel<Plain> model{"test row",
@@ -465,6 +483,58 @@ private Q_SLOTS:
         QVERIFY(model.edit(1, [](Plain &p) { p.title = "B2"; }));
         QCOMPARE(model.removeIf([](const Plain &p) { return p.id == u"a" || p.id == u"b"; }), 2);
         QCOMPARE(spy.log, (QStringList{"changed 1-1", "moved 1-1 to 0", "changed 1-1", "removed 0-1"}));
+    }
+
+    // The first fill shares the list it is given; rows removed from it later
+    // leave a list of the rows that stay, copied once each, and nothing is
+    // copied when every row goes (a sign-out, a vault emptied), where removing
+    // in place would first copy every row of the shared list.
+    void removalsFromASharedListCopyOnlyWhatStays_data()
+    {
+        QTest::addColumn<QString>("removal");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("emptied by a new list") << "sync" << QStringList{} << 0;
+        QTest::newRow("every row removed") << "removeIf all" << QStringList{} << 0;
+        QTest::newRow("the first row") << "removeAt 0" << QStringList{"b", "c", "d", "e", "f"} << 5;
+        QTest::newRow("a run between") << "removeIf c d" << QStringList{"a", "b", "e", "f"} << 4;
+        QTest::newRow("gone from a new list") << "sync a f" << QStringList{"a", "f"} << 2;
+    }
+    void removalsFromASharedListCopyOnlyWhatStays()
+    {
+        QFETCH(QString, removal);
+        QFETCH(QStringList, left);
+        QFETCH(int, copies);
+        const QStringList ids{"a", "b", "c", "d", "e", "f"};
+        QList<Counted> given;
+        for (const QString &id : ids)
+            given.append(Counted(id));
+        KeyedListModel<Counted> model("counted row");
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.sync(given);
+        Counted::copies = 0;
+
+        const QStringList words = removal.split(u' ');
+        if (words[0] == u"sync") {
+            QList<Counted> now;
+            for (const QString &id : words.mid(1))
+                now.append(Counted(id));
+            Counted::copies = 0;
+            QVERIFY(model.sync(std::move(now)));
+        } else if (words[0] == u"removeAt") {
+            QVERIFY(model.removeAt(words[1].toInt()));
+        } else {
+            const QStringList gone = words.mid(1);
+            model.removeIf([&](const Counted &row) { return gone == QStringList{"all"} || gone.contains(row.id); });
+        }
+
+        QStringList shown;
+        for (const Counted &row : model.values())
+            shown.append(row.id);
+        QCOMPARE(shown, left);
+        QCOMPARE(Counted::copies, copies);
+        // The list it was given is the giver's still, whole.
+        QCOMPARE(given.size(), ids.size());
     }
 };
 
