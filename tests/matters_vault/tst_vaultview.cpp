@@ -1002,6 +1002,33 @@ private Q_SLOTS:
         QVERIFY(contentItem && contentItem->childItems().size() < 30);
     }
 
+    // The arrow keys pressed on a row's button leave the list where the
+    // reader has scrolled it: it has no current row to move and scroll to.
+    void arrowKeysOnARowKeepThePlace()
+    {
+        QList<VaultDocument> many;
+        for (int i = 0; i < 40; ++i)
+            many.append(doc(QStringLiteral("d%1").arg(i), QStringLiteral("Deed %1").arg(i), Up::Source::upload));
+        vault->setDocuments(many);
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness, QSize(1000, 400)), qPrintable(harness.errors()));
+        QQuickItem *list = harness.find("vault.list");
+        QVERIFY(list);
+        list->setProperty("contentY", list->property("originY").toReal() + list->property("contentHeight").toReal() -
+                                          list->height());
+        harness.settle();
+        QQuickItem *button = harness.find("vault.doc.d39.download");
+        QVERIFY(button && insideVisiblePart(button));
+        button->forceActiveFocus(Qt::TabFocusReason);
+        const qreal contentY = list->property("contentY").toReal();
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+            harness.key(key);
+            harness.settle();
+            QCOMPARE(list->property("contentY").toReal(), contentY);
+            QVERIFY(button->hasActiveFocus());
+        }
+    }
+
     // Trash, then Cancel: nothing; Tab to the trash and Space, then Delete: one
     // request, the row goes once the service agrees.
     void deleteConfirmation()

@@ -260,6 +260,10 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 reuseItems: true
+                // No current row, and none made by the arrow keys: pressed on a
+                // row's button, they would scroll the list back to its first rows.
+                currentIndex: -1
+                keyNavigationEnabled: false
                 // Rows are made as they scroll in (reused from the pool), not a
                 // few hundred pixels ahead: the screen opens with the rows it shows.
                 cacheBuffer: 0
