@@ -33,10 +33,20 @@ QCoro::Task<void> PasskeyNudge::nudge()
     Preferences *preferences = Preferences::instance();
     if (!preferences->passkeysEnabled() || !auth || !auth->isAuthenticated() || preferences->passkeyPromptResolved())
         co_return;
+    // Start-up and a sign-in may both nudge at once: the list already on its
+    // way answers for both, and one answer shows the sheet once.
+    if (m_listing)
+        co_return;
 
+    m_listing = true;
     const std::optional<QList<PasskeyCredentialInfo>> passkeys = co_await auth->listPasskeys();
+    if (!self)
+        co_return;
+    m_listing = false;
     // Not loaded (or signed out meanwhile): nothing is known, so nothing changes.
-    if (!self || !passkeys || !auth || !auth->isAuthenticated())
+    // Answered meanwhile (the sheet of an earlier nudge, finished while this
+    // list was on its way): the sheet does not come back.
+    if (!passkeys || !auth || !auth->isAuthenticated() || Preferences::instance()->passkeyPromptResolved())
         co_return;
     if (!passkeys->isEmpty()) {
         Preferences::instance()->setPasskeyPromptResolved(true);

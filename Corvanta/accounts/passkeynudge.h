@@ -9,9 +9,11 @@
 //   passkeyNudgeArmedAt       when the nudge was armed, seconds since 1970 (0: not)
 //
 // nudge(), run after start-up and after every sign-in:
-//   1. passkeys disabled, nobody signed in, or already resolved: nothing;
+//   1. passkeys disabled, nobody signed in, already resolved, or another nudge
+//      already listing the passkeys: nothing;
 //   2. list the account's passkeys; a list that could not be loaded ends here (it
-//      says nothing about whether the account has passkeys);
+//      says nothing about whether the account has passkeys), and so does one
+//      that comes back after the prompt was resolved meanwhile;
 //   3. one or more: resolved;
 //   4. none: the first time, arm (store the time); once an hour has passed since
 //      arming, ask for the enrolment sheet (showEnrollment), every time until resolved.
@@ -60,4 +62,5 @@ Q_SIGNALS:
 private:
     QPointer<AuthStore> m_auth;
     bool m_showEnrollment = false;
+    bool m_listing = false;  // a nudge waits for the account's passkeys
 };

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPdfDocument>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -79,11 +81,66 @@ private:
     QString m_text;
 };
 
+// A one-pixel picture, for asking Qt Quick's image thread for an image.
+QUrl pixelFile()
+{
+    const QString path = privateFolder() + QStringLiteral("/pixel.pbm");
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("P1\n1 1\n0\n");
+    }
+    return QUrl::fromLocalFile(path);
+}
+
+// Frees a PdfDocument once Qt Quick's image thread is done with it.
+//
+// Qt PDF draws a page's image on that thread straight from the document (its
+// QPdfDocument, through the file it hands its page images), and a drawing under
+// way goes on when its page image goes: a document freed with its view crashes
+// the thread. The thread takes one image at a time, in one thread per engine,
+// and the page images of a view that went no longer ask for any. So the
+// document goes with an image asked of the same thread after its view went,
+// when that image has loaded; by then nothing drawn from the document is left.
+void releaseDocument(QObject *document, QQmlEngine *engine)
+{
+    if (!engine) {
+        delete document;
+        return;
+    }
+    document->setParent(engine);  // held until then, and freed with the engine at the latest
+    // After the current event: a view being freed has let go of its page images.
+    QTimer::singleShot(0, engine, [engine, document = QPointer<QObject>(document)] {
+        if (!document)
+            return;
+        QQmlComponent probe(engine);
+        probe.setData("import QtQuick\n"
+                      "Image { asynchronous: true; cache: false;"
+                      " onStatusChanged: if (status !== Image.Loading) destroy() }",
+                      QUrl());
+        QObject *image = probe.createWithInitialProperties({{QStringLiteral("source"), pixelFile()}});
+        const QMetaObject *type = image ? image->metaObject() : nullptr;
+        const QMetaProperty status = type ? type->property(type->indexOfProperty("status")) : QMetaProperty();
+        if (!image || status.read(image).toInt() != status.enumerator().keyToValue("Loading")) {
+            delete image;
+            delete document.data();
+            return;
+        }
+        QQmlEngine::setObjectOwnership(image, QQmlEngine::JavaScriptOwnership);
+        image->setParent(engine);
+        document->setParent(image);
+    });
+}
+
 }  // namespace
 
 PdfSource::PdfSource(QObject *parent) : QObject(parent), m_client(defaultClient()) {}
 
-PdfSource::~PdfSource() = default;
+PdfSource::~PdfSource()
+{
+    if (m_document)
+        releaseDocument(m_document, m_engine);
+}
 
 void PdfSource::setDefaultClient(APIClient *client)
 {
@@ -127,10 +184,19 @@ void PdfSource::scheduleLoad()
     });
 }
 
-void PdfSource::showIn(QObject *document, const QUrl &file) const
+void PdfSource::showIn(QObject *document, const QUrl &file)
 {
     if (!document || !document->inherits("QQuickPdfDocument"))
         return;
+    if (document != m_document) {
+        // Kept here, not by the view that made it (see releaseDocument()).
+        if (m_document)
+            releaseDocument(m_document, m_engine);
+        m_document = document;
+        m_engine = qmlEngine(document);
+        QQmlEngine::setObjectOwnership(document, QQmlEngine::CppOwnership);
+        document->setParent(this);
+    }
     if (document->property("source").toUrl() == file)
         return;
     // QQuickPdfDocument::carrierFile() makes the file on first use. It is not

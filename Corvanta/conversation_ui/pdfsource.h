@@ -74,7 +74,10 @@ public:
     // even while it has none, which posts an event to no object ("Unexpected
     // null receiver") every time a document is first shown. That file is made
     // here first, so the one deleted is a real object.
-    Q_INVOKABLE void showIn(QObject *document, const QUrl &file) const;
+    // The document is kept from then on by this source, not by its view, and
+    // freed only once Qt Quick's image thread is done with it (see
+    // releaseDocument() in the source file): the view may go at any time.
+    Q_INVOKABLE void showIn(QObject *document, const QUrl &file);
 
 Q_SIGNALS:
     void urlChanged();
@@ -101,4 +104,6 @@ private:
     QPointer<APIClient> m_client;
     RemoteGet m_get;
     std::unique_ptr<QTemporaryFile> m_file;
+    QPointer<QObject> m_document;  // the PdfDocument last shown in
+    QPointer<QQmlEngine> m_engine;  // its engine, whose image thread draws its pages
 };

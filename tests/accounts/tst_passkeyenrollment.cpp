@@ -89,6 +89,9 @@ private Q_SLOTS:
     void nudgeIgnoresAFailedList();
     void finishingTheSheetResolves_data();
     void finishingTheSheetResolves();
+    void nudgesAtOnceListOnce();
+    void sheetFinishedWhileListingStaysClosed_data();
+    void sheetFinishedWhileListingStaysClosed();
 };
 
 void TestPasskeyEnrollment::init()
@@ -358,6 +361,57 @@ void TestPasskeyEnrollment::finishingTheSheetResolves()
     testing::await(nudge->nudge());
     QVERIFY(!nudge->showEnrollment());
     QCOMPARE(listRequests(), 0);
+}
+
+// Start-up and a sign-in nudge together: one list is asked for, and its answer
+// shows the sheet.
+void TestPasskeyEnrollment::nudgesAtOnceListOnce()
+{
+    signIn();
+    JsonSettings::standard()->setValue(Preferences::kPasskeyNudgeArmedAtKey, kArmedAt);
+    auto nudge = nudgeAt(kArmedAt + 7200);
+    QSignalSpy shown(nudge.get(), &PasskeyNudge::showEnrollmentChanged);
+    auto first = testing::start(nudge->nudge());
+    auto second = testing::start(nudge->nudge());
+    QTRY_VERIFY(first->done && second->done);
+    QVERIFY(!first->error && !second->error);
+    QCOMPARE(listRequests(), 1);
+    QVERIFY(nudge->showEnrollment());
+    QCOMPARE(shown.size(), 1);
+
+    // Once that list is in, a later nudge asks again.
+    nudge->setShowEnrollment(false);
+    testing::await(nudge->nudge());
+    QCOMPARE(listRequests(), 2);
+    QVERIFY(nudge->showEnrollment());
+}
+
+void TestPasskeyEnrollment::sheetFinishedWhileListingStaysClosed_data()
+{
+    QTest::addColumn<bool>("registered");
+    QTest::newRow("registered") << true;
+    QTest::newRow("not now") << false;
+}
+
+// The sheet is up and a second nudge (a sign-in) is waiting for its list when
+// the user finishes the sheet: the list's answer does not bring it back.
+void TestPasskeyEnrollment::sheetFinishedWhileListingStaysClosed()
+{
+    QFETCH(bool, registered);
+    signIn();
+    JsonSettings::standard()->setValue(Preferences::kPasskeyNudgeArmedAtKey, kArmedAt);
+    auto nudge = nudgeAt(kArmedAt + 7200);
+    testing::await(nudge->nudge());
+    QVERIFY(nudge->showEnrollment());
+
+    auto later = testing::start(nudge->nudge());  // its list on its way
+    nudge->finishEnrollment(registered);
+    nudge->setShowEnrollment(false);  // as the closing sheet does
+    QTRY_VERIFY(later->done);
+    QVERIFY(!later->error);
+    QCOMPARE(listRequests(), 2);
+    QVERIFY(!nudge->showEnrollment());
+    QVERIFY(Preferences::instance()->passkeyPromptResolved());
 }
 
 QTEST_GUILESS_MAIN(TestPasskeyEnrollment)

@@ -182,6 +182,9 @@ private Q_SLOTS:
             qPrintable(harness.errors()));
         QTRY_VERIFY(vault.lastError().has_value());
         vault.clearLastError();
+        // The pictures show the rows at rest: the error banner has slid away
+        // (on a loaded machine its leaving can outlast the waits below).
+        QTRY_VERIFY(errorBannersAtRest(harness.window()));
         harness.settle();
         QQuickItem *focused = harness.find("vault.doc.u1.delete");
         QVERIFY(focused);

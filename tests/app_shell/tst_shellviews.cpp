@@ -275,6 +275,12 @@ private Q_SLOTS:
     {
         m_server->route("DELETE", QStringLiteral("/api/conversations/session/:id"),
                         [](const Request &) { return Reply::empty(); });
+        // Each conversation opened here has one message. Unserved, its history
+        // fails and the chat's error notice opens whenever the answer comes: on
+        // a loaded machine over the delete dialog, where it takes the clicks.
+        m_server->route("GET", QStringLiteral("/api/conversations/session/:id"), [](const Request &) {
+            return Reply::json(R"({"messages":[{"id":"m1","role":"user","content":"Is bail available?"}]})");
+        });
         signInDirectly();
         m_app->sessionList()->setSessions(someSessions());
         m_harness->settle();
@@ -292,6 +298,8 @@ private Q_SLOTS:
         m_harness->click(find("session.s1"));
         QCOMPARE(m_app->activeChat()->sessionID(), std::optional<QString>(QStringLiteral("s1")));
         QVERIFY(find("screen.chat"));
+        QTRY_COMPARE(m_app->activeChat()->messageCount(), 1);  // its history has landed
+        QCOMPARE(m_app->activeChat()->lastErrorText(), QString());
 
         // "Delete Chat" asks first; Cancel deletes nothing.
         SidebarController *sidebar = controller();

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -365,6 +366,41 @@ private Q_SLOTS:
             harness.screenshot(shot + u'-' + QString::fromLatin1(appearance));
         }
         QVERIFY(m_server.requests().isEmpty());
+    }
+
+    // A preview closed while its pages may still be drawing: Qt Quick's image
+    // thread draws them straight from the view's document, so the document
+    // outlives the view until that thread is done with it, and then goes.
+    void closedPreviewFreesItsDocumentAfterItsPages()
+    {
+        QmlHarness harness;
+        installConversationUi(harness.engine());
+        QVERIFY2(harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
+                                    "Item {\n"
+                                    "    id: host\n"
+                                    "    property var pdf\n"
+                                    "    property bool shown: true\n"
+                                    "    Loader {\n"
+                                    "        active: host.shown\n"
+                                    "        sourceComponent: PDFPreviewView { width: 600; height: 800; bytes: host.pdf }\n"
+                                    "    }\n"
+                                    "}\n",
+                                    {{"pdf", m_pdf}}, QSize(600, 800)),
+                 qPrintable(harness.errors()));
+        QPointer<QQuickItem> view = item(harness, "pdf.preview");
+        QVERIFY(view);
+        QTRY_COMPARE(view->property("pageCount").toInt(), 2);
+        QQuickItem *pages = item(harness, "pdf.preview.pages");
+        QVERIFY(pages);
+        QPointer<QObject> document = pages->property("document").value<QObject *>();
+        QVERIFY(document);
+
+        harness.root()->setProperty("shown", false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!view);
+        QVERIFY(document);  // the image thread may still be drawing from it
+        QTRY_VERIFY(!document);  // freed once it is done, not kept for good
+        QVERIFY(harness.settle());
     }
 
     void closesOnEscapeAndButton()

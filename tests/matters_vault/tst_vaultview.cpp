@@ -1060,6 +1060,42 @@ private Q_SLOTS:
         QTRY_COMPARE(server->requestsTo("/api/vault/files/d1").size(), 1);
         QTRY_VERIFY(!harness.find("vault.doc.d1"));
     }
+
+    // The title block sits under the error banner while it shows and moves up
+    // with it as it slides away, frame by frame: it never first drops when the
+    // error is cleared, and ends where a screen without an error has it.
+    void titleFollowsTheLeavingBanner()
+    {
+        serveFiles(R"({"files":[]})", 503);
+        vault->setDocuments({doc("d1", "Bail order", Up::Source::upload)});
+        QmlHarness quiet;
+        vault->clearLastError();
+        QVERIFY2(loadVault(quiet), qPrintable(quiet.errors()));
+        QTRY_VERIFY(vault->lastError().has_value());
+        vault->clearLastError();
+        QTRY_VERIFY(!quiet.find(QStringLiteral("errorBanner")));
+        QVERIFY(quiet.settle());
+        const qreal atRest = quiet.find("vault.search")->mapToScene({0, 0}).y();
+
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
+        QTRY_VERIFY(bannerArrived(harness));
+        const auto titleY = [&] { return harness.find("vault.search")->mapToScene({0, 0}).y(); };
+        qreal was = titleY();
+        QVERIFY2(was > atRest, qPrintable(QStringLiteral("%1 under the banner, %2 without").arg(was).arg(atRest)));
+        vault->clearLastError();
+        QList<qreal> path;
+        while (harness.find(QStringLiteral("errorBanner")) && path.size() < 1000) {
+            QVERIFY(harness.settle());
+            const qreal now = titleY();
+            path.append(now);
+            QVERIFY2(now <= was, qPrintable(QStringLiteral("the title dropped from %1 to %2").arg(was).arg(now)));
+            was = now;
+        }
+        QVERIFY(!harness.find(QStringLiteral("errorBanner")));
+        harness.settle();
+        QCOMPARE(titleY(), atRest);
+    }
 };
 
 QTEST_MAIN(VaultViewTest)

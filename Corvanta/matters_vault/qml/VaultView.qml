@@ -70,6 +70,7 @@ Item {
         spacing: 0
 
         ErrorBanner {
+            id: errorBanner
             objectName: "vault.errorBanner"
             Layout.fillWidth: true
             message: root.vault.lastError
@@ -83,7 +84,9 @@ Item {
             Layout.fillWidth: true
             Layout.leftMargin: 32
             Layout.rightMargin: 32
-            Layout.topMargin: root.vault.lastError !== "" ? 16 : 24
+            // 16 under the banner, 24 without; it follows the banner's height
+            // as it slides in and out, so the title never jumps.
+            Layout.topMargin: errorBanner.visible ? 24 - Math.min(8, errorBanner.height) : 24
             Layout.bottomMargin: 12
             implicitHeight: filters.y + filters.height
 
