@@ -250,19 +250,10 @@ private Q_SLOTS:
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
         QQuickItem *pane = item("chat.assistancePane");
         QVERIFY(pane);
-        pane->setProperty("contentY", pane->property("contentHeight").toReal() - pane->height() +
-                                          pane->property("originY").toReal());
-        m_harness->settle();
+        m_harness->scrollToEnd(pane);
         QQuickItem *skill = item("skill.135");
         QVERIFY(skill && insideVisiblePart(skill));
-        skill->forceActiveFocus(Qt::TabFocusReason);
-        const qreal contentY = pane->property("contentY").toReal();
-        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
-            m_harness->key(key);
-            m_harness->settle();
-            QCOMPARE(pane->property("contentY").toReal(), contentY);
-            QVERIFY(skill->hasActiveFocus());
-        }
+        QCOMPARE(m_harness->arrowKeysMove(pane, skill), QString());
     }
 
     // Report mode from the skills list: the banner shows, the text goes out as

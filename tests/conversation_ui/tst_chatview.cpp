@@ -626,14 +626,7 @@ private Q_SLOTS:
         harness->tabWalk(1, true);  // back from the composer into the last message
         QQuickItem *at = focused();
         QVERIFY(at && content->isAncestorOf(at));
-        const qreal contentY = list->property("contentY").toReal();
-        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
-            harness->key(key);
-            harness->settle();
-            QCOMPARE(list->property("currentIndex").toInt(), -1);
-            QCOMPARE(list->property("contentY").toReal(), contentY);
-            QCOMPARE(focused(), at);
-        }
+        QCOMPARE(harness->arrowKeysMove(list, at), QString());
     }
 
     // The notice that a report was sent floats above the composer; the list
@@ -767,23 +760,14 @@ private Q_SLOTS:
         harness->settle();
         QQuickItem *list = item("chat.intakeStrip.list");
         QVERIFY(list && list->property("contentHeight").toReal() > list->height());
-        list->setProperty("contentY", list->property("originY").toReal() +
-                                          list->property("contentHeight").toReal() - list->height());
-        harness->settle();
+        harness->scrollToEnd(list);
         QQuickItem *remove = nullptr;  // the last one in view
         for (QQuickItem *button : findAll(list, "chat.intakeChip.remove"))
             if (insideVisiblePart(button) &&
                 (!remove || button->mapToScene(QPointF()).y() > remove->mapToScene(QPointF()).y()))
                 remove = button;
         QVERIFY(remove);
-        remove->forceActiveFocus(Qt::TabFocusReason);
-        const qreal contentY = list->property("contentY").toReal();
-        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
-            harness->key(key);
-            harness->settle();
-            QCOMPARE(list->property("contentY").toReal(), contentY);
-            QVERIFY(remove->hasActiveFocus());
-        }
+        QCOMPARE(harness->arrowKeysMove(list, remove), QString());
     }
 
     void verifierPill()

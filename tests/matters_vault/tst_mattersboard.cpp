@@ -813,19 +813,10 @@ private Q_SLOTS:
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
         QQuickItem *cards = harness.find("matters.column.m1.cards");
         QVERIFY(cards);
-        cards->setProperty("contentY", cards->property("originY").toReal() +
-                                           cards->property("contentHeight").toReal() - cards->height());
-        harness.settle();
+        harness.scrollToEnd(cards);
         QQuickItem *card = harness.find("matters.session.s38");
         QVERIFY(card && insideVisiblePart(card));
-        card->forceActiveFocus(Qt::TabFocusReason);
-        const qreal contentY = cards->property("contentY").toReal();
-        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
-            harness.key(key);
-            harness.settle();
-            QCOMPARE(cards->property("contentY").toReal(), contentY);
-            QVERIFY(card->hasActiveFocus());
-        }
+        QCOMPARE(harness.arrowKeysMove(cards, card), QString());
     }
 
     // A column's scroll bar is made once the pointer comes over its cards or

@@ -59,6 +59,15 @@ VaultDocument doc(const QString &id, const QString &title, VaultDocument::Source
     return d;
 }
 
+// `count` uploaded deeds, "d0" ("Deed 0") onwards.
+QList<VaultDocument> deeds(int count)
+{
+    QList<VaultDocument> list;
+    for (int i = 0; i < count; ++i)
+        list.append(doc(QStringLiteral("d%1").arg(i), QStringLiteral("Deed %1").arg(i), VaultDocument::Source::upload));
+    return list;
+}
+
 Matter matter(const QString &id, const QString &title)
 {
     return Matter{
@@ -964,10 +973,7 @@ private Q_SLOTS:
     void keyboardWalkOverReusedRows()
     {
         serveFiles(R"({"detail":"unavailable"})", 503);
-        QList<VaultDocument> many;
-        for (int i = 0; i < 40; ++i)
-            many.append(doc(QStringLiteral("d%1").arg(i), QStringLiteral("Deed %1").arg(i), Up::Source::upload));
-        vault->setDocuments(many);
+        vault->setDocuments(deeds(40));
         QmlHarness harness;
         QVERIFY2(loadVault(harness, QSize(1000, 400)), qPrintable(harness.errors()));
         QTRY_VERIFY(vault->lastError().has_value());
@@ -1006,27 +1012,15 @@ private Q_SLOTS:
     // reader has scrolled it: it has no current row to move and scroll to.
     void arrowKeysOnARowKeepThePlace()
     {
-        QList<VaultDocument> many;
-        for (int i = 0; i < 40; ++i)
-            many.append(doc(QStringLiteral("d%1").arg(i), QStringLiteral("Deed %1").arg(i), Up::Source::upload));
-        vault->setDocuments(many);
+        vault->setDocuments(deeds(40));
         QmlHarness harness;
         QVERIFY2(loadVault(harness, QSize(1000, 400)), qPrintable(harness.errors()));
         QQuickItem *list = harness.find("vault.list");
         QVERIFY(list);
-        list->setProperty("contentY", list->property("originY").toReal() + list->property("contentHeight").toReal() -
-                                          list->height());
-        harness.settle();
+        harness.scrollToEnd(list);
         QQuickItem *button = harness.find("vault.doc.d39.download");
         QVERIFY(button && insideVisiblePart(button));
-        button->forceActiveFocus(Qt::TabFocusReason);
-        const qreal contentY = list->property("contentY").toReal();
-        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
-            harness.key(key);
-            harness.settle();
-            QCOMPARE(list->property("contentY").toReal(), contentY);
-            QVERIFY(button->hasActiveFocus());
-        }
+        QCOMPARE(harness.arrowKeysMove(list, button), QString());
     }
 
     // Trash, then Cancel: nothing; Tab to the trash and Space, then Delete: one

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeySequence>
 #include <QMetaEnum>
 #include <QQmlComponent>
 #include <QTest>
@@ -137,6 +138,29 @@ void QmlHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     QTest::keyClick(m_window.get(), key, modifiers);
     settle();
+}
+
+void QmlHarness::scrollToEnd(QQuickItem *list)
+{
+    list->setProperty("contentY", list->property("originY").toReal() + list->property("contentHeight").toReal() -
+                                      list->height());
+    settle();
+}
+
+QString QmlHarness::arrowKeysMove(QQuickItem *list, QQuickItem *control)
+{
+    control->forceActiveFocus(Qt::TabFocusReason);
+    settle();
+    const qreal contentY = list->property("contentY").toReal();
+    for (const Qt::Key pressed : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Down}) {
+        key(pressed);
+        const QString name = QKeySequence(pressed).toString();
+        if (const qreal now = list->property("contentY").toReal(); !qFuzzyCompare(now + 1, contentY + 1))
+            return QStringLiteral("%1 scrolled the list from %2 to %3").arg(name).arg(contentY).arg(now);
+        if (!control->hasActiveFocus())
+            return QStringLiteral("%1 took the focus to %2").arg(name, describeStop(m_window->activeFocusItem()));
+    }
+    return {};
 }
 
 bool waitForFrame(QQuickWindow *window, int timeoutMs)

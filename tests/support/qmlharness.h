@@ -79,6 +79,12 @@ public:
     // item that takes the focus (describeStop).
     QStringList tabWalk(int presses, bool backwards = false);
 
+    // Scrolls `list` (a Flickable) to its end.
+    void scrollToEnd(QQuickItem *list);
+    // Gives `control` the focus and presses Down, Up and Down on it. Says what
+    // moved; an empty string when `list` kept its place and `control` its focus.
+    QString arrowKeysMove(QQuickItem *list, QQuickItem *control);
+
     // settle(), then saveScreenshot() of the window once its error banners are
     // at rest (errorBannersAtRest).
     QString screenshot(const QString &name);
