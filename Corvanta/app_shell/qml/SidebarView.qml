@@ -47,20 +47,17 @@ Item {
     // The conversations are a virtualised list over the controller's flat rows:
     // only the rows on screen (and a little around) exist, so the relative-time
     // tick and a changed row cost the same at ten conversations as at thousands.
-    ListView {
+    KitList {
         id: list
         objectName: "sidebar.list"
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: sidebar.rows
-        keyNavigationEnabled: false
-        currentIndex: -1
         reuseItems: true
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Sidebar")
         ScrollBar.vertical: ScrollBar {}
-        FocusInView.enabled: true
 
         // The header and footer are the sidebar's own items below, put into
         // the places the list makes for them.

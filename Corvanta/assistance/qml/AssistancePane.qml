@@ -23,9 +23,10 @@ ListView {
     bottomMargin: 16
     spacing: 4
     ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+    // What KitList sets, written out: its header and rows reach the pane as
+    // `ListView.view as AssistancePane`, and Qt 6.4's QML compiler makes C++
+    // that does not build for that cast when the pane derives from a QML type.
     FocusInView.enabled: true
-    // No current row, and none made by the arrow keys: pressed on a skill,
-    // they would move it and scroll the pane back to its first rows.
     currentIndex: -1
     keyNavigationEnabled: false
 

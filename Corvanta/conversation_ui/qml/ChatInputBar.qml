@@ -81,7 +81,7 @@ Column {
             Layout.fillWidth: true
             spacing: 8
 
-            ListView {
+            KitList {
                 id: chips
                 objectName: "chat.intakeStrip.list"
                 // From the card, not the column: the column is laid out after the
@@ -90,10 +90,6 @@ Column {
                 height: Math.min(contentHeight, Composer.intakeStripMaxHeight)
                 interactive: contentHeight > height
                 boundsBehavior: Flickable.StopAtBounds
-                // No current row, and none made by the arrow keys: pressed on a
-                // document's button, they would scroll the strip to its first rows.
-                currentIndex: -1
-                keyNavigationEnabled: false
                 clip: true
                 spacing: 8
                 model: bar.chat ? bar.chat.intakeChips : null

@@ -119,7 +119,7 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: qsTr("Chat")
 
-    ListView {
+    KitList {
         id: list
         objectName: "chat.messages"
         anchors.left: parent.left
@@ -135,19 +135,9 @@ Item {
         // list ends above it, so the last message's footer stays readable.
         bottomMargin: 24 + (overlay.height > 0 ? Math.max(0, list.y + list.height - overlay.y) : 0)
         boundsBehavior: Flickable.StopAtBounds
-        // No current row: a list keeps its current row made wherever the
-        // reader is, and the first row would be made at no width with the
-        // list, laid out again at the list's width and kept for nothing.
-        currentIndex: -1
-        // Nor do the arrow keys make one: pressed on a message's control, they
-        // would move it to the first message and scroll the reader there.
-        keyNavigationEnabled: false
         model: screen.chat ? screen.chat.messages : null
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Messages")
-        // Tab walks the messages top to bottom, and a control that takes the
-        // focus scrolls into the list's visible part, never under the composer.
-        FocusInView.enabled: true
         ScrollBar.vertical: ScrollBar {
             policy: ScrollBar.AsNeeded
         }

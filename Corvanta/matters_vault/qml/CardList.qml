@@ -7,7 +7,7 @@ import QtQuick.Controls.Basic
 // A column's cards: a vertical list that makes only the cards in view, with a
 // hint when it is empty. A card that takes the focus scrolls into view, and Tab
 // walks the cards top to bottom.
-ListView {
+KitList {
     id: list
 
     required property MattersBoard board
@@ -26,11 +26,6 @@ ListView {
     flickableDirection: Flickable.VerticalFlick
     cacheBuffer: 0
     activeFocusOnTab: false
-    FocusInView.enabled: true
-    // No current card, and none made by the arrow keys: pressed on a card,
-    // they would move it and scroll the column back to its first cards.
-    currentIndex: -1
-    keyNavigationEnabled: false
 
     // The scroll bar, made when the pointer first comes over the list or the
     // list first leaves its top: the bar stays hidden until then anyway, and a

@@ -250,7 +250,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ListView {
+            KitList {
                 id: list
                 objectName: "vault.list"
                 anchors.fill: parent
@@ -263,15 +263,9 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 reuseItems: true
-                // No current row, and none made by the arrow keys: pressed on a
-                // row's button, they would scroll the list back to its first rows.
-                currentIndex: -1
-                keyNavigationEnabled: false
                 // Rows are made as they scroll in (reused from the pool), not a
                 // few hundred pixels ahead: the screen opens with the rows it shows.
                 cacheBuffer: 0
-                // A row button that takes the focus scrolls into view; Tab walks the rows top to bottom.
-                FocusInView.enabled: true
                 delegate: DocumentRow {
                     x: 32
                     width: list.width - 64
