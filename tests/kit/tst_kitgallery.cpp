@@ -599,12 +599,9 @@ Rectangle {
         QQuickItem *iconPill = m_harness->find(QStringLiteral("pillIcon"));
         // No icon: text plus 8 on each side; with an icon: 9 + 4 more before the text.
         const auto textWidth = [](QQuickItem *pill) {
-            for (QQuickItem *child : pill->childItems()) {
-                for (QQuickItem *inner : child->childItems()) {
-                    if (inner->inherits("QQuickText"))
-                        return inner->width();
-                }
-            }
+            for (QQuickItem *child : pill->findChildren<QQuickItem *>())
+                if (child->inherits("QQuickText"))
+                    return child->width();
             return -1.0;
         };
         QCOMPARE(plainPill->width(), textWidth(plainPill) + 16);

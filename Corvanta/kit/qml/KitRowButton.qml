@@ -22,7 +22,7 @@ KitButton {
 
     implicitWidth: side
     implicitHeight: side
-    padding: 0
+    padding: (side - iconSize) / 2
     focusPolicy: Qt.TabFocus
     hoverEnabled: true
     opacity: enabled ? 1 : 0.35
@@ -40,13 +40,11 @@ KitButton {
         color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
     }
 
-    contentItem: Item {
-        Icon {
-            anchors.centerIn: parent
-            name: root.iconName
-            size: root.iconSize
-            weight: root.iconWeight
-            color: root.lit ? Theme.accent : Theme.textSecondary
-        }
+    // The icon itself is the content, centred by the padding.
+    contentItem: Icon {
+        name: root.iconName
+        size: root.iconSize
+        weight: root.iconWeight
+        color: root.lit ? Theme.accent : Theme.textSecondary
     }
 }
