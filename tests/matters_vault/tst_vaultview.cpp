@@ -1023,6 +1023,24 @@ private Q_SLOTS:
         QCOMPARE(harness.arrowKeysMove(list, button), QString());
     }
 
+    // A row scrolled out of the list while one of its buttons has the focus
+    // hands the focus to the list: no other document's button takes it when
+    // the row comes back for that document.
+    void focusLeavesARowScrolledAway()
+    {
+        vault->setDocuments(deeds(40));
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness, QSize(1000, 400)), qPrintable(harness.errors()));
+        QQuickItem *list = harness.find("vault.list");
+        QQuickItem *button = harness.find("vault.doc.d0.download");
+        QVERIFY(list && button);
+        button->forceActiveFocus(Qt::TabFocusReason);
+        harness.scrollToEnd(list);
+        QQuickItem *focused = harness.window()->activeFocusItem();
+        QVERIFY(focused);
+        QVERIFY2(focused == list, qPrintable(describeStop(focused)));
+    }
+
     // Trash, then Cancel: nothing; Tab to the trash and Space, then Delete: one
     // request, the row goes once the service agrees.
     void deleteConfirmation()

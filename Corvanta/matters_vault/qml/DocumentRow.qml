@@ -48,11 +48,14 @@ Item {
     Accessible.name: title
     Accessible.description: description
 
-    // A row taken back for another document keeps no keyboard focus of the last one.
+    // A row taken back for another document keeps no keyboard focus of the
+    // last one: the list keeps it. (A button that kept its focus within the
+    // list would take it back when the row returns for another document.)
     ListView.onPooled: {
+        previewButton.focus = false
+        downloadButton.focus = false
+        deleteButton.focus = false
         row.pooled = true
-        if (buttons.activeFocus)
-            row.ListView.view.forceActiveFocus()
     }
     ListView.onReused: row.pooled = false
 
@@ -95,14 +98,18 @@ Item {
         }
     }
 
-    Column {
+    // The title, the date and, when there is one, why the document is download
+    // only, 2 px apart. Placed by hand, as are the pills and the buttons: a
+    // positioner per part costs more than the rows' few bindings.
+    Item {
         id: texts
         x: 58
         y: 10 + (row.contentHeight - height) / 2
         width: Math.max(0, pills.x - 12 - x)
-        spacing: 2
+        height: reasonText.visible ? reasonText.y + reasonText.height : dateText.y + dateText.height
 
         Text {
+            id: titleText
             width: texts.width
             text: row.title
             textFormat: Text.PlainText
@@ -111,25 +118,25 @@ Item {
             font.pixelSize: 13
             font.weight: Font.DemiBold
         }
-        Item {
-            width: texts.width
-            height: Math.max(9, dateText.implicitHeight)
+        // The date after a calendar.
+        Text {
+            id: dateText
+            y: titleText.height + 2
+            leftPadding: 13
+            text: row.date
+            textFormat: Text.PlainText
+            color: Theme.textTertiary
+            font.pixelSize: 10
             Icon {
                 y: (parent.height - 9) / 2
                 name: "calendar"
                 size: 9
                 color: Theme.textTertiary
             }
-            Text {
-                id: dateText
-                x: 13
-                text: row.date
-                textFormat: Text.PlainText
-                color: Theme.textTertiary
-                font.pixelSize: 10
-            }
         }
         Text {
+            id: reasonText
+            y: dateText.y + dateText.height + 2
             width: texts.width
             visible: row.downloadOnlyReason !== ""
             text: row.downloadOnlyReason
@@ -140,30 +147,38 @@ Item {
         }
     }
 
-    Row {
+    // The status (when there is one) and the source, 6 px apart.
+    Item {
         id: pills
         x: buttons.x - 12 - width
         y: 10 + (row.contentHeight - height) / 2
-        spacing: 6
+        width: sourcePill.x + sourcePill.width
+        height: Math.max(statusPill.visible ? statusPill.height : 0, sourcePill.height)
         BrandPill {
+            id: statusPill
             visible: row.statusText !== ""
             text: row.statusText
             background: Theme.toneWash(row.statusTone, Theme.dark)
             foreground: Theme.toneColour(row.statusTone, Theme.dark)
         }
         BrandPill {
+            id: sourcePill
+            x: statusPill.visible ? statusPill.width + 6 : 0
             text: row.sourceText
             background: Theme.toneWash(row.sourceTone, Theme.dark)
             foreground: Theme.toneColour(row.sourceTone, Theme.dark)
         }
     }
 
-    Row {
+    // Preview, download and delete, 4 px apart.
+    Item {
         id: buttons
         x: row.width - 14 - width
         y: 10 + (row.contentHeight - height) / 2
-        spacing: 4
+        width: deleteButton.x + deleteButton.width
+        height: previewButton.height
         KitRowButton {
+            id: previewButton
             objectName: row.pooled ? "" : row.name + ".preview"
             iconName: "eye"
             tooltip: qsTr("Preview %1").arg(row.quoted)
@@ -171,12 +186,16 @@ Item {
             onClicked: row.browser.act(VaultBrowser.Preview, row.documentId)
         }
         KitRowButton {
+            id: downloadButton
+            x: previewButton.x + previewButton.width + 4
             objectName: row.pooled ? "" : row.name + ".download"
             iconName: "arrow.down.to.line"
             tooltip: qsTr("Download %1").arg(row.quoted)
             onClicked: row.browser.act(VaultBrowser.Download, row.documentId)
         }
         KitRowButton {
+            id: deleteButton
+            x: downloadButton.x + downloadButton.width + 4
             objectName: row.pooled ? "" : row.name + ".delete"
             iconName: "trash"
             tooltip: qsTr("Delete %1").arg(row.quoted)
