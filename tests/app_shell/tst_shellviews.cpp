@@ -531,6 +531,22 @@ private Q_SLOTS:
         }
     }
 
+    // A row scrolled out of the list while it has the focus hands the focus to
+    // the list: no other conversation's row takes it when the row comes back.
+    void sidebarFocusLeavesARowScrolledAway()
+    {
+        signInWithManyConversations(300);
+        QQuickItem *list = find("sidebar.list");
+        QQuickItem *first = find("session.c0");
+        QVERIFY(list && first);
+        first->forceActiveFocus(Qt::TabFocusReason);
+        m_harness->settle();
+        m_harness->scrollToEnd(list);
+        QQuickItem *focused = m_harness->window()->activeFocusItem();
+        QVERIFY(focused);
+        QVERIFY2(focused == list, qPrintable(describeStop(focused)));
+    }
+
     // Each row and destination is one item drawn in C++: a screen reader still
     // finds its name, role and state and can press it; Tab reaches the rows; a
     // row keeps its item and reads its new place when rows arrive above it.

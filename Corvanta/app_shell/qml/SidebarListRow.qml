@@ -64,11 +64,11 @@ T.AbstractButton {
     Accessible.description: group ? (expanded ? qsTr("Expanded") : qsTr("Collapsed")) : ""
     Accessible.focusable: !note
 
-    // A row taken back for another row of the list keeps no keyboard focus.
+    // A row taken back for another row of the list keeps no keyboard focus:
+    // the list keeps it (see DocumentRow.qml).
     ListView.onPooled: {
+        row.focus = false
         row.pooled = true
-        if (row.activeFocus)
-            row.ListView.view.forceActiveFocus()
     }
     ListView.onReused: row.pooled = false
 
