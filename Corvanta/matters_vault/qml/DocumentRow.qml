@@ -98,18 +98,14 @@ Item {
         }
     }
 
-    // The title, the date and, when there is one, why the document is download
-    // only, 2 px apart. Placed by hand, as are the pills and the buttons: a
-    // positioner per part costs more than the rows' few bindings.
-    Item {
+    Column {
         id: texts
         x: 58
         y: 10 + (row.contentHeight - height) / 2
         width: Math.max(0, pills.x - 12 - x)
-        height: reasonText.visible ? reasonText.y + reasonText.height : dateText.y + dateText.height
+        spacing: 2
 
         Text {
-            id: titleText
             width: texts.width
             text: row.title
             textFormat: Text.PlainText
@@ -120,8 +116,6 @@ Item {
         }
         // The date after a calendar.
         Text {
-            id: dateText
-            y: titleText.height + 2
             leftPadding: 13
             text: row.date
             textFormat: Text.PlainText
@@ -135,8 +129,6 @@ Item {
             }
         }
         Text {
-            id: reasonText
-            y: dateText.y + dateText.height + 2
             width: texts.width
             visible: row.downloadOnlyReason !== ""
             text: row.downloadOnlyReason
@@ -147,36 +139,29 @@ Item {
         }
     }
 
-    // The status (when there is one) and the source, 6 px apart.
-    Item {
+    Row {
         id: pills
         x: buttons.x - 12 - width
         y: 10 + (row.contentHeight - height) / 2
-        width: sourcePill.x + sourcePill.width
-        height: Math.max(statusPill.visible ? statusPill.height : 0, sourcePill.height)
+        spacing: 6
         BrandPill {
-            id: statusPill
             visible: row.statusText !== ""
             text: row.statusText
             background: Theme.toneWash(row.statusTone, Theme.dark)
             foreground: Theme.toneColour(row.statusTone, Theme.dark)
         }
         BrandPill {
-            id: sourcePill
-            x: statusPill.visible ? statusPill.width + 6 : 0
             text: row.sourceText
             background: Theme.toneWash(row.sourceTone, Theme.dark)
             foreground: Theme.toneColour(row.sourceTone, Theme.dark)
         }
     }
 
-    // Preview, download and delete, 4 px apart.
-    Item {
+    Row {
         id: buttons
         x: row.width - 14 - width
         y: 10 + (row.contentHeight - height) / 2
-        width: deleteButton.x + deleteButton.width
-        height: previewButton.height
+        spacing: 4
         KitRowButton {
             id: previewButton
             objectName: row.pooled ? "" : row.name + ".preview"
@@ -187,7 +172,6 @@ Item {
         }
         KitRowButton {
             id: downloadButton
-            x: previewButton.x + previewButton.width + 4
             objectName: row.pooled ? "" : row.name + ".download"
             iconName: "arrow.down.to.line"
             tooltip: qsTr("Download %1").arg(row.quoted)
@@ -195,7 +179,6 @@ Item {
         }
         KitRowButton {
             id: deleteButton
-            x: downloadButton.x + downloadButton.width + 4
             objectName: row.pooled ? "" : row.name + ".delete"
             iconName: "trash"
             tooltip: qsTr("Delete %1").arg(row.quoted)
