@@ -628,6 +628,7 @@ private Q_SLOTS:
         QTest::newRow("horizontal wheel over a card") << "tilt";
         QTest::newRow("wheel over a column's header") << "wheel";
         QTest::newRow("End on a card") << "end key";
+        QTest::newRow("End on a card of another column") << "end key, second column";
         QTest::newRow("the scroll bar") << "bar";
     }
     void boardScrollsSideways()
@@ -665,6 +666,7 @@ private Q_SLOTS:
         QVERIFY(!withText(harness.find("matters.column.m1"), QStringLiteral("Drop conversations here")));
 
         const QPoint onCard = centre(harness.find("matters.session.s1"));
+        QString focused;
         if (way == "shift wheel") {
             wheel(harness, onCard, QPoint(0, -120), Qt::ShiftModifier, 30);
         } else if (way == "tilt") {
@@ -673,8 +675,10 @@ private Q_SLOTS:
             QQuickItem *count = harness.find("matters.column.m1.count");
             wheel(harness, count->mapToScene(QPointF(-40, count->height() / 2)).toPoint(), QPoint(0, -120),
                   Qt::NoModifier, 30);
-        } else if (way == "end key") {
-            harness.find("matters.session.s1")->forceActiveFocus();
+        } else if (way.startsWith(u"end key")) {
+            focused = way == "end key" ? "matters.session.s1" : "matters.session.s2";
+            QVERIFY(shown(focused));
+            harness.find(focused)->forceActiveFocus();
             harness.key(Qt::Key_End);
         } else {
             const QPoint from = bar->mapToScene(QPointF(20, bar->height() / 2)).toPoint();
@@ -687,8 +691,11 @@ private Q_SLOTS:
         harness.settle();
         QTRY_VERIFY(shown("matters.column.m7"));
         QVERIFY(!shown("matters.column.m1"));
-        if (way == "end key")
-            QVERIFY(harness.find("matters.session.s1")->hasActiveFocus());
+        // The focused card stays, out of view, with the focus.
+        if (!focused.isEmpty()) {
+            QQuickItem *card = harness.find(focused);
+            QVERIFY2(card && card->hasActiveFocus(), qPrintable(describeStop(harness.window()->activeFocusItem())));
+        }
     }
 
     // The board's speed while a card is held near its edge: none in the middle,

@@ -7,7 +7,7 @@ import QtQuick
 // under it and their cards, a list that makes only the cards in view. A card
 // dropped here is filed under the matter. The ellipsis opens the board's matter
 // menu for it.
-Rectangle {
+FocusScope {
     id: column
 
     // From the board's column model.
@@ -18,18 +18,31 @@ Rectangle {
     required property CardMenu cardMenu
     required property MatterMenu matterMenu
     required property CardDragLayer dragLayer
+    required property int index
 
     readonly property int count: cards ? cards.count : 0
 
     objectName: "matters.column." + matterId
     implicitWidth: 260
-    radius: 12
-    color: Theme.controlBackground
-    // A card dragged over the column outlines it in the accent colour.
-    border.width: dropArea.containsDrag ? 2 : 1
-    border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
     Accessible.role: Accessible.List
     Accessible.name: title + ", " + Kit.countText(count, qsTr("%1 conversation"), qsTr("%1 conversations"))
+
+    // The column holding the keyboard focus (a card or the menu button) is the
+    // board's current column, which the board keeps made while it is scrolled
+    // out of view: the focused card stays, and Tab goes on from it. The column
+    // is a focus scope, so the board's making it current leaves the focus where
+    // it is inside.
+    onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index
+
+    // The column's card: the control background inside its outline, which a
+    // card dragged over the column draws in the accent colour.
+    Rectangle {
+        anchors.fill: parent
+        radius: 12
+        color: Theme.controlBackground
+        border.width: dropArea.containsDrag ? 2 : 1
+        border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
+    }
 
     CardDropArea {
         id: dropArea
