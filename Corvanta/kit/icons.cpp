@@ -2,6 +2,7 @@
 
 #include "kitlog.h"
 
+#include <QCache>
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -9,7 +10,6 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
-#include <QUrlQuery>
 
 #include <functional>
 
@@ -196,39 +196,35 @@ QImage Icons::render(const QString &name, const QColor &colour, int size, qreal 
     return faded;
 }
 
-QUrl Icons::url(const QString &name, const QColor &colour, int size, qreal strokeWidth)
+namespace {
+
+// A kept picture: an icon's name, colour, side in pixels and stroke width.
+struct PictureKey {
+    QString name;
+    QRgb colour;
+    int pixels;
+    qreal stroke;
+    friend bool operator==(const PictureKey &, const PictureKey &) = default;
+    friend size_t qHash(const PictureKey &key, size_t seed = 0)
+    {
+        return qHashMulti(seed, key.name, key.colour, key.pixels, key.stroke);
+    }
+};
+
+// A few thousand small icons' worth (the cost is in bytes).
+constexpr qsizetype kKeptBytes = 4 * 1024 * 1024;
+
+}  // namespace
+
+QImage Icons::picture(const QString &name, const QColor &colour, int size, qreal strokeWidth)
 {
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("color"), colour.name(QColor::HexArgb).mid(1));
-    query.addQueryItem(QStringLiteral("size"), QString::number(size));
-    if (strokeWidth > 0)
-        query.addQueryItem(QStringLiteral("stroke"), QString::number(strokeWidth));
-    QUrl url;
-    url.setScheme(QStringLiteral("image"));
-    url.setHost(QStringLiteral("icons"));
-    url.setPath(QLatin1Char('/') + name);
-    url.setQuery(query);
-    return url;
-}
-
-QImage IconImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
-{
-    const qsizetype mark = id.indexOf(QLatin1Char('?'));
-    const QString name = QUrl::fromPercentEncoding(id.left(mark).toUtf8());
-    const QUrlQuery query(mark < 0 ? QString() : id.mid(mark + 1));
-
-    QColor colour(QLatin1Char('#') + query.queryItemValue(QStringLiteral("color")));
-    if (!colour.isValid())
-        colour = Qt::black;
-    int pixels = query.queryItemValue(QStringLiteral("size")).toInt();
-    if (requestedSize.width() > 0 || requestedSize.height() > 0)
-        pixels = qMax(requestedSize.width(), requestedSize.height());
-    if (pixels <= 0)
-        pixels = 16;
-    const qreal stroke = query.queryItemValue(QStringLiteral("stroke")).toDouble();
-
-    QImage image = Icons::render(name, colour, pixels, stroke);
-    if (size)
-        *size = image.size();
+    static QMutex mutex;
+    static QCache<PictureKey, QImage> kept(kKeptBytes);
+    const PictureKey key{name, colour.rgba(), size, strokeWidth};
+    const QMutexLocker lock(&mutex);
+    if (const QImage *image = kept.object(key))
+        return *image;
+    const QImage image = render(name, colour, size, strokeWidth);
+    kept.insert(key, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes()));
     return image;
 }

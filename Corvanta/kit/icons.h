@@ -5,18 +5,15 @@
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
-#include <QQuickImageProvider>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 
 // The application's icons: every symbol name the screens use maps to one
 // bundled Lucide icon (icons/icons.map). Lucide names that are bundled can be
 // used as they are. A name nobody mapped draws a neutral placeholder and logs
 // once, so a screen never shows an empty square.
 //
-// QML draws icons through the "icons" image provider (see installKit) with
-// URLs from `Icons.url(name, color, size)`, or simply with the `Icon` item.
+// QML draws icons with the `Icon` item.
 class Icons : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -41,14 +38,9 @@ public:
     // `size` pixels. `strokeWidth` is in the icon's 24-unit grid; 0 keeps Lucide's 2.
     static QImage render(const QString &name, const QColor &colour, int size, qreal strokeWidth = 0);
 
-    // "image://icons/<name>?color=<aarrggbb>&size=<px>[&stroke=<w>]"
-    Q_INVOKABLE static QUrl url(const QString &name, const QColor &colour, int size, qreal strokeWidth = 0);
-    Q_INVOKABLE static bool contains(const QString &name) { return resolve(name).known; }
-};
+    // render(), drawn once for each name, colour, size and stroke width and kept
+    // (a few megabytes' worth, the least recently used let go first).
+    static QImage picture(const QString &name, const QColor &colour, int size, qreal strokeWidth = 0);
 
-// Serves image://icons/<name>?color=<hex>&size=<px>[&stroke=<w>].
-class IconImageProvider : public QQuickImageProvider {
-public:
-    IconImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
-    QImage requestImage(const QString &id, QSize *size, const QSize &requestedSize) override;
+    Q_INVOKABLE static bool contains(const QString &name) { return resolve(name).known; }
 };

@@ -2,7 +2,6 @@
 
 #include "accessibletruth.h"
 #include "buttonkeys.h"
-#include "icons.h"
 #include "kitlog.h"
 #include "relativetime.h"
 
@@ -18,8 +17,6 @@ void installKit(QQmlEngine &engine)
 {
     // The module lives in the resources at :/Corvanta/Kit.
     engine.addImportPath(QStringLiteral("qrc:/"));
-    if (!engine.imageProvider(QStringLiteral("icons")))
-        engine.addImageProvider(QStringLiteral("icons"), new IconImageProvider);
     installAccessibleTruth();
     installButtonKeys();
 }

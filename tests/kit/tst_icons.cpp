@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QQuickImageProvider>
+#include <QAccessible>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 namespace {
@@ -129,23 +131,23 @@ private Q_SLOTS:
         QVERIFY(bold > thin);
     }
 
-    // The provider reads colour and size from the URL that Icons.url builds.
-    void providerUrl()
+    // A picture is drawn once for its name, colour, size and stroke, and kept.
+    void picturesAreKept()
     {
-        const QUrl url = Icons::url(QStringLiteral("doc.text"), QColor(0, 74, 173), 20);
-        QCOMPARE(url.scheme(), QStringLiteral("image"));
-        QCOMPARE(url.host(), QStringLiteral("icons"));
-        IconImageProvider provider;
-        QSize size;
-        const QString id = url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1);
-        const QImage image = provider.requestImage(id, &size, QSize());
-        QCOMPARE(size, QSize(20, 20));
-        QVERIFY(inkOf(image, QColor(0, 74, 173)).onlyColour);
-        QVERIFY(inkOf(image, QColor(0, 74, 173)).coverage > 0.05);
-        QCOMPARE(provider.requestImage(id, &size, QSize(40, 40)).size(), QSize(40, 40));
+        const QImage first = Icons::picture(QStringLiteral("doc.text"), QColor(0, 74, 173), 20, 2);
+        QCOMPARE(first.size(), QSize(20, 20));
+        QVERIFY(inkOf(first, QColor(0, 74, 173)).onlyColour);
+        QVERIFY(inkOf(first, QColor(0, 74, 173)).coverage > 0.05);
+        QCOMPARE(Icons::picture(QStringLiteral("doc.text"), QColor(0, 74, 173), 20, 2).cacheKey(), first.cacheKey());
+        QCOMPARE(first, Icons::render(QStringLiteral("doc.text"), QColor(0, 74, 173), 20, 2));
+        QVERIFY(Icons::picture(QStringLiteral("doc.text"), QColor(0, 74, 172), 20, 2).cacheKey() != first.cacheKey());
+        QCOMPARE(Icons::picture(QStringLiteral("doc.text"), QColor(0, 74, 173), 40, 2).size(), QSize(40, 40));
+        QVERIFY(Icons::picture(QStringLiteral("doc.text"), QColor(0, 74, 173), 20, 2.5).cacheKey() != first.cacheKey());
     }
 
-    // The Icon item draws through the provider in QML.
+    // The Icon item draws its icon in its colour and follows a change of name
+    // or colour; without a name it draws nothing. It is not in the
+    // accessibility tree.
     void iconItem()
     {
         QmlHarness harness;
@@ -155,19 +157,45 @@ private Q_SLOTS:
             import QtQuick
             Rectangle {
                 width: 64; height: 64; color: "white"
+                Accessible.role: Accessible.Pane
+                Accessible.name: "icon stage"
                 Icon { objectName: "icon"; anchors.centerIn: parent; name: "sparkle"; size: 48; color: "#C20877" }
             })"),
                  qPrintable(harness.errors()));
         QQuickItem *icon = harness.find(QStringLiteral("icon"));
         QVERIFY(icon);
-        QTRY_COMPARE(icon->property("status").toInt(), 1);  // Image.Ready
-        const QImage shot = harness.window()->grabWindow().copy(8, 8, 48, 48);
-        int magenta = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                magenta += shot.pixelColor(x, y).rgb() == QColor(0xC2, 0x08, 0x77).rgb();
-        QVERIFY(magenta > 100);
-        QCOMPARE(harness.window()->grabWindow().pixelColor(2, 2).rgb(), QColor(Qt::white).rgb());
+        QCOMPARE(icon->size(), QSizeF(48, 48));
+        const auto pixelsOf = [&harness](const QColor &colour) {
+            const QImage shot = harness.window()->grabWindow();
+            int count = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    count += colour.isValid() ? shot.pixelColor(x, y).rgb() == colour.rgb()
+                                              : shot.pixelColor(x, y).rgb() != QColor(Qt::white).rgb();
+            return count;
+        };
+        const QColor magenta(0xC2, 0x08, 0x77);
+        const QColor blue(0, 74, 173);
+        QTRY_VERIFY(pixelsOf(magenta) > 100);
+        // Only inside the icon's square.
+        const QImage shot = harness.window()->grabWindow();
+        for (int i = 0; i < 64; ++i)
+            for (const QPoint outside : {QPoint(i, 2), QPoint(2, i), QPoint(i, 61), QPoint(61, i)})
+                QCOMPARE(shot.pixelColor(outside).rgb(), QColor(Qt::white).rgb());
+
+        icon->setProperty("color", blue);
+        QTRY_VERIFY(pixelsOf(blue) > 100);
+        QCOMPARE(pixelsOf(magenta), 0);
+        const int sparkle = pixelsOf(QColor());
+        icon->setProperty("name", QStringLiteral("xmark"));
+        QTRY_VERIFY(pixelsOf(QColor()) != sparkle);
+        QVERIFY(pixelsOf(blue) > 20);
+        icon->setProperty("name", QString());
+        QTRY_COMPARE(pixelsOf(QColor()), 0);
+
+        QAccessibleInterface *stage = QAccessible::queryAccessibleInterface(harness.root());
+        QVERIFY(stage);
+        QCOMPARE(stage->childCount(), 0);
     }
 };
 

@@ -137,32 +137,25 @@ T.AbstractButton {
                 chosen: row.selected
             }
         }
-        // A group's disclosure and icon, drawn as the kit's Icon draws them
-        // (bare images, which are not in the accessibility tree: the row
-        // names the group). Made for a group's row only: a conversation's or
-        // a note's row (most rows) makes neither.
+        // A group's disclosure and icon (out of the accessibility tree: the
+        // row names the group). Made for a group's row only: a conversation's
+        // or a note's row (most rows) makes neither.
         OptionalItem {
             active: row.group
             Item {
-                Image {
+                Icon {
                     x: 10
                     y: (row.height - 10) / 2
-                    width: 10
-                    height: 10
-                    sourceSize.width: 10
-                    sourceSize.height: 10
-                    source: Icons.url(row.expanded ? "chevron.down" : "chevron.right", Theme.textTertiary, 10, 2.25)
-                    fillMode: Image.PreserveAspectFit
+                    name: row.expanded ? "chevron.down" : "chevron.right"
+                    size: 10
+                    weight: Font.DemiBold
+                    color: Theme.textTertiary
                 }
-                Image {
+                Icon {
                     x: 28
                     y: (row.height - 14) / 2
-                    width: 14
-                    height: 14
-                    sourceSize.width: 14
-                    sourceSize.height: 14
-                    source: Icons.url(row.matter ? "folder" : "tray", Theme.textPrimary, 14, 2)
-                    fillMode: Image.PreserveAspectFit
+                    name: row.matter ? "folder" : "tray"
+                    size: 14
                 }
             }
         }
