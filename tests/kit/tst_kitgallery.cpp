@@ -275,6 +275,57 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(shownToolTip(harness.window()), tooltip, 5000);
     }
 
+    // A row button lies bare on its row until it is lit: hovered, or focused
+    // by the keyboard, it stands on a faint accent wash, under its icon, which
+    // turns to the accent.
+    void rowButtonWash()
+    {
+        QStyleHints *hints = QGuiApplication::styleHints();
+        const bool hoverBefore = hints->useHoverEffects();
+        hints->setUseHoverEffects(true);
+        const auto restore = qScopeGuard([&] { hints->setUseHoverEffects(hoverBefore); });
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+            import Corvanta.Kit
+            import QtQuick
+            Rectangle {
+                color: "white"
+                Item { objectName: "before"; focus: true; activeFocusOnTab: true }
+                KitRowButton { objectName: "b"; x: 40; y: 40; iconName: "trash"; tooltip: "Delete" }
+            })",
+                                    {}, QSize(120, 120)),
+                 qPrintable(harness.errors()));
+        // The button's 26 × 26 square at (40, 40); its 12 px icon in the middle.
+        const auto washed = [&harness] { return harness.window()->grabWindow().pixelColor(44, 53); };
+        const auto accentInIcon = [&harness] {
+            const QImage icon = harness.window()->grabWindow().copy(47, 47, 12, 12);
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    if (icon.pixelColor(x, y).rgb() == Palette::accent().rgb())
+                        return true;
+            return false;
+        };
+        const QColor white(Qt::white);
+        QTRY_VERIFY(!harness.window()->grabWindow().isNull());
+        QCOMPARE(washed().rgb(), white.rgb());
+        QVERIFY(!accentInIcon());
+
+        QTest::mouseMove(harness.window(), QPoint(53, 53));
+        QTRY_VERIFY(washed().rgb() != white.rgb());
+        const QColor wash = washed();
+        QVERIFY2(wash.blue() > wash.red() && wash.red() > 200, qPrintable(wash.name()));
+        QVERIFY(accentInIcon());
+
+        QTest::mouseMove(harness.window(), QPoint(2, 2));
+        QTRY_COMPARE(washed().rgb(), white.rgb());
+
+        harness.find(QStringLiteral("before"))->forceActiveFocus();
+        harness.tabWalk(1);
+        QTRY_VERIFY(washed().rgb() != white.rgb());
+        QVERIFY(accentInIcon());
+    }
+
     // On a screen of twice the pixels the shadow's image holds the same
     // outlines at twice the size, so it is as dark over the same area.
     void shadowImageAtTwiceThePixels()

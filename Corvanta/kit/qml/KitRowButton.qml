@@ -31,13 +31,18 @@ KitButton {
 
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
-    background: Rectangle {
-        visible: root.lit
-        // The wash lies inside the ring's middle line, as the ring does.
-        anchors.fill: parent
-        anchors.margins: root.ringShown ? 0 : 0.75
-        radius: root.ringShown ? root.ringRadius : root.cornerRadius
-        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
+    // The wash, made while the button is lit: a list's rows hold many
+    // buttons, seldom hovered.
+    OptionalItem {
+        active: root.lit
+        Rectangle {
+            z: -1
+            // The wash lies inside the ring's middle line, as the ring does.
+            anchors.fill: parent
+            anchors.margins: root.ringShown ? 0 : 0.75
+            radius: root.ringShown ? root.ringRadius : root.cornerRadius
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
+        }
     }
 
     // The icon itself is the content, centred by the padding.
