@@ -5,6 +5,7 @@
 // mouse.
 #include "apiclient.h"
 #include "dialogsavechooser.h"
+#include "keyedlistmodel.h"
 #include "landed.h"
 #include "logcapture.h"
 #include "matterstore.h"
@@ -30,6 +31,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -335,6 +337,80 @@ private Q_SLOTS:
         QVERIFY(step([&] { screen.setMatterFilter(QString()); }, "u1 u2 u3", 0, 1));
         QVERIFY(step([&] { screen.setSearch(QString()); }, "u1 a1 u2 a2 u3", 0, 2));
         QCOMPARE(resets.size(), 0);
+    }
+
+    // Whatever the vault's list goes through (new, deleted, moved and renamed
+    // documents, many at once), the filtered rows are the documents the filter
+    // lets through, in the vault's order, reached by row edits alone. A fixed
+    // seed: a failing run fails again.
+    void rowsFollowAnyEdit_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("every document") << int(VaultRows::Kind::All) << QString();
+        QTest::newRow("uploads titled Bail") << int(VaultRows::Kind::Uploads) << QStringLiteral("bail");
+        QTest::newRow("artifacts") << int(VaultRows::Kind::Artifacts) << QString();
+    }
+    void rowsFollowAnyEdit()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, search);
+        QRandomGenerator random(46);
+        const auto shuffled = [&random] {
+            QList<VaultDocument> list;
+            for (int i = 0; i < 40; ++i) {
+                if (random.bounded(3) == 0)
+                    continue;
+                const QString id = (i % 3 == 0 ? QStringLiteral("a") : QStringLiteral("u")) + QString::number(i);
+                list.append(doc(id, (random.bounded(2) ? QStringLiteral("Bail plea ") : QStringLiteral("Lease ")) + id,
+                                i % 3 == 0 ? VaultDocument::Source::artifact : VaultDocument::Source::upload));
+            }
+            // A few runs moved elsewhere.
+            for (int moves = random.bounded(4); moves > 0 && list.size() > 2; --moves)
+                list.move(random.bounded(list.size()), random.bounded(list.size()));
+            return list;
+        };
+        VaultBrowser screen;
+        screen.setVault(vault.get());
+        QAbstractItemModelTester tester(screen.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        screen.setFilter(VaultRows::Kind(kind));
+        screen.setSearch(search);
+        QSignalSpy resets(screen.rows(), &QAbstractItemModel::modelReset);
+        auto *list = dynamic_cast<KeyedListModel<VaultDocument> *>(vault->documentModel());
+        QVERIFY(list);
+        for (int round = 0; round < 60; ++round) {
+            vault->setDocuments(shuffled());
+            // One row moved either way, as an edit of the list itself.
+            if (list->size() > 1)
+                list->move(random.bounded(list->size()), random.bounded(list->size()));
+            QStringList expected;
+            for (const VaultDocument &d : vault->documents())
+                if ((kind == int(VaultRows::Kind::All) ||
+                     (kind == int(VaultRows::Kind::Uploads)) == (d.source == VaultDocument::Source::upload)) &&
+                    d.title.contains(search, Qt::CaseInsensitive))
+                    expected.append(d.id);
+            QCOMPARE(repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole), expected);
+        }
+        QCOMPARE(resets.size(), 0);
+    }
+
+    // Rows outlive the vault they filter: none once it is gone, and a new one
+    // fills them.
+    void rowsOutliveTheirVault()
+    {
+        auto gone = std::make_unique<VaultStore>(&server->api);
+        gone->setDocuments(docs("u1 a1 u2"));
+        VaultBrowser screen;
+        screen.setVault(gone.get());
+        QAbstractItemModelTester tester(screen.rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        screen.setFilter(VaultRows::Kind::Uploads);
+        QCOMPARE(screen.rows()->rowCount(), 2);
+        gone.reset();
+        QCOMPARE(screen.rows()->rowCount(), 0);
+        QCOMPARE(screen.rows()->documentAt(0), nullptr);
+        vault->setDocuments(docs("u3 a2 u4 u5"));
+        screen.setVault(vault.get());
+        QCOMPARE(repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole), words("u3 u4 u5"));
     }
 
     // The vault takes a list with repeated ids in: the first row with an id
