@@ -71,13 +71,15 @@ Item {
         border.color: Theme.separator
     }
 
-    // The faint accent over the card while the pointer is on the row.
-    Rectangle {
-        width: row.width
-        height: row.height
-        visible: hover.hovered
-        radius: 12
-        color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04)
+    // The faint accent over the card, made while the pointer is on the row.
+    OptionalItem {
+        active: hover.hovered
+        Rectangle {
+            width: row.width
+            height: row.height
+            radius: 12
+            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04)
+        }
     }
 
     // The kind tile: the kind in white on the source's colour.
