@@ -21,8 +21,8 @@ import QtQuick.Templates as T
 // `tooltip` is the tooltip; the accessible name is `accessibleName`, else the
 // text, else `tooltip`. The ring is a line of `ringWidth` along the button's edge
 // (`ringOutsetX`, `ringOutsetY` beyond it), named "<objectName>.focusRing".
-// Neither is made with the button: the tooltip while the pointer is on it, the
-// ring the first time the keyboard focuses it (then kept, hidden while unfocused).
+// Neither is made with the button: both while the pointer is on it, and from the
+// first time the keyboard focuses it on (the ring hidden while unfocused).
 //
 //     KitIconButton { iconName: "xmark"; tooltip: qsTr("Close"); onClicked: sheet.close() }
 T.Button {
@@ -45,24 +45,16 @@ T.Button {
     Accessible.description: tooltip !== Accessible.name ? tooltip : ""
 
     // The tooltip and the ring are made when first wanted, not with the button:
-    // a list's rows hold many buttons that are never hovered or focused. The
-    // tooltip goes when the pointer leaves; the ring, once made, stays (hidden)
-    // with its button, so whoever holds it keeps a live item.
+    // a list's rows hold many buttons that are never hovered or focused. They
+    // go when the pointer leaves, unless the keyboard has focused the button
+    // once: then they stay (the ring hidden while unfocused), so whoever holds
+    // the ring keeps a live item.
     property bool ringMade: false
     onRingShownChanged: if (ringShown) ringMade = true
     Component.onCompleted: if (ringShown) ringMade = true
 
     OptionalItem {
-        active: control.hovered && control.tooltip !== ""
-        KitToolTip {
-            parent: control
-            text: control.tooltip
-            shown: true
-        }
-    }
-
-    OptionalItem {
-        active: control.ringMade
+        active: control.ringMade || control.hovered && control.tooltip !== ""
         KitFocusRing {
             parent: control
             objectName: control.objectName !== "" ? control.objectName + ".focusRing" : ""
@@ -75,6 +67,12 @@ T.Button {
             radius: control.ringRadius
             border.width: control.ringWidth
             border.color: control.ringColour
+
+            KitToolTip {
+                parent: control
+                text: control.tooltip
+                shown: control.hovered
+            }
         }
     }
 }
