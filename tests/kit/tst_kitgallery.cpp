@@ -54,6 +54,16 @@ bool bannersArrived(const QmlHarness &harness)
     return true;
 }
 
+// Hover as on a desktop (the offscreen platform has no hover effects) until
+// the returned guard goes.
+auto desktopHover()
+{
+    QStyleHints *hints = QGuiApplication::styleHints();
+    const bool before = hints->useHoverEffects();
+    hints->setUseHoverEffects(true);
+    return qScopeGuard([hints, before] { hints->setUseHoverEffects(before); });
+}
+
 }  // namespace
 
 class KitGalleryTest : public QObject {
@@ -223,11 +233,7 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, stop);
         QFETCH(QString, tooltip);
-        // Hover as on a desktop (the offscreen platform has no hover effects).
-        QStyleHints *hints = QGuiApplication::styleHints();
-        const bool hoverBefore = hints->useHoverEffects();
-        hints->setUseHoverEffects(true);
-        const auto restore = qScopeGuard([&] { hints->setUseHoverEffects(hoverBefore); });
+        const auto restore = desktopHover();
         QmlHarness harness;
         installKit(harness.engine());
         const QString source =
@@ -280,10 +286,7 @@ private Q_SLOTS:
     // turns to the accent.
     void rowButtonWash()
     {
-        QStyleHints *hints = QGuiApplication::styleHints();
-        const bool hoverBefore = hints->useHoverEffects();
-        hints->setUseHoverEffects(true);
-        const auto restore = qScopeGuard([&] { hints->setUseHoverEffects(hoverBefore); });
+        const auto restore = desktopHover();
         QmlHarness harness;
         installKit(harness.engine());
         QVERIFY2(harness.loadSource(R"(
