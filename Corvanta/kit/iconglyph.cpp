@@ -64,8 +64,14 @@ void IconGlyph::updatePolish()
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : qApp->devicePixelRatio();
     // The side in pixels: the size rounded up to whole units, at the window's density.
     const int pixels = qRound(std::ceil(m_size) * ratio);
-    m_picture = m_name.isEmpty() || pixels <= 0 ? QImage()
-                                                : Icons::picture(m_name, m_color, pixels, strokeWidth(m_weight));
+    const QImage picture = m_name.isEmpty() || pixels <= 0
+                               ? QImage()
+                               : Icons::picture(m_name, m_color, pixels, strokeWidth(m_weight));
+    // The kept picture again (a move to another window, a change undone): the
+    // texture the scene holds stays.
+    if (picture.cacheKey() == m_picture.cacheKey() && ratio == m_pictureRatio)
+        return;
+    m_picture = picture;
     m_pictureRatio = ratio;
     m_newPicture = true;
     update();

@@ -3,8 +3,6 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
-#include <QObject>
-#include <QQmlEngine>
 #include <QString>
 #include <QStringList>
 
@@ -14,11 +12,7 @@
 // once, so a screen never shows an empty square.
 //
 // QML draws icons with the `Icon` item.
-class Icons : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-
+class Icons {
 public:
     enum class Style { Outline, Fill, Solid };
     struct Glyph {
@@ -27,8 +21,6 @@ public:
         QList<int> elements;  // the elements filled (Fill) or kept as the body (Solid)
         bool known = false;   // false: the placeholder for an unknown name
     };
-
-    explicit Icons(QObject *parent = nullptr) : QObject(parent) {}
 
     static Glyph resolve(const QString &name);
     static QStringList mappedNames();
@@ -42,5 +34,5 @@ public:
     // (a few megabytes' worth, the least recently used let go first).
     static QImage picture(const QString &name, const QColor &colour, int size, qreal strokeWidth = 0);
 
-    Q_INVOKABLE static bool contains(const QString &name) { return resolve(name).known; }
+    static bool contains(const QString &name) { return resolve(name).known; }
 };

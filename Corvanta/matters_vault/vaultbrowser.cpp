@@ -68,9 +68,13 @@ void VaultRows::setVault(VaultStore *vault)
         disconnect(connection);
     m_connections.clear();
     m_documents = vault ? &vault->documents() : nullptr;
-    m_source = vault ? vault->documentModel() : nullptr;
-    if (QAbstractItemModel *source = m_source) {
+    if (QAbstractItemModel *source = vault ? vault->documentModel() : nullptr) {
         using M = QAbstractItemModel;
+        // A whole new list, or one laid out anew: the rows are made again.
+        const auto remade = [this] {
+            m_sourceRows = acceptedRows();
+            endResetModel();
+        };
         m_connections = {
             // Its list is gone by now: nothing is read from it again.
             connect(source, &QObject::destroyed, this,
@@ -99,17 +103,9 @@ void VaultRows::setVault(VaultStore *vault)
                         sourceChanged(topLeft.row(), bottomRight.row());
                     }),
             connect(source, &M::modelAboutToBeReset, this, [this] { beginResetModel(); }),
-            connect(source, &M::modelReset, this,
-                    [this] {
-                        m_sourceRows = acceptedRows();
-                        endResetModel();
-                    }),
+            connect(source, &M::modelReset, this, remade),
             connect(source, &M::layoutAboutToBeChanged, this, [this] { beginResetModel(); }),
-            connect(source, &M::layoutChanged, this,
-                    [this] {
-                        m_sourceRows = acceptedRows();
-                        endResetModel();
-                    }),
+            connect(source, &M::layoutChanged, this, remade),
         };
     }
     m_sourceRows = acceptedRows();

@@ -11,12 +11,12 @@
 #include "records.h"
 #include "vaultstore.h"
 
+#include <QAbstractListModel>
 #include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QAbstractListModel>
 #include <QString>
 #include <QVariantList>
 
@@ -108,7 +108,6 @@ private:
 
     // The vault's documents, the rows of the source model; null once it is gone.
     const QList<VaultDocument> *m_documents = nullptr;
-    QPointer<QAbstractItemModel> m_source;
     QList<QMetaObject::Connection> m_connections;
     Filter m_filter;
     // The source rows let through, in order: row i here is m_sourceRows[i] there.
