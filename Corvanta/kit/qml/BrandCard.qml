@@ -32,12 +32,12 @@ Item {
         strength: Theme.dark ? 0.10 : 0.025
     }
 
-    Rectangle {
+    CardShape {
         anchors.fill: parent
         radius: root.cornerRadius
         color: Theme.controlBackground
-        border.width: 1
-        border.color: Theme.separator
+        borderWidth: 1
+        borderColor: Theme.separator
     }
 
     ColumnLayout {

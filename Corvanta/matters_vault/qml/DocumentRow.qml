@@ -8,7 +8,7 @@ import QtQuick
 // and source pills, and three row buttons (preview, download, delete), each
 // named for the document it acts on ("Delete “Lease deed”"). The texts and
 // looks come from the screen's rows (VaultRows); the row only places them.
-// The card is drawn here, not by BrandCard: a row has no shadow and no column
+// The card is the kit's CardShape, not a BrandCard: a row has no shadow and no column
 // to lay out, and a list keeps many rows.
 Item {
     id: row
@@ -62,13 +62,13 @@ Item {
     HoverHandler { id: hover }
 
     // The card: the control background inside a one-point separator line.
-    Rectangle {
+    CardShape {
         width: row.width
         height: row.height
         radius: 12
         color: Theme.controlBackground
-        border.width: 1
-        border.color: Theme.separator
+        borderWidth: 1
+        borderColor: Theme.separator
     }
 
     // The faint accent over the card, made while the pointer is on the row.

@@ -1,0 +1,66 @@
+#pragma once
+
+// A card's surface: a rounded rectangle filled with `color` inside a `borderWidth`
+// line in `borderColor`, its edges antialiased over one device pixel as Qt
+// Quick's own antialiased Rectangle draws them. Use it where a Rectangle would
+// be the card under a row's or a column's content.
+//
+// The difference is in how it reaches the renderer. Qt Quick draws an
+// antialiased Rectangle as one blended shape, and a blended shape the size of
+// the card stops the renderer from batching anything drawn over it with the
+// same thing on the next card: a list of cards costs a draw call per text and
+// shape on each row. Here the inside is one opaque shape, drawn in the opaque
+// pass, and the antialiased rim is eight thin pieces (four corners, four sides)
+// that lie outside the content's padding. The rows' texts and shapes then
+// batch across the whole list, as a plain list's do.
+//
+// The rim is made for the window's pixel density and an item moved, not
+// scaled or rotated: under a scale its antialiasing is wider or narrower than
+// a pixel. Qt Quick's software renderer draws no such shapes: there the card
+// is a Rectangle of the same properties, made inside the item.
+
+#include <QtQml/qqmlregistration.h>
+#include <QColor>
+#include <QQuickItem>
+
+class CardShape : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY colorChanged)
+    Q_PROPERTY(QColor borderColor READ borderColor WRITE setBorderColor NOTIFY borderColorChanged)
+    Q_PROPERTY(qreal borderWidth READ borderWidth WRITE setBorderWidth NOTIFY borderWidthChanged)
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+
+public:
+    explicit CardShape(QQuickItem *parent = nullptr);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    QColor borderColor() const { return m_borderColor; }
+    void setBorderColor(const QColor &color);
+    qreal borderWidth() const { return m_borderWidth; }
+    void setBorderWidth(qreal width);
+    qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+
+Q_SIGNALS:
+    void colorChanged();
+    void borderColorChanged();
+    void borderWidthChanged();
+    void radiusChanged();
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void itemChange(ItemChange change, const ItemChangeData &value) override;
+    void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+
+private:
+    void makeRectangle();
+    void updateRectangle();
+
+    QQuickItem *m_rectangle = nullptr;  // on the software renderer only
+    QColor m_color = Qt::white;
+    QColor m_borderColor = Qt::black;
+    qreal m_borderWidth = 0;
+    qreal m_radius = 0;
+};

@@ -1,0 +1,111 @@
+#include "kit.h"
+#include "qmlharness.h"
+
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+// A CardShape against Qt Quick's own antialiased Rectangle of the same
+// properties, side by side in one window. Run offscreen on the software
+// renderer (where the card is such a Rectangle) and under Xvfb on OpenGL
+// (where it is drawn in pieces).
+class CardShapeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void looksLikeARectangle_data()
+    {
+        QTest::addColumn<QRectF>("place");
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<qreal>("border");
+        QTest::newRow("a vault row") << QRectF(10, 10, 300, 56) << 12.0 << 1.0;
+        QTest::newRow("between pixels") << QRectF(10.3, 10.6, 300.5, 57.2) << 12.0 << 1.0;
+        QTest::newRow("small radius") << QRectF(10.5, 10.25, 250, 40) << 6.0 << 1.0;
+        QTest::newRow("thick border") << QRectF(10, 10, 200, 60) << 12.0 << 2.0;
+        QTest::newRow("no border") << QRectF(10, 10, 200, 60) << 12.0 << 0.0;
+        QTest::newRow("square corners") << QRectF(10, 10, 200, 60) << 0.0 << 1.0;
+    }
+    void looksLikeARectangle()
+    {
+        QFETCH(QRectF, place);
+        QFETCH(qreal, radius);
+        QFETCH(qreal, border);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+            import Corvanta.Kit
+            import QtQuick
+            Rectangle {
+                id: stage
+                property rect place
+                property real radius
+                property real border
+                property color fill: "#ffffff"
+                width: 700; height: 100; color: "#f4f4f6"
+                Rectangle {
+                    x: stage.place.x; y: stage.place.y; width: stage.place.width; height: stage.place.height
+                    radius: stage.radius; color: stage.fill
+                    border.width: stage.border; border.color: "#d0d0d8"
+                }
+                CardShape {
+                    objectName: "card"
+                    x: stage.place.x + 350; y: stage.place.y; width: stage.place.width; height: stage.place.height
+                    radius: stage.radius; color: stage.fill
+                    borderWidth: stage.border; borderColor: "#d0d0d8"
+                }
+            })",
+                                     {{QStringLiteral("place"), place},
+                                      {QStringLiteral("radius"), radius},
+                                      {QStringLiteral("border"), border}},
+                                     QSize(700, 100)),
+                 qPrintable(harness.errors()));
+        const bool software = harness.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+        // Where the two differ, and by how much: the inside of each card and the
+        // background around it match exactly; an edge pixel may differ by a few
+        // steps, as the antialiasing's triangles are laid out differently.
+        const auto compare = [&](const QColor &fill) {
+            const QImage shot = harness.window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+            const qreal ratio = shot.devicePixelRatio();
+            const int offset = qRound(350 * ratio);
+            int largest = 0;
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x + offset < shot.width() && x < offset; ++x) {
+                    const QColor a = shot.pixelColor(x, y);
+                    const QColor b = shot.pixelColor(x + offset, y);
+                    const int difference = qMax(qMax(qAbs(a.red() - b.red()), qAbs(a.green() - b.green())),
+                                                qAbs(a.blue() - b.blue()));
+                    if (difference == 0)
+                        continue;
+                    // Only on the outline: a pixel within two of the card's edges or corners.
+                    const QPointF at((x + 0.5) / ratio - place.x(), (y + 0.5) / ratio - place.y());
+                    const qreal r = qMax(radius, 0.0);
+                    const QPointF nearest(qBound(r, at.x(), place.width() - r), qBound(r, at.y(), place.height() - r));
+                    const qreal fromCorner = QLineF(at, nearest).length();
+                    const bool inCorner = at.x() < r || at.x() > place.width() - r || at.y() < r ||
+                                          at.y() > place.height() - r;
+                    const qreal fromEdge = qMin(qMin(qAbs(at.x()), qAbs(at.x() - place.width())),
+                                                qMin(qAbs(at.y()), qAbs(at.y() - place.height())));
+                    const qreal fromOutline = inCorner && r > 0 ? qAbs(fromCorner - r) : fromEdge;
+                    if (fromOutline > border + 2)
+                        return QStringLiteral("(%1, %2) differs by %3 away from the outline").arg(x).arg(y).arg(difference);
+                    largest = qMax(largest, difference);
+                }
+            }
+            if (software ? largest != 0 : largest > 12)
+                return QStringLiteral("an edge pixel differs by %1").arg(largest);
+            // The card is drawn at all, in its fill.
+            const QPoint middle(qRound((place.center().x() + 350) * ratio), qRound(place.center().y() * ratio));
+            if (shot.pixelColor(middle).rgb() != fill.rgb())
+                return QStringLiteral("the card's middle is %1").arg(shot.pixelColor(middle).name());
+            return QString();
+        };
+        QTRY_COMPARE(compare(QColor(0xff, 0xff, 0xff)), QString());
+        // A change of fill reaches the card.
+        const QColor sand(0xf3, 0xe9, 0xd2);
+        harness.root()->setProperty("fill", sand);
+        QTRY_COMPARE(compare(sand), QString());
+    }
+};
+
+QTEST_MAIN(CardShapeTest)
+#include "tst_cardshape.moc"
