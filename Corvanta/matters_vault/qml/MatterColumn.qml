@@ -36,12 +36,12 @@ FocusScope {
 
     // The column's card: the control background inside its outline, which a
     // card dragged over the column draws in the accent colour.
-    Rectangle {
+    CardShape {
         anchors.fill: parent
         radius: 12
         color: Theme.controlBackground
-        border.width: dropArea.containsDrag ? 2 : 1
-        border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
+        borderWidth: dropArea.containsDrag ? 2 : 1
+        borderColor: dropArea.containsDrag ? Theme.accent : Theme.separator
     }
 
     CardDropArea {

@@ -5,7 +5,7 @@ import QtQuick
 
 // The board's first column: every conversation filed under no matter. A card
 // dropped here leaves its matter.
-Rectangle {
+CardShape {
     id: column
 
     required property MattersBoard board
@@ -19,8 +19,8 @@ Rectangle {
     radius: 12
     color: Theme.controlBackground
     // A card dragged over the column outlines it in the accent colour.
-    border.width: dropArea.containsDrag ? 2 : 1
-    border.color: dropArea.containsDrag ? Theme.accent : Theme.separator
+    borderWidth: dropArea.containsDrag ? 2 : 1
+    borderColor: dropArea.containsDrag ? Theme.accent : Theme.separator
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Unassigned") + ", "
                      + Kit.countText(count, qsTr("%1 conversation"), qsTr("%1 conversations"))
