@@ -119,6 +119,10 @@ void CardShape::makeRectangle()
         return;
     m_rectangle->setParent(this);
     m_rectangle->setParentItem(this);
+    // Beneath whatever the card already holds.
+    const QList<QQuickItem *> children = childItems();
+    if (children.first() != m_rectangle)
+        m_rectangle->stackBefore(children.first());
     updateRectangle();
     component->completeCreate();
 }

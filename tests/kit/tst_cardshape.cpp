@@ -46,12 +46,15 @@ private Q_SLOTS:
                     x: stage.place.x; y: stage.place.y; width: stage.place.width; height: stage.place.height
                     radius: stage.radius; color: stage.fill
                     border.width: stage.border; border.color: "#d0d0d8"
+                    Rectangle { x: 20; y: 20; width: 6; height: 6; color: "#c20877" }
                 }
                 CardShape {
                     objectName: "card"
                     x: stage.place.x + 350; y: stage.place.y; width: stage.place.width; height: stage.place.height
                     radius: stage.radius; color: stage.fill
                     borderWidth: stage.border; borderColor: "#d0d0d8"
+                    // What the card holds lies over it.
+                    Rectangle { x: 20; y: 20; width: 6; height: 6; color: "#c20877" }
                 }
             })",
                                      {{QStringLiteral("place"), place},
@@ -97,6 +100,9 @@ private Q_SLOTS:
             const QPoint middle(qRound((place.center().x() + 350) * ratio), qRound(place.center().y() * ratio));
             if (shot.pixelColor(middle).rgb() != fill.rgb())
                 return QStringLiteral("the card's middle is %1").arg(shot.pixelColor(middle).name());
+            const QPoint held(qRound((place.x() + 350 + 23) * ratio), qRound((place.y() + 23) * ratio));
+            if (shot.pixelColor(held).rgb() != QColor(0xc2, 0x08, 0x77).rgb())
+                return QStringLiteral("what the card holds is %1").arg(shot.pixelColor(held).name());
             return QString();
         };
         QTRY_COMPARE(compare(QColor(0xff, 0xff, 0xff)), QString());
