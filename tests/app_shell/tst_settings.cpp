@@ -474,8 +474,8 @@ private Q_SLOTS:
         const QString expected = voice::voiceUnavailableText(QStringLiteral("no audio output device"));
         QCOMPARE(voice.lastError(), std::optional<QString>(expected));  // what the chat shows
         QVERIFY(item("settings.voice.problem")->isVisible());
-        QCOMPARE(item("settings.voice.problem.text")->property("text").toString(), expected);
-        QVERIFY(insideVisiblePart(item("settings.voice.problem.text")));
+        QCOMPARE(item("settings.voice.problem")->property("text").toString(), expected);
+        QVERIFY(insideVisiblePart(item("settings.voice.problem")));
         QVERIFY(!harness->screenshot(QStringLiteral("settings-voice-unavailable")).isEmpty());
 
         // The chat's chip dismisses the error; the page keeps it until the next test.

@@ -79,25 +79,12 @@ SettingsPage {
             onClicked: root.settings.testVoice()
         }
         // A test that could not be spoken says why, as the chat does.
-        RowLayout {
+        KitInlineError {
             objectName: "settings.voice.problem"
             Layout.fillWidth: true
-            visible: root.settings.voiceProblem !== ""
-            spacing: 8
-            Icon {
-                Layout.alignment: Qt.AlignTop
-                name: "exclamationmark.triangle.fill"
-                size: 14
-                color: Theme.danger
-            }
-            KitText {
-                objectName: "settings.voice.problem.text"
-                Layout.fillWidth: true
-                text: root.settings.voiceProblem
-                font.pixelSize: Theme.fontCallout
-                color: Theme.danger
-                wrapMode: Text.Wrap
-            }
+            symbol: true
+            pixelSize: Theme.fontCallout
+            text: root.settings.voiceProblem
         }
     }
 }

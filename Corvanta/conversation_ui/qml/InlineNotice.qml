@@ -3,9 +3,10 @@ import Corvanta.Kit
 import QtQuick
 
 // A short message under a block's buttons, for an action that could not be
-// done (a link that is not a web address, a browser that did not open). It
-// shows for a few seconds after `show(text)`; `show("")` does nothing.
-KitText {
+// done (a link that is not a web address, a browser that did not open): the
+// kit's inline error, there for a few seconds after `show(text)`; `show("")`
+// does nothing.
+KitInlineError {
     id: notice
 
     property int duration: 5000
@@ -17,13 +18,8 @@ KitText {
         hideTimer.restart()
     }
 
-    visible: text !== ""
     width: parent ? parent.width : implicitWidth
-    wrapMode: Text.Wrap
-    font.pixelSize: Theme.fontFootnote
-    font.weight: Font.Medium
-    color: Theme.danger
-    Accessible.role: Accessible.AlertMessage
+    pixelSize: Theme.fontFootnote
 
     Timer {
         id: hideTimer

@@ -5,9 +5,9 @@ import QtQuick.Layouts
 // An error that sits under a field or in a card: the failure's sentence in the
 // palette's danger colour, one alert for a screen reader (its name is the
 // heading and the text). It shows while `text` is not empty. `boxed` sets it in
-// a tinted box with a warning symbol (a form's or a card's failure), `heading`
-// puts a bold line above the text, and what it holds (a "Retry") goes under
-// them. A failure that stops a whole screen is an `ErrorBanner`, a question or a
+// a tinted box with a warning symbol (a form's or a card's failure), `symbol`
+// shows the symbol without the box, `heading` puts a bold line above the text,
+// and what it holds (a "Retry") goes under them. A failure that stops a whole screen is an `ErrorBanner`, a question or a
 // notice to confirm a `KitAlert`.
 //
 //     KitInlineError {
@@ -20,6 +20,7 @@ Rectangle {
     property string text
     property string heading
     property bool boxed: false
+    property bool symbol: boxed
     // The text's size; the heading is a point larger, the symbol larger again.
     property int pixelSize: 12
     property alias horizontalAlignment: message.horizontalAlignment
@@ -48,7 +49,7 @@ Rectangle {
 
             Icon {
                 Layout.alignment: Qt.AlignTop
-                visible: root.boxed
+                visible: root.symbol
                 name: "exclamationmark.circle.fill"
                 size: root.pixelSize + (root.heading !== "" ? 2 : 1)
                 color: Theme.danger

@@ -4,8 +4,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
-// The composer's content while a voice error is set: the error with a warning
-// symbol. A click dismisses it; it also clears itself after 5 seconds.
+// The composer's content while a voice error is set: the kit's inline error
+// with its symbol, as a button. A click dismisses it; it also clears itself after 5 seconds.
 Button {
     id: chip
 
@@ -44,23 +44,15 @@ Button {
     contentItem: RowLayout {
         spacing: 10
 
-        Icon {
-            name: "exclamationmark.triangle.fill"
-            size: 14
-            color: Theme.danger
-        }
-        KitText {
+        KitInlineError {
             objectName: "chat.voice.error.text"
             Layout.fillWidth: true
             Layout.minimumWidth: 0
+            symbol: true
+            pixelSize: Theme.fontBody
             text: chip.message
-            textFormat: Text.PlainText
-            font.pixelSize: Theme.fontBody
-            font.weight: Font.Medium
-            color: Theme.textPrimary
-            wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
+            // The chip, a button, already says it.
+            Accessible.ignored: true
         }
         KitText {
             Layout.leftMargin: 8
