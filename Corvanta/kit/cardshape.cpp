@@ -60,10 +60,14 @@ QSGGeometry::ColoredPoint2D premultiplied(const QColor &colour)
 }
 
 // A strip of quads between `rows` lines of `columns` points each, filled row
-// by row by `point(row, column)`.
+// by row by `point(row, column)`. Fewer than two lines make it empty.
 template <typename PointAt>
 void fillStrip(QSGGeometry *geometry, int rows, int columns, PointAt point)
 {
+    if (rows < 2) {
+        geometry->allocate(0, 0);
+        return;
+    }
     geometry->allocate(rows * columns, (rows - 1) * (columns - 1) * 6);
     auto *vertices = geometry->vertexDataAsColoredPoint2D();
     for (int row = 0; row < rows; ++row)
@@ -211,30 +215,41 @@ QSGNode *CardShape::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
             root->appendChildNode(newNode(QSGGeometry::defaultAttributes_ColoredPoint2D(), new QSGVertexColorMaterial));
     }
 
-    // Half a device pixel either side of each edge, as Qt Quick antialiases.
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
-    const qreal half = 0.5 / ratio;
+    // As Qt Quick's Rectangle draws itself: rounded corners are antialiased;
+    // square ones (radius 0) are not, and each edge then takes the device
+    // pixels whose centres lie inside it. The border is a whole number of
+    // logical pixels, as the Rectangle's pixel-aligned border is.
     const qreal limit = std::min(w, h) / 2;
     const qreal radius = std::clamp<qreal>(m_radius, 0, limit);
-    const qreal border = std::clamp<qreal>(m_borderWidth, 0, limit);
+    const bool antialiased = radius > 0;
+    const qreal border = std::min<qreal>(std::round(std::clamp<qreal>(m_borderWidth, 0, limit)), limit);
     const Outline outline{w, h, radius, std::max(1, int(std::ceil(radius * M_PI / 6)))};
 
     // The bands from outside in: transparent to the border colour across the
     // outer edge, the border, the border colour to the fill across the inner
-    // edge. A border thinner than a device pixel peaks in its middle.
-    const auto clear = premultiplied(Qt::transparent);
+    // edge. Antialiased, each edge runs over half a device pixel either side
+    // of it, and a border thinner than a device pixel peaks in its middle;
+    // otherwise the border is one band in its colour, and the fill starts
+    // where it ends.
     const auto fill = premultiplied(m_color);
+    const auto line = premultiplied(m_borderColor);
     std::array<Level, 4> levels;
     int levelCount = 0;
-    levels[levelCount++] = {-half, clear};
-    if (border > 0) {
-        const auto line = premultiplied(m_borderColor);
-        const qreal middle = border / 2;
-        levels[levelCount++] = {std::min(half, middle), line};
-        levels[levelCount++] = {std::max(border - half, middle), line};
+    if (antialiased) {
+        const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1;
+        const qreal half = 0.5 / ratio;
+        levels[levelCount++] = {-half, premultiplied(Qt::transparent)};
+        if (border > 0) {
+            const qreal middle = border / 2;
+            levels[levelCount++] = {std::min(half, middle), line};
+            levels[levelCount++] = {std::max(border - half, middle), line};
+        }
+        levels[levelCount++] = {std::min(border + half, limit), fill};
+    } else if (border > 0) {
+        levels[levelCount++] = {0, line};
+        levels[levelCount++] = {border, line};
     }
-    levels[levelCount++] = {std::min(border + half, limit), fill};
-    const qreal inside = levels[levelCount - 1].inset;
+    const qreal inside = levelCount > 0 ? levels[levelCount - 1].inset : 0;
 
     auto *insideNode = static_cast<QSGGeometryNode *>(root->firstChild());
     auto *material = static_cast<QSGFlatColorMaterial *>(insideNode->material());

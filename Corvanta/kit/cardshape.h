@@ -1,18 +1,20 @@
 #pragma once
 
 // A card's surface: a rounded rectangle filled with `color` inside a `borderWidth`
-// line in `borderColor`, its edges antialiased over one device pixel as Qt
-// Quick's own antialiased Rectangle draws them. Use it where a Rectangle would
-// be the card under a row's or a column's content.
+// line in `borderColor`, drawn as Qt Quick's own Rectangle of the same
+// properties draws it: the border a whole number of logical pixels, rounded
+// corners antialiased over one device pixel, square ones (radius 0) not
+// antialiased, their edges on the device pixels whose centres they cover. Use
+// it where a Rectangle would be the card under a row's or a column's content.
 //
 // The difference is in how it reaches the renderer. Qt Quick draws an
 // antialiased Rectangle as one blended shape, and a blended shape the size of
 // the card stops the renderer from batching anything drawn over it with the
 // same thing on the next card: a list of cards costs a draw call per text and
 // shape on each row. Here the inside is one opaque shape, drawn in the opaque
-// pass, and the antialiased rim is eight thin pieces (four corners, four sides)
-// that lie outside the content's padding. The rows' texts and shapes then
-// batch across the whole list, as a plain list's do.
+// pass, and the rim (the border and the antialiasing) is eight thin pieces
+// (four corners, four sides) that lie outside the content's padding. The rows'
+// texts and shapes then batch across the whole list, as a plain list's do.
 //
 // It is tuned for OpenGL drivers without a GPU, the machines this program is
 // measured on: Mesa's llvmpipe rasterises on the processor in tiles and pays
@@ -26,10 +28,10 @@
 // fewer calls on any OpenGL driver, a GPU's included; there the triangles'
 // layout costs nothing either way.
 //
-// The rim is made for the window's pixel density and an item moved, not
-// scaled or rotated: under a scale its antialiasing is wider or narrower than
-// a pixel. Qt Quick's software renderer draws no such shapes: there the card
-// is a Rectangle of the same properties, made inside the item.
+// The rounded rim is made for the window's pixel density and an item moved,
+// not scaled or rotated: under a scale its antialiasing is wider or narrower
+// than a pixel. Qt Quick's software renderer draws no such shapes: there the
+// card is a Rectangle of the same properties, made inside the item.
 
 #include <QtQml/qqmlregistration.h>
 #include <QColor>

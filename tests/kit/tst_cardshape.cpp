@@ -1,15 +1,15 @@
 #include "kit.h"
 #include "qmlharness.h"
+#include "testenv.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
-#include <cmath>
-
-// A CardShape against Qt Quick's own antialiased Rectangle of the same
+// A CardShape against Qt Quick's own Rectangle of the same
 // properties, side by side in one window, at every device pixel ratio of the
 // table. Run offscreen on the software renderer (where the card is such a
 // Rectangle) and under Xvfb on OpenGL (where it is drawn in pieces). A process
@@ -33,7 +33,11 @@ private Q_SLOTS:
             *row("small radius") << QRectF(10.5, 10.25, 250, 40) << 6.0 << 1.0;
             *row("thick border") << QRectF(10, 10, 200, 60) << 12.0 << 2.0;
             *row("no border") << QRectF(10, 10, 200, 60) << 12.0 << 0.0;
+            *row("fractional border") << QRectF(10, 10, 200, 60) << 12.0 << 1.4;
+            // Square corners: a Rectangle without a radius is not antialiased.
             *row("square corners") << QRectF(10, 10, 200, 60) << 0.0 << 1.0;
+            *row("square corners between pixels") << QRectF(10.3, 10.6, 200.5, 57.2) << 0.0 << 1.0;
+            *row("square corners, no border") << QRectF(10.3, 10.6, 200.5, 57.2) << 0.0 << 0.0;
         }
     }
     void looksLikeARectangle()
@@ -97,6 +101,11 @@ private Q_SLOTS:
         // steps, as the antialiasing's triangles are laid out differently.
         const auto compare = [&](const QColor &fill) {
             const QImage shot = harness.window()->grabWindow().convertToFormat(QImage::Format_RGB32);
+            // Kept to be looked at: the Rectangle on the left, the card on the right.
+            const QString name = QStringLiteral("cardshape-%1-%2.png")
+                                     .arg(software ? QStringLiteral("software") : QStringLiteral("opengl"),
+                                          QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-'));
+            shot.save(QDir(testenv::outputDir()).filePath(name));
             // The window's ratio: a grab on the software renderer says 1 whatever it is.
             const qreal ratio = harness.window()->effectiveDevicePixelRatio();
             const int offset = qRound(352 * ratio);
@@ -138,12 +147,6 @@ private Q_SLOTS:
                 return QStringLiteral("what the card holds is %1").arg(shot.pixelColor(held).name());
             return QString();
         };
-        // Known: on OpenGL, square corners at a fractional ratio leave an edge
-        // pixel up to 24 steps from the Rectangle's (its straight edges and
-        // the Rectangle's are snapped differently there); still to be looked into.
-        if (!software && radius == 0 && ratio != std::floor(ratio))
-            QEXPECT_FAIL("", "square corners at a fractional ratio on OpenGL differ on an edge by up to 24 steps",
-                         Abort);
         QTRY_COMPARE(compare(QColor(0xff, 0xff, 0xff)), QString());
         // A change of fill reaches the card.
         const QColor sand(0xf3, 0xe9, 0xd2);
