@@ -58,6 +58,30 @@ function(corvanta_test_environment name)
     endif()
 endfunction()
 
+# corvanta_add_opengl_test(<name> <target> <screen> [<VAR=value...>])
+#
+# The test executable <target> run again as <name> under Xvfb on OpenGL (Mesa),
+# the path a desktop takes, on a screen of <screen> pixels ("1920x1080"). Without
+# xvfb-run nothing is added.
+# Under the sanitizers, Mesa's driver threads and the full unwinding on every
+# allocation deadlock in libgcc's unwinder (the run hangs), and with the fast
+# unwinding the driver's own allocations (no frame pointers) cannot be told
+# apart: these runs keep memory errors and undefined behaviour fatal but check
+# no leaks, which the same test checks on the software renderer.
+function(corvanta_add_opengl_test name target screen)
+    find_program(XVFB_RUN xvfb-run)
+    if(NOT XVFB_RUN)
+        return()
+    endif()
+    add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -s "-screen 0 ${screen}x24" $<TARGET_FILE:${target}>)
+    corvanta_test_environment(${name} QT_QPA_PLATFORM=xcb QT_QUICK_BACKEND= QSG_RHI_BACKEND=opengl ${ARGN})
+    if(CORVANTA_SANITIZE)
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
+            "ASAN_OPTIONS=halt_on_error=1:detect_leaks=0:strict_init_order=1:fast_unwind_on_malloc=1"
+            "LSAN_OPTIONS=fast_unwind_on_malloc=1")
+    endif()
+endfunction()
+
 # corvanta_sanitize(<target> [<extra sanitizer>...])
 #
 # Builds and links the target with AddressSanitizer and UndefinedBehaviorSanitizer

@@ -1144,6 +1144,9 @@ private Q_SLOTS:
         vault->setDocuments(deeds(40));
         QmlHarness harness;
         QVERIFY2(loadVault(harness, QSize(1000, 400)), qPrintable(harness.errors()));
+        // The refresh (no files served) fails and its banner moves the list
+        // down: scroll once it is in place, however slow the machine.
+        QTRY_VERIFY(bannerArrived(harness));
         QQuickItem *list = harness.find("vault.list");
         QVERIFY(list);
         harness.scrollToEnd(list);

@@ -438,7 +438,7 @@ void TestAPIClient::orphanedRequestEndsWithoutTheLoop()
     // to the application object and one posted to any other object.
     bool appCall = false, objectCall = false;
     QMetaObject::invokeMethod(
-        qApp, [&appCall] { appCall = true; }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [&appCall] { appCall = true; }, Qt::QueuedConnection);
     QObject neighbour;
     QMetaObject::invokeMethod(
         &neighbour, [&objectCall] { objectCall = true; }, Qt::QueuedConnection);
