@@ -21,6 +21,7 @@
 #include "apiclient.h"
 #include "conversationdocument.h"
 #include "conversationexport.h"
+#include "exportwriter.h"
 #include "localfiles.h"
 #include "sessionliststore.h"
 
@@ -181,6 +182,9 @@ double plainOnce(exportdoc::Format format, const QString &name)
         for (const ChatMessage &message : messages)
             text += exportdoc::messageMarkdown(message);
         bytes = text.toUtf8();
+    } else if (format != exportdoc::Format::pdf) {
+        bytes =
+            exportdoc::writeFile(format, heading, std::span<const ChatMessage>(messages.constData(), messages.size()));
     } else {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -188,18 +192,14 @@ double plainOnce(exportdoc::Format format, const QString &name)
         writer.setResolution(300);
         QTextDocument document;
         exportdoc::prepare(document, heading);
-        if (format == exportdoc::Format::pdf)
-            exportdoc::setPages(document, writer);
+        exportdoc::setPages(document, writer);
         QTextCursor cursor(&document);
         exportdoc::appendHeading(cursor, heading);
         // A slice at a time, as the export does.
         const std::span<const ChatMessage> all(messages.constData(), messages.size());
         for (std::size_t at = 0; at < all.size(); at += 250)
             exportdoc::appendMessages(cursor, all.subspan(at, std::min<std::size_t>(250, all.size() - at)));
-        if (format == exportdoc::Format::pdf)
-            exportdoc::paint(document, writer, {});
-        else
-            bytes = exportdoc::write(document, format);
+        exportdoc::paint(document, writer, {});
     }
     localfiles::writeUserFile(stage->folder.filePath(name), bytes);
     return clock.nsecsElapsed() / 1e6;
