@@ -613,12 +613,20 @@ private Q_SLOTS:
             test.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), path});
             QVERIFY(test.waitForFinished(30000));
             QVERIFY2(test.exitCode() == 0, test.readAllStandardOutput().constData());
-            const QByteArray content = unzipped(path, QStringLiteral("content.xml"));
-            const XmlRead read = readXml(content, u"p");
-            QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
-            text = read.texts.join(u'\n');
-            QVERIFY2(content.contains("<text:s text:c=\"2\"/>two <text:s text:c=\"1\"/>spaces<text:tab/>and a tab"),
-                     content.constData());
+            // The paragraphs' text, ODF's runs of spaces and its tabs written out.
+            QXmlStreamReader reader(unzipped(path, QStringLiteral("content.xml")));
+            while (!reader.atEnd()) {
+                reader.readNext();
+                if (reader.isCharacters())
+                    text += reader.text();
+                else if (reader.isStartElement() && reader.qualifiedName() == u"text:s")
+                    text += QString(std::max(reader.attributes().value(QStringLiteral("text:c")).toInt(), 1), u' ');
+                else if (reader.isStartElement() && reader.qualifiedName() == u"text:tab")
+                    text += u'\t';
+                else if (reader.isEndElement() && reader.qualifiedName() == u"text:p")
+                    text += u'\n';
+            }
+            QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
         } else {
             const QByteArray html = readFile(path);
             const XmlRead read = readXml(html, u"p");
@@ -626,8 +634,8 @@ private Q_SLOTS:
             QTextDocument document;
             document.setHtml(QString::fromUtf8(html));
             text = document.toPlainText();
-            QVERIFY2(text.contains(QStringLiteral("  two  spaces\tand a tab")), qPrintable(text));
         }
+        QVERIFY2(text.contains(QStringLiteral("  two  spaces\tand a tab")), qPrintable(text));
         QString missing;
         QVERIFY2(inOrder(text, {"Rao & Sons <v.> \"State\" with a bell]]>", "Costs & fees < 5 \"value\""}, &missing),
                  qPrintable(missing + u'\n' + text));
