@@ -175,6 +175,7 @@ ConversationExport::ConversationExport(QObject *parent) : QObject(parent)
     connect(&m_poll, &QTimer::timeout, this, &ConversationExport::pollWorker);
 }
 
+// Quitting ends an export: the worker stops at its next step.
 ConversationExport::~ConversationExport()
 {
     if (m_job)

@@ -98,10 +98,12 @@ public:
             paragraph(Para::body, 0,
                       {{QCoreApplication::translate("ConversationDocument", "Verification: "), kLabel, {}},
                        {lines->title, 0, {}}});
-            openList(false, 0);
-            for (const QString &pass : lines->passes)
-                listItem({{pass, 0, {}}});
-            closeList();
+            if (!lines->passes.isEmpty()) {
+                openList(false, 0);
+                for (const QString &pass : lines->passes)
+                    listItem({{pass, 0, {}}});
+                closeList();
+            }
         }
         addLinkedItems(QCoreApplication::translate("ConversationDocument", "Shared files"), linkedFiles(message));
         endMessage();
@@ -314,7 +316,8 @@ public:
     QByteArray finish() override
     {
         m_out += QStringLiteral("</body>\n</html>\n");
-        return m_out.toUtf8();
+        endMessage();
+        return m_bytes;
     }
 
 protected:
@@ -393,6 +396,12 @@ protected:
 
     void rule() override { m_out += QStringLiteral("<hr/>\n"); }
 
+    void endMessage() override
+    {
+        m_bytes += m_out.toUtf8();
+        m_out.clear();
+    }
+
 private:
     void appendSpans(const Spans &spans)
     {
@@ -423,7 +432,8 @@ private:
         }
     }
 
-    QString m_out;
+    QString m_out;          // the message being written
+    QByteArray m_bytes;     // the file so far
     QList<bool> m_ordered;  // the open lists, outermost first
 };
 

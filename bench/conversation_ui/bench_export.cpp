@@ -2,7 +2,7 @@
 //
 // Exporting a 1,000-message conversation to each format (PDF, ODT, Markdown,
 // HTML) through ConversationExport, as the File menu does, against the same
-// document made and written on the event loop's own thread in one call (the
+// file made and written on the event loop's own thread in one call (the
 // plain way, which freezes the window for its whole time), in the same run:
 //   - the time of each export, start to file;
 //   - the longest pause of the event loop while it runs: a timer due every
@@ -14,7 +14,8 @@
 //     processor for tens of milliseconds), for reading the export's beside;
 //   - the export of 10,000 messages against that of 1,000, in each format: the
 //     line is 12x for ten times the work (the PDF lays out its pages once,
-//     keeping each speaker line on its text's page as it goes).
+//     keeping each speaker line on its text's page as it goes; HTML and ODT
+//     are written a message at a time, with no document of the whole).
 // BENCH_EXPORT_TRACE=1 prints each new longest pause with the export's stage.
 
 #include "activechatstore.h"
