@@ -18,7 +18,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextDocumentWriter>
 #include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
@@ -77,14 +76,6 @@ QString markdownLinkText(const QString &text)
     return out;
 }
 
-// One entry of a list of documents or files: a name, its web link (none for
-// anything but http and https), and a note in brackets.
-struct LinkedItem {
-    QString name;
-    std::optional<QUrl> link;
-    QString note;
-};
-
 QString artifactName(const ArtifactRef &artifact)
 {
     const QString title = trimHorizontalSpace(artifact.title);
@@ -102,7 +93,9 @@ std::optional<QUrl> artifactLink(const ArtifactRef &artifact)
     return std::nullopt;
 }
 
-QList<LinkedItem> documents(const ChatMessage &message)
+}  // namespace
+
+QList<LinkedItem> linkedDocuments(const ChatMessage &message)
 {
     QList<LinkedItem> items;
     for (const ArtifactRef &artifact : message.artifacts) {
@@ -115,7 +108,7 @@ QList<LinkedItem> documents(const ChatMessage &message)
     return items;
 }
 
-QList<LinkedItem> files(const ChatMessage &message)
+QList<LinkedItem> linkedFiles(const ChatMessage &message)
 {
     QList<LinkedItem> items;
     for (const SharedFile &file : message.sharedFiles) {
@@ -125,12 +118,6 @@ QList<LinkedItem> files(const ChatMessage &message)
     }
     return items;
 }
-
-// The verification card's title and its passes' labels, when the message has one.
-struct VerificationLines {
-    QString title;
-    QStringList passes;
-};
 
 std::optional<VerificationLines> verificationLines(const ChatMessage &message)
 {
@@ -142,6 +129,8 @@ std::optional<VerificationLines> verificationLines(const ChatMessage &message)
         lines.passes.append(verification::passLabel(pass.passType, pass.verdict));
     return lines;
 }
+
+namespace {
 
 bool isAnswer(const ChatMessage &message)
 {
@@ -560,7 +549,7 @@ QString messageMarkdown(const ChatMessage &message, const QLocale &locale)
     if (!body.isEmpty())
         out += body + QStringLiteral("\n\n");
     out += linkedItemsMarkdown(QCoreApplication::translate("ConversationDocument", "Generated documents"),
-                               documents(message));
+                               linkedDocuments(message));
     if (const std::optional<VerificationLines> lines = verificationLines(message)) {
         out += QCoreApplication::translate("ConversationDocument", "**Verification:** ") + lines->title +
                QStringLiteral("\n\n");
@@ -569,7 +558,8 @@ QString messageMarkdown(const ChatMessage &message, const QLocale &locale)
         if (!lines->passes.isEmpty())
             out += u'\n';
     }
-    out += linkedItemsMarkdown(QCoreApplication::translate("ConversationDocument", "Shared files"), files(message));
+    out +=
+        linkedItemsMarkdown(QCoreApplication::translate("ConversationDocument", "Shared files"), linkedFiles(message));
     return out;
 }
 
@@ -660,10 +650,11 @@ void appendOneMessage(QTextCursor &cursor, const ChatMessage &message, const QLo
     }
     appendBody(cursor, message);
     appendLinkedItems(cursor, QCoreApplication::translate("ConversationDocument", "Generated documents"),
-                      documents(message));
+                      linkedDocuments(message));
     if (const std::optional<VerificationLines> lines = verificationLines(message))
         appendVerification(cursor, *lines);
-    appendLinkedItems(cursor, QCoreApplication::translate("ConversationDocument", "Shared files"), files(message));
+    appendLinkedItems(cursor, QCoreApplication::translate("ConversationDocument", "Shared files"),
+                      linkedFiles(message));
 }
 
 }  // namespace
@@ -748,30 +739,6 @@ QMimeData *clipboardData(const ChatMessage &message, bool formatted)
     }
     data->setText(markdown);
     return data;
-}
-
-QByteArray write(QTextDocument &document, Format format)
-{
-    if (format == Format::html) {
-        // Qt 6.4's HTML writer copies the title into <title> as it is, so a
-        // title with markup would be markup there: it is written here, escaped.
-        const QString title = document.metaInformation(QTextDocument::DocumentTitle);
-        document.setMetaInformation(QTextDocument::DocumentTitle, QString());
-        QString html = document.toHtml();
-        document.setMetaInformation(QTextDocument::DocumentTitle, title);
-        const qsizetype head = html.indexOf(QStringLiteral("<head>"));
-        if (head < 0)
-            return {};
-        html.insert(head + 6, QStringLiteral("<title>") + title.toHtmlEscaped() + QStringLiteral("</title>"));
-        return html.toUtf8();
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QTextDocumentWriter writer(&buffer, QByteArrayLiteral("odf"));
-    if (!writer.write(&document))
-        return {};
-    return bytes;
 }
 
 namespace {

@@ -4,9 +4,10 @@
 // Print make from the messages the chat screen shows.
 //
 // The rich form is a QTextDocument built with QTextCursor from the answers'
-// markdown (headings, lists, tables, quotes, code, links as links); Qt's own
-// writers turn it into ODT and HTML, and it is painted page by page into a PDF
-// or onto a printer. The Markdown form is the messages' own markdown under a
+// markdown (headings, lists, tables, quotes, code, links as links); it is
+// painted page by page into a PDF or onto a printer, and is the clipboard's
+// rich text. The HTML and ODT files are written from the same parts a
+// message at a time (exportwriter.h). The Markdown form is the messages' own markdown under a
 // speaker line each, so nothing of an answer is rewritten.
 //
 // Only what the screen shows goes in: the speaker, the time, the text, the
@@ -22,7 +23,9 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -64,6 +67,23 @@ QString speakerLine(const ChatMessage &message, const QLocale &locale = QLocale(
 // its tagged sections (what the answer view leaves out), trimmed.
 QString visibleMarkdown(const ChatMessage &message);
 
+// One entry of a list of documents or files: a name, its web link (none for
+// anything but http and https), and a note in brackets.
+struct LinkedItem {
+    QString name;
+    std::optional<QUrl> link;
+    QString note;
+};
+// A message's generated documents and its shared files, as listed under it.
+QList<LinkedItem> linkedDocuments(const ChatMessage &message);
+QList<LinkedItem> linkedFiles(const ChatMessage &message);
+// The verification card's title and its passes' labels, when the message has one.
+struct VerificationLines {
+    QString title;
+    QStringList passes;
+};
+std::optional<VerificationLines> verificationLines(const ChatMessage &message);
+
 // The Markdown export: the heading, then each message as its bold speaker line
 // and its markdown, then its documents, files and verification.
 QString headingMarkdown(const Heading &heading, const QLocale &locale = QLocale());
@@ -91,10 +111,6 @@ QString messageHtml(const ChatMessage &message);
 // rendered text) and text/plain (its markdown); without, the markdown as
 // text/plain and text/markdown. The caller owns the result.
 QMimeData *clipboardData(const ChatMessage &message, bool formatted);
-
-// The document in the given rich format (odt or html) by Qt's writers, its
-// title escaped in the HTML's <title>; empty when the writer fails.
-QByteArray write(QTextDocument &document, Format format);
 
 // Where painting a document stands: laying it out on pages (`done` of `total`
 // blocks, for a document not laid out by setPages()), or painting them

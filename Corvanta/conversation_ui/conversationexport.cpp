@@ -1,5 +1,6 @@
 #include "conversationexport.h"
 
+#include "exportwriter.h"
 #include "filedialogfit.h"
 #include "localfiles.h"
 
@@ -87,11 +88,29 @@ void runJob(ConversationExport::Job &job)
             job.built.fetch_add(1, std::memory_order_relaxed);
         }
         bytes = text.toUtf8();
+    } else if (!job.printer && (job.format == exportdoc::Format::html || job.format == exportdoc::Format::odt)) {
+        // Written a message at a time, each a step the cancel can stop at.
+        const std::unique_ptr<exportdoc::FileWriter> writer =
+            exportdoc::FileWriter::make(job.format, job.heading, job.locale);
+        for (const ChatMessage &message : std::as_const(job.messages)) {
+            if (job.stop())
+                return;
+            writer->add(message);
+            job.built.fetch_add(1, std::memory_order_relaxed);
+        }
+        if (job.stop())
+            return;
+        job.writing = true;
+        bytes = writer->finish();
+        if (bytes.isEmpty()) {
+            job.error = QCoreApplication::translate("ConversationExport", "The document could not be made.");
+            return;
+        }
     } else {
         // A PDF or a printout is laid out on its pages as the messages come.
         QBuffer buffer(&bytes);
         std::unique_ptr<QPdfWriter> writer;
-        if (job.format == exportdoc::Format::pdf && !job.printer) {
+        if (!job.printer) {
             buffer.open(QIODevice::WriteOnly);
             writer = std::make_unique<QPdfWriter>(&buffer);
             writer->setResolution(300);
@@ -102,8 +121,7 @@ void runJob(ConversationExport::Job &job)
         QPagedPaintDevice *pages = job.printer ? static_cast<QPagedPaintDevice *>(job.printer) : writer.get();
         QTextDocument document;
         exportdoc::prepare(document, job.heading);
-        if (pages)
-            exportdoc::setPages(document, *pages);
+        exportdoc::setPages(document, *pages);
         QTextCursor cursor(&document);
         exportdoc::appendHeading(cursor, job.heading, job.locale);
         const std::span<const ChatMessage> messages(job.messages.constData(), job.messages.size());
@@ -123,21 +141,13 @@ void runJob(ConversationExport::Job &job)
                     QCoreApplication::translate("ConversationExport", "The printer did not accept the document.");
             return;
         }
-        if (writer) {
-            writer->setTitle(document.metaInformation(QTextDocument::DocumentTitle));
-            if (!paintPages(job, document, *writer)) {
-                if (!job.cancelled)
-                    job.error = QCoreApplication::translate("ConversationExport", "The PDF could not be made.");
-                return;
-            }
-            writer.reset();
-        } else {
-            bytes = exportdoc::write(document, job.format);
-            if (bytes.isEmpty()) {
-                job.error = QCoreApplication::translate("ConversationExport", "The document could not be made.");
-                return;
-            }
+        writer->setTitle(document.metaInformation(QTextDocument::DocumentTitle));
+        if (!paintPages(job, document, *writer)) {
+            if (!job.cancelled)
+                job.error = QCoreApplication::translate("ConversationExport", "The PDF could not be made.");
+            return;
         }
+        writer.reset();
     }
     if (job.stop())
         return;
@@ -165,6 +175,7 @@ ConversationExport::ConversationExport(QObject *parent) : QObject(parent)
     connect(&m_poll, &QTimer::timeout, this, &ConversationExport::pollWorker);
 }
 
+// Quitting ends an export: the worker stops at its next step.
 ConversationExport::~ConversationExport()
 {
     if (m_job)

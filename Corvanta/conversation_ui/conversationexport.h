@@ -3,10 +3,14 @@
 // Export and Print of the open conversation.
 //
 // `start()` takes the conversation's messages from the chat store a slice at
-// a time on the event loop, then builds the document (conversationdocument.h)
-// and writes it on a worker thread, so the window keeps drawing through a
-// 10,000-message export; `progress` and `progressText` follow it and
-// `cancel()` stops it. The bytes are written only at the end, through the
+// a time on the event loop, then makes the file on a worker thread (a PDF from
+// the document of conversationdocument.h, laid out and painted page by page;
+// HTML and ODT written a message at a time by exportwriter.h), so the window
+// keeps drawing through a 10,000-message export; `progress` and
+// `progressText` follow it. `cancel()` stops it at the worker's next step (a
+// message, a slice of 250 laid out, a page), and so does destroying the
+// exporter, as quitting does: it waits for that step only, never for the
+// rest of the export. The bytes are written only at the end, through the
 // kit's file writer (a temporary name beside the file, then a rename; the mode
 // the umask gives), so a cancelled or failed export leaves no file behind. A
 // failure names the file, its folder and the reason.

@@ -2,7 +2,7 @@
 //
 // Exporting a 1,000-message conversation to each format (PDF, ODT, Markdown,
 // HTML) through ConversationExport, as the File menu does, against the same
-// document made and written on the event loop's own thread in one call (the
+// file made and written on the event loop's own thread in one call (the
 // plain way, which freezes the window for its whole time), in the same run:
 //   - the time of each export, start to file;
 //   - the longest pause of the event loop while it runs: a timer due every
@@ -14,13 +14,15 @@
 //     processor for tens of milliseconds), for reading the export's beside;
 //   - the export of 10,000 messages against that of 1,000, in each format: the
 //     line is 12x for ten times the work (the PDF lays out its pages once,
-//     keeping each speaker line on its text's page as it goes).
+//     keeping each speaker line on its text's page as it goes; HTML and ODT
+//     are written a message at a time, with no document of the whole).
 // BENCH_EXPORT_TRACE=1 prints each new longest pause with the export's stage.
 
 #include "activechatstore.h"
 #include "apiclient.h"
 #include "conversationdocument.h"
 #include "conversationexport.h"
+#include "exportwriter.h"
 #include "localfiles.h"
 #include "sessionliststore.h"
 
@@ -181,6 +183,9 @@ double plainOnce(exportdoc::Format format, const QString &name)
         for (const ChatMessage &message : messages)
             text += exportdoc::messageMarkdown(message);
         bytes = text.toUtf8();
+    } else if (format != exportdoc::Format::pdf) {
+        bytes =
+            exportdoc::writeFile(format, heading, std::span<const ChatMessage>(messages.constData(), messages.size()));
     } else {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -188,18 +193,14 @@ double plainOnce(exportdoc::Format format, const QString &name)
         writer.setResolution(300);
         QTextDocument document;
         exportdoc::prepare(document, heading);
-        if (format == exportdoc::Format::pdf)
-            exportdoc::setPages(document, writer);
+        exportdoc::setPages(document, writer);
         QTextCursor cursor(&document);
         exportdoc::appendHeading(cursor, heading);
         // A slice at a time, as the export does.
         const std::span<const ChatMessage> all(messages.constData(), messages.size());
         for (std::size_t at = 0; at < all.size(); at += 250)
             exportdoc::appendMessages(cursor, all.subspan(at, std::min<std::size_t>(250, all.size() - at)));
-        if (format == exportdoc::Format::pdf)
-            exportdoc::paint(document, writer, {});
-        else
-            bytes = exportdoc::write(document, format);
+        exportdoc::paint(document, writer, {});
     }
     localfiles::writeUserFile(stage->folder.filePath(name), bytes);
     return clock.nsecsElapsed() / 1e6;

@@ -10,14 +10,13 @@
 // row to the widest gave 16x).
 
 #include "conversationdocument.h"
+#include "exportwriter.h"
 #include "markdownblockmodel.h"
 #include "markdownparser.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,14 +57,9 @@ ChatMessage message(const Size &size)
 
 QByteArray exported(const ChatMessage &chat, exportdoc::Format format)
 {
-    QTextDocument document;
     const exportdoc::Heading heading{
         .title = QStringLiteral("Limitation"), .matter = std::nullopt, .exportedAt = QDateTime::currentDateTime()};
-    exportdoc::prepare(document, heading);
-    QTextCursor cursor(&document);
-    exportdoc::appendHeading(cursor, heading);
-    exportdoc::appendMessage(cursor, chat);
-    return exportdoc::write(document, format);
+    return exportdoc::writeFile(format, heading, std::span<const ChatMessage>(&chat, 1));
 }
 
 // The ways an answer is taken, each the whole of it.

@@ -581,6 +581,66 @@ private Q_SLOTS:
             QVERIFY2(!html.contains(never.toUtf8()), qPrintable(never));
     }
 
+    // Any text a message holds makes a well-formed file: markup characters
+    // escaped, the control characters XML cannot hold left out, and a code
+    // block's spaces and tabs kept.
+    void anyTextMakesAWellFormedFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("HTML") << "odd.html";
+        QTest::newRow("ODT") << "odd.odt";
+    }
+
+    void anyTextMakesAWellFormedFile()
+    {
+        QFETCH(QString, name);
+        const QList<ChatMessage> messages{
+            ChatMessage{.id = "m1",
+                        .role = MessageRole::user,
+                        .content = QStringLiteral("Rao & Sons <v.> \"State\"\x01\x0B with a bell\x07]]>"),
+                        .createdAt = kAt},
+            ChatMessage{
+                .id = "m2",
+                .role = MessageRole::assistant,
+                .content = QStringLiteral("Costs & fees < 5 \x02\"value\"\n\n```\n  two  spaces\tand a tab\n```"),
+                .createdAt = kAt.addSecs(60)}};
+        open(messages);
+        const QString path = exportTo(name);
+        QVERIFY(!path.isEmpty());
+        QString text;
+        if (name.endsWith(u"odt")) {
+            QProcess test;
+            test.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), path});
+            QVERIFY(test.waitForFinished(30000));
+            QVERIFY2(test.exitCode() == 0, test.readAllStandardOutput().constData());
+            // The paragraphs' text, ODF's runs of spaces and its tabs written out.
+            QXmlStreamReader reader(unzipped(path, QStringLiteral("content.xml")));
+            while (!reader.atEnd()) {
+                reader.readNext();
+                if (reader.isCharacters())
+                    text += reader.text();
+                else if (reader.isStartElement() && reader.qualifiedName() == u"text:s")
+                    text += QString(std::max(reader.attributes().value(QStringLiteral("text:c")).toInt(), 1), u' ');
+                else if (reader.isStartElement() && reader.qualifiedName() == u"text:tab")
+                    text += u'\t';
+                else if (reader.isEndElement() && reader.qualifiedName() == u"text:p")
+                    text += u'\n';
+            }
+            QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        } else {
+            const QByteArray html = readFile(path);
+            const XmlRead read = readXml(html, u"p");
+            QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+            QTextDocument document;
+            document.setHtml(QString::fromUtf8(html));
+            text = document.toPlainText();
+        }
+        QVERIFY2(text.contains(QStringLiteral("  two  spaces\tand a tab")), qPrintable(text));
+        QString missing;
+        QVERIFY2(inOrder(text, {"Rao & Sons <v.> \"State\" with a bell]]>", "Costs & fees < 5 \"value\""}, &missing),
+                 qPrintable(missing + u'\n' + text));
+    }
+
     // The conversation's title is text in every format: in the HTML's <title>
     // and heading, the ODT's heading (and metadata, where the writer makes
     // any), the PDF's document information, never markup of the file.
@@ -804,6 +864,8 @@ private Q_SLOTS:
                                                   << "Writing page";
         QTest::newRow("ODT, while building") << "big.odt"
                                              << "Preparing ";
+        QTest::newRow("HTML, while building") << "big.html"
+                                              << "Preparing ";
         QTest::newRow("Markdown, while building") << "big.md"
                                                   << "Preparing ";
     }
@@ -828,6 +890,29 @@ private Q_SLOTS:
         QCOMPARE(exporter->lastError(), QString());
         QCOMPARE(folderEntries(), QStringList());
         // The next export runs as usual.
+        open(numbered(3));
+        QVERIFY(!exportTo(name).isEmpty());
+        QCOMPARE(folderEntries(), QStringList{name});
+    }
+
+    // Quitting the app destroys the exporter wherever its export is: that
+    // stops the export, leaves no file (nor a temporary one) behind, and a
+    // new exporter exports as usual.
+    void destroyingTheExporterMidExportLeavesNothing_data() { aCancelledExportLeavesNothing_data(); }
+
+    void destroyingTheExporterMidExportLeavesNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, when);
+        open(numbered(4000));
+        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(name))));
+        QTRY_VERIFY_WITH_TIMEOUT(exporter->progressText().startsWith(when) || !exporter->running(), 240000);
+        QVERIFY2(exporter->running(), "finished before the quit");
+        exporter.reset();
+        QCOMPARE(folderEntries(), QStringList());
+        exporter = std::make_unique<ConversationExport>();
+        exporter->setChat(chat.get());
+        exporter->setSessions(sessions.get());
         open(numbered(3));
         QVERIFY(!exportTo(name).isEmpty());
         QCOMPARE(folderEntries(), QStringList{name});
