@@ -4,15 +4,49 @@
 #include <QPointer>
 #include <QQuickItem>
 
+#include <algorithm>
+
 namespace {
+
+// Whether `object` is a text field that hides what is typed in it (a password
+// or PIN field), and what a reader may be told of `length` characters of it:
+// the field's mask character that many times, or nothing when it echoes nothing.
+bool hidesText(const QObject *object)
+{
+    // QQuickTextInput::EchoMode: Normal, NoEcho, Password, PasswordEchoOnEdit.
+    return object && object->inherits("QQuickTextInput") && object->property("echoMode").toInt() != 0;
+}
+QString mask(const QObject *field, qsizetype length)
+{
+    if (field->property("echoMode").toInt() == 1)
+        return {};
+    const QString character = field->property("passwordCharacter").toString();
+    return QString(length, character.isEmpty() ? QChar(0x25CF) : character.front());
+}
+
+// Qt Quick marks its attached Accessible object of a password field as a
+// password edit when a reader runs as the echo mode is set, and from then on
+// that object answers with no name at all. The mark is cleared there (our
+// interface says "password edit" itself), so the field's name reaches a reader.
+void keepName(QQuickItem *item)
+{
+    if (!hidesText(item))
+        return;
+    for (QObject *child : item->children())
+        if (child->inherits("QQuickAccessibleAttached") && child->property("passwordEdit").toBool())
+            child->setProperty("passwordEdit", false);
+}
 
 // Set while Qt Quick makes its own interface for an item, so the factory below
 // steps aside for that inner request.
 bool g_makingOwn = false;
 
 // Qt Quick's interface for an item, with the item's enabled state, a menu bar
-// item's role and a range control's ends told as they are.
-class TruthfulItem final : public QAccessibleInterface, public QAccessibleValueInterface {
+// item's role and a range control's ends told as they are, and a password
+// field's text told as its mask.
+class TruthfulItem final : public QAccessibleInterface,
+                           public QAccessibleValueInterface,
+                           public QAccessibleTextInterface {
 public:
     TruthfulItem(QQuickItem *item, QAccessibleInterface *own) : m_item(item), m_own(own) {}
 
@@ -33,6 +67,10 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override { return m_own->indexOfChild(child); }
     QString text(QAccessible::Text t) const override
     {
+        if (t == QAccessible::Value && hidden())
+            return shownText();
+        if (t == QAccessible::Name && hidden())
+            keepName(m_item);
         const QString own = m_own->text(t);
         return t == QAccessible::Name && own.isEmpty() ? missingName() : own;
     }
@@ -45,6 +83,8 @@ public:
         void *own = m_own->interface_cast(type);
         if (type == QAccessible::ValueInterface && own)
             return static_cast<QAccessibleValueInterface *>(this);
+        if (type == QAccessible::TextInterface && own && hidden())
+            return static_cast<QAccessibleTextInterface *>(this);
         return own;
     }
     void virtual_hook(int id, void *data) override { m_own->virtual_hook(id, data); }
@@ -62,6 +102,10 @@ public:
         QAccessible::State state = m_own->state();
         if (m_item && !m_item->isEnabled())
             state.disabled = true;
+        // Qt Quick marks a password field only when a reader was already
+        // running as its echo mode was set.
+        if (hidden())
+            state.passwordEdit = true;
         return state;
     }
 
@@ -72,7 +116,61 @@ public:
     QVariant minimumValue() const override { return end(ownValue()->minimumValue(), "from"); }
     QVariant maximumValue() const override { return end(ownValue()->maximumValue(), "to"); }
 
+    // A password field's text, as its mask: selection, cursor and geometry are
+    // the field's own; every text read is the mask's.
+    void selection(int index, int *start, int *end) const override { ownText()->selection(index, start, end); }
+    int selectionCount() const override { return ownText()->selectionCount(); }
+    void addSelection(int start, int end) override { ownText()->addSelection(start, end); }
+    void removeSelection(int index) override { ownText()->removeSelection(index); }
+    void setSelection(int index, int start, int end) override { ownText()->setSelection(index, start, end); }
+    int cursorPosition() const override { return std::min(ownText()->cursorPosition(), characterCount()); }
+    void setCursorPosition(int position) override { ownText()->setCursorPosition(position); }
+    QString text(int start, int end) const override
+    {
+        const QString shown = shownText();
+        if (end < 0 || end > shown.size())
+            end = int(shown.size());
+        start = std::clamp(start, 0, end);
+        return shown.mid(start, end - start);
+    }
+    // The mask has no words, sentences or lines: a character, or all of it.
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const override
+    {
+        return boundary == QAccessible::CharBoundary ? span(offset - 1, offset, start, end) : span(0, 0, start, end);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const override
+    {
+        return boundary == QAccessible::CharBoundary ? span(offset + 1, offset + 2, start, end)
+                                                     : span(characterCount(), characterCount(), start, end);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *start, int *end) const override
+    {
+        return boundary == QAccessible::CharBoundary ? span(offset, offset + 1, start, end)
+                                                     : span(0, characterCount(), start, end);
+    }
+    int characterCount() const override { return int(shownText().size()); }
+    QRect characterRect(int offset) const override { return ownText()->characterRect(offset); }
+    int offsetAtPoint(const QPoint &point) const override { return ownText()->offsetAtPoint(point); }
+    void scrollToSubstring(int start, int end) override { ownText()->scrollToSubstring(start, end); }
+    QString attributes(int offset, int *start, int *end) const override
+    {
+        return ownText()->attributes(offset, start, end);
+    }
+
 private:
+    bool hidden() const { return hidesText(m_item); }
+    QString shownText() const { return m_item ? mask(m_item, m_item->property("text").toString().size()) : QString(); }
+    QString span(int from, int to, int *start, int *end) const
+    {
+        const int count = characterCount();
+        if (from < 0 || to > count || from > to)
+            from = to = std::clamp(from, 0, count);
+        *start = from;
+        *end = to;
+        return text(from, to);
+    }
+    QAccessibleTextInterface *ownText() const { return m_own->textInterface(); }
+
     // A name Qt Quick leaves out: a popup's frame (which takes the focus as a
     // dialog opens) is named as its content is, or by its title; a row of Qt's
     // file dialog by its file's name.
@@ -121,6 +219,7 @@ QAccessibleInterface *truthfulItemFactory(const QString &className, QObject *obj
         return nullptr;
     // The cache now holds Qt Quick's interface as well as, once this returns,
     // ours; it answers with ours, the newer one, and drops both with the item.
+    keepName(item);
     const QAccessible::Id ownId = QAccessible::uniqueId(own);
     QObject::connect(item, &QObject::destroyed, [ownId] { QAccessible::deleteAccessibleInterface(ownId); });
     return new TruthfulItem(item, own);

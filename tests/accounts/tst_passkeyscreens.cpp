@@ -13,6 +13,7 @@
 #include "standinfixture.h"
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonObject>
@@ -274,6 +275,7 @@ void TestPasskeyScreens::signInButtonAbsentWhenDisabled()
 }
 
 // The dialog asks for the PIN, then for a touch; Cancel reaches the device call.
+// The PIN field reads as its mask.
 void TestPasskeyScreens::securityKeyDialog()
 {
     QVERIFY2(loadSignInScreen(), qPrintable(harness->errors()));
@@ -287,6 +289,14 @@ void TestPasskeyScreens::securityKeyDialog()
     harness->click(pinField);
     harness->type(QStringLiteral("4321"));
     QVERIFY(item("passkey.prompt.continue")->isEnabled());
+    // A screen reader hears the PIN field's name and its mask, never the PIN.
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(pinField);
+    QVERIFY(face && face->textInterface());
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Security key PIN"));
+    QVERIFY(face->state().passwordEdit);
+    QCOMPARE(face->textInterface()->text(0, -1),
+             QString(4, pinField->property("passwordCharacter").toString().front()));
+    QCOMPARE(face->text(QAccessible::Value), face->textInterface()->text(0, -1));
     QVERIFY(!harness->screenshot(QStringLiteral("passkey-security-key-pin")).isEmpty());
     harness->click(item("passkey.prompt.continue"));
     QVERIFY(QTest::qWaitFor([&] { return pin->done; }));

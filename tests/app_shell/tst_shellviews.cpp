@@ -814,6 +814,46 @@ private Q_SLOTS:
         QTRY_COMPARE(footerName(), shown);
     }
 
+    // The small secondary texts of the main window read at 4.5:1 (WCAG AA) on
+    // what is drawn behind them, measured on the grabbed window in both
+    // appearances by the colour of their strokes: the token line under the
+    // user's name and the hint above the assistance pane's skills.
+    void secondaryTextsContrast_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<QString>("name");
+        for (const char *look : {"light", "dark"}) {
+            QTest::addRow("tokens left, %s", look) << look << "sidebar.user_menu.tokens";
+            QTest::addRow("skills hint, %s", look) << look << "ovia.skillsHint";
+        }
+    }
+    void secondaryTextsContrast()
+    {
+        QFETCH(QString, look);
+        QFETCH(QString, name);
+        Palette::instance()->setAppearance(look);
+        const auto light = qScopeGuard([] { Palette::instance()->setAppearance(QStringLiteral("light")); });
+        m_server->route("GET", QString::fromLatin1(UsageStore::kPath), [](const Request &) {
+            return Reply::json(
+                R"({"period_start": "2026-04-01", "period_end": "2026-04-30", "days_until_reset": 12,)"
+                R"("credits_used": 976, "credits_limit": 1500, "percent_used": 65.1, "message_count": 34,)"
+                R"("stats": {"conversations": 30, "documents": 12, "artifacts": 8},)"
+                R"("subscription": {"has_subscription": true, "subscription_remaining": 184000,)"
+                R"("subscription_used": 16000, "tokens_granted": 200000, "topup_remaining": 250,)"
+                R"("total_remaining": 184250, "percent_used": 8.0, "plan_slug": "professional",)"
+                R"("plan_name": "Corvanta Professional"}})");
+        });
+        signInDirectly();
+        QTRY_VERIFY(shown("sidebar.user_menu.tokens"));
+        m_harness->settle();
+        QVERIFY(shown(name.toUtf8()));
+        const QString shot = m_harness->screenshot(QStringLiteral("secondary-texts-") + look);
+        QVERIFY(!shot.isEmpty());
+        const double ratio = shownContrast(QImage(shot), find(name.toUtf8()), 0.05);  // the strokes' colour
+        qInfo("%s %s: %.2f:1", qPrintable(look), qPrintable(name), ratio);
+        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio, 'f', 2)));
+    }
+
     // The main window fits the screen it opens on: at most the available area,
     // a remembered size clamped to it, and the whole sidebar, the user's card at
     // its foot included, on the screen. (Also run on 1366 × 768 and 1280 × 720

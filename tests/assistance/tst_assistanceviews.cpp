@@ -216,7 +216,8 @@ private Q_SLOTS:
         QCOMPARE(m_ovia->tips().size(), 1);
     }
 
-    // The hint above the skills reads at 4.5:1 as drawn, in both appearances.
+    // The hint above the skills reads at 4.5:1 as drawn, by the colour of its
+    // strokes, in both appearances.
     void skillsHintContrast_data()
     {
         QTest::addColumn<QString>("look");
@@ -230,7 +231,7 @@ private Q_SLOTS:
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
         QQuickItem *hint = item("ovia.skillsHint");
         QVERIFY(hint && hint->isVisible());
-        const double ratio = shownContrast(m_harness->window()->grabWindow(), hint);
+        const double ratio = shownContrast(m_harness->window()->grabWindow(), hint, 0.05);  // the strokes' colour
         qInfo("%s: \"Click a skill\" %.2f:1", qPrintable(look), ratio);
         QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
         Palette::instance()->setAppearance(QStringLiteral("light"));

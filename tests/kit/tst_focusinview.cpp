@@ -439,6 +439,78 @@ Column {
         delete harness.find(QStringLiteral("off"));
         QVERIFY(!QAccessible::accessibleInterface(id));
     }
+
+    // A password field tells a screen reader its name, that it is a password
+    // field and how long its text is, never the text: every read gives the mask
+    // (nothing for NoEcho). A plain field, the control, reads its text through
+    // the same calls. (The change events are the AT-SPI test's, tst_loginatspi.)
+    void passwordNotRead_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<bool>("secret");
+        QTest::addColumn<QString>("shown");  // what a reader gets for the text "Qz7"
+        QTest::newRow("text field") << QByteArray("TextField { echoMode: TextInput.Password }") << true
+                                    << QStringLiteral("\u25CF\u25CF\u25CF");
+        QTest::newRow("kit field") << QByteArray("BrandTextField { echoMode: TextInput.Password }") << true
+                                   << QStringLiteral("\u25CF\u25CF\u25CF");
+        QTest::newRow("echo on edit, not editing") << QByteArray("TextField { echoMode: TextInput.PasswordEchoOnEdit }")
+                                                   << true << QStringLiteral("\u25CF\u25CF\u25CF");
+        QTest::newRow("own mask") << QByteArray("TextField { echoMode: TextInput.Password; passwordCharacter: \"*\" }")
+                                  << true << QStringLiteral("***");
+        QTest::newRow("no echo") << QByteArray("TextField { echoMode: TextInput.NoEcho }") << true << QString();
+        QTest::newRow("plain field") << QByteArray("TextField { }") << false << QStringLiteral("Qz7");
+    }
+    void passwordNotRead()
+    {
+        QFETCH(QByteArray, field);
+        QFETCH(bool, secret);
+        QFETCH(QString, shown);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource("import Corvanta.Kit\nimport QtQuick\nimport QtQuick.Controls.Basic\nColumn {\n" +
+                                        field.replace("{", "{ objectName: \"field\"; Accessible.name: \"Password\";") +
+                                        "\nButton { objectName: \"next\"; text: \"Next\"; Accessible.name: text }\n}",
+                                    {}, QSize(300, 200)),
+                 qPrintable(harness.errors()));
+        QQuickItem *item = harness.find(QStringLiteral("field"));
+        QVERIFY(item);
+        harness.click(item);
+        harness.type(QStringLiteral("Qz"));
+        harness.key(Qt::Key_Backspace);
+        harness.type(QStringLiteral("z7"));
+        QCOMPARE(item->property("text").toString(), QStringLiteral("Qz7"));
+        harness.find(QStringLiteral("next"))->forceActiveFocus(Qt::TabFocusReason);  // editing ends
+        harness.settle();
+
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::EditableText);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Password"));
+        QCOMPARE(face->state().passwordEdit, secret);
+        QAccessibleTextInterface *text = face->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), int(shown.size()));
+        QCOMPARE(text->text(0, text->characterCount()), shown);
+        QCOMPARE(face->text(QAccessible::Value), shown);
+
+        // Whatever a reader asks, it hears no character the user typed.
+        QStringList read{face->text(QAccessible::Name), face->text(QAccessible::Description),
+                         face->text(QAccessible::Value), text->text(0, 3)};
+        // (Inside the text: Qt Quick's own field never returns from a word at its end.)
+        for (int offset = 0; offset < 3; ++offset)
+            for (const auto boundary :
+                 {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+                  QAccessible::LineBoundary, QAccessible::NoBoundary}) {
+                int start = 0;
+                int end = 0;
+                read << text->textAtOffset(offset, boundary, &start, &end)
+                     << text->textBeforeOffset(offset, boundary, &start, &end)
+                     << text->textAfterOffset(offset, boundary, &start, &end) << text->text(offset, offset + 1);
+            }
+        const QString all = read.join(u'|');
+        for (const QChar typed : QStringLiteral("Qz7"))
+            QVERIFY2(all.contains(typed) != secret, qPrintable(all));
+    }
 };
 
 QTEST_MAIN(FocusInViewTest)

@@ -236,12 +236,22 @@ QString shownToolTip(QQuickWindow *window)
     return shown;
 }
 
-double shownContrast(const QImage &image, const QQuickItem *text)
+double shownContrast(const QImage &image, const QQuickItem *text, double share)
 {
-    return text ? shownContrast(image, text->mapRectToScene(QRectF(0, 0, text->width(), text->height()))) : 0;
+    if (!text)
+        return 0;
+    // The item's box, and the text as painted where a negative padding draws
+    // it outside that box.
+    QRectF box(0, 0, text->width(), text->height());
+    const QVariant width = text->property("contentWidth");
+    const QVariant height = text->property("contentHeight");
+    if (width.isValid() && height.isValid())
+        box |= QRectF(text->property("leftPadding").toReal(), text->property("topPadding").toReal(), width.toReal(),
+                      height.toReal());
+    return shownContrast(image, text->mapRectToScene(box), share);
 }
 
-double shownContrast(const QImage &image, const QRectF &scene)
+double shownContrast(const QImage &image, const QRectF &scene, double share)
 {
     if (image.isNull())
         return 0;
@@ -270,12 +280,23 @@ double shownContrast(const QImage &image, const QRectF &scene)
             background = it.key();
         }
     const double under = luminance(background);
-    double ratio = 1;
+    // Each pixel's ratio to the background, the greatest first.
+    QList<std::pair<double, int>> ratios;
+    int text = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.key() == background)
+            continue;
         const double over = luminance(it.key());
-        ratio = std::max(ratio, (std::max(over, under) + 0.05) / (std::min(over, under) + 0.05));
+        ratios.append({(std::max(over, under) + 0.05) / (std::min(over, under) + 0.05), it.value()});
+        text += it.value();
     }
-    return ratio;
+    std::sort(ratios.begin(), ratios.end(), std::greater<>());
+    const int reach = std::max(1, qCeil(share * text));
+    int counted = 0;
+    for (const auto &[ratio, count] : std::as_const(ratios))
+        if ((counted += count) >= reach)
+            return ratio;
+    return 1;
 }
 
 QString saveScreenshot(QQuickWindow *window, const QString &name)

@@ -49,9 +49,13 @@ bool errorBannersAtRest(QQuickWindow *window);
 // pixel that differs most from it is the text. Antialiased small text reads
 // lower than its colour would on paper, as a reader sees it. 0 when the item
 // is not in the image.
-double shownContrast(const QImage &image, const QQuickItem *text);
+// With a `share`, the text is the colour that share of its pixels (those that
+// differ from the background) reach at least: 0.05 measures the colour of a
+// small text's strokes, where the single darkest pixel of its antialiasing
+// says more than a reader sees.
+double shownContrast(const QImage &image, const QQuickItem *text, double share = 0);
 // The same for the part `scene` (scene coordinates) of the image.
-double shownContrast(const QImage &image, const QRectF &scene);
+double shownContrast(const QImage &image, const QRectF &scene, double share = 0);
 
 // Grabs the window and saves it as <CORVANTA_TEST_OUTPUT>/<name>.png, for a
 // person to look at. Returns the saved path, or an empty string.

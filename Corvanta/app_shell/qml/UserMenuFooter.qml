@@ -108,7 +108,8 @@ Item {
                     width: Math.min(implicitWidth, root.lineWidth)
                     text: root.tokenLine
                     font.pixelSize: Theme.fontCaption
-                    color: Theme.textTertiary
+                    // Text this small on the light glass reads at 4.5:1 only in the secondary shade.
+                    color: Theme.dark ? Theme.textTertiary : Theme.textSecondary
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }

@@ -128,7 +128,8 @@ ListView {
             topPadding: -4
             text: qsTr("Click a skill to load a suggested prompt.")
             font.pixelSize: Theme.fontFootnote
-            color: Theme.textTertiary
+            // Text this small on the light glass reads at 4.5:1 only in the secondary shade.
+            color: Theme.dark ? Theme.textTertiary : Theme.textSecondary
         }
 
         // The section's state when it is not the list.
