@@ -818,6 +818,9 @@ private Q_SLOTS:
         fillOneLongColumn();
         QmlHarness harness;
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
+        // Scroll once the failed refresh's banner has moved the columns down,
+        // however slow the machine.
+        QTRY_VERIFY(bannerIn(harness));
         QQuickItem *cards = harness.find("matters.column.m1.cards");
         QVERIFY(cards);
         harness.scrollToEnd(cards);
