@@ -265,8 +265,10 @@ private:
 
 // --- HTML ------------------------------------------------------------------------
 
-// Text for HTML's content or an attribute, escaped; line breaks as <br/> when asked.
-void appendHtml(QString &out, QStringView text, bool breaks = true)
+// Text for XML's content or an attribute, escaped, without the characters XML
+// cannot hold. `lineBreaks` stands in for each line break when given (the
+// HTML's "<br/>"); a line or paragraph separator is otherwise a plain one.
+void appendXml(QString &out, QStringView text, QStringView lineBreaks = {})
 {
     for (QChar c : text) {
         if (c == u'&')
@@ -277,13 +279,19 @@ void appendHtml(QString &out, QStringView text, bool breaks = true)
             out += QStringLiteral("&gt;");
         else if (c == u'"')
             out += QStringLiteral("&quot;");
-        else if (breaks && lineBreak(c))
-            out += QStringLiteral("<br/>");
+        else if (!lineBreaks.isEmpty() && lineBreak(c))
+            out += lineBreaks;
         else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             out += u'\n';
         else if (xmlChar(c))
             out += c;
     }
+}
+
+// Text for HTML's content or an attribute: line breaks as <br/> when asked.
+void appendHtml(QString &out, QStringView text, bool breaks = true)
+{
+    appendXml(out, text, breaks ? QStringView(u"<br/>") : QStringView());
 }
 
 const char kHtmlStyle[] =
@@ -594,24 +602,6 @@ private:
     quint32 m_crc = 0;
     quint32 m_size = 0;
 };
-
-// Text for XML's content or an attribute, escaped, without the characters XML
-// cannot hold.
-void appendXml(QString &out, QStringView text)
-{
-    for (QChar c : text) {
-        if (c == u'&')
-            out += QStringLiteral("&amp;");
-        else if (c == u'<')
-            out += QStringLiteral("&lt;");
-        else if (c == u'>')
-            out += QStringLiteral("&gt;");
-        else if (c == u'"')
-            out += QStringLiteral("&quot;");
-        else if (xmlChar(c))
-            out += c;
-    }
-}
 
 const char kOdfNamespaces[] =
     "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
