@@ -160,15 +160,18 @@ private Q_SLOTS:
         const QString mask(3, password->property("passwordCharacter").toString().front());
         QCOMPARE(ask(password, text, QStringLiteral("GetText"), {0, -1}).toString(), mask);
         QStringList read;
+        QList<int> characters;  // as the bridge gives them, not always a UTF-16 code
         for (int offset = 0; offset < 3; ++offset) {
-            read << QString(QChar(ask(password, text, QStringLiteral("GetCharacterAtOffset"), {offset}).toInt()));
+            characters << ask(password, text, QStringLiteral("GetCharacterAtOffset"), {offset}).toInt();
             for (uint boundary = 0; boundary < 7; ++boundary)  // character, word, sentence and line starts and ends
                 for (const char *method : {"GetTextAtOffset", "GetTextBeforeOffset", "GetTextAfterOffset"})
                     read << ask(password, text, QLatin1StringView(method), {offset, boundary}).toString();
         }
         const QString all = read.join(u'|') + u'|' + g_heard.join(u'|');
-        for (const QChar typed : QStringLiteral("Qz7"))
+        for (const QChar typed : QStringLiteral("Qz7")) {
             QVERIFY2(!all.contains(typed), qPrintable(all));
+            QVERIFY(!characters.contains(typed.unicode()));
+        }
     }
 
 private:

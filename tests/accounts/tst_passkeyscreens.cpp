@@ -194,8 +194,8 @@ void TestPasskeyScreens::enrollmentSheetFailure()
     QCOMPARE(error->property("text").toString(),
              QStringLiteral("Your security key needs a PIN for passkeys. Set one with your security key's own tool, "
                             "then try again."));
-    // The long text wraps inside the sheet, never cut.
-    QVERIFY(error->height() > 20);
+    // The long text wraps inside the sheet, never cut (once the sheet is laid out).
+    QTRY_VERIFY(error->height() > 20);
     QVERIFY(!item("passkey.skip")->isEnabled());
     QVERIFY(QTest::qWaitFor([&] { return item("passkey.enroll")->isEnabled(); }, 5000));
     QVERIFY(item("passkey.skip")->isEnabled());

@@ -27,7 +27,40 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <functional>
+
 namespace {
+
+// The page images drawn under `item`, however deep.
+void collectPageImages(QQuickItem *item, QList<QPointer<QQuickItem>> &out)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->inherits("QQuickPdfPageImage"))
+            out.append(child);
+        collectPageImages(child, out);
+    }
+}
+
+// Calls `taken` when `child` leaves `parent` for another (not when it is freed).
+class TakenAway : public QObject {
+public:
+    TakenAway(QObject *parent, QObject *child, std::function<void()> taken)
+        : m_child(child), m_taken(std::move(taken))
+    {
+        parent->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildRemoved && m_child &&
+            static_cast<QChildEvent *>(event)->child() == m_child.data())
+            m_taken();
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_child;
+    std::function<void()> m_taken;
+};
 
 // The marker colour painted on every page, found again in the rendering.
 const QColor kMarker(0, 150, 136);
@@ -397,12 +430,22 @@ private Q_SLOTS:
         QVERIFY(pages);
         QPointer<QObject> document = pages->property("document").value<QObject *>();
         QVERIFY(document);
-
+        QList<QPointer<QQuickItem>> pageImages;
+        collectPageImages(pages, pageImages);
+        QVERIFY(!pageImages.isEmpty());
+        // Closing hands the document to the engine, which keeps it until it
+        // goes to the image asked last of the thread: only once no page image
+        // is left to ask for a page after it (the thread takes the newest
+        // request first).
+        int pagesAtHandOver = -1;
+        TakenAway watch(&harness.engine(), document, [&] {
+            pagesAtHandOver = int(std::count_if(pageImages.cbegin(), pageImages.cend(),
+                                                [](const QPointer<QQuickItem> &page) { return !page.isNull(); }));
+        });
         harness.root()->setProperty("shown", false);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(!view);
-        QVERIFY(document);       // the image thread may still be drawing from it
-        QTRY_VERIFY(!document);  // freed once it is done, not kept for good
+        QTRY_VERIFY(!view);
+        QTRY_VERIFY(!document);  // freed once the thread is done with it, not kept for good
+        QCOMPARE(pagesAtHandOver, 0);
         QVERIFY(harness.settle());
     }
 
