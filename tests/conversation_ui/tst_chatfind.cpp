@@ -62,6 +62,28 @@ class ChatFindTest : public QObject, private chatscreen::Fixture {
         QMetaObject::invokeMethod(view(), "openFind");
         harness->settle();
     }
+    // A question and an answer of `markdown`, then a search for `query` that
+    // finds it once, in the answer: `block` is the answer's block that holds it
+    // (on failure the test has failed and `block` is left null).
+    void findTheOneMatch(const QString &markdown, const QString &query, QQuickItem *&block)
+    {
+        block = nullptr;
+        QList<ChatMessage> messages{
+            chatsamples::question("u1", "Which provision?"),
+            ChatMessage{
+                .id = "a1", .role = MessageRole::assistant, .content = markdown, .createdAt = chatsamples::at(15, 43)},
+        };
+        QVERIFY2(load(messages), qPrintable(harness->errors()));
+        harness->settle();
+        openFind();
+        type(query);
+        QCOMPARE(finder()->count(), 1);
+        QCOMPARE(finder()->currentRow(), 1);
+        QQuickItem *answer = findItem(rowItem(1), "chat.bubble.answer");
+        QVERIFY(answer);
+        block = findItem(answer, QStringLiteral("markdown.block.%1").arg(finder()->currentBlock()));
+        QVERIFY(block);
+    }
     // The bar's pause in typing before it searches, in milliseconds.
     int searchPause() const { return item("chat.findBar")->property("searchPause").toInt(); }
     // Types `text` into the focused field, then lets the pause in typing pass.
@@ -356,20 +378,10 @@ private Q_SLOTS:
         QFETCH(QString, query);
         QFETCH(QString, code);
         QFETCH(int, at);
-        QList<ChatMessage> messages{
-            chatsamples::question("u1", "Which provision?"),
-            ChatMessage{
-                .id = "a1", .role = MessageRole::assistant, .content = markdown, .createdAt = chatsamples::at(15, 43)},
-        };
-        QVERIFY2(load(messages), qPrintable(harness->errors()));
-        harness->settle();
-        openFind();
-        type(query);
-        QCOMPARE(finder()->count(), 1);
-        QQuickItem *answer = findItem(rowItem(1), "chat.bubble.answer");
-        QVERIFY(answer);
-        QQuickItem *block = findItem(answer, QStringLiteral("markdown.block.%1").arg(finder()->currentBlock()));
-        QVERIFY(block);
+        QQuickItem *block = nullptr;
+        findTheOneMatch(markdown, query, block);
+        if (!block)
+            return;
         QQuickItem *text = textItemIn(block);
         QVERIFY(text);
         const QString current = QColor(0xff, 0xb3, 0x3b).name();
@@ -454,21 +466,10 @@ private Q_SLOTS:
         QFETCH(QString, markdown);
         QFETCH(QString, query);
         QFETCH(QString, shown);
-        QList<ChatMessage> messages{
-            chatsamples::question("u1", "Which provision?"),
-            ChatMessage{
-                .id = "a1", .role = MessageRole::assistant, .content = markdown, .createdAt = chatsamples::at(15, 43)},
-        };
-        QVERIFY2(load(messages), qPrintable(harness->errors()));
-        harness->settle();
-        openFind();
-        type(query);
-        QCOMPARE(finder()->count(), 1);
-        QCOMPARE(finder()->currentRow(), 1);
-        QQuickItem *answer = findItem(rowItem(1), "chat.bubble.answer");
-        QVERIFY(answer);
-        QQuickItem *block = findItem(answer, QStringLiteral("markdown.block.%1").arg(finder()->currentBlock()));
-        QVERIFY(block);
+        QQuickItem *block = nullptr;
+        findTheOneMatch(markdown, query, block);
+        if (!block)
+            return;
         // The text item of the block that holds the mark.
         const auto markedText = [&](const QString &mark) -> QQuickItem * {
             QList<QQuickItem *> pending{block};
