@@ -39,6 +39,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "median.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -47,6 +49,8 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
 
 constexpr int kMessages = 1000;
 constexpr int kManyMessages = 10000;
@@ -253,12 +257,6 @@ void BM_Plain(benchmark::State &state, exportdoc::Format format)
         g_plain[format].push_back(ms);
         state.SetIterationTime(ms / 1000);
     }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "median.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -30,6 +32,8 @@
 #include <vector>
 
 namespace {
+
+using bench::median;
 
 struct Size {
     int bars;  // in the wide row
@@ -103,12 +107,6 @@ void BM_Way(benchmark::State &state, std::size_t way, Size size)
         g_ms[key].push_back(ms);
         state.SetIterationTime(ms / 1000);
     }
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace

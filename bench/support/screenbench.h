@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "median.h"
+
 #include <malloc.h>
 
 #include <algorithm>
@@ -35,6 +37,8 @@
 #include <vector>
 
 namespace screenbench {
+
+using bench::median;
 
 // The renderer a screen benchmark draws with; call it first in main, before
 // the application is made. By default Qt Quick's OpenGL renderer on an X
@@ -239,16 +243,6 @@ public:
     }
     std::map<std::string, double> times;
 };
-
-// The median of `values` (which it reorders).
-inline double median(std::vector<double> &values)
-{
-    if (values.empty())
-        return 0;
-    const auto middle = values.begin() + values.size() / 2;
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // Two ways of doing one task, timed in turns: `rounds` rounds of one run of
 // each. A machine that slows down or speeds up for a while (a shared host does)
