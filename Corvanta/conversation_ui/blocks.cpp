@@ -104,11 +104,6 @@ QVariantList Blocks::toolLines(const QVariant &calls, bool withBackgroundNote) c
     return lines;
 }
 
-BlockGlyph Blocks::toolGlyph(const QString &status) const
-{
-    return toolStatusGlyph(toolStatusFromRaw(status).value_or(ToolStatus::running));
-}
-
 double Blocks::pulseOpacity(bool reduceMotion) const
 {
     return progress::pulseOpacity(progress::referenceSeconds(QDateTime::currentDateTimeUtc()), reduceMotion);

@@ -47,7 +47,6 @@ public:
     // A ToolLine per call; `note` only for background calls when
     // `withBackgroundNote`.
     Q_INVOKABLE QVariantList toolLines(const QVariant &calls, bool withBackgroundNote = true) const;
-    Q_INVOKABLE BlockGlyph toolGlyph(const QString &status) const;
     // The dot's opacity now.
     Q_INVOKABLE double pulseOpacity(bool reduceMotion) const;
     Q_INVOKABLE QString progressLabel(const QString &text) const;
