@@ -248,9 +248,7 @@ QString Blocks::openLink(const QVariant &value) const
         qCWarning(lcBlocks, "link refused reason=not_web_url");
         return links::refusedMessage();
     }
-    if (!LinkOpener::instance()->openUrl(*url)) {
+    if (!LinkOpener::instance()->openUrl(*url))
         qCWarning(lcBlocks, "link open failed host=%s", qPrintable(url->host()));
-        return links::failedMessage();
-    }
     return {};
 }
