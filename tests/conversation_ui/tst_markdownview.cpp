@@ -338,25 +338,25 @@ QString MarkdownViewTest::clickFirstLink(QQuickItem *edit)
 void MarkdownViewTest::onlyWebAddressesAreLinks_data()
 {
     QTest::addColumn<QString>("link");
-    QTest::addColumn<bool>("browser");    // whether a browser takes a web link
-    QTest::addColumn<QString>("notice");  // under the text after the click, "" for none
+    QTest::addColumn<bool>("browser");  // whether a browser takes a web link
+    QTest::addColumn<QString>("alert");  // the link the window's alert offers, "" for none
     QTest::newRow("javascript") << "javascript:alert(1)" << true << "";
     QTest::newRow("data") << "data:text/html,hello" << true << "";
     QTest::newRow("file") << "file:///etc/passwd" << true << "";
     QTest::newRow("https") << "https://www.indiacode.nic.in/a" << true << "";
-    QTest::newRow("https, no browser") << "https://www.indiacode.nic.in/a" << false
-                                       << "Couldn't open the link. Check that a web browser is set up.";
+    QTest::newRow("https, no browser") << "https://www.indiacode.nic.in/a" << false << "https://www.indiacode.nic.in/a";
 }
 
 // Only a web address is a link (what a copied selection carries, too): any
 // other keeps its words as plain text, with nothing to click. A web link that
-// no browser takes says why under the text.
+// no browser takes is told once, by the window's alert, not under the text.
 void MarkdownViewTest::onlyWebAddressesAreLinks()
 {
     QFETCH(QString, link);
     QFETCH(bool, browser);
-    QFETCH(QString, notice);
+    QFETCH(QString, alert);
     m_browser = browser;
+    const auto dismiss = qScopeGuard([] { LinkOpener::instance()->dismissFailure(); });
     QVERIFY(load(QStringLiteral("See [the notice](%1) before replying.").arg(link)));
     QQuickItem *noticeItem = m_harness->find(QStringLiteral("markdown.linkNotice"));
     QVERIFY(noticeItem);
@@ -366,14 +366,9 @@ void MarkdownViewTest::onlyWebAddressesAreLinks()
     const bool web = link.startsWith(QStringLiteral("https:"));
     QCOMPARE(clickFirstLink(edit), web ? link : QString());
     QCOMPARE(m_opened.size(), web ? 1 : 0);
-    if (notice.isEmpty()) {
-        m_harness->settle();
-        QVERIFY(!noticeItem->isVisible());
-        return;
-    }
-    QTRY_VERIFY(noticeItem->isVisible());
-    QCOMPARE(noticeItem->property("text").toString(), notice);
-    m_harness->screenshot(QStringLiteral("refused-link-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    QCOMPARE(LinkOpener::instance()->failedLink(), alert);
+    m_harness->settle();
+    QVERIFY(!noticeItem->isVisible());
 }
 
 // While an answer grows, the views of finished blocks stay the same objects.
