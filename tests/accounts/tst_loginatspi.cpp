@@ -364,7 +364,8 @@ private Q_SLOTS:
             m_harness->settle();
             QQuickItem *pin = m_harness->find(QStringLiteral("passkey.prompt.pin"));
             QVERIFY(pin && pin->isVisible());
-            m_harness->click(pin);
+            // The dialog gives the field the focus as it asks, once it has opened.
+            QTRY_VERIFY2(pin->hasActiveFocus(), qPrintable(describeStop(m_harness->window()->activeFocusItem())));
             m_harness->type(kPin);
             QCOMPARE(pin->property("text").toString(), kPin);
             if (sent)
