@@ -1317,10 +1317,12 @@ private Q_SLOTS:
             return std::count_if(requests.begin(), requests.end(),
                                  [&](const standin::Request &r) { return r.method == method; });
         };
-        if (sends)
+        if (sends) {
             QTRY_COMPARE(sent(), 1);
-        else
+        } else {
+            QVERIFY(server->roundTrip());  // a request started by the key has gone out ahead of it
             QCOMPARE(sent(), 0);
+        }
         if (!closes) {
             QVERIFY(harness.find(field)->isVisible());
             harness.key(Qt::Key_Escape);  // one Escape closes it
