@@ -1,10 +1,10 @@
 #include "accessibletruth.h"
 
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickitem_p.h>
 #include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
-#include <QtQuick/private/qaccessiblequickitem_p.h>
-#include <QtQuick/private/qquickitem_p.h>
 
 #include <algorithm>
 #include <memory>

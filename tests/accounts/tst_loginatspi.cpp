@@ -51,11 +51,17 @@ QString objectPath(QQuickItem *item)
 // The texts a value sent on the bus carries, wherever they sit in it: in a
 // variant, an array, a dictionary or a structure. An object reference (a bus
 // name and a path, "(so)") says which object, not what it holds, and is left out.
+void collectTexts(const QVariant &value, QStringList &out);
+void collectEach(const QDBusArgument &argument, QStringList &out)
+{
+    while (!argument.atEnd())
+        collectTexts(argument.asVariant(), out);
+}
 void collectTexts(const QVariant &value, QStringList &out)
 {
     if (value.metaType() == QMetaType::fromType<QString>()) {
         out.append(value.toString());
-    } else if (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>()) {
+    } else if (value.metaType() == QMetaType::fromType<QDBusVariant>()) {
         collectTexts(value.value<QDBusVariant>().variant(), out);
     } else if (value.metaType() == QMetaType::fromType<QDBusArgument>()) {
         const auto argument = value.value<QDBusArgument>();
@@ -64,22 +70,19 @@ void collectTexts(const QVariant &value, QStringList &out)
                 if (argument.currentSignature() == QLatin1StringView("(so)"))
                     break;
                 argument.beginStructure();
-                while (!argument.atEnd())
-                    collectTexts(argument.asVariant(), out);
+                collectEach(argument, out);
                 argument.endStructure();
                 break;
             case QDBusArgument::ArrayType:
                 argument.beginArray();
-                while (!argument.atEnd())
-                    collectTexts(argument.asVariant(), out);
+                collectEach(argument, out);
                 argument.endArray();
                 break;
             case QDBusArgument::MapType:
                 argument.beginMap();
                 while (!argument.atEnd()) {
                     argument.beginMapEntry();
-                    collectTexts(argument.asVariant(), out);
-                    collectTexts(argument.asVariant(), out);
+                    collectEach(argument, out);  // the key and the value
                     argument.endMapEntry();
                 }
                 argument.endMap();
@@ -100,8 +103,8 @@ class BusEvents : public QObject {
 public:
     struct Event {
         QString path;
-        QString member;    // "TextChanged", "PropertyChange", "TextCaretMoved"…
-        QString detail;    // the kind of change: "insert", "accessible-name"…
+        QString member;     // "TextChanged", "PropertyChange", "TextCaretMoved"…
+        QString detail;     // the kind of change: "insert", "accessible-name"…
         QStringList texts;  // every text the event carries besides its kind
     };
     QList<Event> events;
@@ -230,11 +233,11 @@ private Q_SLOTS:
                                       QStringLiteral("org.a11y.atspi.Event.") + QLatin1StringView(kind), QString(),
                                       &m_events, SLOT(heard(QDBusMessage))));
         for (const char *events : {"object:", "window:", "focus:"}) {
-            const QDBusMessage registered = m_reader->call(QDBusMessage::createMethodCall(
-                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
-                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"))
-                                                               << QLatin1StringView(events) << QStringList()
-                                                               << QString());
+            const QDBusMessage registered = m_reader->call(
+                QDBusMessage::createMethodCall(
+                    QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+                    QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"))
+                << QLatin1StringView(events) << QStringList() << QString());
             QVERIFY2(registered.type() == QDBusMessage::ReplyMessage, qPrintable(registered.errorMessage()));
         }
     }
@@ -373,8 +376,8 @@ private Q_SLOTS:
             else
                 m_harness->click(m_harness->find(QStringLiteral("passkey.prompt.cancel")));
             QTRY_VERIFY(answer->done);
-            QCOMPARE(answer->value, std::optional<std::optional<QString>>(
-                                        sent ? std::optional<QString>(kPin) : std::optional<QString>()));
+            QCOMPARE(answer->value, std::optional<std::optional<QString>>(sent ? std::optional<QString>(kPin)
+                                                                               : std::optional<QString>()));
             QCOMPARE(pin->property("text").toString(), QString());
         }
         prompt->end();

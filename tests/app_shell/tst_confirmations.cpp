@@ -57,32 +57,24 @@ private Q_SLOTS:
         if (question == u"sidebar chat") {
             subject = shownOf(QStringLiteral("session.%1"), sessionIds());
             QVERIFY(!subject.isEmpty());
-            QTest::mouseClick(m_harness->window(), Qt::RightButton, Qt::NoModifier,
-                              centre(find(QStringLiteral("session.%1").arg(subject))));
-            QTRY_VERIFY(shown(QStringLiteral("session.%1.delete").arg(subject)));
-            m_harness->settle();
-            m_harness->click(find(QStringLiteral("session.%1.delete").arg(subject)));
+            pickFromMenu(QStringLiteral("session.%1").arg(subject), Qt::RightButton,
+                         QStringLiteral("session.%1.delete").arg(subject));
             dialog = QStringLiteral("sidebar.deleteDialog");
         } else if (question == u"board chat") {
             showScreen("matters");
             subject = shownOf(QStringLiteral("matters.session.%1"), sessionIds());
             QVERIFY(!subject.isEmpty());
-            QTest::mouseClick(m_harness->window(), Qt::RightButton, Qt::NoModifier,
-                              centre(find(QStringLiteral("matters.session.%1").arg(subject))));
-            QTRY_VERIFY(shown(QStringLiteral("matters.session.%1.delete").arg(subject)));
-            m_harness->settle();
-            m_harness->click(find(QStringLiteral("matters.session.%1.delete").arg(subject)));
+            pickFromMenu(QStringLiteral("matters.session.%1").arg(subject), Qt::RightButton,
+                         QStringLiteral("matters.session.%1.delete").arg(subject));
             dialog = QStringLiteral("matters.session.%1.confirm").arg(subject);
         } else if (question == u"matter" || question == u"merge") {
+            const bool merge = question == u"merge";
             showScreen("matters");
             subject = shownOf(QStringLiteral("matters.matter.%1.menu"), matterIds());
             QVERIFY(!subject.isEmpty());
-            m_harness->click(find(QStringLiteral("matters.matter.%1.menu").arg(subject)));
-            const QString entry = QStringLiteral("matters.matter.%1.%2").arg(subject, question == u"merge" ? "merge" : "delete");
-            QTRY_VERIFY(shown(entry));
-            m_harness->settle();
-            m_harness->click(find(entry));
-            dialog = QStringLiteral("matters.matter.%1.%2").arg(subject, question == u"merge" ? "mergeSheet" : "confirm");
+            pickFromMenu(QStringLiteral("matters.matter.%1.menu").arg(subject), Qt::LeftButton,
+                         QStringLiteral("matters.matter.%1.%2").arg(subject, merge ? "merge" : "delete"));
+            dialog = QStringLiteral("matters.matter.%1.%2").arg(subject, merge ? "mergeSheet" : "confirm");
         } else if (question == u"document") {
             showScreen("vault");
             QTRY_VERIFY_WITH_TIMEOUT(!m_app->vault()->documents().isEmpty(), 10000);
@@ -106,6 +98,8 @@ private Q_SLOTS:
             dialog = QStringLiteral("passkey.settings.confirm");
             where = m_settings.get();
         }
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY2(opened(where, dialog), qPrintable(dialog));
         where->settle();
         if (question == u"merge") {
@@ -141,9 +135,16 @@ private:
         QQuickItem *item = find(name);
         return item && item->isVisible() ? item : nullptr;
     }
-    static QPoint centre(QQuickItem *item)
+    // Clicks `opener` with `button` and, once its menu shows, picks `entry`.
+    void pickFromMenu(const QString &opener, Qt::MouseButton button, const QString &entry)
     {
-        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QQuickItem *item = find(opener);
+        QVERIFY2(item, qPrintable(opener));
+        QTest::mouseClick(m_harness->window(), button, Qt::NoModifier,
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QTRY_VERIFY2(shown(entry), qPrintable(entry));
+        m_harness->settle();
+        m_harness->click(find(entry));
     }
 
     QStringList sessionIds() const
@@ -186,7 +187,10 @@ private:
 
     // Whether the popup named `name` in the window of `harness` is open: a
     // popup shows as its own item, a child of the window's overlay.
-    static bool opened(QmlHarness *harness, const QString &name) { return opened(harness->window()->contentItem(), name); }
+    static bool opened(QmlHarness *harness, const QString &name)
+    {
+        return opened(harness->window()->contentItem(), name);
+    }
     static bool opened(const QQuickItem *under, const QString &name)
     {
         const QList<QQuickItem *> children = under->childItems();

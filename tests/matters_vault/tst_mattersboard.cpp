@@ -1029,8 +1029,8 @@ private Q_SLOTS:
         QFETCH_GLOBAL(QString, appearance);
         Palette::instance()->setAppearance(appearance);
         store->setMatters({matter("m0", kLongTitle), matter("m1", "Sharma Textiles — MSA dispute"),
-                           matter("m2", "Nilgiri Agro — oppression"),
-                           matter("m3", "Kaveri Foods — trademark"), matter("m4", "Bhatia — partition suit")});
+                           matter("m2", "Nilgiri Agro — oppression"), matter("m3", "Kaveri Foods — trademark"),
+                           matter("m4", "Bhatia — partition suit")});
         sessions->setSessions({});
         QmlHarness harness;
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
