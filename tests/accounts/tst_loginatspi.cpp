@@ -158,6 +158,18 @@ class LoginAtspiTest : public QObject {
         return property(objectPath(item), interface, name);
     }
 
+    // Types the password into its field as a person does: what was there
+    // erased, a slip put right with Backspace.
+    void typePassword(QQuickItem *password)
+    {
+        m_harness->click(password);
+        m_harness->key(Qt::Key_A, Qt::ControlModifier);
+        m_harness->key(Qt::Key_Backspace);
+        m_harness->type(QStringLiteral("Qz"));
+        m_harness->key(Qt::Key_Backspace);
+        m_harness->type(QStringLiteral("z7"));
+    }
+
     // Moves the e-mail field's cursor (Home, then End) until the bridge's
     // caret event for it has reached the reader: every event the bridge sent
     // before has reached it too.
@@ -261,12 +273,7 @@ private Q_SLOTS:
         QVERIFY(email && password);
         m_harness->click(email);
         m_harness->type(QStringLiteral("asha@example.in"));
-        m_harness->click(password);
-        m_harness->key(Qt::Key_A, Qt::ControlModifier);
-        m_harness->key(Qt::Key_Backspace);
-        m_harness->type(QStringLiteral("Qz"));
-        m_harness->key(Qt::Key_Backspace);
-        m_harness->type(QStringLiteral("z7"));
+        typePassword(password);
         QCOMPARE(password->property("text").toString(), kPassword);
 
         const QString accessible = QStringLiteral("org.a11y.atspi.Accessible");
@@ -346,12 +353,7 @@ private Q_SLOTS:
         const qsizetype from = m_events.events.size();
 
         QQuickItem *password = m_harness->find(QStringLiteral("login.password"));
-        m_harness->click(password);
-        m_harness->key(Qt::Key_A, Qt::ControlModifier);
-        m_harness->key(Qt::Key_Backspace);
-        m_harness->type(QStringLiteral("Qz"));
-        m_harness->key(Qt::Key_Backspace);
-        m_harness->type(QStringLiteral("z7"));
+        typePassword(password);
         QCOMPARE(password->property("text").toString(), kPassword);
         m_harness->key(Qt::Key_Return);
         QTRY_VERIFY(!m_auth->isLoading() && m_auth->lastError().has_value());

@@ -23,11 +23,7 @@ class ConfirmationsTest : public QObject, private mainwindowrun::MainWindow {
 private Q_SLOTS:
     void initTestCase() { QVERIFY(prepare()); }
     void init() { start(/*demo=*/true); }
-    void cleanup()
-    {
-        m_settings.reset();
-        finish();
-    }
+    void cleanup() { finish(); }
 
     void keysLeaveEverythingInPlace_data()
     {
@@ -52,6 +48,7 @@ private Q_SLOTS:
 
         // The question opened as a user opens it, and what it would act on.
         QmlHarness *where = m_harness.get();
+        std::unique_ptr<QmlHarness> settings;  // the settings window, for a passkey
         QString dialog;
         QString subject;
         if (question == u"sidebar chat") {
@@ -87,16 +84,16 @@ private Q_SLOTS:
             m_harness->click(find(QStringLiteral("vault.doc.%1.delete").arg(subject)));
             dialog = QStringLiteral("vault.confirm");
         } else {
-            m_settings = std::make_unique<QmlHarness>();
-            installShellModules(m_settings->engine());
-            QVERIFY2(m_settings->load(QUrl(QStringLiteral("qrc:/Corvanta/AppShell/qml/SettingsWindow.qml"))),
-                     qPrintable(m_settings->errors()));
-            m_settings->window()->show();
-            QTRY_VERIFY_WITH_TIMEOUT(m_settings->find(QStringLiteral("passkey.settings.remove.0")), 10000);
-            m_settings->settle();
-            m_settings->click(m_settings->find(QStringLiteral("passkey.settings.remove.0")));
+            settings = std::make_unique<QmlHarness>();
+            installShellModules(settings->engine());
+            QVERIFY2(settings->load(QUrl(QStringLiteral("qrc:/Corvanta/AppShell/qml/SettingsWindow.qml"))),
+                     qPrintable(settings->errors()));
+            settings->window()->show();
+            QTRY_VERIFY_WITH_TIMEOUT(settings->find(QStringLiteral("passkey.settings.remove.0")), 10000);
+            settings->settle();
+            settings->click(settings->find(QStringLiteral("passkey.settings.remove.0")));
             dialog = QStringLiteral("passkey.settings.confirm");
-            where = m_settings.get();
+            where = settings.get();
         }
         if (QTest::currentTestFailed())
             return;
@@ -202,7 +199,6 @@ private:
         });
     }
 
-    std::unique_ptr<QmlHarness> m_settings;
     QStringList m_matterIdsAtStart;
 };
 
