@@ -107,6 +107,8 @@ Item {
             objectName: "matters.session." + cardMenu.sessionId + ".confirm"
             heading: cardMenu.board.deleteChatTitle(cardMenu.title)
             sheetWidth: 380
+            // What can't be undone is never the default.
+            defaultButton: confirmCancel
 
             KitText {
                 Layout.fillWidth: true
@@ -117,6 +119,7 @@ Item {
             buttons: [
                 Item { Layout.fillWidth: true },
                 KitSecondaryButton {
+                    id: confirmCancel
                     objectName: "matters.session.confirm.cancel"
                     title: qsTr("Cancel")
                     focus: true

@@ -174,8 +174,15 @@ Item {
             heading: matterMenu.board.mergeTitle(matterMenu.title)
             headingSpacing: 8
             returnFocusTo: matterMenu.opener
-            defaultButton: mergeSubmit
+            // A merge can't be undone: Enter cancels, unless Merge has the focus.
+            defaultButton: mergeCancel
             height: Math.min(440, parent ? parent.height - 32 : 440)
+            // The first matter offered takes the focus, so Up and Down choose at once.
+            onOpened: {
+                const first = targetRows.itemAt(0)
+                if (first)
+                    first.forceActiveFocus(Qt.TabFocusReason)
+            }
 
             KitText {
                 visible: matterMenu.mergeTargets.length === 0
@@ -217,6 +224,7 @@ Item {
             Item { Layout.fillHeight: true; visible: matterMenu.mergeTargets.length === 0 }
             buttons: [
                 KitSecondaryButton {
+                    id: mergeCancel
                     objectName: "matters.merge.cancel"
                     title: qsTr("Cancel")
                     onClicked: mergeSheet.close()
@@ -247,6 +255,8 @@ Item {
             heading: matterMenu.board.deleteMatterTitle(matterMenu.title)
             sheetWidth: 380
             returnFocusTo: matterMenu.opener
+            // What can't be undone is never the default.
+            defaultButton: deleteCancel
 
             KitText {
                 Layout.fillWidth: true
@@ -257,6 +267,7 @@ Item {
             buttons: [
                 Item { Layout.fillWidth: true },
                 KitSecondaryButton {
+                    id: deleteCancel
                     objectName: "matters.matter.confirm.cancel"
                     title: qsTr("Cancel")
                     focus: true
@@ -284,6 +295,8 @@ Item {
         indicator: null
         Accessible.name: text
         Accessible.checked: checked
+        // The keyboard's focus, ringed as on the kit's buttons.
+        KitFocusRing { parent: choice.background; shown: choice.visualFocus; radius: 7 }
         background: Rectangle {
             radius: 7
             color: choice.checked ? Theme.accentWash

@@ -297,6 +297,8 @@ Item {
             parent: root.overlay
             heading: vaultBrowser.deleteTitle(deleteConfirmation.title)
             sheetWidth: 380
+            // What can't be undone is never the default.
+            defaultButton: confirmCancel
             // Safe from its own signal: the sheet is freed once it is handled.
             onClosed: deleteConfirmation.active = false
 
@@ -309,6 +311,7 @@ Item {
             buttons: [
                 Item { Layout.fillWidth: true },
                 KitSecondaryButton {
+                    id: confirmCancel
                     objectName: "vault.confirm.cancel"
                     title: qsTr("Cancel")
                     focus: true
