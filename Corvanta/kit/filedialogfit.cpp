@@ -44,7 +44,6 @@ constexpr int kActionRole = 3;
 // FileDialog.SaveFile.
 constexpr int kSaveFile = 2;
 
-
 QObject *childInheriting(QObject *parent, const char *className)
 {
     for (QObject *child : parent->findChildren<QObject *>())
@@ -625,7 +624,8 @@ void FileDialogFit::selectionChanged()
 // Qt's dialog does for some moves and not others.
 void FileDialogFit::currentRowChanged()
 {
-    if (!m_list || !m_nameField || !m_window || !inList(static_cast<QQuickWindow *>(m_window.data())->activeFocusItem()))
+    if (!m_list || !m_nameField || !m_window ||
+        !inList(static_cast<QQuickWindow *>(m_window.data())->activeFocusItem()))
         return;
     auto *row = qvariant_cast<QQuickItem *>(m_list->property("currentItem"));
     if (!row || row->property("fileIsDir").toBool())
@@ -752,7 +752,8 @@ int FileDialogFit::filterIndex() const
 int FileDialogFit::filterOf(const QString &name) const
 {
     const QString own = QFileInfo(name).suffix();
-    const QStringList filters = m_dialog && !own.isEmpty() ? m_dialog->property("nameFilters").toStringList() : QStringList();
+    const QStringList filters =
+        m_dialog && !own.isEmpty() ? m_dialog->property("nameFilters").toStringList() : QStringList();
     for (qsizetype i = 0; i < filters.size(); ++i)
         if (filterSuffixes({filters.at(i)}).contains(own, Qt::CaseInsensitive))
             return int(i);

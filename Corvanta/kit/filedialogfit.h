@@ -124,9 +124,9 @@ private:
     QPointer<QWindow> m_window;        // the window it shows in, while saving
     QMetaObject::Connection m_visible;
     QList<QMetaObject::Connection> m_savingConnections;
-    QString m_name;                // the name typed, as it stood before the user's last action
-    QString m_pending;             // the existing file asked about
-    QString m_answered;            // the same, asked about once the dialog has answered
+    QString m_name;      // the name typed, as it stood before the user's last action
+    QString m_pending;   // the existing file asked about
+    QString m_answered;  // the same, asked about once the dialog has answered
     int m_answeredFilter = 0;
     bool m_holdName = false;       // keep the focus in the name field until the user moves it
     bool m_selectOnFocus = false;  // select the whole name as the field takes the focus

@@ -525,12 +525,13 @@ private Q_SLOTS:
             QStringLiteral("Section 138(1): notes"),
             QStringLiteral("(2020) 3 SCC 52"),
         };
-        ChatMessage cited{.id = "m-cited",
-                          .role = MessageRole::assistant,
-                          .content = lines.mid(0, 7).join(QStringLiteral("\n\n")) +
-                                     QStringLiteral("\n\n**Held:** (2019) 5 SCC 1\n\n*[2021] 4 SCR 1: 12*\n\n"
-                                                    "## Section 138(1): notes\n\n| Citation |\n| --- |\n| (2020) 3 SCC 52 |"),
-                          .createdAt = kAt};
+        ChatMessage cited{
+            .id = "m-cited",
+            .role = MessageRole::assistant,
+            .content = lines.mid(0, 7).join(QStringLiteral("\n\n")) +
+                       QStringLiteral("\n\n**Held:** (2019) 5 SCC 1\n\n*[2021] 4 SCR 1: 12*\n\n"
+                                      "## Section 138(1): notes\n\n| Citation |\n| --- |\n| (2020) 3 SCC 52 |"),
+            .createdAt = kAt};
         open({cited});
         QString path = folder->filePath(QStringLiteral("citations.pdf"));
         if (print) {
@@ -1170,12 +1171,12 @@ private Q_SLOTS:
     // exports again over the file it made.
     void aLongTitleExportsAgainOverItsFile()
     {
-        const QString title =
-            QStringLiteral("\u0905\u0917\u094D\u0930\u093F\u092E \u091C\u092E\u093E\u0928\u0924 "
-                           "\u092A\u0930 \u0938\u0930\u094D\u0935\u094B\u091A\u094D\u091A "
-                           "\u0928\u094D\u092F\u093E\u092F\u093E\u0932\u092F \u0915\u093E "
-                           "\u0928\u093F\u0930\u094D\u0923\u092F ")
-                .repeated(3);
+        const QString title = QStringLiteral(
+                                  "\u0905\u0917\u094D\u0930\u093F\u092E \u091C\u092E\u093E\u0928\u0924 "
+                                  "\u092A\u0930 \u0938\u0930\u094D\u0935\u094B\u091A\u094D\u091A "
+                                  "\u0928\u094D\u092F\u093E\u092F\u093E\u0932\u092F \u0915\u093E "
+                                  "\u0928\u093F\u0930\u094D\u0923\u092F ")
+                                  .repeated(3);
         open(numbered(3), title);
         const QString name = exporter->suggestedName(0);
         QVERIFY2(name.toUtf8().size() >= 249 && name.toUtf8().size() <= 255, qPrintable(name));
@@ -1873,7 +1874,8 @@ private Q_SLOTS:
         QVERIFY(focusedRow());
         QCOMPARE(focusedRow()->property("fileName").toString(), QStringLiteral("Matters"));
         harness.key(Qt::Key_Return);
-        QTRY_COMPARE(popup->property("currentFolder").toUrl().toLocalFile(), downloads.filePath(QStringLiteral("Matters")));
+        QTRY_COMPARE(popup->property("currentFolder").toUrl().toLocalFile(),
+                     downloads.filePath(QStringLiteral("Matters")));
         QVERIFY(harness.settle());
         QVERIFY(popup->property("visible").toBool());
         QVERIFY(focused() && insideVisiblePart(focused()));

@@ -105,11 +105,12 @@ private Q_SLOTS:
         QTest::newRow("name cleaned") << "-brief:1.pdf"
                                       << "/data/exports/brief-1.pdf";
         // A name past 255 bytes is cut before its extension, on a character.
-        QTest::newRow("long name, no extension") << QString(300, u'a') << "/data/exports/" + QString(251, u'a') + ".pdf";
-        QTest::newRow("long name with a type's extension")
-            << QString(300, u'a') + ".md" << "/data/exports/" + QString(252, u'a') + ".md";
-        QTest::newRow("long Devanagari name") << repeated(QStringLiteral("क"), 100)
-                                              << "/data/exports/" + repeated(QStringLiteral("क"), 83) + ".pdf";
+        QTest::newRow("long name, no extension")
+            << QString(300, u'a') << "/data/exports/" + QString(251, u'a') + ".pdf";
+        QTest::newRow("long name with a type's extension") << QString(300, u'a') + ".md"
+                                                           << "/data/exports/" + QString(252, u'a') + ".md";
+        QTest::newRow("long Devanagari name")
+            << repeated(QStringLiteral("क"), 100) << "/data/exports/" + repeated(QStringLiteral("क"), 83) + ".pdf";
         QTest::newRow("no name left") << "..."
                                       << "";
     }
@@ -140,8 +141,7 @@ private Q_SLOTS:
             QTest::addRow("%s, 240 bytes", what) << QString(236, u'a') + ".pdf" << replaces;
             QTest::addRow("%s, 249 bytes", what) << QString(245, u'a') + ".pdf" << replaces;
             QTest::addRow("%s, 255 bytes", what) << QString(251, u'a') + ".pdf" << replaces;
-            QTest::addRow("%s, 83 Devanagari letters", what)
-                << repeated(QStringLiteral("क"), 83) + ".pdf" << replaces;
+            QTest::addRow("%s, 83 Devanagari letters", what) << repeated(QStringLiteral("क"), 83) + ".pdf" << replaces;
         }
     }
     void writeUserFileOfAnyNameLength()
@@ -167,7 +167,8 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("order.pdf"))));
-        const std::optional<QString> reason = localfiles::writeUserFile(folder.filePath(QStringLiteral("order.pdf")), "x");
+        const std::optional<QString> reason =
+            localfiles::writeUserFile(folder.filePath(QStringLiteral("order.pdf")), "x");
         QVERIFY(reason && !reason->isEmpty());
         QCOMPARE(entries(folder.path()), QStringList{"order.pdf"});
     }
