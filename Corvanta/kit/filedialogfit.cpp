@@ -426,8 +426,8 @@ void FileDialogFit::focusMoved()
 }
 
 // Qt's dialog clears the name when the folder changes: the name typed stays.
-// A folder opened from the list leaves the focus in the list, on its
-// first row once it has loaded; else it goes to the name.
+// A folder opened from the list leaves the focus in the list; else it goes to
+// the name.
 void FileDialogFit::folderChanged()
 {
     if (!m_nameField)
@@ -620,8 +620,9 @@ void FileDialogFit::selectionChanged()
     updateAcceptEnabled();
 }
 
-// A file row made current from the keyboard (or a click) gives its name, as
-// Qt's dialog does for some moves and not others.
+// A file row made current in the list (by the arrow keys or a click) gives
+// its name, whether or not Qt's dialog hands its file on (it stops once the
+// list has scrolled).
 void FileDialogFit::currentRowChanged()
 {
     if (!m_list || !m_nameField || !m_window ||

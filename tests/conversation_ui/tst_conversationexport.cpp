@@ -1852,6 +1852,7 @@ private Q_SLOTS:
         }
         QCOMPARE(focusedRow()->property("fileName").toString(), QStringLiteral("Writ petition.pdf"));
         QCOMPARE(field->property("text").toString(), QStringLiteral("Writ petition.pdf"));
+        QVERIFY(!harness.screenshot(QStringLiteral("export-saveDialog-list")).isEmpty());
         harness.key(Qt::Key_Return);
         QQuickItem *title = nullptr;
         QTRY_VERIFY((title = findItem(harness.window()->contentItem(), "export.saveDialog.replace.title")) &&
