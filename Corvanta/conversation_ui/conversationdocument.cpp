@@ -563,11 +563,27 @@ QString messageMarkdown(const ChatMessage &message, const QLocale &locale)
     return out;
 }
 
-void prepare(QTextDocument &document, const Heading &heading)
+namespace {
+
+// The pages' font, which every run of the document takes what it does not set
+// from. Latin text is drawn glyph by glyph as the font's character table
+// gives it, without the contextual forms Inter puts in for brackets, colons
+// and dashes beside digits: a PDF reader finds the text of a glyph only
+// through that table, so "(2014)" and "17:08" are found and copied as they
+// are written. Scripts that need shaping (Devanagari, Tamil …) are shaped.
+QFont pageFont()
 {
     QFont font(bodyFamily());
     font.setPointSizeF(kBodyPointSize);
-    document.setDefaultFont(font);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+}  // namespace
+
+void prepare(QTextDocument &document, const Heading &heading)
+{
+    document.setDefaultFont(pageFont());
     document.setDocumentMargin(0);
     document.setMetaInformation(QTextDocument::DocumentTitle,
                                 heading.title.trimmed().isEmpty()

@@ -499,6 +499,57 @@ private Q_SLOTS:
         QVERIFY(page.save(QDir(testenv::outputDir()).filePath(QStringLiteral("export-pdf-page1.png"))));
     }
 
+    // A lawyer searches a PDF for a citation and copies one out of it: every
+    // character of its Latin text comes back from the PDF as written, also
+    // brackets, parentheses, colons and dashes beside digits, in bold,
+    // italics, a heading and a table, in an export and a printout.
+    void pdfTextIsTheTextAsWritten_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::newRow("export") << false;
+        QTest::newRow("printed to a file") << true;
+    }
+    void pdfTextIsTheTextAsWritten()
+    {
+        QFETCH(bool, print);
+        const QStringList lines{
+            QStringLiteral("(2014) 9 SCC 129"),
+            QStringLiteral("s. 142(1)(b) of the NI Act"),
+            QStringLiteral("Heard at 17:08 on 14-03-2025"),
+            QStringLiteral("[2023] INSC 45 \u2014 the bench held"),
+            QStringLiteral("10:30\u201311:45, listed 1/2/2024"),
+            QStringLiteral("\u201CRes judicata\u201D and \u2018sub judice\u2019"),
+            QStringLiteral("\u20B9 5,00,000 under \u00A7 138(2)"),
+            QStringLiteral("Held: (2019) 5 SCC 1"),
+            QStringLiteral("[2021] 4 SCR 1: 12"),
+            QStringLiteral("Section 138(1): notes"),
+            QStringLiteral("(2020) 3 SCC 52"),
+        };
+        ChatMessage cited{
+            .id = "m-cited",
+            .role = MessageRole::assistant,
+            .content = lines.mid(0, 7).join(QStringLiteral("\n\n")) +
+                       QStringLiteral("\n\n**Held:** (2019) 5 SCC 1\n\n*[2021] 4 SCR 1: 12*\n\n"
+                                      "## Section 138(1): notes\n\n| Citation |\n| --- |\n| (2020) 3 SCC 52 |"),
+            .createdAt = kAt};
+        open({cited});
+        QString path = folder->filePath(QStringLiteral("citations.pdf"));
+        if (print) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            QSignalSpy printed(exporter.get(), &ConversationExport::printed);
+            exporter->printOn(&printer);
+            QVERIFY(printed.wait(60000));
+        } else {
+            path = exportTo(QStringLiteral("citations.pdf"));
+            QVERIFY(!path.isEmpty());
+        }
+        const QString text = pdfText(path);
+        for (const QString &line : lines)
+            QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" is not in: ") + text));
+    }
+
     // A nested list inside a numbered one: the numbered list goes on after it
     // in every format that numbers lists.
     void nestedListsNumberOnInTheFiles()
@@ -1068,6 +1119,74 @@ private Q_SLOTS:
         QCOMPARE(printed.count(), 0);
     }
 
+    // A print to a file that is there goes into a file beside it, which
+    // replaces the old one only once every page is in it: a cancel leaves the
+    // old file whole.
+    void printingOverAFileReplacesItOnlyWhenComplete_data()
+    {
+        QTest::addColumn<QString>("cancelAt");  // the progress text that starts the cancel; "" for none
+        QTest::newRow("cancelled while preparing") << "Preparing ";
+        QTest::newRow("cancelled while writing pages") << "Writing page";
+        QTest::newRow("complete") << "";
+    }
+    void printingOverAFileReplacesItOnlyWhenComplete()
+    {
+        QFETCH(QString, cancelAt);
+        const QString path = folder->filePath(QStringLiteral("printed.pdf"));
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QVERIFY(earlier.write("%PDF-1.4 earlier print") > 0);
+        }
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        open(numbered(cancelAt.isEmpty() ? 40 : 4000));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        QSignalSpy printed(exporter.get(), &ConversationExport::printed);
+        QSignalSpy cancelled(exporter.get(), &ConversationExport::cancelled);
+        exporter->printOn(&printer);
+        if (cancelAt.isEmpty()) {
+            QVERIFY(printed.wait(120000));
+            QVERIFY(pdfText(path).contains(QStringLiteral("Message number 39 on Section 439")));
+            struct stat info = {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 07777), 0640);
+        } else {
+            // A wait for the stage, not a limit on its time (see aCancelledExportLeavesNothing).
+            QTRY_VERIFY_WITH_TIMEOUT(exporter->progressText().startsWith(cancelAt) || !exporter->running(), 240000);
+            QVERIFY2(exporter->running(), "finished before the cancel");
+            exporter->cancel();
+            QTRY_VERIFY_WITH_TIMEOUT(!exporter->running(), 60000);
+            QCOMPARE(cancelled.count(), 1);
+            QCOMPARE(printed.count(), 0);
+            QCOMPARE(readFile(path), QByteArray("%PDF-1.4 earlier print"));
+        }
+        QCOMPARE(exporter->lastError(), QString());
+        QCOMPARE(folderEntries(), QStringList{"printed.pdf"});
+        QCOMPARE(printer.outputFileName(), path);
+    }
+
+    // A title long enough that its file name takes (nearly) all 255 bytes
+    // exports again over the file it made.
+    void aLongTitleExportsAgainOverItsFile()
+    {
+        const QString title = QStringLiteral(
+                                  "\u0905\u0917\u094D\u0930\u093F\u092E \u091C\u092E\u093E\u0928\u0924 "
+                                  "\u092A\u0930 \u0938\u0930\u094D\u0935\u094B\u091A\u094D\u091A "
+                                  "\u0928\u094D\u092F\u093E\u092F\u093E\u0932\u092F \u0915\u093E "
+                                  "\u0928\u093F\u0930\u094D\u0923\u092F ")
+                                  .repeated(3);
+        open(numbered(3), title);
+        const QString name = exporter->suggestedName(0);
+        QVERIFY2(name.toUtf8().size() >= 249 && name.toUtf8().size() <= 255, qPrintable(name));
+        QVERIFY(name.endsWith(QStringLiteral(".pdf")));
+        QVERIFY(title.startsWith(name.chopped(4)));
+        QVERIFY(!exportTo(name).isEmpty());
+        QVERIFY(!exportTo(name).isEmpty());
+        QCOMPARE(folderEntries(), QStringList{name});
+    }
+
     // --- The window's dialogs --------------------------------------------------------
 
     void progressSheetAndFailureAlertOnScreen_data()
@@ -1521,6 +1640,250 @@ private Q_SLOTS:
         QCOMPARE(exporter->lastError(), QString());
         QCOMPARE(done.first().first().toString(), expected);
         QVERIFY(QFile::exists(expected));
+    }
+
+    // The save dialog's file-type box.
+    static QQuickItem *fileTypeBox(QmlHarness &harness)
+    {
+        QList<QQuickItem *> items{harness.window()->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeFirst();
+            if (item->inherits("QQuickComboBox") && item->isVisible())
+                return item;
+            items += item->childItems();
+        }
+        return nullptr;
+    }
+
+    // What a file holds: "pdf", "odt" (a zip with ODF's mimetype), "md" (the
+    // markdown, starting with the title) or "" for anything else.
+    static QString kindOf(const QString &path)
+    {
+        const QByteArray bytes = readFile(path);
+        if (bytes.startsWith("%PDF"))
+            return QStringLiteral("pdf");
+        if (bytes.startsWith("PK") &&
+            unzipped(path, QStringLiteral("mimetype")) == "application/vnd.oasis.opendocument.text")
+            return QStringLiteral("odt");
+        if (bytes.startsWith("# "))
+            return QStringLiteral("md");
+        return {};
+    }
+
+    // The file type and the name's extension agree: a type chosen by keyboard
+    // puts its extension on the name, a name typed with a type's extension
+    // chooses that type, and the file written is of that type.
+    void theFileTypeAndTheNameAgree_data()
+    {
+        QTest::addColumn<QStringList>("steps");  // "Down" on the file-type box, or "type <name>" over the name
+        QTest::addColumn<QString>("name");       // the name field after the steps
+        QTest::addColumn<int>("type");           // the file type shown
+        QTest::addColumn<QString>("kind");       // what the file written holds
+        QTest::newRow("the next type") << QStringList{"Down"} << "Anticipatory bail research.odt" << 1 << "odt";
+        QTest::newRow("two types on") << QStringList{"Down", "Down"} << "Anticipatory bail research.md" << 2 << "md";
+        QTest::newRow("notes.md typed under PDF") << QStringList{"type notes.md"} << "notes.md" << 2 << "md";
+        QTest::newRow("mismatch.pdf typed under ODT")
+            << QStringList{"Down", "type mismatch.pdf"} << "mismatch.pdf" << 0 << "pdf";
+        QTest::newRow("a name without a type's extension, then a type")
+            << QStringList{"type brief v1.2", "Down"} << "brief v1.2.odt" << 1 << "odt";
+    }
+    void theFileTypeAndTheNameAgree()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(QString, kind);
+        const QDir downloads = downloadsHolding({});
+        QVERIFY(downloads.exists());
+        QmlHarness harness;
+        QVERIFY(loadDialogs(harness));
+        QQuickItem *field = nullptr;
+        QVERIFY(openSaveDialog(harness, field));
+        QQuickItem *box = fileTypeBox(harness);
+        QVERIFY(box);
+        QCOMPARE(box->property("currentIndex").toInt(), 0);
+        for (const QString &step : steps) {
+            if (step == u"Down") {
+                // Tab from the name reaches the box.
+                if (!box->hasActiveFocus()) {
+                    harness.click(field);
+                    QTRY_VERIFY(field->hasActiveFocus());
+                    harness.tabWalk(1);
+                }
+                QVERIFY(box->hasActiveFocus());
+                harness.key(Qt::Key_Down);
+            } else {
+                harness.click(field);
+                QTRY_VERIFY(field->hasActiveFocus());
+                harness.key(Qt::Key_A, Qt::ControlModifier);
+                harness.type(step.mid(5));
+            }
+            QVERIFY(harness.settle());
+        }
+        QCOMPARE(field->property("text").toString(), name);
+        QCOMPARE(box->property("currentIndex").toInt(), type);
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        harness.click(dialogButton(harness, QStringLiteral("Export")));
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
+        QCOMPARE(exporter->lastError(), QString());
+        QCOMPARE(done.first().first().toString(), downloads.filePath(name));
+        QCOMPARE(kindOf(downloads.filePath(name)), kind);
+    }
+
+    // The desktop's own dialog asks before replacing the name as typed, but
+    // the file written can be another one: the type's extension added, the
+    // name cleaned. When that one exists, the question comes before anything
+    // is written; Cancel opens the dialog again on that name.
+    void aFileTheDialogDidNotAskAboutIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("answered");  // the name the dialog answers with, in Downloads
+        QTest::addColumn<QString>("existing");  // the file that stands for, there before
+        QTest::addColumn<QString>("answer");    // to the question
+        QTest::newRow("no extension, Cancel") << "report"
+                                              << "report.pdf"
+                                              << "Cancel";
+        QTest::newRow("no extension, Replace") << "report"
+                                               << "report.pdf"
+                                               << "Replace";
+        QTest::newRow("a colon in the name, Cancel") << "a:b.pdf"
+                                                     << "a-b.pdf"
+                                                     << "Cancel";
+        QTest::newRow("a colon in the name, Replace") << "a:b.pdf"
+                                                      << "a-b.pdf"
+                                                      << "Replace";
+    }
+    void aFileTheDialogDidNotAskAboutIsAskedAbout()
+    {
+        QFETCH(QString, answered);
+        QFETCH(QString, existing);
+        QFETCH(QString, answer);
+        const QDir downloads = downloadsHolding({{existing, "%PDF-1.4 earlier export"}});
+        QVERIFY(downloads.exists());
+        QmlHarness harness;
+        QVERIFY(loadDialogs(harness));
+        QQuickItem *field = nullptr;
+        QObject *popup = openSaveDialog(harness, field);
+        QVERIFY(popup);
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        // The dialog answers with the name as typed, as the desktop's does
+        // (Qt's takes the field's text as the name when the field loses the
+        // focus: it loses it first).
+        field->setFocus(false);
+        popup->setProperty("selectedFile", QUrl::fromLocalFile(downloads.filePath(answered)));
+        QVERIFY(QMetaObject::invokeMethod(popup, "accept"));
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY((title = findItem(harness.window()->contentItem(), "export.saveDialog.replace.title")) &&
+                    title->isVisible());
+        QCOMPARE(title->property("text").toString(),
+                 QStringLiteral("\u201C%1\u201D already exists. Replace it?").arg(existing));
+        QVERIFY(harness.settle());
+        QVERIFY(!exporter->running());
+        QCOMPARE(readFile(downloads.filePath(existing)), QByteArray("%PDF-1.4 earlier export"));
+        harness.click(findItem(harness.window()->contentItem(), "export.saveDialog.replace." + answer.toLower()));
+        QTRY_VERIFY(!title->isVisible());
+        if (answer == u"Replace") {
+            QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
+            QCOMPARE(exporter->lastError(), QString());
+            QCOMPARE(done.first().first().toString(), downloads.filePath(existing));
+            QVERIFY(pdfText(downloads.filePath(existing)).contains(QStringLiteral("Message number 3")));
+            return;
+        }
+        // The dialog again, on the name of the file asked about.
+        QTRY_VERIFY(popup->property("visible").toBool());
+        QTRY_COMPARE(field->property("text").toString(), existing);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QVERIFY(harness.settle());
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(readFile(downloads.filePath(existing)), QByteArray("%PDF-1.4 earlier export"));
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+    // The file list is a stop of the Tab order, and its rows are in reach of
+    // the arrow keys, each in view as it takes the focus: Return on a file
+    // asks before replacing it, on a folder opens the folder.
+    void theFileListIsReachedByKeyboard()
+    {
+        QList<std::pair<QString, QByteArray>> files{{"Matters/", {}}, {"Writ petition.pdf", "%PDF-1.4 writ"}};
+        for (int i = 1; i <= 30; ++i)
+            files.append({QStringLiteral("Order %1.pdf").arg(i, 2, 10, QChar(u'0')), "%PDF-1.4 order"});
+        const QDir downloads = downloadsHolding(files);
+        QVERIFY(downloads.exists());
+        QmlHarness harness;
+        QVERIFY(loadDialogs(harness));
+        QQuickItem *field = nullptr;
+        QObject *popup = openSaveDialog(harness, field);
+        QVERIFY(popup);
+        QQuickItem *list = findItem(harness.window()->contentItem(), QStringLiteral("fileDialogListView"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 32);
+        const auto focused = [&harness] { return harness.window()->activeFocusItem(); };
+        // The row that has the focus, if one has.
+        const auto focusedRow = [&]() -> QQuickItem * {
+            for (QQuickItem *item = focused(); item && item != list; item = item->parentItem())
+                if (item->inherits("QQuickFileDialogDelegate"))
+                    return item;
+            return nullptr;
+        };
+        // Tab from the name goes round the controls, the list once among
+        // them, and back to the name; Shift+Tab from the name enters the list.
+        QTRY_VERIFY(field->hasActiveFocus());
+        QStringList stops;
+        int listStops = 0;
+        do {
+            stops += harness.tabWalk(1);
+            if (focusedRow()) {
+                ++listStops;
+                QVERIFY(insideVisiblePart(focusedRow()));
+            }
+        } while (!field->hasActiveFocus() && stops.size() < 20);
+        QVERIFY2(field->hasActiveFocus() && listStops == 1, qPrintable(stops.join(u'\n')));
+        harness.tabWalk(1, true);
+        QVERIFY(focusedRow());
+        QVERIFY(insideVisiblePart(focusedRow()));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Anticipatory bail research.pdf"));
+
+        // Down to the last file, in view at every step.
+        for (int i = 0; i < 40 && focusedRow()->property("fileName").toString() != u"Writ petition.pdf"; ++i) {
+            harness.key(Qt::Key_Down);
+            QVERIFY(harness.settle());
+            QVERIFY(focusedRow());
+            QVERIFY2(insideVisiblePart(focusedRow()), qPrintable(focusedRow()->property("fileName").toString()));
+        }
+        QCOMPARE(focusedRow()->property("fileName").toString(), QStringLiteral("Writ petition.pdf"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Writ petition.pdf"));
+        QVERIFY(!harness.screenshot(QStringLiteral("export-saveDialog-list")).isEmpty());
+        harness.key(Qt::Key_Return);
+        QQuickItem *title = nullptr;
+        QTRY_VERIFY((title = findItem(harness.window()->contentItem(), "export.saveDialog.replace.title")) &&
+                    title->isVisible());
+        QCOMPARE(title->property("text").toString(),
+                 QStringLiteral("\u201CWrit petition.pdf\u201D already exists. Replace it?"));
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!title->isVisible());
+        QCOMPARE(readFile(downloads.filePath(QStringLiteral("Writ petition.pdf"))), QByteArray("%PDF-1.4 writ"));
+
+        // Back into the list, up to the folder, and into it.
+        QTRY_VERIFY(field->hasActiveFocus());
+        harness.tabWalk(1, true);
+        for (int i = 0; i < 40 && focusedRow() && focusedRow()->property("fileName").toString() != u"Matters"; ++i) {
+            harness.key(Qt::Key_Up);
+            QVERIFY(harness.settle());
+            QVERIFY(focusedRow());
+            QVERIFY(insideVisiblePart(focusedRow()));
+        }
+        QVERIFY(focusedRow());
+        QCOMPARE(focusedRow()->property("fileName").toString(), QStringLiteral("Matters"));
+        harness.key(Qt::Key_Return);
+        QTRY_COMPARE(popup->property("currentFolder").toUrl().toLocalFile(),
+                     downloads.filePath(QStringLiteral("Matters")));
+        QVERIFY(harness.settle());
+        QVERIFY(popup->property("visible").toBool());
+        QVERIFY(focused() && insideVisiblePart(focused()));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Order 01.pdf"));
+        QCOMPARE(exporter->running(), false);
+        QMetaObject::invokeMethod(popup, "reject");
+        QTRY_VERIFY(!popup->property("visible").toBool());
     }
 
     // The window's shortcuts work while the notice of an export shows: the
