@@ -14,11 +14,4 @@ double ratio(const QColor &a, const QColor &b);
 // `top` laid over the opaque `bottom`: what the eye sees of a translucent colour.
 QColor over(const QColor &top, const QColor &bottom);
 
-// A text colour, translucent or not, as seen over the opaque `background`,
-// against that background.
-inline double ofText(const QColor &text, const QColor &background)
-{
-    return ratio(over(text, background), background);
-}
-
 }  // namespace contrast

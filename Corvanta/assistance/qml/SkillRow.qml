@@ -94,9 +94,9 @@ Item {
 
         background: Rectangle {
             radius: 4
-            color: button.down ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15)
-                 : button.hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
-                 : root.row.isReport ? Qt.rgba(Theme.highlight.r, Theme.highlight.g, Theme.highlight.b, 0.04)
+            color: button.down ? Theme.accentPressed
+                 : button.hovered ? Theme.accentHover
+                 : root.row.isReport ? Theme.highlightHint
                  : "transparent"
             border.width: button.visualFocus ? 1 : 0
             border.color: Theme.accent
