@@ -38,6 +38,7 @@ Rectangle {
     }
     Text {
         id: timeLine
+        objectName: "matters.card.time"
         x: 10
         anchors.top: titleText.bottom
         anchors.topMargin: 4
