@@ -1,3 +1,4 @@
+#include "contrast.h"
 #include "conversationui.h"
 #include "linkopener.h"
 #include "markdownblockmodel.h"
@@ -12,7 +13,6 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include <cmath>
 #include <functional>
 
 using namespace markdowntest;
@@ -201,14 +201,9 @@ void MarkdownViewTest::linksReadOnTheCard()
     QVERIFY(view);
     auto *blocks = view->findChild<MarkdownBlockModel *>();
     QVERIFY(blocks);
-    const auto luminance = [](const QColor &colour) {
-        const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-    };
     const bool dark = appearance == QLatin1String("dark");
     for (const QColor &under : {Palette::surface(dark), Palette::textBackground(dark)}) {
-        const double a = luminance(blocks->linkColor()), b = luminance(under);
-        const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        const double ratio = contrast::ratio(blocks->linkColor(), under);
         QVERIFY2(ratio >= 4.5,
                  qPrintable(QStringLiteral("%1 on %2: %3").arg(blocks->linkColor().name(), under.name()).arg(ratio)));
     }

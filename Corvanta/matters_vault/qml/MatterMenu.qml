@@ -27,7 +27,7 @@ Item {
     readonly property Item overlay: T.Overlay.overlay
 
     // Made the first time each is needed, then kept.
-    property BoardMenu menu: null
+    property KitMenu menu: null
     property KitSheet renameSheet: null
     property KitSheet mergeSheet: null
     property KitSheet deleteConfirm: null
@@ -38,7 +38,7 @@ Item {
         matterMenu.opener = button
         if (!menu) {
             menuComponent.active = true
-            menu = menuComponent.object as BoardMenu
+            menu = menuComponent.object as KitMenu
         }
         menu.popup(button, 0, button.height)
     }
@@ -94,22 +94,22 @@ Item {
         id: menuComponent
         active: false
 
-        BoardMenu {
+        KitMenu {
             id: menu
             parent: matterMenu
             title: qsTr("Actions for \u201C%1\u201D").arg(matterMenu.title)
-            MenuEntry {
+            KitMenuItem {
                 objectName: "matters.matter." + matterMenu.matterId + ".rename"
                 text: qsTr("Rename")
                 onTriggered: matterMenu.openRename()
             }
-            MenuEntry {
+            KitMenuItem {
                 objectName: "matters.matter." + matterMenu.matterId + ".merge"
                 text: qsTr("Merge into\u2026")
                 onTriggered: matterMenu.openMerge()
             }
-            MenuDivider {}
-            MenuEntry {
+            KitMenuSeparator {}
+            KitMenuItem {
                 objectName: "matters.matter." + matterMenu.matterId + ".delete"
                 text: qsTr("Delete matter")
                 destructive: true
@@ -301,7 +301,7 @@ Item {
             radius: 7
             color: choice.checked ? Theme.accentWash
                                   : choice.hovered || choice.visualFocus
-                                    ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.05)
+                                    ? Theme.hoverFill
                                     : "transparent"
         }
         contentItem: RowLayout {
