@@ -287,14 +287,41 @@ class ConversationExportTest : public QObject {
     QString exportTo(const QString &name)
     {
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
-        QSignalSpy failed(exporter.get(), &ConversationExport::failed);
         if (!exporter->start(QUrl::fromLocalFile(folder->filePath(name))))
             return {};
-        if (!QTest::qWaitFor([&] { return done.count() + failed.count() > 0; }, 120000) || done.isEmpty()) {
+        return writtenBy(done);
+    }
+
+    // The file the export `done` follows has written, once it has ended;
+    // empty, with the reason logged, when it failed.
+    QString writtenBy(QSignalSpy &done)
+    {
+        if (!QTest::qWaitFor([&] { return !done.isEmpty() || !exporter->lastError().isEmpty(); }, 120000) ||
+            done.isEmpty()) {
             qWarning("export failed: %s", qPrintable(exporter->lastError()));
             return {};
         }
         return done.first().first().toString();
+    }
+
+    // Whether the running export or print has come to the stage whose progress
+    // text starts with `when` and still runs. A wait for the stage, not a limit
+    // on its time: a sanitizer build lays out 4,000 messages many times slower.
+    bool reached(const QString &when)
+    {
+        return QTest::qWaitFor([&] { return exporter->progressText().startsWith(when) || !exporter->running(); },
+                               240000) &&
+               exporter->running();
+    }
+
+    // Cancels the running export or print at the stage `when` (reached()) and
+    // waits for it to stop. False when it ended before.
+    bool cancelAt(const QString &when)
+    {
+        if (!reached(when))
+            return false;
+        exporter->cancel();
+        return QTest::qWaitFor([&] { return !exporter->running(); }, 60000);
     }
 
     QStringList folderEntries() const
@@ -930,12 +957,7 @@ private Q_SLOTS:
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(name))));
         QVERIFY(exporter->running());
-        // A wait for the stage, not a limit on its time: a sanitizer build lays
-        // out the 4,000 messages many times slower.
-        QTRY_VERIFY_WITH_TIMEOUT(exporter->progressText().startsWith(when) || !exporter->running(), 240000);
-        QVERIFY2(exporter->running(), "finished before the cancel");
-        exporter->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!exporter->running(), 60000);
+        QVERIFY2(cancelAt(when), "finished before the cancel");
         QCOMPARE(cancelled.count(), 1);
         QCOMPARE(done.count(), 0);
         QCOMPARE(exporter->lastError(), QString());
@@ -957,8 +979,7 @@ private Q_SLOTS:
         QFETCH(QString, when);
         open(numbered(4000));
         QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(name))));
-        QTRY_VERIFY_WITH_TIMEOUT(exporter->progressText().startsWith(when) || !exporter->running(), 240000);
-        QVERIFY2(exporter->running(), "finished before the quit");
+        QVERIFY2(reached(when), "finished before the quit");
         exporter.reset();
         QCOMPARE(folderEntries(), QStringList());
         exporter = std::make_unique<ConversationExport>();
@@ -1124,14 +1145,14 @@ private Q_SLOTS:
     // old file whole.
     void printingOverAFileReplacesItOnlyWhenComplete_data()
     {
-        QTest::addColumn<QString>("cancelAt");  // the progress text that starts the cancel; "" for none
+        QTest::addColumn<QString>("stage");  // the progress text that starts the cancel; "" for none
         QTest::newRow("cancelled while preparing") << "Preparing ";
         QTest::newRow("cancelled while writing pages") << "Writing page";
         QTest::newRow("complete") << "";
     }
     void printingOverAFileReplacesItOnlyWhenComplete()
     {
-        QFETCH(QString, cancelAt);
+        QFETCH(QString, stage);
         const QString path = folder->filePath(QStringLiteral("printed.pdf"));
         {
             QFile earlier(path);
@@ -1139,25 +1160,21 @@ private Q_SLOTS:
             QVERIFY(earlier.write("%PDF-1.4 earlier print") > 0);
         }
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
-        open(numbered(cancelAt.isEmpty() ? 40 : 4000));
+        open(numbered(stage.isEmpty() ? 40 : 4000));
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(path);
         QSignalSpy printed(exporter.get(), &ConversationExport::printed);
         QSignalSpy cancelled(exporter.get(), &ConversationExport::cancelled);
         exporter->printOn(&printer);
-        if (cancelAt.isEmpty()) {
+        if (stage.isEmpty()) {
             QVERIFY(printed.wait(120000));
             QVERIFY(pdfText(path).contains(QStringLiteral("Message number 39 on Section 439")));
             struct stat info = {};
             QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
             QCOMPARE(int(info.st_mode & 07777), 0640);
         } else {
-            // A wait for the stage, not a limit on its time (see aCancelledExportLeavesNothing).
-            QTRY_VERIFY_WITH_TIMEOUT(exporter->progressText().startsWith(cancelAt) || !exporter->running(), 240000);
-            QVERIFY2(exporter->running(), "finished before the cancel");
-            exporter->cancel();
-            QTRY_VERIFY_WITH_TIMEOUT(!exporter->running(), 60000);
+            QVERIFY2(cancelAt(stage), "finished before the cancel");
             QCOMPARE(cancelled.count(), 1);
             QCOMPARE(printed.count(), 0);
             QCOMPARE(readFile(path), QByteArray("%PDF-1.4 earlier print"));
@@ -1355,9 +1372,7 @@ private Q_SLOTS:
         harness.type(typedName);
         QCOMPARE(field->property("text").toString(), typedName);
         harness.key(Qt::Key(enterKey));
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), path);
+        QCOMPARE(writtenBy(done), path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("Message number 3 on Section 403"));
@@ -1406,6 +1421,18 @@ private Q_SLOTS:
         return downloads;
     }
 
+    // File → Export Conversation… over the Downloads folder holding `files`
+    // (downloadsHolding), loaded in `harness`: the dialog, as openSaveDialog
+    // gives it; null when a step failed.
+    QObject *openSaveDialogOver(QmlHarness &harness, const QList<std::pair<QString, QByteArray>> &files,
+                                QQuickItem *&field)
+    {
+        return downloadsHolding(files).exists() && loadDialogs(harness) ? openSaveDialog(harness, field) : nullptr;
+    }
+
+    // The Downloads folder the save dialog opens in.
+    static QDir downloadsFolder() { return QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)); }
+
     // A button of the save dialog by its text.
     static QQuickItem *dialogButton(QmlHarness &harness, const QString &text)
     {
@@ -1436,18 +1463,34 @@ private Q_SLOTS:
         return listed ? found : nullptr;
     }
 
+    // The heading of the question before replacing `name`, once it shows;
+    // null when it does not show or asks about another file.
+    static QQuickItem *replaceQuestion(QmlHarness &harness, const QString &name)
+    {
+        QQuickItem *title = nullptr;
+        if (!QTest::qWaitFor([&] {
+                title = findItem(harness.window()->contentItem(), QStringLiteral("export.saveDialog.replace.title"));
+                return title && title->isVisible();
+            }))
+            return nullptr;
+        const QString asked = title->property("text").toString();
+        if (asked != QStringLiteral("\u201C%1\u201D already exists. Replace it?").arg(name)) {
+            qWarning("asked: %s", qPrintable(asked));
+            return nullptr;
+        }
+        return title;
+    }
+
     // Files in the folder do not take the focus from the name field: it
     // starts there with the suggested name selected and keeps it when the list
     // has loaded, so Enter saves under that name and not over the first file.
     void saveDialogOpensOnTheName()
     {
-        const QDir downloads = downloadsHolding({{"FIR No. 217 of 2024.pdf", "%PDF-1.4 vault copy"}});
-        QVERIFY(downloads.exists());
         QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
         QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
+        QObject *popup = openSaveDialogOver(harness, {{"FIR No. 217 of 2024.pdf", "%PDF-1.4 vault copy"}}, field);
         QVERIFY(popup);
+        const QDir downloads = downloadsFolder();
         QVERIFY(fileRow(harness, QStringLiteral("FIR No. 217 of 2024.pdf")));
         QVERIFY(harness.settle());
         QVERIFY(field->hasActiveFocus());
@@ -1455,9 +1498,7 @@ private Q_SLOTS:
 
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         harness.key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), downloads.filePath(QStringLiteral("Anticipatory bail research.pdf")));
+        QCOMPARE(writtenBy(done), downloads.filePath(QStringLiteral("Anticipatory bail research.pdf")));
         QCOMPARE(readFile(downloads.filePath(QStringLiteral("FIR No. 217 of 2024.pdf"))),
                  QByteArray("%PDF-1.4 vault copy"));
     }
@@ -1493,14 +1534,12 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, replaced);
         const QString name = QStringLiteral("Anticipatory bail research.pdf");
-        const QDir downloads = downloadsHolding({{name, "%PDF-1.4 earlier export"}});
-        QVERIFY(downloads.exists());
-        const QString existing = downloads.filePath(name);
         QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
         QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
+        QObject *popup = openSaveDialogOver(harness, {{name, "%PDF-1.4 earlier export"}}, field);
         QVERIFY(popup);
+        const QDir downloads = downloadsFolder();
+        const QString existing = downloads.filePath(name);
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
 
         if (choose == u"Return") {
@@ -1524,11 +1563,8 @@ private Q_SLOTS:
                 harness.key(Qt::Key_Return);
             }
         }
-        QQuickItem *title = nullptr;
-        QTRY_VERIFY((title = findItem(harness.window()->contentItem(), "export.saveDialog.replace.title")) &&
-                    title->isVisible());
-        QCOMPARE(title->property("text").toString(),
-                 QStringLiteral("\u201C%1\u201D already exists. Replace it?").arg(name));
+        QQuickItem *title = replaceQuestion(harness, name);
+        QVERIFY(title);
         QVERIFY(popup->property("visible").toBool());
         QQuickItem *cancel = findItem(harness.window()->contentItem(), "export.saveDialog.replace.cancel");
         QVERIFY(cancel);
@@ -1544,9 +1580,7 @@ private Q_SLOTS:
             harness.click(findItem(harness.window()->contentItem(), "export.saveDialog.replace." + answer.toLower()));
         QTRY_VERIFY(!title->isVisible());
         if (replaced) {
-            QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-            QCOMPARE(exporter->lastError(), QString());
-            QCOMPARE(done.first().first().toString(), existing);
+            QCOMPARE(writtenBy(done), existing);
             QVERIFY(pdfText(existing).contains(QStringLiteral("Message number 3")));
             QTRY_VERIFY(!popup->property("visible").toBool());
             return;
@@ -1562,9 +1596,7 @@ private Q_SLOTS:
         harness.key(Qt::Key_A, Qt::ControlModifier);
         harness.type(QStringLiteral("second.md"));
         harness.key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), downloads.filePath(QStringLiteral("second.md")));
+        QCOMPARE(writtenBy(done), downloads.filePath(QStringLiteral("second.md")));
         QCOMPARE(readFile(existing), QByteArray("%PDF-1.4 earlier export"));
     }
 
@@ -1572,13 +1604,11 @@ private Q_SLOTS:
     // button saves a name typed there.
     void folderChangeKeepsTheName()
     {
-        const QDir downloads = downloadsHolding({{"Matters/", {}}});
-        QVERIFY(downloads.exists());
         QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
         QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
+        QObject *popup = openSaveDialogOver(harness, {{"Matters/", {}}}, field);
         QVERIFY(popup);
+        const QDir downloads = downloadsFolder();
         QQuickItem *row = fileRow(harness, QStringLiteral("Matters"));
         QVERIFY(row);
         QTest::mouseDClick(harness.window(), Qt::LeftButton, {},
@@ -1600,9 +1630,7 @@ private Q_SLOTS:
         QTRY_VERIFY(button->isEnabled());
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         harness.click(button);
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), downloads.filePath(QStringLiteral("Matters/brief.pdf")));
+        QCOMPARE(writtenBy(done), downloads.filePath(QStringLiteral("Matters/brief.pdf")));
     }
 
     // A path typed into the name field: an absolute one is used as it
@@ -1636,9 +1664,7 @@ private Q_SLOTS:
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         harness.type(typed);
         harness.key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), expected);
+        QCOMPARE(writtenBy(done), expected);
         QVERIFY(QFile::exists(expected));
     }
 
@@ -1693,12 +1719,10 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(int, type);
         QFETCH(QString, kind);
-        const QDir downloads = downloadsHolding({});
-        QVERIFY(downloads.exists());
         QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
         QQuickItem *field = nullptr;
-        QVERIFY(openSaveDialog(harness, field));
+        QVERIFY(openSaveDialogOver(harness, {}, field));
+        const QDir downloads = downloadsFolder();
         QQuickItem *box = fileTypeBox(harness);
         QVERIFY(box);
         QCOMPARE(box->property("currentIndex").toInt(), 0);
@@ -1724,9 +1748,7 @@ private Q_SLOTS:
         QCOMPARE(box->property("currentIndex").toInt(), type);
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         harness.click(dialogButton(harness, QStringLiteral("Export")));
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), downloads.filePath(name));
+        QCOMPARE(writtenBy(done), downloads.filePath(name));
         QCOMPARE(kindOf(downloads.filePath(name)), kind);
     }
 
@@ -1757,13 +1779,11 @@ private Q_SLOTS:
         QFETCH(QString, answered);
         QFETCH(QString, existing);
         QFETCH(QString, answer);
-        const QDir downloads = downloadsHolding({{existing, "%PDF-1.4 earlier export"}});
-        QVERIFY(downloads.exists());
         QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
         QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
+        QObject *popup = openSaveDialogOver(harness, {{existing, "%PDF-1.4 earlier export"}}, field);
         QVERIFY(popup);
+        const QDir downloads = downloadsFolder();
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         // The dialog answers with the name as typed, as the desktop's does
         // (Qt's takes the field's text as the name when the field loses the
@@ -1771,20 +1791,15 @@ private Q_SLOTS:
         field->setFocus(false);
         popup->setProperty("selectedFile", QUrl::fromLocalFile(downloads.filePath(answered)));
         QVERIFY(QMetaObject::invokeMethod(popup, "accept"));
-        QQuickItem *title = nullptr;
-        QTRY_VERIFY((title = findItem(harness.window()->contentItem(), "export.saveDialog.replace.title")) &&
-                    title->isVisible());
-        QCOMPARE(title->property("text").toString(),
-                 QStringLiteral("\u201C%1\u201D already exists. Replace it?").arg(existing));
+        QQuickItem *title = replaceQuestion(harness, existing);
+        QVERIFY(title);
         QVERIFY(harness.settle());
         QVERIFY(!exporter->running());
         QCOMPARE(readFile(downloads.filePath(existing)), QByteArray("%PDF-1.4 earlier export"));
         harness.click(findItem(harness.window()->contentItem(), "export.saveDialog.replace." + answer.toLower()));
         QTRY_VERIFY(!title->isVisible());
         if (answer == u"Replace") {
-            QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-            QCOMPARE(exporter->lastError(), QString());
-            QCOMPARE(done.first().first().toString(), downloads.filePath(existing));
+            QCOMPARE(writtenBy(done), downloads.filePath(existing));
             QVERIFY(pdfText(downloads.filePath(existing)).contains(QStringLiteral("Message number 3")));
             return;
         }
@@ -1807,13 +1822,11 @@ private Q_SLOTS:
         QList<std::pair<QString, QByteArray>> files{{"Matters/", {}}, {"Writ petition.pdf", "%PDF-1.4 writ"}};
         for (int i = 1; i <= 30; ++i)
             files.append({QStringLiteral("Order %1.pdf").arg(i, 2, 10, QChar(u'0')), "%PDF-1.4 order"});
-        const QDir downloads = downloadsHolding(files);
-        QVERIFY(downloads.exists());
         QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
         QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
+        QObject *popup = openSaveDialogOver(harness, files, field);
         QVERIFY(popup);
+        const QDir downloads = downloadsFolder();
         QQuickItem *list = findItem(harness.window()->contentItem(), QStringLiteral("fileDialogListView"));
         QVERIFY(list);
         QTRY_COMPARE(list->property("count").toInt(), 32);
@@ -1854,11 +1867,8 @@ private Q_SLOTS:
         QCOMPARE(field->property("text").toString(), QStringLiteral("Writ petition.pdf"));
         QVERIFY(!harness.screenshot(QStringLiteral("export-saveDialog-list")).isEmpty());
         harness.key(Qt::Key_Return);
-        QQuickItem *title = nullptr;
-        QTRY_VERIFY((title = findItem(harness.window()->contentItem(), "export.saveDialog.replace.title")) &&
-                    title->isVisible());
-        QCOMPARE(title->property("text").toString(),
-                 QStringLiteral("\u201CWrit petition.pdf\u201D already exists. Replace it?"));
+        QQuickItem *title = replaceQuestion(harness, QStringLiteral("Writ petition.pdf"));
+        QVERIFY(title);
         harness.key(Qt::Key_Escape);
         QTRY_VERIFY(!title->isVisible());
         QCOMPARE(readFile(downloads.filePath(QStringLiteral("Writ petition.pdf"))), QByteArray("%PDF-1.4 writ"));
