@@ -25,15 +25,18 @@ Registry &registry()
 
 std::atomic<quint64> g_nextKey{1};
 
-// `size` in whole pixels, cut down with its shape to PdfPages::kMaxPixels; each
-// side from 1 to PdfPages::kMaxSide (a page far longer than it is wide is
-// drawn squeezed).
+// `size` in whole pixels (rounded up), or cut down with its shape to
+// PdfPages::kMaxPixels (rounded down); each side from 1 to PdfPages::kMaxSide
+// (a page far longer than it is wide is drawn squeezed).
 QSize withinLimits(QSizeF size)
 {
     const double pixels = size.width() * size.height();
-    if (pixels > double(PdfPages::kMaxPixels))
+    const bool cut = pixels > double(PdfPages::kMaxPixels);
+    if (cut)
         size *= std::sqrt(double(PdfPages::kMaxPixels) / pixels);
-    const auto side = [](double length) { return int(std::clamp(std::ceil(length), 1.0, double(PdfPages::kMaxSide))); };
+    const auto side = [cut](double length) {
+        return int(std::clamp(cut ? std::floor(length) : std::ceil(length), 1.0, double(PdfPages::kMaxSide)));
+    };
     return QSize(side(size.width()), side(size.height()));
 }
 

@@ -51,10 +51,10 @@ public:
     // The image a page image shows.
     QUrl pageImage(int page) const;
 
-    // The page drawn into an image of `size` pixels, rounded up (at most
-    // kMaxPixels in all, a larger size cut down with its shape, and at most
-    // kMaxSide a side); a null image for a page it does not have or an empty
-    // size. Safe on any thread: one drawing at a time.
+    // The page drawn into an image of `size` pixels, rounded up (a size of
+    // more than kMaxPixels cut down to it with its shape, and at most kMaxSide
+    // a side); a null image for a page it does not have or an empty size. Safe
+    // on any thread: one drawing at a time.
     QImage render(int page, QSizeF size) const;
     static constexpr qint64 kMaxPixels = 32LL * 1024 * 1024;
     static constexpr int kMaxSide = 16384;

@@ -427,15 +427,15 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("asked");
         QTest::addColumn<bool>("sourceKept");
         QTest::addColumn<QSize>("drawn");  // empty: no picture
-        // The pages are A4: 595.3 × 841.9 points. A huge size is cut down to
-        // 32 Mi pixels, with the page's shape.
-        const double cut = std::sqrt(32.0 * 1024 * 1024 / (100000.0 * 100000.0 * 841.89 / 595.28));
-        QTest::newRow("its own size") << 0 << QSize() << true << QSize(596, 842);
+        // The pages are A4 at 72 dpi: 595 × 842 points. A huge size is cut
+        // down to 32 Mi pixels, with the page's shape.
+        const double cut = std::sqrt(32.0 * 1024 * 1024 / (100000.0 * 100000.0 * 842 / 595));
+        QTest::newRow("its own size") << 0 << QSize() << true << QSize(595, 842);
         QTest::newRow("both sides") << 1 << QSize(300, 300) << true << QSize(300, 300);
         QTest::newRow("the width") << 1 << QSize(300, 0) << true << QSize(300, 425);
         QTest::newRow("the height") << 0 << QSize(0, 421) << true << QSize(298, 421);
         QTest::newRow("huge") << 0 << QSize(100000, 0) << true
-                              << QSize(int(std::ceil(100000 * cut)), int(std::ceil(100000 * cut * 841.89 / 595.28)));
+                              << QSize(int(100000 * cut), int(100000 * cut * 842 / 595));
         QTest::newRow("no such page") << 2 << QSize(300, 0) << true << QSize();
         QTest::newRow("document gone") << 0 << QSize(300, 0) << false << QSize();
     }
@@ -463,13 +463,12 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo::exists(file), sourceKept);
         QSize size;
         const QImage image = provider->requestImage(url.path().mid(1), &size, asked);
-        QCOMPARE(size, image.size());
-        // Within a pixel: the page's size in points is not whole.
-        QVERIFY2(qAbs(image.width() - drawn.width()) <= 1 && qAbs(image.height() - drawn.height()) <= 1,
-                 qPrintable(QStringLiteral("%1x%2").arg(image.width()).arg(image.height())));
-        QCOMPARE(image.isNull(), drawn.isEmpty());
-        if (!drawn.isEmpty())
-            QVERIFY(hasColourNear(image, kMarker));
+        QCOMPARE(image.size(), drawn.isEmpty() ? QSize(0, 0) : drawn);
+        if (drawn.isEmpty())
+            return;
+        QCOMPARE(size, drawn);
+        QVERIFY(qint64(drawn.width()) * drawn.height() <= 32 * 1024 * 1024);
+        QVERIFY(hasColourNear(image.scaledToWidth(300), kMarker));
     }
 
     void closesOnEscapeAndButton()

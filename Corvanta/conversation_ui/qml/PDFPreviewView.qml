@@ -63,11 +63,10 @@ Item {
             id: page
 
             required property int index
-            readonly property size points: pdfSource.pageSize(index)
 
             x: (pages.width - width) / 2
-            width: points.width * pages.scale
-            height: points.height * pages.scale
+            width: pdfSource.pageSize(index).width * pages.scale
+            height: pdfSource.pageSize(index).height * pages.scale
             color: "white"  // paper, in either appearance
 
             Image {
@@ -76,9 +75,9 @@ Item {
                 asynchronous: true
                 cache: false
                 source: pdfSource.pageImage(page.index)
-                // One size, set at once: a resize asks for one new picture.
-                sourceSize: Qt.size(Math.ceil(page.width * Screen.devicePixelRatio),
-                                    Math.ceil(page.height * Screen.devicePixelRatio))
+                // The width alone (the provider keeps the page's shape): a
+                // resize asks for one new picture.
+                sourceSize.width: Math.ceil(page.width * Screen.devicePixelRatio)
                 Accessible.role: Accessible.Graphic
                 Accessible.name: qsTr("Page %1 of %2").arg(page.index + 1).arg(pdfSource.pageCount)
             }
