@@ -26,7 +26,6 @@ set(runtime_packages
     qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-templates
     qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-shapes
     qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel
-    qml6-module-qtquick-pdf qml6-module-qt-labs-animation
     # The media player's backend: without them its constructor crashes.
     gstreamer1.0-plugins-base gstreamer1.0-plugins-good
     # The UI and code fonts, and the fonts of the Indian scripts courts and

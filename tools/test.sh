@@ -5,8 +5,9 @@
 # the parallel compile jobs and tests.
 #
 # Without arguments it also runs the checks CI relies on: the layer check,
-# qmllint, and the fuzz targets (built with clang into build-fuzz/, each run for
-# a few seconds). Every step runs; the script fails if any of them failed.
+# qmllint, the benchmarks built with clang, and the fuzz targets (built with
+# clang into build-fuzz/ too, each run for a few seconds). Every step runs; the
+# script fails if any of them failed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${CORVANTA_JOBS:-$(nproc)}
@@ -52,13 +53,26 @@ qml_lint() {
     fi
 }
 
+# build-fuzz/ is the clang build: the fuzz targets, and the benchmarks, so
+# that code g++ takes and clang refuses is found (warnings are errors in CI, as
+# in build/).
+clang_dir="$root/build-fuzz"
+clang_configure() {
+    local generator=() werror=OFF
+    [ -f "$clang_dir/CMakeCache.txt" ] || generator=(-G Ninja)
+    if [ "${CI:-}" = "true" ]; then werror=ON; fi
+    cmake -S "$root" -B "$clang_dir" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCORVANTA_FUZZ=ON \
+        -DCORVANTA_BENCH=ON -DCORVANTA_WERROR="$werror" >/dev/null
+}
+
+clang_benchmarks() {
+    clang_configure && cmake --build "$clang_dir" --parallel "$jobs" --target benchmarks
+}
+
 fuzz_smoke() {
-    local dir="$root/build-fuzz" generator=()
-    [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
-    cmake -S "$root" -B "$dir" "${generator[@]}" -DCMAKE_CXX_COMPILER=clang++ -DCORVANTA_FUZZ=ON \
-        -DCORVANTA_BENCH=OFF >/dev/null &&
-        cmake --build "$dir" --parallel "$jobs" --target fuzz &&
-        ctest --test-dir "$dir" --label-regex '^fuzz$' --parallel "$jobs" --output-on-failure
+    clang_configure &&
+        cmake --build "$clang_dir" --parallel "$jobs" --target fuzz &&
+        ctest --test-dir "$clang_dir" --label-regex '^fuzz$' --parallel "$jobs" --output-on-failure
 }
 
 if [ $# -gt 0 ]; then
@@ -70,6 +84,8 @@ step "layer check" "a folder includes, links or imports a folder above it (see t
     bash "$root/tools/layercheck.sh"
 step "qmllint" "a view reads a name qmllint cannot resolve (see the lines above)" qml_lint
 step "tests" "see the failed tests above" run_tests
+step "benchmarks with clang" "a benchmark (or what it links) does not build with clang (see the lines above)" \
+    clang_benchmarks
 step "fuzz targets" "a fuzz target did not build or found a fault (its input is saved as crash-* under build-fuzz/fuzz/)" \
     fuzz_smoke
 

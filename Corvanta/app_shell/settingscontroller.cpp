@@ -95,14 +95,20 @@ void SettingsController::setVoice(VoiceService *voice)
     if (m_voice)
         disconnect(m_voice, nullptr, this, nullptr);
     m_voice = voice;
-    if (voice)
-        connect(voice, &VoiceService::lastErrorChanged, this, [this] {
-            // The chat's chip may dismiss the error; the page keeps what it was told.
-            if (m_testingVoice && m_voice && m_voice->lastError()) {
-                m_testingVoice = false;
-                setVoiceProblem(*m_voice->lastError());
-            }
-        });
+    if (!voice)
+        return;
+    // Each failure while the test phrase is read replaces the one before: the
+    // service may fail first and the local voice then stop it, and what stopped
+    // it is what the page says. The chat's chip may dismiss the voice's error;
+    // the page keeps what it was told until the next test.
+    connect(voice, &VoiceService::readAloudFailed, this, [this](const QString &text) {
+        if (m_testingVoice)
+            setVoiceProblem(text);
+    });
+    connect(voice, &VoiceService::isSpeakingChanged, this, [this] {
+        if (!m_startingTest && m_voice && !m_voice->isSpeaking())
+            m_testingVoice = false;
+    });
 }
 
 void SettingsController::setVoiceProblem(const QString &text)
@@ -126,7 +132,12 @@ void SettingsController::testVoice()
         return;
     setVoiceProblem(QString());
     m_testingVoice = true;
+    // A read-aloud still running stops first: that end is not the test's.
+    m_startingTest = true;
     speaker(SettingsText::kTestPhrase, std::nullopt, std::nullopt, SettingsText::kTestPhraseLanguage);
+    m_startingTest = false;
+    if (m_voice && !m_voice->isSpeaking())
+        m_testingVoice = false;  // over already
 }
 
 void SettingsController::openSite()

@@ -103,7 +103,8 @@ private:
     SettingsSection::Section m_selection;
     Speaker m_speaker;
     QPointer<VoiceService> m_voice;
-    bool m_testingVoice = false;  // a test ran: the voice's next failure is its
+    bool m_testingVoice = false;  // the test phrase is being read: the voice's failures are its
+    bool m_startingTest = false;  // inside the speaker's call that starts it
     QString m_voiceProblem;
     void setVoiceProblem(const QString &text);
 };

@@ -356,12 +356,6 @@ QString SidebarController::timeText(double lastMessageTime, double now)
         moment, qIsNaN(now) ? QDateTime::currentDateTimeUtc() : QDateTime::fromMSecsSinceEpoch(qint64(now), Qt::UTC));
 }
 
-bool SidebarController::isSessionSelected(int destination, const QVariant &openSessionID, const QString &id)
-{
-    return destination == AppDestination::Chat && openSessionID.isValid() && !openSessionID.isNull() &&
-           openSessionID.toString() == id;
-}
-
 void SidebarController::openSession(const QString &id)
 {
     if (m_app)

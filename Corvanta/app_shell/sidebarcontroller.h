@@ -52,8 +52,6 @@ public:
 
     QVariant openSessionID() const;
     QString openSessionKey() const;
-    // A row is drawn selected while the chat shows and its conversation is open.
-    Q_INVOKABLE static bool isSessionSelected(int destination, const QVariant &openSessionID, const QString &id);
 
     // A conversation row's time since its last message, both times in
     // milliseconds since the epoch; empty when it has none (NaN).
@@ -68,7 +66,6 @@ public:
     Q_INVOKABLE bool activateRow(int row);
 
     // The delete confirmation.
-    const std::optional<ChatSession> &pendingDelete() const { return m_pendingDelete; }
     bool deletePending() const { return m_pendingDelete.has_value(); }
     QString deleteTitle() const;
     QString deleteMessage() const;

@@ -413,11 +413,6 @@ QString links::refusedMessage()
     return QCoreApplication::translate("Blocks", "This link can't be opened: it isn't a web address.");
 }
 
-QString links::failedMessage()
-{
-    return QCoreApplication::translate("Blocks", "Couldn't open the link. Check that a web browser is set up.");
-}
-
 std::optional<QUrl> links::webURL(const QString &link)
 {
     // The text as it came: no trimming, no escaping, no resolution.

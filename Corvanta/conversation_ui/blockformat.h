@@ -141,7 +141,6 @@ enum class Check { absent, refused, openable };
 Check check(const std::optional<QString> &link);
 // The link as a URL when it is an absolute http or https URL with a host.
 std::optional<QUrl> webURL(const QString &link);
-// What the user is told when a link is refused, or no browser took it.
+// What the user is told when a link is refused.
 QString refusedMessage();
-QString failedMessage();
 }  // namespace links

@@ -104,11 +104,6 @@ QVariantList Blocks::toolLines(const QVariant &calls, bool withBackgroundNote) c
     return lines;
 }
 
-BlockGlyph Blocks::toolGlyph(const QString &status) const
-{
-    return toolStatusGlyph(toolStatusFromRaw(status).value_or(ToolStatus::running));
-}
-
 double Blocks::pulseOpacity(bool reduceMotion) const
 {
     return progress::pulseOpacity(progress::referenceSeconds(QDateTime::currentDateTimeUtc()), reduceMotion);
@@ -253,9 +248,7 @@ QString Blocks::openLink(const QVariant &value) const
         qCWarning(lcBlocks, "link refused reason=not_web_url");
         return links::refusedMessage();
     }
-    if (!LinkOpener::instance()->openUrl(*url)) {
+    if (!LinkOpener::instance()->openUrl(*url))
         qCWarning(lcBlocks, "link open failed host=%s", qPrintable(url->host()));
-        return links::failedMessage();
-    }
     return {};
 }

@@ -47,7 +47,6 @@ public:
     // A ToolLine per call; `note` only for background calls when
     // `withBackgroundNote`.
     Q_INVOKABLE QVariantList toolLines(const QVariant &calls, bool withBackgroundNote = true) const;
-    Q_INVOKABLE BlockGlyph toolGlyph(const QString &status) const;
     // The dot's opacity now.
     Q_INVOKABLE double pulseOpacity(bool reduceMotion) const;
     Q_INVOKABLE QString progressLabel(const QString &text) const;
@@ -65,8 +64,9 @@ public:
     // Clears the clipboard and puts the text on it as plain text.
     Q_INVOKABLE void copyText(const QString &text) const;
     // Opens a link from the service with the default handler. Only absolute
-    // http(s) links open; returns "" when the link was handed over, else a
-    // short message for the user. An absent link (undefined/null) does nothing.
+    // http(s) links open; returns a short message for the user when the link
+    // is refused, else "" (a link no browser takes is the window's LinkOpener
+    // alert to tell). An absent link (undefined/null) does nothing.
     Q_INVOKABLE QString openLink(const QVariant &link) const;
 
 Q_SIGNALS:

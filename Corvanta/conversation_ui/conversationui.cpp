@@ -3,6 +3,7 @@
 #include "assistancemodule.h"
 #include "chatenginemodule.h"
 #include "kit.h"
+#include "pdfpages.h"
 #include "voicemodule.h"
 
 #include <QtQml/qqmlextensionplugin.h>
@@ -16,4 +17,7 @@ void installConversationUi(QQmlEngine &engine)
     installChatEngine(engine);
     installAssistanceModule(engine);
     installVoice(engine);
+    // The pages of the PDF preview (the engine owns the provider).
+    if (!engine.imageProvider(QLatin1StringView(PdfPages::kProviderId)))
+        engine.addImageProvider(QLatin1StringView(PdfPages::kProviderId), new PdfPageProvider);
 }

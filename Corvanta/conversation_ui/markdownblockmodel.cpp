@@ -288,7 +288,6 @@ bool MarkdownBlockModel::openLink(const QString &link)
     }
     if (!LinkOpener::instance()->openUrl(*url)) {
         qCWarning(lcMarkdownLinks, "link open failed host=%s", qPrintable(url->host()));
-        Q_EMIT linkRefused(links::failedMessage());
         return false;
     }
     return true;

@@ -154,7 +154,8 @@ public:
 
     // Opens a link of the text with the default browser: only absolute http
     // and https links, through the one LinkOpener. Returns whether it opened;
-    // when it did not, linkRefused says why.
+    // a link that is not a web address is refused and linkRefused says why
+    // (one no browser takes is the window's LinkOpener alert to tell).
     Q_INVOKABLE bool openLink(const QString &link);
 
     // Widths of table columns: their natural widths when they fit, otherwise
@@ -173,7 +174,7 @@ signals:
     void contentHeightChanged();
     void colorsChanged();
     void findChanged();
-    // A link of the text was not opened: the text for the reader.
+    // A link of the text was refused: the text for the reader.
     void linkRefused(const QString &message);
 
 private:

@@ -10,12 +10,9 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPdfDocument>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTimer>
-
-#include <dlfcn.h>
 
 Q_LOGGING_CATEGORY(lcPdf, CORVANTA_APP_ID ".chat.pdf")
 
@@ -81,66 +78,11 @@ private:
     QString m_text;
 };
 
-// A one-pixel picture, for asking Qt Quick's image thread for an image.
-QUrl pixelFile()
-{
-    const QString path = privateFolder() + QStringLiteral("/pixel.pbm");
-    if (!QFile::exists(path)) {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("P1\n1 1\n0\n");
-    }
-    return QUrl::fromLocalFile(path);
-}
-
-// Frees a PdfDocument once Qt Quick's image thread is done with it.
-//
-// Qt PDF draws a page's image on that thread straight from the document (its
-// QPdfDocument, through the file it hands its page images), and a drawing under
-// way goes on when its page image goes: a document freed with its view crashes
-// the thread. The thread takes one image at a time, in one thread per engine,
-// and the page images of a view that went no longer ask for any. So the
-// document goes with an image asked of the same thread after its view went,
-// when that image has loaded; by then nothing drawn from the document is left.
-void releaseDocument(QObject *document, QQmlEngine *engine)
-{
-    if (!engine) {
-        delete document;
-        return;
-    }
-    document->setParent(engine);  // held until then, and freed with the engine at the latest
-    // After the current event: a view being freed has let go of its page images.
-    QTimer::singleShot(0, engine, [engine, document = QPointer<QObject>(document)] {
-        if (!document)
-            return;
-        QQmlComponent probe(engine);
-        probe.setData("import QtQuick\n"
-                      "Image { asynchronous: true; cache: false;"
-                      " onStatusChanged: if (status !== Image.Loading) destroy() }",
-                      QUrl());
-        QObject *image = probe.createWithInitialProperties({{QStringLiteral("source"), pixelFile()}});
-        const QMetaObject *type = image ? image->metaObject() : nullptr;
-        const QMetaProperty status = type ? type->property(type->indexOfProperty("status")) : QMetaProperty();
-        if (!image || status.read(image).toInt() != status.enumerator().keyToValue("Loading")) {
-            delete image;
-            delete document.data();
-            return;
-        }
-        QQmlEngine::setObjectOwnership(image, QQmlEngine::JavaScriptOwnership);
-        image->setParent(engine);
-        document->setParent(image);
-    });
-}
-
 }  // namespace
 
 PdfSource::PdfSource(QObject *parent) : QObject(parent), m_client(defaultClient()) {}
 
-PdfSource::~PdfSource()
-{
-    if (m_document)
-        releaseDocument(m_document, m_engine);
-}
+PdfSource::~PdfSource() = default;
 
 void PdfSource::setDefaultClient(APIClient *client)
 {
@@ -184,38 +126,6 @@ void PdfSource::scheduleLoad()
     });
 }
 
-void PdfSource::showIn(QObject *document, const QUrl &file)
-{
-    if (!document || !document->inherits("QQuickPdfDocument"))
-        return;
-    if (document != m_document) {
-        // Kept here, not by the view that made it (see releaseDocument()).
-        if (m_document)
-            releaseDocument(m_document, m_engine);
-        m_document = document;
-        m_engine = qmlEngine(document);
-        QQmlEngine::setObjectOwnership(document, QQmlEngine::CppOwnership);
-        document->setParent(this);
-    }
-    if (document->property("source").toUrl() == file)
-        return;
-    // QQuickPdfDocument::carrierFile() makes the file on first use. It is not
-    // public API, so it is looked up in the already loaded library and, where
-    // it is missing, the source is simply set.
-    using CarrierFile = QObject *(*)(QObject *);
-    static const CarrierFile carrierFile = []() -> CarrierFile {
-        void *library = dlopen("libQt6PdfQuick.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (!library)
-            return nullptr;
-        void *symbol = dlsym(library, "_ZN17QQuickPdfDocument11carrierFileEv");
-        dlclose(library);  // still loaded: the QML plugin holds it
-        return reinterpret_cast<CarrierFile>(symbol);
-    }();
-    if (carrierFile)
-        carrierFile(document);
-    document->setProperty("source", file);
-}
-
 bool PdfSource::isPdf(const QByteArray &bytes)
 {
     if (bytes.isEmpty())
@@ -238,7 +148,7 @@ QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
         // Nothing to load: a download still running is dropped (its generation
         // is stale), and the view shows what it showed before it.
         if (m_status == Status::Loading)
-            setStatus(m_localUrl.isEmpty() ? Status::Empty : Status::Ready);
+            setStatus(m_pages ? Status::Ready : Status::Empty);
         co_return;
     }
 
@@ -339,22 +249,26 @@ void PdfSource::show(const QByteArray &pdf)
         return;
     }
     file->close();
-    m_file = std::move(file);  // the previous document's file goes away
-    const QUrl local = QUrl::fromLocalFile(m_file->fileName());
-    if (local != m_localUrl) {
-        m_localUrl = local;
-        Q_EMIT localUrlChanged();
+    std::shared_ptr<PdfPages> pages = PdfPages::open(std::move(file));
+    if (!pages) {
+        fail(tr("Couldn't prepare the PDF for display."));
+        return;
     }
+    setPages(std::move(pages));  // the previous document goes once nothing draws from it
     setStatus(Status::Ready);
+}
+
+void PdfSource::setPages(std::shared_ptr<PdfPages> pages)
+{
+    if (pages == m_pages)
+        return;
+    m_pages = std::move(pages);
+    Q_EMIT localUrlChanged();
 }
 
 void PdfSource::fail(const QString &text)
 {
-    m_file.reset();
-    if (!m_localUrl.isEmpty()) {
-        m_localUrl.clear();
-        Q_EMIT localUrlChanged();
-    }
+    setPages(nullptr);
     setStatus(Status::Failed, loadFailed() + u' ' + text);
 }
 

@@ -3,8 +3,9 @@
 // The document behind PDFPreviewView.
 //
 // The view never reads a URL itself. PdfSource takes the document as bytes or
-// as a URL, bytes first, and hands the view a private temporary file (0600, in
-// a folder only the user can enter) that holds a checked PDF:
+// as a URL, bytes first, and keeps a checked PDF in a private temporary file
+// (0600, in a folder only the user can enter), whose pages the view shows
+// through PdfPages (pdfpages.h):
 //   - bytes that form a PDF are shown and the URL is not read;
 //   - otherwise a URL is read: an https link (or plain http to a loopback
 //     address: remote::checkUrl()) is downloaded — through the APIClient, with the session's
@@ -16,21 +17,23 @@
 //   - with neither, the view keeps what it showed before; a download still
 //     running is dropped and the view stops loading.
 // Every change of `url` or `bytes` loads again; a download still running for an
-// earlier value is ignored when it ends.
+// earlier value is ignored when it ends. The document (and its file) stays
+// while this source shows it or a page image is being drawn from it.
 
 #include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QSizeF>
 #include <QString>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <memory>
 #include <optional>
 
 #include "apiclient.h"
+#include "pdfpages.h"
 #include "remoteget.h"
 
 class PdfSource : public QObject {
@@ -39,8 +42,12 @@ class PdfSource : public QObject {
 
     Q_PROPERTY(QUrl url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(QByteArray bytes READ bytes WRITE setBytes NOTIFY bytesChanged)
-    // The file the view shows; empty while there is nothing to show.
+    // The file of the document shown; empty while there is nothing to show.
     Q_PROPERTY(QUrl localUrl READ localUrl NOTIFY localUrlChanged)
+    // The shown document's pages (0 while there is none), and its widest
+    // page's width in points.
+    Q_PROPERTY(int pageCount READ pageCount NOTIFY localUrlChanged)
+    Q_PROPERTY(qreal widestPage READ widestPage NOTIFY localUrlChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     // Why the document could not be shown; empty while nothing failed.
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
@@ -57,13 +64,17 @@ public:
 
     // The client used for the service's own links; the application sets it once.
     static void setDefaultClient(APIClient *client);
-    void setClient(APIClient *client) { m_client = client; }
 
     QUrl url() const { return m_url; }
     void setUrl(const QUrl &url);
     QByteArray bytes() const { return m_bytes; }
     void setBytes(const QByteArray &bytes);
-    QUrl localUrl() const { return m_localUrl; }
+    QUrl localUrl() const { return m_pages ? m_pages->fileUrl() : QUrl(); }
+    int pageCount() const { return m_pages ? m_pages->pageCount() : 0; }
+    qreal widestPage() const { return m_pages ? m_pages->widestPage() : 0; }
+    // A page's size in points, and the image that shows it.
+    Q_INVOKABLE QSizeF pageSize(int page) const { return m_pages ? m_pages->pageSize(page) : QSizeF(); }
+    Q_INVOKABLE QUrl pageImage(int page) const { return m_pages ? m_pages->pageImage(page) : QUrl(); }
     Status status() const { return m_status; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
@@ -74,15 +85,6 @@ public:
     static bool isPdf(const QByteArray &bytes);
     // Loads again from the current url and bytes, as a change of either does.
     Q_INVOKABLE void reload();
-    // Gives a QML PdfDocument the file to show. Qt 6.4's PdfDocument, when its
-    // source changes, calls deleteLater() on the file it hands its page images
-    // even while it has none, which posts an event to no object ("Unexpected
-    // null receiver") every time a document is first shown. That file is made
-    // here first, so the one deleted is a real object.
-    // The document is kept from then on by this source, not by its view, and
-    // freed only once Qt Quick's image thread is done with it (see
-    // releaseDocument() in the source file): the view may go at any time.
-    Q_INVOKABLE void showIn(QObject *document, const QUrl &file);
 
 Q_SIGNALS:
     void urlChanged();
@@ -97,19 +99,17 @@ private:
     QCoro::Task<QByteArray> downloadAnonymously(QUrl url);
     void scheduleLoad();
     void show(const QByteArray &pdf);
+    void setPages(std::shared_ptr<PdfPages> pages);
     void fail(const QString &text);
     void setStatus(Status status, std::optional<QString> lastError = std::nullopt);
 
     QUrl m_url;
     QByteArray m_bytes;
-    QUrl m_localUrl;
     Status m_status = Status::Empty;
     std::optional<QString> m_lastError;
     quint64 m_generation = 0;
     bool m_loadScheduled = false;
     QPointer<APIClient> m_client;
     RemoteGet m_get;
-    std::unique_ptr<QTemporaryFile> m_file;
-    QPointer<QObject> m_document;   // the PdfDocument last shown in
-    QPointer<QQmlEngine> m_engine;  // its engine, whose image thread draws its pages
+    std::shared_ptr<PdfPages> m_pages;  // the document shown
 };

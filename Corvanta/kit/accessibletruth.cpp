@@ -1,10 +1,13 @@
 #include "accessibletruth.h"
 
+#include <QtQuick/private/qaccessiblequickitem_p.h>
+#include <QtQuick/private/qquickitem_p.h>
 #include <QAccessible>
 #include <QPointer>
 #include <QQuickItem>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -41,6 +44,17 @@ void keepName(QQuickItem *item)
 // steps aside for that inner request.
 bool g_makingOwn = false;
 
+// Qt Quick's own interface for a text field, made directly rather than through
+// QAccessible::queryAccessibleInterface(): that would keep it in Qt's interface
+// cache, and the platform's bridge serves every interface in the cache under an
+// id of its own, where it would read out what a password field holds. This one
+// is known only to the interface in front of it, which deletes it.
+class UnlistedField final : public QAccessibleQuickItem {
+public:
+    using QAccessibleQuickItem::QAccessibleQuickItem;
+    ~UnlistedField() override = default;
+};
+
 // Qt Quick's interface for an item, with the item's enabled state, a menu bar
 // item's role and a range control's ends told as they are, and a password
 // field's text told as its mask.
@@ -48,7 +62,13 @@ class TruthfulItem final : public QAccessibleInterface,
                            public QAccessibleValueInterface,
                            public QAccessibleTextInterface {
 public:
+    // In front of `own`, which Qt's interface cache holds and deletes.
     TruthfulItem(QQuickItem *item, QAccessibleInterface *own) : m_item(item), m_own(own) {}
+    // In front of `own`, which no one else knows.
+    TruthfulItem(QQuickItem *item, std::unique_ptr<UnlistedField> own)
+        : m_item(item), m_own(own.get()), m_unlisted(std::move(own))
+    {
+    }
 
     bool isValid() const override { return m_item && m_own->isValid(); }
     // From our own pointer: when the application ends, Qt's cache may delete
@@ -200,8 +220,10 @@ private:
     }
 
     QPointer<QQuickItem> m_item;
-    // Owned by Qt's interface cache, which deletes it with the item.
+    // Qt Quick's interface: owned by Qt's interface cache, which deletes it
+    // with the item, or by this one (m_unlisted).
     QAccessibleInterface *m_own;
+    std::unique_ptr<UnlistedField> m_unlisted;
 };
 
 QAccessibleInterface *truthfulItemFactory(const QString &className, QObject *object)
@@ -211,6 +233,15 @@ QAccessibleInterface *truthfulItemFactory(const QString &className, QObject *obj
     auto *item = qobject_cast<QQuickItem *>(object);
     if (g_makingOwn || !item || className != QLatin1StringView(object->metaObject()->className()))
         return nullptr;
+
+    // A text field (of any echo mode: it may change) stays out of the cache.
+    // Qt Quick makes an interface only for an item that is accessible.
+    if (item->inherits("QQuickTextInput")) {
+        if (!QQuickItemPrivate::get(item)->isAccessible)
+            return nullptr;
+        keepName(item);
+        return new TruthfulItem(item, std::make_unique<UnlistedField>(item));
+    }
 
     g_makingOwn = true;
     QAccessibleInterface *own = QAccessible::queryAccessibleInterface(item);

@@ -20,5 +20,7 @@
 // (echo mode other than Normal) keeps its name, reads
 // QAccessible::State::passwordEdit (AT-SPI's password text role) and tells
 // every text read as its mask: the mask character once per character typed,
-// or nothing for NoEcho.
+// or nothing for NoEcho. Qt Quick's own interface of a text field is kept out
+// of Qt's interface cache, so the platform's bridge serves no object of the
+// field but the one in front.
 void installAccessibleTruth();

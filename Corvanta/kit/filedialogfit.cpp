@@ -1,5 +1,6 @@
 #include "filedialogfit.h"
 
+#include "focusinview.h"
 #include "localfiles.h"
 #include "palette.h"
 
@@ -263,11 +264,15 @@ void FileDialogFit::dialogVisibleChanged()
         if (item->objectName() == u"fileNameTextField")
             field = item;
         else if (item->objectName() == u"fileDialogListView")
-            nameForScreenReader(item, QCoreApplication::translate("FileDialogFit", "Files"));
+            m_list = item;
     }
+    nameForScreenReader(m_list, QCoreApplication::translate("FileDialogFit", "Files"));
+    // The row that takes the focus scrolls into view, as in the app's lists.
+    if (auto *inView = m_list ? qobject_cast<FocusInView *>(qmlAttachedPropertiesObject<FocusInView>(m_list)) : nullptr)
+        inView->setEnabled(true);
     nameForScreenReader(field, QCoreApplication::translate("FileDialogFit", "File name"));
-    nameForScreenReader(itemInheriting(items, "QQuickComboBox"),
-                        QCoreApplication::translate("FileDialogFit", "File type"));
+    m_filterBox = itemInheriting(items, "QQuickComboBox");
+    nameForScreenReader(m_filterBox, QCoreApplication::translate("FileDialogFit", "File type"));
     if (QQuickItem *bar = itemInheriting(items, "QQuickFolderBreadcrumbBar"))
         nameForScreenReader(qvariant_cast<QQuickItem *>(bar->property("upButton")),
                             QCoreApplication::translate("FileDialogFit", "Parent folder"));
@@ -354,9 +359,12 @@ void FileDialogFit::fitSaving(const QList<QQuickItem *> &items)
     }
     if (m_accept)
         m_savingConnections << connect(m_accept, SIGNAL(clicked()), this, SLOT(acceptClicked()));
+    m_savingConnections << connect(m_shown, SIGNAL(filterSelected(QString)), this, SLOT(filterChosen(QString)));
     m_savingConnections << connectOnChange(m_shown, "currentFolder", this, "folderChanged()")
                         << connectOnChange(m_shown, "selectedFile", this, "selectionChanged()")
                         << connectOnChange(m_nameField, "text", this, "updateAcceptEnabled()");
+    if (m_list)
+        m_savingConnections << connectOnChange(m_list, "currentIndex", this, "currentRowChanged()");
     m_window = m_nameField->window();
     if (m_window) {
         m_window->installEventFilter(this);
@@ -418,16 +426,67 @@ void FileDialogFit::focusMoved()
 }
 
 // Qt's dialog clears the name when the folder changes: the name typed stays.
+// A folder opened from the list leaves the focus in the list; else it goes to
+// the name.
 void FileDialogFit::folderChanged()
 {
     if (!m_nameField)
         return;
     if (nameText() != m_name)
         m_nameField->setProperty("text", m_name);
-    m_holdName = true;
     m_selectOnFocus = false;
-    focusName();
+    m_holdName = !inList(m_window ? static_cast<QQuickWindow *>(m_window.data())->activeFocusItem() : nullptr);
+    if (m_holdName)
+        focusName();
     updateAcceptEnabled();
+}
+
+bool FileDialogFit::inList(const QQuickItem *item) const
+{
+    return m_list && item && (item == m_list || m_list->isAncestorOf(item));
+}
+
+// The focus to the list's current row (the first when none is current, made
+// current without telling Qt's dialog, which would take its name). False
+// when the list shows nothing.
+bool FileDialogFit::enterList()
+{
+    if (!m_list || !m_list->isVisible() || m_list->property("count").toInt() <= 0)
+        return false;
+    int current = m_list->property("currentIndex").toInt();
+    if (current < 0) {
+        const QSignalBlocker quiet(m_list);
+        current = 0;
+        m_list->setProperty("currentIndex", current);
+    }
+    m_list->forceActiveFocus(Qt::TabFocusReason);
+    return true;
+}
+
+// Tab and Shift+Tab go round the name, the file type, the buttons, the
+// folder bar and the list, each once: Qt's dialog leaves the list out (its
+// last button's Tab goes to the folder bar) and sends Tab from a row past the
+// name. True when the focus has been moved here.
+bool FileDialogFit::tabFrom(QQuickItem *focus, bool forward)
+{
+    if (!focus || !m_nameField)
+        return false;
+    if (forward && inList(focus)) {
+        m_nameField->forceActiveFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (forward && focus != m_nameField && focus->nextItemInFocusChain(true) == m_nameField)
+        return enterList();
+    if (!forward && focus == m_nameField)
+        return enterList();
+    if (!forward && inList(focus)) {
+        QQuickItem *before = m_nameField->nextItemInFocusChain(false);
+        if (!before || inList(before))
+            return false;
+        before->forceActiveFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
 }
 
 void FileDialogFit::updateAcceptEnabled()
@@ -461,8 +520,11 @@ bool FileDialogFit::eventFilter(QObject *watched, QEvent *event)
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(event);
             m_selectOnFocus = false;
-            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
                 m_holdName = false;
+                const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+                return tabFrom(window->activeFocusItem(), forward);
+            }
             const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
             if (enter) {
@@ -513,9 +575,37 @@ bool FileDialogFit::eventFilter(QObject *watched, QEvent *event)
     }
 }
 
+// A name typed with a file type's extension chooses that type.
 void FileDialogFit::nameEdited()
 {
     m_name = nameText();
+    const int filter = filterOf(m_name.trimmed());
+    if (filter < 0 || filter == filterIndex() || !m_shown)
+        return;
+    if (m_filterBox)
+        m_filterBox->setProperty("currentIndex", filter);
+    QMetaObject::invokeMethod(m_shown, "selectNameFilter",
+                              Q_ARG(QString, m_dialog->property("nameFilters").toStringList().value(filter)));
+}
+
+// A file type chosen puts its extension on the name, in place of another
+// type's.
+void FileDialogFit::filterChosen(const QString &filter)
+{
+    const QStringList extensions = filterSuffixes({filter});
+    QString name = nameText();
+    if (!m_nameField || extensions.isEmpty() || name.trimmed().isEmpty())
+        return;
+    const QString own = QFileInfo(name).suffix();
+    if (!own.isEmpty() && extensions.contains(own, Qt::CaseInsensitive))
+        return;
+    if (!own.isEmpty() && suffixes().contains(own, Qt::CaseInsensitive))
+        name.chop(own.size() + 1);
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    m_name = name + u'.' + extensions.first();
+    m_nameField->setProperty("text", m_name);
+    updateAcceptEnabled();
 }
 
 // A file chosen in the list gives its name; a folder (or none) leaves the name
@@ -526,6 +616,23 @@ void FileDialogFit::selectionChanged()
     if (selected.isFile())
         m_name = selected.fileName();
     else if (m_nameField && nameText() != m_name)
+        m_nameField->setProperty("text", m_name);
+    updateAcceptEnabled();
+}
+
+// A file row made current in the list (by the arrow keys or a click) gives
+// its name, whether or not Qt's dialog hands its file on (it stops once the
+// list has scrolled).
+void FileDialogFit::currentRowChanged()
+{
+    if (!m_list || !m_nameField || !m_window ||
+        !inList(static_cast<QQuickWindow *>(m_window.data())->activeFocusItem()))
+        return;
+    auto *row = qvariant_cast<QQuickItem *>(m_list->property("currentItem"));
+    if (!row || row->property("fileIsDir").toBool())
+        return;
+    m_name = row->property("fileName").toString();
+    if (nameText() != m_name)
         m_nameField->setProperty("text", m_name);
     updateAcceptEnabled();
 }
@@ -552,11 +659,7 @@ void FileDialogFit::submit()
         m_shown->setProperty("currentFolder", QUrl::fromLocalFile(typed));
         return;
     }
-    QString suffix;
-    if (auto *filter = qvariant_cast<QObject *>(m_shown->property("selectedNameFilter")))
-        suffix = filter->property("extensions").toStringList().value(0);
-    const QString path =
-        localfiles::savePath(typed, filterSuffixes(m_dialog->property("nameFilters").toStringList()), suffix);
+    const QString path = savePathOf(typed);
     if (path.isEmpty())
         return;
     const QFileInfo target(path);
@@ -583,6 +686,11 @@ void FileDialogFit::acceptPath(const QString &path)
 
 void FileDialogFit::replace()
 {
+    if (!m_answered.isEmpty()) {
+        const QString path = std::exchange(m_answered, {});
+        Q_EMIT saveTo(path, m_answeredFilter);
+        return;
+    }
     if (m_pending.isEmpty() || !saving())
         return;
     acceptPath(std::exchange(m_pending, {}));
@@ -590,12 +698,74 @@ void FileDialogFit::replace()
 
 void FileDialogFit::keepEditing()
 {
+    if (!m_answered.isEmpty() && m_dialog) {
+        // The dialog has closed: it opens again on the name.
+        const QString path = std::exchange(m_answered, {});
+        m_dialog->setProperty("currentFolder", QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        if (auto *filter = qvariant_cast<QObject *>(m_dialog->property("selectedNameFilter")))
+            filter->setProperty("index", std::max(filterOf(path), 0));
+        m_dialog->setProperty("selectedFile", QUrl::fromLocalFile(path));
+        QMetaObject::invokeMethod(m_dialog, "open");
+        return;
+    }
     if (m_pending.isEmpty())
         return;
     m_pending.clear();
     m_selectOnFocus = true;
     focusName();
     m_selectOnFocus = false;
+}
+
+void FileDialogFit::answer()
+{
+    if (!m_dialog)
+        return;
+    const QString answered = pathOf(m_dialog->property("selectedFile").toUrl());
+    const int filter = filterIndex();
+    const QString path = answered.isEmpty() ? QString() : savePathOf(answered);
+    if (path.isEmpty() || path == answered) {
+        Q_EMIT saveTo(answered, filter);
+        return;
+    }
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink()) {
+        m_answered = path;
+        m_answeredFilter = filter;
+        Q_EMIT replaceAsked(path, target.fileName(), QDir::toNativeSeparators(target.absolutePath()));
+        return;
+    }
+    Q_EMIT saveTo(path, filter);
+}
+
+// The extensions of the dialog's file types.
+QStringList FileDialogFit::suffixes() const
+{
+    return m_dialog ? filterSuffixes(m_dialog->property("nameFilters").toStringList()) : QStringList();
+}
+
+int FileDialogFit::filterIndex() const
+{
+    auto *filter = m_dialog ? qvariant_cast<QObject *>(m_dialog->property("selectedNameFilter")) : nullptr;
+    return filter ? std::max(filter->property("index").toInt(), 0) : 0;
+}
+
+// The file type whose extension `name` ends in, else -1.
+int FileDialogFit::filterOf(const QString &name) const
+{
+    const QString own = QFileInfo(name).suffix();
+    const QStringList filters =
+        m_dialog && !own.isEmpty() ? m_dialog->property("nameFilters").toStringList() : QStringList();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filterSuffixes({filters.at(i)}).contains(own, Qt::CaseInsensitive))
+            return int(i);
+    return -1;
+}
+
+// The file saving to `path` writes, with the chosen type's extension.
+QString FileDialogFit::savePathOf(const QString &path) const
+{
+    const QStringList filters = m_dialog ? m_dialog->property("nameFilters").toStringList() : QStringList();
+    return localfiles::savePath(path, suffixes(), filterSuffixes({filters.value(filterIndex())}).value(0));
 }
 
 QString FileDialogFit::pathOf(const QUrl &file)

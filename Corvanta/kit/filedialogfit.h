@@ -28,11 +28,22 @@ class QWindow;
 //   types'). A folder's name opens the folder. An existing file is not saved
 //   over: `replaceAsked` is emitted, and the owner calls replace() or
 //   keepEditing() with the answer.
+// - The file type and the name's extension agree: choosing a type puts its
+//   extension on the name, and a name typed with a type's extension chooses
+//   that type.
+// - The file list is a stop of the Tab order (after the folder bar, before
+//   the name), its focused row kept in view: Up and Down move through it, a
+//   file's name going into the name field; Return on a file saves to it, on
+//   a folder opens the folder, the focus staying in the list.
 // - The typed name stays when the folder changes, and the accept button is
 //   enabled whenever there is a name.
 //
-// With the desktop's own dialog there is nothing to fit, and nothing is done
-// (the desktop's dialog asks before replacing a file itself).
+// Whichever dialog showed, the desktop's or Qt Quick's, its answer goes
+// through answer(): the file saved to is the one answered, cleaned and with
+// the chosen type's extension when it has none of the types' (`saveTo`).
+// When that is not the file the dialog answered and it exists, the desktop's
+// dialog never asked about it: `replaceAsked` first, and keepEditing() opens
+// the dialog again on that name.
 class FileDialogFit : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -53,6 +64,9 @@ public:
     // name field to choose another name.
     Q_INVOKABLE void replace();
     Q_INVOKABLE void keepEditing();
+    // Takes the dialog's answer as it has been accepted: `saveTo`, or
+    // `replaceAsked` first.
+    Q_INVOKABLE void answer();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -67,11 +81,15 @@ Q_SIGNALS:
     // `path` exists: ask whether to replace it. `name` is its file name,
     // `folder` its folder as the user reads it.
     void replaceAsked(const QString &path, const QString &name, const QString &folder);
+    // The file to save to, and the index of the file type chosen.
+    void saveTo(const QString &path, int filterIndex);
 
 private Q_SLOTS:
     void dialogVisibleChanged();
     void nameEdited();
+    void filterChosen(const QString &filter);
     void selectionChanged();
+    void currentRowChanged();
     void acceptClicked();
     void folderChanged();
     void focusMoved();
@@ -87,18 +105,29 @@ private:
     void acceptPath(const QString &path);
     void focusName();
     QString nameText() const;
+    QStringList suffixes() const;
+    QString savePathOf(const QString &path) const;
+    int filterIndex() const;
+    int filterOf(const QString &name) const;
     QQuickItem *fileRowAt(QQuickItem *item) const;
+    bool inList(const QQuickItem *item) const;
+    bool enterList();
+    bool tabFrom(QQuickItem *focus, bool forward);
     QQuickItem *popupItem() const;
 
     QPointer<QObject> m_dialog;
     QPointer<QObject> m_shown;         // Qt Quick's dialog popup, once shown
     QPointer<QQuickItem> m_nameField;  // its file-name field, watched for Enter
     QPointer<QQuickItem> m_accept;     // its accept button, while saving
+    QPointer<QQuickItem> m_filterBox;  // its file-type box
+    QPointer<QQuickItem> m_list;       // its file list
     QPointer<QWindow> m_window;        // the window it shows in, while saving
     QMetaObject::Connection m_visible;
     QList<QMetaObject::Connection> m_savingConnections;
-    QString m_name;                // the name typed, as it stood before the user's last action
-    QString m_pending;             // the existing file asked about
+    QString m_name;      // the name typed, as it stood before the user's last action
+    QString m_pending;   // the existing file asked about
+    QString m_answered;  // the same, asked about once the dialog has answered
+    int m_answeredFilter = 0;
     bool m_holdName = false;       // keep the focus in the name field until the user moves it
     bool m_selectOnFocus = false;  // select the whole name as the field takes the focus
     bool m_swallowRelease = false;

@@ -11,6 +11,8 @@
 #include <QMimeDatabase>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringList>
+#include <QUrlQuery>
 
 namespace {
 
@@ -174,18 +176,39 @@ bool LinkOpener::hand(const QUrl &url)
     // Only the scheme: a link may carry a signed query, a path the user's name.
     qCWarning(lcKit, "no program opened the link scheme=%s", qPrintable(url.scheme()));
     if (url.isLocalFile())
-        setFailure(QDir::toNativeSeparators(url.toLocalFile()), true);
+        setFailure(QDir::toNativeSeparators(url.toLocalFile()), Failed::File);
+    else if (url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0)
+        setFailure(mailText(url), Failed::Mail);
     else
-        setFailure(url.toString(QUrl::FullyEncoded), false);
+        setFailure(url.toString(QUrl::FullyEncoded), Failed::Link);
     return false;
 }
 
-void LinkOpener::setFailure(const QString &link, bool isFile)
+QString LinkOpener::mailText(const QUrl &url)
 {
-    if (m_failedLink == link && m_failedIsFile == isFile)
+    const QUrlQuery query(url);
+    const auto field = [&query](const char *name) {
+        return query.queryItemValue(QLatin1StringView(name), QUrl::FullyDecoded);
+    };
+    QStringList lines;
+    if (const QString to = url.path(QUrl::FullyDecoded); !to.isEmpty())
+        lines << tr("To: %1").arg(to);
+    if (const QString subject = field("subject"); !subject.isEmpty())
+        lines << tr("Subject: %1").arg(subject);
+    if (const QString body = field("body"); !body.isEmpty()) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << body;
+    }
+    return lines.join(u'\n');
+}
+
+void LinkOpener::setFailure(const QString &link, Failed kind)
+{
+    if (m_failedLink == link && m_failedKind == kind)
         return;
     m_failedLink = link;
-    m_failedIsFile = isFile;
+    m_failedKind = kind;
     Q_EMIT failureChanged();
 }
 
@@ -193,16 +216,31 @@ QString LinkOpener::failureTitle() const
 {
     if (m_failedLink.isEmpty())
         return {};
-    return m_failedIsFile ? tr("Couldn't open the file") : tr("Couldn't open the link");
+    switch (m_failedKind) {
+        case Failed::File:
+            return tr("Couldn't open the file");
+        case Failed::Mail:
+            return tr("Couldn't start an email");
+        case Failed::Link:
+            break;
+    }
+    return tr("Couldn't open the link");
 }
 
 QString LinkOpener::failureMessage() const
 {
     if (m_failedLink.isEmpty())
         return {};
-    if (m_failedIsFile)
-        return tr("No application on this computer opens \u201C%1\u201D. Copy its location to open it yourself.")
-            .arg(QFileInfo(m_failedLink).fileName());
+    switch (m_failedKind) {
+        case Failed::File:
+            return tr("No application on this computer opens \u201C%1\u201D. Copy its location to open it yourself.")
+                .arg(QFileInfo(m_failedLink).fileName());
+        case Failed::Mail:
+            return tr("No mail program is set up on this computer. Copy the message and send it from your "
+                      "own email.");
+        case Failed::Link:
+            break;
+    }
     return tr("No web browser was found to open it. Copy the link and paste it into a browser.");
 }
 
@@ -210,7 +248,15 @@ QString LinkOpener::copyTitle() const
 {
     if (m_failedLink.isEmpty())
         return {};
-    return m_failedIsFile ? tr("Copy Location") : tr("Copy Link");
+    switch (m_failedKind) {
+        case Failed::File:
+            return tr("Copy Location");
+        case Failed::Mail:
+            return tr("Copy Message");
+        case Failed::Link:
+            break;
+    }
+    return tr("Copy Link");
 }
 
 void LinkOpener::copyFailedLink()
@@ -224,5 +270,5 @@ void LinkOpener::copyFailedLink()
 
 void LinkOpener::dismissFailure()
 {
-    setFailure(QString(), false);
+    setFailure(QString(), Failed::Link);
 }

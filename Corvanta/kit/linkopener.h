@@ -16,20 +16,24 @@
 // executable, script or launcher by content. Everything else is refused with a
 // log line.
 //
-// A link or file that passes these checks but that no program takes (no web
-// browser, no viewer for the type) is kept as the failure, for one place in
-// the window to say so and offer to copy it instead.
+// A link, mail or file that passes these checks but that no program takes (no
+// web browser, no mail program, no viewer for the type) is kept as the
+// failure, for one place in the window to say so and offer to copy it instead:
+// the window's alert (LinkFailureAlert), and nothing else says it again.
 //
 // One instance per process; QML sees it as the singleton `LinkOpener`.
 class LinkOpener : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    // The link (or the file's path) that could not be opened; empty when none.
+    // What the copy button copies of what could not be opened: the link, the
+    // file's path, or a mail as text (its address, subject and message); empty
+    // when nothing failed.
     Q_PROPERTY(QString failedLink READ failedLink NOTIFY failureChanged)
     Q_PROPERTY(QString failureTitle READ failureTitle NOTIFY failureChanged)
     Q_PROPERTY(QString failureMessage READ failureMessage NOTIFY failureChanged)
-    // The copy button's title: "Copy Link", or "Copy Location" for a file.
+    // The copy button's title: "Copy Link", "Copy Location" for a file, "Copy
+    // Message" for a mail.
     Q_PROPERTY(QString copyTitle READ copyTitle NOTIFY failureChanged)
 
 public:
@@ -73,7 +77,11 @@ Q_SIGNALS:
     void failureChanged();
 
 private:
-    void setFailure(const QString &link, bool isFile);
+    enum class Failed { Link, File, Mail };
+    void setFailure(const QString &link, Failed kind);
+    // A mail address as one would copy it by hand: "To:" and "Subject:" lines
+    // where it has them, then its message.
+    static QString mailText(const QUrl &url);
 
     explicit LinkOpener(QObject *parent = nullptr);
     bool hand(const QUrl &url);
@@ -81,5 +89,5 @@ private:
     QString m_cacheRoot;
     Opener m_opener;
     QString m_failedLink;
-    bool m_failedIsFile = false;
+    Failed m_failedKind = Failed::Link;
 };

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -37,6 +36,39 @@ void trimEnd(QString &name)
 {
     while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace()))
         name.chop(1);
+}
+
+// A new hidden name in `folder`, 38 bytes whatever the name of the file it
+// stands in for.
+QString asideIn(const QDir &folder)
+{
+    return folder.filePath(QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128));
+}
+
+// The file `path` names: a link (or a chain of them) followed to its file, as
+// an editor saving through a link writes the file it points to.
+QString followLinks(const QString &path)
+{
+    QFileInfo info(path);
+    for (int hops = 0; hops < 40 && info.isSymLink(); ++hops)
+        info = QFileInfo(info.symLinkTarget());
+    return info.filePath();
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, at, std::size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        at += written;
+        left -= written;
+    }
+    return true;
 }
 
 }  // namespace
@@ -115,9 +147,7 @@ std::unique_ptr<QFile> createPrivateFile(const QString &path, QString *error)
 
 std::optional<QString> writePrivateFile(const QString &path, const QByteArray &bytes)
 {
-    const QFileInfo target(path);
-    // A short name beside the target: the target's own may already use all 255 bytes.
-    const QString aside = target.dir().filePath(QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::Id128));
+    const QString aside = asideIn(QFileInfo(path).dir());
     QString error;
     std::unique_ptr<QFile> file = createPrivateFile(aside, &error);
     if (!file)
@@ -171,20 +201,42 @@ int emptyFolder(const QString &folder)
 
 std::optional<QString> writeUserFile(const QString &path, const QByteArray &bytes)
 {
-    // QSaveFile gives a new file the umask's mode and keeps a replaced file's.
-    struct stat replaced = {};
-    const bool replaces = ::stat(QFile::encodeName(path).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (replaces && (replaced.st_mode & 07111) != 0 && ::fchmod(file.handle(), replaced.st_mode & 0666) != 0) {
-        const QString error = errnoText(errno);
-        file.cancelWriting();
-        return error;
+    const QString aside = asidePath(path);
+    const QByteArray native = QFile::encodeName(aside);
+    // Created as any new file is, so the umask gives its mode.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errnoText(errno);
+    int error = writeAll(fd, bytes) && ::fsync(fd) == 0 ? 0 : (errno != 0 ? errno : EIO);
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(native.constData());
+        return errnoText(error);
     }
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return moveIntoPlace(aside, path);
+}
+
+QString asidePath(const QString &path)
+{
+    return asideIn(QFileInfo(followLinks(path)).dir());
+}
+
+std::optional<QString> moveIntoPlace(const QString &aside, const QString &path)
+{
+    const QByteArray from = QFile::encodeName(aside);
+    const QByteArray target = QFile::encodeName(followLinks(path));
+    int error = 0;
+    struct stat replaced = {};
+    if (::stat(target.constData(), &replaced) == 0 && S_ISREG(replaced.st_mode) &&
+        ::chmod(from.constData(), replaced.st_mode & 0666) != 0)
+        error = errno;
+    if (error == 0 && ::rename(from.constData(), target.constData()) == 0)
+        return std::nullopt;
+    if (error == 0)
+        error = errno;
+    ::unlink(from.constData());
+    return errnoText(error);
 }
 
 std::optional<QString> unwritableReason(const QString &path)
@@ -218,15 +270,22 @@ QString typedPath(const QString &typed, const QString &folder)
 QString savePath(const QString &path, const QStringList &suffixes, const QString &suffix)
 {
     const QFileInfo info(path);
-    QString name = cleanName(info.fileName());
+    QString stem = info.fileName();
+    const QString own = QFileInfo(stem).suffix();
+    const bool known = !own.isEmpty() && std::any_of(suffixes.begin(), suffixes.end(), [&own](const QString &type) {
+        return own.compare(type, Qt::CaseInsensitive) == 0;
+    });
+    QString ending;
+    if (known) {
+        ending = u'.' + own;
+        stem.chop(ending.size());
+    } else if (!suffix.isEmpty() && !suffixes.isEmpty()) {
+        ending = u'.' + suffix;
+    }
+    const QString name = cleanName(stem, kMaxNameBytes - ending.toUtf8().size());
     if (name.isEmpty())
         return {};
-    const QString own = QFileInfo(name).suffix();
-    const bool known = std::any_of(suffixes.begin(), suffixes.end(),
-                                   [&own](const QString &type) { return own.compare(type, Qt::CaseInsensitive) == 0; });
-    if (!known && !suffix.isEmpty() && !suffixes.isEmpty())
-        name = cleanName(name + u'.' + suffix);
-    return QDir(info.path()).filePath(name);
+    return QDir(info.path()).filePath(name + ending);
 }
 
 }  // namespace localfiles

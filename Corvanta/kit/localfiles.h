@@ -41,10 +41,18 @@ std::optional<QString> writePrivateFile(const QString &path, const QByteArray &b
 // others may enter is left as it is. How many went.
 int emptyFolder(const QString &folder);
 
-// Writes `bytes` to `path` atomically for the user: a new file gets the mode
-// the umask gives, a replaced one keeps its mode without execute bits. The
-// reason when it cannot.
+// Writes `bytes` to `path` atomically for the user: into a new file beside it
+// (asidePath), then moved over it (moveIntoPlace). The reason when it cannot;
+// nothing is left beside it then.
 std::optional<QString> writeUserFile(const QString &path, const QByteArray &bytes);
+// A name beside the file `path` stands for (a link followed to its file) for
+// a file written first and moved over it later: hidden, short whatever
+// `path`'s own name (which may use all 255 bytes), used by nothing.
+QString asidePath(const QString &path);
+// Moves the complete file `aside` (from asidePath) over `path`: a new file
+// keeps the mode the umask gave `aside`, a replaced one keeps its own mode
+// without execute bits. The reason when it cannot; `aside` is removed then.
+std::optional<QString> moveIntoPlace(const QString &aside, const QString &path);
 // Why `path` cannot be saved to, checked before anything is fetched: its folder
 // is missing or not writable, or its name is too long. Nothing when it can.
 std::optional<QString> unwritableReason(const QString &path);
@@ -58,7 +66,8 @@ QString downloadFolder();
 QString typedPath(const QString &typed, const QString &folder);
 // The file that saving to `path` writes: its name cleaned (cleanName), and
 // `.suffix` added when the name ends in none of `suffixes` (the dialog's file
-// types; nothing is added without them). Empty when no name is left.
+// types; nothing is added without them), the name cut before the suffix so
+// that the whole stays within kMaxNameBytes. Empty when no name is left.
 QString savePath(const QString &path, const QStringList &suffixes, const QString &suffix);
 
 }  // namespace localfiles

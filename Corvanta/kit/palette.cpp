@@ -157,12 +157,12 @@ QColor Palette::textPrimary(bool dark)
 
 QColor Palette::textSecondary(bool dark)
 {
-    return dark ? rgba(255, 255, 255, 0.68) : rgba(0, 0, 0, 0.64);
+    return dark ? rgba(255, 255, 255, 0.68) : rgba(0, 0, 0, 0.70);
 }
 
 QColor Palette::textTertiary(bool dark)
 {
-    return dark ? rgba(255, 255, 255, 0.56) : rgba(0, 0, 0, 0.58);
+    return dark ? rgba(255, 255, 255, 0.56) : rgba(0, 0, 0, 0.65);
 }
 
 QColor Palette::selectionBackground(bool dark)

@@ -81,6 +81,50 @@ class Palette : public QObject {
     Q_PROPERTY(QColor fieldFill READ fieldFill NOTIFY darkChanged)
     Q_PROPERTY(QColor insetFill READ insetFill NOTIFY darkChanged)
 
+    // Fills and outlines mixed from the colours above, named for what they are for.
+    // On the window's glass: the menu bar and the sidebar's search button at rest;
+    // the settings window's list of sections; a group of settings rows; a card
+    // (the user's card, the release notes, a small button at rest); the sign-in card.
+    Q_PROPERTY(QColor glassControl READ glassControl NOTIFY darkChanged)
+    Q_PROPERTY(QColor sectionListFill READ sectionListFill NOTIFY darkChanged)
+    Q_PROPERTY(QColor formFill READ formFill NOTIFY darkChanged)
+    Q_PROPERTY(QColor cardFill READ cardFill NOTIFY darkChanged)
+    Q_PROPERTY(QColor signInCardFill READ signInCardFill NOTIFY darkChanged)
+    // The main window's side panes, and the fade of the sidebar's list under the user's card.
+    Q_PROPERTY(QColor paneFill READ paneFill NOTIFY darkChanged)
+    Q_PROPERTY(QColor footerFade READ footerFade NOTIFY darkChanged)
+    // A row or toolbar button under the pointer, and one held down.
+    Q_PROPERTY(QColor hoverFill READ hoverFill NOTIFY darkChanged)
+    Q_PROPERTY(QColor pressFill READ pressFill NOTIFY darkChanged)
+    // The composer's field.
+    Q_PROPERTY(QColor composerFill READ composerFill NOTIFY darkChanged)
+    // On the brand panel: a subtitle, a benefit's description, a caption, a symbol's tile.
+    Q_PROPERTY(QColor onAccentSubtitle READ onAccentSubtitle CONSTANT)
+    Q_PROPERTY(QColor onAccentDetail READ onAccentDetail CONSTANT)
+    Q_PROPERTY(QColor onAccentCaption READ onAccentCaption CONSTANT)
+    Q_PROPERTY(QColor onAccentTile READ onAccentTile CONSTANT)
+    // The accent over a hovered card, a hovered row, a pressed row; the outline
+    // of a card that is working or hovered, and of the composer while it has the focus.
+    Q_PROPERTY(QColor accentHint READ accentHint CONSTANT)
+    Q_PROPERTY(QColor accentHover READ accentHover CONSTANT)
+    Q_PROPERTY(QColor accentPressed READ accentPressed CONSTANT)
+    Q_PROPERTY(QColor accentBorder READ accentBorder CONSTANT)
+    Q_PROPERTY(QColor accentFocusBorder READ accentFocusBorder CONSTANT)
+    // The outline of a tone's wash: the clarifying questions, an error, a sent
+    // report, report mode.
+    Q_PROPERTY(QColor highlightBorder READ highlightBorder CONSTANT)
+    Q_PROPERTY(QColor dangerBorder READ dangerBorder CONSTANT)
+    Q_PROPERTY(QColor successBorder READ successBorder CONSTANT)
+    Q_PROPERTY(QColor warningBorder READ warningBorder CONSTANT)
+    // The highlight's faint row (the report skill), a box inside its wash, a
+    // progress bar's track; the band that sweeps over a dictation being
+    // transcribed, and the same colour clear at the band's edges.
+    Q_PROPERTY(QColor highlightHint READ highlightHint CONSTANT)
+    Q_PROPERTY(QColor highlightInset READ highlightInset CONSTANT)
+    Q_PROPERTY(QColor highlightTrack READ highlightTrack CONSTANT)
+    Q_PROPERTY(QColor highlightBand READ highlightBand CONSTANT)
+    Q_PROPERTY(QColor highlightBandEdge READ highlightBandEdge CONSTANT)
+
     // The type scale in logical pixels, smallest first. Every text size outside the
     // kit comes from here: `font.pixelSize: Theme.fontBody`.
     Q_PROPERTY(int fontMicro READ fontMicro CONSTANT)
@@ -158,6 +202,35 @@ public:
     QColor fieldFill() const { return m_dark ? withAlpha(onAccent(), 0.05) : onAccent(); }
     QColor insetFill() const { return m_dark ? withAlpha(onAccent(), 0.05) : QColor::fromRgbF(0, 0, 0, 0.04f); }
 
+    QColor glassControl() const { return withAlpha(controlBackground(), 0.6); }
+    QColor sectionListFill() const { return withAlpha(controlBackground(), 0.45); }
+    QColor formFill() const { return withAlpha(controlBackground(), 0.72); }
+    QColor cardFill() const { return withAlpha(controlBackground(), 0.8); }
+    QColor signInCardFill() const { return withAlpha(controlBackground(), 0.88); }
+    QColor paneFill() const { return withAlpha(surface(), 0.35); }
+    QColor footerFade() const { return withAlpha(surface(), 0.6); }
+    QColor hoverFill() const { return withAlpha(textPrimary(), 0.05); }
+    QColor pressFill() const { return withAlpha(textPrimary(), 0.12); }
+    QColor composerFill() const { return withAlpha(onAccent(), m_dark ? 0.07 : 0.72); }
+    static QColor onAccentSubtitle() { return withAlpha(onAccent(), 0.8); }
+    static QColor onAccentDetail() { return withAlpha(onAccent(), 0.7); }
+    static QColor onAccentCaption() { return withAlpha(onAccent(), 0.6); }
+    static QColor onAccentTile() { return withAlpha(onAccent(), 0.1); }
+    static QColor accentHint() { return withAlpha(accent(), 0.04); }
+    static QColor accentHover() { return withAlpha(accent(), 0.06); }
+    static QColor accentPressed() { return withAlpha(accent(), 0.15); }
+    static QColor accentBorder() { return withAlpha(accent(), 0.3); }
+    static QColor accentFocusBorder() { return withAlpha(accent(), 0.45); }
+    static QColor highlightBorder() { return withAlpha(highlight(), 0.3); }
+    static QColor dangerBorder() { return withAlpha(danger(), 0.3); }
+    static QColor successBorder() { return withAlpha(success(), 0.3); }
+    static QColor warningBorder() { return withAlpha(warning(), 0.3); }
+    static QColor highlightHint() { return withAlpha(highlight(), 0.04); }
+    static QColor highlightInset() { return withAlpha(highlight(), 0.08); }
+    static QColor highlightTrack() { return withAlpha(highlight(), 0.15); }
+    static QColor highlightBand() { return withAlpha(highlight(), 0.65); }
+    static QColor highlightBandEdge() { return withAlpha(highlight(), 0); }
+
     static constexpr int fontMicro() { return 8; }
     static constexpr int fontCaption2() { return 9; }
     static constexpr int fontCaption() { return 10; }
@@ -177,8 +250,8 @@ public:
     static QColor surface(bool dark);
     static QColor wash(const QColor &base, bool dark) { return withAlpha(base, dark ? 0.25 : 0.10); }
     // The text colour of one of the fixed brand and status colours; any other
-    // colour is its own.
-    static QColor toneText(const QColor &base, bool dark);
+    // colour is its own. QML passes `Theme.dark`: `Theme.toneText(tint, Theme.dark)`.
+    Q_INVOKABLE static QColor toneText(const QColor &base, bool dark);
     static QColor controlBackground(bool dark);
     static QColor separator(bool dark);
     static QColor textPrimary(bool dark);

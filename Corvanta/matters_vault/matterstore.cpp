@@ -5,6 +5,7 @@
 #include "devauth.h"
 #include "endpoints.h"
 #include "eventtransformer.h"
+#include "jsonvalues.h"
 #include "optionalvariant.h"
 #include "outcome.h"
 #include "sessionliststore.h"
@@ -29,11 +30,15 @@ const ChatSession *findSession(const SessionListStore *sessions, const QString &
     return nullptr;
 }
 
-// A matter's title cut as a conversation's is: the service's replies and a
-// pasted name have no limit.
+// A matter's title within MatterStore::kTitleLimit: the service's replies and
+// a pasted name have no limit.
+QString cappedMatterTitle(const QString &title)
+{
+    return leadingGraphemes(title, MatterStore::kTitleLimit);
+}
 Matter capped(Matter matter)
 {
-    matter.title = cappedTitle(matter.title);
+    matter.title = cappedMatterTitle(matter.title);
     return matter;
 }
 
@@ -171,7 +176,7 @@ QCoro::Task<bool> MatterStore::create(QString title, std::optional<QString> prac
 
 QCoro::Task<> MatterStore::rename(QString id, QString title)
 {
-    const QString trimmed = cappedTitle(title.trimmed());
+    const QString trimmed = cappedMatterTitle(title.trimmed());
     if (trimmed.isEmpty())
         co_return;
     const qsizetype at = m_matters.indexOf(id);

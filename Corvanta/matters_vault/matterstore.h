@@ -8,8 +8,9 @@
 // one item in a row, a refused latest change goes back to the last value the
 // service confirmed. Each "session_update" event of the stream reloads the list.
 // A list that holds a matter id twice keeps the first matter with it. A title,
-// listed, made or renamed, keeps at most its first kTitleCharacterLimit
-// characters, as a conversation's title does.
+// listed, made or renamed, keeps at most its first MatterStore::kTitleLimit
+// characters: whole as a person names a matter, however long, with a bound for
+// what the service may send.
 //
 // Operations never throw: a failure becomes lastError. Every continuation
 // checks the client's sign-in epoch before it writes, so nothing of one user
@@ -110,6 +111,11 @@ class MatterStore : public QObject {
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
 
 public:
+    // The longest matter title kept, in user-perceived characters. The screens
+    // cut a title to what they show (with an ellipsis) and tell a screen reader
+    // the whole of it.
+    static constexpr int kTitleLimit = 500;
+
     // The order of the board's matter columns, from the conversations and the
     // matters; by default the active matters in list order. AppState hands in
     // its most-recently-active order.

@@ -78,7 +78,6 @@ void ReadAloud::speak(const QString &text, const std::optional<QString> &message
     const quint64 generation = ++m_generation;
     m_pendingText = text;
     m_pendingLanguage = language;
-    m_fallbackReason.clear();
     run(generation, text, turnId, language);
 }
 
@@ -104,14 +103,14 @@ QCoro::Task<> ReadAloud::run(quint64 generation, QString text, std::optional<QSt
         qCCritical(lcVoice, "TTS /api/voice/speak threw after %.*fs: %s", 2, secondsOf(clock),
                    qUtf8Printable(logText(done)));
         Q_EMIT failed(voiceUnavailableText(done.failure));
-        fallBackToLocal(generation, done.failure);
+        fallBackToLocal(generation);
         co_return;
     }
     qCInfo(lcVoice, "TTS /api/voice/speak returned %lld bytes in %.*fs", qlonglong(done.reply->body.size()), 2,
            secondsOf(clock));
     if (done.reply->body.isEmpty()) {
         qCCritical(lcVoice, "TTS backend returned empty body — falling back to local synth");
-        fallBackToLocal(generation, noServiceAudioText());
+        fallBackToLocal(generation);
         co_return;
     }
     // What was spoken is the user's matter: only its length goes into the log.
@@ -126,12 +125,11 @@ QCoro::Task<> ReadAloud::run(quint64 generation, QString text, std::optional<QSt
     // The player answers with started() or failed().
 }
 
-void ReadAloud::fallBackToLocal(quint64 generation, const QString &reason)
+void ReadAloud::fallBackToLocal(quint64 generation)
 {
     if (!isCurrent(generation))
         return;
     qCInfo(lcVoice, "TTS falling back to local QTextToSpeech");
-    m_fallbackReason = reason;
     speakLocally(generation, m_pendingText, m_pendingLanguage);
 }
 
@@ -161,9 +159,11 @@ void ReadAloud::onSpeechFailed(quint64 token, const QString &reason)
     if (token != m_localToken || token != m_generation)
         return;
     qCCritical(lcVoice, "TTS local synthesizer failed: %s", qUtf8Printable(reason));
+    // The local voice is the last resort: its reason is the one that stopped
+    // the read-aloud (no audio output), whatever the service said before it.
+    // Said before the read-aloud ends, so that who watches it end knows why.
+    Q_EMIT failed(voiceUnavailableText(reason));
     end();
-    // The first reason is the one the user can act on (no audio output, the service down).
-    Q_EMIT failed(voiceUnavailableText(m_fallbackReason.isEmpty() ? reason : m_fallbackReason));
 }
 
 void ReadAloud::onPlaybackStarted(quint64 token, double duration)
@@ -197,16 +197,16 @@ void ReadAloud::onPlaybackFailed(quint64 token, AudioPlayback::Failure failure, 
                    qUtf8Printable(hexBytes(m_pendingHead)));
         m_playbackToken = 0;
         m_playerActive = false;
-        fallBackToLocal(token, description);
+        fallBackToLocal(token);
         return;
     }
     qCCritical(lcVoice, "TTS audioPlayerDecodeErrorDidOccur: %s",
                description.isEmpty() ? "nil" : qUtf8Printable(description));
     if (!current)
         return;
-    end();
     if (!description.isEmpty())
         Q_EMIT failed(decodeFailedText(description));
+    end();
 }
 
 void ReadAloud::end()

@@ -58,7 +58,8 @@ Q_SIGNALS:
     void isSpeakingChanged();
     void speakingMessageIDChanged();
     void lastSpokenTextChanged();
-    // A read-aloud went wrong: the text for the user.
+    // A read-aloud went wrong: the text for the user. A read-aloud that stops
+    // for it says so before isSpeaking turns false.
     void failed(const QString &text);
 
 private:
@@ -67,7 +68,7 @@ private:
     void setLastSpokenText(const QString &value);
 
     QCoro::Task<> run(quint64 generation, QString text, std::optional<QString> turnId, QString language);
-    void fallBackToLocal(quint64 generation, const QString &reason);
+    void fallBackToLocal(quint64 generation);
     void speakLocally(quint64 generation, const QString &text, const QString &language);
     bool isCurrent(quint64 generation) const { return generation == m_generation && m_isSpeaking; }
     void onSpeechStarted(quint64 token);
@@ -92,7 +93,6 @@ private:
     QByteArray m_pendingHead;  // the first bytes of the audio being set up, for the failure log line
     QString m_pendingText;     // what the local synthesizer says if the server audio fails
     QString m_pendingLanguage;
-    QString m_fallbackReason;  // why the local synthesizer speaks instead of the service; empty: no client
 };
 
 }  // namespace voice

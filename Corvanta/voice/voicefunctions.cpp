@@ -138,11 +138,6 @@ QString decodeFailedText(const QString &reason)
     return QCoreApplication::translate("Voice", "Audio decode failed: %1").arg(reason);
 }
 
-QString noServiceAudioText()
-{
-    return QCoreApplication::translate("Voice", "The service sent no audio");
-}
-
 QString unreachableText()
 {
     return QCoreApplication::translate("Voice", "Couldn't reach the voice server. Click mic to try again.");

@@ -31,8 +31,6 @@ QString engineFailedText(const QString &reason);  // "Audio engine failed: <reas
 QString emptyTranscriptText();
 QString voiceUnavailableText(const QString &reason);  // "Voice unavailable: <reason>"
 QString decodeFailedText(const QString &reason);      // "Audio decode failed: <reason>"
-// Why the local synthesizer reads an answer when the service sent no audio.
-QString noServiceAudioText();
 // Desktops click where phones tap.
 QString unreachableText();
 QString stopRecordingHint();

@@ -34,7 +34,10 @@ VoiceService::VoiceService(Backends backends, QObject *parent)
     connect(&m_readAloud, &ReadAloud::isSpeakingChanged, this, &VoiceService::isSpeakingChanged);
     connect(&m_readAloud, &ReadAloud::speakingMessageIDChanged, this, &VoiceService::speakingMessageIDChanged);
     connect(&m_readAloud, &ReadAloud::lastSpokenTextChanged, this, &VoiceService::lastSpokenTextChanged);
-    connect(&m_readAloud, &ReadAloud::failed, this, [this](const QString &text) { setLastError(text); });
+    connect(&m_readAloud, &ReadAloud::failed, this, [this](const QString &text) {
+        setLastError(text);
+        Q_EMIT readAloudFailed(text);
+    });
 
     connect(&m_dictation, &Dictation::isListeningChanged, this, [this] {
         Q_EMIT isListeningChanged();

@@ -164,6 +164,9 @@ Q_SIGNALS:
     void liveTranscriptChanged();
     void lastErrorChanged();
     void composerStateChanged();
+    // Every failure of a read-aloud, also one that repeats lastError's text;
+    // one that ends the read-aloud comes before isSpeaking turns false.
+    void readAloudFailed(const QString &text);
 
 private:
     QVariant speakingMessageIDValue() const;

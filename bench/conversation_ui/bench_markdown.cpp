@@ -244,7 +244,8 @@ void registerGrowth()
         for (const auto &[what, work] : {std::pair{"parse", &parseEverything}, std::pair{"copy", &formattedCopy}}) {
             for (const qsizetype size : {kSmall, kLarge}) {
                 const std::string name = std::string("growth/") + what + "/" + input.name + "/" + std::to_string(size);
-                benchmark::RegisterBenchmark(name.c_str(), [line = input.line, size, work](benchmark::State &state) {
+                // `work = work`: clang 14 cannot capture a structured binding by name.
+                benchmark::RegisterBenchmark(name.c_str(), [line = input.line, size, work = work](benchmark::State &state) {
                     const QString text = grown(size, line);
                     for (auto _ : state)
                         work(text);

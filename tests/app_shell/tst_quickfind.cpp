@@ -4,6 +4,7 @@
 // board a choice shows its card. Keyboard and screen-reader checks, and
 // screenshots in light and dark.
 #include "appstate.h"
+#include "contrast.h"
 #include "keychain.h"
 #include "mainwindowrun.h"
 #include "matterstore.h"
@@ -21,8 +22,6 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QTest>
-
-#include <cmath>
 
 using standin::Reply;
 using standin::Request;
@@ -276,15 +275,9 @@ private Q_SLOTS:
         QObject *results = findObject("switcher")->property("results").value<QObject *>();
         QVERIFY(results);
         const QColor match = results->property("highlightColor").value<QColor>();
-        const auto luminance = [](const QColor &colour) {
-            const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-            return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-                   0.0722 * channel(colour.blueF());
-        };
         const bool dark = appearance == QLatin1String("dark");
         for (const QColor &under : {Palette::surface(dark), Palette::controlBackground(dark)}) {
-            const double a = luminance(match), b = luminance(under);
-            const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            const double ratio = contrast::ratio(match, under);
             QVERIFY2(ratio >= 4.5,
                      qPrintable(QStringLiteral("%1 on %2: %3").arg(match.name(), under.name()).arg(ratio)));
         }

@@ -449,17 +449,30 @@ private Q_SLOTS:
         QCOMPARE(spoken.first().language, QStringLiteral("en-IN"));
     }
 
-    // A test phrase that cannot be spoken (no audio device: the synthesizer
-    // fails) says why on the page, in the words the chat uses; the next test
-    // clears it.
+    // A test phrase that cannot be spoken (no audio device: the local voice
+    // fails) says why on the page, in the words the chat uses: the reason that
+    // stopped it, also when the service failed before it. The next test clears
+    // it; a test that fails the same way again says so again.
+    void testVoiceFailureShows_data()
+    {
+        QTest::addColumn<bool>("serviceDown");  // else there is no service to ask
+        QTest::newRow("the local voice") << false;
+        QTest::newRow("the service down, then the local voice") << true;
+    }
     void testVoiceFailureShows()
     {
+        QFETCH(bool, serviceDown);
         qputenv("CORVANTA_SETTINGS_TAB", "voice");
         QTemporaryDir dir;
         auto engine = std::make_unique<FakeSpeechEngine>();
         FakeSpeechEngine *speech = engine.get();
         VoiceService voice(VoiceService::Backends{std::move(engine), std::make_unique<FakeAudioPlayback>(),
                                                   std::make_unique<FakeAudioCapture>(), dir.filePath("rec"), false});
+        if (serviceDown) {
+            server->route("POST", QStringLiteral("/api/voice/speak"),
+                          [](const Request &) { return Reply::raw("synth down", "text/plain", 503); });
+            voice.setApi(&server->api);
+        }
         QVERIFY2(loadView(), qPrintable(harness->errors()));
         controller()->setVoice(&voice);
         controller()->setSpeaker([&voice](const QString &text, const std::optional<QString> &messageID,
@@ -467,26 +480,44 @@ private Q_SLOTS:
                                           const QString &language) { voice.speak(text, messageID, turnID, language); });
         harness->settle();
         QVERIFY(!item("settings.voice.problem")->isVisible());
-        harness->click(item("settings.voice.test"));
-        QCOMPARE(speech->said.size(), 1);
-        speech->emitFailed(speech->current, QStringLiteral("no audio output device"));
-        harness->settle();
-        const QString expected = voice::voiceUnavailableText(QStringLiteral("no audio output device"));
+        // Runs a test up to the local voice (after the service, when there is one).
+        const auto test = [&] {
+            const qsizetype said = speech->said.size();
+            harness->click(item("settings.voice.test"));
+            QVERIFY(QTest::qWaitFor([&] { return speech->said.size() == said + 1; }, 5000));
+        };
+        const auto failLocally = [&] {
+            test();
+            speech->emitFailed(speech->said.last().token, QStringLiteral("No audio output available"));
+            harness->settle();
+        };
+        failLocally();
+        const QString expected = voice::voiceUnavailableText(QStringLiteral("No audio output available"));
         QCOMPARE(voice.lastError(), std::optional<QString>(expected));  // what the chat shows
         QVERIFY(item("settings.voice.problem")->isVisible());
         QCOMPARE(item("settings.voice.problem")->property("text").toString(), expected);
         QVERIFY(insideVisiblePart(item("settings.voice.problem")));
-        QVERIFY(!harness->screenshot(QStringLiteral("settings-voice-unavailable")).isEmpty());
+        if (!serviceDown)
+            QVERIFY(!harness->screenshot(QStringLiteral("settings-voice-unavailable")).isEmpty());
 
         // The chat's chip dismisses the error; the page keeps it until the next test.
         voice.setLastError(std::nullopt);
         harness->settle();
         QVERIFY(item("settings.voice.problem")->isVisible());
-        harness->click(item("settings.voice.test"));
-        QVERIFY(!item("settings.voice.problem")->isVisible());
-        speech->emitFinished(speech->current);
+        test();
+        // Heard from the local voice: the service's failure is all there is to say.
+        const QString serviceFailure = serviceDown ? voice.lastError().value_or(QStringLiteral("none")) : QString();
+        speech->emitFinished(speech->said.last().token);
         harness->settle();
-        QVERIFY(!item("settings.voice.problem")->isVisible());
+        QCOMPARE(item("settings.voice.problem")->isVisible(), serviceDown);
+        QCOMPARE(item("settings.voice.problem")->property("text").toString(), serviceFailure);
+
+        // The voice still holds the last failure when the next test fails alike.
+        failLocally();
+        QVERIFY(voice.lastError());
+        failLocally();
+        QVERIFY(item("settings.voice.problem")->isVisible());
+        QCOMPARE(item("settings.voice.problem")->property("text").toString(), expected);
         controller()->setVoice(nullptr);
     }
 

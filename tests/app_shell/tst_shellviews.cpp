@@ -814,25 +814,37 @@ private Q_SLOTS:
         QTRY_COMPARE(footerName(), shown);
     }
 
-    // The small secondary texts of the main window read at 4.5:1 (WCAG AA) on
+    // The small and tinted texts of the main window read at 4.5:1 (WCAG AA) on
     // what is drawn behind them, measured on the grabbed window in both
     // appearances by the colour of their strokes: the token line under the
-    // user's name and the hint above the assistance pane's skills.
+    // user's name, the hint above the assistance pane's skills and its "Report
+    // an Issue", a maintenance notice's title and text, the times under the
+    // messages of an open conversation and on the matters board's cards. The
+    // demo account's data, with a subscription and a maintenance notice.
     void secondaryTextsContrast_data()
     {
         QTest::addColumn<QString>("look");
+        QTest::addColumn<QByteArray>("screen");  // the sidebar's row that shows the text
         QTest::addColumn<QString>("name");
         for (const char *look : {"light", "dark"}) {
-            QTest::addRow("tokens left, %s", look) << look << "sidebar.user_menu.tokens";
-            QTest::addRow("skills hint, %s", look) << look << "ovia.skillsHint";
+            QTest::addRow("tokens left, %s", look) << look << QByteArray("sidebar.chat") << "sidebar.user_menu.tokens";
+            QTest::addRow("skills hint, %s", look) << look << QByteArray("sidebar.chat") << "ovia.skillsHint";
+            QTest::addRow("report skill, %s", look) << look << QByteArray("sidebar.chat") << "skill.43.title";
+            QTest::addRow("notice title, %s", look) << look << QByteArray("sidebar.chat") << "announcement.title";
+            QTest::addRow("notice text, %s", look) << look << QByteArray("sidebar.chat") << "announcement.body";
+            QTest::addRow("message times, %s", look)
+                << look << QByteArray("session.demo-session-u1") << "chat.bubble.time";
+            QTest::addRow("card times, %s", look) << look << QByteArray("sidebar.matters") << "matters.card.time";
         }
     }
     void secondaryTextsContrast()
     {
         QFETCH(QString, look);
+        QFETCH(QByteArray, screen);
         QFETCH(QString, name);
         Palette::instance()->setAppearance(look);
         const auto light = qScopeGuard([] { Palette::instance()->setAppearance(QStringLiteral("light")); });
+        serveDemo();
         m_server->route("GET", QString::fromLatin1(UsageStore::kPath), [](const Request &) {
             return Reply::json(
                 R"({"period_start": "2026-04-01", "period_end": "2026-04-30", "days_until_reset": 12,)"
@@ -843,15 +855,31 @@ private Q_SLOTS:
                 R"("total_remaining": 184250, "percent_used": 8.0, "plan_slug": "professional",)"
                 R"("plan_name": "Corvanta Professional"}})");
         });
-        signInDirectly();
+        m_server->route("GET", QStringLiteral("/api/announcements/active"), [](const Request &) {
+            return Reply::json(R"({"active":[{"id":"a1","title":"Scheduled maintenance","level":"warning",)"
+                               R"("message":"Research pauses on Sunday from 02:00 to 03:00 IST."}]})");
+        });
+        loadRoot();
+        QVERIFY(signInToDemo());
         QTRY_VERIFY(shown("sidebar.user_menu.tokens"));
+        QTRY_VERIFY(shown("announcement.banner.a1"));
+        QTRY_VERIFY(find(screen));
+        m_harness->click(find(screen));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(name.toUtf8()), 10000);
         m_harness->settle();
-        QVERIFY(shown(name.toUtf8()));
-        const QString shot = m_harness->screenshot(QStringLiteral("secondary-texts-") + look);
+        const QString shot =
+            m_harness->screenshot(QStringLiteral("secondary-texts-%1-%2")
+                                      .arg(QString::fromLatin1(screen.mid(screen.indexOf('.') + 1)), look));
         QVERIFY(!shot.isEmpty());
-        const double ratio = shownContrast(QImage(shot), find(name.toUtf8()), 0.05);  // the strokes' colour
-        qInfo("%s %s: %.2f:1", qPrintable(look), qPrintable(name), ratio);
-        QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio, 'f', 2)));
+        // Every such text on screen, by the colour of its strokes.
+        QList<double> ratios;
+        for (QQuickItem *text : findItems(m_harness->window()->contentItem(), name))
+            if (text->isVisible() && insideVisiblePart(text))
+                ratios.append(shownContrast(QImage(shot), text, 0.05));
+        QVERIFY(!ratios.isEmpty());
+        const auto [least, most] = std::minmax_element(ratios.cbegin(), ratios.cend());
+        qInfo("%s %s: %.2f-%.2f:1", qPrintable(look), qPrintable(name), *least, *most);
+        QVERIFY2(*least >= 4.5, qPrintable(QString::number(*least, 'f', 2)));
     }
 
     // The main window fits the screen it opens on: at most the available area,

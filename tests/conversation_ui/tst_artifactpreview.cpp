@@ -21,46 +21,16 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPointer>
+#include <QQmlEngine>
+#include <QQuickImageProvider>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
 
-#include <functional>
+#include <cmath>
 
 namespace {
-
-// The page images drawn under `item`, however deep.
-void collectPageImages(QQuickItem *item, QList<QPointer<QQuickItem>> &out)
-{
-    for (QQuickItem *child : item->childItems()) {
-        if (child->inherits("QQuickPdfPageImage"))
-            out.append(child);
-        collectPageImages(child, out);
-    }
-}
-
-// Calls `taken` when `child` leaves `parent` for another (not when it is freed).
-class TakenAway : public QObject {
-public:
-    TakenAway(QObject *parent, QObject *child, std::function<void()> taken)
-        : m_child(child), m_taken(std::move(taken))
-    {
-        parent->installEventFilter(this);
-    }
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::ChildRemoved && m_child &&
-            static_cast<QChildEvent *>(event)->child() == m_child.data())
-            m_taken();
-        return false;
-    }
-
-private:
-    QPointer<QObject> m_child;
-    std::function<void()> m_taken;
-};
 
 // The marker colour painted on every page, found again in the rendering.
 const QColor kMarker(0, 150, 136);
@@ -403,50 +373,102 @@ private Q_SLOTS:
         QVERIFY(m_server.requests().isEmpty());
     }
 
-    // A preview closed while its pages may still be drawing: Qt Quick's image
-    // thread draws them straight from the view's document, so the document
-    // outlives the view until that thread is done with it, and then goes.
-    void closedPreviewFreesItsDocumentAfterItsPages()
+    // A preview closed while its pages are being drawn, at sizes that changed
+    // twice, again and again: whatever Qt Quick's image thread still draws
+    // after the view went finds its document whole (the sanitizers report any
+    // read of a freed one), and the document and its file go once it is done.
+    void closedWhileItsPagesAreDrawn()
     {
         QmlHarness harness;
         installConversationUi(harness.engine());
-        QVERIFY2(
-            harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
-                               "Item {\n"
-                               "    id: host\n"
-                               "    property var pdf\n"
-                               "    property bool shown: true\n"
-                               "    Loader {\n"
-                               "        active: host.shown\n"
-                               "        sourceComponent: PDFPreviewView { width: 600; height: 800; bytes: host.pdf }\n"
-                               "    }\n"
-                               "}\n",
-                               {{"pdf", m_pdf}}, QSize(600, 800)),
-            qPrintable(harness.errors()));
-        QPointer<QQuickItem> view = item(harness, "pdf.preview");
-        QVERIFY(view);
-        QTRY_COMPARE(view->property("pageCount").toInt(), 2);
-        QQuickItem *pages = item(harness, "pdf.preview.pages");
-        QVERIFY(pages);
-        QPointer<QObject> document = pages->property("document").value<QObject *>();
-        QVERIFY(document);
-        QList<QPointer<QQuickItem>> pageImages;
-        collectPageImages(pages, pageImages);
-        QVERIFY(!pageImages.isEmpty());
-        // Closing hands the document to the engine, which keeps it until it
-        // goes to the image asked last of the thread: only once no page image
-        // is left to ask for a page after it (the thread takes the newest
-        // request first).
-        int pagesAtHandOver = -1;
-        TakenAway watch(&harness.engine(), document, [&] {
-            pagesAtHandOver = int(std::count_if(pageImages.cbegin(), pageImages.cend(),
-                                                [](const QPointer<QQuickItem> &page) { return !page.isNull(); }));
-        });
-        harness.root()->setProperty("shown", false);
-        QTRY_VERIFY(!view);
-        QTRY_VERIFY(!document);  // freed once the thread is done with it, not kept for good
-        QCOMPARE(pagesAtHandOver, 0);
+        QVERIFY2(harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
+                                    "Item {\n"
+                                    "    id: host\n"
+                                    "    property var pdf\n"
+                                    "    property bool shown: false\n"
+                                    "    property int side: 600\n"
+                                    "    Loader {\n"
+                                    "        active: host.shown\n"
+                                    "        sourceComponent: PDFPreviewView {\n"
+                                    "            width: host.side; height: 1000; bytes: host.pdf\n"
+                                    "        }\n"
+                                    "    }\n"
+                                    "}\n",
+                                    {{"pdf", makePdf(12)}}, QSize(800, 1000)),
+                 qPrintable(harness.errors()));
+        QObject *host = harness.root();
+        for (int round = 0; round < 40; ++round) {
+            host->setProperty("side", 600);
+            host->setProperty("shown", true);
+            QTRY_VERIFY(item(harness, "pdf.preview") &&
+                        item(harness, "pdf.preview")->property("pageCount").toInt() == 12);
+            auto *source = qobject_cast<PdfSource *>(
+                item(harness, "pdf.preview")->property("source").value<QObject *>());
+            QVERIFY(source);
+            const QString file = source->localUrl().toLocalFile();
+            QVERIFY(QFileInfo::exists(file));
+            QCoreApplication::processEvents();  // the pages ask for their pictures
+            host->setProperty("side", 420);
+            QCoreApplication::processEvents();
+            host->setProperty("side", 780);
+            QCoreApplication::processEvents();
+            host->setProperty("shown", false);
+            QTRY_VERIFY(!QFileInfo::exists(file));  // gone once nothing draws from it
+        }
         QVERIFY(harness.settle());
+    }
+
+    // The pages' pictures, drawn by the engine's provider from the document a
+    // PdfSource shows: at the size asked for (one side alone keeps the page's
+    // shape), and nothing for a page the document lacks or once it has gone.
+    void pagePictures_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QSize>("asked");
+        QTest::addColumn<bool>("sourceKept");
+        QTest::addColumn<QSize>("drawn");  // empty: no picture
+        // The pages are A4 at 72 dpi: 595 × 842 points. A huge size is cut
+        // down to 32 Mi pixels, with the page's shape.
+        const double cut = std::sqrt(32.0 * 1024 * 1024 / (100000.0 * 100000.0 * 842 / 595));
+        QTest::newRow("its own size") << 0 << QSize() << true << QSize(595, 842);
+        QTest::newRow("both sides") << 1 << QSize(300, 300) << true << QSize(300, 300);
+        QTest::newRow("the width") << 1 << QSize(300, 0) << true << QSize(300, 425);
+        QTest::newRow("the height") << 0 << QSize(0, 421) << true << QSize(298, 421);
+        QTest::newRow("huge") << 0 << QSize(100000, 0) << true
+                              << QSize(int(100000 * cut), int(100000 * cut * 842 / 595));
+        QTest::newRow("no such page") << 2 << QSize(300, 0) << true << QSize();
+        QTest::newRow("document gone") << 0 << QSize(300, 0) << false << QSize();
+    }
+    void pagePictures()
+    {
+        QFETCH(int, page);
+        QFETCH(QSize, asked);
+        QFETCH(bool, sourceKept);
+        QFETCH(QSize, drawn);
+        QQmlEngine engine;
+        installConversationUi(engine);
+        auto *provider = static_cast<QQuickImageProvider *>(engine.imageProvider(QStringLiteral("corvanta-pdf")));
+        QVERIFY(provider);
+        auto source = std::make_unique<PdfSource>();
+        source->setBytes(m_pdf);
+        QTRY_COMPARE(source->status(), PdfSource::Status::Ready);
+        QCOMPARE(source->pageCount(), 2);
+        QCOMPARE(source->pageSize(0).toSize(), QSize(595, 842));
+        const QUrl url = source->pageImage(page);
+        QCOMPARE(url.scheme(), QStringLiteral("image"));
+        QCOMPARE(url.host(), QStringLiteral("corvanta-pdf"));
+        const QString file = source->localUrl().toLocalFile();
+        if (!sourceKept)
+            source.reset();
+        QCOMPARE(QFileInfo::exists(file), sourceKept);
+        QSize size;
+        const QImage image = provider->requestImage(url.path().mid(1), &size, asked);
+        QCOMPARE(image.size(), drawn.isEmpty() ? QSize(0, 0) : drawn);
+        if (drawn.isEmpty())
+            return;
+        QCOMPARE(size, drawn);
+        QVERIFY(qint64(drawn.width()) * drawn.height() <= 32 * 1024 * 1024);
+        QVERIFY(hasColourNear(image.scaledToWidth(300), kMarker));
     }
 
     void closesOnEscapeAndButton()

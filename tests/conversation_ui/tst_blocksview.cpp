@@ -194,12 +194,56 @@ private Q_SLOTS:
         m_harness->click(item("chat.file.download"));
         QCOMPARE(m_opened, (QList<QUrl>{QUrl(file.url)}));
         QCOMPARE(text("chat.file.notice"), QString());
+    }
 
-        // A browser that does not take the link is reported, not silent.
+    // A web link that no browser takes is reported once, by the window's alert
+    // (LinkOpener's failure, with its copy button), and not under the card as
+    // well; a link that is not a web address is reported under the card only.
+    void unopenedLinkIsToldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("component");
+        QTest::addColumn<QVariantMap>("properties");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("alert");  // the link the alert offers, "" for none
+        QTest::addColumn<QString>("said");   // under the card, "" for nothing
+        const QString web = QStringLiteral("https://files.example.in/lease.pdf?sig=a");
+        const QString refused = QStringLiteral("This link can't be opened: it isn't a web address.");
+        const auto file = [](const QString &url) {
+            return QVariantMap{{"file", QVariant::fromValue(SharedFile{.filename = "Lease.pdf", .url = url})}};
+        };
+        const auto artifact = [](const QString &url) {
+            return QVariantMap{{"artifacts", QVariantList{QVariant::fromValue(ArtifactRef{
+                                                 .id = "a1", .title = "Lease", .kind = "pdf", .pdfURL = url})}}};
+        };
+        QTest::newRow("file, no browser") << QByteArray("FileCard { width: 480 }") << file(web) << "chat.file.download"
+                                          << "chat.file.notice" << web << "";
+        QTest::newRow("file, not a web address") << QByteArray("FileCard { width: 480 }") << file("/lease.pdf")
+                                                 << "chat.file.download" << "chat.file.notice" << "" << refused;
+        QTest::newRow("artifact, no browser") << QByteArray("ArtifactStrip { width: 520 }") << artifact(web)
+                                              << "artifact.pdf" << "artifact.notice" << web << "";
+        QTest::newRow("artifact, not a web address") << QByteArray("ArtifactStrip { width: 520 }")
+                                                     << artifact("/lease.pdf") << "artifact.pdf" << "artifact.notice"
+                                                     << "" << refused;
+    }
+    void unopenedLinkIsToldOnce()
+    {
+        QFETCH(QByteArray, component);
+        QFETCH(QVariantMap, properties);
+        QFETCH(QString, button);
+        QFETCH(QString, notice);
+        QFETCH(QString, alert);
+        QFETCH(QString, said);
+        QVERIFY2(load(component, properties), qPrintable(m_harness->errors()));
         m_openSucceeds = false;
-        m_harness->click(item("chat.file.download"));
-        QCOMPARE(text("chat.file.notice"),
-                 QStringLiteral("Couldn't open the link. Check that a web browser is set up."));
+        const auto dismiss = qScopeGuard([] { LinkOpener::instance()->dismissFailure(); });
+        m_harness->click(item(button.toLatin1().constData()));
+        m_harness->settle();
+        QCOMPARE(m_opened.size(), alert.isEmpty() ? 0 : 1);
+        QCOMPARE(LinkOpener::instance()->failedLink(), alert);
+        QQuickItem *line = item(notice.toLatin1().constData());
+        QCOMPARE(line->property("text").toString(), said);
+        QCOMPARE(line->isVisible(), !said.isEmpty());
     }
 
     void fileLinkThatIsNotAWebAddress()

@@ -10,6 +10,7 @@
 #include "chatscreenfixture.h"
 #include "chatscrollfollower.h"
 #include "composer.h"
+#include "contrast.h"
 #include "conversationui.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
@@ -40,17 +41,6 @@
 #include <memory>
 
 namespace {
-
-QList<QQuickItem *> findAll(QQuickItem *from, const QString &name)
-{
-    QList<QQuickItem *> found;
-    if (from->objectName() == name)
-        found.append(from);
-    const auto children = from->childItems();
-    for (QQuickItem *child : children)
-        found += findAll(child, name);
-    return found;
-}
 
 // Visible in the scene: the item and all its parents.
 bool shown(QQuickItem *item)
@@ -608,7 +598,7 @@ private Q_SLOTS:
         QQuickItem *notice = item("reportMode.sent");
         QVERIFY(notice && notice->isVisible());
         QVERIFY(harness->root()->property("isAtBottom").toBool());
-        QList<QQuickItem *> footers = findAll(item("chat.messages"), QStringLiteral("chat.bubble.footer"));
+        QList<QQuickItem *> footers = findItems(item("chat.messages"), QStringLiteral("chat.bubble.footer"));
         QQuickItem *last = nullptr;
         for (QQuickItem *footer : footers)
             if (shown(footer) && (!last || footer->mapToScene(QPointF()).y() > last->mapToScene(QPointF()).y()))
@@ -664,7 +654,7 @@ private Q_SLOTS:
         store->setIntakeChips({reading});
         harness->settle();
         QVERIFY(strip->isVisible());
-        QCOMPARE(findAll(strip, "chat.intakeChip").size(), 1);
+        QCOMPARE(findItems(strip, "chat.intakeChip").size(), 1);
         // One document being read: its box opens by itself.
         QQuickItem *box = findItem(strip, "chat.intakeChip.reasoningBox");
         QVERIFY(shown(box));
@@ -725,7 +715,7 @@ private Q_SLOTS:
         QVERIFY(list && list->property("contentHeight").toReal() > list->height());
         harness->scrollToEnd(list);
         QQuickItem *remove = nullptr;  // the last one in view
-        for (QQuickItem *button : findAll(list, "chat.intakeChip.remove"))
+        for (QQuickItem *button : findItems(list, "chat.intakeChip.remove"))
             if (insideVisiblePart(button) &&
                 (!remove || button->mapToScene(QPointF()).y() > remove->mapToScene(QPointF()).y()))
                 remove = button;
@@ -775,7 +765,7 @@ private Q_SLOTS:
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         harness->settle();
         const QImage grab = harness->window()->grabWindow();
-        const QList<QQuickItem *> times = findAll(item("chat.messages"), QStringLiteral("chat.bubble.time"));
+        const QList<QQuickItem *> times = findItems(item("chat.messages"), QStringLiteral("chat.bubble.time"));
         QCOMPARE(times.size(), 2);
         for (QQuickItem *time : times) {
             QVERIFY(shown(time));
@@ -803,16 +793,6 @@ private Q_SLOTS:
         Palette::instance()->setAppearance(look);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         harness->click(item("chat.verifierToggle." + segment));
-        const auto over = [](const QColor &top, const QColor &bottom) {
-            const float a = top.alphaF();
-            return QColor::fromRgbF(top.redF() * a + bottom.redF() * (1 - a),
-                                    top.greenF() * a + bottom.greenF() * (1 - a),
-                                    top.blueF() * a + bottom.blueF() * (1 - a));
-        };
-        const auto luminance = [](const QColor &c) {
-            const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-        };
         for (const char *name : {"accuracy", "speed"}) {
             QQuickItem *button = item(QStringLiteral("chat.verifierToggle.") + name);
             auto *content = button->property("contentItem").value<QQuickItem *>();
@@ -824,10 +804,9 @@ private Q_SLOTS:
                     label = child;
             QVERIFY(label);
             const QColor fill = background->property("color").value<QColor>();
-            const QColor under = over(fill, Palette::instance()->controlBackground());
-            const QColor text = over(label->property("color").value<QColor>(), under);
-            const double a = luminance(text), b = luminance(under);
-            const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+            const QColor under = contrast::over(fill, Palette::instance()->controlBackground());
+            const QColor text = contrast::over(label->property("color").value<QColor>(), under);
+            const double ratio = contrast::ratio(text, under);
             QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1: %2 on %3, %4:1")
                                                   .arg(QString::fromLatin1(name), text.name(), under.name())
                                                   .arg(ratio, 0, 'f', 2)));
@@ -850,8 +829,8 @@ private Q_SLOTS:
         QVERIFY(!findItem(harness->root(), "chat.bubble.user"));
         QVERIFY(!item("chat.bubble.readAloud")->isVisible());  // no voice service yet
         QVERIFY(!item("chat.bubble.clarifying")->isVisible());
-        QCOMPARE(findAll(harness->root(), "chat.delegate").size(), 1);
-        QCOMPARE(findAll(harness->root(), "chat.file").size(), 1);
+        QCOMPARE(findItems(harness->root(), "chat.delegate").size(), 1);
+        QCOMPARE(findItems(harness->root(), "chat.file").size(), 1);
 
         // In order, top to bottom.
         QStringList order;

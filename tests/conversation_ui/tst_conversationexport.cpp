@@ -287,14 +287,41 @@ class ConversationExportTest : public QObject {
     QString exportTo(const QString &name)
     {
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
-        QSignalSpy failed(exporter.get(), &ConversationExport::failed);
         if (!exporter->start(QUrl::fromLocalFile(folder->filePath(name))))
             return {};
-        if (!QTest::qWaitFor([&] { return done.count() + failed.count() > 0; }, 120000) || done.isEmpty()) {
+        return writtenBy(done);
+    }
+
+    // The file the export `done` follows has written, once it has ended;
+    // empty, with the reason logged, when it failed.
+    QString writtenBy(QSignalSpy &done)
+    {
+        if (!QTest::qWaitFor([&] { return !done.isEmpty() || !exporter->lastError().isEmpty(); }, 120000) ||
+            done.isEmpty()) {
             qWarning("export failed: %s", qPrintable(exporter->lastError()));
             return {};
         }
         return done.first().first().toString();
+    }
+
+    // Whether the running export or print has come to the stage whose progress
+    // text starts with `when` and still runs. A wait for the stage, not a limit
+    // on its time: a sanitizer build lays out 4,000 messages many times slower.
+    bool reached(const QString &when)
+    {
+        return QTest::qWaitFor([&] { return exporter->progressText().startsWith(when) || !exporter->running(); },
+                               240000) &&
+               exporter->running();
+    }
+
+    // Cancels the running export or print at the stage `when` (reached()) and
+    // waits for it to stop. False when it ended before.
+    bool cancelAt(const QString &when)
+    {
+        if (!reached(when))
+            return false;
+        exporter->cancel();
+        return QTest::qWaitFor([&] { return !exporter->running(); }, 60000);
     }
 
     QStringList folderEntries() const
@@ -497,6 +524,57 @@ private Q_SLOTS:
         const QImage page = pdf.render(0, QSize(850, 1100));
         QVERIFY(!page.isNull());
         QVERIFY(page.save(QDir(testenv::outputDir()).filePath(QStringLiteral("export-pdf-page1.png"))));
+    }
+
+    // A lawyer searches a PDF for a citation and copies one out of it: every
+    // character of its Latin text comes back from the PDF as written, also
+    // brackets, parentheses, colons and dashes beside digits, in bold,
+    // italics, a heading and a table, in an export and a printout.
+    void pdfTextIsTheTextAsWritten_data()
+    {
+        QTest::addColumn<bool>("print");
+        QTest::newRow("export") << false;
+        QTest::newRow("printed to a file") << true;
+    }
+    void pdfTextIsTheTextAsWritten()
+    {
+        QFETCH(bool, print);
+        const QStringList lines{
+            QStringLiteral("(2014) 9 SCC 129"),
+            QStringLiteral("s. 142(1)(b) of the NI Act"),
+            QStringLiteral("Heard at 17:08 on 14-03-2025"),
+            QStringLiteral("[2023] INSC 45 \u2014 the bench held"),
+            QStringLiteral("10:30\u201311:45, listed 1/2/2024"),
+            QStringLiteral("\u201CRes judicata\u201D and \u2018sub judice\u2019"),
+            QStringLiteral("\u20B9 5,00,000 under \u00A7 138(2)"),
+            QStringLiteral("Held: (2019) 5 SCC 1"),
+            QStringLiteral("[2021] 4 SCR 1: 12"),
+            QStringLiteral("Section 138(1): notes"),
+            QStringLiteral("(2020) 3 SCC 52"),
+        };
+        ChatMessage cited{
+            .id = "m-cited",
+            .role = MessageRole::assistant,
+            .content = lines.mid(0, 7).join(QStringLiteral("\n\n")) +
+                       QStringLiteral("\n\n**Held:** (2019) 5 SCC 1\n\n*[2021] 4 SCR 1: 12*\n\n"
+                                      "## Section 138(1): notes\n\n| Citation |\n| --- |\n| (2020) 3 SCC 52 |"),
+            .createdAt = kAt};
+        open({cited});
+        QString path = folder->filePath(QStringLiteral("citations.pdf"));
+        if (print) {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            QSignalSpy printed(exporter.get(), &ConversationExport::printed);
+            exporter->printOn(&printer);
+            QVERIFY(printed.wait(60000));
+        } else {
+            path = exportTo(QStringLiteral("citations.pdf"));
+            QVERIFY(!path.isEmpty());
+        }
+        const QString text = pdfText(path);
+        for (const QString &line : lines)
+            QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" is not in: ") + text));
     }
 
     // A nested list inside a numbered one: the numbered list goes on after it
@@ -879,12 +957,7 @@ private Q_SLOTS:
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(name))));
         QVERIFY(exporter->running());
-        // A wait for the stage, not a limit on its time: a sanitizer build lays
-        // out the 4,000 messages many times slower.
-        QTRY_VERIFY_WITH_TIMEOUT(exporter->progressText().startsWith(when) || !exporter->running(), 240000);
-        QVERIFY2(exporter->running(), "finished before the cancel");
-        exporter->cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(!exporter->running(), 60000);
+        QVERIFY2(cancelAt(when), "finished before the cancel");
         QCOMPARE(cancelled.count(), 1);
         QCOMPARE(done.count(), 0);
         QCOMPARE(exporter->lastError(), QString());
@@ -906,8 +979,7 @@ private Q_SLOTS:
         QFETCH(QString, when);
         open(numbered(4000));
         QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(name))));
-        QTRY_VERIFY_WITH_TIMEOUT(exporter->progressText().startsWith(when) || !exporter->running(), 240000);
-        QVERIFY2(exporter->running(), "finished before the quit");
+        QVERIFY2(reached(when), "finished before the quit");
         exporter.reset();
         QCOMPARE(folderEntries(), QStringList());
         exporter = std::make_unique<ConversationExport>();
@@ -1066,6 +1138,70 @@ private Q_SLOTS:
         QTRY_VERIFY(!exporter->printDialog());
         QVERIFY(!exporter->running());
         QCOMPARE(printed.count(), 0);
+    }
+
+    // A print to a file that is there goes into a file beside it, which
+    // replaces the old one only once every page is in it: a cancel leaves the
+    // old file whole.
+    void printingOverAFileReplacesItOnlyWhenComplete_data()
+    {
+        QTest::addColumn<QString>("stage");  // the progress text that starts the cancel; "" for none
+        QTest::newRow("cancelled while preparing") << "Preparing ";
+        QTest::newRow("cancelled while writing pages") << "Writing page";
+        QTest::newRow("complete") << "";
+    }
+    void printingOverAFileReplacesItOnlyWhenComplete()
+    {
+        QFETCH(QString, stage);
+        const QString path = folder->filePath(QStringLiteral("printed.pdf"));
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QVERIFY(earlier.write("%PDF-1.4 earlier print") > 0);
+        }
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+        open(numbered(stage.isEmpty() ? 40 : 4000));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        QSignalSpy printed(exporter.get(), &ConversationExport::printed);
+        QSignalSpy cancelled(exporter.get(), &ConversationExport::cancelled);
+        exporter->printOn(&printer);
+        if (stage.isEmpty()) {
+            QVERIFY(printed.wait(120000));
+            QVERIFY(pdfText(path).contains(QStringLiteral("Message number 39 on Section 439")));
+            struct stat info = {};
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 07777), 0640);
+        } else {
+            QVERIFY2(cancelAt(stage), "finished before the cancel");
+            QCOMPARE(cancelled.count(), 1);
+            QCOMPARE(printed.count(), 0);
+            QCOMPARE(readFile(path), QByteArray("%PDF-1.4 earlier print"));
+        }
+        QCOMPARE(exporter->lastError(), QString());
+        QCOMPARE(folderEntries(), QStringList{"printed.pdf"});
+        QCOMPARE(printer.outputFileName(), path);
+    }
+
+    // A title long enough that its file name takes (nearly) all 255 bytes
+    // exports again over the file it made.
+    void aLongTitleExportsAgainOverItsFile()
+    {
+        const QString title = QStringLiteral(
+                                  "\u0905\u0917\u094D\u0930\u093F\u092E \u091C\u092E\u093E\u0928\u0924 "
+                                  "\u092A\u0930 \u0938\u0930\u094D\u0935\u094B\u091A\u094D\u091A "
+                                  "\u0928\u094D\u092F\u093E\u092F\u093E\u0932\u092F \u0915\u093E "
+                                  "\u0928\u093F\u0930\u094D\u0923\u092F ")
+                                  .repeated(3);
+        open(numbered(3), title);
+        const QString name = exporter->suggestedName(0);
+        QVERIFY2(name.toUtf8().size() >= 249 && name.toUtf8().size() <= 255, qPrintable(name));
+        QVERIFY(name.endsWith(QStringLiteral(".pdf")));
+        QVERIFY(title.startsWith(name.chopped(4)));
+        QVERIFY(!exportTo(name).isEmpty());
+        QVERIFY(!exportTo(name).isEmpty());
+        QCOMPARE(folderEntries(), QStringList{name});
     }
 
     // --- The window's dialogs --------------------------------------------------------
@@ -1236,9 +1372,7 @@ private Q_SLOTS:
         harness.type(typedName);
         QCOMPARE(field->property("text").toString(), typedName);
         harness.key(Qt::Key(enterKey));
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), path);
+        QCOMPARE(writtenBy(done), path);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("Message number 3 on Section 403"));
@@ -1287,6 +1421,18 @@ private Q_SLOTS:
         return downloads;
     }
 
+    // File → Export Conversation… over the Downloads folder holding `files`
+    // (downloadsHolding), loaded in `harness`: the dialog, as openSaveDialog
+    // gives it; null when a step failed.
+    QObject *openSaveDialogOver(QmlHarness &harness, const QList<std::pair<QString, QByteArray>> &files,
+                                QQuickItem *&field)
+    {
+        return downloadsHolding(files).exists() && loadDialogs(harness) ? openSaveDialog(harness, field) : nullptr;
+    }
+
+    // The Downloads folder the save dialog opens in.
+    static QDir downloadsFolder() { return QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)); }
+
     // A button of the save dialog by its text.
     static QQuickItem *dialogButton(QmlHarness &harness, const QString &text)
     {
@@ -1317,18 +1463,34 @@ private Q_SLOTS:
         return listed ? found : nullptr;
     }
 
+    // The heading of the question before replacing `name`, once it shows;
+    // null when it does not show or asks about another file.
+    static QQuickItem *replaceQuestion(QmlHarness &harness, const QString &name)
+    {
+        QQuickItem *title = nullptr;
+        if (!QTest::qWaitFor([&] {
+                title = findItem(harness.window()->contentItem(), QStringLiteral("export.saveDialog.replace.title"));
+                return title && title->isVisible();
+            }))
+            return nullptr;
+        const QString asked = title->property("text").toString();
+        if (asked != QStringLiteral("\u201C%1\u201D already exists. Replace it?").arg(name)) {
+            qWarning("asked: %s", qPrintable(asked));
+            return nullptr;
+        }
+        return title;
+    }
+
     // Files in the folder do not take the focus from the name field: it
     // starts there with the suggested name selected and keeps it when the list
     // has loaded, so Enter saves under that name and not over the first file.
     void saveDialogOpensOnTheName()
     {
-        const QDir downloads = downloadsHolding({{"FIR No. 217 of 2024.pdf", "%PDF-1.4 vault copy"}});
-        QVERIFY(downloads.exists());
         QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
         QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
+        QObject *popup = openSaveDialogOver(harness, {{"FIR No. 217 of 2024.pdf", "%PDF-1.4 vault copy"}}, field);
         QVERIFY(popup);
+        const QDir downloads = downloadsFolder();
         QVERIFY(fileRow(harness, QStringLiteral("FIR No. 217 of 2024.pdf")));
         QVERIFY(harness.settle());
         QVERIFY(field->hasActiveFocus());
@@ -1336,9 +1498,7 @@ private Q_SLOTS:
 
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         harness.key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), downloads.filePath(QStringLiteral("Anticipatory bail research.pdf")));
+        QCOMPARE(writtenBy(done), downloads.filePath(QStringLiteral("Anticipatory bail research.pdf")));
         QCOMPARE(readFile(downloads.filePath(QStringLiteral("FIR No. 217 of 2024.pdf"))),
                  QByteArray("%PDF-1.4 vault copy"));
     }
@@ -1374,14 +1534,12 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, replaced);
         const QString name = QStringLiteral("Anticipatory bail research.pdf");
-        const QDir downloads = downloadsHolding({{name, "%PDF-1.4 earlier export"}});
-        QVERIFY(downloads.exists());
-        const QString existing = downloads.filePath(name);
         QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
         QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
+        QObject *popup = openSaveDialogOver(harness, {{name, "%PDF-1.4 earlier export"}}, field);
         QVERIFY(popup);
+        const QDir downloads = downloadsFolder();
+        const QString existing = downloads.filePath(name);
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
 
         if (choose == u"Return") {
@@ -1405,11 +1563,8 @@ private Q_SLOTS:
                 harness.key(Qt::Key_Return);
             }
         }
-        QQuickItem *title = nullptr;
-        QTRY_VERIFY((title = findItem(harness.window()->contentItem(), "export.saveDialog.replace.title")) &&
-                    title->isVisible());
-        QCOMPARE(title->property("text").toString(),
-                 QStringLiteral("\u201C%1\u201D already exists. Replace it?").arg(name));
+        QQuickItem *title = replaceQuestion(harness, name);
+        QVERIFY(title);
         QVERIFY(popup->property("visible").toBool());
         QQuickItem *cancel = findItem(harness.window()->contentItem(), "export.saveDialog.replace.cancel");
         QVERIFY(cancel);
@@ -1425,9 +1580,7 @@ private Q_SLOTS:
             harness.click(findItem(harness.window()->contentItem(), "export.saveDialog.replace." + answer.toLower()));
         QTRY_VERIFY(!title->isVisible());
         if (replaced) {
-            QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-            QCOMPARE(exporter->lastError(), QString());
-            QCOMPARE(done.first().first().toString(), existing);
+            QCOMPARE(writtenBy(done), existing);
             QVERIFY(pdfText(existing).contains(QStringLiteral("Message number 3")));
             QTRY_VERIFY(!popup->property("visible").toBool());
             return;
@@ -1443,9 +1596,7 @@ private Q_SLOTS:
         harness.key(Qt::Key_A, Qt::ControlModifier);
         harness.type(QStringLiteral("second.md"));
         harness.key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), downloads.filePath(QStringLiteral("second.md")));
+        QCOMPARE(writtenBy(done), downloads.filePath(QStringLiteral("second.md")));
         QCOMPARE(readFile(existing), QByteArray("%PDF-1.4 earlier export"));
     }
 
@@ -1453,13 +1604,11 @@ private Q_SLOTS:
     // button saves a name typed there.
     void folderChangeKeepsTheName()
     {
-        const QDir downloads = downloadsHolding({{"Matters/", {}}});
-        QVERIFY(downloads.exists());
         QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
         QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
+        QObject *popup = openSaveDialogOver(harness, {{"Matters/", {}}}, field);
         QVERIFY(popup);
+        const QDir downloads = downloadsFolder();
         QQuickItem *row = fileRow(harness, QStringLiteral("Matters"));
         QVERIFY(row);
         QTest::mouseDClick(harness.window(), Qt::LeftButton, {},
@@ -1481,9 +1630,7 @@ private Q_SLOTS:
         QTRY_VERIFY(button->isEnabled());
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         harness.click(button);
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), downloads.filePath(QStringLiteral("Matters/brief.pdf")));
+        QCOMPARE(writtenBy(done), downloads.filePath(QStringLiteral("Matters/brief.pdf")));
     }
 
     // A path typed into the name field: an absolute one is used as it
@@ -1517,10 +1664,236 @@ private Q_SLOTS:
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
         harness.type(typed);
         harness.key(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(done.count() == 1 || !exporter->lastError().isEmpty(), 60000);
-        QCOMPARE(exporter->lastError(), QString());
-        QCOMPARE(done.first().first().toString(), expected);
+        QCOMPARE(writtenBy(done), expected);
         QVERIFY(QFile::exists(expected));
+    }
+
+    // The save dialog's file-type box.
+    static QQuickItem *fileTypeBox(QmlHarness &harness)
+    {
+        QList<QQuickItem *> items{harness.window()->contentItem()};
+        while (!items.isEmpty()) {
+            QQuickItem *item = items.takeFirst();
+            if (item->inherits("QQuickComboBox") && item->isVisible())
+                return item;
+            items += item->childItems();
+        }
+        return nullptr;
+    }
+
+    // What a file holds: "pdf", "odt" (a zip with ODF's mimetype), "md" (the
+    // markdown, starting with the title) or "" for anything else.
+    static QString kindOf(const QString &path)
+    {
+        const QByteArray bytes = readFile(path);
+        if (bytes.startsWith("%PDF"))
+            return QStringLiteral("pdf");
+        if (bytes.startsWith("PK") &&
+            unzipped(path, QStringLiteral("mimetype")) == "application/vnd.oasis.opendocument.text")
+            return QStringLiteral("odt");
+        if (bytes.startsWith("# "))
+            return QStringLiteral("md");
+        return {};
+    }
+
+    // The file type and the name's extension agree: a type chosen by keyboard
+    // puts its extension on the name, a name typed with a type's extension
+    // chooses that type, and the file written is of that type.
+    void theFileTypeAndTheNameAgree_data()
+    {
+        QTest::addColumn<QStringList>("steps");  // "Down" on the file-type box, or "type <name>" over the name
+        QTest::addColumn<QString>("name");       // the name field after the steps
+        QTest::addColumn<int>("type");           // the file type shown
+        QTest::addColumn<QString>("kind");       // what the file written holds
+        QTest::newRow("the next type") << QStringList{"Down"} << "Anticipatory bail research.odt" << 1 << "odt";
+        QTest::newRow("two types on") << QStringList{"Down", "Down"} << "Anticipatory bail research.md" << 2 << "md";
+        QTest::newRow("notes.md typed under PDF") << QStringList{"type notes.md"} << "notes.md" << 2 << "md";
+        QTest::newRow("mismatch.pdf typed under ODT")
+            << QStringList{"Down", "type mismatch.pdf"} << "mismatch.pdf" << 0 << "pdf";
+        QTest::newRow("a name without a type's extension, then a type")
+            << QStringList{"type brief v1.2", "Down"} << "brief v1.2.odt" << 1 << "odt";
+    }
+    void theFileTypeAndTheNameAgree()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(QString, kind);
+        QmlHarness harness;
+        QQuickItem *field = nullptr;
+        QVERIFY(openSaveDialogOver(harness, {}, field));
+        const QDir downloads = downloadsFolder();
+        QQuickItem *box = fileTypeBox(harness);
+        QVERIFY(box);
+        QCOMPARE(box->property("currentIndex").toInt(), 0);
+        for (const QString &step : steps) {
+            if (step == u"Down") {
+                // Tab from the name reaches the box.
+                if (!box->hasActiveFocus()) {
+                    harness.click(field);
+                    QTRY_VERIFY(field->hasActiveFocus());
+                    harness.tabWalk(1);
+                }
+                QVERIFY(box->hasActiveFocus());
+                harness.key(Qt::Key_Down);
+            } else {
+                harness.click(field);
+                QTRY_VERIFY(field->hasActiveFocus());
+                harness.key(Qt::Key_A, Qt::ControlModifier);
+                harness.type(step.mid(5));
+            }
+            QVERIFY(harness.settle());
+        }
+        QCOMPARE(field->property("text").toString(), name);
+        QCOMPARE(box->property("currentIndex").toInt(), type);
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        harness.click(dialogButton(harness, QStringLiteral("Export")));
+        QCOMPARE(writtenBy(done), downloads.filePath(name));
+        QCOMPARE(kindOf(downloads.filePath(name)), kind);
+    }
+
+    // The desktop's own dialog asks before replacing the name as typed, but
+    // the file written can be another one: the type's extension added, the
+    // name cleaned. When that one exists, the question comes before anything
+    // is written; Cancel opens the dialog again on that name.
+    void aFileTheDialogDidNotAskAboutIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("answered");  // the name the dialog answers with, in Downloads
+        QTest::addColumn<QString>("existing");  // the file that stands for, there before
+        QTest::addColumn<QString>("answer");    // to the question
+        QTest::newRow("no extension, Cancel") << "report"
+                                              << "report.pdf"
+                                              << "Cancel";
+        QTest::newRow("no extension, Replace") << "report"
+                                               << "report.pdf"
+                                               << "Replace";
+        QTest::newRow("a colon in the name, Cancel") << "a:b.pdf"
+                                                     << "a-b.pdf"
+                                                     << "Cancel";
+        QTest::newRow("a colon in the name, Replace") << "a:b.pdf"
+                                                      << "a-b.pdf"
+                                                      << "Replace";
+    }
+    void aFileTheDialogDidNotAskAboutIsAskedAbout()
+    {
+        QFETCH(QString, answered);
+        QFETCH(QString, existing);
+        QFETCH(QString, answer);
+        QmlHarness harness;
+        QQuickItem *field = nullptr;
+        QObject *popup = openSaveDialogOver(harness, {{existing, "%PDF-1.4 earlier export"}}, field);
+        QVERIFY(popup);
+        const QDir downloads = downloadsFolder();
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        // The dialog answers with the name as typed, as the desktop's does
+        // (Qt's takes the field's text as the name when the field loses the
+        // focus: it loses it first).
+        field->setFocus(false);
+        popup->setProperty("selectedFile", QUrl::fromLocalFile(downloads.filePath(answered)));
+        QVERIFY(QMetaObject::invokeMethod(popup, "accept"));
+        QQuickItem *title = replaceQuestion(harness, existing);
+        QVERIFY(title);
+        QVERIFY(harness.settle());
+        QVERIFY(!exporter->running());
+        QCOMPARE(readFile(downloads.filePath(existing)), QByteArray("%PDF-1.4 earlier export"));
+        harness.click(findItem(harness.window()->contentItem(), "export.saveDialog.replace." + answer.toLower()));
+        QTRY_VERIFY(!title->isVisible());
+        if (answer == u"Replace") {
+            QCOMPARE(writtenBy(done), downloads.filePath(existing));
+            QVERIFY(pdfText(downloads.filePath(existing)).contains(QStringLiteral("Message number 3")));
+            return;
+        }
+        // The dialog again, on the name of the file asked about.
+        QTRY_VERIFY(popup->property("visible").toBool());
+        QTRY_COMPARE(field->property("text").toString(), existing);
+        QTRY_VERIFY(field->hasActiveFocus());
+        QVERIFY(harness.settle());
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(readFile(downloads.filePath(existing)), QByteArray("%PDF-1.4 earlier export"));
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+    }
+
+    // The file list is a stop of the Tab order, and its rows are in reach of
+    // the arrow keys, each in view as it takes the focus: Return on a file
+    // asks before replacing it, on a folder opens the folder.
+    void theFileListIsReachedByKeyboard()
+    {
+        QList<std::pair<QString, QByteArray>> files{{"Matters/", {}}, {"Writ petition.pdf", "%PDF-1.4 writ"}};
+        for (int i = 1; i <= 30; ++i)
+            files.append({QStringLiteral("Order %1.pdf").arg(i, 2, 10, QChar(u'0')), "%PDF-1.4 order"});
+        QmlHarness harness;
+        QQuickItem *field = nullptr;
+        QObject *popup = openSaveDialogOver(harness, files, field);
+        QVERIFY(popup);
+        const QDir downloads = downloadsFolder();
+        QQuickItem *list = findItem(harness.window()->contentItem(), QStringLiteral("fileDialogListView"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 32);
+        const auto focused = [&harness] { return harness.window()->activeFocusItem(); };
+        // The row that has the focus, if one has.
+        const auto focusedRow = [&]() -> QQuickItem * {
+            for (QQuickItem *item = focused(); item && item != list; item = item->parentItem())
+                if (item->inherits("QQuickFileDialogDelegate"))
+                    return item;
+            return nullptr;
+        };
+        // Tab from the name goes round the controls, the list once among
+        // them, and back to the name; Shift+Tab from the name enters the list.
+        QTRY_VERIFY(field->hasActiveFocus());
+        QStringList stops;
+        int listStops = 0;
+        do {
+            stops += harness.tabWalk(1);
+            if (focusedRow()) {
+                ++listStops;
+                QVERIFY(insideVisiblePart(focusedRow()));
+            }
+        } while (!field->hasActiveFocus() && stops.size() < 20);
+        QVERIFY2(field->hasActiveFocus() && listStops == 1, qPrintable(stops.join(u'\n')));
+        harness.tabWalk(1, true);
+        QVERIFY(focusedRow());
+        QVERIFY(insideVisiblePart(focusedRow()));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Anticipatory bail research.pdf"));
+
+        // Down to the last file, in view at every step.
+        for (int i = 0; i < 40 && focusedRow()->property("fileName").toString() != u"Writ petition.pdf"; ++i) {
+            harness.key(Qt::Key_Down);
+            QVERIFY(harness.settle());
+            QVERIFY(focusedRow());
+            QVERIFY2(insideVisiblePart(focusedRow()), qPrintable(focusedRow()->property("fileName").toString()));
+        }
+        QCOMPARE(focusedRow()->property("fileName").toString(), QStringLiteral("Writ petition.pdf"));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Writ petition.pdf"));
+        QVERIFY(!harness.screenshot(QStringLiteral("export-saveDialog-list")).isEmpty());
+        harness.key(Qt::Key_Return);
+        QQuickItem *title = replaceQuestion(harness, QStringLiteral("Writ petition.pdf"));
+        QVERIFY(title);
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!title->isVisible());
+        QCOMPARE(readFile(downloads.filePath(QStringLiteral("Writ petition.pdf"))), QByteArray("%PDF-1.4 writ"));
+
+        // Back into the list, up to the folder, and into it.
+        QTRY_VERIFY(field->hasActiveFocus());
+        harness.tabWalk(1, true);
+        for (int i = 0; i < 40 && focusedRow() && focusedRow()->property("fileName").toString() != u"Matters"; ++i) {
+            harness.key(Qt::Key_Up);
+            QVERIFY(harness.settle());
+            QVERIFY(focusedRow());
+            QVERIFY(insideVisiblePart(focusedRow()));
+        }
+        QVERIFY(focusedRow());
+        QCOMPARE(focusedRow()->property("fileName").toString(), QStringLiteral("Matters"));
+        harness.key(Qt::Key_Return);
+        QTRY_COMPARE(popup->property("currentFolder").toUrl().toLocalFile(),
+                     downloads.filePath(QStringLiteral("Matters")));
+        QVERIFY(harness.settle());
+        QVERIFY(popup->property("visible").toBool());
+        QVERIFY(focused() && insideVisiblePart(focused()));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Order 01.pdf"));
+        QCOMPARE(exporter->running(), false);
+        QMetaObject::invokeMethod(popup, "reject");
+        QTRY_VERIFY(!popup->property("visible").toBool());
     }
 
     // The window's shortcuts work while the notice of an export shows: the

@@ -1,3 +1,4 @@
+#include "contrast.h"
 #include "conversationui.h"
 #include "linkopener.h"
 #include "markdownblockmodel.h"
@@ -12,7 +13,6 @@
 #include <QQuickItem>
 #include <QTest>
 
-#include <cmath>
 #include <functional>
 
 using namespace markdowntest;
@@ -201,14 +201,9 @@ void MarkdownViewTest::linksReadOnTheCard()
     QVERIFY(view);
     auto *blocks = view->findChild<MarkdownBlockModel *>();
     QVERIFY(blocks);
-    const auto luminance = [](const QColor &colour) {
-        const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-    };
     const bool dark = appearance == QLatin1String("dark");
     for (const QColor &under : {Palette::surface(dark), Palette::textBackground(dark)}) {
-        const double a = luminance(blocks->linkColor()), b = luminance(under);
-        const double ratio = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        const double ratio = contrast::ratio(blocks->linkColor(), under);
         QVERIFY2(ratio >= 4.5,
                  qPrintable(QStringLiteral("%1 on %2: %3").arg(blocks->linkColor().name(), under.name()).arg(ratio)));
     }
@@ -338,25 +333,25 @@ QString MarkdownViewTest::clickFirstLink(QQuickItem *edit)
 void MarkdownViewTest::onlyWebAddressesAreLinks_data()
 {
     QTest::addColumn<QString>("link");
-    QTest::addColumn<bool>("browser");    // whether a browser takes a web link
-    QTest::addColumn<QString>("notice");  // under the text after the click, "" for none
+    QTest::addColumn<bool>("browser");  // whether a browser takes a web link
+    QTest::addColumn<QString>("alert");  // the link the window's alert offers, "" for none
     QTest::newRow("javascript") << "javascript:alert(1)" << true << "";
     QTest::newRow("data") << "data:text/html,hello" << true << "";
     QTest::newRow("file") << "file:///etc/passwd" << true << "";
     QTest::newRow("https") << "https://www.indiacode.nic.in/a" << true << "";
-    QTest::newRow("https, no browser") << "https://www.indiacode.nic.in/a" << false
-                                       << "Couldn't open the link. Check that a web browser is set up.";
+    QTest::newRow("https, no browser") << "https://www.indiacode.nic.in/a" << false << "https://www.indiacode.nic.in/a";
 }
 
 // Only a web address is a link (what a copied selection carries, too): any
 // other keeps its words as plain text, with nothing to click. A web link that
-// no browser takes says why under the text.
+// no browser takes is told once, by the window's alert, not under the text.
 void MarkdownViewTest::onlyWebAddressesAreLinks()
 {
     QFETCH(QString, link);
     QFETCH(bool, browser);
-    QFETCH(QString, notice);
+    QFETCH(QString, alert);
     m_browser = browser;
+    const auto dismiss = qScopeGuard([] { LinkOpener::instance()->dismissFailure(); });
     QVERIFY(load(QStringLiteral("See [the notice](%1) before replying.").arg(link)));
     QQuickItem *noticeItem = m_harness->find(QStringLiteral("markdown.linkNotice"));
     QVERIFY(noticeItem);
@@ -366,14 +361,9 @@ void MarkdownViewTest::onlyWebAddressesAreLinks()
     const bool web = link.startsWith(QStringLiteral("https:"));
     QCOMPARE(clickFirstLink(edit), web ? link : QString());
     QCOMPARE(m_opened.size(), web ? 1 : 0);
-    if (notice.isEmpty()) {
-        m_harness->settle();
-        QVERIFY(!noticeItem->isVisible());
-        return;
-    }
-    QTRY_VERIFY(noticeItem->isVisible());
-    QCOMPARE(noticeItem->property("text").toString(), notice);
-    m_harness->screenshot(QStringLiteral("refused-link-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    QCOMPARE(LinkOpener::instance()->failedLink(), alert);
+    m_harness->settle();
+    QVERIFY(!noticeItem->isVisible());
 }
 
 // While an answer grows, the views of finished blocks stay the same objects.

@@ -926,8 +926,8 @@ Rectangle {
 
     // An alert opens with the focus on its default answer, which a screen
     // reader hears by name, and Enter (Return or the keypad's) presses it: a
-    // notice's "OK", the answer named `defaultButton`, else the first. After
-    // Tab, Enter presses the focused answer.
+    // notice's "OK", the answer named `defaultButton`, else the first that is
+    // not destructive. After Tab, Enter presses the focused answer.
     void alertEnterPressesTheDefault_data()
     {
         QTest::addColumn<QByteArray>("answers");
@@ -941,6 +941,13 @@ Rectangle {
         QTest::newRow("first answer, keypad Enter") << two << 0 << int(Qt::Key_Enter) << "alert.first";
         QTest::newRow("named default") << two + "\ndefaultButton: second" << 0 << int(Qt::Key_Return) << "alert.second";
         QTest::newRow("after Tab, the focused one") << two << 1 << int(Qt::Key_Return) << "alert.second";
+        const QByteArray destructiveFirst = R"(
+            KitAlertButton { objectName: "alert.delete"; text: "Delete Chat"; destructive: true; onClicked: root.pressed = objectName }
+            KitAlertButton { objectName: "alert.cancel"; text: "Cancel"; onClicked: root.pressed = objectName })";
+        QTest::newRow("destructive first, Return") << destructiveFirst << 0 << int(Qt::Key_Return) << "alert.cancel";
+        QTest::newRow("destructive first, keypad Enter")
+            << destructiveFirst << 0 << int(Qt::Key_Enter) << "alert.cancel";
+        QTest::newRow("destructive, after Tab to it") << destructiveFirst << 1 << int(Qt::Key_Return) << "alert.delete";
         QTest::newRow("notice's OK") << QByteArray("notice: true; onDismissed: root.pressed = \"alert.ok\"") << 0
                                      << int(Qt::Key_Return) << "alert.ok";
     }

@@ -207,9 +207,9 @@ private:
     }
 
 private Q_SLOTS:
-    // A link or file that passes the checks but that no program takes is kept
-    // as the failure, told in words the user can act on; a refused link is not
-    // (it is never handed to a program at all).
+    // A link, mail or file that passes the checks but that no program takes is
+    // kept as the failure, told in words the user can act on, with what to copy
+    // instead; a refused link is not (it is never handed to a program at all).
     void unopenedLinkIsTold_data()
     {
         QTest::addColumn<QString>("link");  // "cache:" + a name for a file in the cache
@@ -228,7 +228,18 @@ private Q_SLOTS:
                                      << "No application on this computer opens \u201CLease deed.pdf\u201D. Copy its "
                                         "location to open it yourself."
                                      << "Copy Location";
+        const QString noMail =
+            QStringLiteral("No mail program is set up on this computer. Copy the message and send it from your own email.");
+        QTest::newRow("invitation mail")
+            << "mailto:?subject=Try%20Corvanta%20on%20me&body=Sign%20up%20here%3A%0A%0Ahttps%3A%2F%2Fcorvanta.in%2Fr%3Fc%3DVARO-AB12CD%26x%3D1"
+            << "Subject: Try Corvanta on me\n\nSign up here:\n\nhttps://corvanta.in/r?c=VARO-AB12CD&x=1"
+            << "Couldn't start an email" << noMail << "Copy Message";
+        QTest::newRow("refund request") << "mailto:support@corvanta.in?subject=Refund%20request%20%E2%80%94%20CV-0042"
+                                        << "To: support@corvanta.in\nSubject: Refund request \u2014 CV-0042"
+                                        << "Couldn't start an email" << noMail << "Copy Message";
         QTest::newRow("refused link") << "javascript:alert(1)" << QString() << QString() << QString() << QString();
+        QTest::newRow("refused mail") << "mailto:someone@example.in/x" << QString() << QString() << QString()
+                                      << QString();
     }
     void unopenedLinkIsTold()
     {
@@ -249,7 +260,8 @@ private Q_SLOTS:
         Refusing refusing(recorder());
         LinkOpener *opener = LinkOpener::instance();
         QSignalSpy told(opener, &LinkOpener::failureChanged);
-        QVERIFY(!opener->openUrl(url));
+        const bool mail = url.scheme() == u"mailto";
+        QVERIFY(!(mail ? opener->openMail(url) : opener->openUrl(url)));
         QCOMPARE(opener->failedLink(), failed);
         QCOMPARE(opener->failureTitle(), title);
         QCOMPARE(opener->failureMessage(), message);
@@ -257,7 +269,7 @@ private Q_SLOTS:
         QCOMPARE(told.size(), failed.isEmpty() ? 0 : 1);
         if (failed.isEmpty())
             return;
-        // Copying puts the link itself on the clipboard and ends the failure.
+        // Copying puts the link (the mail as text) on the clipboard and ends the failure.
         QGuiApplication::clipboard()->clear();
         opener->copyFailedLink();
         QCOMPARE(QGuiApplication::clipboard()->text(), failed);
@@ -299,6 +311,46 @@ private Q_SLOTS:
         harness.settle();
         QCOMPARE(LinkOpener::instance()->failedLink(), QString());
         QVERIFY(!copy->isVisible());
+    }
+
+    // A link that fails from inside a sheet (the artifact viewer's Download)
+    // is told by the window's alert over that sheet: its copy button takes the
+    // click, and Escape closes the alert, not the sheet.
+    void alertShowsOverAnOpenSheet()
+    {
+        Refusing refusing(recorder());
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource("import QtQuick\nimport Corvanta.Kit\n"
+                                    "Item {\n"
+                                    "    WindowBackground { anchors.fill: parent }\n"
+                                    "    LinkFailureAlert {}\n"
+                                    "    KitSheet { objectName: 'sheet'; heading: 'Reply to the notice'; visible: true\n"
+                                    "        KitText { text: 'The document' } }\n"
+                                    "}",
+                                    {}, QSize(640, 420)),
+                 qPrintable(harness.errors()));
+        QObject *sheet = harness.root()->findChild<QObject *>(QStringLiteral("sheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        const QUrl invoice(QStringLiteral("https://billing.example.in/invoices/CV-2025-0042.pdf"));
+        QVERIFY(!LinkOpener::instance()->openUrl(invoice));
+        harness.settle();
+        QQuickItem *copy = findItem(harness.window()->contentItem(), QStringLiteral("linkFailure.copy"));
+        QVERIFY(copy && copy->isVisible());
+        QVERIFY(!harness.screenshot(QStringLiteral("link-failure-over-sheet")).isEmpty());
+        QGuiApplication::clipboard()->clear();
+        harness.click(copy);
+        harness.settle();
+        QCOMPARE(QGuiApplication::clipboard()->text(), invoice.toString());
+        QVERIFY(sheet->property("opened").toBool());
+
+        QVERIFY(!LinkOpener::instance()->openUrl(invoice));
+        harness.settle();
+        harness.key(Qt::Key_Escape);
+        harness.settle();
+        QCOMPARE(LinkOpener::instance()->failedLink(), QString());
+        QVERIFY(sheet->property("visible").toBool());
     }
 };
 

@@ -104,6 +104,13 @@ private Q_SLOTS:
                                       << "/data/exports/brief.pdf";
         QTest::newRow("name cleaned") << "-brief:1.pdf"
                                       << "/data/exports/brief-1.pdf";
+        // A name past 255 bytes is cut before its extension, on a character.
+        QTest::newRow("long name, no extension")
+            << QString(300, u'a') << "/data/exports/" + QString(251, u'a') + ".pdf";
+        QTest::newRow("long name with a type's extension") << QString(300, u'a') + ".md"
+                                                           << "/data/exports/" + QString(252, u'a') + ".md";
+        QTest::newRow("long Devanagari name")
+            << repeated(QStringLiteral("क"), 100) << "/data/exports/" + repeated(QStringLiteral("क"), 83) + ".pdf";
         QTest::newRow("no name left") << "..."
                                       << "";
     }
@@ -120,6 +127,50 @@ private Q_SLOTS:
     {
         QCOMPARE(localfiles::savePath(QStringLiteral("/data/Bail order"), {}, {}), QStringLiteral("/data/Bail order"));
         QCOMPARE(localfiles::savePath(QStringLiteral("/data/order.pdf"), {}, {}), QStringLiteral("/data/order.pdf"));
+    }
+
+    // A file the user saves is written beside its place under a short name and
+    // then moved there, so a name that uses all 255 bytes is written and
+    // replaced like any other, and nothing is left beside it.
+    void writeUserFileOfAnyNameLength_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("replaces");
+        for (const bool replaces : {false, true}) {
+            const char *what = replaces ? "replaced" : "new";
+            QTest::addRow("%s, 240 bytes", what) << QString(236, u'a') + ".pdf" << replaces;
+            QTest::addRow("%s, 249 bytes", what) << QString(245, u'a') + ".pdf" << replaces;
+            QTest::addRow("%s, 255 bytes", what) << QString(251, u'a') + ".pdf" << replaces;
+            QTest::addRow("%s, 83 Devanagari letters", what) << repeated(QStringLiteral("क"), 83) + ".pdf" << replaces;
+        }
+    }
+    void writeUserFileOfAnyNameLength()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, replaces);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(name);
+        if (replaces)
+            QVERIFY(writeFile(path, "earlier"));
+        QCOMPARE(localfiles::writeUserFile(path, "%PDF-1.7 the order"), std::nullopt);
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("%PDF-1.7 the order"));
+        QCOMPARE(entries(folder.path()), QStringList{name});
+    }
+
+    // A file that cannot be moved into place (a folder stands there) leaves
+    // the folder as it was.
+    void writeUserFileFailureLeavesNothing()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("order.pdf"))));
+        const std::optional<QString> reason =
+            localfiles::writeUserFile(folder.filePath(QStringLiteral("order.pdf")), "x");
+        QVERIFY(reason && !reason->isEmpty());
+        QCOMPARE(entries(folder.path()), QStringList{"order.pdf"});
     }
 
     // The preview folder is emptied at start and at sign-out. Only a private

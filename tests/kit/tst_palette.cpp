@@ -1,3 +1,4 @@
+#include "contrast.h"
 #include "kit.h"
 #include "meshbackground.h"
 #include "palette.h"
@@ -11,8 +12,6 @@
 #include <QPalette>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <cmath>
 
 // A stand-in for the desktop's settings portal: answers Read for the colour
 // scheme (wrapped twice, as older portals do) and announces changes.
@@ -39,32 +38,6 @@ public Q_SLOTS:
 private:
     FakePortal *m_portal;
 };
-
-namespace {
-
-// `top` laid over the opaque `bottom`.
-QColor over(const QColor &top, const QColor &bottom)
-{
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
-                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
-
-// WCAG 2.1's relative luminance and contrast ratio.
-double luminance(const QColor &colour)
-{
-    const auto channel = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-}
-
-double contrastRatio(const QColor &a, const QColor &b)
-{
-    const double x = luminance(a), y = luminance(b);
-    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
-}
-
-}  // namespace
 
 class PaletteTest : public QObject {
     Q_OBJECT
@@ -351,9 +324,9 @@ private Q_SLOTS:
         QFETCH(double, least);
         QColor background = under.first();
         for (const QColor &layer : under.mid(1))
-            background = over(layer, background);
-        const QColor seen = over(text, background);
-        const double ratio = contrastRatio(seen, background);
+            background = contrast::over(layer, background);
+        const QColor seen = contrast::over(text, background);
+        const double ratio = contrast::ratio(seen, background);
         QVERIFY2(
             ratio >= least,
             qPrintable(QStringLiteral("%1 on %2: %3:1").arg(seen.name(), background.name()).arg(ratio, 0, 'f', 2)));

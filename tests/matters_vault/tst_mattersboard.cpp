@@ -64,6 +64,11 @@ QStringList ids(const QList<Matter> &matters)
     return out;
 }
 
+// A matter's title of 200 characters.
+const QString kLongTitle = QStringLiteral(
+    "State of Maharashtra v. Rajendra Shankarrao Deshmukh and others, Bombay High Court, Criminal Appeal "
+    "No. 14822 of 2023 arising out of Special Case No. 771 of 2019 before the Sessions Court, Mumbai City");
+
 const QList<Matter> kMatters{matter("m1", "Bail"), matter("m2", "Lease", "archived"), matter("m3", "Tax"),
                              matter("m4", "Writ", "Active")};
 
@@ -981,9 +986,10 @@ private Q_SLOTS:
         QCOMPARE(walked, stops);
     }
 
-    // The merge sheet by keys: Tab walks the choices and the buttons, Space
-    // chooses, and Merge is a stop once a matter is chosen; a screen reader
-    // hears Merge unavailable until then.
+    // The merge sheet by keys: it opens with the focus on the first matter
+    // offered; Tab walks the choices and the buttons, Space chooses, and Merge
+    // is a stop once a matter is chosen; a screen reader hears Merge
+    // unavailable until then.
     void mergeSheetByKeys()
     {
         QFETCH_GLOBAL(QString, appearance);
@@ -1002,8 +1008,8 @@ private Q_SLOTS:
 
         const QString target =
             QStringLiteral("matters.merge.target.m1 | RadioButton | Sharma Textiles \u2014 MSA dispute");
-        QCOMPARE(harness.tabWalk(2), (QStringList{target, "matters.merge.cancel | Button | Cancel"}));
-        QCOMPARE(harness.tabWalk(1), QStringList{target});
+        QCOMPARE(describeStop(harness.window()->activeFocusItem()), target);
+        QCOMPARE(harness.tabWalk(2), (QStringList{"matters.merge.cancel | Button | Cancel", target}));
         harness.key(Qt::Key_Space);
         QVERIFY(submit->isEnabled());
         QVERIFY(!QAccessible::queryAccessibleInterface(submit)->state().disabled);
@@ -1012,17 +1018,19 @@ private Q_SLOTS:
         QVERIFY(!harness.screenshot("board-merge-focus-" + appearance).isEmpty());
     }
 
-    // The merge sheet of a matter with a long title: the heading is cut to two
-    // lines, every matter offered shows whole, and Up and Down move the focus
-    // and the choice from matter to matter (at the ends they stay), with the
-    // list where it was.
+    // The merge sheet of a matter with a title of 200 characters: the heading
+    // is cut to two lines (with an ellipsis) while its accessible name is
+    // whole, every matter offered shows whole, and, from the first matter,
+    // which has the focus as the sheet opens, Up and Down move the focus and
+    // the choice from matter to matter (at the ends they stay), with the list
+    // where it was.
     void mergeSheetWithALongTitle()
     {
         QFETCH_GLOBAL(QString, appearance);
         Palette::instance()->setAppearance(appearance);
-        store->setMatters({matter("m0", "State of Maharashtra v. Rajendra Shankarrao Deshmukh and others, Bombay HC"),
-                           matter("m1", "Sharma Textiles — MSA dispute"), matter("m2", "Nilgiri Agro — oppression"),
-                           matter("m3", "Kaveri Foods — trademark"), matter("m4", "Bhatia — partition suit")});
+        store->setMatters({matter("m0", kLongTitle), matter("m1", "Sharma Textiles — MSA dispute"),
+                           matter("m2", "Nilgiri Agro — oppression"), matter("m3", "Kaveri Foods — trademark"),
+                           matter("m4", "Bhatia — partition suit")});
         sessions->setSessions({});
         QmlHarness harness;
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
@@ -1035,6 +1043,11 @@ private Q_SLOTS:
         QVERIFY(heading && heading->isVisible());
         QVERIFY(heading->property("lineCount").toInt() <= 2);
         QVERIFY(heading->property("truncated").toBool());
+        // A screen reader hears the whole title, from the heading and from the
+        // sheet, which is named by it.
+        const QString whole = MattersBoard::mergeTitle(kLongTitle);
+        QCOMPARE(QAccessible::queryAccessibleInterface(heading)->text(QAccessible::Name), whole);
+        QCOMPARE(QAccessible::queryAccessibleInterface(heading->parentItem())->text(QAccessible::Name), whole);
         QList<QQuickItem *> targets;
         for (const char *id : {"m1", "m2", "m3", "m4"}) {
             targets.append(harness.find(QStringLiteral("matters.merge.target.") + QLatin1StringView(id)));
@@ -1048,7 +1061,7 @@ private Q_SLOTS:
                 ys.append(target->mapToScene(QPointF()).y());
             return ys;
         }();
-        QCOMPARE(harness.tabWalk(1).constFirst(),
+        QCOMPARE(describeStop(harness.window()->activeFocusItem()),
                  QStringLiteral("matters.merge.target.m1 | RadioButton | Sharma Textiles \u2014 MSA dispute"));
         QQuickItem *submit = harness.find("matters.merge.submit");
         QVERIFY(!submit->isEnabled());
@@ -1208,13 +1221,15 @@ private Q_SLOTS:
 
     // Enter in each dialog of the board: in a field it presses the dialog's
     // main button while that is enabled; on a focused button it presses that
-    // button. When the dialog closes, the focus is back on the button that
+    // button. A merge can't be undone: there Enter is Cancel but on Merge
+    // itself. When the dialog closes, the focus is back on the button that
     // opened it.
     void enterInDialogs_data()
     {
         QTest::addColumn<QString>("dialog");  // "create", "rename" or "merge"
         QTest::addColumn<int>("key");
-        QTest::addColumn<QString>("focusOn");  // "" where the dialog puts it, "cancel", or "target" (chosen)
+        // "" where the dialog puts it, "cancel", "target" (chosen) or "submit" (once a target is chosen)
+        QTest::addColumn<QString>("focusOn");
         QTest::addColumn<bool>("sends");
         QTest::addColumn<bool>("closes");
         const int enter = int(Qt::Key_Enter);  // the keypad's
@@ -1225,10 +1240,12 @@ private Q_SLOTS:
         QTest::newRow("Rename, Return in the title") << "rename" << ret << "" << true << true;
         QTest::newRow("Rename, keypad Enter in the title") << "rename" << enter << "" << true << true;
         QTest::newRow("Rename, keypad Enter on Cancel") << "rename" << enter << "cancel" << false << true;
-        QTest::newRow("Merge, Return once a matter is chosen") << "merge" << ret << "target" << true << true;
-        QTest::newRow("Merge, keypad Enter once chosen") << "merge" << enter << "target" << true << true;
-        QTest::newRow("Merge, Return with nothing chosen") << "merge" << ret << "" << false << false;
+        QTest::newRow("Merge, Return once a matter is chosen") << "merge" << ret << "target" << false << true;
+        QTest::newRow("Merge, keypad Enter once chosen") << "merge" << enter << "target" << false << true;
+        QTest::newRow("Merge, Return with nothing chosen") << "merge" << ret << "" << false << true;
         QTest::newRow("Merge, Return on Cancel") << "merge" << ret << "cancel" << false << true;
+        QTest::newRow("Merge, Return on Merge") << "merge" << ret << "submit" << true << true;
+        QTest::newRow("Merge, keypad Enter on Merge") << "merge" << enter << "submit" << true << true;
     }
     void enterInDialogs()
     {
@@ -1277,11 +1294,13 @@ private Q_SLOTS:
             harness.settle();
             field = QStringLiteral("matters.merge.target.m1");
             path = QStringLiteral("/api/matters/m1/merge");
-            if (focusOn == u"target") {
+            if (focusOn == u"target" || focusOn == u"submit") {
                 harness.find(field)->forceActiveFocus(Qt::TabFocusReason);
                 harness.key(Qt::Key_Space);
                 QVERIFY(harness.find("matters.merge.submit")->isEnabled());
             }
+            if (focusOn == u"submit")
+                harness.find("matters.merge.submit")->forceActiveFocus(Qt::TabFocusReason);
         }
         QVERIFY(harness.find(field)->isVisible());
         if (focusOn == u"cancel") {
@@ -1298,10 +1317,12 @@ private Q_SLOTS:
             return std::count_if(requests.begin(), requests.end(),
                                  [&](const standin::Request &r) { return r.method == method; });
         };
-        if (sends)
+        if (sends) {
             QTRY_COMPARE(sent(), 1);
-        else
+        } else {
+            QVERIFY(server->roundTrip());  // a request started by the key has gone out ahead of it
             QCOMPARE(sent(), 0);
+        }
         if (!closes) {
             QVERIFY(harness.find(field)->isVisible());
             harness.key(Qt::Key_Escape);  // one Escape closes it

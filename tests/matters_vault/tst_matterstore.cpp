@@ -239,8 +239,9 @@ private Q_SLOTS:
         QCOMPARE(store->matters().size(), 2);
     }
 
-    // A matter's title keeps its first 80 user-perceived characters, as a
-    // conversation's does, however it comes in: listed, made or renamed.
+    // A matter's title keeps its first 500 user-perceived characters (a title
+    // as a person writes one stays whole), however it comes in: listed, made
+    // or renamed.
     void titlesAreCapped_data()
     {
         QTest::addColumn<QString>("way");
@@ -254,7 +255,7 @@ private Q_SLOTS:
         QFETCH(QString, way);
         const QString flag = QString::fromUtf8("🇮🇳");  // one character, four UTF-16 units
         const QString longTitle = flag.repeated(250'000);
-        const QString capped = flag.repeated(kTitleCharacterLimit);
+        const QString capped = flag.repeated(MatterStore::kTitleLimit);
         serveList({matterJson("m1", longTitle)});
         serve("POST", "/api/matters", 201,
               QJsonDocument(QJsonObject{{"matter", matterJson("m2", longTitle)}}).toJson(QJsonDocument::Compact));

@@ -1,5 +1,6 @@
 #include "qmlharness.h"
 
+#include "contrast.h"
 #include "testenv.h"
 
 #include <QAccessible>
@@ -97,6 +98,18 @@ QQuickItem *findItem(QQuickItem *item, const QString &objectName)
     if (QQuickItem *found = item->findChild<QQuickItem *>(objectName, Qt::FindDirectChildrenOnly))
         return found;
     return nullptr;
+}
+
+QList<QQuickItem *> findItems(QQuickItem *from, const QString &objectName)
+{
+    QList<QQuickItem *> found;
+    if (!from)
+        return found;
+    if (from->objectName() == objectName)
+        found.append(from);
+    for (QQuickItem *child : from->childItems())
+        found += findItems(child, objectName);
+    return found;
 }
 
 QQuickItem *QmlHarness::find(const QString &objectName) const
@@ -261,13 +274,6 @@ double shownContrast(const QImage &image, const QRectF &scene, double share)
                           .intersected(image.rect());
     if (box.isEmpty())
         return 0;
-    const auto luminance = [](QRgb rgb) {
-        const auto channel = [](int value) {
-            const double c = value / 255.0;
-            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-    };
     QHash<QRgb, int> counts;
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)
@@ -279,15 +285,13 @@ double shownContrast(const QImage &image, const QRectF &scene, double share)
             most = it.value();
             background = it.key();
         }
-    const double under = luminance(background);
     // Each pixel's ratio to the background, the greatest first.
     QList<std::pair<double, int>> ratios;
     int text = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         if (it.key() == background)
             continue;
-        const double over = luminance(it.key());
-        ratios.append({(std::max(over, under) + 0.05) / (std::min(over, under) + 0.05), it.value()});
+        ratios.append({contrast::ratio(QColor(it.key()), QColor(background)), it.value()});
         text += it.value();
     }
     std::sort(ratios.begin(), ratios.end(), std::greater<>());

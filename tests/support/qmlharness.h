@@ -16,6 +16,8 @@
 // Repeater or a Loader are visual children without being QObject children, so
 // the item tree is walked too.
 QQuickItem *findItem(QQuickItem *from, const QString &objectName);
+// Every item named `objectName` at or below `from`, along the item tree.
+QList<QQuickItem *> findItems(QQuickItem *from, const QString &objectName);
 
 // What the keyboard and a screen reader find at an item, as
 // "objectName | Role | accessible name"; an item without a name of its own is

@@ -378,22 +378,22 @@ private Q_SLOTS:
     }
 
     // When the service's audio cannot be played and the local voice fails as
-    // well, the composer's error chip says why, as it does for dictation.
+    // well, the composer's error chip says why, as it does for dictation: the
+    // local voice's reason, the one that stopped it, whatever came before it.
     void readAloudFailureShowsTheReason_data()
     {
         QTest::addColumn<QString>("situation");
-        QTest::addColumn<QString>("error");
-        QTest::newRow("no audio output, then the local voice") << "noOutput"
-                                                               << "Voice unavailable: No audio output available";
-        QTest::newRow("no client, the local voice") << "noClient"
-                                                    << "Voice unavailable: The local voice could not speak";
+        QTest::addColumn<QString>("before");  // the error while the local voice speaks, "" for none
+        QTest::newRow("no audio output, then the local voice") << "noOutput" << "";
+        QTest::newRow("no client, the local voice") << "noClient" << "";
         QTest::newRow("the service down, then the local voice") << "500"
                                                                 << "Voice unavailable: HTTP 500: request failed";
     }
     void readAloudFailureShowsTheReason()
     {
         QFETCH(QString, situation);
-        QFETCH(QString, error);
+        QFETCH(QString, before);
+        const QString error = QStringLiteral("Voice unavailable: The local voice could not speak");
         makeVoice(situation != "noClient");
         if (situation == "noOutput") {
             playback->mode = FakeAudioPlayback::Mode::FailToLoad;
@@ -404,7 +404,14 @@ private Q_SLOTS:
         }
         voice->speak(QStringLiteral("Read this"), std::optional<QString>("m1"), std::optional<QString>());
         QTRY_COMPARE(speech->said.size(), 1);
+        QCOMPARE(voice->lastError().value_or(QString()), before);
+        // The reason comes while the read-aloud still runs, then it ends.
+        QStringList heard;
+        QObject listening;
+        connect(voice.get(), &VoiceService::readAloudFailed, &listening,
+                [&](const QString &text) { heard << (voice->isSpeaking() ? text : QStringLiteral("ended")); });
         speech->emitFailed(speech->said[0].token, QStringLiteral("The local voice could not speak"));
+        QCOMPARE(heard, QStringList{error});
         QVERIFY(!voice->isSpeaking());
         QCOMPARE(voice->speakingMessageID(), std::nullopt);
         QCOMPARE(voice->lastError(), std::optional<QString>(error));

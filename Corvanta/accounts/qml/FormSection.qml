@@ -33,7 +33,7 @@ ColumnLayout {
         Layout.fillWidth: true
         implicitHeight: rowColumn.implicitHeight + 24
         radius: 10
-        color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.72)
+        color: Theme.formFill
         border.width: 1
         border.color: Theme.separator
 

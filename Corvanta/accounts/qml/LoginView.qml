@@ -104,7 +104,7 @@ Item {
                         Layout.fillWidth: true
                         text: qsTr("Get comprehensive legal opinions on Indian law with proper citations and case references in minutes, not hours.")
                         font.pixelSize: Theme.fontTitle3
-                        color: Qt.rgba(Theme.onAccent.r, Theme.onAccent.g, Theme.onAccent.b, 0.8)
+                        color: Theme.onAccentSubtitle
                         wrapMode: Text.WordWrap
                         lineHeightMode: Text.FixedHeight
                         lineHeight: font.pixelSize * 1.22 + 4
@@ -125,7 +125,7 @@ Item {
                         font.pixelSize: Theme.fontBody
                         font.weight: Font.DemiBold
                         font.letterSpacing: 1.5
-                        color: Qt.rgba(Theme.onAccent.r, Theme.onAccent.g, Theme.onAccent.b, 0.6)
+                        color: Theme.onAccentCaption
                     }
                     GridLayout {
                         Layout.fillWidth: true
@@ -149,7 +149,7 @@ Item {
                                     implicitWidth: 36
                                     implicitHeight: 36
                                     radius: 8
-                                    color: Qt.rgba(Theme.onAccent.r, Theme.onAccent.g, Theme.onAccent.b, 0.1)
+                                    color: Theme.onAccentTile
                                     Icon {
                                         anchors.centerIn: parent
                                         name: benefit.modelData.icon
@@ -172,7 +172,7 @@ Item {
                                         Layout.fillWidth: true
                                         text: benefit.modelData.description
                                         font.pixelSize: Theme.fontFootnote
-                                        color: Qt.rgba(Theme.onAccent.r, Theme.onAccent.g, Theme.onAccent.b, 0.7)
+                                        color: Theme.onAccentDetail
                                         wrapMode: Text.WordWrap
                                     }
                                 }
@@ -189,7 +189,7 @@ Item {
                 KitText {
                     text: qsTr("Trusted by legal professionals across India")
                     font.pixelSize: Theme.fontBody
-                    color: Qt.rgba(Theme.onAccent.r, Theme.onAccent.g, Theme.onAccent.b, 0.6)
+                    color: Theme.onAccentCaption
                 }
             }
         }
@@ -238,8 +238,7 @@ Item {
                     Rectangle {
                         anchors.fill: parent
                         radius: 12
-                        color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g,
-                                       Theme.controlBackground.b, 0.88)
+                        color: Theme.signInCardFill
                         border.width: 1
                         border.color: Theme.separator
                     }

@@ -23,8 +23,10 @@ BrandSheet {
     z: 10  // above a sheet that started the ceremony
     visible: prompt !== null && prompt.active
 
+    // A masked field is emptied with clear(): setting its text tells a screen
+    // reader the text it replaces.
     onAskingForPinChanged: {
-        pinField.text = ""
+        pinField.clear()
         if (askingForPin)
             pinField.forceActiveFocus()
     }
@@ -71,7 +73,7 @@ BrandSheet {
             function submit() {
                 if (text !== "") {
                     const pin = text
-                    text = ""
+                    clear()
                     dialog.prompt.submitPin(pin)
                 }
             }

@@ -12,8 +12,8 @@ Rectangle {
 
     required property announcement announcement
     readonly property announcementStyle style: Shell.announcementStyle(announcement.severity)
-    // The brand blue is too dark to read on dark backgrounds: lighten it there.
-    readonly property color ink: Theme.dark && Qt.colorEqual(style.tint, Theme.accent) ? Qt.lighter(style.tint, 2.3) : style.tint
+    // The severity's colour as text: a shade that reads on the strip in either appearance.
+    readonly property color ink: Theme.toneText(style.tint, Theme.dark)
 
     signal dismiss
 
@@ -25,6 +25,14 @@ Rectangle {
     Accessible.role: Accessible.AlertMessage
     Accessible.name: announcement.body === "" ? announcement.title
                                               : announcement.title + " — " + announcement.body
+
+    // The tint lies on the control background, as a tone's wash on a panel:
+    // its text reads the same wherever the window's mesh below is darker.
+    Rectangle {
+        z: -1
+        anchors.fill: parent
+        color: Theme.controlBackground
+    }
 
     RowLayout {
         id: row

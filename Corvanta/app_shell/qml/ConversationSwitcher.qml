@@ -140,9 +140,7 @@ BrandSheet {
                 background: Rectangle {
                     radius: 7
                     color: row.highlighted ? Theme.accentWash
-                                           : row.hovered ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g,
-                                                                   Theme.textPrimary.b, 0.05)
-                                                         : "transparent"
+                                           : row.hovered ? Theme.hoverFill : "transparent"
                 }
                 contentItem: Column {
                     spacing: 2

@@ -115,7 +115,7 @@ Item {
                 Rectangle {
                     z: -1
                     anchors.fill: parent
-                    color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.35)
+                    color: Theme.paneFill
                 }
             }
             ColumnResizer {
@@ -222,7 +222,7 @@ Item {
 
                 Rectangle {
                     anchors.fill: parent
-                    color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.35)
+                    color: Theme.paneFill
                 }
                 AssistancePane {
                     anchors.fill: parent

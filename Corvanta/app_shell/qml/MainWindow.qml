@@ -3,7 +3,6 @@ import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import QtQuick.Templates as T
 
 // The main window: the root view on the window background, with the
@@ -24,33 +23,10 @@ ApplicationWindow {
         window.visible = true
     }
 
-    menuBar: MenuBar {
+    menuBar: KitMenuBar {
         objectName: "menuBar"
-        background: Rectangle {
-            implicitHeight: 28
-            color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.6)
-            Rectangle {
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: Theme.separator
-            }
-        }
-        delegate: MenuBarItem {
-            id: menuBarItem
-            contentItem: Text {
-                text: menuBarItem.text
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.fontBody
-                color: Theme.textPrimary
-            }
-            background: Rectangle {
-                color: menuBarItem.highlighted ? Theme.accentWash : "transparent"
-                radius: 4
-            }
-        }
 
-        AppMenu {
+        KitMenu {
             title: qsTr("Corvanta")
             AppMenuItem {
                 objectName: "menu.checkForUpdates"
@@ -58,27 +34,27 @@ ApplicationWindow {
                 text: qsTr("Check for Updates…")
                 enabled: UpdaterManager.canCheckForUpdates
             }
-            MenuSeparator {}
+            KitMenuSeparator {}
             AppMenuItem {
                 objectName: "menu.settings"
                 command: AppCommands.Settings
                 text: qsTr("Settings…")
             }
-            MenuSeparator {}
+            KitMenuSeparator {}
             AppMenuItem {
                 objectName: "menu.signOut"
                 command: AppCommands.SignOut
                 text: qsTr("Sign out…")
                 destructive: true
             }
-            MenuSeparator {}
+            KitMenuSeparator {}
             AppMenuItem {
                 objectName: "menu.quit"
                 command: AppCommands.Quit
                 text: qsTr("Quit Corvanta")
             }
         }
-        AppMenu {
+        KitMenu {
             objectName: "menu.file"
             title: qsTr("File")
             AppMenuItem {
@@ -86,7 +62,7 @@ ApplicationWindow {
                 command: AppCommands.NewChat
                 text: qsTr("New Chat")
             }
-            MenuSeparator {}
+            KitMenuSeparator {}
             AppMenuItem {
                 objectName: "menu.exportConversation"
                 command: AppCommands.ExportConversation
@@ -100,7 +76,7 @@ ApplicationWindow {
                 enabled: conversationExport.canExport
             }
         }
-        AppMenu {
+        KitMenu {
             objectName: "menu.edit"
             title: qsTr("Edit")
             onAboutToShow: editCommands.refresh()
@@ -122,14 +98,14 @@ ApplicationWindow {
                 text: qsTr("Paste")
                 enabled: editCommands.canPaste
             }
-            MenuSeparator {}
+            KitMenuSeparator {}
             AppMenuItem {
                 objectName: "menu.selectAll"
                 command: AppCommands.SelectAll
                 text: qsTr("Select All")
                 enabled: editCommands.canSelectAll
             }
-            MenuSeparator {}
+            KitMenuSeparator {}
             AppMenuItem {
                 objectName: "menu.find"
                 command: AppCommands.FindInConversation
@@ -137,7 +113,7 @@ ApplicationWindow {
                 enabled: AppCommands.findInConversationEnabled
             }
         }
-        AppMenu {
+        KitMenu {
             title: qsTr("View")
             AppMenuItem {
                 objectName: "menu.toggleSidebar"
@@ -150,7 +126,7 @@ ApplicationWindow {
                 text: qsTr("Toggle Inspector")
             }
         }
-        AppMenu {
+        KitMenu {
             title: qsTr("Go")
             AppMenuItem {
                 objectName: "menu.findConversation"
@@ -158,7 +134,7 @@ ApplicationWindow {
                 text: qsTr("Find Conversation…")
             }
         }
-        AppMenu {
+        KitMenu {
             title: qsTr("Help")
             AppMenuItem {
                 objectName: "menu.help"
@@ -247,51 +223,11 @@ ApplicationWindow {
         onActivated: AppCommands.run(command)
     }
 
-    component AppMenu: Menu {
-        id: menu
-        implicitWidth: 240
-        background: Rectangle {
-            implicitWidth: 240
-            radius: 8
-            color: Theme.controlBackground
-            border.width: 1
-            border.color: Theme.separator
-        }
-    }
-
     // A menu item: runs its command, with the command's shortcut written on the right.
-    component AppMenuItem: MenuItem {
-        id: item
+    component AppMenuItem: KitMenuItem {
         required property int command
         readonly property string shortcutText: AppCommands.shortcut(command)
-        property bool destructive: false
-        Accessible.name: text
+        keyText: Shell.shortcutText(shortcutText)
         onTriggered: AppCommands.run(command)
-        contentItem: RowLayout {
-            spacing: 12
-            Text {
-                Layout.fillWidth: true
-                leftPadding: 4
-                text: item.text
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.fontBody
-                color: item.destructive ? Theme.danger : Theme.textPrimary
-                opacity: item.enabled ? 1 : 0.4
-            }
-            Text {
-                visible: item.shortcutText !== ""
-                rightPadding: 4
-                text: Shell.shortcutText(item.shortcutText)
-                textFormat: Text.PlainText
-                font.pixelSize: Theme.fontCallout
-                color: Theme.textTertiary
-            }
-        }
-        background: Rectangle {
-            x: 4
-            width: item.width - 8
-            radius: 5
-            color: item.highlighted && item.enabled ? Theme.accentWash : "transparent"
-        }
     }
 }

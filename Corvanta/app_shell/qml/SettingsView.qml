@@ -39,7 +39,7 @@ Item {
         Rectangle {
             Layout.fillHeight: true
             Layout.preferredWidth: Math.max(200, Math.min(260, root.width * 0.29))
-            color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.45)
+            color: Theme.sectionListFill
 
             Rectangle {
                 anchors.right: parent.right

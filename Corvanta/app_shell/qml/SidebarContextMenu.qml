@@ -1,7 +1,6 @@
 import Corvanta.AppShell
 import Corvanta.Kit
 import QtQuick
-import QtQuick.Controls.Basic
 
 // A conversation row's context menu: "Delete Chat", which asks first.
 // Made when a row asks for it; `closed` tells its owner to let it go.
@@ -14,18 +13,10 @@ KitMenu {
     objectName: "sidebar.contextMenu"
     title: qsTr("Conversation actions")
 
-    MenuItem {
-        id: deleteItem
+    KitMenuItem {
         objectName: "session." + menu.sessionID + ".delete"
         text: qsTr("Delete Chat")
-        Accessible.name: text
+        destructive: true
         onTriggered: menu.controller.requestDelete(menu.sessionID)
-        contentItem: Text {
-            leftPadding: 4
-            text: deleteItem.text
-            textFormat: Text.PlainText
-            font.pixelSize: Theme.fontBody
-            color: Theme.danger
-        }
     }
 }

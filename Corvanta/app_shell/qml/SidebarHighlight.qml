@@ -12,5 +12,5 @@ Rectangle {
     width: parent ? Math.max(0, parent.width - 16) : 0
     height: parent ? parent.height : 0
     radius: 7
-    color: chosen ? Theme.accentWash : Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.05)
+    color: chosen ? Theme.accentWash : Theme.hoverFill
 }

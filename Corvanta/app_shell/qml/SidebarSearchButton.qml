@@ -17,9 +17,7 @@ KitButton {
 
     background: Rectangle {
         radius: 7
-        color: button.hovered ? Theme.controlBackground
-                              : Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g,
-                                        Theme.controlBackground.b, 0.6)
+        color: button.hovered ? Theme.controlBackground : Theme.glassControl
         border.width: 1
         border.color: Theme.separator
     }

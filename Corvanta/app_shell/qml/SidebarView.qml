@@ -160,7 +160,7 @@ Item {
         height: Math.max(0, root.footerHeight)
         gradient: Gradient {
             GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 1; color: Qt.rgba(Theme.surface.r, Theme.surface.g, Theme.surface.b, 0.6) }
+            GradientStop { position: 1; color: Theme.footerFade }
         }
     }
 

@@ -142,7 +142,7 @@ Window {
                 Layout.minimumHeight: 60
                 implicitHeight: Math.min(notes.implicitHeight + 20, 260)
                 radius: 8
-                color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.8)
+                color: Theme.cardFill
                 border.width: 1
                 border.color: Theme.separator
                 // The notes wrap to the box's width and scroll only downwards.

@@ -39,7 +39,7 @@ Item {
         width: content.implicitWidth + 20
         height: content.implicitHeight + 12
         radius: 14
-        color: Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g, Theme.controlBackground.b, 0.82)
+        color: Theme.cardFill
         border.width: 1
         border.color: Theme.separator
         activeFocusOnTab: true

@@ -32,7 +32,7 @@ Item {
         radius: 12
         color: Theme.warningTint
         border.width: 1
-        border.color: Qt.rgba(Theme.warning.r, Theme.warning.g, Theme.warning.b, 0.3)
+        border.color: Theme.warningBorder
     }
 
     Row {

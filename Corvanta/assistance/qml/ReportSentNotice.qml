@@ -30,7 +30,7 @@ Item {
         radius: 12
         color: Theme.successTint
         border.width: 1
-        border.color: Qt.rgba(Theme.success.r, Theme.success.g, Theme.success.b, 0.3)
+        border.color: Theme.successBorder
     }
 
     Row {

@@ -94,9 +94,9 @@ Item {
 
         background: Rectangle {
             radius: 4
-            color: button.down ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.15)
-                 : button.hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.08)
-                 : root.row.isReport ? Qt.rgba(Theme.highlight.r, Theme.highlight.g, Theme.highlight.b, 0.04)
+            color: button.down ? Theme.accentPressed
+                 : button.hovered ? Theme.accentHover
+                 : root.row.isReport ? Theme.highlightHint
                  : "transparent"
             border.width: button.visualFocus ? 1 : 0
             border.color: Theme.accent
@@ -121,9 +121,10 @@ Item {
                     name: root.row.isCaption ? "" : root.row.symbol
                     size: 12
                     weight: root.row.isReport ? Font.DemiBold : Font.Medium
-                    color: root.row.isReport ? Theme.highlight : Theme.textPrimary
+                    color: root.row.isReport ? Theme.highlightText : Theme.textPrimary
                 }
                 Text {
+                    objectName: root.row.identifier + ".title"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, button.width - 12 - 20 - (pill.visible ? pill.width + 8 : 0))
                     text: root.row.title
@@ -131,7 +132,7 @@ Item {
                     elide: Text.ElideRight
                     font.pixelSize: Theme.fontCallout
                     font.weight: root.row.isReport ? Font.DemiBold : Font.Medium
-                    color: root.row.isReport ? Theme.highlight : Theme.textPrimary
+                    color: root.row.isReport ? Theme.highlightText : Theme.textPrimary
                 }
             }
             BrandPill {

@@ -250,11 +250,24 @@ QFont bodyFont()
     return font;
 }
 
+// The pages' font, which every run of the document takes what it does not set
+// from. Latin text is drawn glyph by glyph as the font's character table
+// gives it, without the contextual forms Inter puts in for brackets, colons
+// and dashes beside digits: a PDF reader finds the text of a glyph only
+// through that table, so "(2014)" and "17:08" are found and copied as they
+// are written. Scripts that need shaping (Devanagari, Tamil …) are shaped.
+QFont pageFont()
+{
+    QFont font = bodyFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 }  // namespace
 
 void prepare(QTextDocument &document, const Heading &heading)
 {
-    document.setDefaultFont(bodyFont());
+    document.setDefaultFont(pageFont());
     document.setDocumentMargin(0);
     document.setIndentWidth(style::kListIndent);
     document.setMetaInformation(QTextDocument::DocumentTitle, documentTitle(heading.title));

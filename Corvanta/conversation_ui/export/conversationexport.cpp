@@ -45,6 +45,10 @@ struct ConversationExport::Job {
     exportdoc::Format format = exportdoc::Format::pdf;
     QString path;                 // the file, or empty when printing
     QPrinter *printer = nullptr;  // the printer, when printing
+    // A print to a file goes into a file beside it (`printAside`), which
+    // replaces `printFile` only once every page is in it.
+    QString printFile;
+    QString printAside;
     exportdoc::Heading heading;
     QList<ChatMessage> messages;
     qsizetype total = 0;  // messages to take from the store
@@ -61,6 +65,7 @@ struct ConversationExport::Job {
     // Written by the worker, read once it has finished.
     QString error;
     bool cancelled = false;
+    bool printed = false;  // every page went to the printer
 
     bool stop()
     {
@@ -130,7 +135,8 @@ void runJob(ConversationExport::Job &job)
             return;
         job.writing = true;
         if (job.printer) {
-            if (!paintPages(job, document, *job.printer) && !job.cancelled)
+            job.printed = paintPages(job, document, *job.printer);
+            if (!job.printed && !job.cancelled)
                 job.error =
                     QCoreApplication::translate("ConversationExport", "The printer did not accept the document.");
             return;
@@ -161,6 +167,24 @@ bool paintPages(ConversationExport::Job &job, QTextDocument &document, QPagedPai
     });
 }
 
+// A print to a file: the file beside it replaces it once the print is
+// complete, and goes otherwise. The printer names its file again.
+void settlePrintFile(ConversationExport::Job &job)
+{
+    if (job.printAside.isEmpty())
+        return;
+    job.printer->setOutputFileName(job.printFile);
+    if (!job.printed) {
+        QFile::remove(job.printAside);
+        return;
+    }
+    if (const std::optional<QString> reason = localfiles::moveIntoPlace(job.printAside, job.printFile)) {
+        const QFileInfo info(job.printFile);
+        job.error = QCoreApplication::translate("ConversationExport", "%1 couldn't be saved in %2: %3")
+                        .arg(quoted(info.fileName()), QDir::toNativeSeparators(info.absolutePath()), *reason);
+    }
+}
+
 }  // namespace
 
 ConversationExport::ConversationExport(QObject *parent) : QObject(parent)
@@ -178,6 +202,8 @@ ConversationExport::~ConversationExport()
         m_worker->wait();
         delete m_worker;
     }
+    if (m_job && m_job->printer)
+        settlePrintFile(*m_job);
     delete m_dialog;
 }
 
@@ -259,29 +285,28 @@ bool ConversationExport::start(const QString &chosen, int filterIndex)
     if (m_running || !m_chat)
         return false;
     clearLastError();
-    QString path = chosen;
-    QFileInfo info(path);
-    if (path.isEmpty() || !QDir::isAbsolutePath(path) || info.fileName().isEmpty()) {
+    const QFileInfo info(chosen);
+    if (chosen.isEmpty() || !QDir::isAbsolutePath(chosen) || info.fileName().isEmpty()) {
         fail(QCoreApplication::translate("ConversationExport", "Choose a file on this computer to export to."));
         return false;
     }
-    std::optional<exportdoc::Format> format = exportdoc::formatFromExtension(info.suffix());
+    // The name cleaned like any name we write, with the chosen format's
+    // extension when it has none of the four; the extension gives the format.
+    QStringList extensions;
+    for (exportdoc::Format format : kFormats)
+        extensions.append(exportdoc::extension(format));
+    const QString path = localfiles::savePath(chosen, extensions, exportdoc::extension(formatAt(filterIndex)));
+    const std::optional<exportdoc::Format> format =
+        path.isEmpty() ? std::nullopt : exportdoc::formatFromExtension(QFileInfo(path).suffix());
     if (!format) {
-        format = formatAt(filterIndex);
-        path += u'.' + exportdoc::extension(*format);
-        info = QFileInfo(path);
-    }
-    // The name the user typed, cleaned like any name we write.
-    const QString cleaned = localfiles::cleanName(info.fileName());
-    if (cleaned.isEmpty()) {
         fail(QCoreApplication::translate("ConversationExport", "%1 can't be used as a file name.")
                  .arg(quoted(info.fileName())));
         return false;
     }
-    path = info.dir().filePath(cleaned);
+    const QString name = QFileInfo(path).fileName();
     if (const std::optional<QString> reason = localfiles::unwritableReason(path)) {
         fail(QCoreApplication::translate("ConversationExport", "%1 couldn't be saved in %2: %3.")
-                 .arg(quoted(cleaned), QDir::toNativeSeparators(info.absolutePath()), *reason));
+                 .arg(quoted(name), QDir::toNativeSeparators(info.absolutePath()), *reason));
         return false;
     }
     auto job = std::make_shared<Job>();
@@ -325,6 +350,11 @@ void ConversationExport::printOn(QPrinter *printer)
         return;
     auto job = std::make_shared<Job>();
     job->printer = printer;
+    job->printFile = printer->outputFileName();
+    if (!job->printFile.isEmpty()) {
+        job->printAside = localfiles::asidePath(job->printFile);
+        printer->setOutputFileName(job->printAside);
+    }
     begin(std::move(job));
 }
 
@@ -349,6 +379,8 @@ void ConversationExport::collectSlice()
     if (!job)
         return;
     const QVariant current = m_chat && m_chat->sessionID() ? QVariant(*m_chat->sessionID()) : QVariant();
+    if (job->printer && (job->cancel || !m_chat || current != job->sessionID))
+        settlePrintFile(*job);
     if (job->cancel) {
         m_job.reset();
         setRunning(false);
@@ -417,6 +449,8 @@ void ConversationExport::workerDone()
     setRunning(false);
     if (!job)
         return;
+    if (job->printer)
+        settlePrintFile(*job);
     if (job->cancelled) {
         Q_EMIT cancelled();
     } else if (!job->error.isEmpty()) {

@@ -16,7 +16,9 @@
 // failure names the file, its folder and the reason.
 //
 // `print()` shows Qt's print dialog and prints the same document. That dialog
-// is the application's one widget: there is no print dialog in Qt Quick.
+// is the application's one widget: there is no print dialog in Qt Quick. A
+// print to a file goes into a new file beside it, which replaces the file only
+// once every page is in it; a cancelled or failed print removes it.
 //
 //     ConversationExport {
 //         chat: AppState.activeChat          // the messages
@@ -84,8 +86,9 @@ public:
     Q_INVOKABLE QUrl suggestedFile(int filterIndex) const;
     // The file name the title gives, for a filter.
     Q_INVOKABLE QString suggestedName(int filterIndex) const;
-    // Exports to the file at `path`: the format by its extension, else by the
-    // chosen filter, whose extension is then added. False when it cannot start.
+    // Exports to the file at `path`, its name cleaned: the format by its
+    // extension when it is one of the four, else by the chosen filter, whose
+    // extension is then added. False when it cannot start.
     Q_INVOKABLE bool start(const QString &path, int filterIndex = 0);
     // The same for a dialog's file URL (FileDialogFit::pathOf()).
     bool start(const QUrl &file, int filterIndex = 0);

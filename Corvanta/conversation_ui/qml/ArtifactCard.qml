@@ -6,8 +6,8 @@ import QtQuick
 // A generated document under a message: "ARTIFACT", its title and kind, a
 // warning when its verification ran out of retries, and Open, PDF and DOCX.
 // Open emits `open()`; PDF and DOCX hand their links to the browser. A link
-// that is not a web address, or that no browser took, is reported under the
-// buttons.
+// that is not a web address is reported under the buttons (one that no
+// browser took, by the window's LinkFailureAlert).
 Item {
     id: root
 

@@ -130,9 +130,9 @@ Column {
         Rectangle {
             anchors.fill: parent
             radius: 24
-            color: Theme.dark ? Qt.rgba(Theme.onAccent.r, Theme.onAccent.g, Theme.onAccent.b, 0.07) : Qt.rgba(Theme.onAccent.r, Theme.onAccent.g, Theme.onAccent.b, 0.72)
+            color: Theme.composerFill
             border.width: 1
-            border.color: editor.textArea.activeFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.45)
+            border.color: editor.textArea.activeFocus ? Theme.accentFocusBorder
                                                       : Theme.separator
         }
 

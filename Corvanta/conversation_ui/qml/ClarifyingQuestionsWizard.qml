@@ -61,7 +61,7 @@ Item {
         radius: 14
         color: Theme.highlightWash
         border.width: 1
-        border.color: Qt.rgba(Theme.highlight.r, Theme.highlight.g, Theme.highlight.b, 0.35)
+        border.color: Theme.highlightBorder
     }
 
     Column {
@@ -78,7 +78,7 @@ Item {
             width: column.width
             height: contextRow.implicitHeight + 20
             radius: 10
-            color: Qt.rgba(Theme.highlight.r, Theme.highlight.g, Theme.highlight.b, 0.08)
+            color: Theme.highlightInset
 
             Row {
                 id: contextRow
@@ -133,7 +133,7 @@ Item {
                 width: column.width
                 height: 4
                 radius: 2
-                color: Qt.rgba(Theme.highlight.r, Theme.highlight.g, Theme.highlight.b, 0.15)
+                color: Theme.highlightTrack
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: wizard.progressText
 

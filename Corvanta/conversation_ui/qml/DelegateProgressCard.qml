@@ -38,7 +38,7 @@ Item {
         radius: 10
         color: Qt.rgba(root.view.tint.r, root.view.tint.g, root.view.tint.b, 0.06)
         border.width: 1
-        border.color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.30)
+        border.color: Theme.accentBorder
     }
 
     Column {

@@ -5,7 +5,8 @@ import QtQuick
 
 // A file the agent shared: an icon for its type, its name, type and size, a
 // button that copies its link and a button that opens it. A link that is not
-// a web address, or that no browser took, is reported under the card.
+// a web address is reported under the card (one that no browser took, by the
+// window's LinkFailureAlert).
 //
 //     FileCard { file: aSharedFile }   // in a list, `file` is the row's role
 Item {

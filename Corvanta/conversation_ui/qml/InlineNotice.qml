@@ -3,7 +3,7 @@ import Corvanta.Kit
 import QtQuick
 
 // A short message under a block's buttons, for an action that could not be
-// done (a link that is not a web address, a browser that did not open): the
+// done (a link that is not a web address): the
 // kit's inline error, there for a few seconds after `show(text)`; `show("")`
 // does nothing.
 KitInlineError {

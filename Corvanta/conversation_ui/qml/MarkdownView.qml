@@ -133,7 +133,8 @@ Item {
         }
     }
 
-    // Why a link of the text did not open (not a web address, no browser).
+    // Why a link of the text was refused (not a web address; one that no
+    // browser took is the window's LinkFailureAlert to tell).
     InlineNotice {
         id: linkNotice
         objectName: "markdown.linkNotice"

@@ -71,7 +71,7 @@ BrandCard {
 
                 background: Rectangle {
                     radius: 6
-                    color: row.hovered || row.visualFocus ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.06)
+                    color: row.hovered || row.visualFocus ? Theme.accentHover
                                                           : "transparent"
                     Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
                 }

@@ -61,7 +61,7 @@ Item {
             radius: 12
             color: Theme.dangerTint
             border.width: 1
-            border.color: Qt.rgba(Theme.danger.r, Theme.danger.g, Theme.danger.b, 0.3)
+            border.color: Theme.dangerBorder
 
             Behavior on y {
                 NumberAnimation { duration: 220; easing.type: Easing.OutCubic }

@@ -18,19 +18,23 @@ import QtQuick.Templates as T
 //         KitAlertButton { text: qsTr("Cancel"); onClicked: controller.cancelDelete() }
 //     }
 //
+// (It opens on Cancel: Enter never presses a destructive answer unless it has
+// the focus.)
+//
 // A `notice`: the heading and the message as they stand, and "OK" at the
 // trailing edge. It shows while `message` is not empty; however it is dismissed
 // ("OK", Escape) it emits `dismissed()`, and the owner clears its message.
 //
-//     KitAlert { notice: true; heading: qsTr("Chat error"); message: store.lastError; onDismissed: store.clearError() }
+//     KitAlert { notice: true; heading: qsTr("Chat error"); message: store.lastError; onDismissed: store.clearLastError() }
 //
 // The texts and "OK" are named "<objectName>.title", ".message" and ".ok";
 // `headingText` and `messageText` are there to be named otherwise.
 //
 // The alert opens with the focus on its default answer, which Enter (Return or
 // the keypad's) presses: a notice's "OK", else the answer named by
-// `defaultButton`, else the first answer. Tab moves among the answers, and
-// Enter presses the focused one.
+// `defaultButton`, else the first answer that is not `destructive` (what can't
+// be undone is never the default). Tab moves among the answers, and Enter
+// presses the focused one.
 BrandSheet {
     id: alert
 
@@ -40,11 +44,11 @@ BrandSheet {
     readonly property alias headingText: headingText
     readonly property alias messageText: messageText
     default property alias answers: answerColumn.data
-    // The answer Enter presses; none: the first answer.
+    // The answer Enter presses; none: the first answer that is not destructive.
     property T.AbstractButton defaultButton: null
     // The answer the alert opens on, and that Enter presses: a notice's "OK",
     // else `defaultButton`, else the first answer (what follows the notice's
-    // row of "OK" and can be toggled: a button).
+    // row of "OK" and can be toggled: a button) that is not destructive.
     function enterButton() {
         if (notice)
             return okButton
@@ -52,7 +56,8 @@ BrandSheet {
             return defaultButton
         for (let i = 0; i < answerColumn.children.length; ++i) {
             const answer = answerColumn.children[i]
-            if (typeof answer.toggle === "function")
+            const alertButton = answer as KitAlertButton
+            if (typeof answer.toggle === "function" && !(alertButton && alertButton.destructive))
                 return answer
         }
         return null

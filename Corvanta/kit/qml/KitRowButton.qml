@@ -42,7 +42,7 @@ KitButton {
             anchors.fill: parent
             anchors.margins: root.ringShown ? 0 : 0.75
             radius: root.ringShown ? root.ringRadius : root.cornerRadius
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.1)
+            color: Theme.accentTint
         }
     }
 

@@ -4,9 +4,11 @@ import QtQuick
 import QtQuick.Dialogs
 
 // Asks where to save a file, for every screen that saves one: the save dialog
-// (made the first time it asks), its answer as a local path, and the question
-// before a file is replaced ("“X” already exists. Replace it?", Cancel by
-// default; Cancel or Escape goes back to the name field).
+// (made the first time it asks), its answer as the local path that will be
+// written (the name cleaned, the chosen file type's extension added when it
+// has none of the types'), and the question before a file is replaced ("“X”
+// already exists. Replace it?", Cancel by default; Cancel or Escape goes back
+// to the name, in the dialog opened again when it had closed).
 //
 //     KitSaveDialog {
 //         id: saveDialog
@@ -57,7 +59,7 @@ Item {
             fileMode: FileDialog.SaveFile
             acceptLabel: root.acceptLabel
             nameFilters: root.nameFilters
-            onAccepted: root.chosen(fileDialog.fit.pathOf(fileDialog.selectedFile), fileDialog.selectedNameFilter.index)
+            onAccepted: fileDialog.fit.answer()
             onRejected: root.cancelled()
         }
     }
@@ -68,6 +70,9 @@ Item {
             question.name = name
             question.folder = folder
             question.open()
+        }
+        function onSaveTo(path: string, filterIndex: int) {
+            root.chosen(path, filterIndex)
         }
     }
 

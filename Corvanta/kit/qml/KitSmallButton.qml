@@ -44,8 +44,7 @@ KitButton {
     background: Rectangle {
         radius: 6
         color: control.down ? Theme.selectionBackground
-                            : Qt.rgba(Theme.controlBackground.r, Theme.controlBackground.g,
-                                      Theme.controlBackground.b, control.hovered && control.enabled ? 1 : 0.8)
+                            : control.hovered && control.enabled ? Theme.controlBackground : Theme.cardFill
         border.width: 1
         border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.16) : Qt.rgba(0, 0, 0, 0.16)
         opacity: control.enabled ? 1 : 0.6

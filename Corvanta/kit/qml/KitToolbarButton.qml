@@ -18,10 +18,7 @@ KitButton {
 
     background: Rectangle {
         radius: 7
-        color: button.down ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.12)
-                           : button.hovered ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g,
-                                                      Theme.textPrimary.b, 0.06)
-                                            : "transparent"
+        color: button.down ? Theme.pressFill : button.hovered ? Theme.hoverFill : "transparent"
     }
     contentItem: Item {
         Row {

@@ -1,9 +1,10 @@
 import Corvanta.Kit
 import QtQuick
 
-// Says that a link or file could not be opened (no web browser, no viewer for
-// the type) and offers to copy it. It shows itself whenever LinkOpener reports
-// such a failure; one of these sits in the main window.
+// Says that a link, mail or file could not be opened (no web browser, no mail
+// program, no viewer for the type) and offers to copy it. It shows itself
+// whenever LinkOpener reports such a failure; one of these sits in the main
+// window, and no view says it again.
 KitAlert {
     id: alert
 

@@ -16,11 +16,11 @@ Rectangle {
 
     implicitHeight: titleText.implicitHeight + (timeText !== "" ? timeLine.implicitHeight + 4 : 0) + 20
     radius: 8
-    color: hovered ? Qt.tint(Theme.surface, Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04))
+    color: hovered ? Qt.tint(Theme.surface, Theme.accentHint)
                    : Theme.surface
     border.width: focused ? 2 : 1
     border.color: focused ? Theme.accent
-                          : hovered ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.3) : Theme.separator
+                          : hovered ? Theme.accentBorder : Theme.separator
 
     Text {
         id: titleText
@@ -38,6 +38,7 @@ Rectangle {
     }
     Text {
         id: timeLine
+        objectName: "matters.card.time"
         x: 10
         anchors.top: titleText.bottom
         anchors.topMargin: 4

@@ -22,7 +22,7 @@ Item {
     // The window's overlay, where the confirmation shows.
     readonly property Item overlay: T.Overlay.overlay
 
-    property BoardMenu menu: null
+    property KitMenu menu: null
     property KitSheet confirm: null
 
     // Opens the menu at (x, y) of `card`, for the conversation given.
@@ -33,7 +33,7 @@ Item {
         assignTargets = board.assignTargets(matterId === "" ? null : matterId)
         if (!menu) {
             menuComponent.active = true
-            menu = menuComponent.object as BoardMenu
+            menu = menuComponent.object as KitMenu
         }
         menu.popup(card, x, y)
         menu.forceActiveFocus()
@@ -51,26 +51,26 @@ Item {
         id: menuComponent
         active: false
 
-        BoardMenu {
+        KitMenu {
             id: menu
             parent: cardMenu
             objectName: "matters.session." + cardMenu.sessionId + ".menu"
             title: qsTr("Actions for \u201C%1\u201D").arg(cardMenu.title)
 
-            MenuEntry {
+            KitMenuItem {
                 objectName: "matters.session." + cardMenu.sessionId + ".open"
                 text: qsTr("Open")
                 onTriggered: cardMenu.board.open(cardMenu.sessionId)
             }
-            MenuDivider {}
-            BoardMenu {
+            KitMenuSeparator {}
+            KitMenu {
                 id: assignMenu
                 objectName: "matters.session." + cardMenu.sessionId + ".assign"
                 title: qsTr("Assign to\u2026")
 
                 Instantiator {
                     model: cardMenu.assignTargets
-                    delegate: MenuEntry {
+                    delegate: KitMenuItem {
                         required property matter modelData
                         objectName: "matters.session." + cardMenu.sessionId + ".assign." + modelData.id
                         text: modelData.title
@@ -80,15 +80,15 @@ Item {
                     onObjectRemoved: (index, object) => assignMenu.removeItem(object)
                 }
             }
-            MenuEntry {
+            KitMenuItem {
                 objectName: "matters.session." + cardMenu.sessionId + ".unassign"
-                visible: cardMenu.matterId !== ""
+                shown: cardMenu.matterId !== ""
                 text: qsTr("Remove from matter")
                 destructive: true
                 onTriggered: cardMenu.board.unassign(cardMenu.sessionId, cardMenu.matterId)
             }
-            MenuDivider {}
-            MenuEntry {
+            KitMenuSeparator {}
+            KitMenuItem {
                 objectName: "matters.session." + cardMenu.sessionId + ".delete"
                 text: qsTr("Delete Chat")
                 destructive: true
@@ -107,6 +107,8 @@ Item {
             objectName: "matters.session." + cardMenu.sessionId + ".confirm"
             heading: cardMenu.board.deleteChatTitle(cardMenu.title)
             sheetWidth: 380
+            // What can't be undone is never the default.
+            defaultButton: confirmCancel
 
             KitText {
                 Layout.fillWidth: true
@@ -117,6 +119,7 @@ Item {
             buttons: [
                 Item { Layout.fillWidth: true },
                 KitSecondaryButton {
+                    id: confirmCancel
                     objectName: "matters.session.confirm.cancel"
                     title: qsTr("Cancel")
                     focus: true

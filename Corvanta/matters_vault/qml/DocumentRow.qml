@@ -78,7 +78,7 @@ Item {
             width: row.width
             height: row.height
             radius: 12
-            color: Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.04)
+            color: Theme.accentHint
         }
     }
 

@@ -27,7 +27,7 @@ Item {
     readonly property Item overlay: T.Overlay.overlay
 
     // Made the first time each is needed, then kept.
-    property BoardMenu menu: null
+    property KitMenu menu: null
     property KitSheet renameSheet: null
     property KitSheet mergeSheet: null
     property KitSheet deleteConfirm: null
@@ -38,7 +38,7 @@ Item {
         matterMenu.opener = button
         if (!menu) {
             menuComponent.active = true
-            menu = menuComponent.object as BoardMenu
+            menu = menuComponent.object as KitMenu
         }
         menu.popup(button, 0, button.height)
     }
@@ -94,22 +94,22 @@ Item {
         id: menuComponent
         active: false
 
-        BoardMenu {
+        KitMenu {
             id: menu
             parent: matterMenu
             title: qsTr("Actions for \u201C%1\u201D").arg(matterMenu.title)
-            MenuEntry {
+            KitMenuItem {
                 objectName: "matters.matter." + matterMenu.matterId + ".rename"
                 text: qsTr("Rename")
                 onTriggered: matterMenu.openRename()
             }
-            MenuEntry {
+            KitMenuItem {
                 objectName: "matters.matter." + matterMenu.matterId + ".merge"
                 text: qsTr("Merge into\u2026")
                 onTriggered: matterMenu.openMerge()
             }
-            MenuDivider {}
-            MenuEntry {
+            KitMenuSeparator {}
+            KitMenuItem {
                 objectName: "matters.matter." + matterMenu.matterId + ".delete"
                 text: qsTr("Delete matter")
                 destructive: true
@@ -174,8 +174,15 @@ Item {
             heading: matterMenu.board.mergeTitle(matterMenu.title)
             headingSpacing: 8
             returnFocusTo: matterMenu.opener
-            defaultButton: mergeSubmit
+            // A merge can't be undone: Enter cancels, unless Merge has the focus.
+            defaultButton: mergeCancel
             height: Math.min(440, parent ? parent.height - 32 : 440)
+            // The first matter offered takes the focus, so Up and Down choose at once.
+            onOpened: {
+                const first = targetRows.itemAt(0)
+                if (first)
+                    first.forceActiveFocus(Qt.TabFocusReason)
+            }
 
             KitText {
                 visible: matterMenu.mergeTargets.length === 0
@@ -217,6 +224,7 @@ Item {
             Item { Layout.fillHeight: true; visible: matterMenu.mergeTargets.length === 0 }
             buttons: [
                 KitSecondaryButton {
+                    id: mergeCancel
                     objectName: "matters.merge.cancel"
                     title: qsTr("Cancel")
                     onClicked: mergeSheet.close()
@@ -247,6 +255,8 @@ Item {
             heading: matterMenu.board.deleteMatterTitle(matterMenu.title)
             sheetWidth: 380
             returnFocusTo: matterMenu.opener
+            // What can't be undone is never the default.
+            defaultButton: deleteCancel
 
             KitText {
                 Layout.fillWidth: true
@@ -257,6 +267,7 @@ Item {
             buttons: [
                 Item { Layout.fillWidth: true },
                 KitSecondaryButton {
+                    id: deleteCancel
                     objectName: "matters.matter.confirm.cancel"
                     title: qsTr("Cancel")
                     focus: true
@@ -284,11 +295,13 @@ Item {
         indicator: null
         Accessible.name: text
         Accessible.checked: checked
+        // The keyboard's focus, ringed as on the kit's buttons.
+        KitFocusRing { parent: choice.background; shown: choice.visualFocus; radius: 7 }
         background: Rectangle {
             radius: 7
             color: choice.checked ? Theme.accentWash
                                   : choice.hovered || choice.visualFocus
-                                    ? Qt.rgba(Theme.textPrimary.r, Theme.textPrimary.g, Theme.textPrimary.b, 0.05)
+                                    ? Theme.hoverFill
                                     : "transparent"
         }
         contentItem: RowLayout {

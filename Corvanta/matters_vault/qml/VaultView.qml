@@ -118,57 +118,15 @@ Item {
                 width: parent.width
                 height: Math.max(kinds.height, matterButton.height)
 
-                // The kind filter, a segmented control.
-                Rectangle {
+                // The kind filter.
+                KitSegmentedControl {
                     id: kinds
                     objectName: "vault.filter"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: segments.implicitWidth + 4
-                    height: segments.implicitHeight + 4
-                    radius: 8
-                    color: Theme.selectionBackground
-                    Accessible.role: Accessible.PageTabList
-                    Accessible.name: qsTr("Filter")
-
-                    Row {
-                        id: segments
-                        x: 2
-                        y: 2
-                        Repeater {
-                            model: [qsTr("All"), qsTr("Uploads"), qsTr("Artifacts")]
-                            delegate: AbstractButton {
-                                id: segment
-                                required property string modelData
-                                required property int index
-                                readonly property bool selected: vaultBrowser.filter === index
-                                objectName: "vault.filter." + modelData
-                                implicitWidth: label.implicitWidth + 24
-                                implicitHeight: 24
-                                checkable: true
-                                checked: selected
-                                Accessible.role: Accessible.PageTab
-                                Accessible.name: modelData
-                                Accessible.selected: selected
-                                onClicked: vaultBrowser.filter = index
-                                background: Rectangle {
-                                    radius: 6
-                                    color: segment.selected ? Theme.controlBackground : "transparent"
-                                    border.width: segment.visualFocus ? 2 : 0
-                                    border.color: Theme.accent
-                                }
-                                contentItem: Text {
-                                    id: label
-                                    text: segment.modelData
-                                    textFormat: Text.PlainText
-                                    horizontalAlignment: Text.AlignHCenter
-                                    verticalAlignment: Text.AlignVCenter
-                                    font.pixelSize: Theme.fontCallout
-                                    font.weight: segment.selected ? Font.DemiBold : Font.Normal
-                                    color: Theme.textPrimary
-                                }
-                            }
-                        }
-                    }
+                    accessibleName: qsTr("Filter")
+                    titles: [qsTr("All"), qsTr("Uploads"), qsTr("Artifacts")]
+                    current: vaultBrowser.filter
+                    onChosen: index => vaultBrowser.filter = index
                 }
                 // The matter menu.
                 KitSmallButton {
@@ -248,34 +206,22 @@ Item {
             id: matterMenu
             parent: root
             title: qsTr("Filter by matter")
-            MenuItem {
+            KitMenuItem {
                 objectName: "vault.mattersFilter.all"
                 text: qsTr("All Matters")
-                Accessible.name: text
                 onTriggered: vaultBrowser.matterFilter = ""
             }
-            MenuSeparator {
+            KitMenuSeparator {
                 visible: matterItems.count > 0
-                height: visible ? implicitHeight : 0
             }
             Instantiator {
                 id: matterItems
                 model: root.matters.matterModel
-                delegate: MenuItem {
-                    id: matterItem
+                delegate: KitMenuItem {
                     required property string matterId
                     required property string title
                     objectName: "vault.mattersFilter." + matterId
                     text: title
-                    Accessible.name: text
-                    contentItem: Text {
-                        leftPadding: 4
-                        text: matterItem.text
-                        textFormat: Text.PlainText
-                        font.pixelSize: Theme.fontBody
-                        color: Theme.textPrimary
-                        elide: Text.ElideRight
-                    }
                     onTriggered: vaultBrowser.matterFilter = matterId
                 }
                 onObjectAdded: (index, object) => matterMenu.insertItem(index + 2, object)
@@ -297,6 +243,8 @@ Item {
             parent: root.overlay
             heading: vaultBrowser.deleteTitle(deleteConfirmation.title)
             sheetWidth: 380
+            // What can't be undone is never the default.
+            defaultButton: confirmCancel
             // Safe from its own signal: the sheet is freed once it is handled.
             onClosed: deleteConfirmation.active = false
 
@@ -309,6 +257,7 @@ Item {
             buttons: [
                 Item { Layout.fillWidth: true },
                 KitSecondaryButton {
+                    id: confirmCancel
                     objectName: "vault.confirm.cancel"
                     title: qsTr("Cancel")
                     focus: true

@@ -58,15 +58,15 @@ Item {
                     orientation: Gradient.Horizontal
                     GradientStop {
                         position: 0
-                        color: Qt.rgba(Theme.highlight.r, Theme.highlight.g, Theme.highlight.b, 0)
+                        color: Theme.highlightBandEdge
                     }
                     GradientStop {
                         position: 0.5
-                        color: Qt.rgba(Theme.highlight.r, Theme.highlight.g, Theme.highlight.b, 0.65)
+                        color: Theme.highlightBand
                     }
                     GradientStop {
                         position: 1
-                        color: Qt.rgba(Theme.highlight.r, Theme.highlight.g, Theme.highlight.b, 0)
+                        color: Theme.highlightBandEdge
                     }
                 }
             }

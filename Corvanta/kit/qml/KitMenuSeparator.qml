@@ -2,8 +2,9 @@ import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
 
-// The thin rule between groups of a board menu.
+// The thin rule between groups of a KitMenu's entries; hidden, it takes no room.
 MenuSeparator {
+    height: visible ? implicitHeight : 0
     topPadding: 3
     bottomPadding: 3
     contentItem: Rectangle {
