@@ -282,15 +282,46 @@ void stripTaggedSections(QStringView raw, qsizetype from, QString &out, QList<Op
     out.append(raw.sliced(copied));
 }
 
-void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QList<BlockTrace> *traces)
+namespace {
+
+// The cells of one table line, trimmed, empty ones included, at most
+// `columns` of them.
+QStringList rowCells(QStringView line, qsizetype columns)
+{
+    QStringView rest = trimmedHorizontally(line);
+    if (startsWithMarker(rest, u"|"))
+        rest = rest.sliced(1);
+    if (rest.endsWith(u'|') && isCharacterBoundary(rest, rest.size() - 1))
+        rest.chop(1);
+    QStringList cells;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < rest.size() && cells.size() != columns; ++i) {
+        if (rest[i] == u'|' && isCharacterBoundary(rest, i) && isCharacterBoundary(rest, i + 1)) {
+            cells.append(trimmedHorizontally(rest.sliced(start, i - start)).toString());
+            start = i + 1;
+        }
+    }
+    if (cells.size() != columns)
+        cells.append(trimmedHorizontally(rest.sliced(start)).toString());
+    return cells;
+}
+
+}  // namespace
+
+// The block grammar over `text` from `state`: each block to `take`, with the
+// state after it and the end of what it depended on, numbered on from
+// `first`. With `row`, a table's block comes before its body rows, which go
+// to `row` one at a time with the cells each has.
+template <class Take>
+void parseWith(QStringView text, ParseState state, Take &&take, const std::function<void(QStringList &&)> *row,
+               qint64 first)
 {
     const qsizetype size = text.size();
     qsizetype &offset = state.offset;
+    qint64 position = first;
     // Called once `state` holds the state after the block.
     const auto emitBlock = [&](MarkdownBlock::Kind kind, QString content, qsizetype dependsUntil) {
-        out.append(MarkdownBlock{out.size(), std::move(kind), std::move(content)});
-        if (traces)
-            traces->append(BlockTrace{state, dependsUntil});
+        take(MarkdownBlock{position++, std::move(kind), std::move(content)}, state, dependsUntil);
     };
 
     while (offset <= size) {
@@ -362,21 +393,28 @@ void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QL
             if (MarkdownView::isTableSeparator(lineText(text, separator)))
                 headers = MarkdownView::tableCells(s);
             if (!headers.isEmpty() && headers.size() <= MarkdownView::kMaxTableColumns) {
+                const qsizetype columns = headers.size();
                 MarkdownBlock::Table table{std::move(headers), {}};
+                if (row)
+                    emitBlock(std::move(table), QString(), separator.next);
                 qsizetype at = separator.next;
                 qsizetype dependsUntil = size + 1;
                 while (at <= size) {
-                    const Line row = lineAt(text, at);
-                    const QStringView r = lineText(text, row);
+                    const Line line = lineAt(text, at);
+                    const QStringView r = lineText(text, line);
                     if (!startsWithMarker(r, u"|")) {
-                        dependsUntil = row.next;
+                        dependsUntil = line.next;
                         break;
                     }
-                    table.rows.append(MarkdownView::tableCells(r, table.headers.size()));
-                    at = row.next;
+                    if (row)
+                        (*row)(rowCells(r, columns));
+                    else
+                        table.rows.append(MarkdownView::tableCells(r, columns));
+                    at = line.next;
                 }
                 offset = at;
-                emitBlock(std::move(table), QString(), dependsUntil);
+                if (!row)
+                    emitBlock(std::move(table), QString(), dependsUntil);
                 continue;
             }
         }
@@ -406,6 +444,18 @@ void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QL
     }
 }
 
+void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QList<BlockTrace> *traces)
+{
+    parseWith(
+        text, state,
+        [&](MarkdownBlock &&block, const ParseState &after, qsizetype dependsUntil) {
+            out.append(std::move(block));
+            if (traces)
+                traces->append(BlockTrace{after, dependsUntil});
+        },
+        nullptr, out.size());
+}
+
 }  // namespace markdown_detail
 
 namespace MarkdownView {
@@ -433,6 +483,13 @@ QList<MarkdownBlock> parseBlocks(QStringView text)
     return blocks;
 }
 
+void forEachBlock(QStringView text, const std::function<void(MarkdownBlock &&)> &block,
+                  const std::function<void(QStringList &&)> &row)
+{
+    markdown_detail::parseWith(
+        text, {}, [&](MarkdownBlock &&made, const ParseState &, qsizetype) { block(std::move(made)); }, &row, 0);
+}
+
 std::optional<qint64> headingLevel(QStringView line)
 {
     qsizetype count = 0;
@@ -457,21 +514,7 @@ bool isTableSeparator(QStringView line)
 
 QStringList tableCells(QStringView line, qsizetype columns)
 {
-    QStringView rest = trimmedHorizontally(line);
-    if (startsWithMarker(rest, u"|"))
-        rest = rest.sliced(1);
-    if (rest.endsWith(u'|') && isCharacterBoundary(rest, rest.size() - 1))
-        rest.chop(1);
-    QStringList cells;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < rest.size() && cells.size() != columns; ++i) {
-        if (rest[i] == u'|' && isCharacterBoundary(rest, i) && isCharacterBoundary(rest, i + 1)) {
-            cells.append(trimmedHorizontally(rest.sliced(start, i - start)).toString());
-            start = i + 1;
-        }
-    }
-    if (cells.size() != columns)
-        cells.append(trimmedHorizontally(rest.sliced(start)).toString());
+    QStringList cells = markdown_detail::rowCells(line, columns);
     while (cells.size() < columns)
         cells.append(QString());
     return cells;

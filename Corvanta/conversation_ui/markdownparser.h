@@ -8,6 +8,7 @@
 #include <QStringView>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 // The markdown dialect of the service's answers: a small, line-oriented
@@ -22,6 +23,13 @@ QString preprocess(QStringView raw);
 
 // The blocks of a preprocessed text, in document order. Never fails.
 QList<MarkdownBlock> parseBlocks(QStringView text);
+
+// The same blocks one at a time, in order, to `block`, but for a table's body
+// rows: its block comes with its header and no rows, and each row follows it
+// to `row` with the cells the row has (at most the header's number; the rest
+// are empty). A walk over a long text holds one block or one row at a time.
+void forEachBlock(QStringView text, const std::function<void(MarkdownBlock &&)> &block,
+                  const std::function<void(QStringList &&)> &row);
 
 // 1 to 6 for "# " … "###### ", otherwise none.
 std::optional<qint64> headingLevel(QStringView line);

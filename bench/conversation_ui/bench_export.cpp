@@ -15,7 +15,14 @@
 //   - the export of 10,000 messages against that of 1,000, in each format: the
 //     line is 12x for ten times the work (the PDF lays out its pages once,
 //     keeping each speaker line on its text's page as it goes; HTML and ODT
-//     are written a message at a time, with no document of the whole).
+//     are written a message at a time, with no document of the whole);
+//   - the ODT of one answer of one-character table rows under a 64-column
+//     header, 512 KB against 64 KB: the growth of the resident memory at its
+//     peak while the file is made, measured in a child process of its own
+//     (fork: nothing this process did before counts). The lines are 10x for
+//     eight times the text, and under 64 MB.
+// A line whose cases were filtered out (--benchmark_filter) says that nothing
+// was measured, and the run fails.
 // BENCH_EXPORT_TRACE=1 prints each new longest pause with the export's stage.
 
 #include "activechatstore.h"
@@ -41,8 +48,14 @@
 
 #include "median.h"
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <span>
@@ -210,6 +223,103 @@ double plainOnce(exportdoc::Format format, const QString &name)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// --- the ODT's memory -----------------------------------------------------------
+
+constexpr int kColumns = 64;
+constexpr qsizetype kSmallAnswer = 64 * 1024;
+constexpr qsizetype kLargeAnswer = 512 * 1024;
+constexpr double kMemoryLineMB = 64;
+constexpr rlim_t kChildAddressSpace = rlim_t(8) << 30;
+
+// An answer of `size` bytes: a table's 64-column header, then rows of one
+// character each ("|"), every cell but the first missing.
+ChatMessage rowsAnswer(qsizetype size)
+{
+    QString text;
+    text.reserve(size + 2);
+    QString separator;
+    for (int c = 1; c <= kColumns; ++c) {
+        text += QStringLiteral("| C%1 ").arg(c);
+        separator += QStringLiteral("| --- ");
+    }
+    text += QStringLiteral("|\n") + separator + QStringLiteral("|\n");
+    while (text.size() < size)
+        text += QStringLiteral("|\n");
+    return ChatMessage{.id = QStringLiteral("rows"),
+                       .role = MessageRole::assistant,
+                       .content = text,
+                       .createdAt = QDateTime(QDate(2025, 3, 14), QTime(10, 0))};
+}
+
+// A line of /proc/self/status, in bytes ("VmRSS", "VmHWM"), or -1.
+qint64 statusBytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(key) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+struct MemoryRun {
+    double peakMB = -1;  // the growth of the resident memory at its peak; -1 when it failed
+    double fileKB = 0;
+};
+
+// The ODT of an answer of `size` bytes made in a child process: its resident
+// memory's high-water mark, which starts at the child's size when it is
+// forked, less its size once the answer is made (and the heap trimmed). The
+// child may map at most 8 GiB; past that the run fails.
+MemoryRun odtMemoryOnce(qsizetype size)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        // An export that takes gigabytes fails in the child instead of
+        // taking the machine's memory.
+        const rlimit cap{kChildAddressSpace, kChildAddressSpace};
+        setrlimit(RLIMIT_AS, &cap);
+        const ChatMessage answer = rowsAnswer(size);
+        const exportdoc::Heading heading{
+            .title = "Rows", .matter = std::nullopt, .exportedAt = QDateTime::currentDateTime()};
+        malloc_trim(0);
+        const qint64 before = statusBytes("VmRSS");
+        const QByteArray file =
+            exportdoc::writeFile(exportdoc::Format::odt, heading, std::span<const ChatMessage>(&answer, 1));
+        const qint64 peak = statusBytes("VmHWM");
+        const MemoryRun run{file.isEmpty() || before < 0 || peak < 0 ? -1 : double(peak - before) / (1 << 20),
+                            double(file.size()) / 1024};
+        const bool sent = write(channel[1], &run, sizeof run) == ssize_t(sizeof run);
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    MemoryRun run;
+    if (child < 0 || read(channel[0], &run, sizeof run) != ssize_t(sizeof run))
+        run = {};
+    close(channel[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return run;
+}
+
+std::map<qsizetype, std::vector<MemoryRun>> g_memory;
+
+void BM_OdtMemory(benchmark::State &state, qsizetype size)
+{
+    for (auto _ : state) {
+        const MemoryRun run = odtMemoryOnce(size);
+        g_memory[size].push_back(run);
+        state.counters["peak_MB"] = run.peakMB;
+    }
+}
+
 const std::vector<std::pair<exportdoc::Format, const char *>> kFormats = {
     {exportdoc::Format::pdf, "PDF"},
     {exportdoc::Format::odt, "ODT"},
@@ -283,15 +393,28 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    for (const qsizetype size : {kSmallAnswer, kLargeAnswer})
+        benchmark::RegisterBenchmark(("odt-memory/" + std::to_string(size / 1024) + "KB").c_str(), BM_OdtMemory, size)
+            ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
+    // A line with nothing measured says so, and the run fails.
+    bool complete = true;
+    const auto nothing = [&complete](const char *label, const char *what) {
+        std::printf("  %-8s nothing measured (%s filtered out)\n", label, what);
+        complete = false;
+    };
     std::printf(
         "\nexport of %d messages, the median of 5 runs each; the event loop's longest pause, the worst of "
         "the 5 (line: 33 ms, two frames):\n",
         kMessages);
     for (const auto &[format, label] : kFormats) {
         const std::vector<Run> &runs = g_runs[format];
+        if (runs.empty() || g_plain[format].empty()) {
+            nothing(label, runs.empty() ? "its export cases were" : "its one-call cases were");
+            continue;
+        }
         std::vector<double> times;
         double pause = 0;
         for (const Run &run : runs) {
@@ -310,6 +433,10 @@ int main(int argc, char **argv)
     std::printf("\nexport of %d messages against %d, the median of 3 and of 5 runs (line: 12x):\n", kManyMessages,
                 kMessages);
     for (const auto &[format, label] : kFormats) {
+        if (g_runs[format].empty() || g_many[format].empty()) {
+            nothing(label, g_runs[format].empty() ? "its 1,000-message cases were" : "its 10,000-message cases were");
+            continue;
+        }
         std::vector<double> few;
         for (const Run &run : g_runs[format])
             few.push_back(run.ms);
@@ -317,7 +444,32 @@ int main(int argc, char **argv)
         std::printf("  %-8s %.0f ms against %.0f ms: %.1fx (%s the 12x line)\n", label, median(g_many[format]),
                     median(few), ratio, ratio <= 12 ? "within" : "OVER");
     }
+    std::printf(
+        "\nthe ODT of an answer of one-character rows under a %d-column header, %lld KB against %lld KB: the "
+        "resident memory's growth at its peak, the median of 3 runs (lines: 10x, and under %.0f MB):\n",
+        kColumns, static_cast<long long>(kLargeAnswer / 1024), static_cast<long long>(kSmallAnswer / 1024),
+        kMemoryLineMB);
+    const auto peaks = [](qsizetype size) {
+        std::vector<double> values;
+        for (const MemoryRun &run : g_memory[size])
+            values.push_back(run.peakMB);
+        return values;
+    };
+    if (g_memory[kSmallAnswer].empty() || g_memory[kLargeAnswer].empty()) {
+        nothing("ODT", "its odt-memory cases were");
+    } else if (std::ranges::min(peaks(kSmallAnswer)) < 0 || std::ranges::min(peaks(kLargeAnswer)) < 0) {
+        std::printf("  ODT      the file could not be made (OVER the lines)\n");
+    } else {
+        const double small = median(peaks(kSmallAnswer));
+        const double large = median(peaks(kLargeAnswer));
+        const double ratio = small > 0 ? large / small : 0;
+        std::printf(
+            "  ODT      +%.1f MB against +%.1f MB: %.1fx (%s the 10x line); +%.1f MB (%s the %.0f MB line); "
+            "the file %.0f KB\n",
+            large, small, ratio, ratio <= 10 ? "within" : "OVER", large, large < kMemoryLineMB ? "within" : "OVER",
+            kMemoryLineMB, g_memory[kLargeAnswer].back().fileKB);
+    }
     manyStage.reset();
     stage.reset();
-    return 0;
+    return complete ? 0 : 1;
 }

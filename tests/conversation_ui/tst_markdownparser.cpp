@@ -15,6 +15,8 @@ class MarkdownParserTest : public QObject {
 private slots:
     void blocks_data();
     void blocks();
+    void blocksOneAtATime_data() { blocks_data(); }
+    void blocksOneAtATime();
     void preprocess_data();
     void preprocess();
     void headingLevel_data();
@@ -211,6 +213,27 @@ void MarkdownParserTest::blocks()
     MarkdownStreamParser stream;
     stream.update(text);
     QCOMPARE(describe(stream.blocks()), describe(expected));
+}
+
+// The blocks one at a time are the blocks of a full parse, a table's rows
+// following its block with the cells each has.
+void MarkdownParserTest::blocksOneAtATime()
+{
+    QFETCH(QString, text);
+    QFETCH(Blocks, expected);
+    expected = numberedBlocks(expected);
+    Blocks actual;
+    MarkdownView::forEachBlock(
+        MarkdownView::preprocess(text), [&](MarkdownBlock &&block) { actual.append(std::move(block)); },
+        [&](QStringList &&cells) {
+            auto &table = std::get<MarkdownBlock::Table>(actual.last().kind);
+            QVERIFY(cells.size() <= table.headers.size());
+            while (cells.size() < table.headers.size())
+                cells.append(QString());
+            table.rows.append(std::move(cells));
+        });
+    QCOMPARE(describe(actual), describe(expected));
+    QVERIFY(actual == expected);
 }
 
 void MarkdownParserTest::preprocess_data()

@@ -5,7 +5,7 @@
 // `start()` takes the conversation's messages from the chat store a slice at
 // a time on the event loop, then makes the file on a worker thread (a PDF from
 // the document of conversationdocument.h, laid out and painted page by page;
-// HTML and ODT written a message at a time by exportwriter.h), so the window
+// HTML, ODT and Markdown written a message at a time by exportwriter.h), so the window
 // keeps drawing through a 10,000-message export; `progress` and
 // `progressText` follow it. `cancel()` stops it at the worker's next step (a
 // message, a slice of 250 laid out, a page), and so does destroying the

@@ -84,23 +84,17 @@ bool paintPages(ConversationExport::Job &job, QTextDocument &document, QPagedPai
 void runJob(ConversationExport::Job &job)
 {
     QByteArray bytes;
-    if (job.format == exportdoc::Format::markdown && !job.printer) {
-        QString text = exportdoc::headingMarkdown(job.heading, job.locale);
-        for (const ChatMessage &message : std::as_const(job.messages)) {
-            if (job.stop())
-                return;
-            text += exportdoc::messageMarkdown(message, job.locale);
-            job.built.fetch_add(1, std::memory_order_relaxed);
-        }
-        bytes = text.toUtf8();
-    } else if (!job.printer && (job.format == exportdoc::Format::html || job.format == exportdoc::Format::odt)) {
+    if (!job.printer && job.format != exportdoc::Format::pdf) {
         // Written a message at a time, each a step the cancel can stop at.
         const std::unique_ptr<exportdoc::FileWriter> writer =
             exportdoc::FileWriter::make(job.format, job.heading, job.locale);
         for (const ChatMessage &message : std::as_const(job.messages)) {
             if (job.stop())
                 return;
-            writer->add(message);
+            if (!writer->add(message)) {
+                job.error = writer->error();
+                return;
+            }
             job.built.fetch_add(1, std::memory_order_relaxed);
         }
         if (job.stop())
@@ -108,7 +102,7 @@ void runJob(ConversationExport::Job &job)
         job.writing = true;
         bytes = writer->finish();
         if (bytes.isEmpty()) {
-            job.error = QCoreApplication::translate("ConversationExport", "The document could not be made.");
+            job.error = writer->error();
             return;
         }
     } else {
@@ -333,8 +327,7 @@ void ConversationExport::print()
         return;
     }
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_printer->setDocName(heading().title.isEmpty() ? QCoreApplication::translate("ConversationExport", "Conversation")
-                                                    : heading().title);
+    m_printer->setDocName(exportdoc::documentTitle(heading().title));
     m_printer->setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
     auto *dialog = new QPrintDialog(m_printer.get());
     m_dialog = dialog;

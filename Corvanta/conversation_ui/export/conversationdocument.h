@@ -3,12 +3,13 @@
 // A conversation taken out of the app: the document that Copy, Export and
 // Print make from the messages the chat screen shows.
 //
-// The rich form is a QTextDocument built with QTextCursor from the answers'
-// markdown (headings, lists, tables, quotes, code, links as links); it is
-// painted page by page into a PDF or onto a printer, and is the clipboard's
-// rich text. The HTML and ODT files are written from the same parts a
-// message at a time (exportwriter.h). The Markdown form is the messages' own markdown under a
-// speaker line each, so nothing of an answer is rewritten.
+// Every form is written from one walk over the conversation's parts
+// (exportwalk.h), with one table of looks (exportstyle.h):
+//   - the rich form, a QTextDocument (richwriter.h): painted page by page
+//     into a PDF or onto a printer, and the clipboard's rich text;
+//   - the HTML, ODT and Markdown files, written a message at a time
+//     (exportwriter.h); the Markdown keeps each message's own markdown under
+//     its speaker line, so nothing of an answer is rewritten.
 //
 // Only what the screen shows goes in: the speaker, the time, the text, the
 // generated documents and shared files (name and web link) and the
@@ -48,6 +49,8 @@ QString nameFilter(Format format);
 // The file name a save dialog suggests: the title cleaned for a file system,
 // "Conversation" when nothing is left, with the format's extension.
 QString suggestedFileName(const QString &title, Format format);
+// The title a document shows: the conversation's, trimmed, or "Conversation".
+QString documentTitle(const QString &title);
 
 // The document's first lines.
 struct Heading {
@@ -61,8 +64,6 @@ struct Heading {
 QString speaker(const ChatMessage &message);
 // The date and time a message was sent, in the locale's short style, local time.
 QString timeText(const QDateTime &at, const QLocale &locale = QLocale());
-// "You · 15/12/2026 3:41 PM", the line above each message.
-QString speakerLine(const ChatMessage &message, const QLocale &locale = QLocale());
 // The markdown the screen renders: the user's text as typed; an answer without
 // its tagged sections (what the answer view leaves out), trimmed.
 QString visibleMarkdown(const ChatMessage &message);
@@ -91,17 +92,16 @@ QString messageMarkdown(const ChatMessage &message, const QLocale &locale = QLoc
 
 // Sets the document's fonts, margins and title for the export.
 void prepare(QTextDocument &document, const Heading &heading);
-// Appends the heading, one message, or answer markdown at the cursor, which
-// must be at the end of the document.
+// Appends the heading or one message at the cursor, which must be at the end
+// of the document.
 void appendHeading(QTextCursor &cursor, const Heading &heading, const QLocale &locale = QLocale());
 void appendMessage(QTextCursor &cursor, const ChatMessage &message, const QLocale &locale = QLocale());
 // Appends messages as one change, which Qt takes in once. A long conversation
 // is appended a slice at a time (a few hundred messages), so its cost follows
 // its length: each table a change of its own would make Qt walk the whole
-// document again, and on pages each speaker line moved lays out again the
-// rest of its slice.
+// document again, and on pages each speaker line or heading moved lays out
+// again the rest of its slice.
 void appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, const QLocale &locale = QLocale());
-void appendMarkdown(QTextCursor &cursor, QStringView markdown);
 
 // One message alone, as the clipboard's rich text: HTML with its headings,
 // lists, tables, quotes, code and links, and nothing above it.
@@ -120,14 +120,16 @@ using PaintProgress = std::function<bool(PaintStage stage, int done, int total)>
 
 // Lays the document out on the device's pages from here on. Called before the
 // messages are appended, each message is laid out as it is appended, its
-// speaker line kept on the page of its text, so the cost follows the length.
+// speaker line and headings kept on the page of the text after them, so the
+// cost follows the length.
 void setPages(QTextDocument &document, const QPagedPaintDevice &device);
 
 // Paints the document on the device's pages one by one. A document not laid
-// out for the device by setPages() is laid out first, its speaker lines kept
-// with their text in one walk down it (each line it moves lays out all that
-// follows again). `progress` is told each block of that walk and each page
-// done, and may stop the work by returning false; then the result is false.
+// out for the device by setPages() is laid out first, its speaker lines and
+// headings kept with the text after them in one walk down it (each one it
+// moves lays out all that follows again). `progress` is told each block of
+// that walk and each page done, and may stop the work by returning false;
+// then the result is false.
 // The device must be open (its painter begins here).
 bool paint(QTextDocument &document, QPagedPaintDevice &device, const PaintProgress &progress);
 

@@ -1,0 +1,404 @@
+#include "conversationdocument.h"
+
+#include "blockformat.h"
+#include "exportstyle.h"
+#include "exportwalk.h"
+#include "localfiles.h"
+#include "markdownparser.h"
+#include "markdownwriter.h"
+#include "messagebubble.h"
+#include "richwriter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QFont>
+#include <QImage>
+#include <QMimeData>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QUrl>
+#include <QtMath>
+
+#include <algorithm>
+#include <span>
+
+namespace exportdoc {
+
+namespace {
+
+QString artifactName(const ArtifactRef &artifact)
+{
+    const QString title = trimHorizontalSpace(artifact.title);
+    return title.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Untitled document") : title;
+}
+
+std::optional<QUrl> artifactLink(const ArtifactRef &artifact)
+{
+    for (const std::optional<QString> &link : {artifact.pdfURL, artifact.docxURL, artifact.url}) {
+        if (link) {
+            if (std::optional<QUrl> url = links::webURL(*link))
+                return url;
+        }
+    }
+    return std::nullopt;
+}
+
+bool isAnswer(const ChatMessage &message)
+{
+    return message.role != MessageRole::user;
+}
+
+}  // namespace
+
+QList<LinkedItem> linkedDocuments(const ChatMessage &message)
+{
+    QList<LinkedItem> items;
+    for (const ArtifactRef &artifact : message.artifacts) {
+        QString note = artifact::kindLabel(trimHorizontalSpace(artifact.kind));
+        if (artifact::isUnverified(artifact.verificationStatus))
+            note = note.isEmpty() ? artifact::unverifiedWarning()
+                                  : note + QStringLiteral(", ") + artifact::unverifiedWarning();
+        items.append({artifactName(artifact), artifactLink(artifact), note});
+    }
+    return items;
+}
+
+QList<LinkedItem> linkedFiles(const ChatMessage &message)
+{
+    QList<LinkedItem> items;
+    for (const SharedFile &file : message.sharedFiles) {
+        const QString name = trimHorizontalSpace(file.filename);
+        items.append({name.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Untitled file") : name,
+                      links::webURL(file.url), filecard::sizeText(file.fileSizeBytes).value_or(QString())});
+    }
+    return items;
+}
+
+std::optional<VerificationLines> verificationLines(const ChatMessage &message)
+{
+    if (!message.verification)
+        return std::nullopt;
+    const VerificationRun &run = *message.verification;
+    VerificationLines lines{verification::statusTitle(run.status), {}};
+    for (const VerificationPass &pass : run.passes)
+        lines.passes.append(verification::passLabel(pass.passType, pass.verdict));
+    return lines;
+}
+
+QString extension(Format format)
+{
+    switch (format) {
+        case Format::pdf:
+            return QStringLiteral("pdf");
+        case Format::odt:
+            return QStringLiteral("odt");
+        case Format::markdown:
+            return QStringLiteral("md");
+        case Format::html:
+            return QStringLiteral("html");
+    }
+    return {};
+}
+
+std::optional<Format> formatFromExtension(QStringView extension)
+{
+    const QString lower = extension.toString().toLower();
+    if (lower == u"pdf")
+        return Format::pdf;
+    if (lower == u"odt")
+        return Format::odt;
+    if (lower == u"md" || lower == u"markdown")
+        return Format::markdown;
+    if (lower == u"html" || lower == u"htm")
+        return Format::html;
+    return std::nullopt;
+}
+
+QString nameFilter(Format format)
+{
+    switch (format) {
+        case Format::pdf:
+            return QCoreApplication::translate("ConversationDocument", "PDF document (*.pdf)");
+        case Format::odt:
+            return QCoreApplication::translate("ConversationDocument", "OpenDocument Text (*.odt)");
+        case Format::markdown:
+            return QCoreApplication::translate("ConversationDocument", "Markdown (*.md)");
+        case Format::html:
+            return QCoreApplication::translate("ConversationDocument", "Web page (*.html)");
+    }
+    return {};
+}
+
+QString documentTitle(const QString &title)
+{
+    const QString trimmed = title.trimmed();
+    return trimmed.isEmpty() ? QCoreApplication::translate("ConversationDocument", "Conversation") : trimmed;
+}
+
+QString suggestedFileName(const QString &title, Format format)
+{
+    const QString suffix = u'.' + extension(format);
+    QString name = localfiles::cleanName(title, localfiles::kMaxNameBytes - suffix.toUtf8().size());
+    if (name.isEmpty())
+        name = documentTitle({});
+    return name + suffix;
+}
+
+QString speaker(const ChatMessage &message)
+{
+    return isAnswer(message) ? QCoreApplication::translate("ConversationDocument", "Corvanta")
+                             : QCoreApplication::translate("ConversationDocument", "You");
+}
+
+QString timeText(const QDateTime &at, const QLocale &locale)
+{
+    if (!at.isValid())
+        return {};
+    return locale.toString(at.toLocalTime().date(), QLocale::ShortFormat) + u' ' + bubble::shortTime(at, locale);
+}
+
+QString visibleMarkdown(const ChatMessage &message)
+{
+    if (isAnswer(message))
+        return MarkdownView::preprocess(message.content);
+    return message.content;
+}
+
+QString headingMarkdown(const Heading &heading, const QLocale &locale)
+{
+    MarkdownWriter writer(locale);
+    walkHeading(writer, heading, locale);
+    return writer.takeText();
+}
+
+QString messageMarkdown(const ChatMessage &message, const QLocale &locale)
+{
+    MarkdownWriter writer(locale);
+    walkMessage(writer, message, locale);
+    return writer.takeText();
+}
+
+// --- the rich document
+// ---------------------------------------------------------
+
+namespace {
+
+// Pages are laid out at 96 dots per inch, as on a screen (the margins and
+// spaces are in those pixels), and scaled to the device's resolution when
+// painted; the layout measures on this image.
+constexpr qreal kLayoutDpi = 96;
+
+QPaintDevice *layoutDevice()
+{
+    thread_local QImage measure = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(qRound(kLayoutDpi / 0.0254));
+        image.setDotsPerMeterY(qRound(kLayoutDpi / 0.0254));
+        return image;
+    }();
+    return &measure;
+}
+
+// The size of the device's pages in the layout's pixels.
+QSizeF layoutPageSize(const QPagedPaintDevice &device)
+{
+    return QSizeF(device.width() * kLayoutDpi / device.logicalDpiX(),
+                  device.height() * kLayoutDpi / device.logicalDpiY());
+}
+
+// Where a block's first line starts, from the top of the document.
+qreal firstLineTop(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
+{
+    const QTextLayout *lines = block.layout();
+    const qreal top = layout->blockBoundingRect(block).top();
+    return lines && lines->lineCount() > 0 ? top + lines->lineAt(0).y() : top;
+}
+
+// A paragraph kept with the next one (a speaker line, a heading) that the
+// pages leave at the foot of one page, the next starting on the next page,
+// begins that next page instead, and all after it is laid out again (Qt's own
+// update of a changed block only shifts what follows, leaving it broken into
+// pages where it was). At the end of a document being built, all after it is
+// its own message.
+void keepWithNext(QTextDocument &document, const QTextBlock &block)
+{
+    if (!block.isValid() || !block.blockFormat().boolProperty(kKeepWithNextProperty))
+        return;
+    const QTextBlock text = block.next();
+    if (!text.isValid())
+        return;
+    const qreal pageHeight = document.pageSize().height();
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    if (qFloor(firstLineTop(layout, block) / pageHeight) == qFloor(firstLineTop(layout, text) / pageHeight))
+        return;
+    QTextBlockFormat format = block.blockFormat();
+    format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(block).setBlockFormat(format);
+    document.markContentsDirty(block.position(), document.characterCount() - block.position());
+}
+
+// The document's own font: the body text's.
+QFont bodyFont()
+{
+    const style::Block body = style::block(Para::body);
+    QFont font(style::familyName(body.family));
+    font.setPointSizeF(body.pointSize);
+    return font;
+}
+
+// The pages' font, which every run of the document takes what it does not set
+// from. Latin text is drawn glyph by glyph as the font's character table
+// gives it, without the contextual forms Inter puts in for brackets, colons
+// and dashes beside digits: a PDF reader finds the text of a glyph only
+// through that table, so "(2014)" and "17:08" are found and copied as they
+// are written. Scripts that need shaping (Devanagari, Tamil …) are shaped.
+QFont pageFont()
+{
+    QFont font = bodyFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+}  // namespace
+
+void prepare(QTextDocument &document, const Heading &heading)
+{
+    document.setDefaultFont(pageFont());
+    document.setDocumentMargin(0);
+    document.setIndentWidth(style::kListIndent);
+    document.setMetaInformation(QTextDocument::DocumentTitle, documentTitle(heading.title));
+    // The undo stack would keep a copy of every insertion.
+    document.setUndoRedoEnabled(false);
+}
+
+void appendHeading(QTextCursor &cursor, const Heading &heading, const QLocale &locale)
+{
+    RichWriter writer(cursor);
+    walkHeading(writer, heading, locale);
+}
+
+void appendMessage(QTextCursor &cursor, const ChatMessage &message, const QLocale &locale)
+{
+    appendMessages(cursor, std::span<const ChatMessage>(&message, 1), locale);
+}
+
+void appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, const QLocale &locale)
+{
+    // One change for them all: Qt takes in a change once (a table's frames,
+    // the layout of a document on pages, from a little above the change);
+    // outside an edit block every insertion lays out its whole block again.
+    QTextDocument &document = *cursor.document();
+    const int from = cursor.block().blockNumber();
+    cursor.beginEditBlock();
+    RichWriter writer(cursor);
+    for (const ChatMessage &message : messages)
+        walkMessage(writer, message, locale);
+    cursor.endEditBlock();
+    if (document.pageSize().height() > 0) {
+        for (QTextBlock block = document.findBlockByNumber(from); block.isValid(); block = block.next())
+            keepWithNext(document, block);
+    }
+}
+
+QString messageHtml(const ChatMessage &message)
+{
+    QTextDocument document;
+    document.setDefaultFont(bodyFont());
+    document.setIndentWidth(style::kListIndent);
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    RichWriter writer(cursor);
+    walkText(writer, message);
+    cursor.endEditBlock();
+    return document.toHtml();
+}
+
+QMimeData *clipboardData(const ChatMessage &message, bool formatted)
+{
+    auto *data = new QMimeData;
+    const QString markdown = visibleMarkdown(message);
+    if (formatted) {
+        data->setHtml(messageHtml(message));
+    } else {
+        data->setData(QStringLiteral("text/markdown"), markdown.toUtf8());
+    }
+    data->setText(markdown);
+    return data;
+}
+
+namespace {
+
+// A document built without setPages() is laid out here, and its paragraphs
+// kept with the next ones in one walk down it; each one moved lays out again
+// all that follows it. `progress` is told every block and may stop the walk
+// by returning false.
+bool keepEachWithNext(QTextDocument &document, const PaintProgress &progress)
+{
+    const int blocks = document.blockCount();
+    int done = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (progress && !progress(PaintStage::layout, done++, blocks))
+            return false;
+        keepWithNext(document, block);
+    }
+    return true;
+}
+
+}  // namespace
+
+void setPages(QTextDocument &document, const QPagedPaintDevice &device)
+{
+    document.documentLayout()->setPaintDevice(layoutDevice());
+    document.setPageSize(layoutPageSize(device));
+}
+
+bool paint(QTextDocument &document, QPagedPaintDevice &device, const PaintProgress &progress)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    const QSizeF pageSize = layoutPageSize(device);
+    if (document.pageSize() != pageSize || layout->paintDevice() != layoutDevice()) {
+        setPages(document, device);
+        if (!keepEachWithNext(document, progress)) {
+            layout->setPaintDevice(nullptr);
+            return false;
+        }
+    }
+    const qreal scaleX = device.logicalDpiX() / kLayoutDpi;
+    const qreal scaleY = device.logicalDpiY() / kLayoutDpi;
+    const int pages = document.pageCount();
+    bool complete = true;
+    {
+        QPainter painter(&device);
+        if (!painter.isActive()) {
+            layout->setPaintDevice(nullptr);
+            return false;
+        }
+        painter.scale(scaleX, scaleY);
+        for (int index = 0; index < pages && complete; ++index) {
+            if (index > 0 && !device.newPage()) {
+                complete = false;
+                break;
+            }
+            painter.save();
+            const QRectF view(0, index * pageSize.height(), pageSize.width(), pageSize.height());
+            painter.translate(0, -view.top());
+            painter.setClipRect(view);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = view;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            layout->draw(&painter, context);
+            painter.restore();
+            if (progress && !progress(PaintStage::pages, index + 1, pages))
+                complete = false;
+        }
+    }
+    layout->setPaintDevice(nullptr);
+    return complete;
+}
+
+}  // namespace exportdoc

@@ -1,0 +1,48 @@
+#pragma once
+
+// The parts an export is written from (exportwalk.h gives them in order): a
+// paragraph of a kind, made of runs of text with their styles.
+
+#include "markdowninline.h"
+
+#include <QList>
+#include <QString>
+
+namespace exportdoc {
+
+// The kinds of paragraph.
+enum class Para {
+    title,      // the conversation's title
+    secondary,  // the matter and the time of export
+    speaker,    // "You · 14/03/2025 10:00"
+    body,
+    heading,  // an answer's heading, of a level from 1 to 6
+    code,     // a code block: its text as it is
+    quote,
+    item,  // the text of a list item
+};
+
+// The styles of a run, flags: InlineRun's code, strong and emphasis, and these.
+namespace run {
+enum Style : quint8 {
+    code = InlineRun::Code,
+    strong = InlineRun::Strong,
+    emphasis = InlineRun::Emphasis,
+    secondary = 0x10,  // the grey of times and notes
+    label = 0x20,      // the semibold of a small label
+    link = 0x40,       // a link to the run's web address
+};
+// Every style, in the order writers nest them (outermost first).
+inline constexpr Style kAll[] = {link, secondary, label, strong, emphasis, code};
+}  // namespace run
+
+// A run of text with its styles and, with run::link, the web address it
+// links to (encoded).
+struct Span {
+    QString text;
+    quint8 styles = 0;
+    QString href;
+};
+using Spans = QList<Span>;
+
+}  // namespace exportdoc

@@ -1,0 +1,19 @@
+#pragma once
+
+// Text written into the HTML and the ODT: escaped for XML's content and
+// attributes, without the characters XML cannot hold.
+
+#include <QString>
+#include <QStringView>
+
+namespace exportdoc {
+
+// Whether the character ends a line: a line feed, or a line or paragraph separator.
+bool isLineBreak(QChar c);
+
+// Appends `text` escaped. `lineBreaks` stands in for each line break when
+// given (the HTML's "<br/>"); a line or paragraph separator is otherwise a
+// plain line feed.
+void appendXml(QString &out, QStringView text, QStringView lineBreaks = {});
+
+}  // namespace exportdoc

@@ -1,0 +1,67 @@
+#pragma once
+
+// The Markdown export: the parts of a conversation (exportwalk.h) as
+// Markdown, each message's text as written, so nothing of an answer is
+// rewritten. Every other text (the title, the matter, names, notes) is
+// escaped so that it reads as text, on one line.
+//
+//     MarkdownWriter writer(heading, locale);
+//     for (const ChatMessage &message : messages)
+//         writer.add(message);
+//     const QByteArray bytes = writer.finish();
+
+#include "conversationdocument.h"
+#include "exportparts.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringView>
+
+namespace exportdoc {
+
+class MarkdownWriter {
+public:
+    // Nothing written yet, for the parts given by hand (headingMarkdown()).
+    explicit MarkdownWriter(const QLocale &locale);
+    // The conversation's heading first.
+    MarkdownWriter(const Heading &heading, const QLocale &locale);
+
+    // Appends one message (always true: a text file has no limit of its own).
+    bool add(const ChatMessage &message);
+    // The whole file. Call it once, last.
+    QByteArray finish();
+    QString error() const { return {}; }
+    // The text of the parts given since the last call.
+    QString takeText();
+
+    // The parts (exportwalk.h's TextWriter).
+    void paragraph(Para kind, int level, const Spans &spans);
+    void openList(bool ordered, qint64 start);
+    void closeList();
+    void openItem();
+    void closeItem() {}
+    void rule();
+    void markdown(QStringView markdown);
+
+private:
+    void appendSpans(const Spans &spans);
+
+    struct OpenList {
+        bool ordered = false;
+        qint64 next = 0;        // the next item's number
+        qsizetype indent = 0;   // the column of its items' markers
+        qsizetype content = 0;  // the column of its last item's text
+    };
+    QLocale m_locale;
+    QString m_out;  // the text not yet encoded
+    QByteArray m_bytes;
+    QList<OpenList> m_lists;
+};
+
+// Text as Markdown reads it back: the characters that would be markup
+// escaped, line breaks as spaces. `lineStart`: the text begins a line, where
+// "-", "+" and "1." would start a list.
+QString markdownText(QStringView text, bool lineStart = false);
+
+}  // namespace exportdoc

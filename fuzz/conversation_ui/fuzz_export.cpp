@@ -1,0 +1,107 @@
+// libFuzzer target for the export's writers (HTML, ODT, Markdown):
+//   build-fuzz/fuzz/conversation_ui/fuzz_export fuzz/conversation_ui/corpus-export fuzz/conversation_ui/corpus
+// Each input, read as UTF-8, is a conversation's title (its first 120
+// characters, line breaks and all) and matter (its first line), the user's
+// question and the answer (the whole input, as the service sends it), and the
+// names and links of the answer's document and shared file. Every
+// input gives:
+// - an HTML file that is well-formed XML;
+// - an ODT whose zip reads back whole (every local header agreeing with the
+//   central directory, every entry inflating to its size and CRC), its
+//   content.xml and meta.xml well-formed;
+// - a Markdown file whose heading reads back as the title's text, with no
+//   markup of its own.
+
+#include "conversationdocument.h"
+#include "exportwriter.h"
+#include "markdowninline.h"
+#include "markdownparser.h"
+#include "zipreader.h"
+
+#include <QXmlStreamReader>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+namespace {
+
+void fail(const char *what, const QString &detail = {})
+{
+    std::fprintf(stderr, "export fuzz check failed: %s %s\n", what, qPrintable(detail));
+    std::abort();
+}
+
+void checkXml(const QByteArray &xml, const char *what)
+{
+    QXmlStreamReader reader(xml);
+    while (!reader.atEnd())
+        reader.readNext();
+    if (reader.hasError())
+        fail(what, reader.errorString());
+}
+
+// The text without its white space, which Markdown may fold.
+QString unspaced(QStringView text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (!c.isSpace())
+            out += c;
+    }
+    return out;
+}
+
+void checkMarkdownHeading(const QByteArray &file, const QString &title)
+{
+    const QString text = QString::fromUtf8(file);
+    const qsizetype end = text.indexOf(u'\n');
+    if (end < 0 || text.value(end + 1) != u'\n')
+        fail("the Markdown title is not one line");
+    const QList<MarkdownBlock> blocks = MarkdownView::parseBlocks(QStringView(text).first(end));
+    // A title that begins with a combining mark joins the "# " before it.
+    if (blocks.size() != 1 || !std::holds_alternative<MarkdownBlock::Heading>(blocks[0].kind))
+        return;
+    QString read;
+    for (const InlineRun &run : MarkdownView::inlineRuns(blocks[0].content)) {
+        if (run.styles != 0 || !run.link.isEmpty())
+            fail("the Markdown title has markup", text.first(end));
+        read += run.text;
+    }
+    if (unspaced(read) != unspaced(exportdoc::documentTitle(title)))
+        fail("the Markdown title reads back otherwise", read);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString firstLine = text.section(u'\n', 0, 0);
+    const QString lastLine = text.section(u'\n', -1);
+    const QDateTime at(QDate(2025, 3, 14), QTime(15, 41));
+    const QString title = text.left(120);
+    const exportdoc::Heading heading{.title = title, .matter = firstLine, .exportedAt = at};
+    ChatMessage answer{.id = "a", .role = MessageRole::assistant, .content = text, .createdAt = at.addSecs(60)};
+    answer.artifacts = {ArtifactRef{.id = "d", .title = firstLine, .kind = lastLine, .url = lastLine}};
+    answer.sharedFiles = {SharedFile{.id = 1, .filename = lastLine, .url = firstLine, .fileSizeBytes = 2048}};
+    const QList<ChatMessage> messages{
+        ChatMessage{.id = "q", .role = MessageRole::user, .content = text, .createdAt = at}, answer};
+    const std::span<const ChatMessage> all(messages.constData(), messages.size());
+
+    checkXml(exportdoc::writeFile(exportdoc::Format::html, heading, all), "the HTML is not well-formed:");
+
+    const QByteArray odt = exportdoc::writeFile(exportdoc::Format::odt, heading, all);
+    const zipreader::Archive zip = zipreader::read(odt);
+    if (!zip.error.isEmpty())
+        fail("the ODT's zip does not read back:", zip.error);
+    if (zip.entries.value(0).name != "mimetype" || zip.file("mimetype") != "application/vnd.oasis.opendocument.text")
+        fail("the ODT's mimetype is not its first entry");
+    checkXml(zip.file("content.xml"), "the ODT's content.xml is not well-formed:");
+    checkXml(zip.file("meta.xml"), "the ODT's meta.xml is not well-formed:");
+    checkXml(zip.file("META-INF/manifest.xml"), "the ODT's manifest is not well-formed:");
+
+    checkMarkdownHeading(exportdoc::writeFile(exportdoc::Format::markdown, heading, all), title);
+    return 0;
+}

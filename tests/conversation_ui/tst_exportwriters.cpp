@@ -1,0 +1,238 @@
+// The export's writers read back: the Markdown's title and matter as text,
+// a table's short rows in the ODT, and the ODT's zip package (read back by
+// an independent reader) whole, or refused whole past its limit.
+
+#include "conversationdocument.h"
+#include "exportwriter.h"
+#include "markdowninline.h"
+#include "markdownparser.h"
+#include "odtwriter.h"
+#include "ziparchive.h"
+#include "zipreader.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include <span>
+
+namespace {
+
+const QDateTime kAt(QDate(2025, 3, 14), QTime(15, 41));
+
+ChatMessage answer(const QString &content)
+{
+    return ChatMessage{.id = "m1", .role = MessageRole::assistant, .content = content, .createdAt = kAt};
+}
+
+// A paragraph's inline markdown as a reader sees it: its text, and whether
+// any of it is styled or a link.
+struct ReadBack {
+    QString text;
+    bool plain = true;
+};
+ReadBack readInline(const QString &markdown)
+{
+    ReadBack read;
+    for (const InlineRun &run : MarkdownView::inlineRuns(markdown)) {
+        read.text += run.text;
+        read.plain = read.plain && run.styles == 0 && run.link.isEmpty();
+    }
+    return read;
+}
+
+// The rows of the first table of an ODT's content: each its cells' texts,
+// a repeated cell as many times as it counts; and how many cell elements
+// each row is written with.
+struct OdtTable {
+    QList<QStringList> rows;
+    QList<int> elements;
+    QString error;
+};
+OdtTable firstTable(const QByteArray &content)
+{
+    OdtTable table;
+    QXmlStreamReader reader(content);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.qualifiedName() == u"table:table")
+            break;
+        if (reader.isStartElement() && reader.qualifiedName() == u"table:table-row") {
+            table.rows.append(QStringList());
+            table.elements.append(0);
+        } else if (reader.isStartElement() && reader.qualifiedName() == u"table:table-cell") {
+            const int repeated =
+                std::max(reader.attributes().value(QStringLiteral("table:number-columns-repeated")).toInt(), 1);
+            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            for (int i = 0; i < repeated; ++i)
+                table.rows.last().append(text);
+            ++table.elements.last();
+        }
+    }
+    if (reader.hasError())
+        table.error = reader.errorString();
+    return table;
+}
+
+}  // namespace
+
+class ExportWritersTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The title and the matter are text in the Markdown file, each on one
+    // line: whatever markup they hold reads back as the same characters,
+    // with no emphasis, link, list or line of its own.
+    void markdownTitleAndMatterAreText_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("matter");
+        QTest::addColumn<QString>("shownTitle");   // as it reads back
+        QTest::addColumn<QString>("shownMatter");  // after "Matter: "
+        QTest::newRow("emphasis and strong") << "Bail *urgent* __today__"
+                                             << "Rao **v.** State"
+                                             << "Bail *urgent* __today__"
+                                             << "Rao **v.** State";
+        QTest::newRow("links, code and tags") << "[Rao](https://evil.example) `x` <b>y</b>"
+                                              << "<https://evil.example> & &amp; ~~no~~"
+                                              << "[Rao](https://evil.example) `x` <b>y</b>"
+                                              << "<https://evil.example> & &amp; ~~no~~";
+        QTest::newRow("line breaks") << "First line\nsecond line"
+                                     << "Rao\r\nv.\nState"
+                                     << "First line second line"
+                                     << "Rao  v. State";
+        QTest::newRow("a heading's closing hashes and a backslash") << "Section 482 ## \\"
+                                                                    << "C:\\cases\\#12"
+                                                                    << "Section 482 ## \\"
+                                                                    << "C:\\cases\\#12";
+        QTest::newRow("a list, a quote, a rule") << "- 1. > ---"
+                                                 << "+ 2) item"
+                                                 << "- 1. > ---"
+                                                 << "+ 2) item";
+        QTest::newRow("a table's bars") << "| a | b |"
+                                        << "| --- |"
+                                        << "| a | b |"
+                                        << "| --- |";
+    }
+
+    void markdownTitleAndMatterAreText()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, matter);
+        QFETCH(QString, shownTitle);
+        QFETCH(QString, shownMatter);
+        const exportdoc::Heading heading{.title = title, .matter = matter, .exportedAt = kAt};
+        const QString file = QString::fromUtf8(exportdoc::writeFile(exportdoc::Format::markdown, heading, {}));
+        const QStringList lines = file.split(u'\n');
+        QVERIFY2(lines.size() > 4, qPrintable(file));
+        // One line each, a blank line after each.
+        QVERIFY2(lines[0].startsWith(u"# ") && lines[1].isEmpty(), qPrintable(file));
+        QVERIFY2(lines[2].startsWith(u"Matter: ") && lines[3].isEmpty(), qPrintable(file));
+
+        const QList<MarkdownBlock> blocks = MarkdownView::parseBlocks(file);
+        QVERIFY(blocks.size() >= 2);
+        const auto *level = std::get_if<MarkdownBlock::Heading>(&blocks[0].kind);
+        QVERIFY2(level && level->level == 1, qPrintable(file));
+        const ReadBack readTitle = readInline(blocks[0].content);
+        QCOMPARE(readTitle.text, shownTitle);
+        QVERIFY2(readTitle.plain, qPrintable(lines[0]));
+        QVERIFY2(std::holds_alternative<MarkdownBlock::Paragraph>(blocks[1].kind), qPrintable(file));
+        const ReadBack readMatter = readInline(blocks[1].content);
+        QCOMPARE(readMatter.text, QStringLiteral("Matter: ") + shownMatter);
+        QVERIFY2(readMatter.plain, qPrintable(lines[2]));
+    }
+
+    // A table's row that lacks cells has them written once, as one cell
+    // repeated, where a row of every cell would make the file grow with the
+    // header's width times the rows; it still reads back with the header's
+    // columns, its own cells as they are.
+    void anOdtRowsMissingCellsAreOneRepeatedCell()
+    {
+        QString markdown = QStringLiteral("| A | B | C | D | E | F |\n| --- | --- | --- | --- | --- | --- |\n");
+        markdown += QStringLiteral("|\n| x |\n| x | y | z |\n| | | | | | |\n| 1 | 2 | 3 | 4 | 5 | 6 | 7 |\n");
+        const exportdoc::Heading heading{.title = "Rows", .matter = std::nullopt, .exportedAt = kAt};
+        const ChatMessage message = answer(markdown);
+        const zipreader::Archive zip = zipreader::read(
+            exportdoc::writeFile(exportdoc::Format::odt, heading, std::span<const ChatMessage>(&message, 1)));
+        QVERIFY2(zip.error.isEmpty(), qPrintable(zip.error));
+        const OdtTable table = firstTable(zip.file("content.xml"));
+        QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
+        const QList<QStringList> rows{{"A", "B", "C", "D", "E", "F"}, {"", "", "", "", "", ""},
+                                      {"x", "", "", "", "", ""},      {"x", "y", "z", "", "", ""},
+                                      {"", "", "", "", "", ""},       {"1", "2", "3", "4", "5", "6"}};
+        QCOMPARE(table.rows, rows);
+        QCOMPARE(table.elements, (QList<int>{6, 2, 2, 4, 6, 6}));
+    }
+
+    // The package reads back whole with a reader of its own: every entry's
+    // local header agrees with the central directory, and its bytes inflate
+    // to its size and CRC, whether they came at once or in parts.
+    void aZipReadsBackWhole_data()
+    {
+        QTest::addColumn<int>("parts");
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 1 << 0;
+        QTest::newRow("one part") << 1 << 5000;
+        QTest::newRow("many small parts") << 400 << 70000;
+        QTest::newRow("parts larger than the deflate buffer") << 3 << 300000;
+    }
+
+    void aZipReadsBackWhole()
+    {
+        QFETCH(int, parts);
+        QFETCH(int, size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator random(7);
+        for (char &c : bytes)
+            c = char(random.bounded(0, 16) + 'a');  // some repetition, some not
+        ZipArchive archive;
+        QVERIFY(archive.addStored("mimetype", "application/vnd.oasis.opendocument.text"));
+        QVERIFY(archive.begin("content.xml"));
+        const qsizetype part = (bytes.size() + parts - 1) / std::max(parts, 1);
+        for (qsizetype at = 0; at < bytes.size(); at += part)
+            QVERIFY(archive.write(QByteArrayView(bytes).sliced(at, std::min(part, bytes.size() - at))));
+        QVERIFY(archive.end());
+        QVERIFY(archive.addDeflated("META-INF/manifest.xml", "<manifest/>"));
+        const zipreader::Archive read = zipreader::read(archive.finish());
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.entries.size(), 3);
+        QCOMPARE(read.entries[0].name, QByteArray("mimetype"));
+        QCOMPARE(read.file("content.xml"), bytes);
+        QCOMPARE(read.file("META-INF/manifest.xml"), QByteArray("<manifest/>"));
+    }
+
+    // A zip's sizes are 32-bit: an ODT whose content would pass its limit
+    // fails, says why, and makes no file, where sizes that wrap would make a
+    // corrupt one. (The limit is lowered here, to reach it with little text.)
+    void anOdtPastItsZipLimitFailsWithItsReason()
+    {
+        constexpr quint64 limit = 256 * 1024;
+        const exportdoc::Heading heading{.title = "Long", .matter = std::nullopt, .exportedAt = kAt};
+        exportdoc::OdtWriter writer(heading, QLocale::c(), limit);
+        QVERIFY(writer.error().isEmpty());
+        QString text;
+        QRandomGenerator random(11);
+        for (int i = 0; i < 4000; ++i)
+            text += QChar(u'a' + random.bounded(26)) + (i % 7 == 0 ? QStringLiteral(" ") : QString());
+        int added = 0;
+        while (added < 200 && writer.add(answer(text)))
+            ++added;
+        QVERIFY2(added < 200, "the writer took more than its limit");
+        QVERIFY(added > 0);
+        QVERIFY(!writer.add(answer(text)));
+        QVERIFY(!writer.error().isEmpty());
+        QVERIFY(writer.finish().isEmpty());
+
+        // Under the limit, the same messages make a file that reads back whole.
+        exportdoc::OdtWriter within(heading, QLocale::c());
+        for (int i = 0; i <= added; ++i)
+            QVERIFY(within.add(answer(text)));
+        const zipreader::Archive read = zipreader::read(within.finish());
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QVERIFY(quint64(read.file("content.xml").size()) > limit);
+        QVERIFY(within.error().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ExportWritersTest)
+#include "tst_exportwriters.moc"
