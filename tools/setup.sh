@@ -34,4 +34,4 @@ werror=OFF
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DCORVANTA_WERROR="$werror" >/dev/null
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
-cmake --build build --parallel "${CORVANTA_JOBS:-$(nproc)}" "${targets[@]}"
+cmake --build build --parallel "$(tools/jobs.sh)" "${targets[@]}"

@@ -10,7 +10,7 @@
 # script fails if any of them failed.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=${CORVANTA_JOBS:-$(nproc)}
+jobs=$("$root/tools/jobs.sh")
 "$root/tools/setup.sh"
 
 failed=()

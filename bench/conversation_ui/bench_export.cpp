@@ -195,12 +195,7 @@ double plainOnce(exportdoc::Format format, const QString &name)
     const exportdoc::Heading heading{
         .title = "Cheque bounce research", .matter = "Rao v. Iyer", .exportedAt = QDateTime::currentDateTime()};
     QByteArray bytes;
-    if (format == exportdoc::Format::markdown) {
-        QString text = exportdoc::headingMarkdown(heading);
-        for (const ChatMessage &message : messages)
-            text += exportdoc::messageMarkdown(message);
-        bytes = text.toUtf8();
-    } else if (format != exportdoc::Format::pdf) {
+    if (format != exportdoc::Format::pdf) {
         bytes =
             exportdoc::writeFile(format, heading, std::span<const ChatMessage>(messages.constData(), messages.size()));
     } else {

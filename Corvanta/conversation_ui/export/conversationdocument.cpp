@@ -5,7 +5,6 @@
 #include "exportwalk.h"
 #include "localfiles.h"
 #include "markdownparser.h"
-#include "markdownwriter.h"
 #include "messagebubble.h"
 #include "richwriter.h"
 
@@ -166,20 +165,6 @@ QString visibleMarkdown(const ChatMessage &message)
     if (isAnswer(message))
         return MarkdownView::preprocess(message.content);
     return message.content;
-}
-
-QString headingMarkdown(const Heading &heading, const QLocale &locale)
-{
-    MarkdownWriter writer(locale);
-    walkHeading(writer, heading, locale);
-    return writer.takeText();
-}
-
-QString messageMarkdown(const ChatMessage &message, const QLocale &locale)
-{
-    MarkdownWriter writer(locale);
-    walkMessage(writer, message, locale);
-    return writer.takeText();
 }
 
 // --- the rich document

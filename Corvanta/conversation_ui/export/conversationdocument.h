@@ -85,11 +85,6 @@ struct VerificationLines {
 };
 std::optional<VerificationLines> verificationLines(const ChatMessage &message);
 
-// The Markdown export: the heading, then each message as its bold speaker line
-// and its markdown, then its documents, files and verification.
-QString headingMarkdown(const Heading &heading, const QLocale &locale = QLocale());
-QString messageMarkdown(const ChatMessage &message, const QLocale &locale = QLocale());
-
 // Sets the document's fonts, margins and title for the export.
 void prepare(QTextDocument &document, const Heading &heading);
 // Appends the heading or one message at the cursor, which must be at the end

@@ -82,8 +82,6 @@ QString markdownText(QStringView text, bool lineStart)
     return out;
 }
 
-MarkdownWriter::MarkdownWriter(const QLocale &locale) : m_locale(locale) {}
-
 MarkdownWriter::MarkdownWriter(const Heading &heading, const QLocale &locale) : m_locale(locale)
 {
     walkHeading(*this, heading, m_locale);
@@ -92,19 +90,20 @@ MarkdownWriter::MarkdownWriter(const Heading &heading, const QLocale &locale) : 
 bool MarkdownWriter::add(const ChatMessage &message)
 {
     walkMessage(*this, message, m_locale);
-    m_bytes += takeText().toUtf8();
+    encode();
     return true;
 }
 
 QByteArray MarkdownWriter::finish()
 {
-    m_bytes += takeText().toUtf8();
+    encode();
     return std::move(m_bytes);
 }
 
-QString MarkdownWriter::takeText()
+void MarkdownWriter::encode()
 {
-    return std::exchange(m_out, QString());
+    m_bytes += m_out.toUtf8();
+    m_out.clear();
 }
 
 void MarkdownWriter::paragraph(Para kind, int level, const Spans &spans)

@@ -22,8 +22,6 @@ namespace exportdoc {
 
 class MarkdownWriter {
 public:
-    // Nothing written yet, for the parts given by hand (headingMarkdown()).
-    explicit MarkdownWriter(const QLocale &locale);
     // The conversation's heading first.
     MarkdownWriter(const Heading &heading, const QLocale &locale);
 
@@ -32,8 +30,6 @@ public:
     // The whole file. Call it once, last.
     QByteArray finish();
     QString error() const { return {}; }
-    // The text of the parts given since the last call.
-    QString takeText();
 
     // The parts (exportwalk.h's TextWriter).
     void paragraph(Para kind, int level, const Spans &spans);
@@ -46,6 +42,8 @@ public:
 
 private:
     void appendSpans(const Spans &spans);
+    // Moves the text of the parts given so far into the file's bytes.
+    void encode();
 
     struct OpenList {
         bool ordered = false;
