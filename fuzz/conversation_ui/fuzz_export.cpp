@@ -57,7 +57,7 @@ void checkMarkdownHeading(const QByteArray &file, const QString &title)
 {
     const QString text = QString::fromUtf8(file);
     const qsizetype end = text.indexOf(u'\n');
-    if (end < 0 || text.value(end + 1) != u'\n')
+    if (end < 0 || end + 1 >= text.size() || text[end + 1] != u'\n')
         fail("the Markdown title is not one line");
     const QList<MarkdownBlock> blocks = MarkdownView::parseBlocks(QStringView(text).first(end));
     // A title that begins with a combining mark joins the "# " before it.
@@ -69,7 +69,10 @@ void checkMarkdownHeading(const QByteArray &file, const QString &title)
             fail("the Markdown title has markup", text.first(end));
         read += run.text;
     }
-    if (unspaced(read) != unspaced(exportdoc::documentTitle(title)))
+    // A NUL is written as the replacement character, as a reader shows it.
+    QString expected = exportdoc::documentTitle(title);
+    expected.replace(QChar(u'\0'), QChar::ReplacementCharacter);
+    if (unspaced(read) != unspaced(expected))
         fail("the Markdown title reads back otherwise", read);
 }
 

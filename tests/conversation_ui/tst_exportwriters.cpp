@@ -113,6 +113,12 @@ private Q_SLOTS:
                                         << "| --- |"
                                         << "| a | b |"
                                         << "| --- |";
+        // No NUL byte goes into the file: it is the replacement character
+        // a reader shows for it.
+        const QString nul(QChar(u'\0'));
+        const QString replaced(QChar::ReplacementCharacter);
+        QTest::newRow("a NUL") << "Rao" + nul + "Iyer" << nul + "State" << "Rao" + replaced + "Iyer"
+                               << replaced + "State";
     }
 
     void markdownTitleAndMatterAreText()
@@ -122,7 +128,9 @@ private Q_SLOTS:
         QFETCH(QString, shownTitle);
         QFETCH(QString, shownMatter);
         const exportdoc::Heading heading{.title = title, .matter = matter, .exportedAt = kAt};
-        const QString file = QString::fromUtf8(exportdoc::writeFile(exportdoc::Format::markdown, heading, {}));
+        const QByteArray bytes = exportdoc::writeFile(exportdoc::Format::markdown, heading, {});
+        QVERIFY(!bytes.contains('\0'));
+        const QString file = QString::fromUtf8(bytes);
         const QStringList lines = file.split(u'\n');
         QVERIFY2(lines.size() > 4, qPrintable(file));
         // One line each, a blank line after each.

@@ -102,6 +102,9 @@ QByteArray MarkdownWriter::finish()
 
 void MarkdownWriter::encode()
 {
+    // A NUL is no text: a Markdown reader shows the replacement character
+    // for it, and a file with NUL bytes is taken for a binary one.
+    m_out.replace(QChar(u'\0'), QChar::ReplacementCharacter);
     m_bytes += m_out.toUtf8();
     m_out.clear();
 }
