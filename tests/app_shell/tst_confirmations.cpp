@@ -99,6 +99,13 @@ private Q_SLOTS:
             return;
         QTRY_VERIFY2(opened(where, dialog), qPrintable(dialog));
         where->settle();
+        if (question != u"merge") {
+            // The alert's focus is on Cancel, its ring in view: what Enter answers shows.
+            const QQuickItem *focused = where->window()->activeFocusItem();
+            QVERIFY(focused);
+            QCOMPARE(focused->property("text").toString(), QStringLiteral("Cancel"));
+            QVERIFY(focused->property("ringShown").toBool());
+        }
         if (question == u"merge") {
             // A matter chosen with the keys, so Merge is there to press.
             where->key(Qt::Key_Space);

@@ -31,8 +31,9 @@ T.Button {
     property string tooltip: ""
     property string accessibleName: ""
 
-    // The focus ring: shown while the keyboard has put the focus here.
-    property bool ringShown: visualFocus
+    // The focus ring: shown while the keyboard has put the focus here, or a
+    // sheet or alert has at opening (the answer Enter gives, in view).
+    property bool ringShown: visualFocus || (activeFocus && focusReason === Qt.PopupFocusReason)
     property real ringWidth: 2
     property real ringRadius: 6
     property color ringColour: Theme.accent
