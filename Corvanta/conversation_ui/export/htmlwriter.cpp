@@ -138,34 +138,14 @@ QString styleSheet()
 
 }  // namespace
 
-HtmlWriter::HtmlWriter(const Heading &heading, const QLocale &locale) : m_locale(locale)
+HtmlWriter::HtmlWriter(const Heading &heading, const QLocale &locale) : TextFileWriter(locale)
 {
     m_out += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\"/>\n<title>");
     appendHtml(m_out, documentTitle(heading.title), false);
     m_out += QStringLiteral("</title>\n<meta name=\"generator\" content=\"Corvanta\"/>\n<style>\n") + styleSheet() +
              QStringLiteral("</style>\n</head>\n<body>\n");
     walkHeading(*this, heading, m_locale);
-    flush();
-}
-
-bool HtmlWriter::add(const ChatMessage &message)
-{
-    walkMessage(*this, message, m_locale);
-    flush();
-    return true;
-}
-
-QByteArray HtmlWriter::finish()
-{
-    m_out += QStringLiteral("</body>\n</html>\n");
-    flush();
-    return std::move(m_bytes);
-}
-
-void HtmlWriter::flush()
-{
-    m_bytes += m_out.toUtf8();
-    m_out.clear();
+    encode();
 }
 
 void HtmlWriter::paragraph(Para kind, int level, const Spans &spans)
@@ -231,7 +211,7 @@ void HtmlWriter::tableRow(const QList<Spans> &cells)
         m_out += QStringLiteral("<td></td>");
     m_out += QStringLiteral("</tr>\n");
     if (m_out.size() >= kFlushAt)
-        flush();
+        encode();
 }
 
 void HtmlWriter::appendSpans(const Spans &spans)

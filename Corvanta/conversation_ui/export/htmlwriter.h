@@ -11,24 +11,20 @@
 
 #include "conversationdocument.h"
 #include "exportparts.h"
+#include "textfilewriter.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QLocale>
 #include <QString>
 
 namespace exportdoc {
 
-class HtmlWriter {
+class HtmlWriter : public TextFileWriter<HtmlWriter> {
 public:
     // The page's head and the conversation's heading.
     HtmlWriter(const Heading &heading, const QLocale &locale);
-
-    // Appends one message (always true: a text file has no limit of its own).
-    bool add(const ChatMessage &message);
-    // The whole page. Call it once, last.
-    QByteArray finish();
-    QString error() const { return {}; }
+    // The page's end.
+    void end() { m_out += QStringLiteral("</body>\n</html>\n"); }
 
     // The parts (exportwalk.h's AnswerWriter).
     void paragraph(Para kind, int level, const Spans &spans);
@@ -43,11 +39,7 @@ public:
 
 private:
     void appendSpans(const Spans &spans);
-    void flush();
 
-    QLocale m_locale;
-    QString m_out;            // the text not yet encoded
-    QByteArray m_bytes;       // the page so far
     QList<bool> m_ordered;    // the open lists, outermost first: numbered or not
     qsizetype m_columns = 0;  // the open table's
 };

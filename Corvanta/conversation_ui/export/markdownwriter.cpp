@@ -82,31 +82,9 @@ QString markdownText(QStringView text, bool lineStart)
     return out;
 }
 
-MarkdownWriter::MarkdownWriter(const Heading &heading, const QLocale &locale) : m_locale(locale)
+MarkdownWriter::MarkdownWriter(const Heading &heading, const QLocale &locale) : TextFileWriter(locale)
 {
     walkHeading(*this, heading, m_locale);
-}
-
-bool MarkdownWriter::add(const ChatMessage &message)
-{
-    walkMessage(*this, message, m_locale);
-    encode();
-    return true;
-}
-
-QByteArray MarkdownWriter::finish()
-{
-    encode();
-    return std::move(m_bytes);
-}
-
-void MarkdownWriter::encode()
-{
-    // A NUL is no text: a Markdown reader shows the replacement character
-    // for it, and a file with NUL bytes is taken for a binary one.
-    m_out.replace(QChar(u'\0'), QChar::ReplacementCharacter);
-    m_bytes += m_out.toUtf8();
-    m_out.clear();
 }
 
 void MarkdownWriter::paragraph(Para kind, int level, const Spans &spans)

@@ -12,6 +12,7 @@
 
 #include "conversationdocument.h"
 #include "exportparts.h"
+#include "textfilewriter.h"
 
 #include <QList>
 #include <QLocale>
@@ -20,16 +21,12 @@
 
 namespace exportdoc {
 
-class MarkdownWriter {
+class MarkdownWriter : public TextFileWriter<MarkdownWriter> {
 public:
     // The conversation's heading first.
     MarkdownWriter(const Heading &heading, const QLocale &locale);
-
-    // Appends one message (always true: a text file has no limit of its own).
-    bool add(const ChatMessage &message);
-    // The whole file. Call it once, last.
-    QByteArray finish();
-    QString error() const { return {}; }
+    // Nothing closes a Markdown file.
+    void end() {}
 
     // The parts (exportwalk.h's TextWriter).
     void paragraph(Para kind, int level, const Spans &spans);
@@ -42,8 +39,6 @@ public:
 
 private:
     void appendSpans(const Spans &spans);
-    // Moves the text of the parts given so far into the file's bytes.
-    void encode();
 
     struct OpenList {
         bool ordered = false;
@@ -51,9 +46,6 @@ private:
         qsizetype indent = 0;   // the column of its items' markers
         qsizetype content = 0;  // the column of its last item's text
     };
-    QLocale m_locale;
-    QString m_out;  // the text not yet encoded
-    QByteArray m_bytes;
     QList<OpenList> m_lists;
 };
 
