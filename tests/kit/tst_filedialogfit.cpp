@@ -803,6 +803,7 @@ private Q_SLOTS:
         // And the choice's name reads on its row.
         if (where == u"file types") {
             const double text = shownContrast(shot, qvariant_cast<QQuickItem *>(row->property("contentItem")), 0.05);
+            qInfo("file types, %s: the current choice's name at %.2f:1", qPrintable(appearance), text);
             QVERIFY2(text >= 4.5, qPrintable(QString::number(text, 'f', 2)));
         }
     }
