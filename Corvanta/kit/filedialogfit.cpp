@@ -566,13 +566,16 @@ void FileDialogFit::updateAcceptEnabled()
 }
 
 // Whether Return with the focus on `focus` saves, as the accept button does:
-// anywhere in the dialog but in the file list (a row's Return is its own) and
-// the folder bar, and not while the file-type box's choices show (Return
-// chooses one).
+// anywhere in the dialog but on a button (Return presses the button, Cancel
+// too, as Space does: installButtonKeys), in the file list (a row's Return is
+// its own) and the folder bar, and not while the file-type box's choices show
+// (Return chooses one).
 bool FileDialogFit::returnSaves(QQuickItem *focus) const
 {
     QQuickItem *popup = popupItem();
     if (!focus || !popup || !(focus == m_nameField || popup->isAncestorOf(focus)) || inList(focus))
+        return false;
+    if (focus->inherits("QQuickAbstractButton") && focus->isEnabled() && !focus->property("checkable").toBool())
         return false;
     if (QObject *choices = choicesPopup(); choices && choices->property("visible").toBool())
         return false;

@@ -22,9 +22,10 @@ class QWindow;
 // A save dialog is fitted further, so that it saves only where the user said:
 // - It opens with the focus in the file-name field, the suggested name
 //   selected; the file list does not take the focus when it has loaded.
-// - The accept button, Return or Enter wherever the focus is but in the file
-//   list and the folder bar (the accept button is the default), and Return or
-//   a double click on a file of the list all save through one path: the name
+// - The accept button, Return or Enter wherever the focus is but on another
+//   button (Enter presses the button it is on, Cancel too), in the file list
+//   and the folder bar (the accept button is the default), and Return or a
+//   double click on a file of the list all save through one path: the name
 //   as typed (an absolute path as it stands, any other name in the folder
 //   shown, cleaned, with the file type's extension when it has none of the
 //   types'). A folder's name opens the folder. An existing file is not saved

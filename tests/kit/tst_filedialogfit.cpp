@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QQmlContext>
 #include <QQmlProperty>
@@ -667,30 +668,40 @@ private Q_SLOTS:
     }
 
     // Return saves, as the Export button does, wherever the focus is in the
-    // dialog: after a file type chosen with the mouse or the keyboard, on a
-    // button. In the folder bar it saves nothing (the file list's own Return
+    // dialog but on another button: after a file type chosen with the mouse or
+    // the keyboard, on the Export button. On Cancel it cancels (the dialog
+    // closes with no answer), on the folder bar's up button it goes up a
+    // folder, in the folder bar it saves nothing (the file list's own Return
     // is theFileListIsReachedByKeyboard's).
     void returnSavesWhereverTheFocusIs_data()
     {
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("saved");  // "" when nothing is saved
         QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("closes");     // the dialog closes (saved or cancelled)
+        QTest::addColumn<QString>("folder");  // the folder shown after, when it stays open
+        const QString downloads = downloadsFolder().path();
+        const QString up = QFileInfo(downloads).path();
         QTest::newRow("a file type clicked") << "type clicked"
-                                             << "Anticipatory bail research.md" << 2;
+                                             << "Anticipatory bail research.md" << 2 << true << downloads;
         QTest::newRow("a file type by keyboard") << "type by keyboard"
-                                                 << "Anticipatory bail research.odt" << 1;
+                                                 << "Anticipatory bail research.odt" << 1 << true << downloads;
         QTest::newRow("the Export button") << "Export"
-                                           << "Anticipatory bail research.pdf" << 0;
+                                           << "Anticipatory bail research.pdf" << 0 << true << downloads;
         QTest::newRow("the Cancel button") << "Cancel"
-                                           << "Anticipatory bail research.pdf" << 0;
+                                           << "" << 0 << true << downloads;
+        QTest::newRow("the up button") << "up button"
+                                       << "" << 0 << false << up;
         QTest::newRow("the folder bar") << "folder bar"
-                                        << "" << 0;
+                                        << "" << 0 << false << downloads;
     }
     void returnSavesWhereverTheFocusIs()
     {
         QFETCH(QString, where);
         QFETCH(QString, saved);
         QFETCH(int, type);
+        QFETCH(bool, closes);
+        QFETCH(QString, folder);
         QmlHarness harness;
         QQuickItem *field = nullptr;
         QObject *popup = askOver(harness, {{"Matters/", {}}}, field);
@@ -698,6 +709,7 @@ private Q_SLOTS:
         QQuickItem *box = fileTypeBox(harness);
         QVERIFY(box);
         QSignalSpy chosen(saver(harness), SIGNAL(chosen(QString, int)));
+        QSignalSpy cancelled(saver(harness), SIGNAL(cancelled()));
         if (where == u"type clicked") {
             harness.click(box);
             auto *choices = qvariant_cast<QObject *>(box->property("popup"));
@@ -728,23 +740,36 @@ private Q_SLOTS:
             QVERIFY(bar->isAncestorOf(harness.window()->activeFocusItem()));
         } else {
             QQuickItem *target = button(harness, where);
+            if (where == u"up button") {
+                QQuickItem *bar =
+                    savedialog::itemWhere(harness, "QQuickFolderBreadcrumbBar", [](QQuickItem *) { return true; });
+                QVERIFY(bar);
+                target = qvariant_cast<QQuickItem *>(bar->property("upButton"));
+            }
             QVERIFY(target);
-            for (int i = 0; i < 6 && !target->hasActiveFocus(); ++i)
+            for (int i = 0; i < 8 && !target->hasActiveFocus(); ++i)
                 harness.tabWalk(1);
             QVERIFY(target->hasActiveFocus());
         }
         QVERIFY(harness.settle());
         QCOMPARE(box->property("currentIndex").toInt(), type);
         harness.key(Qt::Key_Return);
-        if (saved.isEmpty()) {
-            QVERIFY(harness.settle());
-            QCOMPARE(chosen.count(), 0);
-            QVERIFY(popup->property("visible").toBool());
+        if (!saved.isEmpty()) {
+            QCOMPARE(chosenPath(chosen), downloadsFolder().filePath(saved));
+            QCOMPARE(chosen.first().value(1).toInt(), type);
+            QTRY_VERIFY(!popup->property("visible").toBool());
+            QCOMPARE(cancelled.count(), 0);
             return;
         }
-        QCOMPARE(chosenPath(chosen), downloadsFolder().filePath(saved));
-        QCOMPARE(chosen.first().value(1).toInt(), type);
-        QTRY_VERIFY(!popup->property("visible").toBool());
+        if (closes)
+            QTRY_VERIFY(!popup->property("visible").toBool());
+        else
+            QTRY_COMPARE(FileDialogFit::pathOf(popup->property("currentFolder").toUrl()), folder);
+        QVERIFY(harness.settle());
+        QCOMPARE(chosen.count(), 0);
+        QCOMPARE(cancelled.count(), closes ? 1 : 0);
+        QCOMPARE(popup->property("visible").toBool(), !closes);
+        QCOMPARE(downloadsFolder().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Matters"});
     }
 
     // The row of the file list that has the focus, and the current choice of
