@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -132,6 +133,38 @@ void nameForScreenReader(QQuickItem *item, const QString &name)
     QQmlProperty property(item, QStringLiteral("Accessible.name"), qmlContext(item));
     if (property.isValid() && property.read().toString().isEmpty())
         property.write(name);
+}
+
+// Rings the current row of `list` (a ListView) with a focus ring line in the
+// accent's shade that reads in either appearance: Qt's dialog tells that row
+// from the rows beside it only by a wash too pale to see. The ring shows while
+// the list has the focus, or `always` (a popup's list, whose current row is
+// the one Return chooses).
+void ringCurrentRow(QQuickItem *list, bool always)
+{
+    QQmlEngine *engine = list ? qmlEngine(list) : nullptr;
+    if (!engine || list->property("highlight").value<QQmlComponent *>())
+        return;
+    auto *ring = new QQmlComponent(engine, list);
+    ring->setData(QByteArrayLiteral("import Corvanta.Kit\n"
+                                    "import QtQuick\n"
+                                    "Rectangle {\n"
+                                    "    readonly property Item list: parent ? parent.parent : null\n"
+                                    "    z: 2\n"
+                                    "    color: \"transparent\"\n"
+                                    "    border.width: 2\n"
+                                    "    border.color: Theme.accentText\n"
+                                    "    visible: list !== null && (") +
+                      (always ? "true" : "list.activeFocus") + ")\n}\n",
+                  QUrl());
+    if (!ring->isReady()) {
+        qWarning("FileDialogFit: the focus ring was not made: %s", qPrintable(ring->errorString()));
+        delete ring;
+        return;
+    }
+    list->setProperty("highlight", QVariant::fromValue(ring));
+    list->setProperty("highlightMoveDuration", 0);
+    list->setProperty("highlightResizeDuration", 0);
 }
 
 }  // namespace
@@ -270,9 +303,16 @@ void FileDialogFit::dialogVisibleChanged()
     // The row that takes the focus scrolls into view, as in the app's lists.
     if (auto *inView = m_list ? qobject_cast<FocusInView *>(qmlAttachedPropertiesObject<FocusInView>(m_list)) : nullptr)
         inView->setEnabled(true);
+    ringCurrentRow(m_list, false);
     nameForScreenReader(field, QCoreApplication::translate("FileDialogFit", "File name"));
     m_filterBox = itemInheriting(items, "QQuickComboBox");
     nameForScreenReader(m_filterBox, QCoreApplication::translate("FileDialogFit", "File type"));
+    if (QObject *choices = choicesPopup()) {
+        ringCurrentRow(qvariant_cast<QQuickItem *>(choices->property("contentItem")), true);
+        // Its rows are made as it opens: they take the dialog's colours then.
+        connect(choices, SIGNAL(aboutToShow()), this, SLOT(applyPalette()), Qt::UniqueConnection);
+        connect(choices, SIGNAL(opened()), this, SLOT(applyPalette()), Qt::UniqueConnection);
+    }
     if (QQuickItem *bar = itemInheriting(items, "QQuickFolderBreadcrumbBar"))
         nameForScreenReader(qvariant_cast<QQuickItem *>(bar->property("upButton")),
                             QCoreApplication::translate("FileDialogFit", "Parent folder"));
@@ -303,8 +343,15 @@ void FileDialogFit::applyPalette()
     // (the header's, the buttons') already shows the new colours and is left
     // alone.
     const QColor text = roleColour(QStringLiteral("windowText"), dark);
-    const QList<QQuickItem *> items = itemsOf(m_shown);
-    for (QQuickItem *item : items) {
+    QList<QQuickItem *> items = itemsOf(m_shown);
+    // The file-type box's list of choices is a popup of its own, not handed
+    // the dialog's palette at all.
+    if (QObject *choices = choicesPopup()) {
+        if (QObject *own = paletteOf(choices))
+            setRoles(own, dark);
+        items += itemsOf(choices);
+    }
+    for (QQuickItem *item : std::as_const(items)) {
         QObject *own = paletteOf(item);
         if (own && own->property("windowText").value<QColor>() != text)
             setRoles(own, dark);
@@ -332,6 +379,12 @@ QQuickItem *FileDialogFit::popupItem() const
     return content ? content->parentItem() : nullptr;
 }
 
+// The file-type box's popup list of choices.
+QObject *FileDialogFit::choicesPopup() const
+{
+    return m_filterBox ? qvariant_cast<QObject *>(m_filterBox->property("popup")) : nullptr;
+}
+
 QString FileDialogFit::nameText() const
 {
     return m_nameField ? m_nameField->property("text").toString() : QString();
@@ -342,6 +395,12 @@ QString FileDialogFit::nameText() const
 void FileDialogFit::fitSaving(const QList<QQuickItem *> &items)
 {
     stopSaving();
+    // Qt's dialog shows the file type chosen when it last showed, whatever
+    // the name it opens on: it shows the type of that name (else the type
+    // asked for), before the name is watched for a change of type.
+    const QString suggested = m_dialog->property("selectedFile").toUrl().fileName();
+    const int suggestedType = filterOf(suggested);
+    showFilter(suggestedType >= 0 ? suggestedType : filterIndex());
     // The accept button: Qt's dialog accepts on its click by itself, whatever
     // the name says. As an action button, its click is ours.
     if (QQuickItem *box = itemInheriting(items, "QQuickDialogButtonBox")) {
@@ -373,7 +432,6 @@ void FileDialogFit::fitSaving(const QList<QQuickItem *> &items)
     }
     // The suggested name, selected, with the focus; the file list takes the
     // focus when it has loaded, and gives it back (focusMoved).
-    const QString suggested = m_dialog->property("selectedFile").toUrl().fileName();
     if (!suggested.isEmpty())
         m_nameField->setProperty("text", suggested);
     m_name = nameText();
@@ -381,6 +439,18 @@ void FileDialogFit::fitSaving(const QList<QQuickItem *> &items)
     m_selectOnFocus = true;
     focusName();
     updateAcceptEnabled();
+}
+
+// Shows the file type at `index` in Qt's dialog (its box and its filter),
+// the dialog's own choice following.
+void FileDialogFit::showFilter(int index)
+{
+    const QStringList filters = m_dialog ? m_dialog->property("nameFilters").toStringList() : QStringList();
+    if (!m_shown || index < 0 || index >= filters.size())
+        return;
+    if (m_filterBox && m_filterBox->property("currentIndex").toInt() != index)
+        m_filterBox->setProperty("currentIndex", index);
+    QMetaObject::invokeMethod(m_shown, "selectNameFilter", Q_ARG(QString, filters.at(index)));
 }
 
 void FileDialogFit::stopSaving()
@@ -495,6 +565,24 @@ void FileDialogFit::updateAcceptEnabled()
         m_accept->setEnabled(!nameText().trimmed().isEmpty());
 }
 
+// Whether Return with the focus on `focus` saves, as the accept button does:
+// anywhere in the dialog but on a button (Return presses the button, Cancel
+// too, as Space does: installButtonKeys), in the file list (a row's Return is
+// its own) and the folder bar, and not while the file-type box's choices show
+// (Return chooses one).
+bool FileDialogFit::returnSaves(QQuickItem *focus) const
+{
+    QQuickItem *popup = popupItem();
+    if (!focus || !popup || !(focus == m_nameField || popup->isAncestorOf(focus)) || inList(focus))
+        return false;
+    if (focus->inherits("QQuickAbstractButton") && focus->isEnabled() && !focus->property("checkable").toBool())
+        return false;
+    if (QObject *choices = choicesPopup(); choices && choices->property("visible").toBool())
+        return false;
+    const QQuickItem *bar = itemInheriting(itemsOf(m_shown), "QQuickFolderBreadcrumbBar");
+    return !(bar && (focus == bar || bar->isAncestorOf(focus)));
+}
+
 // The file row (a file, not a folder) at or above `item` in the dialog.
 QQuickItem *FileDialogFit::fileRowAt(QQuickItem *item) const
 {
@@ -534,7 +622,7 @@ bool FileDialogFit::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
             }
-            if (enter && window->activeFocusItem() == m_nameField) {
+            if (enter && returnSaves(window->activeFocusItem())) {
                 m_swallowRelease = true;
                 submit();
                 return true;
@@ -582,10 +670,7 @@ void FileDialogFit::nameEdited()
     const int filter = filterOf(m_name.trimmed());
     if (filter < 0 || filter == filterIndex() || !m_shown)
         return;
-    if (m_filterBox)
-        m_filterBox->setProperty("currentIndex", filter);
-    QMetaObject::invokeMethod(m_shown, "selectNameFilter",
-                              Q_ARG(QString, m_dialog->property("nameFilters").toStringList().value(filter)));
+    showFilter(filter);
 }
 
 // A file type chosen puts its extension on the name, in place of another

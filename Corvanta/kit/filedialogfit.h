@@ -12,27 +12,32 @@ class QWindow;
 // Fits Qt Quick's own file dialog, used where the desktop offers none, to the
 // app: KitFileDialog puts one in every dialog it makes.
 //
-// - Its window and controls take the app's colours (every role of the
-//   dialog's palette, from Theme), so in the dark appearance the dialog is
-//   dark too, and it follows a change of appearance while it is open.
+// - Its window and controls, the file-type box's list of choices too, take
+//   the app's colours (every role of the dialog's palette, from Theme), so in
+//   the dark appearance the dialog is dark too, and it follows a change of
+//   appearance while it is open.
 // - Its file list, file-name field, file-type box and up button have names
 //   for the screen reader.
 //
 // A save dialog is fitted further, so that it saves only where the user said:
 // - It opens with the focus in the file-name field, the suggested name
 //   selected; the file list does not take the focus when it has loaded.
-// - The accept button, Return or Enter in the name field, and Return or a
+// - The accept button, Return or Enter wherever the focus is but on another
+//   button (Enter presses the button it is on, Cancel too), in the file list
+//   and the folder bar (the accept button is the default), and Return or a
 //   double click on a file of the list all save through one path: the name
 //   as typed (an absolute path as it stands, any other name in the folder
 //   shown, cleaned, with the file type's extension when it has none of the
 //   types'). A folder's name opens the folder. An existing file is not saved
 //   over: `replaceAsked` is emitted, and the owner calls replace() or
 //   keepEditing() with the answer.
-// - The file type and the name's extension agree: choosing a type puts its
-//   extension on the name, and a name typed with a type's extension chooses
-//   that type.
+// - The file type and the name's extension agree: at every opening the type
+//   shown is the one of the name's extension (Qt's dialog would show the type
+//   chosen when it last showed), choosing a type puts its extension on the
+//   name, and a name typed with a type's extension chooses that type.
 // - The file list is a stop of the Tab order (after the folder bar, before
-//   the name), its focused row kept in view: Up and Down move through it, a
+//   the name), its focused row kept in view and ringed in the accent (as is
+//   the current choice of the file types): Up and Down move through it, a
 //   file's name going into the name field; Return on a file saves to it, on
 //   a folder opens the folder, the focus staying in the list.
 // - The typed name stays when the folder changes, and the accept button is
@@ -67,6 +72,8 @@ public:
     // Takes the dialog's answer as it has been accepted: `saveTo`, or
     // `replaceAsked` first.
     Q_INVOKABLE void answer();
+    // The index of the file type whose extension `name` ends in, else -1.
+    Q_INVOKABLE int filterOf(const QString &name) const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -94,9 +101,9 @@ private Q_SLOTS:
     void folderChanged();
     void focusMoved();
     void updateAcceptEnabled();
+    void applyPalette();
 
 private:
-    void applyPalette();
     QObject *findShownDialog() const;
     void fitSaving(const QList<QQuickItem *> &items);
     void stopSaving();
@@ -108,12 +115,14 @@ private:
     QStringList suffixes() const;
     QString savePathOf(const QString &path) const;
     int filterIndex() const;
-    int filterOf(const QString &name) const;
     QQuickItem *fileRowAt(QQuickItem *item) const;
     bool inList(const QQuickItem *item) const;
     bool enterList();
     bool tabFrom(QQuickItem *focus, bool forward);
     QQuickItem *popupItem() const;
+    QObject *choicesPopup() const;
+    bool returnSaves(QQuickItem *focus) const;
+    void showFilter(int index);
 
     QPointer<QObject> m_dialog;
     QPointer<QObject> m_shown;         // Qt Quick's dialog popup, once shown

@@ -11,10 +11,10 @@
 #include "conversationui.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
-#include "filedialogfit.h"
 #include "linkopener.h"
 #include "palette.h"
 #include "qmlharness.h"
+#include "savedialogdriver.h"
 #include "sessionliststore.h"
 #include "standinfixture.h"
 #include "testenv.h"
@@ -1249,436 +1249,74 @@ private Q_SLOTS:
         Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 
-    // The save dialog Qt Quick draws where the desktop has none, opened as
-    // File → Export Conversation… opens it, on the suggested name; its popup
-    // (a child of the window) and its file-name field.
+    // The save dialog (the kit's, tested with its fit in tests/kit) opened as
+    // File → Export Conversation… opens it; null when it does not show.
     QObject *openSaveDialog(QmlHarness &harness, QQuickItem *&field)
     {
         open(numbered(4));
         QQuickItem *dialogs = harness.find(QStringLiteral("dialogs"));
         if (!dialogs || !QMetaObject::invokeMethod(dialogs, "exportConversation"))
             return nullptr;
-        if (!QTest::qWaitFor([&] {
-                field = findItem(harness.window()->contentItem(), QStringLiteral("fileNameTextField"));
-                return field && field->isVisible();
-            }))
-            return nullptr;
-        for (QObject *child : harness.window()->children())
-            if (child->inherits("QQuickFileDialogImpl") && child->property("visible").toBool())
-                // Placed and shown once it has opened.
-                return QTest::qWaitFor([child] { return child->property("opened").toBool(); }) && harness.settle()
-                           ? child
-                           : nullptr;
-        return nullptr;
+        return savedialog::shown(harness, field);
     }
 
-    // It takes the app's colours in either appearance.
-    void saveDialogTakesTheAppsColours_data()
+    // The save dialog opens again on the format last exported to, the name
+    // with that format's extension, and the file written is of that format.
+    // The same name again asks before replacing it; no file of another name
+    // is touched.
+    void theSaveDialogOpensOnTheLastFormat()
     {
-        QTest::addColumn<QString>("appearance");
-        QTest::newRow("light") << "light";
-        QTest::newRow("dark") << "dark";
-    }
-    void saveDialogTakesTheAppsColours()
-    {
-        QFETCH(QString, appearance);
-        const bool dark = appearance == u"dark";
-        Palette::instance()->setAppearance(appearance);
-        QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
-        QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
-        QVERIFY(popup);
-        QCOMPARE(field->property("text").toString(), QStringLiteral("Anticipatory bail research.pdf"));
-
-        // Every role of the dialog's palette is the app's, for its appearance.
-        auto *palette = qvariant_cast<QObject *>(popup->property("palette"));
-        QVERIFY(palette);
-        for (const QString &role : FileDialogFit::roles())
-            QCOMPARE(palette->property(role.toLatin1().constData()).value<QColor>(),
-                     FileDialogFit::roleColour(role, dark));
-        auto *disabled = qvariant_cast<QObject *>(palette->property("disabled"));
-        QVERIFY(disabled);
-        QCOMPARE(disabled->property("text").value<QColor>(),
-                 FileDialogFit::roleColour(QStringLiteral("text"), dark, true));
-        // What the eye sees: the dialog's body is dark in the dark appearance
-        // and light in the light one, and the field's text (in the footer,
-        // which Qt does not hand the palette down to) reads against its base.
-        const QImage shot(harness.screenshot(QStringLiteral("export-saveDialog-") + appearance));
-        QVERIFY(!shot.isNull());
-        const QPointF body = field->mapToScene(QPointF(-12, -field->height()));
-        const QColor bodyColour = shot.pixelColor(body.toPoint());
-        QVERIFY2(dark ? bodyColour.lightness() < 90 : bodyColour.lightness() > 180, qPrintable(bodyColour.name()));
-        const QColor fieldText = field->property("color").value<QColor>();
-        const QColor fieldBase = FileDialogFit::roleColour(QStringLiteral("base"), dark);
-        QVERIFY2(std::abs(fieldText.lightness() - fieldBase.lightness()) > 150, qPrintable(fieldText.name()));
-        // The screen reader hears what each part is; Tab from the file list
-        // reaches the name field first.
-        const auto spoken = [](QQuickItem *item) {
-            return QQmlProperty(item, QStringLiteral("Accessible.name"), qmlContext(item)).read().toString();
-        };
-        QCOMPARE(spoken(field), QStringLiteral("File name"));
-        QQuickItem *list = findItem(harness.window()->contentItem(), QStringLiteral("fileDialogListView"));
-        QVERIFY(list);
-        QCOMPARE(spoken(list), QStringLiteral("Files"));
-        QStringList names;
-        QList<QQuickItem *> below{list->parentItem()->parentItem()};
-        while (!below.isEmpty()) {
-            QQuickItem *item = below.takeFirst();
-            below += item->childItems();
-            if (item->inherits("QQuickComboBox") || item->inherits("QQuickToolButton"))
-                names << spoken(item);
-        }
-        QVERIFY2(names.contains(QStringLiteral("File type")), qPrintable(names.join(u',')));
-        QVERIFY2(names.contains(QStringLiteral("Parent folder")), qPrintable(names.join(u',')));
-        // The focus starts in the name field; back from it and forth again, Tab
-        // reaches it once more.
-        QTRY_VERIFY(field->hasActiveFocus());
-        harness.tabWalk(1, true);
-        QVERIFY(!field->hasActiveFocus());
-        QCOMPARE(harness.tabWalk(1).value(0).section(u'|', 0, 0).trimmed(), QStringLiteral("fileNameTextField"));
-        QMetaObject::invokeMethod(popup, "reject");
-        QTRY_VERIFY(!popup->property("visible").toBool());
-        Palette::instance()->setAppearance(QStringLiteral("light"));
-    }
-
-    // A name typed over the suggested one is saved with Return or the keypad's
-    // Enter, as in any save dialog.
-    void enterInTheSaveDialogSaves_data()
-    {
-        QTest::addColumn<int>("enterKey");
-        QTest::newRow("Return") << int(Qt::Key_Return);
-        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
-    }
-    void enterInTheSaveDialogSaves()
-    {
-        QFETCH(int, enterKey);
-        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-        QVERIFY(testenv::isolated());
-        QVERIFY(QDir().mkpath(downloads));
-        const QString typedName = QStringLiteral("bail note %1.md").arg(enterKey);
-        const QString path = QDir(downloads).filePath(typedName);
-        QFile::remove(path);
-
-        QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
-        QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
-        QVERIFY(popup);
-        QSignalSpy done(exporter.get(), &ConversationExport::finished);
-        harness.click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        harness.key(Qt::Key_A, Qt::ControlModifier);
-        harness.type(typedName);
-        QCOMPARE(field->property("text").toString(), typedName);
-        harness.key(Qt::Key(enterKey));
-        QCOMPARE(writtenBy(done), path);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("Message number 3 on Section 403"));
-        QTRY_VERIFY(!popup->property("visible").toBool());
-        file.close();
-        QFile::remove(path);
-    }
-
-    // Escape in the save dialog closes it and exports nothing.
-    void escapeInTheSaveDialogCancels()
-    {
-        QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
-        QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialog(harness, field);
-        QVERIFY(popup);
-        QSignalSpy done(exporter.get(), &ConversationExport::finished);
-        harness.click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        harness.key(Qt::Key_Escape);
-        QTRY_VERIFY(!popup->property("visible").toBool());
-        harness.settle();
-        QVERIFY(!exporter->running());
-        QCOMPARE(done.count(), 0);
-        QCOMPARE(exporter->lastError(), QString());
-    }
-
-    // The Downloads folder the save dialog opens in, emptied, with `files`
-    // in it (a name and what it holds; a name ending in "/" is a folder).
-    static QDir downloadsHolding(const QList<std::pair<QString, QByteArray>> &files)
-    {
-        const QDir downloads(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-        if (!testenv::isolated())
-            return {};
-        QDir(downloads).removeRecursively();
-        QDir().mkpath(downloads.path());
-        for (const auto &[name, bytes] : files) {
-            if (name.endsWith(u'/')) {
-                QDir().mkpath(downloads.filePath(name));
-                continue;
-            }
-            QFile file(downloads.filePath(name));
-            if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-                return {};
-        }
-        return downloads;
-    }
-
-    // File → Export Conversation… over the Downloads folder holding `files`
-    // (downloadsHolding), loaded in `harness`: the dialog, as openSaveDialog
-    // gives it; null when a step failed.
-    QObject *openSaveDialogOver(QmlHarness &harness, const QList<std::pair<QString, QByteArray>> &files,
-                                QQuickItem *&field)
-    {
-        return downloadsHolding(files).exists() && loadDialogs(harness) ? openSaveDialog(harness, field) : nullptr;
-    }
-
-    // The Downloads folder the save dialog opens in.
-    static QDir downloadsFolder() { return QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)); }
-
-    // A button of the save dialog by its text.
-    static QQuickItem *dialogButton(QmlHarness &harness, const QString &text)
-    {
-        QList<QQuickItem *> items{harness.window()->contentItem()};
-        while (!items.isEmpty()) {
-            QQuickItem *item = items.takeFirst();
-            if (item->inherits("QQuickAbstractButton") && item->isVisible() &&
-                item->property("text").toString() == text)
-                return item;
-            items += item->childItems();
-        }
-        return nullptr;
-    }
-
-    // The row of the save dialog's file list that shows `name`, once listed.
-    static QQuickItem *fileRow(QmlHarness &harness, const QString &name)
-    {
-        QQuickItem *list = findItem(harness.window()->contentItem(), QStringLiteral("fileDialogListView"));
-        QQuickItem *found = nullptr;
-        const bool listed = QTest::qWaitFor([&] {
-            for (int i = 0; list && !found && i < list->property("count").toInt(); ++i) {
-                QQuickItem *row = findItem(list, QStringLiteral("fileDialogDelegate%1").arg(i));
-                if (row && row->property("fileName").toString() == name)
-                    found = row;
-            }
-            return found != nullptr;
-        });
-        return listed ? found : nullptr;
-    }
-
-    // The heading of the question before replacing `name`, once it shows;
-    // null when it does not show or asks about another file.
-    static QQuickItem *replaceQuestion(QmlHarness &harness, const QString &name)
-    {
-        QQuickItem *title = nullptr;
-        if (!QTest::qWaitFor([&] {
-                title = findItem(harness.window()->contentItem(), QStringLiteral("export.saveDialog.replace.title"));
-                return title && title->isVisible();
-            }))
-            return nullptr;
-        const QString asked = title->property("text").toString();
-        if (asked != QStringLiteral("\u201C%1\u201D already exists. Replace it?").arg(name)) {
-            qWarning("asked: %s", qPrintable(asked));
-            return nullptr;
-        }
-        return title;
-    }
-
-    // Files in the folder do not take the focus from the name field: it
-    // starts there with the suggested name selected and keeps it when the list
-    // has loaded, so Enter saves under that name and not over the first file.
-    void saveDialogOpensOnTheName()
-    {
-        QmlHarness harness;
-        QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialogOver(harness, {{"FIR No. 217 of 2024.pdf", "%PDF-1.4 vault copy"}}, field);
-        QVERIFY(popup);
-        const QDir downloads = downloadsFolder();
-        QVERIFY(fileRow(harness, QStringLiteral("FIR No. 217 of 2024.pdf")));
-        QVERIFY(harness.settle());
-        QVERIFY(field->hasActiveFocus());
-        QCOMPARE(field->property("selectedText").toString(), QStringLiteral("Anticipatory bail research.pdf"));
-
-        QSignalSpy done(exporter.get(), &ConversationExport::finished);
-        harness.key(Qt::Key_Return);
-        QCOMPARE(writtenBy(done), downloads.filePath(QStringLiteral("Anticipatory bail research.pdf")));
-        QCOMPARE(readFile(downloads.filePath(QStringLiteral("FIR No. 217 of 2024.pdf"))),
-                 QByteArray("%PDF-1.4 vault copy"));
-    }
-
-    // Saving to a file that exists asks first, however the file was chosen;
-    // Cancel is the default (Return presses it), and Cancel or Escape leaves
-    // the file as it was and the focus in the name field. Replace writes.
-    void replacingAFileAsksFirst_data()
-    {
-        QTest::addColumn<QString>("choose");
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("Return, Return") << "Return"
-                                        << "Return" << false;
-        QTest::newRow("Return, Escape") << "Return"
-                                        << "Escape" << false;
-        QTest::newRow("Return, Replace") << "Return"
-                                         << "Replace" << true;
-        QTest::newRow("Export button, Cancel") << "button"
-                                               << "Cancel" << false;
-        QTest::newRow("Export button, Replace") << "button"
-                                                << "Replace" << true;
-        QTest::newRow("file double-clicked, Cancel") << "double click"
-                                                     << "Cancel" << false;
-        QTest::newRow("file clicked, Return, Replace") << "row Return"
-                                                       << "Replace" << true;
-        QTest::newRow("name typed without extension, Escape") << "typed"
-                                                              << "Escape" << false;
-    }
-    void replacingAFileAsksFirst()
-    {
-        QFETCH(QString, choose);
-        QFETCH(QString, answer);
-        QFETCH(bool, replaced);
-        const QString name = QStringLiteral("Anticipatory bail research.pdf");
-        QmlHarness harness;
-        QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialogOver(harness, {{name, "%PDF-1.4 earlier export"}}, field);
-        QVERIFY(popup);
-        const QDir downloads = downloadsFolder();
-        const QString existing = downloads.filePath(name);
-        QSignalSpy done(exporter.get(), &ConversationExport::finished);
-
-        if (choose == u"Return") {
-            harness.key(Qt::Key_Return);
-        } else if (choose == u"button") {
-            QQuickItem *button = dialogButton(harness, QStringLiteral("Export"));
-            QVERIFY(button && button->isEnabled());
-            harness.click(button);
-        } else if (choose == u"typed") {
-            harness.type(QStringLiteral("Anticipatory bail research"));
-            harness.key(Qt::Key_Return);
-        } else {
-            QQuickItem *row = fileRow(harness, name);
-            QVERIFY(row);
-            const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
-            if (choose == u"double click") {
-                QTest::mouseDClick(harness.window(), Qt::LeftButton, {}, centre);
-            } else {
-                harness.click(row);
-                QTRY_VERIFY(row->hasActiveFocus());
-                harness.key(Qt::Key_Return);
-            }
-        }
-        QQuickItem *title = replaceQuestion(harness, name);
-        QVERIFY(title);
-        QVERIFY(popup->property("visible").toBool());
-        QQuickItem *cancel = findItem(harness.window()->contentItem(), "export.saveDialog.replace.cancel");
-        QVERIFY(cancel);
-        QTRY_VERIFY(cancel->hasActiveFocus());
-        if (choose == u"Return" && answer == u"Return")
-            QVERIFY(!harness.screenshot(QStringLiteral("export-replace-question")).isEmpty());
-
-        if (answer == u"Return")
-            harness.key(Qt::Key_Return);
-        else if (answer == u"Escape")
-            harness.key(Qt::Key_Escape);
-        else
-            harness.click(findItem(harness.window()->contentItem(), "export.saveDialog.replace." + answer.toLower()));
-        QTRY_VERIFY(!title->isVisible());
-        if (replaced) {
-            QCOMPARE(writtenBy(done), existing);
-            QVERIFY(pdfText(existing).contains(QStringLiteral("Message number 3")));
-            QTRY_VERIFY(!popup->property("visible").toBool());
-            return;
-        }
-        // The dialog is still open, on the name, and nothing was written.
-        QVERIFY(popup->property("visible").toBool());
-        QTRY_VERIFY(field->hasActiveFocus());
-        QVERIFY(harness.settle());
-        QVERIFY(!exporter->running());
-        QCOMPARE(done.count(), 0);
-        QCOMPARE(readFile(existing), QByteArray("%PDF-1.4 earlier export"));
-        // Another name saves beside it.
-        harness.key(Qt::Key_A, Qt::ControlModifier);
-        harness.type(QStringLiteral("second.md"));
-        harness.key(Qt::Key_Return);
-        QCOMPARE(writtenBy(done), downloads.filePath(QStringLiteral("second.md")));
-        QCOMPARE(readFile(existing), QByteArray("%PDF-1.4 earlier export"));
-    }
-
-    // The name stays when the dialog goes into another folder, and the Export
-    // button saves a name typed there.
-    void folderChangeKeepsTheName()
-    {
-        QmlHarness harness;
-        QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialogOver(harness, {{"Matters/", {}}}, field);
-        QVERIFY(popup);
-        const QDir downloads = downloadsFolder();
-        QQuickItem *row = fileRow(harness, QStringLiteral("Matters"));
-        QVERIFY(row);
-        QTest::mouseDClick(harness.window(), Qt::LeftButton, {},
-                           row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
-        QTRY_COMPARE(popup->property("currentFolder").toUrl().toLocalFile(),
-                     downloads.filePath(QStringLiteral("Matters")));
-        QVERIFY(harness.settle());
-        QCOMPARE(field->property("text").toString(), QStringLiteral("Anticipatory bail research.pdf"));
-        QQuickItem *button = dialogButton(harness, QStringLiteral("Export"));
-        QVERIFY(button);
-        QVERIFY(button->isEnabled());
-
-        harness.click(field);
-        QTRY_VERIFY(field->hasActiveFocus());
-        harness.key(Qt::Key_A, Qt::ControlModifier);
-        harness.key(Qt::Key_Delete);
-        QTRY_VERIFY(!button->isEnabled());
-        harness.type(QStringLiteral("brief"));
-        QTRY_VERIFY(button->isEnabled());
-        QSignalSpy done(exporter.get(), &ConversationExport::finished);
-        harness.click(button);
-        QCOMPARE(writtenBy(done), downloads.filePath(QStringLiteral("Matters/brief.pdf")));
-    }
-
-    // A path typed into the name field: an absolute one is used as it
-    // stands, any other is taken in the folder shown.
-    void typedPathIsSavedTo_data()
-    {
-        QTest::addColumn<QString>("typed");     // "<tmp>" is a temporary folder
-        QTest::addColumn<QString>("expected");  // "<downloads>" is the folder shown
-        QTest::newRow("absolute") << "<tmp>/x.pdf"
-                                  << "<tmp>/x.pdf";
-        QTest::newRow("absolute, no extension") << "<tmp>/notes"
-                                                << "<tmp>/notes.pdf";
-        QTest::newRow("absolute, another type") << "<tmp>/notes.md"
-                                                << "<tmp>/notes.md";
-        QTest::newRow("into a folder") << "Matters/brief.odt"
-                                       << "<downloads>/Matters/brief.odt";
-    }
-    void typedPathIsSavedTo()
-    {
-        QFETCH(QString, typed);
-        QFETCH(QString, expected);
-        const QDir downloads = downloadsHolding({{"Matters/", {}}});
+        const QString name = QStringLiteral("Anticipatory bail research");
+        const QDir downloads = savedialog::downloadsHolding({{name + ".pdf", "%PDF-1.4 earlier export"}});
         QVERIFY(downloads.exists());
-        typed.replace(QStringLiteral("<tmp>"), folder->path());
-        expected.replace(QStringLiteral("<tmp>"), folder->path())
-            .replace(QStringLiteral("<downloads>"), downloads.path());
         QmlHarness harness;
         QVERIFY(loadDialogs(harness));
-        QQuickItem *field = nullptr;
-        QVERIFY(openSaveDialog(harness, field));
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
-        harness.type(typed);
-        harness.key(Qt::Key_Return);
-        QCOMPARE(writtenBy(done), expected);
-        QVERIFY(QFile::exists(expected));
-    }
-
-    // The save dialog's file-type box.
-    static QQuickItem *fileTypeBox(QmlHarness &harness)
-    {
-        QList<QQuickItem *> items{harness.window()->contentItem()};
-        while (!items.isEmpty()) {
-            QQuickItem *item = items.takeFirst();
-            if (item->inherits("QQuickComboBox") && item->isVisible())
-                return item;
-            items += item->childItems();
-        }
-        return nullptr;
+        // Each export: the name and the format the dialog opens on, the
+        // format chosen (`moves` Down on the format box, Up when negative),
+        // Export, and Replace to the question when the file is there.
+        const auto exportAs = [&](const QString &opensOn, int opensAt, int moves) -> QString {
+            QQuickItem *field = nullptr;
+            QObject *popup = openSaveDialog(harness, field);
+            QQuickItem *box = popup ? savedialog::fileTypeBox(harness) : nullptr;
+            if (!box)
+                return QStringLiteral("no save dialog");
+            if (field->property("text").toString() != opensOn || box->property("currentIndex").toInt() != opensAt)
+                return QStringLiteral("opened on %1 as %2")
+                    .arg(field->property("text").toString(), box->property("displayText").toString());
+            for (int i = 0; i < std::abs(moves); ++i) {
+                harness.click(field);
+                harness.tabWalk(1);
+                if (!box->hasActiveFocus())
+                    return QStringLiteral("no format box");
+                harness.key(moves > 0 ? Qt::Key_Down : Qt::Key_Up);
+                harness.settle();
+            }
+            const QString path = downloads.filePath(field->property("text").toString());
+            const bool there = QFile::exists(path);
+            done.clear();
+            harness.click(savedialog::button(harness, QStringLiteral("Export")));
+            if (there) {
+                if (!savedialog::replaceQuestion(harness, QStringLiteral("export.saveDialog"),
+                                                 QFileInfo(path).fileName()))
+                    return QStringLiteral("not asked before replacing");
+                harness.click(findItem(harness.window()->contentItem(), "export.saveDialog.replace.replace"));
+            }
+            const QString written = writtenBy(done);
+            return QTest::qWaitFor([popup] { return !popup->property("visible").toBool(); }) ? written : QString();
+        };
+        QCOMPARE(exportAs(name + ".pdf", 0, 2), downloads.filePath(name + ".md"));
+        QCOMPARE(kindOf(downloads.filePath(name + ".md")), QStringLiteral("md"));
+        QCOMPARE(exportAs(name + ".md", 2, 0), downloads.filePath(name + ".md"));
+        QCOMPARE(kindOf(downloads.filePath(name + ".md")), QStringLiteral("md"));
+        QCOMPARE(exportAs(name + ".md", 2, 1), downloads.filePath(name + ".html"));
+        QCOMPARE(exportAs(name + ".html", 3, -2), downloads.filePath(name + ".odt"));
+        QCOMPARE(kindOf(downloads.filePath(name + ".odt")), QStringLiteral("odt"));
+        // Two ODT exports in a row: the second asks first.
+        QCOMPARE(exportAs(name + ".odt", 1, 0), downloads.filePath(name + ".odt"));
+        QCOMPARE(kindOf(downloads.filePath(name + ".odt")), QStringLiteral("odt"));
+        QCOMPARE(readFile(downloads.filePath(name + ".pdf")), QByteArray("%PDF-1.4 earlier export"));
+        QCOMPARE(kindOf(downloads.filePath(name + ".md")), QStringLiteral("md"));
     }
 
     // What a file holds: "pdf", "odt" (a zip with ODF's mimetype), "md" (the
@@ -1694,206 +1332,6 @@ private Q_SLOTS:
         if (bytes.startsWith("# "))
             return QStringLiteral("md");
         return {};
-    }
-
-    // The file type and the name's extension agree: a type chosen by keyboard
-    // puts its extension on the name, a name typed with a type's extension
-    // chooses that type, and the file written is of that type.
-    void theFileTypeAndTheNameAgree_data()
-    {
-        QTest::addColumn<QStringList>("steps");  // "Down" on the file-type box, or "type <name>" over the name
-        QTest::addColumn<QString>("name");       // the name field after the steps
-        QTest::addColumn<int>("type");           // the file type shown
-        QTest::addColumn<QString>("kind");       // what the file written holds
-        QTest::newRow("the next type") << QStringList{"Down"} << "Anticipatory bail research.odt" << 1 << "odt";
-        QTest::newRow("two types on") << QStringList{"Down", "Down"} << "Anticipatory bail research.md" << 2 << "md";
-        QTest::newRow("notes.md typed under PDF") << QStringList{"type notes.md"} << "notes.md" << 2 << "md";
-        QTest::newRow("mismatch.pdf typed under ODT")
-            << QStringList{"Down", "type mismatch.pdf"} << "mismatch.pdf" << 0 << "pdf";
-        QTest::newRow("a name without a type's extension, then a type")
-            << QStringList{"type brief v1.2", "Down"} << "brief v1.2.odt" << 1 << "odt";
-    }
-    void theFileTypeAndTheNameAgree()
-    {
-        QFETCH(QStringList, steps);
-        QFETCH(QString, name);
-        QFETCH(int, type);
-        QFETCH(QString, kind);
-        QmlHarness harness;
-        QQuickItem *field = nullptr;
-        QVERIFY(openSaveDialogOver(harness, {}, field));
-        const QDir downloads = downloadsFolder();
-        QQuickItem *box = fileTypeBox(harness);
-        QVERIFY(box);
-        QCOMPARE(box->property("currentIndex").toInt(), 0);
-        for (const QString &step : steps) {
-            if (step == u"Down") {
-                // Tab from the name reaches the box.
-                if (!box->hasActiveFocus()) {
-                    harness.click(field);
-                    QTRY_VERIFY(field->hasActiveFocus());
-                    harness.tabWalk(1);
-                }
-                QVERIFY(box->hasActiveFocus());
-                harness.key(Qt::Key_Down);
-            } else {
-                harness.click(field);
-                QTRY_VERIFY(field->hasActiveFocus());
-                harness.key(Qt::Key_A, Qt::ControlModifier);
-                harness.type(step.mid(5));
-            }
-            QVERIFY(harness.settle());
-        }
-        QCOMPARE(field->property("text").toString(), name);
-        QCOMPARE(box->property("currentIndex").toInt(), type);
-        QSignalSpy done(exporter.get(), &ConversationExport::finished);
-        harness.click(dialogButton(harness, QStringLiteral("Export")));
-        QCOMPARE(writtenBy(done), downloads.filePath(name));
-        QCOMPARE(kindOf(downloads.filePath(name)), kind);
-    }
-
-    // The desktop's own dialog asks before replacing the name as typed, but
-    // the file written can be another one: the type's extension added, the
-    // name cleaned. When that one exists, the question comes before anything
-    // is written; Cancel opens the dialog again on that name.
-    void aFileTheDialogDidNotAskAboutIsAskedAbout_data()
-    {
-        QTest::addColumn<QString>("answered");  // the name the dialog answers with, in Downloads
-        QTest::addColumn<QString>("existing");  // the file that stands for, there before
-        QTest::addColumn<QString>("answer");    // to the question
-        QTest::newRow("no extension, Cancel") << "report"
-                                              << "report.pdf"
-                                              << "Cancel";
-        QTest::newRow("no extension, Replace") << "report"
-                                               << "report.pdf"
-                                               << "Replace";
-        QTest::newRow("a colon in the name, Cancel") << "a:b.pdf"
-                                                     << "a-b.pdf"
-                                                     << "Cancel";
-        QTest::newRow("a colon in the name, Replace") << "a:b.pdf"
-                                                      << "a-b.pdf"
-                                                      << "Replace";
-    }
-    void aFileTheDialogDidNotAskAboutIsAskedAbout()
-    {
-        QFETCH(QString, answered);
-        QFETCH(QString, existing);
-        QFETCH(QString, answer);
-        QmlHarness harness;
-        QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialogOver(harness, {{existing, "%PDF-1.4 earlier export"}}, field);
-        QVERIFY(popup);
-        const QDir downloads = downloadsFolder();
-        QSignalSpy done(exporter.get(), &ConversationExport::finished);
-        // The dialog answers with the name as typed, as the desktop's does
-        // (Qt's takes the field's text as the name when the field loses the
-        // focus: it loses it first).
-        field->setFocus(false);
-        popup->setProperty("selectedFile", QUrl::fromLocalFile(downloads.filePath(answered)));
-        QVERIFY(QMetaObject::invokeMethod(popup, "accept"));
-        QQuickItem *title = replaceQuestion(harness, existing);
-        QVERIFY(title);
-        QVERIFY(harness.settle());
-        QVERIFY(!exporter->running());
-        QCOMPARE(readFile(downloads.filePath(existing)), QByteArray("%PDF-1.4 earlier export"));
-        harness.click(findItem(harness.window()->contentItem(), "export.saveDialog.replace." + answer.toLower()));
-        QTRY_VERIFY(!title->isVisible());
-        if (answer == u"Replace") {
-            QCOMPARE(writtenBy(done), downloads.filePath(existing));
-            QVERIFY(pdfText(downloads.filePath(existing)).contains(QStringLiteral("Message number 3")));
-            return;
-        }
-        // The dialog again, on the name of the file asked about.
-        QTRY_VERIFY(popup->property("visible").toBool());
-        QTRY_COMPARE(field->property("text").toString(), existing);
-        QTRY_VERIFY(field->hasActiveFocus());
-        QVERIFY(harness.settle());
-        QCOMPARE(done.count(), 0);
-        QCOMPARE(readFile(downloads.filePath(existing)), QByteArray("%PDF-1.4 earlier export"));
-        harness.key(Qt::Key_Escape);
-        QTRY_VERIFY(!popup->property("visible").toBool());
-    }
-
-    // The file list is a stop of the Tab order, and its rows are in reach of
-    // the arrow keys, each in view as it takes the focus: Return on a file
-    // asks before replacing it, on a folder opens the folder.
-    void theFileListIsReachedByKeyboard()
-    {
-        QList<std::pair<QString, QByteArray>> files{{"Matters/", {}}, {"Writ petition.pdf", "%PDF-1.4 writ"}};
-        for (int i = 1; i <= 30; ++i)
-            files.append({QStringLiteral("Order %1.pdf").arg(i, 2, 10, QChar(u'0')), "%PDF-1.4 order"});
-        QmlHarness harness;
-        QQuickItem *field = nullptr;
-        QObject *popup = openSaveDialogOver(harness, files, field);
-        QVERIFY(popup);
-        const QDir downloads = downloadsFolder();
-        QQuickItem *list = findItem(harness.window()->contentItem(), QStringLiteral("fileDialogListView"));
-        QVERIFY(list);
-        QTRY_COMPARE(list->property("count").toInt(), 32);
-        const auto focused = [&harness] { return harness.window()->activeFocusItem(); };
-        // The row that has the focus, if one has.
-        const auto focusedRow = [&]() -> QQuickItem * {
-            for (QQuickItem *item = focused(); item && item != list; item = item->parentItem())
-                if (item->inherits("QQuickFileDialogDelegate"))
-                    return item;
-            return nullptr;
-        };
-        // Tab from the name goes round the controls, the list once among
-        // them, and back to the name; Shift+Tab from the name enters the list.
-        QTRY_VERIFY(field->hasActiveFocus());
-        QStringList stops;
-        int listStops = 0;
-        do {
-            stops += harness.tabWalk(1);
-            if (focusedRow()) {
-                ++listStops;
-                QVERIFY(insideVisiblePart(focusedRow()));
-            }
-        } while (!field->hasActiveFocus() && stops.size() < 20);
-        QVERIFY2(field->hasActiveFocus() && listStops == 1, qPrintable(stops.join(u'\n')));
-        harness.tabWalk(1, true);
-        QVERIFY(focusedRow());
-        QVERIFY(insideVisiblePart(focusedRow()));
-        QCOMPARE(field->property("text").toString(), QStringLiteral("Anticipatory bail research.pdf"));
-
-        // Down to the last file, in view at every step.
-        for (int i = 0; i < 40 && focusedRow()->property("fileName").toString() != u"Writ petition.pdf"; ++i) {
-            harness.key(Qt::Key_Down);
-            QVERIFY(harness.settle());
-            QVERIFY(focusedRow());
-            QVERIFY2(insideVisiblePart(focusedRow()), qPrintable(focusedRow()->property("fileName").toString()));
-        }
-        QCOMPARE(focusedRow()->property("fileName").toString(), QStringLiteral("Writ petition.pdf"));
-        QCOMPARE(field->property("text").toString(), QStringLiteral("Writ petition.pdf"));
-        QVERIFY(!harness.screenshot(QStringLiteral("export-saveDialog-list")).isEmpty());
-        harness.key(Qt::Key_Return);
-        QQuickItem *title = replaceQuestion(harness, QStringLiteral("Writ petition.pdf"));
-        QVERIFY(title);
-        harness.key(Qt::Key_Escape);
-        QTRY_VERIFY(!title->isVisible());
-        QCOMPARE(readFile(downloads.filePath(QStringLiteral("Writ petition.pdf"))), QByteArray("%PDF-1.4 writ"));
-
-        // Back into the list, up to the folder, and into it.
-        QTRY_VERIFY(field->hasActiveFocus());
-        harness.tabWalk(1, true);
-        for (int i = 0; i < 40 && focusedRow() && focusedRow()->property("fileName").toString() != u"Matters"; ++i) {
-            harness.key(Qt::Key_Up);
-            QVERIFY(harness.settle());
-            QVERIFY(focusedRow());
-            QVERIFY(insideVisiblePart(focusedRow()));
-        }
-        QVERIFY(focusedRow());
-        QCOMPARE(focusedRow()->property("fileName").toString(), QStringLiteral("Matters"));
-        harness.key(Qt::Key_Return);
-        QTRY_COMPARE(popup->property("currentFolder").toUrl().toLocalFile(),
-                     downloads.filePath(QStringLiteral("Matters")));
-        QVERIFY(harness.settle());
-        QVERIFY(popup->property("visible").toBool());
-        QVERIFY(focused() && insideVisiblePart(focused()));
-        QCOMPARE(field->property("text").toString(), QStringLiteral("Order 01.pdf"));
-        QCOMPARE(exporter->running(), false);
-        QMetaObject::invokeMethod(popup, "reject");
-        QTRY_VERIFY(!popup->property("visible").toBool());
     }
 
     // The window's shortcuts work while the notice of an export shows: the

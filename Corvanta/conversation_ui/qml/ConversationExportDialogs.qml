@@ -8,20 +8,23 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 
 // Export and Print of the open conversation, as the window's menus start them:
-// the save dialog (in the download folder, with a name from the title), the
-// progress sheet with Cancel while the document is made, the notice that names
-// the written file with a way to its folder, and the alert that says why an
-// export failed.
+// the save dialog (in the download folder, with a name from the title in the
+// format last exported to), the progress sheet with Cancel while the document
+// is made, the notice that names the written file with a way to its folder,
+// and the alert that says why an export failed.
 //
 //     ConversationExportDialogs { exporter: ConversationExport { chat: …; sessions: … } }
 Item {
     id: root
 
     required property ConversationExport exporter
+    // The format last exported to (an index of the exporter's name filters):
+    // the save dialog opens on it again, the suggested name with its extension.
+    property int lastFormat: 0
 
     function exportConversation() {
         if (exporter.canExport)
-            saveDialog.ask(exporter.suggestedFile(0), exporter.downloadFolder)
+            saveDialog.ask(exporter.suggestedFile(lastFormat), exporter.downloadFolder)
     }
     function printConversation() {
         if (exporter.canExport)
@@ -34,7 +37,10 @@ Item {
         title: qsTr("Export Conversation")
         acceptLabel: qsTr("Export")
         nameFilters: root.exporter.nameFilters
-        onChosen: (path, filterIndex) => root.exporter.start(path, filterIndex)
+        onChosen: (path, filterIndex) => {
+            root.lastFormat = filterIndex
+            root.exporter.start(path, filterIndex)
+        }
     }
 
     KitSheet {

@@ -35,13 +35,14 @@ Item {
     signal cancelled
 
     // Shows the dialog in `folder` with the name of `file` (in that folder),
-    // the first file type chosen.
+    // the file type of its extension chosen (the first when it has none of
+    // the types'), whatever type was chosen when it last showed.
     function ask(file: url, folder: url) {
         made.active = true
         const dialog = made.object as KitFileDialog
         dialog.currentFolder = folder
         if (root.nameFilters.length > 0)
-            dialog.selectedNameFilter.index = 0
+            dialog.selectedNameFilter.index = Math.max(dialog.fit.filterOf(dialog.fit.pathOf(file)), 0)
         dialog.selectedFile = file
         dialog.open()
     }
