@@ -172,9 +172,10 @@ QColor Palette::selectionBackground(bool dark)
 
 QColor Palette::chosenRowDetail(bool dark)
 {
-    // A little quieter than the title in the dark; in the light the accent
-    // itself: any paler shade of it reads under 4.5:1 on its wash.
-    return dark ? withAlpha(chosenRowText(dark), 0.85) : chosenRowText(dark);
+    // Small text on the accent's wash: the title's colour in the dark, a
+    // deeper shade of it in the light (the accent itself reads barely over
+    // 4.5:1 there).
+    return dark ? chosenRowText(dark) : accentDeep();
 }
 
 QColor Palette::textBackground(bool dark)

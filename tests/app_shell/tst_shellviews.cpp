@@ -819,7 +819,8 @@ private Q_SLOTS:
     // appearances by the colour of their strokes: the token line under the
     // user's name, the hint above the assistance pane's skills and its "Report
     // an Issue", a maintenance notice's title and text, the times under the
-    // messages of an open conversation and on the matters board's cards. The
+    // messages of an open conversation and on the matters board's cards, and
+    // those of the sidebar's conversations, the chosen one's included. The
     // demo account's data, with a subscription and a maintenance notice.
     void secondaryTextsContrast_data()
     {
@@ -835,6 +836,9 @@ private Q_SLOTS:
             QTest::addRow("message times, %s", look)
                 << look << QByteArray("session.demo-session-u1") << "chat.bubble.time";
             QTest::addRow("card times, %s", look) << look << QByteArray("sidebar.matters") << "matters.card.time";
+            // The times of the sidebar's conversations, the chosen one's on the accent's wash.
+            QTest::addRow("sidebar times, %s", look)
+                << look << QByteArray("session.demo-session-u1") << "sidebar.row.time";
         }
     }
     void secondaryTextsContrast()

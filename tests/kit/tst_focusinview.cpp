@@ -1,8 +1,8 @@
-// The kit's keyboard helpers: a scrolling page follows the
-// focus (and does not without FocusInView), a list's delegates are walked in
-// the order they are laid out whatever order they were made in, the tooltip is
-// dark in the dark theme and goes when a click or a dialog takes the focus.
-// (What a screen reader hears of the kit's controls is tst_accessibletruth's.)
+// The kit's keyboard helpers: a scrolling page follows the focus (and does not
+// without FocusInView), a list's delegates are walked in the order they are
+// laid out whatever order they were made in, the tooltip is dark in the dark
+// theme and goes when a click or a dialog takes the focus. (What a screen
+// reader hears of the kit's controls is tst_accessibletruth's.)
 
 #include "focusinview.h"
 #include "kit.h"

@@ -174,7 +174,7 @@ T.AbstractButton {
             visible: row.trailing !== ""
             text: row.trailing
             textFormat: Text.PlainText
-            objectName: "sidebar.row.trailing"
+            objectName: row.session ? "sidebar.row.time" : ""
             color: row.selected ? Theme.chosenRowDetail : Theme.textSecondary
             font.pixelSize: Theme.fontFootnote
         }
