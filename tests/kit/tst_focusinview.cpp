@@ -361,6 +361,70 @@ Item {
         QMetaObject::invokeMethod(dialog, "open");
         QTRY_COMPARE(shownToolTip(harness.window()), QString());
     }
+
+    // A kit button's tooltip goes when the save dialog opens over it from the
+    // keyboard (a shortcut) while the pointer rests on the button, and does not
+    // show over the dialog when the pointer comes back to the button.
+    void tooltipGoesUnderTheSaveDialog()
+    {
+        qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+import Corvanta.Kit
+import QtQuick
+Item {
+    id: root
+    required property list<string> filters
+    width: 900
+    height: 700
+    KitSecondaryButton {
+        id: search
+        objectName: "search"
+        x: 10
+        y: 10
+        title: "Search"
+        tooltip: "Find a conversation or matter, Ctrl+K"
+    }
+    KitSaveDialog {
+        id: save
+        dialogName: "saveDialog"
+        title: "Export Conversation"
+        acceptLabel: "Export"
+        nameFilters: root.filters
+    }
+    Shortcut {
+        sequence: "Ctrl+Shift+E"
+        onActivated: save.ask("file:/tmp/Research.pdf", "file:/tmp")
+    }
+}
+)",
+                                    {{QStringLiteral("filters"), QStringList{"PDF (*.pdf)", "Markdown (*.md)"}}},
+                                    QSize(900, 700)),
+                 qPrintable(harness.errors()));
+        QQuickItem *button = harness.find(QStringLiteral("search"));
+        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_COMPARE(shownToolTip(harness.window()), QStringLiteral("Find a conversation or matter, Ctrl+K"));
+        harness.key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QObject *dialog = harness.root()->findChild<QObject *>(QStringLiteral("saveDialog"));
+        QTRY_VERIFY(dialog && dialog->property("visible").toBool());
+        harness.settle();
+        QTRY_COMPARE(shownToolTip(harness.window()), QString());
+        // The pointer reaches the button beside the dialog again: still no tip
+        // over the dialog while it holds the keyboard, and the tip again once
+        // it has closed.
+        QTest::mouseMove(harness.window(), QPoint(880, 680));
+        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(14, 12)).toPoint());
+        QTest::qWait(800);  // past the tip's delay
+        harness.settle();
+        QVERIFY(!harness.screenshot(QStringLiteral("tooltip-save-dialog")).isEmpty());
+        QCOMPARE(shownToolTip(harness.window()), QString());
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTest::mouseMove(harness.window(), QPoint(880, 680));
+        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(12, 12)).toPoint());
+        QTRY_COMPARE(shownToolTip(harness.window()), QStringLiteral("Find a conversation or matter, Ctrl+K"));
+    }
 };
 
 QTEST_MAIN(FocusInViewTest)
