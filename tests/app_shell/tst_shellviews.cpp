@@ -1122,6 +1122,7 @@ private Q_SLOTS:
     void exportDialogsCoverNothing()
     {
         qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
+        const auto hoverAsBefore = qScopeGuard([] { qunsetenv("QT_QUICK_CONTROLS_HOVER_ENABLED"); });
         signInDirectly();
         QQuickWindow *window = m_harness->window();
         m_app->activeChat()->setMessages({ChatMessage{.id = "m1",
