@@ -3,6 +3,7 @@
 #include <QtQuick/private/qaccessiblequickitem_p.h>
 #include <QtQuick/private/qquickitem_p.h>
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QQuickItem>
 
@@ -40,6 +41,26 @@ void keepName(QQuickItem *item)
             child->setProperty("passwordEdit", false);
 }
 
+// Whether `item` is a progress bar with a value to read (Qt Quick's
+// ProgressBar): Qt Quick gives the role no value interface, though a bar sends
+// value changes. A drawn bar that only has the role has nothing to read.
+bool readsProgress(const QQuickItem *item, QAccessible::Role role)
+{
+    return role == QAccessible::ProgressBar && item && item->property("value").isValid() &&
+           item->property("from").isValid() && item->property("to").isValid();
+}
+
+// A progress bar's value as a reader says it: "43 percent" of the way from
+// `from` to `to`.
+QString percentText(const QQuickItem *item)
+{
+    const double from = item->property("from").toDouble();
+    const double to = item->property("to").toDouble();
+    const double value = item->property("value").toDouble();
+    const double share = to > from ? std::clamp((value - from) / (to - from), 0.0, 1.0) : 0.0;
+    return QCoreApplication::translate("AccessibleTruth", "%1 percent").arg(qRound(share * 100));
+}
+
 // Set while Qt Quick makes its own interface for an item, so the factory below
 // steps aside for that inner request.
 bool g_makingOwn = false;
@@ -56,8 +77,8 @@ public:
 };
 
 // Qt Quick's interface for an item, with the item's enabled state, a menu bar
-// item's role and a range control's ends told as they are, and a password
-// field's text told as its mask.
+// item's role and a range control's ends told as they are, a progress bar's
+// value given to read, and a password field's text told as its mask.
 class TruthfulItem final : public QAccessibleInterface,
                            public QAccessibleValueInterface,
                            public QAccessibleTextInterface {
@@ -89,6 +110,8 @@ public:
     {
         if (t == QAccessible::Value && hidden())
             return shownText();
+        if (t == QAccessible::Value && progress())
+            return percentText(m_item);
         if (t == QAccessible::Name && hidden())
             keepName(m_item);
         const QString own = m_own->text(t);
@@ -101,7 +124,7 @@ public:
     void *interface_cast(QAccessible::InterfaceType type) override
     {
         void *own = m_own->interface_cast(type);
-        if (type == QAccessible::ValueInterface && own)
+        if (type == QAccessible::ValueInterface && (own || progress()))
             return static_cast<QAccessibleValueInterface *>(this);
         if (type == QAccessible::TextInterface && own && hidden())
             return static_cast<QAccessibleTextInterface *>(this);
@@ -129,12 +152,26 @@ public:
         return state;
     }
 
-    // Qt Quick reads the ends from properties the controls do not have.
-    QVariant currentValue() const override { return ownValue()->currentValue(); }
-    void setCurrentValue(const QVariant &value) override { ownValue()->setCurrentValue(value); }
-    QVariant minimumStepSize() const override { return ownValue()->minimumStepSize(); }
-    QVariant minimumValue() const override { return end(ownValue()->minimumValue(), "from"); }
-    QVariant maximumValue() const override { return end(ownValue()->maximumValue(), "to"); }
+    // Qt Quick reads the ends from properties the controls do not have. A
+    // progress bar's value is read from the bar (a reader cannot set it).
+    QVariant currentValue() const override
+    {
+        return progress() ? m_item->property("value") : ownValue()->currentValue();
+    }
+    void setCurrentValue(const QVariant &value) override
+    {
+        if (!progress())
+            ownValue()->setCurrentValue(value);
+    }
+    QVariant minimumStepSize() const override { return progress() ? QVariant(0.0) : ownValue()->minimumStepSize(); }
+    QVariant minimumValue() const override
+    {
+        return progress() ? m_item->property("from") : end(ownValue()->minimumValue(), "from");
+    }
+    QVariant maximumValue() const override
+    {
+        return progress() ? m_item->property("to") : end(ownValue()->maximumValue(), "to");
+    }
 
     // A password field's text, as its mask: selection, cursor and geometry are
     // the field's own; every text read is the mask's.
@@ -179,6 +216,7 @@ public:
 
 private:
     bool hidden() const { return hidesText(m_item); }
+    bool progress() const { return readsProgress(m_item, m_own->role()); }
     QString shownText() const { return m_item ? mask(m_item, m_item->property("text").toString().size()) : QString(); }
     QString span(int from, int to, int *start, int *end) const
     {

@@ -14,7 +14,9 @@
 //
 // Idempotent; installKit() calls it. Once installed, a disabled item reads
 // QAccessible::State::disabled, a MenuBarItem reads QAccessible::MenuItem and a
-// control's `from` and `to` are its minimum and maximum value; a popup's frame
+// control's `from` and `to` are its minimum and maximum value; a ProgressBar
+// offers its `value`, `from` and `to` as current, minimum and maximum value
+// and reads its value as "43 percent" (QAccessible::Value); a popup's frame
 // is named as its content item is (a kit sheet's heading), else by its title,
 // and a file dialog's row by its file's name. A field that hides its text
 // (echo mode other than Normal) keeps its name, reads

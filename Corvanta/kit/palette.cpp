@@ -142,7 +142,7 @@ QColor Palette::toneText(const QColor &base, bool dark)
         {highlight(), QColor(170, 10, 105), QColor(244, 143, 199)},
         {success(), QColor(20, 110, 55), QColor(74, 222, 128)},
         {warning(), QColor(133, 84, 0), QColor(250, 204, 21)},
-        {danger(), QColor(185, 28, 28), QColor(252, 130, 130)},
+        {danger(), QColor(153, 27, 27), QColor(252, 130, 130)},
     }};
     for (const Shades &shade : shades)
         if (shade.base == base)
@@ -168,6 +168,14 @@ QColor Palette::textTertiary(bool dark)
 QColor Palette::selectionBackground(bool dark)
 {
     return dark ? QColor(70, 70, 70) : QColor(220, 220, 220);
+}
+
+QColor Palette::chosenRowDetail(bool dark)
+{
+    // Small text on the accent's wash: the title's colour in the dark, a
+    // deeper shade of it in the light (the accent itself reads barely over
+    // 4.5:1 there).
+    return dark ? chosenRowText(dark) : accentDeep();
 }
 
 QColor Palette::textBackground(bool dark)

@@ -67,6 +67,10 @@ class Palette : public QObject {
     Q_PROPERTY(QColor textSecondary READ textSecondary NOTIFY darkChanged)
     Q_PROPERTY(QColor textTertiary READ textTertiary NOTIFY darkChanged)
     Q_PROPERTY(QColor selectionBackground READ selectionBackground NOTIFY darkChanged)
+    // The chosen row of the sidebar, on the accent's wash: its title, and its
+    // detail (the time since its last message).
+    Q_PROPERTY(QColor chosenRowText READ chosenRowText NOTIFY darkChanged)
+    Q_PROPERTY(QColor chosenRowDetail READ chosenRowDetail NOTIFY darkChanged)
     // Behind text views: code blocks and the answer card.
     Q_PROPERTY(QColor textBackground READ textBackground NOTIFY darkChanged)
 
@@ -194,6 +198,8 @@ public:
     QColor textSecondary() const { return textSecondary(m_dark); }
     QColor textTertiary() const { return textTertiary(m_dark); }
     QColor selectionBackground() const { return selectionBackground(m_dark); }
+    QColor chosenRowText() const { return chosenRowText(m_dark); }
+    QColor chosenRowDetail() const { return chosenRowDetail(m_dark); }
     QColor textBackground() const { return textBackground(m_dark); }
     static QColor onAccent() { return QColor(255, 255, 255); }
     static QColor findMark() { return QColor(0xff, 0xe5, 0x8f); }
@@ -258,6 +264,8 @@ public:
     static QColor textSecondary(bool dark);
     static QColor textTertiary(bool dark);
     static QColor selectionBackground(bool dark);
+    static QColor chosenRowText(bool dark) { return toneText(accent(), dark); }
+    static QColor chosenRowDetail(bool dark);
     static QColor textBackground(bool dark);
 
     static QColor withAlpha(QColor colour, double alpha)

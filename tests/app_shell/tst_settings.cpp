@@ -1204,6 +1204,21 @@ private Q_SLOTS:
         // The keyboard starts on the window's default control, which Enter presses.
         QTRY_COMPARE(describeStop(window->activeFocusItem()).section(u' ', 0, 0), focused);
         QVERIFY(saveScreenshots(window, name));
+        // The outcome's detail (why a check failed, in the danger colour's
+        // text shade) reads at 4.5:1 on the window, measured on the pictures.
+        const auto *detail = window->findChild<QQuickItem *>(QStringLiteral("updateWindow.detail"));
+        QVERIFY(detail);
+        if (detail->isVisible()) {
+            for (const char *appearance : {"light", "dark"}) {
+                const QImage shot(QDir(testenv::outputDir())
+                                      .filePath(QStringLiteral("%1-%2.png").arg(name, QLatin1StringView(appearance))));
+                const double ratio = shownContrast(shot, detail, 0.05);  // the strokes' colour
+                qInfo("%s, %s: the detail at %.2f:1", qPrintable(name), appearance, ratio);
+                QVERIFY2(
+                    ratio >= 4.5,
+                    qPrintable(QStringLiteral("%1: %2:1").arg(QLatin1StringView(appearance)).arg(ratio, 0, 'f', 2)));
+            }
+        }
         harness.reset();  // before the updater it shows
     }
 };

@@ -819,7 +819,8 @@ private Q_SLOTS:
     // appearances by the colour of their strokes: the token line under the
     // user's name, the hint above the assistance pane's skills and its "Report
     // an Issue", a maintenance notice's title and text, the times under the
-    // messages of an open conversation and on the matters board's cards. The
+    // messages of an open conversation and on the matters board's cards, and
+    // those of the sidebar's conversations, the chosen one's included. The
     // demo account's data, with a subscription and a maintenance notice.
     void secondaryTextsContrast_data()
     {
@@ -835,6 +836,9 @@ private Q_SLOTS:
             QTest::addRow("message times, %s", look)
                 << look << QByteArray("session.demo-session-u1") << "chat.bubble.time";
             QTest::addRow("card times, %s", look) << look << QByteArray("sidebar.matters") << "matters.card.time";
+            // The times of the sidebar's conversations, the chosen one's on the accent's wash.
+            QTest::addRow("sidebar times, %s", look)
+                << look << QByteArray("session.demo-session-u1") << "sidebar.row.time";
         }
     }
     void secondaryTextsContrast()
@@ -1109,6 +1113,75 @@ private Q_SLOTS:
         QTRY_VERIFY((ok = anywhere("export.errorOK")) && ok->isVisible());
         m_harness->click(ok);
         QTRY_VERIFY(!ok->isVisible());
+    }
+
+    // Over the export's dialogs nothing stays in the way: the search button's
+    // tooltip (with its key, Ctrl+K) goes once the save dialog has opened over
+    // it, and the notice of a finished export covers none of the composer's
+    // enabled buttons (nor the header's).
+    void exportDialogsCoverNothing()
+    {
+        qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
+        const auto hoverAsBefore = qScopeGuard([] { qunsetenv("QT_QUICK_CONTROLS_HOVER_ENABLED"); });
+        signInDirectly();
+        QQuickWindow *window = m_harness->window();
+        m_app->activeChat()->setMessages({ChatMessage{.id = "m1",
+                                                      .role = MessageRole::user,
+                                                      .content = QStringLiteral("Bail after the BNSS?"),
+                                                      .createdAt = QDateTime::currentDateTime()}});
+        m_harness->settle();
+        QQuickItem *search = find("sidebar.search");
+        QVERIFY(search);
+        QTest::mouseMove(window, search->mapToScene(QPointF(search->width() / 2, search->height() / 2)).toPoint());
+        QTRY_VERIFY2(shownToolTip(window).contains(QStringLiteral("Ctrl+K")), qPrintable(shownToolTip(window)));
+        m_harness->key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<QObject *>(QStringLiteral("export.saveDialog"))));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        m_harness->settle();
+        QVERIFY(!m_harness->screenshot(QStringLiteral("export-dialog-opened-under-pointer")).isEmpty());
+        QCOMPARE(shownToolTip(window), QString());
+        // Nor does it come back under the dialog when the pointer moves.
+        QTest::mouseMove(window, QPoint(window->width() - 5, window->height() - 5));
+        QTest::mouseMove(window, search->mapToScene(QPointF(search->width() / 2 + 3, search->height() / 2)).toPoint());
+        QTest::qWait(800);  // past the tip's delay
+        m_harness->settle();
+        QVERIFY(!m_harness->screenshot(QStringLiteral("export-dialog-pointer-back")).isEmpty());
+        QCOMPARE(shownToolTip(window), QString());
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        // The notice of a written file, as an export leaves it.
+        auto *notice = window->findChild<QObject *>(QStringLiteral("export.done"));
+        QVERIFY(notice && notice->parent());
+        notice->parent()->setProperty("exportedPath", QStringLiteral("/home/asha/Downloads/Bail after the BNSS.pdf"));
+        QVERIFY(QMetaObject::invokeMethod(notice, "open"));
+        QTRY_VERIFY(notice->property("opened").toBool());
+        m_harness->settle();
+        QVERIFY(!m_harness->screenshot(QStringLiteral("export-done-notice")).isEmpty());
+        auto *frame = notice->property("contentItem").value<QQuickItem *>()->parentItem();
+        QVERIFY(frame);
+        const QRectF covered = frame->mapRectToScene(QRectF(0, 0, frame->width(), frame->height()));
+        QStringList buttons;
+        const std::function<void(QQuickItem *)> look = [&](QQuickItem *item) {
+            if (!item->isVisible())
+                return;
+            if (item->inherits("QQuickAbstractButton") && item->isEnabled()) {
+                const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+                buttons << item->objectName();
+                QVERIFY2(!box.intersects(covered),
+                         qPrintable(QStringLiteral("%1 under the notice").arg(describeStop(item))));
+            }
+            for (QQuickItem *child : item->childItems())
+                look(child);
+        };
+        for (const char *part : {"chat.composer", "header"}) {
+            QVERIFY(find(part));
+            look(find(part));
+        }
+        QVERIFY(buttons.contains(QStringLiteral("chat.attach")));
+        QVERIFY(buttons.contains(QStringLiteral("header.newChat")));
+        QMetaObject::invokeMethod(notice, "close");
     }
 
     // Edit → "Find…" and Ctrl+F act only where a conversation shows: on the

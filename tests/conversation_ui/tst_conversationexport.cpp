@@ -1233,6 +1233,16 @@ private Q_SLOTS:
         QCOMPARE(harness.tabWalk(1).size(), 1);
         QVERIFY(cancel->hasActiveFocus());
         harness.screenshot(QStringLiteral("export-progress-") + appearance);
+        // A screen reader reads how far it is, as "43 percent" (over AT-SPI:
+        // tst_accessibletruth).
+        QQuickItem *bar = findItem(harness.window()->contentItem(), QStringLiteral("export.progressBar"));
+        QAccessibleInterface *face = bar ? QAccessible::queryAccessibleInterface(bar) : nullptr;
+        QVERIFY(face && face->valueInterface());
+        QCOMPARE(face->valueInterface()->minimumValue().toDouble(), 0.0);
+        QCOMPARE(face->valueInterface()->maximumValue().toDouble(), 1.0);
+        const double done = bar->property("value").toDouble();
+        QCOMPARE(face->valueInterface()->currentValue().toDouble(), done);
+        QCOMPARE(face->text(QAccessible::Value), QStringLiteral("%1 percent").arg(qRound(done * 100)));
         // Cancel by keyboard.
         harness.key(Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(!exporter->running(), 60000);

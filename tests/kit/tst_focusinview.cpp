@@ -1,16 +1,14 @@
-// The kit's keyboard and screen-reader helpers: a scrolling page follows the
-// focus (and does not without FocusInView), a list's delegates are walked in
-// the order they are laid out whatever order they were made in, the tooltip is
-// dark in the dark theme and goes when a click or a dialog takes the focus, and
-// a screen reader hears a disabled control as disabled and a menu bar's items
-// as menu items.
+// The kit's keyboard helpers: a scrolling page follows the focus (and does not
+// without FocusInView), a list's delegates are walked in the order they are
+// laid out whatever order they were made in, the tooltip is dark in the dark
+// theme and goes when a click or a dialog takes the focus. (What a screen
+// reader hears of the kit's controls is tst_accessibletruth's.)
 
 #include "focusinview.h"
 #include "kit.h"
 #include "palette.h"
 #include "qmlharness.h"
 
-#include <QAccessible>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -364,152 +362,68 @@ Item {
         QTRY_COMPARE(shownToolTip(harness.window()), QString());
     }
 
-    // A screen reader hears what a control is: a disabled control (or one inside
-    // a disabled item) as disabled, a menu bar's items as menu items; values and
-    // text still come through.
-    void screenReaderToldTruly()
+    // A kit button's tooltip goes when the save dialog opens over it from the
+    // keyboard (a shortcut) while the pointer rests on the button, and does not
+    // show over the dialog when the pointer comes back to the button.
+    void tooltipGoesUnderTheSaveDialog()
     {
+        qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
         QmlHarness harness;
         installKit(harness.engine());
         QVERIFY2(harness.loadSource(R"(
+import Corvanta.Kit
 import QtQuick
-import QtQuick.Controls.Basic
-Column {
-    width: 400
-    MenuBar {
-        objectName: "bar"
-        delegate: MenuBarItem { Accessible.name: text }
-        Menu { title: "File" }
-        Menu { title: "Help" }
+Item {
+    id: root
+    required property list<string> filters
+    width: 900
+    height: 700
+    KitSecondaryButton {
+        id: search
+        objectName: "search"
+        x: 10
+        y: 10
+        title: "Search"
+        tooltip: "Find a conversation or matter, Ctrl+K"
     }
-    Button { objectName: "on"; text: "Merge"; Accessible.name: text }
-    Button { objectName: "off"; text: "Merge"; enabled: false; Accessible.name: text }
-    Item {
-        enabled: false
-        width: 100
-        height: 40
-        Button { objectName: "inside"; text: "Rename"; Accessible.name: text }
+    KitSaveDialog {
+        id: save
+        dialogName: "saveDialog"
+        title: "Export Conversation"
+        acceptLabel: "Export"
+        nameFilters: root.filters
     }
-    Slider { objectName: "slider"; from: 0.5; to: 2; stepSize: 0.25; value: 1; Accessible.name: "Speed" }
-    TextField { objectName: "field"; text: "Research memo"; Accessible.name: "Title" }
+    Shortcut {
+        sequence: "Ctrl+Shift+E"
+        onActivated: save.ask("file:/tmp/Research.pdf", "file:/tmp")
+    }
 }
 )",
-                                    {}, QSize(400, 400)),
+                                    {{QStringLiteral("filters"), QStringList{"PDF (*.pdf)", "Markdown (*.md)"}}},
+                                    QSize(900, 700)),
                  qPrintable(harness.errors()));
-        const auto face = [&](const QString &name) {
-            QQuickItem *item = harness.find(name);
-            return item ? QAccessible::queryAccessibleInterface(item) : nullptr;
-        };
-        QVERIFY(face(QStringLiteral("on")));
-        QVERIFY(!face(QStringLiteral("on"))->state().disabled);
-        QVERIFY(face(QStringLiteral("off"))->state().disabled);
-        QVERIFY(face(QStringLiteral("inside"))->state().disabled);
-        QCOMPARE(face(QStringLiteral("off"))->role(), QAccessible::Button);
-        QCOMPARE(face(QStringLiteral("off"))->text(QAccessible::Name), QStringLiteral("Merge"));
-        // Enabled again, it says so.
-        harness.find(QStringLiteral("off"))->setEnabled(true);
-        QVERIFY(!face(QStringLiteral("off"))->state().disabled);
-
-        QStringList menus;
-        for (int i = 0; i < 2; ++i) {
-            QQuickItem *menu = nullptr;
-            QMetaObject::invokeMethod(harness.find(QStringLiteral("bar")), "itemAt", Q_RETURN_ARG(QQuickItem *, menu),
-                                      Q_ARG(int, i));
-            QVERIFY(menu);
-            QAccessibleInterface *item = QAccessible::queryAccessibleInterface(menu);
-            QVERIFY(item);
-            QCOMPARE(item->role(), QAccessible::MenuItem);
-            QVERIFY(!item->state().disabled);
-            menus << item->text(QAccessible::Name);
-        }
-        QCOMPARE(menus, (QStringList{"File", "Help"}));
-
-        QAccessibleValueInterface *slider = face(QStringLiteral("slider"))->valueInterface();
-        QVERIFY(slider);
-        QCOMPARE(slider->minimumValue().toDouble(), 0.5);
-        QCOMPARE(slider->maximumValue().toDouble(), 2.0);
-        QCOMPARE(slider->currentValue().toDouble(), 1.0);
-        QAccessibleTextInterface *field = face(QStringLiteral("field"))->textInterface();
-        QVERIFY(field);
-        QCOMPARE(field->text(0, field->characterCount()), QStringLiteral("Research memo"));
-
-        // The interfaces go with their items.
-        QAccessibleInterface *off = face(QStringLiteral("off"));
-        const QAccessible::Id id = QAccessible::uniqueId(off);
-        delete harness.find(QStringLiteral("off"));
-        QVERIFY(!QAccessible::accessibleInterface(id));
-    }
-
-    // A password field tells a screen reader its name, that it is a password
-    // field and how long its text is, never the text: every read gives the mask
-    // (nothing for NoEcho). A plain field, the control, reads its text through
-    // the same calls. (The change events are the AT-SPI test's, tst_loginatspi.)
-    void passwordNotRead_data()
-    {
-        QTest::addColumn<QByteArray>("field");
-        QTest::addColumn<bool>("secret");
-        QTest::addColumn<QString>("shown");  // what a reader gets for the text "Qz7"
-        QTest::newRow("text field") << QByteArray("TextField { echoMode: TextInput.Password }") << true
-                                    << QStringLiteral("\u25CF\u25CF\u25CF");
-        QTest::newRow("kit field") << QByteArray("BrandTextField { echoMode: TextInput.Password }") << true
-                                   << QStringLiteral("\u25CF\u25CF\u25CF");
-        QTest::newRow("echo on edit, not editing") << QByteArray("TextField { echoMode: TextInput.PasswordEchoOnEdit }")
-                                                   << true << QStringLiteral("\u25CF\u25CF\u25CF");
-        QTest::newRow("own mask") << QByteArray("TextField { echoMode: TextInput.Password; passwordCharacter: \"*\" }")
-                                  << true << QStringLiteral("***");
-        QTest::newRow("no echo") << QByteArray("TextField { echoMode: TextInput.NoEcho }") << true << QString();
-        QTest::newRow("plain field") << QByteArray("TextField { }") << false << QStringLiteral("Qz7");
-    }
-    void passwordNotRead()
-    {
-        QFETCH(QByteArray, field);
-        QFETCH(bool, secret);
-        QFETCH(QString, shown);
-        QmlHarness harness;
-        installKit(harness.engine());
-        QVERIFY2(harness.loadSource("import Corvanta.Kit\nimport QtQuick\nimport QtQuick.Controls.Basic\nColumn {\n" +
-                                        field.replace("{", "{ objectName: \"field\"; Accessible.name: \"Password\";") +
-                                        "\nButton { objectName: \"next\"; text: \"Next\"; Accessible.name: text }\n}",
-                                    {}, QSize(300, 200)),
-                 qPrintable(harness.errors()));
-        QQuickItem *item = harness.find(QStringLiteral("field"));
-        QVERIFY(item);
-        harness.click(item);
-        harness.type(QStringLiteral("Qz"));
-        harness.key(Qt::Key_Backspace);
-        harness.type(QStringLiteral("z7"));
-        QCOMPARE(item->property("text").toString(), QStringLiteral("Qz7"));
-        harness.find(QStringLiteral("next"))->forceActiveFocus(Qt::TabFocusReason);  // editing ends
+        QQuickItem *button = harness.find(QStringLiteral("search"));
+        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(10, 10)).toPoint());
+        QTRY_COMPARE(shownToolTip(harness.window()), QStringLiteral("Find a conversation or matter, Ctrl+K"));
+        harness.key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QObject *dialog = harness.root()->findChild<QObject *>(QStringLiteral("saveDialog"));
+        QTRY_VERIFY(dialog && dialog->property("visible").toBool());
         harness.settle();
-
-        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
-        QVERIFY(face);
-        QCOMPARE(face->role(), QAccessible::EditableText);
-        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Password"));
-        QCOMPARE(face->state().passwordEdit, secret);
-        QAccessibleTextInterface *text = face->textInterface();
-        QVERIFY(text);
-        QCOMPARE(text->characterCount(), int(shown.size()));
-        QCOMPARE(text->text(0, text->characterCount()), shown);
-        QCOMPARE(face->text(QAccessible::Value), shown);
-
-        // Whatever a reader asks, it hears no character the user typed.
-        QStringList read{face->text(QAccessible::Name), face->text(QAccessible::Description),
-                         face->text(QAccessible::Value), text->text(0, 3)};
-        // (Inside the text: Qt Quick's own field never returns from a word at its end.)
-        for (int offset = 0; offset < 3; ++offset)
-            for (const auto boundary :
-                 {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
-                  QAccessible::LineBoundary, QAccessible::NoBoundary}) {
-                int start = 0;
-                int end = 0;
-                read << text->textAtOffset(offset, boundary, &start, &end)
-                     << text->textBeforeOffset(offset, boundary, &start, &end)
-                     << text->textAfterOffset(offset, boundary, &start, &end) << text->text(offset, offset + 1);
-            }
-        const QString all = read.join(u'|');
-        for (const QChar typed : QStringLiteral("Qz7"))
-            QVERIFY2(all.contains(typed) != secret, qPrintable(all));
+        QTRY_COMPARE(shownToolTip(harness.window()), QString());
+        // The pointer reaches the button beside the dialog again: still no tip
+        // over the dialog while it holds the keyboard, and the tip again once
+        // it has closed.
+        QTest::mouseMove(harness.window(), QPoint(880, 680));
+        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(14, 12)).toPoint());
+        QTest::qWait(800);  // past the tip's delay
+        harness.settle();
+        QVERIFY(!harness.screenshot(QStringLiteral("tooltip-save-dialog")).isEmpty());
+        QCOMPARE(shownToolTip(harness.window()), QString());
+        QMetaObject::invokeMethod(dialog, "reject");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTest::mouseMove(harness.window(), QPoint(880, 680));
+        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(12, 12)).toPoint());
+        QTRY_COMPARE(shownToolTip(harness.window()), QStringLiteral("Find a conversation or matter, Ctrl+K"));
     }
 };
 

@@ -206,7 +206,7 @@ private Q_SLOTS:
         // The text is the tone's own colour only where that reads on its wash.
         QTest::newRow("success") << "success" << QColor(20, 110, 55) << QColor(74, 222, 128)
                                  << QColor(0x16, 0xA3, 0x4A, 26) << QColor(0x16, 0xA3, 0x4A, 64);
-        QTest::newRow("danger") << "danger" << QColor(185, 28, 28) << QColor(252, 130, 130)
+        QTest::newRow("danger") << "danger" << QColor(153, 27, 27) << QColor(252, 130, 130)
                                 << QColor(0xDC, 0x26, 0x26, 26) << QColor(0xDC, 0x26, 0x26, 64);
         QTest::newRow("highlight") << "highlight" << QColor(170, 10, 105) << QColor(244, 143, 199)
                                    << QColor(0xC2, 0x08, 0x77, 26) << QColor(0xC2, 0x08, 0x77, 64);
@@ -309,6 +309,30 @@ private Q_SLOTS:
                     QTest::addRow("%s %s text on %s", look, qPrintable(toneName), qPrintable(panelName))
                         << text << QList<QColor>{panel} << 4.5;
             }
+            // The chosen row of the sidebar: its title and its time, on the
+            // accent's wash over the side pane, over each colour of the window.
+            for (int i = 0; i < 4; ++i)
+                for (const auto &[textName, text] : QList<std::pair<QString, QColor>>{
+                         {"title", Palette::chosenRowText(dark)}, {"time", Palette::chosenRowDetail(dark)}})
+                    QTest::addRow("%s chosen row's %s on window %d", look, qPrintable(textName), i)
+                        << text
+                        << QList<QColor>{MeshBackground::meshColour(i, dark),
+                                         Palette::withAlpha(Palette::surface(dark), 0.35),
+                                         Palette::wash(Palette::accent(), dark)}
+                        << 4.5;
+            // A status shown as text on the window (the software update's
+            // error): the tone's text colour, over each colour of the window.
+            for (int i = 0; i < 4; ++i)
+                QTest::addRow("%s danger text on window %d", look, i)
+                    << Palette::toneText(Palette::danger(), dark) << QList<QColor>{MeshBackground::meshColour(i, dark)}
+                    << 4.5;
+            // A destructive bordered button's label on the danger wash over a
+            // sheet, at rest, under the pointer and held down ("Delete matter").
+            for (const double wash : {0.10, 0.15, 0.22})
+                QTest::addRow("%s danger button label on its %.2f wash over a sheet", look, wash)
+                    << Palette::toneText(Palette::danger(), dark)
+                    << QList<QColor>{Palette::surface(dark), Palette::withAlpha(Palette::danger(), wash)} << 4.5;
+
             // The filled buttons' white labels (a destructive alert's on danger).
             for (const auto &[fillName, fill] : QList<std::pair<QString, QColor>>{{"accent", Palette::accent()},
                                                                                   {"accentDeep", Palette::accentDeep()},

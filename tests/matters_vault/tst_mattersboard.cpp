@@ -1206,7 +1206,16 @@ private Q_SLOTS:
         harness.click(harness.find("matters.matter.m1.menu"));
         harness.click(harness.find("matters.matter.m1.delete"));
         harness.settle();
-        QVERIFY(!harness.screenshot("board-delete-matter-confirm-" + appearance).isEmpty());
+        const QString confirmShot = harness.screenshot("board-delete-matter-confirm-" + appearance);
+        QVERIFY(!confirmShot.isEmpty());
+        // The destructive button's label reads at 4.5:1 on its wash, measured
+        // on the picture by the colour of its strokes.
+        const auto *deleteLabel =
+            harness.find("matters.matter.confirm.delete")->property("contentItem").value<QQuickItem *>();
+        QVERIFY(deleteLabel);
+        const double deleteRatio = shownContrast(QImage(confirmShot), deleteLabel, 0.05);
+        qInfo("%s \"Delete matter\": %.2f:1", qPrintable(appearance), deleteRatio);
+        QVERIFY2(deleteRatio >= 4.5, qPrintable(QString::number(deleteRatio, 'f', 2)));
         harness.click(harness.find("matters.matter.confirm.cancel"));
         harness.settle();
         QCOMPARE(server->requestsTo("/api/matters/m1").size(), 1);  // the rename only

@@ -13,6 +13,8 @@ Item {
     id: root
 
     readonly property bool signedIn: AppState.auth.isAuthenticated
+    // The main shell's open screen, under its header, while a user is signed in.
+    readonly property Item screenArea: (content.item as MainShellView)?.screenArea ?? null
 
     RootController {
         id: controller

@@ -18,6 +18,8 @@ Item {
     id: root
 
     property bool sidebarVisible: true
+    // The open screen, under the header: where a notice may show over it.
+    readonly property Item screenArea: detail
 
     objectName: "mainShell"
 

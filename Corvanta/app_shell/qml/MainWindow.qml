@@ -187,6 +187,7 @@ ApplicationWindow {
     }
 
     AppRootView {
+        id: rootView
         anchors.fill: parent
     }
 
@@ -199,6 +200,7 @@ ApplicationWindow {
     ConversationExportDialogs {
         id: exportDialogs
         exporter: conversationExport
+        noticeArea: rootView.screenArea
     }
 
     // The Edit menu's target: the focused text, or a focused message. The keys

@@ -14,9 +14,7 @@ T.AbstractButton {
     property int current: -1
     property string iconName
     readonly property bool selected: destination >= 0 && current === destination
-    // The brand blue is too dark to read on dark backgrounds: lightened there.
-    readonly property color ink: selected ? (Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent)
-                                          : Theme.textPrimary
+    readonly property color ink: selected ? Theme.chosenRowText : Theme.textPrimary
 
     signal activated()
 

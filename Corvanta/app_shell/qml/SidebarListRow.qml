@@ -42,9 +42,6 @@ T.AbstractButton {
                                        : session && controller ? controller.timeText(lastMessageTime, now) : ""
     // Set while the list keeps the row aside for reuse: it then answers to no name.
     property bool pooled: false
-    // The chosen conversation's ink: the brand blue, lightened to read on dark
-    // (worked out for the chosen row alone).
-    readonly property color ink: selected && Theme.dark ? Qt.lighter(Theme.accent, 2.3) : Theme.accent
 
     // What the row asks of the sidebar.
     signal activated()
@@ -166,7 +163,7 @@ T.AbstractButton {
             text: row.text
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            color: row.note || row.untitled ? Theme.textTertiary : row.selected ? row.ink : Theme.textPrimary
+            color: row.note || row.untitled ? Theme.textTertiary : row.selected ? Theme.chosenRowText : Theme.textPrimary
             font.pixelSize: row.note ? 11 : 13
             font.weight: row.selected ? Font.Bold : Font.Normal
         }
@@ -177,7 +174,8 @@ T.AbstractButton {
             visible: row.trailing !== ""
             text: row.trailing
             textFormat: Text.PlainText
-            color: row.selected ? Qt.rgba(row.ink.r, row.ink.g, row.ink.b, 0.7) : Theme.textSecondary
+            objectName: row.session ? "sidebar.row.time" : ""
+            color: row.selected ? Theme.chosenRowDetail : Theme.textSecondary
             font.pixelSize: Theme.fontFootnote
         }
     }

@@ -117,7 +117,7 @@ Window {
                     visible: text !== ""
                     text: window.updater.detail
                     font.pixelSize: Theme.fontCallout
-                    color: window.updater.state === SoftwareUpdater.Failed ? Theme.danger : Theme.textSecondary
+                    color: window.updater.state === SoftwareUpdater.Failed ? Theme.dangerText : Theme.textSecondary
                     wrapMode: Text.WordWrap
                 }
             }

@@ -21,6 +21,10 @@ Item {
     // The format last exported to (an index of the exporter's name filters):
     // the save dialog opens on it again, the suggested name with its extension.
     property int lastFormat: 0
+    // Where the notice of a written file shows: centred at the top of this
+    // item (the open screen, under the header), where no control of the window
+    // lies beneath it; at the foot of the window when none is given.
+    property Item noticeArea: null
 
     function exportConversation() {
         if (exporter.canExport)
@@ -118,9 +122,15 @@ Item {
         id: doneNotice
         objectName: "export.done"
         parent: T.Overlay.overlay
-        x: parent ? Math.round((parent.width - width) / 2) : 0
-        y: parent ? parent.height - height - 24 : 0
-        width: Math.min(460, parent ? parent.width - 48 : 460)
+        // The notice area in the overlay's coordinates (again as the window
+        // or the area changes size).
+        readonly property rect area: !parent ? Qt.rect(0, 0, 0, 0)
+            : root.noticeArea && parent.width > 0 && parent.height > 0
+              ? root.noticeArea.mapToItem(parent, 0, 0, root.noticeArea.width, root.noticeArea.height)
+              : Qt.rect(0, 0, parent.width, parent.height)
+        x: Math.round(area.x + (area.width - width) / 2)
+        y: root.noticeArea ? area.y + 12 : area.y + area.height - height - 24
+        width: Math.max(0, Math.min(460, area.width - 48))
         implicitHeight: implicitContentHeight + topPadding + bottomPadding
         padding: 14
         modal: false

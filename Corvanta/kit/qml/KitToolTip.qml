@@ -2,13 +2,15 @@ pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 
 // The one tooltip of the application. Its text is always plain text: what the
 // service sends (a file name, a document title, an error) is shown as it is
 // and can never make the application fetch anything. The tooltip is made only
 // while it is wanted, so a list of buttons costs nothing until one is hovered.
 // Its colours follow the theme. A click or a dialog that moves the focus, or
-// another window, puts it away until the pointer has left and come back.
+// another window, puts it away until the pointer has left and come back; it
+// does not show while a popup it is not in (a dialog) holds the keyboard.
 //
 //     Button {
 //         id: button
@@ -31,6 +33,22 @@ Item {
 
     onShownChanged: root.dismissed = false
 
+    // The frame of the popup (a dialog, a sheet, a menu) that holds `item`:
+    // its ancestor placed in the window's overlay; null for an item of the
+    // window itself.
+    function frameOf(item: Item): Item {
+        const overlay = T.Overlay.overlay
+        for (let at = item; at && overlay; at = at.parent) {
+            if (at.parent === overlay)
+                return at
+        }
+        return null
+    }
+    // Set while a popup the control is not in holds the keyboard (a dialog
+    // opened over it): the pointer may still reach the control beneath, but
+    // its tip does not show over the dialog.
+    readonly property bool underPopup: root.shown && frameOf(root.Window.activeFocusItem) !== frameOf(root.parent)
+
     Connections {
         target: root.shown ? root.Window.window : null
         function onActiveFocusItemChanged() { root.dismissed = true }
@@ -38,7 +56,7 @@ Item {
     }
 
     OptionalItem {
-        active: root.shown && !root.dismissed && root.text !== ""
+        active: root.shown && !root.dismissed && !root.underPopup && root.text !== ""
         delegate: ToolTip {
             id: tip
 
