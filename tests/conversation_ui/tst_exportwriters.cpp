@@ -209,6 +209,75 @@ private Q_SLOTS:
         QCOMPARE(read.file("META-INF/manifest.xml"), QByteArray("<manifest/>"));
     }
 
+    // A zip's highest size (0xFFFFFFFF) and count of entries (0xFFFF) mark
+    // ZIP64 fields: an entry's size or the archive's that reaches the limit is
+    // refused as one past it is, one below it is written. (The limit is
+    // lowered here, to reach it with little data.)
+    void aZipRefusesSizesAtItsLimit_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<quint64>("above");  // the limit's distance above the size
+        for (const char *size : {"stored entry", "deflated entry", "archive"}) {
+            QTest::addRow("%s at the limit", size) << QString::fromLatin1(size) << quint64(0);
+            QTest::addRow("%s one below", size) << QString::fromLatin1(size) << quint64(1);
+        }
+    }
+
+    void aZipRefusesSizesAtItsLimit()
+    {
+        QFETCH(QString, size);
+        QFETCH(quint64, above);
+        const QByteArray bytes(1000, 'a');
+        constexpr quint64 kLocalHeader = 30;
+        bool added = true;
+        QByteArray archive;  // when it is made
+        if (size == u"stored entry") {
+            // The archive's bytes once the entry is in: its header, name and bytes.
+            ZipArchive zip(kLocalHeader + 8 + quint64(bytes.size()) + above);
+            added = zip.addStored("mimetype", bytes);
+            QCOMPARE(zip.tooLarge(), !added);
+        } else if (size == u"deflated entry") {
+            ZipArchive zip(quint64(bytes.size()) + above);
+            added = zip.begin("content.xml") && zip.write(bytes) && zip.end();
+            QCOMPARE(zip.tooLarge(), !added);
+            archive = zip.finish();
+            QCOMPARE(archive.isEmpty(), !added);
+        } else {
+            ZipArchive unlimited;
+            QVERIFY(unlimited.addDeflated("content.xml", bytes));
+            const quint64 whole = quint64(unlimited.finish().size());
+            ZipArchive zip(whole + above);
+            QVERIFY(zip.addDeflated("content.xml", bytes));
+            archive = zip.finish();
+            added = !archive.isEmpty();
+            QCOMPARE(zip.tooLarge(), !added);
+        }
+        QCOMPARE(added, above > 0);
+        if (!archive.isEmpty()) {
+            const zipreader::Archive read = zipreader::read(archive);
+            QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+            QCOMPARE(read.file("content.xml"), bytes);
+        }
+    }
+
+    // The 65,535th entry is refused, and the archive with it; 65,534 read back.
+    void aZipRefusesItsEntryCountAtTheLimit()
+    {
+        ZipArchive zip;
+        for (qsizetype i = 1; i < ZipArchive::kMaxEntries; ++i)
+            QVERIFY(zip.addStored(QByteArray::number(i), "x"));
+        ZipArchive full;
+        for (qsizetype i = 1; i < ZipArchive::kMaxEntries; ++i)
+            QVERIFY(full.addStored(QByteArray::number(i), "x"));
+        QVERIFY(!full.addStored("65535", "x"));
+        QVERIFY(!full.begin("65535"));
+        QVERIFY(full.finish().isEmpty());
+
+        const zipreader::Archive read = zipreader::read(zip.finish());
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.entries.size(), ZipArchive::kMaxEntries - 1);
+    }
+
     // A zip's sizes are 32-bit: an ODT whose content would pass its limit
     // fails, says why, and makes no file, where sizes that wrap would make a
     // corrupt one. (The limit is lowered here, to reach it with little text.)
