@@ -4,8 +4,8 @@
 //
 // - "cleanName/<characters>": the name of a text of 80,000 characters and of
 //   8,000,000 (a mix of ASCII, accented letters, Devanagari with a joiner,
-//   separators, reserved and control characters), against the reference, the same text's first 255 characters
-//   copied. The line: 8,000,000 characters within 2x of 80,000.
+//   separators, reserved and control characters), against the reference,
+//   the same text's first 255 characters copied. The line: 8,000,000 characters within 2x of 80,000.
 //
 // The ratio uses each case's best repetition, as a busy machine only ever adds
 // to a run.

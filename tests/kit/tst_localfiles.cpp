@@ -52,9 +52,8 @@ private Q_SLOTS:
         // What FAT, exFAT and NTFS drives refuse, each alone and in a title.
         for (const QChar c : QStringView(u"\\:?*<>\"|"))
             QTest::addRow("reserved %c", c.toLatin1()) << QStringLiteral("a%1b").arg(c) << max << "a-b";
-        QTest::newRow("reserved, in a title")
-            << QStringLiteral("Is \"Rao v. Rao\" <2019> good law? s.14|s.15*") << max
-            << "Is -Rao v. Rao- -2019- good law- s.14-s.15";
+        QTest::newRow("reserved, in a title") << QStringLiteral("Is \"Rao v. Rao\" <2019> good law? s.14|s.15*") << max
+                                              << "Is -Rao v. Rao- -2019- good law- s.14-s.15";
         QTest::newRow("question") << "Is the lease valid?" << max << "Is the lease valid";
         // The joiners stay, where they change how a word is written; other
         // format characters around them still go.

@@ -5,6 +5,7 @@
 #include "exportwalk.h"
 #include "localfiles.h"
 #include "markdownparser.h"
+#include "markdownwriter.h"
 #include "messagebubble.h"
 #include "richwriter.h"
 
@@ -306,7 +307,7 @@ QString messageHtml(const ChatMessage &message)
 QMimeData *clipboardData(const ChatMessage &message, bool formatted)
 {
     auto *data = new QMimeData;
-    const QString markdown = visibleMarkdown(message);
+    const QString markdown = messageMarkdown(visibleMarkdown(message));
     if (formatted) {
         data->setHtml(messageHtml(message));
     } else {

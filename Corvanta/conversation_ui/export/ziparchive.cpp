@@ -79,7 +79,8 @@ bool ZipArchive::fitsEntry()
 
 bool ZipArchive::addStored(QByteArrayView name, QByteArrayView bytes)
 {
-    if (m_failed || m_open || !fitsEntry() || !fits(quint64(m_archive.size()) + kLocalHeaderSize + name.size() + bytes.size()))
+    if (m_failed || m_open || !fitsEntry() ||
+        !fits(quint64(m_archive.size()) + kLocalHeaderSize + name.size() + bytes.size()))
         return false;
     Entry entry{name.toByteArray(),       0, crc(0, bytes), quint64(bytes.size()), quint64(bytes.size()),
                 quint64(m_archive.size())};
