@@ -198,6 +198,23 @@ QSizeF layoutPageSize(const QPagedPaintDevice &device)
                   device.height() * kLayoutDpi / device.logicalDpiY());
 }
 
+// Less than a line, more than the layout's rounding: what a page's edges
+// leave out when it is drawn.
+constexpr qreal kPageEdge = 1.0 / 16;
+
+// Where the layout puts page `index`'s top: its pages are whole 1/64 pixels
+// high.
+qreal pageTop(qreal pageHeight, int index)
+{
+    return index * (std::floor(pageHeight * 64) / 64);
+}
+
+// The page a line starts on; a line moved to a page starts right at its top.
+int pageOf(qreal top, qreal pageHeight)
+{
+    return qFloor((top + kPageEdge) / (std::floor(pageHeight * 64) / 64));
+}
+
 // Where a block's first line starts, from the top of the document.
 qreal firstLineTop(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
 {
@@ -221,7 +238,7 @@ void keepWithNext(QTextDocument &document, const QTextBlock &block)
         return;
     const qreal pageHeight = document.pageSize().height();
     QAbstractTextDocumentLayout *layout = document.documentLayout();
-    if (qFloor(firstLineTop(layout, block) / pageHeight) == qFloor(firstLineTop(layout, text) / pageHeight))
+    if (pageOf(firstLineTop(layout, block), pageHeight) == pageOf(firstLineTop(layout, text), pageHeight))
         return;
     QTextBlockFormat format = block.blockFormat();
     format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
@@ -352,23 +369,9 @@ namespace {
 // QTextDocument::print) draws more: every line that meets the page, its edges
 // included, and of a paragraph that begins on an earlier page the line before
 // the page as well (QTextLayout::draw starts at the last line above its
-// clip). So the pages are cut where the layout cuts them, in its units of 1/64
-// pixel, their edges left out, and the paragraph a page begins inside of has
-// its lines on the page drawn one by one.
-constexpr qreal kPageEdge = 1.0 / 16;
-
-// Where the layout puts page `index`'s top: pages are whole 1/64 pixels high.
-qreal pageTop(qreal pageHeight, int index)
-{
-    return index * (std::floor(pageHeight * 64) / 64);
-}
-
-// The page a line starts on; a line moved to a page starts right at its top.
-int pageOf(qreal top, qreal pageHeight)
-{
-    return qFloor((top + kPageEdge) / (std::floor(pageHeight * 64) / 64));
-}
-
+// clip). So the pages are cut where the layout cuts them (pageTop), their
+// edges left out, and the paragraph a page begins inside of has its lines on
+// the page drawn one by one.
 struct Straddling {
     QTextBlock block;
     QPointF origin;    // of its lines
