@@ -202,8 +202,10 @@ QString unescape(QStringView s)
 struct Node {
     enum Type : quint8 { Root, Text, Code, Emphasis, Strong, Strike, Link, Image };
     Type type = Text;
-    QString text;  // Text and Code
-    QString href;  // Link
+    QString text;         // Text and Code
+    QString href;         // Link and Image
+    qsizetype begin = 0;  // Link and Image: where they stand in the text
+    qsizetype end = 0;
     int parent = -1;
     int first = -1;
     int last = -1;
@@ -223,6 +225,7 @@ struct Delimiter {
 
 struct Bracket {
     int node = -1;
+    qsizetype at = 0;  // of its "[" or "!["
     bool image = false;
     int delimiterBottom = 0;  // delimiters from this index on lie inside the brackets
 };
@@ -239,6 +242,32 @@ public:
     }
 
     QList<InlineRun> parse()
+    {
+        run();
+        return flatten();
+    }
+
+    // The outermost links and images, in order.
+    QList<InlineLink> parseLinks()
+    {
+        run();
+        QList<InlineLink> links;
+        int current = m_nodes[0].first;
+        while (current >= 0) {
+            const Node &node = m_nodes[current];
+            if (node.type == Node::Link || node.type == Node::Image) {
+                links.append(InlineLink{node.begin, node.end, node.href, textUnder(current), node.type == Node::Image});
+            } else if (node.first >= 0) {
+                current = node.first;
+                continue;
+            }
+            current = nextAfter(current);
+        }
+        return links;
+    }
+
+private:
+    void run()
     {
         const qsizetype n = m_s.size();
         while (m_pos < n) {
@@ -297,10 +326,29 @@ public:
         }
         flushText();
         processEmphasis(0);
-        return flatten();
     }
 
-private:
+    // The node after `node` in document order, its children left out; -1 at the end.
+    int nextAfter(int node) const
+    {
+        while (node > 0 && m_nodes[node].next < 0)
+            node = m_nodes[node].parent;
+        return node > 0 ? m_nodes[node].next : -1;
+    }
+
+    // The text of the nodes under `node`.
+    QString textUnder(int node) const
+    {
+        QString text;
+        const int stop = nextAfter(node);
+        for (int current = m_nodes[node].first; current >= 0 && current != stop;) {
+            const Node &at = m_nodes[current];
+            text += at.text;
+            current = at.first >= 0 ? at.first : nextAfter(current);
+        }
+        return text;
+    }
+
     int newNode(Node::Type type, QString text = {})
     {
         Node node;
@@ -473,8 +521,8 @@ private:
     void pushBracket(qsizetype markerLength, bool image)
     {
         const int node = addNode(Node::Text, m_s.sliced(m_pos, markerLength).toString());
+        m_brackets.push_back(Bracket{node, m_pos, image, int(m_delimiters.size())});
         m_pos += markerLength;
-        m_brackets.push_back(Bracket{node, image, int(m_delimiters.size())});
     }
 
     qsizetype skipSpaces(qsizetype i) const
@@ -589,6 +637,8 @@ private:
         m_pos = end;
         const int link = newNode(opener.image ? Node::Image : Node::Link);
         m_nodes[link].href = *target;
+        m_nodes[link].begin = opener.at;
+        m_nodes[link].end = end;
         for (int child = m_nodes[opener.node].next; child >= 0;) {
             const int next = m_nodes[child].next;
             unlink(child);
@@ -618,7 +668,7 @@ private:
                 while (e < n && m_s[e] != u'>' && m_s[e] != u'<' && m_s[e].unicode() > 0x20 && m_s[e].unicode() != 0x7f)
                     ++e;
                 if (e < n && m_s[e] == u'>') {
-                    addAutolink(m_s.sliced(j, e - j), QString());
+                    addAutolink(m_s.sliced(j, e - j), QString(), e + 1);
                     m_pos = e + 1;
                     return true;
                 }
@@ -646,15 +696,18 @@ private:
         }
         if (e >= n || m_s[e] != u'>')
             return false;
-        addAutolink(m_s.sliced(j, e - j), QStringLiteral("mailto:"));
+        addAutolink(m_s.sliced(j, e - j), QStringLiteral("mailto:"), e + 1);
         m_pos = e + 1;
         return true;
     }
 
-    void addAutolink(QStringView text, const QString &prefix)
+    // The autolink from m_pos (its "<") to `end`.
+    void addAutolink(QStringView text, const QString &prefix, qsizetype end)
     {
         const int link = addNode(Node::Link);
         m_nodes[link].href = prefix + unescape(text);
+        m_nodes[link].begin = m_pos;
+        m_nodes[link].end = end;
         const int label = newNode(Node::Text, text.toString());
         appendChild(link, label);
     }
@@ -916,6 +969,13 @@ std::optional<QList<InlineRun>> parseInline(QStringView text)
     if (!isValidUtf16(text))
         return std::nullopt;
     return InlineParser(text).parse();
+}
+
+QList<InlineLink> inlineLinks(QStringView text)
+{
+    if (!isValidUtf16(text))
+        return {};
+    return InlineParser(text).parseLinks();
 }
 
 QList<InlineRun> inlineRuns(QStringView text)

@@ -24,6 +24,16 @@ struct InlineRun {
     bool operator==(const InlineRun &) const = default;
 };
 
+// A link or an image of inline markdown where it stands: from its "[", "!["
+// or "<" to its end, with its target and the text it shows.
+struct InlineLink {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    QString target;
+    QString text;
+    bool image = false;
+};
+
 namespace MarkdownView {
 
 // CommonMark inline syntax (code spans, emphasis, strong emphasis,
@@ -31,6 +41,10 @@ namespace MarkdownView {
 // whitespace kept. Adjacent runs with the same styles are merged. Rejects text
 // that is not valid UTF-16 (an unpaired surrogate).
 std::optional<QList<InlineRun>> parseInline(QStringView text);
+
+// The outermost links and images parseInline reads in `text`, in order; none
+// when it rejects the text.
+QList<InlineLink> inlineLinks(QStringView text);
 
 // parseInline, or the whole text as one plain run when it is rejected.
 QList<InlineRun> inlineRuns(QStringView text);

@@ -500,6 +500,11 @@ std::optional<qint64> headingLevel(QStringView line)
     return count;
 }
 
+bool isFenceLine(QStringView line)
+{
+    return startsWithMarker(line, kFence);
+}
+
 bool isTableSeparator(QStringView line)
 {
     const QStringView trimmed = trimmedHorizontally(line);

@@ -34,6 +34,10 @@ void forEachBlock(QStringView text, const std::function<void(MarkdownBlock &&)> 
 // 1 to 6 for "# " … "###### ", otherwise none.
 std::optional<qint64> headingLevel(QStringView line);
 
+// Whether the line opens or closes a fenced code block: it begins with "```"
+// (the fence may be longer, a label may follow).
+bool isFenceLine(QStringView line);
+
 // Whether the line is a table separator row such as "| --- | :-: |".
 bool isTableSeparator(QStringView line);
 

@@ -25,8 +25,30 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The characters FAT, exFAT and NTFS drives refuse in a name, besides "/".
+bool isReserved(char32_t c)
+{
+    switch (c) {
+        case U'\\':
+        case U':':
+        case U'?':
+        case U'*':
+        case U'<':
+        case U'>':
+        case U'"':
+        case U'|':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The zero-width non-joiner and joiner stay: they change how Devanagari,
+// Bengali or Malayalam letters join, so a word is written as it was typed.
 bool isDropped(char32_t c)
 {
+    if (c == 0x200C || c == 0x200D)
+        return false;
     const QChar::Category category = QChar::category(c);
     return category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line ||
            category == QChar::Separator_Paragraph;
@@ -34,7 +56,7 @@ bool isDropped(char32_t c)
 
 void trimEnd(QString &name)
 {
-    while (!name.isEmpty() && (name.back() == u'.' || name.back().isSpace()))
+    while (!name.isEmpty() && (name.back() == u'.' || name.back() == u'-' || name.back().isSpace()))
         name.chop(1);
 }
 
@@ -88,7 +110,7 @@ QString cleanName(const QString &name, qsizetype maxBytes)
             c = QChar::surrogateToUcs4(unit, name.at(i++));
         else if (unit.isSurrogate())
             c = QChar::ReplacementCharacter;
-        if (c == U'/' || c == U'\\' || c == U':')
+        if (c == U'/' || isReserved(c))
             c = U'-';
         else if (isDropped(c))
             continue;

@@ -21,10 +21,12 @@ namespace localfiles {
 
 inline constexpr qsizetype kMaxNameBytes = 255;
 
-// `name` as a file name: "/", "\" and ":" become "-"; control and format
-// characters (line breaks, bells, U+202E …) go; no leading dots, dashes or
-// blanks and no trailing dots or blanks; at most `maxBytes` bytes of UTF-8, cut
-// on a character boundary. Empty when nothing is left, so never "." or "..".
+// `name` as a file name any drive can hold (FAT, exFAT and NTFS included):
+// "/", "\", ":", "?", "*", "<", ">", "\"" and "|" become "-"; control and
+// format characters (line breaks, bells, U+202E …) go, but for the joiners
+// U+200C and U+200D; no leading dots, dashes or blanks and no trailing ones; at
+// most `maxBytes` bytes of UTF-8, cut on a character boundary. Empty when
+// nothing is left, so never "." or "..".
 QString cleanName(const QString &name, qsizetype maxBytes = kMaxNameBytes);
 
 // Makes `path` a private folder (its parents as usual). The reason when it cannot.

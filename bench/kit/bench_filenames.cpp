@@ -3,9 +3,9 @@
 // keeps at most 255 bytes, so its cost must not follow the rest of the text.
 //
 // - "cleanName/<characters>": the name of a text of 80,000 characters and of
-//   8,000,000 (a mix of ASCII, accented letters, separators and control
-//   characters), against the reference, the same text's first 255 characters
-//   copied. The line: 8,000,000 characters within 2x of 80,000.
+//   8,000,000 (a mix of ASCII, accented letters, Devanagari with a joiner,
+//   separators, reserved and control characters), against the reference,
+//   the same text's first 255 characters copied. The line: 8,000,000 characters within 2x of 80,000.
 //
 // The ratio uses each case's best repetition, as a busy machine only ever adds
 // to a run.
@@ -28,7 +28,7 @@ constexpr qsizetype kLong = 8'000'000;
 
 QString text(qsizetype characters)
 {
-    const QString piece = QStringLiteral("Sale deed: Mālik/Rao\u0007 — ");
+    const QString piece = QStringLiteral("Sale deed: Mālik/Rao\u0007 — क्\u200Dष? ");
     return piece.repeated(characters / piece.size() + 1).left(characters);
 }
 

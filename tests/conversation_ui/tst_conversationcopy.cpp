@@ -199,8 +199,8 @@ private Q_SLOTS:
             << answer("3. Third\n4. Fourth") << QStringLiteral("3. Third\n4. Fourth") << QStringList{"Third", "Fourth"}
             << QStringList{"<ol", "<li"};
         QTest::newRow("a link that is not a web address stays text")
-            << answer("[open](file:///etc/passwd) here") << QStringLiteral("[open](file:///etc/passwd) here")
-            << QStringList{"open here"} << QStringList{};
+            << answer("[open](file:///etc/passwd) here") << QStringLiteral("open here") << QStringList{"open here"}
+            << QStringList{};
         QTest::newRow("the user's text as typed")
             << question("Is **bail** <b>possible</b>?\nSecond line")
             << QStringLiteral("Is **bail** <b>possible</b>?\nSecond line")

@@ -619,7 +619,11 @@ private Q_SLOTS:
         QCOMPARE(body, QStringLiteral("**You** \u00B7 ") + first +
                            "\n\nWhat is the law on anticipatory bail?\n\n"
                            "**Corvanta** \u00B7 " +
-                           second + "\n\n" + kAnswerShown +
+                           second + "\n\n" +
+                           // Links only to the web: the file's is its text.
+                           QString(kAnswerShown)
+                               .replace(QStringLiteral("[Sessions Court](file:///etc/passwd)"),
+                                        QStringLiteral("Sessions Court")) +
                            "\n\n**Generated documents**\n\n"
                            "- [Bail application draft](https://files.example.com/draft.docx) (DOCX)\n\n"
                            "**Verification:** Verified\n\n- Intent check \u2014 PASS\n\n"

@@ -1,17 +1,22 @@
 // The export's writers read back: the Markdown's title and matter as text,
-// a table's short rows in the ODT, and the ODT's zip package (read back by
-// an independent reader) whole, or refused whole past its limit.
+// its code blocks closed and only its web links kept (as the Markdown copy's),
+// a table's short rows in the ODT, and the ODT's zip package (read back by an
+// independent reader) whole, or refused whole at its limit.
 
 #include "conversationdocument.h"
 #include "exportwriter.h"
 #include "markdowninline.h"
 #include "markdownparser.h"
+#include "markdownwriter.h"
 #include "odtwriter.h"
 #include "ziparchive.h"
 #include "zipreader.h"
 
+#include <QMimeData>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QXmlStreamReader>
 
 #include <span>
@@ -23,6 +28,100 @@ const QDateTime kAt(QDate(2025, 3, 14), QTime(15, 41));
 ChatMessage answer(const QString &content)
 {
     return ChatMessage{.id = "m1", .role = MessageRole::assistant, .content = content, .createdAt = kAt};
+}
+
+ChatMessage question(const QString &content)
+{
+    return ChatMessage{.id = "m2", .role = MessageRole::user, .content = content, .createdAt = kAt};
+}
+
+const QString kNext = QStringLiteral("Next question about the lease");
+
+// The Markdown file of an answer with a question after it.
+QString markdownFile(const QString &text)
+{
+    const exportdoc::Heading heading{.title = "Cut", .matter = std::nullopt, .exportedAt = kAt};
+    const QList<ChatMessage> messages{answer(text), question(kNext)};
+    return QString::fromUtf8(exportdoc::writeFile(exportdoc::Format::markdown, heading, messages));
+}
+
+// The two ways a Markdown text is copied: "Copy as Markdown" and the plain
+// text of "Copy", each with a paragraph pasted after it.
+QStringList copiesOf(const QString &text)
+{
+    const std::unique_ptr<QMimeData> markdown(exportdoc::clipboardData(answer(text), false));
+    const std::unique_ptr<QMimeData> formatted(exportdoc::clipboardData(answer(text), true));
+    return {QString::fromUtf8(markdown->data(QStringLiteral("text/markdown"))) + "\n\n" + kNext,
+            markdown->text() + "\n\n" + kNext, formatted->text() + "\n\n" + kNext};
+}
+
+// What this app's parser makes of the line holding `text`: whether it is in
+// code.
+bool appReadsAsCode(const QString &markdown, const QString &text)
+{
+    for (const MarkdownBlock &block : MarkdownView::parseBlocks(markdown)) {
+        if (block.content.contains(text))
+            return std::holds_alternative<MarkdownBlock::Code>(block.kind);
+    }
+    return true;  // lost
+}
+
+// The same for a CommonMark reader (Qt's, md4c).
+bool readerReadsAsCode(const QString &markdown, const QString &text)
+{
+    QTextDocument document;
+    document.setMarkdown(markdown);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block.text().contains(text))
+            return block.blockFormat().hasProperty(QTextFormat::BlockCodeFence) ||
+                   block.blockFormat().nonBreakableLines();
+    }
+    return true;
+}
+
+// The links of a Markdown text as this app's parser reads them, in every
+// block but code, with the text each shows.
+QList<InlineRun> appLinks(const QString &markdown)
+{
+    QList<InlineRun> links;
+    const auto add = [&](const QString &content) {
+        for (const InlineRun &run : MarkdownView::inlineRuns(content)) {
+            if (!run.link.isEmpty())
+                links.append(run);
+        }
+    };
+    for (const MarkdownBlock &block : MarkdownView::parseBlocks(markdown)) {
+        if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind)) {
+            for (const QString &cell : table->headers)
+                add(cell);
+            for (const QStringList &row : table->rows) {
+                for (const QString &cell : row)
+                    add(cell);
+            }
+        } else if (!std::holds_alternative<MarkdownBlock::Code>(block.kind)) {
+            add(block.content);
+        }
+    }
+    return links;
+}
+
+// The targets of the links, and the images, a CommonMark reader finds (not
+// GitHub's, which makes links of web and mail addresses in plain text too).
+QStringList readerLinks(const QString &markdown)
+{
+    QTextDocument document;
+    document.setMarkdown(markdown, QTextDocument::MarkdownDialectCommonMark);
+    QStringList targets;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (format.isAnchor())
+                targets.append(format.anchorHref());
+            if (format.isImageFormat())
+                targets.append(format.toImageFormat().name());
+        }
+    }
+    return targets;
 }
 
 // A paragraph's inline markdown as a reader sees it: its text, and whether
@@ -117,8 +216,8 @@ private Q_SLOTS:
         // a reader shows for it.
         const QString nul(QChar(u'\0'));
         const QString replaced(QChar::ReplacementCharacter);
-        QTest::newRow("a NUL") << "Rao" + nul + "Iyer" << nul + "State" << "Rao" + replaced + "Iyer"
-                               << replaced + "State";
+        QTest::newRow("a NUL") << "Rao" + nul + "Iyer" << nul + "State"
+                               << "Rao" + replaced + "Iyer" << replaced + "State";
     }
 
     void markdownTitleAndMatterAreText()
@@ -148,6 +247,139 @@ private Q_SLOTS:
         const ReadBack readMatter = readInline(blocks[1].content);
         QCOMPARE(readMatter.text, QStringLiteral("Matter: ") + shownMatter);
         QVERIFY2(readMatter.plain, qPrintable(lines[2]));
+    }
+
+    // A stream stopped inside a code block leaves it open: the Markdown file
+    // and the Markdown copies close it at the end of its message, so that
+    // what follows is no code to this app's parser nor to a CommonMark reader,
+    // and the code keeps its lines. A block closed is written as it is.
+    void aCodeBlockLeftOpenIsClosed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("lastCode");  // the code's last line
+        QTest::addColumn<bool>("open");
+        QTest::newRow("backticks") << "Here:\n```python\ndef f():\n    return 1"
+                                   << "    return 1" << true;
+        QTest::newRow("cut after the fence") << "The clause reads:\n```"
+                                             << "" << true;
+        QTest::newRow("longer fence, a shorter one inside") << "````md\n```\nSection 14"
+                                                            << "Section 14" << true;
+        QTest::newRow("a longer run with text inside") << "```\n````` not a fence\nend"
+                                                       << "end" << true;
+        QTest::newRow("indented fence") << "Quote:\n   ```\nclause 3"
+                                        << "clause 3" << true;
+        QTest::newRow("tildes") << "~~~\nclause 4"
+                                << "clause 4" << true;
+        QTest::newRow("tildes, backticks inside") << "~~~\n```\nclause 5"
+                                                  << "clause 5" << true;
+        QTest::newRow("one closed, the next open") << "```\na\n```\nThen:\n```\nb"
+                                                   << "b" << true;
+        QTest::newRow("closed") << "```\na\n```"
+                                << "a" << false;
+        QTest::newRow("closed by a longer fence") << "```\na\n`````"
+                                                  << "a" << false;
+    }
+
+    void aCodeBlockLeftOpenIsClosed()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, lastCode);
+        QFETCH(bool, open);
+        QStringList written = copiesOf(text);
+        written.prepend(markdownFile(text));
+        for (const QString &markdown : std::as_const(written)) {
+            QVERIFY2(!appReadsAsCode(markdown, kNext), qPrintable(markdown));
+            QVERIFY2(!readerReadsAsCode(markdown, kNext), qPrintable(markdown));
+            if (!lastCode.isEmpty() && open)
+                QVERIFY2(readerReadsAsCode(markdown, lastCode), qPrintable(markdown));
+        }
+        const QString message = exportdoc::messageMarkdown(text);
+        QVERIFY(message.startsWith(text));
+        if (!open)
+            QCOMPARE(message, text);
+    }
+
+    // Links stay links only to the web, as in the other formats: any other
+    // link, or an image, is written as its text, in the Markdown file and the
+    // Markdown copies, read back by this app's parser and a CommonMark reader.
+    void onlyWebLinksStayLinks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");   // what the link shows
+        QTest::addColumn<QString>("target");  // its target when it stays a link
+        QTest::newRow("file") << "See [the Act](file:///etc/passwd)."
+                              << "the Act"
+                              << "";
+        QTest::newRow("javascript") << "[Open](javascript:alert(1))"
+                                    << "Open"
+                                    << "";
+        QTest::newRow("mailto") << "[the registry](mailto:registry@example.com)"
+                                << "the registry"
+                                << "";
+        QTest::newRow("relative") << "[Annex](docs/annex.pdf)"
+                                  << "Annex"
+                                  << "";
+        QTest::newRow("http") << "[the Act](http://example.com/act)"
+                              << "the Act"
+                              << "http://example.com/act";
+        QTest::newRow("https") << "[the Act](https://example.com/act)"
+                               << "the Act"
+                               << "https://example.com/act";
+        QTest::newRow("file autolink") << "<file:///home/me/brief.pdf>"
+                                       << "file:///home/me/brief.pdf"
+                                       << "";
+        QTest::newRow("email autolink") << "Write to <registry@example.com>."
+                                        << "registry@example.com"
+                                        << "";
+        QTest::newRow("https autolink") << "<https://example.com/act>"
+                                        << "https://example.com/act"
+                                        << "https://example.com/act";
+        QTest::newRow("file image") << "![the map](file:///home/me/map.png)"
+                                    << "the map"
+                                    << "";
+        QTest::newRow("link in strong text") << "**[the Act](file:///x)** applies"
+                                             << "the Act"
+                                             << "";
+        QTest::newRow("markup in its text") << "[the *Act*, s. 4](file:///x)"
+                                            << "the Act, s. 4"
+                                            << "";
+        QTest::newRow("text that is markup") << "[*not* [a] link](file:///x)"
+                                             << "not [a] link"
+                                             << "";
+        QTest::newRow("over two lines") << "See [the\nAct](file:///x) now"
+                                        << "Act"
+                                        << "";
+        QTest::newRow("list item") << "- [the Act](file:///x)\n- two"
+                                   << "the Act"
+                                   << "";
+        QTest::newRow("table cell") << "| Act | Where |\n| --- | --- |\n| 4 | [here](file:///x) |"
+                                    << "here"
+                                    << "";
+        QTest::newRow("reference") << "[the Act][act]\n\n[act]: file:///etc/passwd"
+                                   << "the Act"
+                                   << "";
+    }
+
+    void onlyWebLinksStayLinks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, target);
+        QStringList written = copiesOf(text);
+        written.prepend(markdownFile(text));
+        for (const QString &markdown : std::as_const(written)) {
+            const QList<InlineRun> links = appLinks(markdown);
+            QCOMPARE(links.size(), target.isEmpty() ? 0 : 1);
+            if (!target.isEmpty())
+                QCOMPARE(links.front().link, target);
+            QCOMPARE(readerLinks(markdown), target.isEmpty() ? QStringList() : QStringList{target});
+            QTextDocument document;
+            document.setMarkdown(markdown);
+            QVERIFY2(document.toPlainText().simplified().contains(shown), qPrintable(document.toPlainText()));
+        }
+        // Code keeps what it holds.
+        const QString code = "```\n" + text + "\n```";
+        QCOMPARE(exportdoc::messageMarkdown(code), code);
     }
 
     // A table's row that lacks cells has them written once, as one cell
@@ -209,6 +441,77 @@ private Q_SLOTS:
         QCOMPARE(read.file("META-INF/manifest.xml"), QByteArray("<manifest/>"));
     }
 
+    // A zip's highest size (0xFFFFFFFF) and count of entries (0xFFFF) mark
+    // ZIP64 fields: an entry's size or the archive's that reaches the limit is
+    // refused as one past it is, one below it is written. (The limit is
+    // lowered here, to reach it with little data.)
+    void aZipRefusesSizesAtItsLimit_data()
+    {
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<quint64>("above");  // the limit's distance above the size
+        for (const char *size : {"stored entry", "deflated entry", "archive"}) {
+            QTest::addRow("%s at the limit", size) << QString::fromLatin1(size) << quint64(0);
+            QTest::addRow("%s one below", size) << QString::fromLatin1(size) << quint64(1);
+        }
+    }
+
+    void aZipRefusesSizesAtItsLimit()
+    {
+        QFETCH(QString, size);
+        QFETCH(quint64, above);
+        const QByteArray bytes(1000, 'a');
+        constexpr quint64 kLocalHeader = 30;
+        bool added = true;
+        QByteArray archive;  // when it is made
+        if (size == u"stored entry") {
+            // The archive's bytes once the entry is in: its header, name and bytes.
+            ZipArchive zip(kLocalHeader + 8 + quint64(bytes.size()) + above);
+            added = zip.addStored("mimetype", bytes);
+            QCOMPARE(zip.tooLarge(), !added);
+        } else if (size == u"deflated entry") {
+            ZipArchive zip(quint64(bytes.size()) + above);
+            added = zip.begin("content.xml") && zip.write(bytes) && zip.end();
+            QCOMPARE(zip.tooLarge(), !added);
+            archive = zip.finish();
+            QCOMPARE(archive.isEmpty(), !added);
+        } else {
+            // The whole archive is smaller than its entry's 1000 bytes inflated.
+            ZipArchive unlimited;
+            QVERIFY(unlimited.addDeflated("content.xml", bytes.first(10)));
+            const quint64 whole = quint64(unlimited.finish().size());
+            ZipArchive zip(whole + above);
+            QVERIFY(zip.addDeflated("content.xml", bytes.first(10)));
+            archive = zip.finish();
+            added = !archive.isEmpty();
+            QCOMPARE(zip.tooLarge(), !added);
+        }
+        QCOMPARE(added, above > 0);
+        if (!archive.isEmpty()) {
+            const zipreader::Archive read = zipreader::read(archive);
+            QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+            QVERIFY(bytes.startsWith(read.file("content.xml")));
+            QVERIFY(!read.file("content.xml").isEmpty());
+        }
+    }
+
+    // The 65,535th entry is refused, and the archive with it; 65,534 read back.
+    void aZipRefusesItsEntryCountAtTheLimit()
+    {
+        ZipArchive zip;
+        for (qsizetype i = 1; i < ZipArchive::kMaxEntries; ++i)
+            QVERIFY(zip.addStored(QByteArray::number(i), "x"));
+        ZipArchive full;
+        for (qsizetype i = 1; i < ZipArchive::kMaxEntries; ++i)
+            QVERIFY(full.addStored(QByteArray::number(i), "x"));
+        QVERIFY(!full.addStored("65535", "x"));
+        QVERIFY(!full.begin("65535"));
+        QVERIFY(full.finish().isEmpty());
+
+        const zipreader::Archive read = zipreader::read(zip.finish());
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.entries.size(), ZipArchive::kMaxEntries - 1);
+    }
+
     // A zip's sizes are 32-bit: an ODT whose content would pass its limit
     // fails, says why, and makes no file, where sizes that wrap would make a
     // corrupt one. (The limit is lowered here, to reach it with little text.)
@@ -242,5 +545,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ExportWritersTest)
+QTEST_MAIN(ExportWritersTest)
 #include "tst_exportwriters.moc"

@@ -49,6 +49,24 @@ private Q_SLOTS:
         QTest::newRow("trailing dots and blanks") << "name. . " << max << "name";
         QTest::newRow("control and format characters")
             << QStringLiteral("line\nbreak\u202Eevil\u0007\u2028") << max << "linebreakevil";
+        // What FAT, exFAT and NTFS drives refuse, each alone and in a title.
+        for (const QChar c : QStringView(u"\\:?*<>\"|"))
+            QTest::addRow("reserved %c", c.toLatin1()) << QStringLiteral("a%1b").arg(c) << max << "a-b";
+        QTest::newRow("reserved, in a title") << QStringLiteral("Is \"Rao v. Rao\" <2019> good law? s.14|s.15*") << max
+                                              << "Is -Rao v. Rao- -2019- good law- s.14-s.15";
+        QTest::newRow("question") << "Is the lease valid?" << max << "Is the lease valid";
+        // The joiners stay, where they change how a word is written; other
+        // format characters around them still go.
+        QTest::newRow("non-joiner in Hindi") << QStringLiteral("क्\u200Cष") << max << QStringLiteral("क्\u200Cष");
+        QTest::newRow("joiner in Hindi") << QStringLiteral("क्\u200Dष") << max << QStringLiteral("क्\u200Dष");
+        QTest::newRow("joiner in Malayalam (chillu)")
+            << QStringLiteral("അവന്\u200D വന്നു") << max << QStringLiteral("അവന്\u200D വന്നു");
+        QTest::newRow("non-joiner in Malayalam")
+            << QStringLiteral("സ്വ\u200Cച്ഛന്ദം") << max << QStringLiteral("സ്വ\u200Cച്ഛന്ദം");
+        QTest::newRow("joiner in Bengali (ya-phala)")
+            << QStringLiteral("র\u200D্যাব") << max << QStringLiteral("র\u200D্যাব");
+        QTest::newRow("joiners kept, other format characters dropped")
+            << QStringLiteral("\u202Eক্\u200Dষ\u2060\uFEFF") << max << QStringLiteral("ক্\u200Dষ");
         QTest::newRow("only a path up") << "../.." << max << "";
         QTest::newRow("empty") << "" << max << "";
         QTest::newRow("two-byte characters cut whole")

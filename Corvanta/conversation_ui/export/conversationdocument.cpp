@@ -5,12 +5,14 @@
 #include "exportwalk.h"
 #include "localfiles.h"
 #include "markdownparser.h"
+#include "markdownwriter.h"
 #include "messagebubble.h"
 #include "richwriter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QMimeData>
 #include <QPagedPaintDevice>
@@ -18,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextLayout>
 #include <QUrl>
 #include <QtMath>
@@ -195,6 +198,23 @@ QSizeF layoutPageSize(const QPagedPaintDevice &device)
                   device.height() * kLayoutDpi / device.logicalDpiY());
 }
 
+// Less than a line, more than the layout's rounding: what a page's edges
+// leave out when it is drawn.
+constexpr qreal kPageEdge = 1.0 / 16;
+
+// Where the layout puts page `index`'s top: its pages are whole 1/64 pixels
+// high.
+qreal pageTop(qreal pageHeight, int index)
+{
+    return index * (std::floor(pageHeight * 64) / 64);
+}
+
+// The page a line starts on; a line moved to a page starts right at its top.
+int pageOf(qreal top, qreal pageHeight)
+{
+    return qFloor((top + kPageEdge) / (std::floor(pageHeight * 64) / 64));
+}
+
 // Where a block's first line starts, from the top of the document.
 qreal firstLineTop(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
 {
@@ -218,7 +238,7 @@ void keepWithNext(QTextDocument &document, const QTextBlock &block)
         return;
     const qreal pageHeight = document.pageSize().height();
     QAbstractTextDocumentLayout *layout = document.documentLayout();
-    if (qFloor(firstLineTop(layout, block) / pageHeight) == qFloor(firstLineTop(layout, text) / pageHeight))
+    if (pageOf(firstLineTop(layout, block), pageHeight) == pageOf(firstLineTop(layout, text), pageHeight))
         return;
     QTextBlockFormat format = block.blockFormat();
     format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
@@ -306,7 +326,7 @@ QString messageHtml(const ChatMessage &message)
 QMimeData *clipboardData(const ChatMessage &message, bool formatted)
 {
     auto *data = new QMimeData;
-    const QString markdown = visibleMarkdown(message);
+    const QString markdown = messageMarkdown(visibleMarkdown(message));
     if (formatted) {
         data->setHtml(messageHtml(message));
     } else {
@@ -342,6 +362,129 @@ void setPages(QTextDocument &document, const QPagedPaintDevice &device)
     document.setPageSize(layoutPageSize(device));
 }
 
+namespace {
+
+// A PDF keeps the text of what is drawn outside the clip too, so each page
+// must draw the lines on it and no other. Qt's own drawing of a page (as in
+// QTextDocument::print) draws more: every line that meets the page, its edges
+// included, and of a paragraph that begins on an earlier page the line before
+// the page as well (QTextLayout::draw starts at the last line above its
+// clip). So the pages are cut where the layout cuts them (pageTop), their
+// edges left out, and the paragraph a page begins inside of has its lines on
+// the page drawn one by one.
+struct Straddling {
+    QTextBlock block;
+    QPointF origin;    // of its lines
+    qreal bottom = 0;  // the paragraph's end
+};
+
+// The paragraphs each page begins inside of, by page, found in one walk: at
+// most one of the root frame (the first), and those of a table's cells when
+// a row goes on over the page.
+QHash<int, QList<Straddling>> paragraphsAcrossPages(QTextDocument &document, qreal pageHeight)
+{
+    QHash<int, QList<Straddling>> across;
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        if (!lines || lines->lineCount() < 2)
+            continue;
+        const QRectF bounds = layout->blockBoundingRect(block);
+        const qreal top = bounds.top();
+        const int first = pageOf(top + lines->lineAt(0).y(), pageHeight);
+        const int last = pageOf(top + lines->lineAt(lines->lineCount() - 1).y(), pageHeight);
+        if (first == last)
+            continue;
+        const bool inRoot = QTextCursor(block).currentFrame() == document.rootFrame();
+        for (int page = first + 1; page <= last; ++page) {
+            QList<Straddling> &parts = across[page];
+            const Straddling part{block, bounds.topLeft(), bounds.bottom()};
+            if (inRoot)
+                parts.prepend(part);
+            else
+                parts.append(part);
+        }
+    }
+    return across;
+}
+
+// Moves the lines of `part` on pages before `page` below `below` (so that Qt
+// draws none of its lines), or back; their places are kept in `places`.
+void moveEarlierLines(const Straddling &part, int page, qreal below, qreal pageHeight, QList<QPointF> &places)
+{
+    QTextLayout *lines = part.block.layout();
+    if (!places.isEmpty()) {
+        for (int i = 0; i < places.size(); ++i)
+            lines->lineAt(i).setPosition(places[i]);
+        places.clear();
+        return;
+    }
+    for (int i = 0; i < lines->lineCount() && pageOf(part.origin.y() + lines->lineAt(i).y(), pageHeight) < page; ++i) {
+        QTextLine line = lines->lineAt(i);
+        places.append(line.position());
+        line.setPosition(QPointF(line.x(), below - part.origin.y() + 1));
+    }
+}
+
+// Draws the lines of `part` on `page` one by one.
+void drawLinesOn(QPainter &painter, const Straddling &part, int page, qreal pageHeight)
+{
+    const QTextLayout *lines = part.block.layout();
+    for (int i = 0; i < lines->lineCount(); ++i) {
+        const QTextLine line = lines->lineAt(i);
+        const int on = pageOf(part.origin.y() + line.y(), pageHeight);
+        if (on > page)
+            break;
+        if (on == page)
+            line.draw(&painter, part.origin);
+    }
+}
+
+// Draws page `index` of the document, `view` in its coordinates. A paragraph
+// of the root frame the page begins inside of is drawn first, alone, clipped to
+// its end (Qt fills its background to where its lines were moved); a table's
+// cells that go on over the page have their lines moved for the whole page.
+void drawPage(QPainter &painter, QTextDocument &document, const QRectF &view, int index,
+              const QList<Straddling> &across)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    const qreal pageHeight = document.pageSize().height();
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = view.adjusted(0, kPageEdge, 0, -kPageEdge);
+    context.palette.setColor(QPalette::Text, Qt::black);
+    QList<QList<QPointF>> places(across.size());
+    qsizetype cells = 0;
+    QRectF rest = view;
+    if (!across.isEmpty() && QTextCursor(across.front().block).currentFrame() == document.rootFrame()) {
+        const Straddling &part = across.front();
+        const qreal end = std::min(part.bottom, view.bottom());
+        moveEarlierLines(part, index, end, pageHeight, places[0]);
+        painter.setClipRect(QRectF(view.left(), view.top(), view.width(), end - view.top()));
+        QAbstractTextDocumentLayout::PaintContext alone = context;
+        alone.clip.setBottom(end);
+        layout->draw(&painter, alone);
+        moveEarlierLines(part, index, end, pageHeight, places[0]);
+        painter.setPen(Qt::black);
+        drawLinesOn(painter, part, index, pageHeight);
+        rest.setTop(end);
+        context.clip.setTop(end + kPageEdge);
+        cells = 1;
+    }
+    if (rest.height() <= 0)
+        return;
+    for (qsizetype i = cells; i < across.size(); ++i)
+        moveEarlierLines(across[i], index, view.bottom(), pageHeight, places[i]);
+    painter.setClipRect(rest);
+    layout->draw(&painter, context);
+    painter.setPen(Qt::black);
+    for (qsizetype i = cells; i < across.size(); ++i) {
+        moveEarlierLines(across[i], index, view.bottom(), pageHeight, places[i]);
+        drawLinesOn(painter, across[i], index, pageHeight);
+    }
+}
+
+}  // namespace
+
 bool paint(QTextDocument &document, QPagedPaintDevice &device, const PaintProgress &progress)
 {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
@@ -356,6 +499,7 @@ bool paint(QTextDocument &document, QPagedPaintDevice &device, const PaintProgre
     const qreal scaleX = device.logicalDpiX() / kLayoutDpi;
     const qreal scaleY = device.logicalDpiY() / kLayoutDpi;
     const int pages = document.pageCount();
+    const QHash<int, QList<Straddling>> across = paragraphsAcrossPages(document, pageSize.height());
     bool complete = true;
     {
         QPainter painter(&device);
@@ -370,13 +514,10 @@ bool paint(QTextDocument &document, QPagedPaintDevice &device, const PaintProgre
                 break;
             }
             painter.save();
-            const QRectF view(0, index * pageSize.height(), pageSize.width(), pageSize.height());
+            const qreal top = pageTop(pageSize.height(), index);
+            const QRectF view(0, top, pageSize.width(), pageTop(pageSize.height(), index + 1) - top);
             painter.translate(0, -view.top());
-            painter.setClipRect(view);
-            QAbstractTextDocumentLayout::PaintContext context;
-            context.clip = view;
-            context.palette.setColor(QPalette::Text, Qt::black);
-            layout->draw(&painter, context);
+            drawPage(painter, document, view, index, across.value(index));
             painter.restore();
             if (progress && !progress(PaintStage::pages, index + 1, pages))
                 complete = false;

@@ -1,7 +1,12 @@
 #include "markdownwriter.h"
 
+#include "blockformat.h"
 #include "exportwalk.h"
 #include "exportxml.h"
+#include "markdowninline.h"
+#include "markdownparser.h"
+
+#include <optional>
 
 namespace exportdoc {
 
@@ -60,7 +65,163 @@ QString codeSpan(QStringView text)
     return out + (pad ? QStringLiteral(" ") : QString()) + fence;
 }
 
+// A fence of Markdown readers (CommonMark): three or more backticks or
+// tildes after at most three spaces, and what follows them.
+struct FenceRun {
+    QChar mark;
+    qsizetype length = 0;
+    QStringView rest;
+};
+
+std::optional<FenceRun> fenceRun(QStringView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && at < 4 && line[at] == u' ')
+        ++at;
+    if (at == 4 || at == line.size() || (line[at] != u'`' && line[at] != u'~'))
+        return std::nullopt;
+    const QChar mark = line[at];
+    qsizetype end = at;
+    while (end < line.size() && line[end] == mark)
+        ++end;
+    if (end - at < 3)
+        return std::nullopt;
+    return FenceRun{mark, end - at, line.sliced(end)};
+}
+
+bool isBlank(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c != u' ' && c != u'\t')
+            return false;
+    }
+    return true;
+}
+
+// The code blocks of a message's markdown, a line at a time, as Markdown
+// readers see them (fenceRun) and as this app's parser does (isFenceLine: a
+// line that begins "```" opens or closes one).
+class Fences {
+public:
+    // Reads the next line; whether readers take it as code or a fence.
+    bool read(QStringView line)
+    {
+        if (MarkdownView::isFenceLine(line))
+            m_appOpen = !m_appOpen;
+        const std::optional<FenceRun> run = fenceRun(line);
+        if (m_length == 0) {
+            if (run && (run->mark == u'~' || !run->rest.contains(u'`'))) {
+                m_mark = run->mark;
+                m_length = run->length;
+                m_longest = 0;
+                return true;
+            }
+            return false;
+        }
+        if (run && run->mark == m_mark) {
+            if (run->length >= m_length && isBlank(run->rest))
+                m_length = 0;
+            else
+                m_longest = std::max(m_longest, run->length);
+        }
+        return true;
+    }
+
+    // The lines that close what is open, each after a line feed: a fence
+    // longer than any inside, which this app's parser also reads as closing
+    // only when it has a block open too. Empty when nothing is open.
+    QString closing() const
+    {
+        if (m_length == 0)
+            return {};
+        const QString fence(std::max(m_length, m_longest + 1), m_mark);
+        if (m_mark == u'~')
+            return (m_appOpen ? QStringLiteral("\n```") : QString()) + u'\n' + fence;
+        // Indented by a space, it closes for readers and is none to this app's parser.
+        return (m_appOpen ? QStringLiteral("\n") : QStringLiteral("\n ")) + fence;
+    }
+
+private:
+    QChar m_mark;             // of the open fence
+    qsizetype m_length = 0;   // of the open fence, 0 when none is
+    qsizetype m_longest = 0;  // of a run of its mark inside
+    bool m_appOpen = false;
+};
+
+// A link reference definition ("[name]: target"): the target, when the line is one.
+std::optional<QStringView> definitionTarget(QStringView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && at < 3 && line[at] == u' ')
+        ++at;
+    if (at == line.size() || line[at] != u'[')
+        return std::nullopt;
+    const qsizetype close = line.indexOf(QStringLiteral("]:"), at + 1);
+    if (close < 0)
+        return std::nullopt;
+    QStringView target = line.sliced(close + 2).trimmed();
+    target = target.first(target.indexOf(u' ') < 0 ? target.size() : target.indexOf(u' '));
+    if (target.startsWith(u'<') && target.endsWith(u'>'))
+        target = target.sliced(1, target.size() - 2);
+    return target;
+}
+
+// Text outside code with its links and images written as their text but for
+// links to the web, as the other formats keep them; a definition of a
+// reference to anything else made text.
+void appendWebLinksOnly(QString &out, QStringView text)
+{
+    qsizetype copied = 0;
+    for (const InlineLink &link : MarkdownView::inlineLinks(text)) {
+        if (!link.image && links::webURL(link.target))
+            continue;
+        out += text.sliced(copied, link.begin - copied);
+        out += markdownText(link.text, link.begin == 0 || text[link.begin - 1] == u'\n');
+        copied = link.end;
+    }
+    out += text.sliced(copied);
+}
+
 }  // namespace
+
+QString messageMarkdown(QStringView markdown)
+{
+    QString out;
+    out.reserve(markdown.size() + 16);
+    Fences fences;
+    qsizetype text = 0;  // the start of the lines outside code not yet written
+    const auto flushText = [&](qsizetype end) {
+        if (end > text)
+            appendWebLinksOnly(out, markdown.sliced(text, end - text));
+        text = end;
+    };
+    for (qsizetype at = 0; at <= markdown.size();) {
+        qsizetype next = markdown.indexOf(u'\n', at);
+        next = next < 0 ? markdown.size() + 1 : next + 1;
+        const qsizetype end = std::min(next, markdown.size());
+        QStringView line = markdown.sliced(at, end - at);
+        if (line.endsWith(u'\n'))
+            line.chop(1);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (fences.read(line)) {
+            flushText(at);
+            out += markdown.sliced(at, end - at);
+            text = end;
+        } else if (isBlank(line)) {
+            flushText(end);
+        } else if (const std::optional<QStringView> target = definitionTarget(line);
+                   target && !links::webURL(target->toString())) {
+            flushText(at);
+            out += u'\\';
+            text = at;
+        }
+        at = next;
+    }
+    flushText(markdown.size());
+    out += fences.closing();
+    return out;
+}
 
 QString markdownText(QStringView text, bool lineStart)
 {
@@ -150,7 +311,7 @@ void MarkdownWriter::rule()
 
 void MarkdownWriter::markdown(QStringView markdown)
 {
-    m_out += markdown;
+    m_out += messageMarkdown(markdown);
     m_out += QStringLiteral("\n\n");
 }
 

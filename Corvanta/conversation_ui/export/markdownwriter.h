@@ -1,8 +1,9 @@
 #pragma once
 
 // The Markdown export: the parts of a conversation (exportwalk.h) as
-// Markdown, each message's text as written, so nothing of an answer is
-// rewritten. Every other text (the title, the matter, names, notes) is
+// Markdown, each message's text as written (messageMarkdown), so nothing of
+// an answer is rewritten but links to anything but the web, and a code block
+// left open. Every other text (the title, the matter, names, notes) is
 // escaped so that it reads as text, on one line.
 //
 //     MarkdownWriter writer(heading, locale);
@@ -48,6 +49,12 @@ private:
     };
     QList<OpenList> m_lists;
 };
+
+// A message's markdown as the Markdown file and the Markdown copy write it:
+// its links and images as their text but for links to the web (what the other
+// formats keep), and a code block it leaves open (a stream stopped in one)
+// closed, so that what follows it is no code.
+QString messageMarkdown(QStringView markdown);
 
 // Text as Markdown reads it back: the characters that would be markup
 // escaped, line breaks as spaces. `lineStart`: the text begins a line, where

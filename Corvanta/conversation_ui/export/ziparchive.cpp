@@ -61,18 +61,26 @@ bool ZipArchive::fail()
     return false;
 }
 
-// Whether the archive can grow to `size` bytes.
+// Whether the archive can grow to `size` bytes: below its limit, as a size
+// of 0xFFFFFFFF is a ZIP64 marker.
 bool ZipArchive::fits(quint64 size)
 {
-    if (size <= m_limit)
+    if (size < m_limit)
         return true;
     m_tooLarge = true;
     return fail();
 }
 
+// Whether one more entry can be added: a count of 0xFFFF is a ZIP64 marker.
+bool ZipArchive::fitsEntry()
+{
+    return m_entries.size() + 1 < kMaxEntries || fail();
+}
+
 bool ZipArchive::addStored(QByteArrayView name, QByteArrayView bytes)
 {
-    if (m_failed || m_open || !fits(quint64(m_archive.size()) + kLocalHeaderSize + name.size() + bytes.size()))
+    if (m_failed || m_open || !fitsEntry() ||
+        !fits(quint64(m_archive.size()) + kLocalHeaderSize + name.size() + bytes.size()))
         return false;
     Entry entry{name.toByteArray(),       0, crc(0, bytes), quint64(bytes.size()), quint64(bytes.size()),
                 quint64(m_archive.size())};
@@ -89,7 +97,7 @@ bool ZipArchive::addDeflated(QByteArrayView name, QByteArrayView bytes)
 
 bool ZipArchive::begin(QByteArrayView name)
 {
-    if (m_failed || m_open || !fits(quint64(m_archive.size()) + kLocalHeaderSize + name.size()))
+    if (m_failed || m_open || !fitsEntry() || !fits(quint64(m_archive.size()) + kLocalHeaderSize + name.size()))
         return false;
     m_entry = Entry{name.toByteArray(), 8, 0, 0, 0, quint64(m_archive.size())};
     m_stream = {};
@@ -201,10 +209,6 @@ QByteArray ZipArchive::finish()
         m_archive += entry.name;
     }
     const quint64 directorySize = quint64(m_archive.size()) - directoryAt;
-    if (m_entries.size() > 0xffff) {
-        fail();
-        return {};
-    }
     if (!fits(quint64(m_archive.size()) + 22))
         return {};
     put32(m_archive, kEndOfDirectory);

@@ -22,8 +22,10 @@
 
 class ZipArchive {
 public:
-    // The most bytes an entry, and the archive, may hold.
+    // The bytes an entry, and the archive, hold stay below this (0xFFFFFFFF,
+    // a ZIP64 marker); the entries below kMaxEntries (0xFFFF, the same).
     static constexpr quint64 kLimit = std::numeric_limits<quint32>::max();
+    static constexpr qsizetype kMaxEntries = std::numeric_limits<quint16>::max();
 
     // `limit` is below kLimit only in tests, to reach it with little data.
     explicit ZipArchive(quint64 limit = kLimit);
@@ -32,7 +34,7 @@ public:
     ZipArchive &operator=(const ZipArchive &) = delete;
 
     // Each returns false, and the archive is failed, when the entry cannot
-    // be made or the archive would pass its limit.
+    // be made or the archive would reach its limit.
     bool addStored(QByteArrayView name, QByteArrayView bytes);
     bool addDeflated(QByteArrayView name, QByteArrayView bytes);
     // An entry whose bytes come in parts, deflated as they come.
@@ -40,7 +42,7 @@ public:
     bool write(QByteArrayView bytes);
     bool end();
 
-    // Whether the archive failed because it would pass its limit.
+    // Whether the archive failed because it would reach its limit of bytes.
     bool tooLarge() const { return m_tooLarge; }
 
     // The archive, its central directory written; empty when it failed. Call
@@ -58,6 +60,7 @@ private:
     };
 
     bool fits(quint64 size);
+    bool fitsEntry();
     bool fail();
     void putFields(QByteArray &out, const Entry &entry) const;
     void writeHeader(qsizetype at, const Entry &entry);
