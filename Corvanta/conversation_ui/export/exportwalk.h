@@ -61,12 +61,14 @@ concept PartWriter = requires(W &writer, Para kind, int level, const Spans &span
 };
 
 template <class W>
-concept AnswerWriter = PartWriter<W> && requires(W &writer, const QList<Spans> &cells)
+concept AnswerWriter = PartWriter<W> && requires(W &writer, const QList<Spans> &cells, qsizetype missing)
 {
     // A table: its header's cells, then each body row's own cells, as many as
-    // the header's or fewer (the cells a row lacks are empty), then its end.
+    // the header's or fewer, then its end. `missing` is the number of cells a
+    // row lacks, written as one empty cell that spans them (never a cell
+    // each: a row of one cell under a wide header costs what it holds).
     writer.openTable(cells);
-    writer.tableRow(cells);
+    writer.tableRow(cells, missing);
     writer.closeTable();
 };
 
@@ -78,6 +80,10 @@ concept TextWriter = PartWriter<W> && requires(W &writer, QStringView markdown)
 };
 
 namespace walk_detail {
+
+// False for every type: a static_assert in a branch that no kind may reach.
+template <class>
+inline constexpr bool always_false = false;
 
 // The runs of inline markdown: its code, strong and emphasis, on `base`; a
 // link only to a web address.
@@ -127,10 +133,11 @@ public:
             markdown, [this](MarkdownBlock &&block) { add(block); },
             [this](QStringList &&cells) {
                 QList<Spans> row;
-                row.reserve(cells.size());
-                for (const QString &cell : cells)
-                    row.append(inlineSpans(cell));
-                m_writer.tableRow(row);
+                const qsizetype count = std::min(cells.size(), m_columns);
+                row.reserve(count);
+                for (qsizetype c = 0; c < count; ++c)
+                    row.append(inlineSpans(cells.at(c)));
+                m_writer.tableRow(row, m_columns - count);
             });
         closeTable();
         closeLists(0);
@@ -140,15 +147,14 @@ private:
     void add(const MarkdownBlock &block)
     {
         closeTable();
-        if (const auto *item = std::get_if<MarkdownBlock::ListItem>(&block.kind)) {
-            addListItem(*item, block.content);
-            return;
-        }
-        closeLists(0);
         std::visit(
             [&](const auto &kind) {
                 using Kind = std::decay_t<decltype(kind)>;
-                if constexpr (std::is_same_v<Kind, MarkdownBlock::Heading>) {
+                if constexpr (!std::is_same_v<Kind, MarkdownBlock::ListItem>)
+                    closeLists(0);
+                if constexpr (std::is_same_v<Kind, MarkdownBlock::ListItem>) {
+                    addListItem(kind, block.content);
+                } else if constexpr (std::is_same_v<Kind, MarkdownBlock::Heading>) {
                     m_writer.paragraph(Para::heading, int(std::clamp<qint64>(kind.level, 1, 6)),
                                        inlineSpans(block.content));
                 } else if constexpr (std::is_same_v<Kind, MarkdownBlock::Code>) {
@@ -158,6 +164,7 @@ private:
                     header.reserve(kind.headers.size());
                     for (const QString &cell : kind.headers)
                         header.append(inlineSpans(cell));
+                    m_columns = header.size();
                     m_writer.openTable(header);
                     m_inTable = true;
                 } else if constexpr (std::is_same_v<Kind, MarkdownBlock::Quote>) {
@@ -166,6 +173,10 @@ private:
                     m_writer.rule();
                 } else if constexpr (std::is_same_v<Kind, MarkdownBlock::Paragraph>) {
                     m_writer.paragraph(Para::body, 0, inlineSpans(block.content));
+                } else {
+                    static_assert(always_false<Kind>,
+                                  "exportwalk.h: a kind of MarkdownBlock the walk does not know; give it its "
+                                  "call here and in each writer");
                 }
             },
             block.kind);
@@ -219,6 +230,7 @@ private:
     W &m_writer;
     QList<OpenList> m_lists;
     bool m_inTable = false;
+    qsizetype m_columns = 0;  // the open table's
 };
 
 }  // namespace walk_detail

@@ -33,15 +33,14 @@ public:
     void openItem() { m_out += QStringLiteral("<li>"); }
     void closeItem() { m_out += QStringLiteral("</li>\n"); }
     void openTable(const QList<Spans> &header);
-    void tableRow(const QList<Spans> &cells);
+    void tableRow(const QList<Spans> &cells, qsizetype missing);
     void closeTable() { m_out += QStringLiteral("</table>\n"); }
     void rule() { m_out += QStringLiteral("<hr/>\n"); }
 
 private:
     void appendSpans(const Spans &spans);
 
-    QList<bool> m_ordered;    // the open lists, outermost first: numbered or not
-    qsizetype m_columns = 0;  // the open table's
+    QList<bool> m_ordered;  // the open lists, outermost first: numbered or not
 };
 
 }  // namespace exportdoc

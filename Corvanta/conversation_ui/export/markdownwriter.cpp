@@ -87,39 +87,15 @@ MarkdownWriter::MarkdownWriter(const Heading &heading, const QLocale &locale) : 
     walkHeading(*this, heading, m_locale);
 }
 
-void MarkdownWriter::paragraph(Para kind, int level, const Spans &spans)
+// The walk gives a Markdown file its own lines only (the heading, the speaker
+// lines, the labels and the items of its lists): a message's text comes as
+// written, through markdown().
+void MarkdownWriter::paragraph(Para kind, int, const Spans &spans)
 {
-    switch (kind) {
-        case Para::title:
-            m_out += QStringLiteral("# ");
-            break;
-        case Para::heading:
-            m_out += QString(std::clamp(level, 1, 6), u'#') + u' ';
-            break;
-        case Para::quote:
-            m_out += QStringLiteral("> ");
-            break;
-        case Para::code: {
-            QString text;
-            for (const Span &span : spans)
-                text += span.text;
-            QString fence = QStringLiteral("```");
-            while (text.contains(fence))
-                fence += u'`';
-            m_out += fence + u'\n' + text + u'\n' + fence + QStringLiteral("\n\n");
-            return;
-        }
-        case Para::item:
-            appendSpans(spans);
-            m_out += u'\n';
-            return;
-        case Para::secondary:
-        case Para::speaker:
-        case Para::body:
-            break;
-    }
+    if (kind == Para::title)
+        m_out += QStringLiteral("# ");
     appendSpans(spans);
-    m_out += QStringLiteral("\n\n");
+    m_out += kind == Para::item ? QStringLiteral("\n") : QStringLiteral("\n\n");
 }
 
 void MarkdownWriter::openList(bool ordered, qint64 start)

@@ -45,7 +45,7 @@ public:
     void openItem();
     void closeItem() { m_out += QStringLiteral("</text:list-item>"); }
     void openTable(const QList<Spans> &header);
-    void tableRow(const QList<Spans> &cells);
+    void tableRow(const QList<Spans> &cells, qsizetype missing);
     void closeTable() { m_out += QStringLiteral("</table:table>"); }
     void rule() { m_out += QStringLiteral("<text:p text:style-name=\"P-rule\"/>"); }
 
@@ -64,7 +64,6 @@ private:
     bool m_lineStart = true;
     qint64 m_start = 0;  // the number the next item starts a list at, 0 for none
     int m_tables = 0;
-    qsizetype m_columns = 0;  // the open table's
 };
 
 }  // namespace exportdoc

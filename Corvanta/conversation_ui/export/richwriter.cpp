@@ -20,6 +20,16 @@ namespace {
 // a bulleted one in a new list of the same look.
 constexpr qint64 kMaxTextListItems = 500;
 
+// A table is written in pieces of this many rows, each a table of its own
+// under the one before: Qt lays out and paints a table whole, and merges a
+// row's missing cells into one at a cost that grows with its table, so a
+// table of a few thousand rows in one piece would cost the square of its
+// length. The first piece has the header row, repeated on each of its pages.
+constexpr qsizetype kRowsPerPiece = 48;
+
+// The characters written between two steps, outside tables.
+constexpr qsizetype kStepCharacters = 32768;
+
 // Line breaks inside one paragraph stay line breaks, not new paragraphs.
 QString inBlock(QStringView text)
 {
@@ -116,12 +126,32 @@ QTextListFormat::Style bulletStyle(int depth)
 
 }  // namespace
 
-RichWriter::RichWriter(QTextCursor &cursor) : m_cursor(cursor) {}
+RichWriter::RichWriter(QTextCursor &cursor, Step step) : m_cursor(cursor), m_step(std::move(step)) {}
+
+void RichWriter::wrote(qsizetype characters)
+{
+    m_written += characters;
+    if (m_written >= kStepCharacters)
+        endStep();
+}
+
+void RichWriter::endStep()
+{
+    m_written = 0;
+    if (m_step && !m_step())
+        m_stopped = true;
+}
 
 void RichWriter::paragraph(Para kind, int level, const Spans &spans)
 {
+    if (m_stopped)
+        return;
+    qsizetype characters = 1;
+    for (const Span &span : spans)
+        characters += span.text.size();
     if (kind == Para::item && !m_lists.isEmpty()) {
         item(spans);
+        wrote(characters);
         return;
     }
     const style::Block look = style::block(kind, level);
@@ -146,10 +176,13 @@ void RichWriter::paragraph(Para kind, int level, const Spans &spans)
     const QTextCharFormat chars = charFormat(look);
     startBlock(m_cursor, block, chars);
     insertSpans(m_cursor, spans, chars);
+    wrote(characters);
 }
 
 void RichWriter::openList(bool ordered, qint64 start)
 {
+    if (m_stopped)
+        return;
     m_lists.append({ordered, start, 0, nullptr});
 }
 
@@ -190,24 +223,37 @@ void RichWriter::item(const Spans &spans)
 
 void RichWriter::openTable(const QList<Spans> &header)
 {
-    m_table = {header};
+    m_header = header;
+    m_rows.clear();
+    m_pieces = 0;
 }
 
-void RichWriter::tableRow(const QList<Spans> &cells)
+void RichWriter::tableRow(const QList<Spans> &cells, qsizetype missing)
 {
-    m_table.append(cells);
+    if (m_stopped || m_header.isEmpty())
+        return;
+    m_rows.append({cells, missing});
+    if (m_rows.size() >= kRowsPerPiece) {
+        writePiece();
+        endStep();
+    }
 }
 
-// The table is made at its end, in one change: cell by cell, Qt would take
-// in each cell's text as a change of its own, at a cost that grows with the
-// table.
 void RichWriter::closeTable()
 {
-    const qsizetype columns = m_table.value(0).size();
-    if (columns == 0)
-        return;
-    const style::Block body = style::block(Para::body);
-    startBlock(m_cursor, blockFormat(body), charFormat(body));
+    if (!m_stopped && !m_header.isEmpty() && (m_pieces == 0 || !m_rows.isEmpty()))
+        writePiece();
+    m_header.clear();
+    m_rows.clear();
+}
+
+// A piece of the table is made in one change: cell by cell, Qt would take in
+// each cell's text as a change of its own. A row's missing cells are one
+// cell that spans them.
+void RichWriter::writePiece()
+{
+    const qsizetype columns = m_header.size();
+    const bool first = m_pieces++ == 0;
     QTextTableFormat format;
     format.setBorder(style::kTableBorder);
     format.setBorderBrush(QColor(style::kTableBorderColour));
@@ -215,25 +261,49 @@ void RichWriter::closeTable()
     format.setBorderCollapse(true);
     format.setCellPadding(style::kCellPadding);
     format.setCellSpacing(0);
-    format.setHeaderRowCount(1);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    const style::Block body = style::block(Para::body);
+    if (first) {
+        format.setHeaderRowCount(1);
+        startBlock(m_cursor, blockFormat(body), charFormat(body));
+    } else {
+        // The piece goes right under the one before: the line between them
+        // has no height.
+        QTextBlockFormat between;
+        between.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        QTextCharFormat tiny = charFormat(body);
+        tiny.setFontPointSize(1);
+        m_cursor.setBlockFormat(between);
+        m_cursor.setBlockCharFormat(tiny);
+    }
+    const qsizetype headerRows = first ? 1 : 0;
     m_cursor.beginEditBlock();
-    QTextTable *made = m_cursor.insertTable(int(m_table.size()), int(columns), format);
-    for (qsizetype r = 0; r < m_table.size(); ++r) {
-        const QTextCharFormat chars = charFormat(style::cell(r == 0));
-        const QList<Spans> &row = m_table.at(r);
-        for (qsizetype c = 0; c < std::min(row.size(), columns); ++c) {
+    QTextTable *made = m_cursor.insertTable(int(m_rows.size() + headerRows), int(columns), format);
+    const auto fill = [&](qsizetype r, const QList<Spans> &cells, bool header) {
+        const QTextCharFormat chars = charFormat(style::cell(header));
+        for (qsizetype c = 0; c < std::min(cells.size(), columns); ++c) {
             QTextCursor cell = made->cellAt(int(r), int(c)).firstCursorPosition();
-            insertSpans(cell, row.at(c), chars);
+            insertSpans(cell, cells.at(c), chars);
         }
+    };
+    if (first)
+        fill(0, m_header, true);
+    for (qsizetype r = 0; r < m_rows.size(); ++r)
+        fill(r + headerRows, m_rows.at(r).cells, false);
+    for (qsizetype r = 0; r < m_rows.size(); ++r) {
+        const Row &row = m_rows.at(r);
+        if (row.missing > 1 && row.cells.size() + row.missing <= columns)
+            made->mergeCells(int(r + headerRows), int(row.cells.size()), 1, int(row.missing));
     }
     m_cursor.endEditBlock();
     m_cursor.movePosition(QTextCursor::End);
-    m_table.clear();
+    m_rows.clear();
 }
 
 void RichWriter::rule()
 {
+    if (m_stopped)
+        return;
     const style::Block body = style::block(Para::body);
     QTextBlockFormat rule = blockFormat(body);
     rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));

@@ -13,6 +13,8 @@
 #include <QList>
 #include <QTextFormat>
 
+#include <functional>
+
 class QTextCursor;
 class QTextList;
 
@@ -20,8 +22,14 @@ namespace exportdoc {
 
 class RichWriter {
 public:
+    // Between the steps of a long message (a piece of a table, a run of
+    // paragraphs) the writer calls `step`, if given: the document may take
+    // in what is written so far (end its change and lay it out); false stops
+    // the writing, and all that follows is left out.
+    using Step = std::function<bool()>;
+
     // Writes at `cursor`, which must be at the end of its document.
-    explicit RichWriter(QTextCursor &cursor);
+    explicit RichWriter(QTextCursor &cursor, Step step = {});
 
     // The parts (exportwalk.h's AnswerWriter).
     void paragraph(Para kind, int level, const Spans &spans);
@@ -30,12 +38,18 @@ public:
     void openItem() {}
     void closeItem() {}
     void openTable(const QList<Spans> &header);
-    void tableRow(const QList<Spans> &cells);
+    void tableRow(const QList<Spans> &cells, qsizetype missing);
     void closeTable();
     void rule();
 
+    // A step said to stop: nothing more is written.
+    bool stopped() const { return m_stopped; }
+
 private:
     void item(const Spans &spans);
+    void writePiece();
+    void wrote(qsizetype characters);
+    void endStep();
 
     struct OpenList {
         bool ordered = false;
@@ -43,9 +57,18 @@ private:
         qint64 items = 0;
         QTextList *list = nullptr;  // none before the first item, or once numbered in text
     };
+    struct Row {
+        QList<Spans> cells;
+        qsizetype missing = 0;
+    };
     QTextCursor &m_cursor;
+    Step m_step;
+    bool m_stopped = false;
+    qsizetype m_written = 0;  // characters since the last step
     QList<OpenList> m_lists;
-    QList<QList<Spans>> m_table;  // the header row, then the body rows
+    QList<Spans> m_header;  // the open table's
+    QList<Row> m_rows;      // its rows not yet written
+    int m_pieces = 0;       // its pieces written
 };
 
 // Marks a paragraph that is kept on the page of the next one (a speaker line
