@@ -234,7 +234,7 @@ void RichWriter::tableRow(const QList<Spans> &cells, qsizetype missing)
         return;
     m_rows.append({cells, missing});
     if (m_rows.size() >= kRowsPerPiece) {
-        writePiece();
+        writePiece(false);
         endStep();
     }
 }
@@ -242,19 +242,56 @@ void RichWriter::tableRow(const QList<Spans> &cells, qsizetype missing)
 void RichWriter::closeTable()
 {
     if (!m_stopped && !m_header.isEmpty() && (m_pieces == 0 || !m_rows.isEmpty()))
-        writePiece();
+        writePiece(true);
     m_header.clear();
     m_rows.clear();
+    m_widths.clear();
+}
+
+// The widths of the columns of a table in more than one piece, the same in
+// each piece so that their columns line up: each column's share of the
+// width follows the longest text in it among the header and the first
+// piece's rows, within bounds.
+QList<QTextLength> RichWriter::pieceWidths() const
+{
+    QList<qreal> weights(m_header.size(), 0);
+    const auto measure = [&weights](const QList<Spans> &cells) {
+        for (qsizetype c = 0; c < std::min(cells.size(), weights.size()); ++c) {
+            qsizetype length = 0;
+            for (const Span &span : cells.at(c))
+                length += span.text.size();
+            weights[c] = std::max(weights[c], qreal(length));
+        }
+    };
+    measure(m_header);
+    for (const Row &row : m_rows)
+        measure(row.cells);
+    qreal total = 0;
+    for (qreal &weight : weights) {
+        weight = std::clamp<qreal>(weight, 4, 40);
+        total += weight;
+    }
+    QList<QTextLength> widths;
+    for (const qreal weight : weights)
+        widths.append(QTextLength(QTextLength::PercentageLength, 100 * weight / total));
+    return widths;
 }
 
 // A piece of the table is made in one change: cell by cell, Qt would take in
 // each cell's text as a change of its own. A row's missing cells are one
-// cell that spans them.
-void RichWriter::writePiece()
+// cell that spans them. A table in one piece has the widths Qt gives its
+// columns; in more, each piece has the same.
+void RichWriter::writePiece(bool last)
 {
     const qsizetype columns = m_header.size();
     const bool first = m_pieces++ == 0;
+    if (first && !last)
+        m_widths = pieceWidths();
     QTextTableFormat format;
+    if (!m_widths.isEmpty())
+        format.setColumnWidthConstraints(m_widths);
+    format.setTopMargin(0);
+    format.setBottomMargin(0);
     format.setBorder(style::kTableBorder);
     format.setBorderBrush(QColor(style::kTableBorderColour));
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
@@ -271,8 +308,10 @@ void RichWriter::writePiece()
         // has no height.
         QTextBlockFormat between;
         between.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        between.setTopMargin(0);
+        between.setBottomMargin(0);
         QTextCharFormat tiny = charFormat(body);
-        tiny.setFontPointSize(1);
+        tiny.setFontPointSize(0.5);
         m_cursor.setBlockFormat(between);
         m_cursor.setBlockCharFormat(tiny);
     }

@@ -47,7 +47,8 @@ public:
 
 private:
     void item(const Spans &spans);
-    void writePiece();
+    void writePiece(bool last);
+    QList<QTextLength> pieceWidths() const;
     void wrote(qsizetype characters);
     void endStep();
 
@@ -69,6 +70,7 @@ private:
     QList<Spans> m_header;  // the open table's
     QList<Row> m_rows;      // its rows not yet written
     int m_pieces = 0;       // its pieces written
+    QList<QTextLength> m_widths;  // its columns', when it is in pieces
 };
 
 // Marks a paragraph that is kept on the page of the next one (a speaker line
