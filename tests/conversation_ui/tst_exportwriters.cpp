@@ -260,19 +260,22 @@ private Q_SLOTS:
 
     // A long table goes into the rich document in pieces, each a table of
     // its own under the one before: every row reads back once and in order,
-    // under one header row at the top.
+    // under one header row at the top. A piece whose rows fill only the first
+    // columns has those and one cell for the rest, its columns as wide as
+    // those they stand for in the first piece.
     void aLongTableReadsBackWholeFromItsPieces()
     {
-        QString markdown = QStringLiteral("| Date | Event | Court |\n| --- | --- | --- |\n");
-        QList<QStringList> rows{{"Date", "Event", "Court"}};
+        QString markdown = QStringLiteral("| Date | Event | Court | Bench |\n| --- | --- | --- | --- |\n");
+        QList<QStringList> rows{{"Date", "Event", "Court", "Bench"}};
         for (int n = 1; n <= 500; ++n) {
             const QString date = QDate(2025, 1, 1).addDays(n).toString(Qt::ISODate);
-            if (n % 3 == 0) {
+            // Rows of the date alone, here and there and then for a long run.
+            if (n % 3 == 0 || n > 300) {
                 markdown += QStringLiteral("| %1 |\n").arg(date);
-                rows.append({date, "", ""});
+                rows.append({date});
             } else {
-                markdown += QStringLiteral("| %1 | Hearing %2 | High Court |\n").arg(date).arg(n);
-                rows.append({date, QStringLiteral("Hearing %1").arg(n), "High Court"});
+                markdown += QStringLiteral("| %1 | Hearing %2 | High Court | Two judges |\n").arg(date).arg(n);
+                rows.append({date, QStringLiteral("Hearing %1").arg(n), "High Court", "Two judges"});
             }
         }
         QTextDocument document;
@@ -280,14 +283,31 @@ private Q_SLOTS:
         QVERIFY(exportdoc::appendMessage(cursor, answer(markdown + QStringLiteral("\nAfter the table."))));
         const QList<QTextTable *> tables = tablesOf(document);
         QVERIFY2(tables.size() > 1, "one table of 500 rows");
+        const QList<QTextLength> widths = tables.first()->format().columnWidthConstraints();
+        QCOMPARE(widths.size(), 4);
         QList<QStringList> read;
         for (QTextTable *table : tables) {
-            QCOMPARE(table->columns(), 3);
             QCOMPARE(table->format().headerRowCount(), table == tables.first() ? 1 : 0);
+            const QList<QTextLength> own = table->format().columnWidthConstraints();
+            QCOMPARE(table->columns(), own.size());
+            // The columns it has line up with the first piece's.
+            qreal left = 0;
+            qreal firstLeft = 0;
+            for (int c = 0; c < own.size(); ++c) {
+                QVERIFY(qAbs(left - firstLeft) < 0.01);
+                left += own.at(c).rawValue();
+                firstLeft += widths.at(c).rawValue();
+            }
+            QVERIFY(qAbs(left - 100) < 0.01);
             const OdtTable piece = richTable(*table);
             QVERIFY2(piece.error.isEmpty(), qPrintable(piece.error));
-            read += piece.rows;
+            for (QStringList row : piece.rows) {
+                while (row.size() > 1 && row.last().isEmpty())
+                    row.removeLast();
+                read.append(row);
+            }
         }
+        QVERIFY2(tables.last()->columns() == 2, "a piece of one-cell rows has the header's columns");
         QCOMPARE(read, rows);
         QCOMPARE(document.lastBlock().text(), QStringLiteral("After the table."));
     }

@@ -228,11 +228,12 @@ void RichWriter::openTable(const QList<Spans> &header)
     m_pieces = 0;
 }
 
-void RichWriter::tableRow(const QList<Spans> &cells, qsizetype missing)
+// The cells a row lacks are one cell that spans the rest of its piece.
+void RichWriter::tableRow(const QList<Spans> &cells, qsizetype)
 {
     if (m_stopped || m_header.isEmpty())
         return;
-    m_rows.append({cells, missing});
+    m_rows.append({cells});
     if (m_rows.size() >= kRowsPerPiece) {
         writePiece(false);
         endStep();
@@ -283,13 +284,30 @@ QList<QTextLength> RichWriter::pieceWidths() const
 // columns; in more, each piece has the same.
 void RichWriter::writePiece(bool last)
 {
-    const qsizetype columns = m_header.size();
+    qsizetype columns = m_header.size();
     const bool first = m_pieces++ == 0;
     if (first && !last)
         m_widths = pieceWidths();
+    QList<QTextLength> widths = m_widths;
+    if (!first && !widths.isEmpty()) {
+        // A later piece has the columns its rows fill and one for the rest,
+        // as wide as the columns it stands for: a row of one cell under a
+        // wide header costs one cell and the rest, not the header's width.
+        qsizetype filled = 1;
+        for (const Row &row : std::as_const(m_rows))
+            filled = std::max(filled, row.cells.size());
+        if (filled + 1 < columns) {
+            qreal rest = 0;
+            for (qsizetype c = filled; c < columns; ++c)
+                rest += widths.at(c).rawValue();
+            widths.resize(filled);
+            widths.append(QTextLength(QTextLength::PercentageLength, rest));
+            columns = filled + 1;
+        }
+    }
     QTextTableFormat format;
-    if (!m_widths.isEmpty())
-        format.setColumnWidthConstraints(m_widths);
+    if (!widths.isEmpty())
+        format.setColumnWidthConstraints(widths);
     format.setTopMargin(0);
     format.setBottomMargin(0);
     format.setBorder(style::kTableBorder);
@@ -330,9 +348,9 @@ void RichWriter::writePiece(bool last)
     for (qsizetype r = 0; r < m_rows.size(); ++r)
         fill(r + headerRows, m_rows.at(r).cells, false);
     for (qsizetype r = 0; r < m_rows.size(); ++r) {
-        const Row &row = m_rows.at(r);
-        if (row.missing > 1 && row.cells.size() + row.missing <= columns)
-            made->mergeCells(int(r + headerRows), int(row.cells.size()), 1, int(row.missing));
+        const qsizetype filled = m_rows.at(r).cells.size();
+        if (filled + 1 < columns)
+            made->mergeCells(int(r + headerRows), int(filled), 1, int(columns - filled));
     }
     m_cursor.endEditBlock();
     m_cursor.movePosition(QTextCursor::End);

@@ -60,7 +60,6 @@ private:
     };
     struct Row {
         QList<Spans> cells;
-        qsizetype missing = 0;
     };
     QTextCursor &m_cursor;
     Step m_step;
