@@ -304,14 +304,16 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
     };
     cursor.beginEditBlock();
     RichWriter writer(cursor, step);
+    bool going = true;
     for (const ChatMessage &message : messages) {
-        if (writer.stopped() || (keepGoing && !keepGoing()))
+        going = !writer.stopped() && (!keepGoing || keepGoing());
+        if (!going)
             break;
         walkMessage(writer, message, locale);
     }
     cursor.endEditBlock();
     keepWritten();
-    return !writer.stopped() && (!keepGoing || keepGoing());
+    return going && !writer.stopped();
 }
 
 QString messageHtml(const ChatMessage &message)

@@ -47,16 +47,17 @@
 namespace exportdoc {
 
 template <class W>
-concept PartWriter = requires(W &writer, Para kind, int level, const Spans &spans, bool ordered, qint64 start)
+concept PartWriter = requires(W &writer, Para kind, int level, const Spans &spans, OpenLists lists)
 {
     // A paragraph; `level` is a heading's, 1 to 6, else 0 (1 for the title).
     writer.paragraph(kind, level, spans);
     // A list holds items (each a Para::item paragraph first); an item may
-    // hold a list after its text. `start` is a numbered list's first number.
-    writer.openList(ordered, start);
-    writer.closeList();
-    writer.openItem();
-    writer.closeItem();
+    // hold a list after its text. The walk keeps the open lists: each call
+    // has them, the last the one opened or closed, or whose item is.
+    writer.openList(lists);
+    writer.closeList(lists);
+    writer.openItem(lists);
+    writer.closeItem(lists);
     writer.rule();
 };
 
@@ -93,13 +94,16 @@ Spans inlineSpans(QStringView markdown, quint8 base = 0);
 template <PartWriter W>
 void walkBullets(W &writer, const QList<Spans> &items)
 {
-    writer.openList(false, 0);
+    OpenList list{false, 1, 0};
+    const OpenLists lists(&list, 1);
+    writer.openList(lists);
     for (const Spans &item : items) {
-        writer.openItem();
+        ++list.items;
+        writer.openItem(lists);
         writer.paragraph(Para::item, 0, item);
-        writer.closeItem();
+        writer.closeItem(lists);
     }
-    writer.closeList();
+    writer.closeList(lists);
 }
 
 // A small label, then the items as a bulleted list: each its name (a link
@@ -198,18 +202,20 @@ private:
         const qsizetype depth = std::min<qsizetype>(std::max<qint64>(item.depth, 0), m_lists.size());
         closeLists(depth + 1);
         if (m_lists.size() == depth + 1) {
-            OpenList &open = m_lists.last();
-            if (open.ordered == item.ordered && (!item.ordered || item.index == open.last + 1))
-                m_writer.closeItem();
+            const OpenList &open = m_lists.last();
+            if (open.ordered == item.ordered && (!item.ordered || item.index == m_lastIndex.last() + 1))
+                m_writer.closeItem(lists());
             else
                 closeLists(depth);
         }
         if (m_lists.size() == depth) {
-            m_writer.openList(item.ordered, item.ordered ? item.index : 0);
-            m_lists.append({item.ordered, 0});
+            m_lists.append({item.ordered, item.ordered ? item.index : 1, 0});
+            m_lastIndex.append(0);
+            m_writer.openList(lists());
         }
-        m_lists.last().last = item.index;
-        m_writer.openItem();
+        ++m_lists.last().items;
+        m_lastIndex.last() = item.index;
+        m_writer.openItem(lists());
         m_writer.paragraph(Para::item, 0, inlineSpans(content));
     }
 
@@ -217,18 +223,18 @@ private:
     void closeLists(qsizetype count)
     {
         while (m_lists.size() > count) {
-            m_writer.closeItem();
-            m_writer.closeList();
+            m_writer.closeItem(lists());
+            m_writer.closeList(lists());
             m_lists.removeLast();
+            m_lastIndex.removeLast();
         }
     }
 
-    struct OpenList {
-        bool ordered = false;
-        qint64 last = 0;  // the number of its last item
-    };
+    OpenLists lists() const { return OpenLists(m_lists.constData(), std::size_t(m_lists.size())); }
+
     W &m_writer;
-    QList<OpenList> m_lists;
+    QList<OpenList> m_lists;    // the one stack of open lists
+    QList<qint64> m_lastIndex;  // each one's last item's number in the markdown
     bool m_inTable = false;
     qsizetype m_columns = 0;  // the open table's
 };

@@ -168,20 +168,15 @@ void HtmlWriter::paragraph(Para kind, int level, const Spans &spans)
     m_out += QStringLiteral("</") + tag + QStringLiteral(">\n");
 }
 
-void HtmlWriter::openList(bool ordered, qint64 start)
+void HtmlWriter::openList(OpenLists lists)
 {
-    if (!ordered)
+    const OpenList &list = lists.back();
+    if (!list.ordered)
         m_out += QStringLiteral("<ul>");
-    else if (start > 1)
-        m_out += QStringLiteral("<ol start=\"%1\">").arg(start);
+    else if (list.start > 1)
+        m_out += QStringLiteral("<ol start=\"%1\">").arg(list.start);
     else
         m_out += QStringLiteral("<ol>");
-    m_ordered.append(ordered);
-}
-
-void HtmlWriter::closeList()
-{
-    m_out += m_ordered.takeLast() ? QStringLiteral("</ol>\n") : QStringLiteral("</ul>\n");
 }
 
 void HtmlWriter::openTable(const QList<Spans> &header)

@@ -98,25 +98,30 @@ void MarkdownWriter::paragraph(Para kind, int, const Spans &spans)
     m_out += kind == Para::item ? QStringLiteral("\n") : QStringLiteral("\n\n");
 }
 
-void MarkdownWriter::openList(bool ordered, qint64 start)
+void MarkdownWriter::closeList(OpenLists lists)
 {
-    const qsizetype indent = m_lists.isEmpty() ? 0 : m_lists.last().content;
-    m_lists.append({ordered, std::max<qint64>(start, 1), indent, indent});
-}
-
-void MarkdownWriter::closeList()
-{
-    m_lists.removeLast();
-    if (m_lists.isEmpty())
+    if (lists.size() == 1)
         m_out += u'\n';
 }
 
-void MarkdownWriter::openItem()
+namespace {
+
+// An item's marker: "- ", or its number, from 1 at least, and ". ".
+QString marker(const OpenList &list)
 {
-    OpenList &open = m_lists.last();
-    const QString marker = open.ordered ? QString::number(open.next++) + QStringLiteral(". ") : QStringLiteral("- ");
-    m_out += QString(open.indent, u' ') + marker;
-    open.content = open.indent + marker.size();
+    return list.ordered ? QString::number(std::max<qint64>(list.start, 1) + list.items - 1) + QStringLiteral(". ")
+                        : QStringLiteral("- ");
+}
+
+}  // namespace
+
+// An item's marker goes under the text of the item it is nested in.
+void MarkdownWriter::openItem(OpenLists lists)
+{
+    qsizetype indent = 0;
+    for (const OpenList &outer : lists.first(lists.size() - 1))
+        indent += marker(outer).size();
+    m_out += QString(indent, u' ') + marker(lists.back());
 }
 
 void MarkdownWriter::rule()

@@ -239,20 +239,20 @@ void OdtWriter::paragraph(Para kind, int level, const Spans &spans)
     flushWhenLong();
 }
 
-void OdtWriter::openList(bool ordered, qint64 start)
+void OdtWriter::openList(OpenLists lists)
 {
     m_out += QStringLiteral("<text:list text:style-name=\"%1\">")
-                 .arg(ordered ? QStringLiteral("LNumber") : QStringLiteral("LBullet"));
-    m_start = ordered && start > 1 ? start : 0;
+                 .arg(lists.back().ordered ? QStringLiteral("LNumber") : QStringLiteral("LBullet"));
 }
 
-void OdtWriter::openItem()
+// A numbered list that starts past 1 says so at its first item.
+void OdtWriter::openItem(OpenLists lists)
 {
-    if (m_start > 0)
-        m_out += QStringLiteral("<text:list-item text:start-value=\"%1\">").arg(m_start);
+    const OpenList &list = lists.back();
+    if (list.ordered && list.items == 1 && list.start > 1)
+        m_out += QStringLiteral("<text:list-item text:start-value=\"%1\">").arg(list.start);
     else
         m_out += QStringLiteral("<text:list-item>");
-    m_start = 0;
 }
 
 void OdtWriter::openTable(const QList<Spans> &header)

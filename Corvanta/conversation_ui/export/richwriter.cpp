@@ -149,7 +149,7 @@ void RichWriter::paragraph(Para kind, int level, const Spans &spans)
     qsizetype characters = 1;
     for (const Span &span : spans)
         characters += span.text.size();
-    if (kind == Para::item && !m_lists.isEmpty()) {
+    if (kind == Para::item && !m_textLists.isEmpty()) {
         item(spans);
         wrote(characters);
         return;
@@ -179,44 +179,46 @@ void RichWriter::paragraph(Para kind, int level, const Spans &spans)
     wrote(characters);
 }
 
-void RichWriter::openList(bool ordered, qint64 start)
+void RichWriter::openList(OpenLists lists)
 {
-    if (m_stopped)
-        return;
-    m_lists.append({ordered, start, 0, nullptr});
+    m_textLists.resize(qsizetype(lists.size()) - 1);
+    m_textLists.append(nullptr);
 }
 
-void RichWriter::closeList()
+void RichWriter::closeList(OpenLists lists)
 {
-    if (!m_lists.isEmpty())
-        m_lists.removeLast();
+    m_textLists.resize(qsizetype(lists.size()) - 1);
 }
 
+void RichWriter::openItem(OpenLists lists)
+{
+    m_item = lists.back();
+}
+
+// An item of the list at the depth of the last open one.
 void RichWriter::item(const Spans &spans)
 {
-    OpenList &open = m_lists.last();
-    const int depth = int(m_lists.size()) - 1;
+    const int depth = int(m_textLists.size()) - 1;
+    QTextList *&list = m_textLists.last();
     const style::Block look = style::block(Para::item);
     const QTextCharFormat chars = charFormat(look);
     QTextBlockFormat block = blockFormat(look);
-    const qint64 number = open.start + open.items;
-    ++open.items;
-    if (open.ordered && open.items > kMaxTextListItems) {
+    if (m_item.ordered && m_item.items > kMaxTextListItems) {
         block.setIndent(depth + 1);
         startBlock(m_cursor, block, chars);
-        m_cursor.insertText(QString::number(number) + QStringLiteral(". "), chars);
-        open.list = nullptr;
+        m_cursor.insertText(QString::number(m_item.number()) + QStringLiteral(". "), chars);
+        list = nullptr;
         insertSpans(m_cursor, spans, chars);
         return;
     }
     startBlock(m_cursor, block, chars);
-    if (open.list && open.list->count() < kMaxTextListItems) {
-        open.list->add(m_cursor.block());
+    if (list && list->count() < kMaxTextListItems) {
+        list->add(m_cursor.block());
     } else {
         QTextListFormat format;
-        format.setStyle(open.ordered ? QTextListFormat::ListDecimal : bulletStyle(depth));
+        format.setStyle(m_item.ordered ? QTextListFormat::ListDecimal : bulletStyle(depth));
         format.setIndent(depth + 1);
-        open.list = m_cursor.createList(format);
+        list = m_cursor.createList(format);
     }
     insertSpans(m_cursor, spans, chars);
 }

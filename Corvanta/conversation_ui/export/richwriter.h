@@ -33,10 +33,10 @@ public:
 
     // The parts (exportwalk.h's AnswerWriter).
     void paragraph(Para kind, int level, const Spans &spans);
-    void openList(bool ordered, qint64 start);
-    void closeList();
-    void openItem() {}
-    void closeItem() {}
+    void openList(OpenLists lists);
+    void closeList(OpenLists lists);
+    void openItem(OpenLists lists);
+    void closeItem(OpenLists) {}
     void openTable(const QList<Spans> &header);
     void tableRow(const QList<Spans> &cells, qsizetype missing);
     void closeTable();
@@ -52,12 +52,6 @@ private:
     void wrote(qsizetype characters);
     void endStep();
 
-    struct OpenList {
-        bool ordered = false;
-        qint64 start = 0;
-        qint64 items = 0;
-        QTextList *list = nullptr;  // none before the first item, or once numbered in text
-    };
     struct Row {
         QList<Spans> cells;
     };
@@ -65,10 +59,13 @@ private:
     Step m_step;
     bool m_stopped = false;
     qsizetype m_written = 0;  // characters since the last step
-    QList<OpenList> m_lists;
-    QList<Spans> m_header;  // the open table's
-    QList<Row> m_rows;      // its rows not yet written
-    int m_pieces = 0;       // its pieces written
+    // The text list of each open list, by its depth: none before its first
+    // item, or once it is numbered in text.
+    QList<QTextList *> m_textLists;
+    OpenList m_item;              // the open item's list
+    QList<Spans> m_header;        // the open table's
+    QList<Row> m_rows;            // its rows not yet written
+    int m_pieces = 0;             // its pieces written
     QList<QTextLength> m_widths;  // its columns', when it is in pieces
 };
 
