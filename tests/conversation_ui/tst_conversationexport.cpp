@@ -990,6 +990,30 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(), QStringList{name});
     }
 
+    // Quitting in the middle of one long answer (a table of thousands of short
+    // rows under a wide header, made into a PDF) stops it between two pieces
+    // of the table: no file, nor a temporary one, is left.
+    void destroyingTheExporterInsideALongAnswerLeavesNothing()
+    {
+        QString markdown;
+        for (int c = 1; c <= 64; ++c)
+            markdown += QStringLiteral("| C%1 ").arg(c);
+        markdown += QStringLiteral("|\n") + QStringLiteral("| --- ").repeated(64) + QStringLiteral("|\n");
+        for (int n = 1; n <= 40000; ++n)
+            markdown += QStringLiteral("| %1 |\n").arg(n);
+        open({ChatMessage{.id = "a", .role = MessageRole::assistant, .content = markdown, .createdAt = kAt}});
+        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("table.pdf")))));
+        QVERIFY2(reached(QStringLiteral("Preparing 0 of 1")), "finished before the quit");
+        exporter.reset();
+        QCOMPARE(folderEntries(), QStringList());
+        exporter = std::make_unique<ConversationExport>();
+        exporter->setChat(chat.get());
+        exporter->setSessions(sessions.get());
+        open(numbered(3));
+        QVERIFY(!exportTo(QStringLiteral("table.pdf")).isEmpty());
+        QCOMPARE(folderEntries(), QStringList{QStringLiteral("table.pdf")});
+    }
+
     // Painting a long conversation asks whether to go on at every block it
     // lays out (where a speaker line is kept with its text) and every page it
     // paints, and stops at the first "no", asking nothing after it.

@@ -200,7 +200,10 @@ ConversationExport::ConversationExport(QObject *parent) : QObject(parent)
     connect(&m_poll, &QTimer::timeout, this, &ConversationExport::pollWorker);
 }
 
-// Quitting ends an export: the worker stops at its next step.
+// Quitting ends an export: the worker stops at its next step, a small one
+// whatever the answer (a piece of a table, a run of paragraphs, a page), so
+// the wait is short; the worker is not left running, as it draws with the
+// application's fonts, which go with the application.
 ConversationExport::~ConversationExport()
 {
     if (m_job)
