@@ -235,7 +235,7 @@ void RichWriter::tableRow(const QList<Spans> &cells, qsizetype)
 {
     if (m_stopped || m_header.isEmpty())
         return;
-    m_rows.append({cells});
+    m_rows.append(cells);
     if (m_rows.size() >= kRowsPerPiece) {
         writePiece(false);
         endStep();
@@ -267,8 +267,8 @@ QList<QTextLength> RichWriter::pieceWidths() const
         }
     };
     measure(m_header);
-    for (const Row &row : m_rows)
-        measure(row.cells);
+    for (const QList<Spans> &cells : m_rows)
+        measure(cells);
     qreal total = 0;
     for (qreal &weight : weights) {
         weight = std::clamp<qreal>(weight, 4, 40);
@@ -296,8 +296,8 @@ void RichWriter::writePiece(bool last)
         // as wide as the columns it stands for: a row of one cell under a
         // wide header costs one cell and the rest, not the header's width.
         qsizetype filled = 1;
-        for (const Row &row : std::as_const(m_rows))
-            filled = std::max(filled, row.cells.size());
+        for (const QList<Spans> &cells : std::as_const(m_rows))
+            filled = std::max(filled, cells.size());
         if (filled + 1 < columns) {
             qreal rest = 0;
             for (qsizetype c = filled; c < columns; ++c)
@@ -348,9 +348,9 @@ void RichWriter::writePiece(bool last)
     if (first)
         fill(0, m_header, true);
     for (qsizetype r = 0; r < m_rows.size(); ++r)
-        fill(r + headerRows, m_rows.at(r).cells, false);
+        fill(r + headerRows, m_rows.at(r), false);
     for (qsizetype r = 0; r < m_rows.size(); ++r) {
-        const qsizetype filled = m_rows.at(r).cells.size();
+        const qsizetype filled = m_rows.at(r).size();
         if (filled + 1 < columns)
             made->mergeCells(int(r + headerRows), int(filled), 1, int(columns - filled));
     }

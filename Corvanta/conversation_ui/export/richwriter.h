@@ -3,6 +3,8 @@
 // The parts of an export (exportwalk.h) written into a QTextDocument at a
 // cursor, with the looks of exportstyle.h as text formats: the document that
 // is painted into the PDF and onto the printer, and the clipboard's rich text.
+// A row's missing cells are one merged cell, and a long table is written in
+// pieces of a few dozen rows, so the document's cost follows the text.
 //
 //     QTextCursor cursor(&document);
 //     RichWriter writer(cursor);
@@ -52,9 +54,6 @@ private:
     void wrote(qsizetype characters);
     void endStep();
 
-    struct Row {
-        QList<Spans> cells;
-    };
     QTextCursor &m_cursor;
     Step m_step;
     bool m_stopped = false;
@@ -64,7 +63,7 @@ private:
     QList<QTextList *> m_textLists;
     OpenList m_item;              // the open item's list
     QList<Spans> m_header;        // the open table's
-    QList<Row> m_rows;            // its rows not yet written
+    QList<QList<Spans>> m_rows;   // its rows not yet written
     int m_pieces = 0;             // its pieces written
     QList<QTextLength> m_widths;  // its columns', when it is in pieces
 };
