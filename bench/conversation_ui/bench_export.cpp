@@ -20,7 +20,15 @@
 //     header, 512 KB against 64 KB: the growth of the resident memory at its
 //     peak while the file is made, measured in a child process of its own
 //     (fork: nothing this process did before counts). The lines are 10x for
-//     eight times the text, and under 64 MB.
+//     eight times the text, and under 64 MB;
+//   - an answer that is one long table of short rows, in two shapes (a
+//     number under a 64-column header; a date and a word under a 6-column
+//     one): its PDF made in one call, the text 4x longer against 4x shorter
+//     (line: 6x, the cost follows the text), and against the same lines as
+//     paragraphs (line: 4x); the formatted Copy of the longer one against
+//     its lines as paragraphs (line: 4x); the HTML's size against the
+//     answer's (line: 10x), a row's missing cells being one cell that spans
+//     them.
 // A line whose cases were filtered out (--benchmark_filter) says that nothing
 // was measured, and the run fails.
 // BENCH_EXPORT_TRACE=1 prints each new longest pause with the export's stage.
@@ -38,6 +46,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -315,6 +324,108 @@ void BM_OdtMemory(benchmark::State &state, qsizetype size)
     }
 }
 
+// --- long tables ----------------------------------------------------------------
+
+// A table's shape: its header's columns and a body row's cells (each row
+// numbered by `n`), short as in a schedule of dates or a list of sections.
+struct TableShape {
+    const char *label;
+    int columns;
+    QStringList (*cells)(int n);
+    qsizetype smallSize;  // bytes of answer
+    qsizetype largeSize;  // 4x smallSize
+};
+
+const TableShape kTableShapes[] = {
+    {"64cols", 64, [](int n) { return QStringList{QString::number(n)}; }, 4 * 1024, 16 * 1024},
+    {"6cols", 6,
+     [](int n) {
+         return QStringList{QDate(2025, 1, 1).addDays(n).toString(Qt::ISODate), QStringLiteral("Hearing")};
+     },
+     16 * 1024, 64 * 1024},
+};
+
+// An answer of about `size` bytes: the shape's table, or (`asTable` false)
+// the same rows' text as paragraphs, a line each.
+ChatMessage tableAnswer(const TableShape &shape, qsizetype size, bool asTable)
+{
+    QString text;
+    text.reserve(size + 1024);
+    if (asTable) {
+        QString separator;
+        for (int c = 1; c <= shape.columns; ++c) {
+            text += QStringLiteral("| C%1 ").arg(c);
+            separator += QStringLiteral("| --- ");
+        }
+        text += QStringLiteral("|\n") + separator + QStringLiteral("|\n");
+    }
+    for (int n = 1; text.size() < size; ++n) {
+        const QStringList cells = shape.cells(n);
+        text += asTable ? QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n")
+                        : cells.join(u' ') + QStringLiteral("\n\n");
+    }
+    return ChatMessage{.id = QStringLiteral("table"),
+                       .role = MessageRole::assistant,
+                       .content = text,
+                       .createdAt = QDateTime(QDate(2025, 3, 14), QTime(10, 0))};
+}
+
+// The PDF of one answer, made in one call as plainOnce() does.
+double tablePdfOnce(const ChatMessage &answer)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const exportdoc::Heading heading{
+        .title = "Schedule", .matter = std::nullopt, .exportedAt = QDateTime::currentDateTime()};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    QTextDocument document;
+    exportdoc::prepare(document, heading);
+    exportdoc::setPages(document, writer);
+    QTextCursor cursor(&document);
+    exportdoc::appendHeading(cursor, heading);
+    exportdoc::appendMessage(cursor, answer);
+    exportdoc::paint(document, writer, {});
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// The formatted Copy of one answer, as a message's Copy makes it.
+double tableCopyOnce(const ChatMessage &answer)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const std::unique_ptr<QMimeData> data(exportdoc::clipboardData(answer, true));
+    benchmark::DoNotOptimize(data->html().size());
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// What a case measured, by its name.
+std::map<std::string, std::vector<double>> g_tables;
+
+void BM_Table(benchmark::State &state, const std::string &name, const ChatMessage &answer,
+              double (*once)(const ChatMessage &))
+{
+    for (auto _ : state) {
+        const double ms = once(answer);
+        g_tables[name].push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+}
+
+void BM_HtmlSize(benchmark::State &state, const std::string &name, const ChatMessage &answer)
+{
+    const exportdoc::Heading heading{.title = "Schedule", .matter = std::nullopt, .exportedAt = {}};
+    for (auto _ : state) {
+        const QByteArray file =
+            exportdoc::writeFile(exportdoc::Format::html, heading, std::span<const ChatMessage>(&answer, 1));
+        g_tables[name].push_back(double(file.size()) / double(answer.content.toUtf8().size()));
+        state.counters["times_the_answer"] = g_tables[name].back();
+    }
+}
+
 const std::vector<std::pair<exportdoc::Format, const char *>> kFormats = {
     {exportdoc::Format::pdf, "PDF"},
     {exportdoc::Format::odt, "ODT"},
@@ -391,6 +502,23 @@ int main(int argc, char **argv)
     for (const qsizetype size : {kSmallAnswer, kLargeAnswer})
         benchmark::RegisterBenchmark(("odt-memory/" + std::to_string(size / 1024) + "KB").c_str(), BM_OdtMemory, size)
             ->Iterations(3);
+    for (const TableShape &shape : kTableShapes) {
+        const auto add = [&](const std::string &name, const ChatMessage &answer, double (*once)(const ChatMessage &)) {
+            benchmark::RegisterBenchmark(name.c_str(), BM_Table, name, answer, once)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        };
+        const std::string label = shape.label;
+        add("table-pdf/" + label + "/small", tableAnswer(shape, shape.smallSize, true), tablePdfOnce);
+        add("table-pdf/" + label + "/large", tableAnswer(shape, shape.largeSize, true), tablePdfOnce);
+        add("lines-pdf/" + label + "/large", tableAnswer(shape, shape.largeSize, false), tablePdfOnce);
+        add("table-copy/" + label + "/large", tableAnswer(shape, shape.largeSize, true), tableCopyOnce);
+        add("lines-copy/" + label + "/large", tableAnswer(shape, shape.largeSize, false), tableCopyOnce);
+        const std::string html = "table-html-size/" + label + "/large";
+        benchmark::RegisterBenchmark(html.c_str(), BM_HtmlSize, html, tableAnswer(shape, shape.largeSize, true))
+            ->Iterations(1);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -463,6 +591,43 @@ int main(int argc, char **argv)
             "the file %.0f KB\n",
             large, small, ratio, ratio <= 10 ? "within" : "OVER", large, large < kMemoryLineMB ? "within" : "OVER",
             kMemoryLineMB, g_memory[kLargeAnswer].back().fileKB);
+    }
+    std::printf(
+        "\nan answer that is one long table of short rows, made in one call, the median of 3 runs (lines: the PDF "
+        "of 4x the rows within 6x the time, and within 4x its lines as paragraphs; the formatted Copy within 4x "
+        "its lines as paragraphs; the HTML within 10x the answer's size):\n");
+    for (const TableShape &shape : kTableShapes) {
+        const std::string label = shape.label;
+        const auto measured = [&](const std::string &name) -> const std::vector<double> * {
+            const auto found = g_tables.find(name);
+            return found == g_tables.end() || found->second.empty() ? nullptr : &found->second;
+        };
+        const auto ratioLine = [&](const QString &what, const std::string &top, const std::string &bottom,
+                                   double line) {
+            const std::vector<double> *a = measured(top);
+            const std::vector<double> *b = measured(bottom);
+            if (!a || !b) {
+                nothing(shape.label, "its table cases were");
+                return;
+            }
+            const double ratio = median(*b) > 0 ? median(*a) / median(*b) : 0;
+            std::printf("  %-8s %s: %.0f ms against %.0f ms: %.1fx (%s the %.0fx line)\n", shape.label,
+                        qPrintable(what), median(*a), median(*b), ratio, ratio <= line ? "within" : "OVER", line);
+        };
+        const qsizetype large = shape.largeSize / 1024;
+        ratioLine(QStringLiteral("PDF of %1 KB of rows against %2 KB").arg(large).arg(shape.smallSize / 1024),
+                  "table-pdf/" + label + "/large", "table-pdf/" + label + "/small", 6);
+        ratioLine(QStringLiteral("PDF of %1 KB of rows against its lines as paragraphs").arg(large),
+                  "table-pdf/" + label + "/large", "lines-pdf/" + label + "/large", 4);
+        ratioLine(QStringLiteral("Copy of %1 KB of rows against its lines as paragraphs").arg(large),
+                  "table-copy/" + label + "/large", "lines-copy/" + label + "/large", 4);
+        if (const std::vector<double> *html = measured("table-html-size/" + label + "/large")) {
+            const double ratio = median(*html);
+            std::printf("  %-8s HTML of %lld KB of rows: %.1fx the answer's size (%s the 10x line)\n", shape.label,
+                        static_cast<long long>(large), ratio, ratio <= 10 ? "within" : "OVER");
+        } else {
+            nothing(shape.label, "its HTML size case was");
+        }
     }
     manyStage.reset();
     stage.reset();

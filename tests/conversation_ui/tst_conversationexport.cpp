@@ -994,6 +994,30 @@ private Q_SLOTS:
         QCOMPARE(folderEntries(), QStringList{name});
     }
 
+    // Quitting in the middle of one long answer (a table of thousands of short
+    // rows under a wide header, made into a PDF) stops it between two pieces
+    // of the table: no file, nor a temporary one, is left.
+    void destroyingTheExporterInsideALongAnswerLeavesNothing()
+    {
+        QString markdown;
+        for (int c = 1; c <= 64; ++c)
+            markdown += QStringLiteral("| C%1 ").arg(c);
+        markdown += QStringLiteral("|\n") + QStringLiteral("| --- ").repeated(64) + QStringLiteral("|\n");
+        for (int n = 1; n <= 40000; ++n)
+            markdown += QStringLiteral("| %1 |\n").arg(n);
+        open({ChatMessage{.id = "a", .role = MessageRole::assistant, .content = markdown, .createdAt = kAt}});
+        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("table.pdf")))));
+        QVERIFY2(reached(QStringLiteral("Preparing 0 of 1")), "finished before the quit");
+        exporter.reset();
+        QCOMPARE(folderEntries(), QStringList());
+        exporter = std::make_unique<ConversationExport>();
+        exporter->setChat(chat.get());
+        exporter->setSessions(sessions.get());
+        open(numbered(3));
+        QVERIFY(!exportTo(QStringLiteral("table.pdf")).isEmpty());
+        QCOMPARE(folderEntries(), QStringList{QStringLiteral("table.pdf")});
+    }
+
     // Painting a long conversation asks whether to go on at every block it
     // lays out (where a speaker line is kept with its text) and every page it
     // paints, and stops at the first "no", asking nothing after it.
@@ -1054,6 +1078,63 @@ private Q_SLOTS:
         } else {
             QCOMPARE(layoutCalls, blocks);
             QCOMPARE(pageCalls, at);
+        }
+    }
+
+    // Building the document of one long answer asks whether to go on between
+    // its steps (each piece of a long table, each run of paragraphs), not only
+    // between messages, and stops at the first "no", asking nothing after it
+    // and writing no more of the answer.
+    void buildingStopsInsideALongAnswer_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<int>("at");  // the call that says stop; 0 never
+        for (const char *shape : {"a table under a wide header", "paragraphs"}) {
+            QTest::addRow("%s, never", shape) << shape << 0;
+            QTest::addRow("%s, at once", shape) << shape << 1;
+            QTest::addRow("%s, later", shape) << shape << 3;
+        }
+    }
+
+    void buildingStopsInsideALongAnswer()
+    {
+        QFETCH(QString, shape);
+        QFETCH(int, at);
+        QString markdown;
+        const int lines = 6000;
+        if (shape.startsWith(u"a table")) {
+            for (int c = 1; c <= 64; ++c)
+                markdown += QStringLiteral("| C%1 ").arg(c);
+            markdown += QStringLiteral("|\n") + QStringLiteral("| --- ").repeated(64) + QStringLiteral("|\n");
+            for (int n = 1; n <= lines; ++n)
+                markdown += QStringLiteral("| Line %1 |\n").arg(n);
+        } else {
+            for (int n = 1; n <= lines; ++n)
+                markdown += QStringLiteral("Line %1 of the judgment, as the court wrote it in its order.\n\n").arg(n);
+        }
+        const ChatMessage answer{.id = "a", .role = MessageRole::assistant, .content = markdown, .createdAt = kAt};
+        QTextDocument document;
+        const exportdoc::Heading heading{.title = "Bail", .matter = std::nullopt, .exportedAt = kAt};
+        exportdoc::prepare(document, heading);
+        QTextCursor cursor(&document);
+        int calls = 0;
+        bool askedAfterStop = false;
+        const bool complete = exportdoc::appendMessage(cursor, answer, QLocale(), [&] {
+            askedAfterStop = askedAfterStop || (at > 0 && calls >= at);
+            return ++calls != at;
+        });
+        QCOMPARE(complete, at == 0);
+        QVERIFY(!askedAfterStop);
+        const QString text = document.toPlainText();
+        const QString last = QStringLiteral("Line %1").arg(lines);
+        if (at == 0) {
+            // Asked before the message and between its steps.
+            QVERIFY2(calls > 10, qPrintable(QString::number(calls)));
+            QVERIFY(text.contains(last));
+        } else {
+            QCOMPARE(calls, at);
+            QVERIFY(!text.contains(last));
+            QVERIFY2(text.size() < markdown.size() / 4, qPrintable(QString::number(text.size())));
         }
     }
 

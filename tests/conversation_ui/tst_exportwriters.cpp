@@ -1,7 +1,8 @@
 // The export's writers read back: the Markdown's title and matter as text,
 // its code blocks closed and only its web links kept (as the Markdown copy's),
-// a table's short rows in the ODT, and the ODT's zip package (read back by an
-// independent reader) whole, or refused whole at its limit.
+// a table's short rows in the ODT, the HTML and the rich document, a long
+// table from the rich document's pieces, and the ODT's zip package (read back
+// by an independent reader) whole, or refused whole at its limit.
 
 #include "conversationdocument.h"
 #include "exportwriter.h"
@@ -16,7 +17,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QXmlStreamReader>
 
 #include <span>
@@ -171,6 +174,65 @@ OdtTable firstTable(const QByteArray &content)
     if (reader.hasError())
         table.error = reader.errorString();
     return table;
+}
+
+// The same of the first table of an HTML file, a cell spanning columns as
+// many times as it spans.
+OdtTable firstHtmlTable(const QByteArray &html)
+{
+    OdtTable table;
+    QXmlStreamReader reader(html);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement() && reader.name() == u"table")
+            break;
+        if (reader.isStartElement() && reader.name() == u"tr") {
+            table.rows.append(QStringList());
+            table.elements.append(0);
+        } else if (reader.isStartElement() && (reader.name() == u"td" || reader.name() == u"th")) {
+            const int span = std::max(reader.attributes().value(QStringLiteral("colspan")).toInt(), 1);
+            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            for (int i = 0; i < span; ++i)
+                table.rows.last().append(text);
+            ++table.elements.last();
+        }
+    }
+    if (reader.hasError())
+        table.error = reader.errorString();
+    return table;
+}
+
+// The same of a table of a rich document, a merged cell as many times as it
+// spans columns.
+OdtTable richTable(QTextTable &made)
+{
+    OdtTable table;
+    for (int row = 0; row < made.rows(); ++row) {
+        table.rows.append(QStringList());
+        table.elements.append(0);
+        for (int column = 0; column < made.columns(); ++column) {
+            const QTextTableCell cell = made.cellAt(row, column);
+            if (cell.rowSpan() != 1)
+                table.error = QStringLiteral("a cell spans rows");
+            QTextCursor cursor = cell.firstCursorPosition();
+            cursor.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+            table.rows.last().append(cursor.selectedText());
+            if (cell.column() == column)
+                ++table.elements.last();
+        }
+    }
+    return table;
+}
+
+// The tables of a rich document, in order.
+QList<QTextTable *> tablesOf(QTextDocument &document)
+{
+    QList<QTextTable *> tables;
+    for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+        if (auto *table = qobject_cast<QTextTable *>(frame))
+            tables.append(table);
+    }
+    return tables;
 }
 
 }  // namespace
@@ -382,26 +444,103 @@ private Q_SLOTS:
         QCOMPARE(exportdoc::messageMarkdown(code), code);
     }
 
-    // A table's row that lacks cells has them written once, as one cell
-    // repeated, where a row of every cell would make the file grow with the
-    // header's width times the rows; it still reads back with the header's
-    // columns, its own cells as they are.
-    void anOdtRowsMissingCellsAreOneRepeatedCell()
+    // A table's row that lacks cells has them written once, as one cell that
+    // spans them (the ODT's repeated cell, the HTML's colspan, the rich
+    // document's merged cell), where a row of every cell would make the file
+    // or the document grow with the header's width times the rows; it still
+    // reads back with the header's columns, its own cells as they are.
+    void aRowsMissingCellsAreOneCellThatSpansThem_data()
     {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("ODT") << "odt";
+        QTest::newRow("HTML") << "html";
+        QTest::newRow("the rich document (PDF, print, formatted Copy)") << "rich";
+    }
+
+    void aRowsMissingCellsAreOneCellThatSpansThem()
+    {
+        QFETCH(QString, format);
         QString markdown = QStringLiteral("| A | B | C | D | E | F |\n| --- | --- | --- | --- | --- | --- |\n");
         markdown += QStringLiteral("|\n| x |\n| x | y | z |\n| | | | | | |\n| 1 | 2 | 3 | 4 | 5 | 6 | 7 |\n");
         const exportdoc::Heading heading{.title = "Rows", .matter = std::nullopt, .exportedAt = kAt};
         const ChatMessage message = answer(markdown);
-        const zipreader::Archive zip = zipreader::read(
-            exportdoc::writeFile(exportdoc::Format::odt, heading, std::span<const ChatMessage>(&message, 1)));
-        QVERIFY2(zip.error.isEmpty(), qPrintable(zip.error));
-        const OdtTable table = firstTable(zip.file("content.xml"));
+        const std::span<const ChatMessage> messages(&message, 1);
+        OdtTable table;
+        if (format == u"odt") {
+            const zipreader::Archive zip =
+                zipreader::read(exportdoc::writeFile(exportdoc::Format::odt, heading, messages));
+            QVERIFY2(zip.error.isEmpty(), qPrintable(zip.error));
+            table = firstTable(zip.file("content.xml"));
+        } else if (format == u"html") {
+            table = firstHtmlTable(exportdoc::writeFile(exportdoc::Format::html, heading, messages));
+        } else {
+            QTextDocument document;
+            QTextCursor cursor(&document);
+            QVERIFY(exportdoc::appendMessage(cursor, message));
+            const QList<QTextTable *> tables = tablesOf(document);
+            QCOMPARE(tables.size(), 1);
+            table = richTable(*tables.first());
+        }
         QVERIFY2(table.error.isEmpty(), qPrintable(table.error));
         const QList<QStringList> rows{{"A", "B", "C", "D", "E", "F"}, {"", "", "", "", "", ""},
                                       {"x", "", "", "", "", ""},      {"x", "y", "z", "", "", ""},
                                       {"", "", "", "", "", ""},       {"1", "2", "3", "4", "5", "6"}};
         QCOMPARE(table.rows, rows);
         QCOMPARE(table.elements, (QList<int>{6, 2, 2, 4, 6, 6}));
+    }
+
+    // A long table goes into the rich document in pieces, each a table of
+    // its own under the one before: every row reads back once and in order,
+    // under one header row at the top. A piece whose rows fill only the first
+    // columns has those and one cell for the rest, its columns as wide as
+    // those they stand for in the first piece.
+    void aLongTableReadsBackWholeFromItsPieces()
+    {
+        QString markdown = QStringLiteral("| Date | Event | Court | Bench |\n| --- | --- | --- | --- |\n");
+        QList<QStringList> rows{{"Date", "Event", "Court", "Bench"}};
+        for (int n = 1; n <= 500; ++n) {
+            const QString date = QDate(2025, 1, 1).addDays(n).toString(Qt::ISODate);
+            // Rows of the date alone, here and there and then for a long run.
+            if (n % 3 == 0 || n > 300) {
+                markdown += QStringLiteral("| %1 |\n").arg(date);
+                rows.append({date});
+            } else {
+                markdown += QStringLiteral("| %1 | Hearing %2 | High Court | Two judges |\n").arg(date).arg(n);
+                rows.append({date, QStringLiteral("Hearing %1").arg(n), "High Court", "Two judges"});
+            }
+        }
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        QVERIFY(exportdoc::appendMessage(cursor, answer(markdown + QStringLiteral("\nAfter the table."))));
+        const QList<QTextTable *> tables = tablesOf(document);
+        QVERIFY2(tables.size() > 1, "one table of 500 rows");
+        const QList<QTextLength> widths = tables.first()->format().columnWidthConstraints();
+        QCOMPARE(widths.size(), 4);
+        QList<QStringList> read;
+        for (QTextTable *table : tables) {
+            QCOMPARE(table->format().headerRowCount(), table == tables.first() ? 1 : 0);
+            const QList<QTextLength> own = table->format().columnWidthConstraints();
+            QCOMPARE(table->columns(), own.size());
+            // The columns it has line up with the first piece's.
+            qreal left = 0;
+            qreal firstLeft = 0;
+            for (int c = 0; c < own.size(); ++c) {
+                QVERIFY(qAbs(left - firstLeft) < 0.01);
+                left += own.at(c).rawValue();
+                firstLeft += widths.at(c).rawValue();
+            }
+            QVERIFY(qAbs(left - 100) < 0.01);
+            const OdtTable piece = richTable(*table);
+            QVERIFY2(piece.error.isEmpty(), qPrintable(piece.error));
+            for (QStringList row : piece.rows) {
+                while (row.size() > 1 && row.last().isEmpty())
+                    row.removeLast();
+                read.append(row);
+            }
+        }
+        QVERIFY2(tables.last()->columns() == 2, "a piece of one-cell rows has the header's columns");
+        QCOMPARE(read, rows);
+        QCOMPARE(document.lastBlock().text(), QStringLiteral("After the table."));
     }
 
     // The package reads back whole with a reader of its own: every entry's

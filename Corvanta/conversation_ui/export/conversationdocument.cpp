@@ -286,27 +286,54 @@ void appendHeading(QTextCursor &cursor, const Heading &heading, const QLocale &l
     walkHeading(writer, heading, locale);
 }
 
-void appendMessage(QTextCursor &cursor, const ChatMessage &message, const QLocale &locale)
+bool appendMessage(QTextCursor &cursor, const ChatMessage &message, const QLocale &locale,
+                   const std::function<bool()> &keepGoing)
 {
-    appendMessages(cursor, std::span<const ChatMessage>(&message, 1), locale);
+    return appendMessages(cursor, std::span<const ChatMessage>(&message, 1), locale, keepGoing);
 }
 
-void appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, const QLocale &locale)
+bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, const QLocale &locale,
+                    const std::function<bool()> &keepGoing)
 {
     // One change for them all: Qt takes in a change once (a table's frames,
     // the layout of a document on pages, from a little above the change);
     // outside an edit block every insertion lays out its whole block again.
+    // A long message is taken in a step at a time (a piece of a table, a run
+    // of paragraphs: richwriter.h), each its own change, and the work may
+    // stop between them.
     QTextDocument &document = *cursor.document();
-    const int from = cursor.block().blockNumber();
-    cursor.beginEditBlock();
-    RichWriter writer(cursor);
-    for (const ChatMessage &message : messages)
-        walkMessage(writer, message, locale);
-    cursor.endEditBlock();
-    if (document.pageSize().height() > 0) {
-        for (QTextBlock block = document.findBlockByNumber(from); block.isValid(); block = block.next())
+    const bool paged = document.pageSize().height() > 0;
+    int from = cursor.block().blockNumber();
+    // The paragraphs written since `from` kept with the next ones; the last
+    // is looked at again after the next step, which writes its next one.
+    const auto keepWritten = [&] {
+        if (!paged)
+            return;
+        QTextBlock block = document.findBlockByNumber(from);
+        for (; block.isValid(); block = block.next()) {
             keepWithNext(document, block);
+            from = block.blockNumber();
+        }
+    };
+    const auto step = [&] {
+        cursor.endEditBlock();
+        keepWritten();
+        const bool going = !keepGoing || keepGoing();
+        cursor.beginEditBlock();
+        return going;
+    };
+    cursor.beginEditBlock();
+    RichWriter writer(cursor, step);
+    bool going = true;
+    for (const ChatMessage &message : messages) {
+        going = !writer.stopped() && (!keepGoing || keepGoing());
+        if (!going)
+            break;
+        walkMessage(writer, message, locale);
     }
+    cursor.endEditBlock();
+    keepWritten();
+    return going && !writer.stopped();
 }
 
 QString messageHtml(const ChatMessage &message)

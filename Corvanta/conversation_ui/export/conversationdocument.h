@@ -90,13 +90,18 @@ void prepare(QTextDocument &document, const Heading &heading);
 // Appends the heading or one message at the cursor, which must be at the end
 // of the document.
 void appendHeading(QTextCursor &cursor, const Heading &heading, const QLocale &locale = QLocale());
-void appendMessage(QTextCursor &cursor, const ChatMessage &message, const QLocale &locale = QLocale());
 // Appends messages as one change, which Qt takes in once. A long conversation
 // is appended a slice at a time (a few hundred messages), so its cost follows
 // its length: each table a change of its own would make Qt walk the whole
 // document again, and on pages each speaker line or heading moved lays out
-// again the rest of its slice.
-void appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, const QLocale &locale = QLocale());
+// again the rest of its slice. A long message is taken in a step at a time
+// (each piece of a long table, each run of a few pages of text); before each
+// message and after each step `keepGoing`, if given, is asked whether to go
+// on: false stops the work there, and the result is false.
+bool appendMessage(QTextCursor &cursor, const ChatMessage &message, const QLocale &locale = QLocale(),
+                   const std::function<bool()> &keepGoing = {});
+bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, const QLocale &locale = QLocale(),
+                    const std::function<bool()> &keepGoing = {});
 
 // One message alone, as the clipboard's rich text: HTML with its headings,
 // lists, tables, quotes, code and links, and nothing above it.

@@ -38,6 +38,14 @@ QString quoted(const QString &text)
     return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
 }
 
+// Why the file at `path` was not written: its name, its folder, the reason.
+QString notSaved(const QString &path, const QString &reason)
+{
+    const QFileInfo info(path);
+    return QCoreApplication::translate("ConversationExport", "%1 couldn't be saved in %2: %3")
+        .arg(quoted(info.fileName()), QDir::toNativeSeparators(info.absolutePath()), reason);
+}
+
 }  // namespace
 
 struct ConversationExport::Job {
@@ -128,7 +136,9 @@ void runJob(ConversationExport::Job &job)
             if (job.stop())
                 return;
             const std::size_t count = std::min<std::size_t>(kSlice, messages.size() - at);
-            exportdoc::appendMessages(cursor, messages.subspan(at, count), job.locale);
+            if (!exportdoc::appendMessages(cursor, messages.subspan(at, count), job.locale,
+                                           [&job] { return !job.stop(); }))
+                return;
             job.built.fetch_add(int(count), std::memory_order_relaxed);
         }
         if (job.stop())
@@ -178,11 +188,8 @@ void settlePrintFile(ConversationExport::Job &job)
         QFile::remove(job.printAside);
         return;
     }
-    if (const std::optional<QString> reason = localfiles::moveIntoPlace(job.printAside, job.printFile)) {
-        const QFileInfo info(job.printFile);
-        job.error = QCoreApplication::translate("ConversationExport", "%1 couldn't be saved in %2: %3")
-                        .arg(quoted(info.fileName()), QDir::toNativeSeparators(info.absolutePath()), *reason);
-    }
+    if (const std::optional<QString> reason = localfiles::moveIntoPlace(job.printAside, job.printFile))
+        job.error = notSaved(job.printFile, *reason);
 }
 
 }  // namespace
@@ -193,7 +200,10 @@ ConversationExport::ConversationExport(QObject *parent) : QObject(parent)
     connect(&m_poll, &QTimer::timeout, this, &ConversationExport::pollWorker);
 }
 
-// Quitting ends an export: the worker stops at its next step.
+// Quitting ends an export: the worker stops at its next step, a small one
+// whatever the answer (a piece of a table, a run of paragraphs, a page), so
+// the wait is short; the worker is not left running, as it draws with the
+// application's fonts, which go with the application.
 ConversationExport::~ConversationExport()
 {
     if (m_job)
@@ -303,10 +313,8 @@ bool ConversationExport::start(const QString &chosen, int filterIndex)
                  .arg(quoted(info.fileName())));
         return false;
     }
-    const QString name = QFileInfo(path).fileName();
     if (const std::optional<QString> reason = localfiles::unwritableReason(path)) {
-        fail(QCoreApplication::translate("ConversationExport", "%1 couldn't be saved in %2: %3.")
-                 .arg(quoted(name), QDir::toNativeSeparators(info.absolutePath()), *reason));
+        fail(notSaved(path, *reason));
         return false;
     }
     auto job = std::make_shared<Job>();
@@ -457,9 +465,7 @@ void ConversationExport::workerDone()
         if (job->printer) {
             fail(job->error);
         } else {
-            const QFileInfo info(job->path);
-            fail(QCoreApplication::translate("ConversationExport", "%1 couldn't be saved in %2: %3")
-                     .arg(quoted(info.fileName()), QDir::toNativeSeparators(info.absolutePath()), job->error));
+            fail(notSaved(job->path, job->error));
         }
     } else if (job->printer) {
         Q_EMIT printed();

@@ -8,12 +8,11 @@
 // HTML, ODT and Markdown written a message at a time by exportwriter.h), so the window
 // keeps drawing through a 10,000-message export; `progress` and
 // `progressText` follow it. `cancel()` stops it at the worker's next step (a
-// message, a slice of 250 laid out, a page), and so does destroying the
-// exporter, as quitting does: it waits for that step only, never for the
-// rest of the export. The bytes are written only at the end, through the
-// kit's file writer (a temporary name beside the file, then a rename; the mode
-// the umask gives), so a cancelled or failed export leaves no file behind. A
-// failure names the file, its folder and the reason.
+// message; inside a long answer, a piece of a table or a run of paragraphs;
+// a page), and so does destroying the exporter, as quitting does: it waits
+// for that step only, never for the rest of the export or of the answer. The bytes are written only at the end, through
+// the kit's file writer (a temporary name beside the file, then a rename; the mode the umask gives), so a cancelled or
+// failed export leaves no file behind. A failure names the file, its folder and the reason.
 //
 // `print()` shows Qt's print dialog and prints the same document. That dialog
 // is the application's one widget: there is no print dialog in Qt Quick. A

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <span>
+
 namespace exportdoc {
 
 // The kinds of paragraph.
@@ -44,5 +46,17 @@ struct Span {
     QString href;
 };
 using Spans = QList<Span>;
+
+// An open list, as the walk keeps them: a writer is told the lists open
+// around each list or item it opens or closes, outermost first, the last
+// being its own (its depth is their count less one).
+struct OpenList {
+    bool ordered = false;
+    qint64 start = 0;  // a numbered list's first number, as written
+    qint64 items = 0;  // its items so far, the open one among them
+    // The number of its open item.
+    qint64 number() const { return start + items - 1; }
+};
+using OpenLists = std::span<const OpenList>;
 
 }  // namespace exportdoc

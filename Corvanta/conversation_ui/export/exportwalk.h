@@ -47,26 +47,29 @@
 namespace exportdoc {
 
 template <class W>
-concept PartWriter = requires(W &writer, Para kind, int level, const Spans &spans, bool ordered, qint64 start)
+concept PartWriter = requires(W &writer, Para kind, int level, const Spans &spans, OpenLists lists)
 {
     // A paragraph; `level` is a heading's, 1 to 6, else 0 (1 for the title).
     writer.paragraph(kind, level, spans);
     // A list holds items (each a Para::item paragraph first); an item may
-    // hold a list after its text. `start` is a numbered list's first number.
-    writer.openList(ordered, start);
-    writer.closeList();
-    writer.openItem();
-    writer.closeItem();
+    // hold a list after its text. The walk keeps the open lists: each call
+    // has them, the last the one opened or closed, or whose item is.
+    writer.openList(lists);
+    writer.closeList(lists);
+    writer.openItem(lists);
+    writer.closeItem(lists);
     writer.rule();
 };
 
 template <class W>
-concept AnswerWriter = PartWriter<W> && requires(W &writer, const QList<Spans> &cells)
+concept AnswerWriter = PartWriter<W> && requires(W &writer, const QList<Spans> &cells, qsizetype missing)
 {
     // A table: its header's cells, then each body row's own cells, as many as
-    // the header's or fewer (the cells a row lacks are empty), then its end.
+    // the header's or fewer, then its end. `missing` is the number of cells a
+    // row lacks, written as one empty cell that spans them (never a cell
+    // each: a row of one cell under a wide header costs what it holds).
     writer.openTable(cells);
-    writer.tableRow(cells);
+    writer.tableRow(cells, missing);
     writer.closeTable();
 };
 
@@ -79,6 +82,10 @@ concept TextWriter = PartWriter<W> && requires(W &writer, QStringView markdown)
 
 namespace walk_detail {
 
+// False for every type: a static_assert in a branch that no kind may reach.
+template <class>
+inline constexpr bool always_false = false;
+
 // The runs of inline markdown: its code, strong and emphasis, on `base`; a
 // link only to a web address.
 Spans inlineSpans(QStringView markdown, quint8 base = 0);
@@ -87,13 +94,16 @@ Spans inlineSpans(QStringView markdown, quint8 base = 0);
 template <PartWriter W>
 void walkBullets(W &writer, const QList<Spans> &items)
 {
-    writer.openList(false, 0);
+    OpenList list{false, 1, 0};
+    const OpenLists lists(&list, 1);
+    writer.openList(lists);
     for (const Spans &item : items) {
-        writer.openItem();
+        ++list.items;
+        writer.openItem(lists);
         writer.paragraph(Para::item, 0, item);
-        writer.closeItem();
+        writer.closeItem(lists);
     }
-    writer.closeList();
+    writer.closeList(lists);
 }
 
 // A small label, then the items as a bulleted list: each its name (a link
@@ -127,10 +137,11 @@ public:
             markdown, [this](MarkdownBlock &&block) { add(block); },
             [this](QStringList &&cells) {
                 QList<Spans> row;
-                row.reserve(cells.size());
-                for (const QString &cell : cells)
-                    row.append(inlineSpans(cell));
-                m_writer.tableRow(row);
+                const qsizetype count = std::min(cells.size(), m_columns);
+                row.reserve(count);
+                for (qsizetype c = 0; c < count; ++c)
+                    row.append(inlineSpans(cells.at(c)));
+                m_writer.tableRow(row, m_columns - count);
             });
         closeTable();
         closeLists(0);
@@ -140,15 +151,14 @@ private:
     void add(const MarkdownBlock &block)
     {
         closeTable();
-        if (const auto *item = std::get_if<MarkdownBlock::ListItem>(&block.kind)) {
-            addListItem(*item, block.content);
-            return;
-        }
-        closeLists(0);
         std::visit(
             [&](const auto &kind) {
                 using Kind = std::decay_t<decltype(kind)>;
-                if constexpr (std::is_same_v<Kind, MarkdownBlock::Heading>) {
+                if constexpr (!std::is_same_v<Kind, MarkdownBlock::ListItem>)
+                    closeLists(0);
+                if constexpr (std::is_same_v<Kind, MarkdownBlock::ListItem>) {
+                    addListItem(kind, block.content);
+                } else if constexpr (std::is_same_v<Kind, MarkdownBlock::Heading>) {
                     m_writer.paragraph(Para::heading, int(std::clamp<qint64>(kind.level, 1, 6)),
                                        inlineSpans(block.content));
                 } else if constexpr (std::is_same_v<Kind, MarkdownBlock::Code>) {
@@ -158,6 +168,7 @@ private:
                     header.reserve(kind.headers.size());
                     for (const QString &cell : kind.headers)
                         header.append(inlineSpans(cell));
+                    m_columns = header.size();
                     m_writer.openTable(header);
                     m_inTable = true;
                 } else if constexpr (std::is_same_v<Kind, MarkdownBlock::Quote>) {
@@ -166,6 +177,10 @@ private:
                     m_writer.rule();
                 } else if constexpr (std::is_same_v<Kind, MarkdownBlock::Paragraph>) {
                     m_writer.paragraph(Para::body, 0, inlineSpans(block.content));
+                } else {
+                    static_assert(always_false<Kind>,
+                                  "exportwalk.h: a kind of MarkdownBlock the walk does not know; give it its "
+                                  "call here and in each writer");
                 }
             },
             block.kind);
@@ -187,18 +202,20 @@ private:
         const qsizetype depth = std::min<qsizetype>(std::max<qint64>(item.depth, 0), m_lists.size());
         closeLists(depth + 1);
         if (m_lists.size() == depth + 1) {
-            OpenList &open = m_lists.last();
-            if (open.ordered == item.ordered && (!item.ordered || item.index == open.last + 1))
-                m_writer.closeItem();
+            const OpenList &open = m_lists.last();
+            if (open.ordered == item.ordered && (!item.ordered || item.index == m_lastIndex.last() + 1))
+                m_writer.closeItem(lists());
             else
                 closeLists(depth);
         }
         if (m_lists.size() == depth) {
-            m_writer.openList(item.ordered, item.ordered ? item.index : 0);
-            m_lists.append({item.ordered, 0});
+            m_lists.append({item.ordered, item.ordered ? item.index : 1, 0});
+            m_lastIndex.append(0);
+            m_writer.openList(lists());
         }
-        m_lists.last().last = item.index;
-        m_writer.openItem();
+        ++m_lists.last().items;
+        m_lastIndex.last() = item.index;
+        m_writer.openItem(lists());
         m_writer.paragraph(Para::item, 0, inlineSpans(content));
     }
 
@@ -206,19 +223,20 @@ private:
     void closeLists(qsizetype count)
     {
         while (m_lists.size() > count) {
-            m_writer.closeItem();
-            m_writer.closeList();
+            m_writer.closeItem(lists());
+            m_writer.closeList(lists());
             m_lists.removeLast();
+            m_lastIndex.removeLast();
         }
     }
 
-    struct OpenList {
-        bool ordered = false;
-        qint64 last = 0;  // the number of its last item
-    };
+    OpenLists lists() const { return OpenLists(m_lists.constData(), std::size_t(m_lists.size())); }
+
     W &m_writer;
-    QList<OpenList> m_lists;
+    QList<OpenList> m_lists;    // the one stack of open lists
+    QList<qint64> m_lastIndex;  // each one's last item's number in the markdown
     bool m_inTable = false;
+    qsizetype m_columns = 0;  // the open table's
 };
 
 }  // namespace walk_detail

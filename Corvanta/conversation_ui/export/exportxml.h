@@ -8,6 +8,11 @@
 
 namespace exportdoc {
 
+// The text the HTML and ODT writers hold before they encode it onto the
+// file (or deflate it): about a table row or a paragraph more, so a long
+// table or message is never held whole as text.
+inline constexpr qsizetype kFlushAt = 16384;
+
 // Whether the character ends a line: a line feed, or a line or paragraph separator.
 bool isLineBreak(QChar c);
 

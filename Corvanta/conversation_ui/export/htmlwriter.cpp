@@ -8,9 +8,6 @@ namespace exportdoc {
 
 namespace {
 
-// Text held before it is encoded: about a table row more.
-constexpr qsizetype kFlushAt = 16384;
-
 // Text for HTML's content or an attribute: line breaks as <br/> when asked.
 void appendHtml(QString &out, QStringView text, bool breaks = true)
 {
@@ -171,25 +168,19 @@ void HtmlWriter::paragraph(Para kind, int level, const Spans &spans)
     m_out += QStringLiteral("</") + tag + QStringLiteral(">\n");
 }
 
-void HtmlWriter::openList(bool ordered, qint64 start)
+void HtmlWriter::openList(OpenLists lists)
 {
-    if (!ordered)
+    const OpenList &list = lists.back();
+    if (!list.ordered)
         m_out += QStringLiteral("<ul>");
-    else if (start > 1)
-        m_out += QStringLiteral("<ol start=\"%1\">").arg(start);
+    else if (list.start > 1)
+        m_out += QStringLiteral("<ol start=\"%1\">").arg(list.start);
     else
         m_out += QStringLiteral("<ol>");
-    m_ordered.append(ordered);
-}
-
-void HtmlWriter::closeList()
-{
-    m_out += m_ordered.takeLast() ? QStringLiteral("</ol>\n") : QStringLiteral("</ul>\n");
 }
 
 void HtmlWriter::openTable(const QList<Spans> &header)
 {
-    m_columns = header.size();
     m_out += QStringLiteral("<table>\n<tr>");
     for (const Spans &spans : header) {
         m_out += QStringLiteral("<th>");
@@ -199,7 +190,7 @@ void HtmlWriter::openTable(const QList<Spans> &header)
     m_out += QStringLiteral("</tr>\n");
 }
 
-void HtmlWriter::tableRow(const QList<Spans> &cells)
+void HtmlWriter::tableRow(const QList<Spans> &cells, qsizetype missing)
 {
     m_out += QStringLiteral("<tr>");
     for (const Spans &spans : cells) {
@@ -207,8 +198,10 @@ void HtmlWriter::tableRow(const QList<Spans> &cells)
         appendSpans(spans);
         m_out += QStringLiteral("</td>");
     }
-    for (qsizetype c = cells.size(); c < m_columns; ++c)
+    if (missing == 1)
         m_out += QStringLiteral("<td></td>");
+    else if (missing > 1)
+        m_out += QStringLiteral("<td colspan=\"%1\"></td>").arg(missing);
     m_out += QStringLiteral("</tr>\n");
     if (m_out.size() >= kFlushAt)
         encode();

@@ -28,20 +28,20 @@ public:
 
     // The parts (exportwalk.h's AnswerWriter).
     void paragraph(Para kind, int level, const Spans &spans);
-    void openList(bool ordered, qint64 start);
-    void closeList();
-    void openItem() { m_out += QStringLiteral("<li>"); }
-    void closeItem() { m_out += QStringLiteral("</li>\n"); }
+    void openList(OpenLists lists);
+    void closeList(OpenLists lists)
+    {
+        m_out += lists.back().ordered ? QStringLiteral("</ol>\n") : QStringLiteral("</ul>\n");
+    }
+    void openItem(OpenLists) { m_out += QStringLiteral("<li>"); }
+    void closeItem(OpenLists) { m_out += QStringLiteral("</li>\n"); }
     void openTable(const QList<Spans> &header);
-    void tableRow(const QList<Spans> &cells);
+    void tableRow(const QList<Spans> &cells, qsizetype missing);
     void closeTable() { m_out += QStringLiteral("</table>\n"); }
     void rule() { m_out += QStringLiteral("<hr/>\n"); }
 
 private:
     void appendSpans(const Spans &spans);
-
-    QList<bool> m_ordered;    // the open lists, outermost first: numbered or not
-    qsizetype m_columns = 0;  // the open table's
 };
 
 }  // namespace exportdoc

@@ -248,60 +248,41 @@ MarkdownWriter::MarkdownWriter(const Heading &heading, const QLocale &locale) : 
     walkHeading(*this, heading, m_locale);
 }
 
-void MarkdownWriter::paragraph(Para kind, int level, const Spans &spans)
+// The walk gives a Markdown file its own lines only (the heading, the speaker
+// lines, the labels and the items of its lists): a message's text comes as
+// written, through markdown().
+void MarkdownWriter::paragraph(Para kind, int, const Spans &spans)
 {
-    switch (kind) {
-        case Para::title:
-            m_out += QStringLiteral("# ");
-            break;
-        case Para::heading:
-            m_out += QString(std::clamp(level, 1, 6), u'#') + u' ';
-            break;
-        case Para::quote:
-            m_out += QStringLiteral("> ");
-            break;
-        case Para::code: {
-            QString text;
-            for (const Span &span : spans)
-                text += span.text;
-            QString fence = QStringLiteral("```");
-            while (text.contains(fence))
-                fence += u'`';
-            m_out += fence + u'\n' + text + u'\n' + fence + QStringLiteral("\n\n");
-            return;
-        }
-        case Para::item:
-            appendSpans(spans);
-            m_out += u'\n';
-            return;
-        case Para::secondary:
-        case Para::speaker:
-        case Para::body:
-            break;
-    }
+    if (kind == Para::title)
+        m_out += QStringLiteral("# ");
     appendSpans(spans);
-    m_out += QStringLiteral("\n\n");
+    m_out += kind == Para::item ? QStringLiteral("\n") : QStringLiteral("\n\n");
 }
 
-void MarkdownWriter::openList(bool ordered, qint64 start)
+void MarkdownWriter::closeList(OpenLists lists)
 {
-    const qsizetype indent = m_lists.isEmpty() ? 0 : m_lists.last().content;
-    m_lists.append({ordered, std::max<qint64>(start, 1), indent, indent});
-}
-
-void MarkdownWriter::closeList()
-{
-    m_lists.removeLast();
-    if (m_lists.isEmpty())
+    if (lists.size() == 1)
         m_out += u'\n';
 }
 
-void MarkdownWriter::openItem()
+namespace {
+
+// An item's marker: "- ", or its number, from 1 at least, and ". ".
+QString marker(const OpenList &list)
 {
-    OpenList &open = m_lists.last();
-    const QString marker = open.ordered ? QString::number(open.next++) + QStringLiteral(". ") : QStringLiteral("- ");
-    m_out += QString(open.indent, u' ') + marker;
-    open.content = open.indent + marker.size();
+    return list.ordered ? QString::number(std::max<qint64>(list.start, 1) + list.items - 1) + QStringLiteral(". ")
+                        : QStringLiteral("- ");
+}
+
+}  // namespace
+
+// An item's marker goes under the text of the item it is nested in.
+void MarkdownWriter::openItem(OpenLists lists)
+{
+    qsizetype indent = 0;
+    for (const OpenList &outer : lists.first(lists.size() - 1))
+        indent += marker(outer).size();
+    m_out += QString(indent, u' ') + marker(lists.back());
 }
 
 void MarkdownWriter::rule()

@@ -31,23 +31,15 @@ public:
 
     // The parts (exportwalk.h's TextWriter).
     void paragraph(Para kind, int level, const Spans &spans);
-    void openList(bool ordered, qint64 start);
-    void closeList();
-    void openItem();
-    void closeItem() {}
+    void openList(OpenLists) {}
+    void closeList(OpenLists lists);
+    void openItem(OpenLists lists);
+    void closeItem(OpenLists) {}
     void rule();
     void markdown(QStringView markdown);
 
 private:
     void appendSpans(const Spans &spans);
-
-    struct OpenList {
-        bool ordered = false;
-        qint64 next = 0;        // the next item's number
-        qsizetype indent = 0;   // the column of its items' markers
-        qsizetype content = 0;  // the column of its last item's text
-    };
-    QList<OpenList> m_lists;
 };
 
 // A message's markdown as the Markdown file and the Markdown copy write it:

@@ -10,9 +10,6 @@ namespace exportdoc {
 
 namespace {
 
-// Text held before it is deflated: about a table row or a paragraph more.
-constexpr qsizetype kFlushAt = 16384;
-
 const char kOdfNamespaces[] =
     "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
     "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
@@ -242,31 +239,30 @@ void OdtWriter::paragraph(Para kind, int level, const Spans &spans)
     flushWhenLong();
 }
 
-void OdtWriter::openList(bool ordered, qint64 start)
+void OdtWriter::openList(OpenLists lists)
 {
     m_out += QStringLiteral("<text:list text:style-name=\"%1\">")
-                 .arg(ordered ? QStringLiteral("LNumber") : QStringLiteral("LBullet"));
-    m_start = ordered && start > 1 ? start : 0;
+                 .arg(lists.back().ordered ? QStringLiteral("LNumber") : QStringLiteral("LBullet"));
 }
 
-void OdtWriter::openItem()
+// A numbered list that starts past 1 says so at its first item.
+void OdtWriter::openItem(OpenLists lists)
 {
-    if (m_start > 0)
-        m_out += QStringLiteral("<text:list-item text:start-value=\"%1\">").arg(m_start);
+    const OpenList &list = lists.back();
+    if (list.ordered && list.items == 1 && list.start > 1)
+        m_out += QStringLiteral("<text:list-item text:start-value=\"%1\">").arg(list.start);
     else
         m_out += QStringLiteral("<text:list-item>");
-    m_start = 0;
 }
 
 void OdtWriter::openTable(const QList<Spans> &header)
 {
-    m_columns = header.size();
     m_out += QStringLiteral(
                  "<table:table table:name=\"Table%1\" table:style-name=\"Table\">"
                  "<table:table-column table:number-columns-repeated=\"%2\"/><table:table-header-rows>"
                  "<table:table-row>")
                  .arg(++m_tables)
-                 .arg(m_columns);
+                 .arg(header.size());
     for (const Spans &spans : header) {
         m_out += QStringLiteral("<table:table-cell table:style-name=\"Cell\" office:value-type=\"string\">");
         writeParagraph(QStringLiteral("P-header-cell"), spans);
@@ -276,7 +272,7 @@ void OdtWriter::openTable(const QList<Spans> &header)
     flushWhenLong();
 }
 
-void OdtWriter::tableRow(const QList<Spans> &cells)
+void OdtWriter::tableRow(const QList<Spans> &cells, qsizetype missing)
 {
     m_out += QStringLiteral("<table:table-row>");
     for (const Spans &spans : cells) {
@@ -284,7 +280,7 @@ void OdtWriter::tableRow(const QList<Spans> &cells)
         writeParagraph(QStringLiteral("P-cell"), spans);
         m_out += QStringLiteral("</table:table-cell>");
     }
-    if (const qsizetype missing = m_columns - cells.size(); missing == 1)
+    if (missing == 1)
         m_out += QStringLiteral("<table:table-cell table:style-name=\"Cell\"/>");
     else if (missing > 1)
         m_out += QStringLiteral("<table:table-cell table:style-name=\"Cell\" table:number-columns-repeated=\"%1\"/>")

@@ -40,12 +40,12 @@ public:
 
     // The parts (exportwalk.h's AnswerWriter).
     void paragraph(Para kind, int level, const Spans &spans);
-    void openList(bool ordered, qint64 start);
-    void closeList() { m_out += QStringLiteral("</text:list>"); }
-    void openItem();
-    void closeItem() { m_out += QStringLiteral("</text:list-item>"); }
+    void openList(OpenLists lists);
+    void closeList(OpenLists) { m_out += QStringLiteral("</text:list>"); }
+    void openItem(OpenLists lists);
+    void closeItem(OpenLists) { m_out += QStringLiteral("</text:list-item>"); }
     void openTable(const QList<Spans> &header);
-    void tableRow(const QList<Spans> &cells);
+    void tableRow(const QList<Spans> &cells, qsizetype missing);
     void closeTable() { m_out += QStringLiteral("</table:table>"); }
     void rule() { m_out += QStringLiteral("<text:p text:style-name=\"P-rule\"/>"); }
 
@@ -62,9 +62,7 @@ private:
     QString m_title;
     bool m_ok = false;
     bool m_lineStart = true;
-    qint64 m_start = 0;  // the number the next item starts a list at, 0 for none
     int m_tables = 0;
-    qsizetype m_columns = 0;  // the open table's
 };
 
 }  // namespace exportdoc

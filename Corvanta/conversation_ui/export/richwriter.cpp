@@ -20,6 +20,16 @@ namespace {
 // a bulleted one in a new list of the same look.
 constexpr qint64 kMaxTextListItems = 500;
 
+// A table is written in pieces of this many rows, each a table of its own
+// under the one before: Qt lays out and paints a table whole, and merges a
+// row's missing cells into one at a cost that grows with its table, so a
+// table of a few thousand rows in one piece would cost the square of its
+// length. The first piece has the header row, repeated on each of its pages.
+constexpr qsizetype kRowsPerPiece = 48;
+
+// The characters written between two steps, outside tables.
+constexpr qsizetype kStepCharacters = 32768;
+
 // Line breaks inside one paragraph stay line breaks, not new paragraphs.
 QString inBlock(QStringView text)
 {
@@ -116,12 +126,32 @@ QTextListFormat::Style bulletStyle(int depth)
 
 }  // namespace
 
-RichWriter::RichWriter(QTextCursor &cursor) : m_cursor(cursor) {}
+RichWriter::RichWriter(QTextCursor &cursor, Step step) : m_cursor(cursor), m_step(std::move(step)) {}
+
+void RichWriter::wrote(qsizetype characters)
+{
+    m_written += characters;
+    if (m_written >= kStepCharacters)
+        endStep();
+}
+
+void RichWriter::endStep()
+{
+    m_written = 0;
+    if (m_step && !m_step())
+        m_stopped = true;
+}
 
 void RichWriter::paragraph(Para kind, int level, const Spans &spans)
 {
-    if (kind == Para::item && !m_lists.isEmpty()) {
+    if (m_stopped)
+        return;
+    qsizetype characters = 1;
+    for (const Span &span : spans)
+        characters += span.text.size();
+    if (kind == Para::item && !m_textLists.isEmpty()) {
         item(spans);
+        wrote(characters);
         return;
     }
     const style::Block look = style::block(kind, level);
@@ -146,94 +176,193 @@ void RichWriter::paragraph(Para kind, int level, const Spans &spans)
     const QTextCharFormat chars = charFormat(look);
     startBlock(m_cursor, block, chars);
     insertSpans(m_cursor, spans, chars);
+    wrote(characters);
 }
 
-void RichWriter::openList(bool ordered, qint64 start)
+void RichWriter::openList(OpenLists lists)
 {
-    m_lists.append({ordered, start, 0, nullptr});
+    m_textLists.resize(qsizetype(lists.size()) - 1);
+    m_textLists.append(nullptr);
 }
 
-void RichWriter::closeList()
+void RichWriter::closeList(OpenLists lists)
 {
-    if (!m_lists.isEmpty())
-        m_lists.removeLast();
+    m_textLists.resize(qsizetype(lists.size()) - 1);
 }
 
+void RichWriter::openItem(OpenLists lists)
+{
+    m_item = lists.back();
+}
+
+// An item of the list at the depth of the last open one.
 void RichWriter::item(const Spans &spans)
 {
-    OpenList &open = m_lists.last();
-    const int depth = int(m_lists.size()) - 1;
+    const int depth = int(m_textLists.size()) - 1;
+    QTextList *&list = m_textLists.last();
     const style::Block look = style::block(Para::item);
     const QTextCharFormat chars = charFormat(look);
     QTextBlockFormat block = blockFormat(look);
-    const qint64 number = open.start + open.items;
-    ++open.items;
-    if (open.ordered && open.items > kMaxTextListItems) {
+    if (m_item.ordered && m_item.items > kMaxTextListItems) {
         block.setIndent(depth + 1);
         startBlock(m_cursor, block, chars);
-        m_cursor.insertText(QString::number(number) + QStringLiteral(". "), chars);
-        open.list = nullptr;
+        m_cursor.insertText(QString::number(m_item.number()) + QStringLiteral(". "), chars);
+        list = nullptr;
         insertSpans(m_cursor, spans, chars);
         return;
     }
     startBlock(m_cursor, block, chars);
-    if (open.list && open.list->count() < kMaxTextListItems) {
-        open.list->add(m_cursor.block());
+    if (list && list->count() < kMaxTextListItems) {
+        list->add(m_cursor.block());
     } else {
         QTextListFormat format;
-        format.setStyle(open.ordered ? QTextListFormat::ListDecimal : bulletStyle(depth));
+        format.setStyle(m_item.ordered ? QTextListFormat::ListDecimal : bulletStyle(depth));
         format.setIndent(depth + 1);
-        open.list = m_cursor.createList(format);
+        list = m_cursor.createList(format);
     }
     insertSpans(m_cursor, spans, chars);
 }
 
 void RichWriter::openTable(const QList<Spans> &header)
 {
-    m_table = {header};
+    m_header = header;
+    m_rows.clear();
+    m_pieces = 0;
 }
 
-void RichWriter::tableRow(const QList<Spans> &cells)
+// The cells a row lacks are one cell that spans the rest of its piece.
+void RichWriter::tableRow(const QList<Spans> &cells, qsizetype)
 {
-    m_table.append(cells);
+    if (m_stopped || m_header.isEmpty())
+        return;
+    m_rows.append(cells);
+    if (m_rows.size() >= kRowsPerPiece) {
+        writePiece(false);
+        endStep();
+    }
 }
 
-// The table is made at its end, in one change: cell by cell, Qt would take
-// in each cell's text as a change of its own, at a cost that grows with the
-// table.
 void RichWriter::closeTable()
 {
-    const qsizetype columns = m_table.value(0).size();
-    if (columns == 0)
-        return;
-    const style::Block body = style::block(Para::body);
-    startBlock(m_cursor, blockFormat(body), charFormat(body));
+    if (!m_stopped && !m_header.isEmpty() && (m_pieces == 0 || !m_rows.isEmpty()))
+        writePiece(true);
+    m_header.clear();
+    m_rows.clear();
+    m_widths.clear();
+}
+
+// The widths of the columns of a table in more than one piece, the same in
+// each piece so that their columns line up: each column's share of the
+// width follows the longest text in it among the header and the first
+// piece's rows, within bounds.
+QList<QTextLength> RichWriter::pieceWidths() const
+{
+    QList<qreal> weights(m_header.size(), 0);
+    const auto measure = [&weights](const QList<Spans> &cells) {
+        for (qsizetype c = 0; c < std::min(cells.size(), weights.size()); ++c) {
+            qsizetype length = 0;
+            for (const Span &span : cells.at(c))
+                length += span.text.size();
+            weights[c] = std::max(weights[c], qreal(length));
+        }
+    };
+    measure(m_header);
+    for (const QList<Spans> &cells : m_rows)
+        measure(cells);
+    qreal total = 0;
+    for (qreal &weight : weights) {
+        weight = std::clamp<qreal>(weight, 4, 40);
+        total += weight;
+    }
+    QList<QTextLength> widths;
+    for (const qreal weight : weights)
+        widths.append(QTextLength(QTextLength::PercentageLength, 100 * weight / total));
+    return widths;
+}
+
+// A piece of the table is made in one change: cell by cell, Qt would take in
+// each cell's text as a change of its own. A row's missing cells are one
+// cell that spans them. A table in one piece has the widths Qt gives its
+// columns; in more, each piece has the same.
+void RichWriter::writePiece(bool last)
+{
+    qsizetype columns = m_header.size();
+    const bool first = m_pieces++ == 0;
+    if (first && !last)
+        m_widths = pieceWidths();
+    QList<QTextLength> widths = m_widths;
+    if (!first && !widths.isEmpty()) {
+        // A later piece has the columns its rows fill and one for the rest,
+        // as wide as the columns it stands for: a row of one cell under a
+        // wide header costs one cell and the rest, not the header's width.
+        qsizetype filled = 1;
+        for (const QList<Spans> &cells : std::as_const(m_rows))
+            filled = std::max(filled, cells.size());
+        if (filled + 1 < columns) {
+            qreal rest = 0;
+            for (qsizetype c = filled; c < columns; ++c)
+                rest += widths.at(c).rawValue();
+            widths.resize(filled);
+            widths.append(QTextLength(QTextLength::PercentageLength, rest));
+            columns = filled + 1;
+        }
+    }
     QTextTableFormat format;
+    if (!widths.isEmpty())
+        format.setColumnWidthConstraints(widths);
+    format.setTopMargin(0);
+    format.setBottomMargin(0);
     format.setBorder(style::kTableBorder);
     format.setBorderBrush(QColor(style::kTableBorderColour));
     format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
     format.setBorderCollapse(true);
     format.setCellPadding(style::kCellPadding);
     format.setCellSpacing(0);
-    format.setHeaderRowCount(1);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    const style::Block body = style::block(Para::body);
+    if (first) {
+        format.setHeaderRowCount(1);
+        startBlock(m_cursor, blockFormat(body), charFormat(body));
+    } else {
+        // The piece goes right under the one before: the line between them
+        // has no height.
+        QTextBlockFormat between;
+        between.setLineHeight(0, QTextBlockFormat::FixedHeight);
+        between.setTopMargin(0);
+        between.setBottomMargin(0);
+        QTextCharFormat tiny = charFormat(body);
+        tiny.setFontPointSize(0.5);
+        m_cursor.setBlockFormat(between);
+        m_cursor.setBlockCharFormat(tiny);
+    }
+    const qsizetype headerRows = first ? 1 : 0;
     m_cursor.beginEditBlock();
-    QTextTable *made = m_cursor.insertTable(int(m_table.size()), int(columns), format);
-    for (qsizetype r = 0; r < m_table.size(); ++r) {
-        const QTextCharFormat chars = charFormat(style::cell(r == 0));
-        const QList<Spans> &row = m_table.at(r);
-        for (qsizetype c = 0; c < std::min(row.size(), columns); ++c) {
+    QTextTable *made = m_cursor.insertTable(int(m_rows.size() + headerRows), int(columns), format);
+    const auto fill = [&](qsizetype r, const QList<Spans> &cells, bool header) {
+        const QTextCharFormat chars = charFormat(style::cell(header));
+        for (qsizetype c = 0; c < std::min(cells.size(), columns); ++c) {
             QTextCursor cell = made->cellAt(int(r), int(c)).firstCursorPosition();
-            insertSpans(cell, row.at(c), chars);
+            insertSpans(cell, cells.at(c), chars);
         }
+    };
+    if (first)
+        fill(0, m_header, true);
+    for (qsizetype r = 0; r < m_rows.size(); ++r)
+        fill(r + headerRows, m_rows.at(r), false);
+    for (qsizetype r = 0; r < m_rows.size(); ++r) {
+        const qsizetype filled = m_rows.at(r).size();
+        if (filled + 1 < columns)
+            made->mergeCells(int(r + headerRows), int(filled), 1, int(columns - filled));
     }
     m_cursor.endEditBlock();
     m_cursor.movePosition(QTextCursor::End);
-    m_table.clear();
+    m_rows.clear();
 }
 
 void RichWriter::rule()
 {
+    if (m_stopped)
+        return;
     const style::Block body = style::block(Para::body);
     QTextBlockFormat rule = blockFormat(body);
     rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));

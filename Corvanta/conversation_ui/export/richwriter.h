@@ -3,6 +3,8 @@
 // The parts of an export (exportwalk.h) written into a QTextDocument at a
 // cursor, with the looks of exportstyle.h as text formats: the document that
 // is painted into the PDF and onto the printer, and the clipboard's rich text.
+// A row's missing cells are one merged cell, and a long table is written in
+// pieces of a few dozen rows, so the document's cost follows the text.
 //
 //     QTextCursor cursor(&document);
 //     RichWriter writer(cursor);
@@ -13,6 +15,8 @@
 #include <QList>
 #include <QTextFormat>
 
+#include <functional>
+
 class QTextCursor;
 class QTextList;
 
@@ -20,32 +24,48 @@ namespace exportdoc {
 
 class RichWriter {
 public:
+    // Between the steps of a long message (a piece of a table, a run of
+    // paragraphs) the writer calls `step`, if given: the document may take
+    // in what is written so far (end its change and lay it out); false stops
+    // the writing, and all that follows is left out.
+    using Step = std::function<bool()>;
+
     // Writes at `cursor`, which must be at the end of its document.
-    explicit RichWriter(QTextCursor &cursor);
+    explicit RichWriter(QTextCursor &cursor, Step step = {});
 
     // The parts (exportwalk.h's AnswerWriter).
     void paragraph(Para kind, int level, const Spans &spans);
-    void openList(bool ordered, qint64 start);
-    void closeList();
-    void openItem() {}
-    void closeItem() {}
+    void openList(OpenLists lists);
+    void closeList(OpenLists lists);
+    void openItem(OpenLists lists);
+    void closeItem(OpenLists) {}
     void openTable(const QList<Spans> &header);
-    void tableRow(const QList<Spans> &cells);
+    void tableRow(const QList<Spans> &cells, qsizetype missing);
     void closeTable();
     void rule();
 
+    // A step said to stop: nothing more is written.
+    bool stopped() const { return m_stopped; }
+
 private:
     void item(const Spans &spans);
+    void writePiece(bool last);
+    QList<QTextLength> pieceWidths() const;
+    void wrote(qsizetype characters);
+    void endStep();
 
-    struct OpenList {
-        bool ordered = false;
-        qint64 start = 0;
-        qint64 items = 0;
-        QTextList *list = nullptr;  // none before the first item, or once numbered in text
-    };
     QTextCursor &m_cursor;
-    QList<OpenList> m_lists;
-    QList<QList<Spans>> m_table;  // the header row, then the body rows
+    Step m_step;
+    bool m_stopped = false;
+    qsizetype m_written = 0;  // characters since the last step
+    // The text list of each open list, by its depth: none before its first
+    // item, or once it is numbered in text.
+    QList<QTextList *> m_textLists;
+    OpenList m_item;              // the open item's list
+    QList<Spans> m_header;        // the open table's
+    QList<QList<Spans>> m_rows;   // its rows not yet written
+    int m_pieces = 0;             // its pieces written
+    QList<QTextLength> m_widths;  // its columns', when it is in pieces
 };
 
 // Marks a paragraph that is kept on the page of the next one (a speaker line

@@ -3,8 +3,10 @@
 // What the HTML and Markdown writers share: the file made a message at a
 // time. A writer gathers a message's parts as text in `m_out`; then the text
 // is encoded onto the file's bytes (UTF-8), so no more than a message is held
-// as text. A NUL is no text: it is written as the replacement character, as a
-// reader shows it, and a file with NUL bytes is taken for a binary one.
+// as text. A NUL is no text, and a file with NUL bytes is taken for a binary
+// one: the Markdown writes it as the replacement character, as a reader shows
+// it; the HTML has none left to write, as it leaves out every control
+// character XML cannot hold (exportxml.h).
 //
 //     class HtmlWriter : public TextFileWriter<HtmlWriter> {
 //         ...the parts (exportwalk.h), and end(): what closes the file
