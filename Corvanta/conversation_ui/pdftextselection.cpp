@@ -9,8 +9,6 @@ namespace {
 
 // How far from a character a point still finds it, in points: Qt PDF's reach.
 constexpr qreal kReach = 8;
-// The step of the search along a line for its end, within that reach.
-constexpr qreal kStep = 12;
 
 QString withNewlines(QString text)
 {
@@ -81,6 +79,7 @@ const PdfTextSelection::PageText &PdfTextSelection::pageTextOf(int page)
     known.count = std::min(int(all.text.size()), all.end);
     for (const QRectF &box : all.boxes)
         known.area = known.area.united(box);
+    known.lines = lineBands(all.boxes);
     if (!all.boxes.isEmpty())
         known.lastBox = all.boxes.last();
     return known;
@@ -120,18 +119,25 @@ int PdfTextSelection::positionAt(int page, QPointF point)
     const int under = positionOnText(page, point);
     if (under >= 0)
         return under;
-    // Beside a line: left of the text, its start; right of it, its end, the
-    // first character found going left.
-    if (point.x() <= text.area.left())
-        return positionOnText(page, QPointF(text.area.left() + 0.5, point.y()));
-    for (qreal x = std::min(point.x(), text.area.right()) - kStep; x > text.area.left() - kReach; x -= kStep) {
-        const int found = positionOnText(page, QPointF(x, point.y()));
-        if (found >= 0) {
-            const qsizetype end = text.text.indexOf(QStringLiteral("\r\n"), found);
-            return end < 0 || end > text.count ? text.count : int(end);
+    // Beside a line or between lines: the nearest place on the nearest line
+    // (its start left of it, its end right of it).
+    const QRectF *nearest = nullptr;
+    qreal across = 0;
+    qreal along = 0;
+    for (const QRectF &line : text.lines) {
+        const qreal dy = std::max({line.top() - point.y(), point.y() - line.bottom(), 0.0});
+        const qreal dx = std::max({line.left() - point.x(), point.x() - line.right(), 0.0});
+        if (!nearest || dy < across || (dy == across && dx < along)) {
+            nearest = &line;
+            across = dy;
+            along = dx;
         }
     }
-    return -1;
+    if (!nearest)
+        return -1;
+    const qreal inset = std::min(0.5, nearest->width() / 2);
+    const qreal x = std::clamp(point.x(), nearest->left() + inset, nearest->right() - inset);
+    return positionOnText(page, QPointF(x, nearest->center().y()));
 }
 
 void PdfTextSelection::press(int page, QPointF point)

@@ -76,10 +76,11 @@ Q_SIGNALS:
 
 private:
     struct PageText {
-        QString text;    // as Qt PDF gives it, lines ending in "\r\n"
-        int count = 0;   // its characters
-        QRectF area;     // around every drawn character
-        QRectF lastBox;  // the last drawn character's box
+        QString text;         // as Qt PDF gives it, lines ending in "\r\n"
+        int count = 0;        // its characters
+        QRectF area;          // around every drawn character
+        QRectF lastBox;       // the last drawn character's box
+        QList<QRectF> lines;  // a band along each line
         bool read = false;
     };
     // Whether a document is shown; it is the source's current one.

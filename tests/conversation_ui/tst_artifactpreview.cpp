@@ -522,6 +522,12 @@ private Q_SLOTS:
         QTest::newRow("past a short line's end") << "at<"
                                                  << "right of 2"
                                                  << "at Mumbai.";
+        QTest::newRow("beside the gap below a line") << "called<"
+                                                     << "right of 0, below"
+                                                     << "called upon to pay.";
+        QTest::newRow("to the start of the next line") << "cheque<"
+                                                       << "left of 1"
+                                                       << "cheque is called upon to pay.\n";
         QTest::newRow("to below the text") << "Mumbai<"
                                            << "below"
                                            << "Mumbai.";
@@ -558,7 +564,7 @@ private Q_SLOTS:
         const qsizetype at = m_judgmentText.indexOf(drawn);
         QVERIFY(at >= 0);
         QVERIFY(marked.contains(charBox(at)));
-        QVERIFY(marked.contains(charBox(at + drawn.size() - 1)));
+        QVERIFY(marked.contains(charBox(at + drawn.trimmed().size() - 1)));  // a line break has no box
         selection.copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), selected);
     }
@@ -808,7 +814,8 @@ private:
 
     // A point on the judgment's page, in points: "word<" on the first quarter
     // of the word's first character, "word>" on the last quarter of its last;
-    // "left of N" and "right of N" in the margins level with line N (from 0);
+    // "left of N" and "right of N" in the margins level with line N (from 0),
+    // "…, below" just under its characters' baseline;
     // "above" and "below" the text.
     QPointF where(const QString &spec)
     {
@@ -817,8 +824,9 @@ private:
         if (spec == u"below")
             return {300, 600};
         if (spec.startsWith(u"left of ") || spec.startsWith(u"right of ")) {
-            const int line = spec.section(u' ', -1).toInt();
-            const qreal y = charBox(m_judgmentText.indexOf(kJudgment.at(line))).center().y();
+            const QRectF first =
+                charBox(m_judgmentText.indexOf(kJudgment.at(spec.section(u' ', 2, 2).remove(u',').toInt())));
+            const qreal y = spec.endsWith(u"below") ? first.bottom() + 3 : first.center().y();
             return {spec.startsWith(u"left") ? 30.0 : 570.0, y};
         }
         const QString word = spec.chopped(1);
