@@ -11,9 +11,11 @@
 //     // Shift+arrows, Ctrl+A, Ctrl+C
 //     selection.extend(Qt.Key_Right); selection.selectAll(-1); selection.copy()
 //
-// A press off the text starts at the nearest end of a line it is level with,
-// or at the page's first or last character above or below the text. A new
-// document forgets the selection.
+// A point off the text stands for the nearest place on the nearest line (a
+// line's start left of it, its end right of it), or for the page's start or
+// end above or below all its text. Qt PDF finds the characters (its text and
+// their boxes, pdfpages.h); a line's end is one step for the keys, and copied
+// as "\n". A new document forgets the selection.
 
 #include <QHash>
 #include <QList>

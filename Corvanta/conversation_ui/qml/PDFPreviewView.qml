@@ -21,7 +21,6 @@ Item {
     property url url
     property var bytes  // an ArrayBuffer (a QByteArray from C++), which has no QML property type
     readonly property alias source: pdfSource
-    readonly property alias selection: textSelection
     readonly property int pageCount: pdfSource.pageCount
 
     objectName: "pdf.preview"
