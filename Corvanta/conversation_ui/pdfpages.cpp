@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QMutexLocker>
 #include <QPdfDocument>
+#include <QPdfSelection>
 
 #include <algorithm>
 #include <atomic>
@@ -38,6 +39,18 @@ QSize withinLimits(QSizeF size)
         return int(std::clamp(cut ? std::floor(length) : std::ceil(length), 1.0, double(PdfPages::kMaxSide)));
     };
     return QSize(side(size.width()), side(size.height()));
+}
+
+PdfPages::Text textOf(const QPdfSelection &selection)
+{
+    PdfPages::Text text{
+        .text = selection.text(), .boxes = {}, .start = selection.startIndex(), .end = selection.endIndex()};
+    for (const QPolygonF &polygon : selection.bounds()) {
+        const QRectF box = polygon.boundingRect();
+        if (box.width() > 0 && box.height() > 0)
+            text.boxes.append(box);
+    }
+    return text;
 }
 
 }  // namespace
@@ -135,4 +148,28 @@ QImage PdfPageProvider::requestImage(const QString &id, QSize *size, const QSize
     if (size)
         *size = image.size();
     return image;
+}
+
+PdfPages::Text PdfPages::allText(int page) const
+{
+    if (page < 0 || page >= m_pointSizes.size())
+        return {};
+    const QMutexLocker lock(&m_drawing);
+    return textOf(m_document->getAllText(page));
+}
+
+PdfPages::Text PdfPages::textBetween(int page, QPointF from, QPointF to) const
+{
+    if (page < 0 || page >= m_pointSizes.size())
+        return {};
+    const QMutexLocker lock(&m_drawing);
+    return textOf(m_document->getSelection(page, from, to));
+}
+
+PdfPages::Text PdfPages::textAt(int page, int start, int length) const
+{
+    if (page < 0 || page >= m_pointSizes.size() || start < 0 || length < 0)
+        return {};
+    const QMutexLocker lock(&m_drawing);
+    return textOf(m_document->getSelectionAtIndex(page, start, length));
 }

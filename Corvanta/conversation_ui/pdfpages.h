@@ -17,7 +17,9 @@
 #include <QList>
 #include <QMutex>
 #include <QQuickImageProvider>
+#include <QRectF>
 #include <QSizeF>
+#include <QString>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -58,6 +60,23 @@ public:
     QImage render(int page, QSizeF size) const;
     static constexpr qint64 kMaxPixels = 32LL * 1024 * 1024;
     static constexpr int kMaxSide = 16384;
+
+    // A stretch of a page's text: its characters [start, end) as Qt PDF gives
+    // them (lines end in "\r\n"), and where they are drawn, in points from the
+    // page's top left (no box for a character the document does not draw).
+    struct Text {
+        QString text;
+        QList<QRectF> boxes;
+        int start = 0;
+        int end = 0;
+    };
+    // The whole text of a page; the text from the character at `from` to the
+    // one at `to` (points on the page; empty unless both are on its text and
+    // differ); `length` characters from `start`. Empty for a page the document
+    // does not have. Safe on any thread, one at a time with the drawing.
+    Text allText(int page) const;
+    Text textBetween(int page, QPointF from, QPointF to) const;
+    Text textAt(int page, int start, int length) const;
 
 private:
     PdfPages() = default;

@@ -258,6 +258,16 @@ void PdfSource::show(const QByteArray &pdf)
     setStatus(Status::Ready);
 }
 
+QList<QUrl> PdfSource::pageImages() const
+{
+    QList<QUrl> images;
+    const int count = pageCount();
+    images.reserve(count);
+    for (int page = 0; page < count; ++page)
+        images.append(m_pages->pageImage(page));
+    return images;
+}
+
 void PdfSource::setPages(std::shared_ptr<PdfPages> pages)
 {
     if (pages == m_pages)

@@ -48,6 +48,9 @@ class PdfSource : public QObject {
     // page's width in points.
     Q_PROPERTY(int pageCount READ pageCount NOTIFY localUrlChanged)
     Q_PROPERTY(qreal widestPage READ widestPage NOTIFY localUrlChanged)
+    // The image of each page of the shown document. A new document has new
+    // images, whatever its number of pages: the view's pages follow this list.
+    Q_PROPERTY(QList<QUrl> pageImages READ pageImages NOTIFY localUrlChanged)
     Q_PROPERTY(Status status READ status NOTIFY statusChanged)
     // Why the document could not be shown; empty while nothing failed.
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
@@ -75,6 +78,9 @@ public:
     // A page's size in points, and the image that shows it.
     Q_INVOKABLE QSizeF pageSize(int page) const { return m_pages ? m_pages->pageSize(page) : QSizeF(); }
     Q_INVOKABLE QUrl pageImage(int page) const { return m_pages ? m_pages->pageImage(page) : QUrl(); }
+    QList<QUrl> pageImages() const;
+    // The document shown (its text for a selection), null while there is none.
+    const std::shared_ptr<PdfPages> &pages() const { return m_pages; }
     Status status() const { return m_status; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }

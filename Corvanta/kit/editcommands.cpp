@@ -44,8 +44,10 @@ void EditCommands::setWindow(QQuickWindow *window)
 void EditCommands::focusChanged()
 {
     QQuickItem *item = m_window ? m_window->activeFocusItem() : nullptr;
-    // A menu or dialog taking the focus keeps the target it will act on.
-    if (item && isInsidePopup(item))
+    // A menu or dialog taking the focus keeps the target it will act on,
+    // unless the item it focuses has `copy()` itself (a field, or the PDF
+    // preview in a sheet).
+    if (item && isInsidePopup(item) && !hasMethod(item, "copy"))
         return;
     QQuickItem *target = hasMethod(item, "copy") ? item : nullptr;
     if (target != m_target) {

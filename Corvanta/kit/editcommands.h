@@ -8,8 +8,9 @@
 //     MenuItem { text: "Copy"; enabled: edit.canCopy; onTriggered: edit.copy() }
 //
 // The target is the last focused item outside a popup, so opening a menu does
-// not lose it; the can… properties are read when `refresh()` is called (as the
-// menu is about to show).
+// not lose it, or an item in a popup that has `copy()` itself (a field, or the
+// PDF preview in a sheet); the can… properties are read when `refresh()` is
+// called (as the menu is about to show).
 
 #include <QObject>
 #include <QPointer>

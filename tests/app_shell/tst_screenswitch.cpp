@@ -2,11 +2,13 @@
 // stand-in's demo account (its conversations, matters, vault and usage in the
 // stores), every switch between Matters, Vault, Chat and Dashboard both ways,
 // with a matter's "Merge into…" sheet opened and closed, vault documents
-// previewed (a PDF in the app's own sheet, another handed to the desktop) and
+// previewed (a PDF in the app's own sheet, its text selected and copied with
+// the Edit menu's Copy, another handed to the desktop) and
 // one downloaded through the save dialog on the way, then signing out on each
 // of them.
 // Any QML warning (a TypeError, a binding loop) or Qt runtime warning of the
 // kind QML causes printed fails the test.
+#include "appcommands.h"
 #include "appstate.h"
 #include "demoservice.h"
 #include "keychain.h"
@@ -22,6 +24,7 @@
 #include "testenv.h"
 #include "vaultstore.h"
 
+#include <QClipboard>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -181,6 +184,15 @@ private:
         press(QStringLiteral("vault.doc.%1.preview").arg(pdf->id));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("vault.pdfPreview.done")), 10000);
         m_harness->settle();
+        // Its page selected (a press on it, Ctrl+A) and copied with Edit → Copy.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("pdf.preview.select.0")), 10000);
+        QGuiApplication::clipboard()->clear();
+        m_harness->click(find(QStringLiteral("pdf.preview.select.0")));
+        m_harness->key(Qt::Key_A, Qt::ControlModifier);
+        AppCommands::instance()->run(AppCommands::Copy);
+        QVERIFY2(QGuiApplication::clipboard()->text().endsWith(
+                     QStringLiteral("\nSample document served by the Corvanta stand-in.")),
+                 qPrintable(QGuiApplication::clipboard()->text()));
         m_harness->click(find(QStringLiteral("vault.pdfPreview.done")));
         QTRY_VERIFY(m_app->vault()->pdfPreviewTitle().isEmpty());
         m_harness->settle();

@@ -6,13 +6,16 @@
 #include "blocks.h"
 #include "blocksamples.h"
 #include "conversationui.h"
+#include "editcommands.h"
 #include "landed.h"
 #include "linkopener.h"
 #include "palette.h"
 #include "pdfsource.h"
+#include "pdftextselection.h"
 #include "qmlharness.h"
 #include "standinfixture.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QClipboard>
 #include <QFile>
@@ -20,6 +23,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPdfWriter>
 #include <QQmlEngine>
 #include <QQuickImageProvider>
@@ -35,7 +40,7 @@ namespace {
 // The marker colour painted on every page, found again in the rendering.
 const QColor kMarker(0, 150, 136);
 
-QByteArray makePdf(int pages = 2)
+QByteArray makePdf(int pages = 2, const QColor &marker = kMarker)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -48,7 +53,7 @@ QByteArray makePdf(int pages = 2)
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
             writer.newPage();
-        painter.fillRect(QRect(60, 60, 470, 90), kMarker);
+        painter.fillRect(QRect(60, 60, 470, 90), marker);
         painter.setPen(Qt::black);
         painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 18));
         painter.drawText(QRect(60, 180, 470, 40), Qt::AlignLeft,
@@ -59,6 +64,35 @@ QByteArray makePdf(int pages = 2)
                 QRect(60, 240 + line * 22, 470, 20), Qt::AlignLeft,
                 QStringLiteral("Paragraph %1: the drawer of the cheque is called upon to pay.").arg(line + 1));
     }
+    painter.end();
+    return bytes;
+}
+
+// Two documents of one page each, told apart by their marker's colour.
+const QColor kFirstMarker(200, 40, 40);
+const QColor kSecondMarker(40, 70, 210);
+
+// A page of a judgment's text, one line each, 12 points high, 30 apart from
+// y = 100, starting at x = 60.
+const QStringList kJudgment{
+    QStringLiteral("The drawer of the cheque is called upon to pay."),
+    QStringLiteral("See (2014) 9 SCC 129 and s. 142(1)(b) of the Act."),
+    QStringLiteral("Issued at Mumbai."),
+};
+
+QByteArray makeTextPdf(const QStringList &lines)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.setPen(Qt::black);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+    for (int line = 0; line < lines.size(); ++line)
+        painter.drawText(QRect(60, 100 + 30 * line, 470, 20), Qt::AlignLeft, lines.at(line));
     painter.end();
     return bytes;
 }
@@ -106,6 +140,13 @@ private Q_SLOTS:
             return true;
         });
         Blocks::instance()->setReduceMotion(false);
+
+        m_judgment = makeTextPdf(kJudgment);
+        m_judgmentBuffer.setData(m_judgment);
+        m_judgmentBuffer.open(QIODevice::ReadOnly);
+        m_judgmentDocument.load(&m_judgmentBuffer);
+        QCOMPARE(m_judgmentDocument.status(), QPdfDocument::Status::Ready);
+        m_judgmentText = m_judgmentDocument.getAllText(0).text();
     }
 
     void init()
@@ -402,8 +443,8 @@ private Q_SLOTS:
             host->setProperty("shown", true);
             QTRY_VERIFY(item(harness, "pdf.preview") &&
                         item(harness, "pdf.preview")->property("pageCount").toInt() == 12);
-            auto *source = qobject_cast<PdfSource *>(
-                item(harness, "pdf.preview")->property("source").value<QObject *>());
+            auto *source =
+                qobject_cast<PdfSource *>(item(harness, "pdf.preview")->property("source").value<QObject *>());
             QVERIFY(source);
             const QString file = source->localUrl().toLocalFile();
             QVERIFY(QFileInfo::exists(file));
@@ -416,6 +457,277 @@ private Q_SLOTS:
             QTRY_VERIFY(!QFileInfo::exists(file));  // gone once nothing draws from it
         }
         QVERIFY(harness.settle());
+    }
+
+    // Every change of document shows the new one, though it has as many pages
+    // as the one before: the vault's next document (bytes), another generated
+    // document in the same viewer (a link).
+    void nextDocumentIsShown_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("bytes") << "bytes";
+        QTest::newRow("link") << "url";
+    }
+    void nextDocumentIsShown()
+    {
+        QFETCH(QString, input);
+        m_server.route("GET", "/files/first.pdf", [](const standin::Request &) {
+            return standin::Reply::raw(makePdf(1, kFirstMarker), "application/pdf");
+        });
+        m_server.route("GET", "/files/second.pdf", [](const standin::Request &) {
+            return standin::Reply::raw(makePdf(1, kSecondMarker), "application/pdf");
+        });
+        const QVariant first =
+            input == u"bytes" ? QVariant(makePdf(1, kFirstMarker)) : QVariant(serviceUrl("/files/first.pdf"));
+        const QVariant second =
+            input == u"bytes" ? QVariant(makePdf(1, kSecondMarker)) : QVariant(serviceUrl("/files/second.pdf"));
+        QmlHarness harness;
+        installConversationUi(harness.engine());
+        QVERIFY2(harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
+                                    "PDFPreviewView { width: 600; height: 900 }\n",
+                                    {{input, first}}, QSize(600, 900)),
+                 qPrintable(harness.errors()));
+        QQuickItem *view = harness.root();
+        QTRY_VERIFY_WITH_TIMEOUT(hasColourNear(harness.window()->grabWindow(), kFirstMarker), 5000);
+
+        view->setProperty(qPrintable(input), second);
+        QTRY_VERIFY_WITH_TIMEOUT(hasColourNear(harness.window()->grabWindow(), kSecondMarker), 5000);
+        QVERIFY(!hasColourNear(harness.window()->grabWindow(), kFirstMarker));
+        QCOMPARE(view->property("pageCount").toInt(), 1);
+    }
+
+    // --- Selecting and copying the text -----------------------------------------
+
+    // What a press and a drag select, on the page's text, beside its lines,
+    // above and below it; either way.
+    void selectionByPointer_data()
+    {
+        QTest::addColumn<QString>("from");  // see where()
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("across words") << "drawer<"
+                                      << "cheque>"
+                                      << "drawer of the cheque";
+        QTest::newRow("backwards") << "cheque>"
+                                   << "drawer<"
+                                   << "drawer of the cheque";
+        QTest::newRow("a citation") << "(2014)<"
+                                    << "129>"
+                                    << "(2014) 9 SCC 129";
+        QTest::newRow("across lines") << "called<"
+                                      << "SCC>"
+                                      << "called upon to pay.\nSee (2014) 9 SCC";
+        QTest::newRow("a line from margin to margin") << "left of 1"
+                                                      << "right of 1" << kJudgment.at(1);
+        QTest::newRow("past a short line's end") << "at<"
+                                                 << "right of 2"
+                                                 << "at Mumbai.";
+        QTest::newRow("beside the gap below a line") << "called<"
+                                                     << "right of 0, below"
+                                                     << "called upon to pay.";
+        QTest::newRow("to the start of the next line") << "cheque<"
+                                                       << "left of 1"
+                                                       << "cheque is called upon to pay.\n";
+        QTest::newRow("to below the text") << "Mumbai<"
+                                           << "below"
+                                           << "Mumbai.";
+        QTest::newRow("from above the text") << "above"
+                                             << "drawer>"
+                                             << "The drawer";
+        QTest::newRow("within a character") << "drawer<"
+                                            << "drawer<"
+                                            << "";
+    }
+    void selectionByPointer()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, selected);
+        PdfSource source;
+        source.setBytes(m_judgment);
+        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
+        PdfTextSelection selection;
+        selection.setSource(&source);
+        selection.press(0, where(from));
+        QVERIFY(selection.selectedText().isEmpty());
+        selection.drag(where(to));
+        QCOMPARE(selection.selectedText(), selected);
+        QCOMPARE(selection.page(), 0);
+        // Marked where Qt PDF draws it: from its first character to its last.
+        QCOMPARE(selection.boxes().isEmpty(), selected.isEmpty());
+        if (selected.isEmpty())
+            return;
+        QRectF marked;
+        for (const QRectF &box : selection.boxes())
+            marked = marked.united(box);
+        const QString drawn = QString(selected).replace(u'\n', QStringLiteral("\r\n"));
+        const qsizetype at = m_judgmentText.indexOf(drawn);
+        QVERIFY(at >= 0);
+        QVERIFY(marked.contains(charBox(at)));
+        QVERIFY(marked.contains(charBox(at + drawn.trimmed().size() - 1)));  // a line break has no box
+        selection.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), selected);
+    }
+
+    // Shift and the arrows move the selection's free end a character or a
+    // line; with nothing selected they start at the page's first character.
+    void selectionByKeys()
+    {
+        PdfSource source;
+        source.setBytes(m_judgment);
+        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
+        PdfTextSelection selection;
+        selection.setSource(&source);
+        const auto keys = [&](std::initializer_list<int> pressed) {
+            for (int key : pressed)
+                QVERIFY(selection.extend(key));
+        };
+        keys({Qt::Key_Right, Qt::Key_Right, Qt::Key_Right});
+        QCOMPARE(selection.selectedText(), QStringLiteral("The"));
+
+        selection.press(0, where("drawer<"));
+        selection.drag(where("drawer>"));
+        QCOMPARE(selection.selectedText(), QStringLiteral("drawer"));
+        keys({Qt::Key_Right, Qt::Key_Right});
+        QCOMPARE(selection.selectedText(), QStringLiteral("drawer o"));
+        keys({Qt::Key_Left});
+        QCOMPARE(selection.selectedText(), QStringLiteral("drawer "));
+        keys({Qt::Key_Down});  // the same column on the next line
+        QCOMPARE(selection.selectedText(), QStringLiteral("drawer of the cheque is called upon to pay.\nSee (2014) "));
+        keys({Qt::Key_Down, Qt::Key_Down});  // a shorter line, then past the last
+        QCOMPARE(selection.selectedText(), QStringLiteral("drawer of the cheque is called upon to pay.\n") +
+                                               kJudgment.at(1) + u'\n' + kJudgment.at(2));
+        keys({Qt::Key_Up});  // the last line's end column, on the line above
+        QCOMPARE(selection.selectedText(),
+                 QStringLiteral("drawer of the cheque is called upon to pay.\n") + kJudgment.at(1).left(17));
+        keys({Qt::Key_Up});
+        QCOMPARE(selection.selectedText(), QStringLiteral("drawer of the"));
+        keys({Qt::Key_Up, Qt::Key_Up});  // before the anchor, then the page's start
+        QCOMPARE(selection.selectedText(), QStringLiteral("The "));
+
+        // A line's end is one step, as the line break it is.
+        selection.press(0, where("pay.>"));
+        keys({Qt::Key_Right});
+        QCOMPARE(selection.selectedText(), QStringLiteral("\n"));
+        keys({Qt::Key_Right});
+        QCOMPARE(selection.selectedText(), QStringLiteral("\nS"));
+        keys({Qt::Key_Left, Qt::Key_Left, Qt::Key_Left});
+        QCOMPARE(selection.selectedText(), QStringLiteral("."));
+
+        QVERIFY(!selection.extend(Qt::Key_Tab));
+    }
+
+    // Select All takes the page's text, which a screen reader reads too; a new
+    // document forgets the selection.
+    void selectAllAndNewDocument()
+    {
+        PdfSource source;
+        source.setBytes(m_judgment);
+        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
+        PdfTextSelection selection;
+        selection.setSource(&source);
+        const QString page = kJudgment.join(u'\n');
+        QCOMPARE(selection.pageText(0), page);
+        selection.selectAll();
+        QCOMPARE(selection.selectedText(), page);
+        selection.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), page);
+
+        source.setBytes(makeTextPdf({QStringLiteral("Order of the High Court")}));
+        QTRY_COMPARE(selection.pageText(0), QStringLiteral("Order of the High Court"));
+        QVERIFY(selection.selectedText().isEmpty());
+        QVERIFY(selection.boxes().isEmpty());
+        selection.selectAll(0);
+        QCOMPARE(selection.selectedText(), QStringLiteral("Order of the High Court"));
+        QCOMPARE(selection.pageText(1), QString());  // no such page
+    }
+
+    // In the view: a drag with the mouse selects, Ctrl+C copies, Shift+Right
+    // extends, Ctrl+A takes the page; the page area shows its focus, marks the
+    // selection and gives its text and the selection to a screen reader.
+    void selectAndCopyInTheView()
+    {
+        for (const char *appearance : {"light", "dark"}) {
+            Palette::instance()->setAppearance(appearance);
+            QmlHarness harness;
+            installConversationUi(harness.engine());
+            QVERIFY2(harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
+                                        "PDFPreviewView { width: 640; height: 520 }\n",
+                                        {{"bytes", m_judgment}}, QSize(640, 520)),
+                     qPrintable(harness.errors()));
+            QTRY_VERIFY(harness.find("pdf.preview.page.0") &&
+                        harness.find("pdf.preview.page.0")->property("status").toInt() == 1);  // Image.Ready
+            QQuickItem *pages = harness.find("pdf.preview.pages");
+            QQuickItem *area = harness.find("pdf.preview.select.0");
+            QVERIFY(pages && area);
+            const qreal scale = pages->property("scale").toReal();
+            const auto scene = [&](const QString &spec) { return area->mapToScene(where(spec) * scale).toPoint(); };
+            QQuickWindow *window = harness.window();
+
+            QTest::mousePress(window, Qt::LeftButton, {}, scene("drawer<"));
+            QTest::mouseMove(window, scene("the<"));
+            QTest::mouseMove(window, scene("cheque>"));
+            QTest::mouseRelease(window, Qt::LeftButton, {}, scene("cheque>"));
+            QVERIFY(harness.find("pdf.preview.pageArea")->hasActiveFocus());
+            QVERIFY(harness.find("pdf.preview.focusRing")->isVisible());
+            harness.key(Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("drawer of the cheque"));
+
+            // Marked in the accent, see-through, over the words.
+            QVERIFY(harness.settle());
+            const QColor accent = Palette::instance()->property("accent").value<QColor>();
+            const QColor marked = QColor::fromRgbF(1 - 0.3 * (1 - accent.redF()), 1 - 0.3 * (1 - accent.greenF()),
+                                                   1 - 0.3 * (1 - accent.blueF()));
+            const QRect words = QRectF(QPointF(area->mapToScene(where("drawer<") * scale)),
+                                       QPointF(area->mapToScene(where("cheque>") * scale)))
+                                    .toAlignedRect()
+                                    .adjusted(-2, -6, 2, 6);
+            QVERIFY(hasColourNear(window->grabWindow().copy(words), marked, 8));
+            QAccessibleInterface *list = QAccessible::queryAccessibleInterface(harness.find("pdf.preview.pageArea"));
+            QVERIFY(list);
+            QCOMPARE(list->text(QAccessible::Description), QStringLiteral("Selected: drawer of the cheque"));
+            harness.screenshot(QStringLiteral("pdf-preview-selection-") + QLatin1StringView(appearance));
+
+            harness.key(Qt::Key_Right, Qt::ShiftModifier);
+            harness.key(Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("drawer of the cheque "));
+
+            harness.key(Qt::Key_A, Qt::ControlModifier);
+            harness.key(Qt::Key_C, Qt::ControlModifier);
+            QCOMPARE(QGuiApplication::clipboard()->text(), kJudgment.join(u'\n'));
+
+            QAccessibleInterface *text = QAccessible::queryAccessibleInterface(harness.find("pdf.preview.text.0"));
+            QVERIFY(text);
+            QCOMPARE(text->role(), QAccessible::StaticText);
+            QCOMPARE(text->text(QAccessible::Name), kJudgment.join(u'\n'));
+        }
+    }
+
+    // The Edit menu's Copy and Select All reach the preview in the artifact
+    // viewer, a sheet over the window.
+    void editMenuActsOnThePreview()
+    {
+        m_server.route("GET", "/files/judgment.pdf",
+                       [this](const standin::Request &) { return standin::Reply::raw(m_judgment, "application/pdf"); });
+        QmlHarness harness;
+        QVERIFY2(loadViewer(harness, {{"id", "a4"},
+                                      {"title", "Judgment"},
+                                      {"kind", "pdf"},
+                                      {"pdfURL", serviceUrl("/files/judgment.pdf").toString()}}),
+                 qPrintable(harness.errors()));
+        QTRY_VERIFY_WITH_TIMEOUT(item(harness, "pdf.preview.select.0"), 5000);
+        EditCommands edit;
+        edit.setWindow(harness.window());
+        QQuickItem *pages = item(harness, "pdf.preview.pageArea");
+        harness.click(item(harness, "pdf.preview.select.0"));
+        QCOMPARE(edit.target(), pages);
+        edit.refresh();
+        QVERIFY(!edit.canCopy());  // nothing selected yet
+        QVERIFY(edit.canSelectAll());
+        edit.selectAll();
+        QVERIFY(edit.canCopy());
+        edit.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), kJudgment.join(u'\n'));
     }
 
     // The pages' pictures, drawn by the engine's provider from the document a
@@ -494,6 +806,39 @@ private Q_SLOTS:
     }
 
 private:
+    // Where Qt PDF draws the character at `index` of the judgment's page.
+    QRectF charBox(qsizetype index)
+    {
+        return m_judgmentDocument.getSelectionAtIndex(0, int(index), 1).boundingRectangle();
+    }
+
+    // A point on the judgment's page, in points: "word<" on the first quarter
+    // of the word's first character, "word>" on the last quarter of its last;
+    // "left of N" and "right of N" in the margins level with line N (from 0),
+    // "…, below" just under its characters' baseline;
+    // "above" and "below" the text.
+    QPointF where(const QString &spec)
+    {
+        if (spec == u"above")
+            return {300, 40};
+        if (spec == u"below")
+            return {300, 600};
+        if (spec.startsWith(u"left of ") || spec.startsWith(u"right of ")) {
+            const QRectF first =
+                charBox(m_judgmentText.indexOf(kJudgment.at(spec.section(u' ', 2, 2).remove(u',').toInt())));
+            const qreal y = spec.endsWith(u"below") ? first.bottom() + 3 : first.center().y();
+            return {spec.startsWith(u"left") ? 30.0 : 570.0, y};
+        }
+        const QString word = spec.chopped(1);
+        const qsizetype at = m_judgmentText.indexOf(word);
+        if (spec.endsWith(u'<')) {
+            const QRectF box = charBox(at);
+            return {box.left() + box.width() / 4, box.center().y()};
+        }
+        const QRectF box = charBox(at + word.size() - 1);
+        return {box.right() - box.width() / 4, box.center().y()};
+    }
+
     QUrl serviceUrl(const QString &path) const
     {
         QUrl url = m_server.baseUrl();
@@ -527,6 +872,10 @@ private:
     StandinFixture m_server{AuthTokens{QStringLiteral("access-1"), std::nullopt, std::nullopt}};
     QByteArray m_pdf;
     QList<QUrl> m_opened;
+    QByteArray m_judgment;  // kJudgment's page
+    QBuffer m_judgmentBuffer;
+    QPdfDocument m_judgmentDocument;
+    QString m_judgmentText;
 };
 
 QTEST_MAIN(ArtifactPreviewTest)
