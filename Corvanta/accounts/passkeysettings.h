@@ -11,7 +11,7 @@
 //                     nickname. Success: reload, then not working. Failure: the
 //                     store's lastError becomes its own lastError at once, and the add
 //                     button stays disabled for failurePause (2 s) more.
-//   requestRemoval()  asks for confirmation (pendingRemoval); confirmRemoval()
+//   requestRemoval()  asks for confirmation (hasPendingRemoval); confirmRemoval()
 //                     deletes that passkey and reloads; a failed deletion shows
 //                     the store's lastError as its own. cancelRemoval() sends
 //                     nothing.
@@ -118,7 +118,6 @@ public:
     const std::optional<QString> &lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
     Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
-    const std::optional<PasskeyCredentialInfo> &pendingRemoval() const { return m_toDelete; }
     bool hasPendingRemoval() const { return m_toDelete.has_value(); }
 
     static QString headerText() { return PasskeySettingsText::header(); }

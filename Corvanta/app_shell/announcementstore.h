@@ -93,13 +93,6 @@ public:
     // Removes every entry with `id` at once, then posts the dismissal ({}).
     QCoro::Task<> dismiss(QString id);
 
-    // For QML: start the operation and return at once.
-    Q_INVOKABLE void startDismiss(const QString &id) { dismiss(id); }
-    Q_INVOKABLE static AnnouncementStyle styleFor(const QString &severity)
-    {
-        return AnnouncementStyle::forSeverity(severity);
-    }
-
 Q_SIGNALS:
     void announcementsChanged();
     void subscriptionChanged();

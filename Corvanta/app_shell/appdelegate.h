@@ -40,7 +40,6 @@ public:
 
     // The one way to quit.
     Q_INVOKABLE void requestQuit();
-    bool isQuitting() const { return m_quitting; }
 
     // Quit when the last window closes, instead of Qt's own immediate quit.
     void quitAfterLastWindow(QGuiApplication &application);

@@ -54,7 +54,6 @@ public:
     QUrl downloadUrl() const { return m_downloadUrl; }
     QString downloadSource() const;
     QString currentVersion() const { return m_currentVersion; }
-    std::optional<QUrl> feedURL() const { return m_feedURL; }
 
     // A check the user asked for: checkStarted() at once (the update window shows
     // itself), then the outcome. Ignored while a check runs.

@@ -54,11 +54,6 @@ static QString inviteLinkText(const QString &code)
     return dashboard::kWebsite + QStringLiteral("/?ref=") + QString::fromLatin1(QUrl::toPercentEncoding(code));
 }
 
-QUrl inviteLink(const QString &code)
-{
-    return QUrl::fromEncoded(inviteLinkText(code).toLatin1());
-}
-
 QString inviteMessage(const QString &code)
 {
     // The four lines of the message stay one text, so a translation can break

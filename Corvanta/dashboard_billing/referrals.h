@@ -22,7 +22,6 @@ QString codeWithoutPrefix(const QString &code);
 // The invite message: four lines, an empty line, then the invite link with the
 // code percent-encoded.
 QString inviteMessage(const QString &code);
-QUrl inviteLink(const QString &code);
 // A new message without recipient, its subject and body encoded as query values.
 QUrl inviteMail(const QString &code);
 QString progressPillText(const ReferrerSummary &summary);

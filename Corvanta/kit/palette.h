@@ -35,7 +35,6 @@ class Palette : public QObject {
     Q_PROPERTY(QColor accentDeep READ accentDeep CONSTANT)
     Q_PROPERTY(QColor accentTint READ accentTint CONSTANT)
     Q_PROPERTY(QColor highlight READ highlight CONSTANT)
-    Q_PROPERTY(QColor highlightTint READ highlightTint CONSTANT)
     Q_PROPERTY(QColor success READ success CONSTANT)
     Q_PROPERTY(QColor successTint READ successTint CONSTANT)
     Q_PROPERTY(QColor warning READ warning CONSTANT)
@@ -158,10 +157,6 @@ public:
     void setAppearance(const QString &appearance);
     bool dark() const { return m_dark; }
 
-    // The colour for the current appearance. In QML bindings read `Theme.dark`
-    // (or an adaptive property) so the binding re-evaluates on a change.
-    Q_INVOKABLE QColor dynamicColor(const QColor &light, const QColor &dark) const { return m_dark ? dark : light; }
-
     // The colours of a pill's tone: "success", "danger", "highlight" and
     // "accent" show the tone's text colour on its wash; any other tone
     // ("neutral") shows secondary text on the selection colour. QML passes `Theme.dark`, so
@@ -173,7 +168,6 @@ public:
     static QColor accentDeep() { return QColor(0, 51, 128); }
     static QColor accentTint() { return withAlpha(accent(), 0.10); }
     static QColor highlight() { return QColor(194, 8, 119); }
-    static QColor highlightTint() { return withAlpha(highlight(), 0.10); }
     static QColor success() { return QColor(22, 163, 74); }
     static QColor successTint() { return withAlpha(success(), 0.10); }
     static QColor warning() { return QColor(202, 138, 4); }

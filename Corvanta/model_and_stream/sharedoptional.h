@@ -50,8 +50,6 @@ public:
         return m_value.get();
     }
 
-    std::optional<T> toOptional() const { return m_value ? std::optional<T>(*m_value) : std::nullopt; }
-
     friend bool operator==(const SharedOptional &a, const SharedOptional &b)
     {
         if (a.m_value == b.m_value)

@@ -1,12 +1,10 @@
 #include "appconfig.h"
 
+#include "apiclient.h"
 #include "jsonsettings.h"
 #include "remoteget.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcAPIClient)
 
 namespace {
 
@@ -69,11 +67,6 @@ Candidate baseURLFrom(QSettings &settings)
 }  // namespace
 
 namespace AppConfig {
-
-QString applicationId()
-{
-    return QStringLiteral(CORVANTA_APP_ID);
-}
 
 BaseURLSetting apiBaseURLSetting()
 {

@@ -33,7 +33,4 @@ struct BaseURLSetting {
 BaseURLSetting apiBaseURLSetting();
 QString passkeyRelyingPartyID();
 
-// The application id: the keychain's service, the logging prefix, the suite's name.
-QString applicationId();
-
 }  // namespace AppConfig

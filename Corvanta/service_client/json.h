@@ -224,9 +224,6 @@ public:
     // Required: absent fails with keyNotFound, null with valueNotFound.
     template <class U>
     U decode(QLatin1StringView codingKey) const;
-    // Absent or null gives nullopt; a value of the wrong type still fails.
-    template <class U>
-    std::optional<U> decodeIfPresent(QLatin1StringView codingKey) const;
 
 private:
     QJsonObject m_object;
@@ -546,15 +543,6 @@ U ObjectReader::decode(QLatin1StringView codingKey) const
     if (v.isNull() && !std::is_same_v<U, QJsonValue> && !detail::IsOptional<U>::value)
         child.fail(DecodingError::Kind::ValueNotFound, QStringLiteral("Expected a value but found null instead."));
     return detail::decodeValue<U>(v, child);
-}
-
-template <class U>
-std::optional<U> ObjectReader::decodeIfPresent(QLatin1StringView codingKey) const
-{
-    const QJsonValue v = value(codingKey);
-    if (v.isUndefined() || v.isNull())
-        return std::nullopt;
-    return detail::decodeValue<U>(v, m_at.at(codingKey));
 }
 
 template <class T>

@@ -73,7 +73,7 @@ Item {
                 }
                 BrandPill { text: "PROCESSING"; icon: "hourglass"; background: Theme.warningTint; foreground: Theme.warning }
                 BrandPill { text: "FAILED"; icon: "xmark.circle.fill"; background: Theme.dangerTint; foreground: Theme.danger }
-                BrandPill { text: "PRO"; icon: "sparkles"; background: Theme.highlightTint; foreground: Theme.highlight; bordered: true }
+                BrandPill { text: "PRO"; icon: "sparkles"; background: Theme.highlightWash; foreground: Theme.highlightText; bordered: true }
             }
 
             Row {

@@ -55,7 +55,6 @@ private Q_SLOTS:
         QTest::newRow("warning") << "warning" << QColor(0xCA, 0x8A, 0x04);
         QTest::newRow("danger") << "danger" << QColor(0xDC, 0x26, 0x26);
         QTest::newRow("accentTint") << "accentTint" << QColor(0x00, 0x4A, 0xAD, 26);
-        QTest::newRow("highlightTint") << "highlightTint" << QColor(0xC2, 0x08, 0x77, 26);
         QTest::newRow("successTint") << "successTint" << QColor(0x16, 0xA3, 0x4A, 26);
         QTest::newRow("warningTint") << "warningTint" << QColor(0xCA, 0x8A, 0x04, 26);
         QTest::newRow("dangerTint") << "dangerTint" << QColor(0xDC, 0x26, 0x26, 26);
@@ -127,11 +126,9 @@ private Q_SLOTS:
         QCOMPARE(darkChanged.count(), 1);
         palette->setAppearance(QStringLiteral("dark"));
         QCOMPARE(darkChanged.count(), 1);
-        QCOMPARE(palette->dynamicColor(Qt::white, Qt::black), QColor(Qt::black));
         palette->setAppearance(QStringLiteral("light"));
         QVERIFY(!palette->dark());
         QCOMPARE(darkChanged.count(), 2);
-        QCOMPARE(palette->dynamicColor(Qt::white, Qt::black), QColor(Qt::white));
     }
 
     // Without a portal the window palette decides; a dark application palette makes the system dark.

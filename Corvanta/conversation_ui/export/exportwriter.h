@@ -8,8 +8,8 @@
 // stopped; here each message is its own small step, so an export can stop
 // between any two and its cost follows its length.
 //
-//     auto writer = exportdoc::FileWriter::make(exportdoc::Format::odt,
-//     heading); for (const ChatMessage &message : messages)
+//     auto writer = exportdoc::FileWriter::make(exportdoc::Format::odt, heading);
+//     for (const ChatMessage &message : messages)
 //         if (!writer->add(message))
 //             break;  // writer->error() says why
 //     const QByteArray bytes = writer->finish();
