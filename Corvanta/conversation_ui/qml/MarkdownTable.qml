@@ -7,48 +7,128 @@ import QtQuick
 // A markdown table: a header row on the control background, then a divider and
 // a row per body row, framed and clipped to a rounded rectangle. Columns take
 // their natural widths, shared out when they do not fit.
+//
+// The body rows come a row at a time from the block's MarkdownTableRows: as
+// the table streams in, a new row makes only its own cells and a row that
+// changed changes only its own. Only the rows within a screen of the visible
+// part (the block model's window) have cells; the others are empty space of
+// their last height (or the first row's until shown), so a long table costs
+// what is on screen. A column only ever widens, to the widest cell it has had.
 Item {
     id: table
 
-    // The table's block: its header cells and its body rows as rich text (one
-    // entry per column), and the block model that shares out the column widths.
+    // The table's block: its header cells as rich text, its body rows, and the
+    // block model that shares out the column widths.
     required property MarkdownBlockLoader block
     readonly property list<string> headers: block.headerTexts
-    readonly property var cells: block.cells  // a list<string> per row; a list of lists has no QML type
+    readonly property MarkdownTableRows rows: block.tableRows
     readonly property int columnCount: block.columnCount
     readonly property MarkdownBlockModel layout: block.layout
 
-    // Natural width of each column: its widest cell, padding included. Numbers;
-    // `var`, since qmllint (6.4) knows no array methods (reduce) on a list<real>.
+    // Natural width of each column: its widest cell so far, padding included.
+    // Numbers; `var`, since qmllint (6.4) knows no array methods (reduce) on a list<real>.
     property var naturalWidths: []
     readonly property var columnWidths: layout ? layout.columnWidths(naturalWidths, width) : []
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
+    // The height of a body row not shown yet: the first measured one's.
+    property real rowEstimate: 37
 
     implicitHeight: grid.height
 
-    function measure() {
-        const widths = [];
-        for (let column = 0; column < columnCount; ++column) {
-            let widest = headerRepeater.itemAt(column) ? headerRepeater.itemAt(column).naturalWidth : 0;
-            for (let row = 0; row < bodyRepeater.count; ++row) {
-                const rowItem = bodyRepeater.itemAt(row);
-                const cell = rowItem ? rowItem.cellAt(column) : null;
-                if (cell)
-                    widest = Math.max(widest, cell.naturalWidth);
-            }
-            widths.push(Math.ceil(widest));
+    // Widths found while rows are being made wait until they all are (null
+    // when none are being made).
+    property var widerWidths: []
+    function widen(column: int, width: real) {
+        const wide = Math.ceil(width)
+        if (column >= columnCount || wide <= (naturalWidths[column] ?? 0))
+            return
+        if (widerWidths) {
+            widerWidths[column] = Math.max(widerWidths[column] ?? 0, wide)
+            return
         }
-        naturalWidths = widths;
+        const widths = naturalWidths.slice()
+        while (widths.length < columnCount)
+            widths.push(0)
+        widths[column] = wide
+        naturalWidths = widths
     }
+    function widenAll() {
+        const wider = widerWidths
+        widerWidths = null
+        if (!wider)
+            return
+        const widths = naturalWidths.slice()
+        while (widths.length < columnCount)
+            widths.push(0)
+        let changed = false
+        for (let column = 0; column < columnCount; ++column) {
+            if ((wider[column] ?? 0) > widths[column]) {
+                widths[column] = wider[column]
+                changed = true
+            }
+        }
+        if (changed)
+            naturalWidths = widths
+    }
+    onColumnCountChanged: naturalWidths = []
 
-    Timer {
-        id: remeasure
-        interval: 0
-        onTriggered: table.measure()
+    // Makes the body rows within the window and lets the others go.
+    property bool windowing: false
+    property bool windowAgain: false
+    function updateWindow() {
+        if (!rows)
+            return
+        if (windowing) {
+            windowAgain = true
+            return
+        }
+        windowing = true
+        if (!widerWidths)
+            widerWidths = []
+        for (let round = 0; round < 4; ++round) {
+            windowAgain = false
+            // Rows of no width take no place: the widths found so far first.
+            widenAll()
+            widerWidths = []
+            body.forceLayout()
+            grid.forceLayout()
+            const count = bodyRepeater.count
+            const offset = block.y + grid.y + body.y
+            const top = layout ? layout.windowTop - offset : -Infinity
+            const bottom = layout ? layout.windowBottom - offset : Infinity
+            if (count === 0 || bottom < 0 || top > body.height)
+                rows.setLiveRange(0, -1)
+            else
+                rows.setLiveRange(top <= 0 ? 0 : rowAt(top), bottom >= body.height ? 2147483647 : rowAt(bottom))
+            if (!windowAgain)
+                break
+        }
+        widenAll()
+        windowing = false
     }
-    onCellsChanged: remeasure.restart()
-    onHeadersChanged: remeasure.restart()
-    Component.onCompleted: measure()
+    // The first body row whose bottom is at or below `y`.
+    function rowAt(y: real): int {
+        let low = 0
+        let high = bodyRepeater.count - 1
+        while (low < high) {
+            const middle = (low + high) >> 1
+            const row = bodyRepeater.itemAt(middle)
+            if (row && row.y + row.height < y)
+                low = middle + 1
+            else
+                high = middle
+        }
+        return low
+    }
+    Component.onCompleted: updateWindow()
+    Connections {
+        target: table.layout
+        function onWindowChanged() { table.updateWindow() }
+    }
+    Connections {
+        target: table.block
+        function onYChanged() { table.updateWindow() }
+    }
 
     Column {
         id: grid
@@ -70,7 +150,6 @@ Item {
                 id: headerRow
 
                 Repeater {
-                    id: headerRepeater
                     model: table.columnCount
 
                     delegate: Item {
@@ -81,6 +160,8 @@ Item {
 
                         width: table.columnWidths[index] ?? 0
                         height: headerText.implicitHeight + 16
+                        onNaturalWidthChanged: table.widen(index, naturalWidth)
+                        Component.onCompleted: table.widen(index, naturalWidth)
 
                         KitText {
                             id: headerText
@@ -98,47 +179,71 @@ Item {
             }
         }
 
-        Repeater {
-            id: bodyRepeater
-            model: table.cells
+        Column {
+            id: body
 
-            delegate: Column {
-                id: bodyRow
+            onHeightChanged: table.updateWindow()
 
-                required property list<string> modelData
+            Repeater {
+                id: bodyRepeater
+                model: table.rows
 
-                function cellAt(column) {
-                    return cellRepeater.itemAt(column);
-                }
+                delegate: Item {
+                    id: bodyRow
 
-                Rectangle {
+                    required property int index
+                    required property bool live
+                    required property list<string> cells
+                    // The height it had when last shown, -1 until then; it keeps
+                    // it until its cells are laid out.
+                    property real shownHeight: -1
+                    readonly property bool laidOut: live && cellRow.height > 0
+
+                    objectName: "markdown.tableRow." + index
                     width: table.gridWidth
-                    height: 1
-                    color: Theme.separator
-                }
-                Row {
-                    Repeater {
-                        id: cellRepeater
-                        model: table.columnCount
+                    height: laidOut ? cellRow.y + cellRow.height : (shownHeight >= 0 ? shownHeight : table.rowEstimate)
+                    onHeightChanged: {
+                        if (!laidOut)
+                            return
+                        if (shownHeight < 0 && index === 0)
+                            table.rowEstimate = height
+                        shownHeight = height
+                    }
 
-                        delegate: Item {
-                            id: cell
+                    Rectangle {
+                        visible: bodyRow.live
+                        width: table.gridWidth
+                        height: 1
+                        color: Theme.separator
+                    }
+                    Row {
+                        id: cellRow
+                        y: 1
 
-                            required property int index
-                            readonly property real naturalWidth: cellText.implicitWidth + 20
+                        Repeater {
+                            model: bodyRow.live ? table.columnCount : 0
 
-                            width: table.columnWidths[index] ?? 0
-                            height: cellText.implicitHeight + 16
+                            delegate: Item {
+                                id: cell
 
-                            KitSelectableText {
-                                id: cellText
-                                x: 10
-                                y: 8
-                                width: parent.width - 20
-                                text: bodyRow.modelData[cell.index] ?? ""
-                                textFormat: TextEdit.RichText
-                                Accessible.name: cellText.getText(0, cellText.length)
-                                onLinkActivated: link => table.layout.openLink(link)
+                                required property int index
+                                readonly property real naturalWidth: cellText.implicitWidth + 20
+
+                                width: table.columnWidths[index] ?? 0
+                                height: cellText.implicitHeight + 16
+                                onNaturalWidthChanged: table.widen(index, naturalWidth)
+                                Component.onCompleted: table.widen(index, naturalWidth)
+
+                                KitSelectableText {
+                                    id: cellText
+                                    x: 10
+                                    y: 8
+                                    width: parent.width - 20
+                                    text: bodyRow.cells[cell.index] ?? ""
+                                    textFormat: TextEdit.RichText
+                                    Accessible.name: cellText.getText(0, cellText.length)
+                                    onLinkActivated: link => table.layout.openLink(link)
+                                }
                             }
                         }
                     }
