@@ -30,6 +30,8 @@ Item {
     property var naturalWidths: []
     readonly property var columnWidths: layout ? layout.columnWidths(naturalWidths, width) : []
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
+    // Where each column starts.
+    readonly property var columnLefts: columnWidths.reduce((lefts, w) => lefts.concat([lefts[lefts.length - 1] + w]), [0])
     // The height of a body row not shown yet: the first measured one's.
     property real rowEstimate: 37
 
@@ -93,9 +95,13 @@ Item {
             body.forceLayout()
             grid.forceLayout()
             const count = bodyRepeater.count
+            // The visible part and a quarter of a screen either side: five
+            // cells a row make rows dearer than the blocks around them.
             const offset = block.y + grid.y + body.y
-            const top = layout ? layout.windowTop - offset : -Infinity
-            const bottom = layout ? layout.windowBottom - offset : Infinity
+            const bounded = layout && isFinite(layout.windowTop) && isFinite(layout.windowBottom)
+            const margin = bounded ? (layout.windowBottom - layout.windowTop) / 4 : 0
+            const top = bounded ? layout.windowTop + margin - offset : -Infinity
+            const bottom = bounded ? layout.windowBottom - margin - offset : Infinity
             if (count === 0 || bottom < 0 || top > body.height)
                 rows.setLiveRange(0, -1)
             else
@@ -188,6 +194,8 @@ Item {
                 id: bodyRepeater
                 model: table.rows
 
+                // A row far from the screen is only its height; near it, its
+                // cells, each with its part of the divider above the row.
                 delegate: Item {
                     id: bodyRow
 
@@ -197,11 +205,19 @@ Item {
                     // The height it had when last shown, -1 until then; it keeps
                     // it until its cells are laid out.
                     property real shownHeight: -1
-                    readonly property bool laidOut: live && cellRow.height > 0
+                    property real cellsHeight: 0
+                    readonly property bool laidOut: live && cellsHeight > 0
+                    // The tallest cell.
+                    function measure() {
+                        let tallest = 0
+                        for (let i = 0; i < children.length; ++i)
+                            tallest = Math.max(tallest, children[i].height)
+                        cellsHeight = tallest
+                    }
 
                     objectName: "markdown.tableRow." + index
                     width: table.gridWidth
-                    height: laidOut ? cellRow.y + cellRow.height : (shownHeight >= 0 ? shownHeight : table.rowEstimate)
+                    height: laidOut ? cellsHeight : (shownHeight >= 0 ? shownHeight : table.rowEstimate)
                     onHeightChanged: {
                         if (!laidOut)
                             return
@@ -210,40 +226,40 @@ Item {
                         shownHeight = height
                     }
 
-                    Rectangle {
-                        visible: bodyRow.live
-                        width: table.gridWidth
-                        height: 1
-                        color: Theme.separator
-                    }
-                    Row {
-                        id: cellRow
-                        y: 1
+                    Repeater {
+                        model: bodyRow.live ? table.columnCount : 0
 
-                        Repeater {
-                            model: bodyRow.live ? table.columnCount : 0
+                        delegate: Item {
+                            id: cell
 
-                            delegate: Item {
-                                id: cell
+                            required property int index
+                            readonly property real naturalWidth: cellText.implicitWidth + 20
 
-                                required property int index
-                                readonly property real naturalWidth: cellText.implicitWidth + 20
+                            x: table.columnLefts[index] ?? 0
+                            width: table.columnWidths[index] ?? 0
+                            height: cellText.implicitHeight + 17
+                            onNaturalWidthChanged: table.widen(index, naturalWidth)
+                            onHeightChanged: bodyRow.measure()
+                            Component.onCompleted: {
+                                table.widen(index, naturalWidth)
+                                bodyRow.measure()
+                            }
+                            Component.onDestruction: bodyRow.cellsHeight = 0
 
-                                width: table.columnWidths[index] ?? 0
-                                height: cellText.implicitHeight + 16
-                                onNaturalWidthChanged: table.widen(index, naturalWidth)
-                                Component.onCompleted: table.widen(index, naturalWidth)
-
-                                KitSelectableText {
-                                    id: cellText
-                                    x: 10
-                                    y: 8
-                                    width: parent.width - 20
-                                    text: bodyRow.cells[cell.index] ?? ""
-                                    textFormat: TextEdit.RichText
-                                    Accessible.name: cellText.getText(0, cellText.length)
-                                    onLinkActivated: link => table.layout.openLink(link)
-                                }
+                            Rectangle {
+                                width: parent.width
+                                height: 1
+                                color: Theme.separator
+                            }
+                            KitSelectableText {
+                                id: cellText
+                                x: 10
+                                y: 9
+                                width: parent.width - 20
+                                text: bodyRow.cells[cell.index] ?? ""
+                                textFormat: TextEdit.RichText
+                                Accessible.name: cellText.getText(0, cellText.length)
+                                onLinkActivated: link => table.layout.openLink(link)
                             }
                         }
                     }
