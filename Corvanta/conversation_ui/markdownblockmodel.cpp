@@ -729,25 +729,23 @@ MarkdownTableRows::MarkdownTableRows(MarkdownBlockModel *blocks, qsizetype block
 
 int MarkdownTableRows::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_source.size());
+    return parent.isValid() ? 0 : int(liveEnd() - liveStart());
 }
 
 QHash<int, QByteArray> MarkdownTableRows::roleNames() const
 {
-    return {{CellsRole, "cells"}, {LiveRole, "live"}};
+    return {{CellsRole, "cells"}, {RowRole, "row"}};
 }
 
 QVariant MarkdownTableRows::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const qsizetype row = index.row();
+    const qsizetype row = liveStart() + index.row();
     switch (role) {
-        case LiveRole:
-            return isLive(row);
+        case RowRole:
+            return int(row);
         case CellsRole:
-            if (!isLive(row))
-                return QStringList();
             if (!m_shown[row])
                 m_shown[row] = markedCells(row);
             return *m_shown[row];
@@ -791,22 +789,37 @@ void MarkdownTableRows::setRows(const QList<QStringList> &rows)
         m_rich[row].clear();
         if (m_shown[row]) {
             m_shown[row].reset();
-            emit dataChanged(index(int(row)), index(int(row)), {CellsRole});
+            const int at = int(row - liveStart());
+            emit dataChanged(index(at), index(at), {CellsRole});
         }
     }
+    const qsizetype start = liveStart();
+    const qsizetype oldEnd = liveEnd();
     if (newCount < oldCount) {
         changed = true;
-        beginRemoveRows({}, int(newCount), int(oldCount - 1));
+        const qsizetype newEnd = std::max(start, std::min<qsizetype>(qsizetype(m_liveLast) + 1, newCount));
+        if (newEnd < oldEnd)
+            beginRemoveRows({}, int(newEnd - start), int(oldEnd - start - 1));
         m_source.resize(newCount);
         m_rich.resize(newCount);
         m_shown.resize(newCount);
-        endRemoveRows();
+        m_heights.resize(newCount);
+        if (newEnd < oldEnd)
+            endRemoveRows();
     } else if (newCount > oldCount) {
-        beginInsertRows({}, int(oldCount), int(newCount - 1));
+        const qsizetype newEnd = std::max(start, std::min<qsizetype>(qsizetype(m_liveLast) + 1, newCount));
+        if (newEnd > oldEnd)
+            beginInsertRows({}, int(oldEnd - start), int(newEnd - start - 1));
         m_source.append(rows.sliced(oldCount));
         m_rich.resize(newCount);
         m_shown.resize(newCount);
-        endInsertRows();
+        m_heights.resize(newCount, -1);
+        if (newEnd > oldEnd)
+            endInsertRows();
+    }
+    if (newCount != oldCount) {
+        updateSpace();
+        emit countChanged();
     }
     if (changed && std::exchange(m_current, std::nullopt).value_or(Cell()).row >= 0)
         marksChanged();
@@ -816,36 +829,103 @@ void MarkdownTableRows::setLiveRange(int first, int last)
 {
     if (first == m_liveFirst && last == m_liveLast)
         return;
-    const int oldFirst = std::exchange(m_liveFirst, first);
-    const int oldLast = std::exchange(m_liveLast, last);
-    const auto wasLive = [&](int row) { return row >= oldFirst && row <= oldLast; };
-    const int from = std::max(0, std::min(oldFirst, first));
-    const int to = int(std::min<qsizetype>(m_source.size() - 1, std::max(oldLast, last)));
-    int runStart = -1;
-    for (int row = from; row <= to + 1; ++row) {
-        const bool flipped = row <= to && wasLive(row) != isLive(row);
-        if (flipped && !isLive(row)) {
+    const qsizetype oldStart = liveStart();
+    const qsizetype oldEnd = liveEnd();
+    m_liveFirst = first;
+    m_liveLast = last;
+    const qsizetype newStart = liveStart();
+    const qsizetype newEnd = liveEnd();
+    const auto forget = [this](qsizetype from, qsizetype to) {
+        for (qsizetype row = from; row < to; ++row) {
             m_shown[row].reset();
             m_rich[row].clear();  // rendered again when it comes back
         }
-        if (flipped && runStart < 0) {
-            runStart = row;
-        } else if (!flipped && runStart >= 0) {
-            emit dataChanged(index(runStart), index(row - 1), {LiveRole, CellsRole});
-            runStart = -1;
+    };
+    // Rows go and come at the ends; the rows both ranges hold keep their views.
+    qsizetype start = oldStart;
+    qsizetype end = oldEnd;
+    if (newStart >= end || newEnd <= start || newStart >= newEnd) {
+        if (end > start) {
+            beginRemoveRows({}, 0, int(end - start - 1));
+            forget(start, end);
+            start = end = newStart;
+            endRemoveRows();
         }
+        start = end = newStart;
     }
+    if (newStart > start) {
+        beginRemoveRows({}, 0, int(newStart - start - 1));
+        forget(start, newStart);
+        start = newStart;
+        endRemoveRows();
+    }
+    if (newEnd < end) {
+        beginRemoveRows({}, int(newEnd - start), int(end - start - 1));
+        forget(newEnd, end);
+        end = newEnd;
+        endRemoveRows();
+    }
+    if (newStart < start) {
+        // The model's row count follows liveStart(): it is set already, so
+        // the rows are told as inserted before the old first.
+        beginInsertRows({}, 0, int(start - newStart - 1));
+        endInsertRows();
+        start = newStart;
+    }
+    if (newEnd > end) {
+        beginInsertRows({}, int(end - start), int(newEnd - start - 1));
+        endInsertRows();
+    }
+    updateSpace();
+}
+
+void MarkdownTableRows::setRowHeight(int row, qreal height)
+{
+    if (row < 0 || row >= m_heights.size() || height <= 0 || m_heights[row] == height)
+        return;
+    if (std::none_of(m_heights.cbegin(), m_heights.cend(), [](qreal h) { return h >= 0; }))
+        m_estimate = height;
+    m_heights[row] = height;
+    updateSpace();
+}
+
+void MarkdownTableRows::updateSpace()
+{
+    qreal above = 0;
+    qreal below = 0;
+    const qsizetype start = liveStart();
+    const qsizetype end = liveEnd();
+    for (qsizetype row = 0; row < start; ++row)
+        above += rowHeight(row);
+    for (qsizetype row = end; row < m_source.size(); ++row)
+        below += rowHeight(row);
+    if (above == m_above && below == m_below)
+        return;
+    m_above = above;
+    m_below = below;
+    emit spaceChanged();
+}
+
+int MarkdownTableRows::rowAt(qreal y) const
+{
+    qreal bottom = 0;
+    for (qsizetype row = 0; row < m_source.size(); ++row) {
+        bottom += rowHeight(row);
+        if (bottom >= y)
+            return int(row);
+    }
+    return int(std::max<qsizetype>(m_source.size() - 1, 0));
 }
 
 void MarkdownTableRows::renderAgain()
 {
     for (QStringList &rich : m_rich)
         rich.clear();
-    const qsizetype last = std::min<qsizetype>(m_liveLast, m_shown.size() - 1);
-    for (qsizetype row = std::max(m_liveFirst, 0); row <= last; ++row) {
+    const qsizetype start = liveStart();
+    for (qsizetype row = start; row < liveEnd(); ++row) {
         if (m_shown[row]) {
             m_shown[row].reset();
-            emit dataChanged(index(int(row)), index(int(row)), {CellsRole});
+            emit dataChanged(index(int(row - start)), index(int(row - start)), {CellsRole});
         }
     }
 }
@@ -856,14 +936,14 @@ void MarkdownTableRows::marksChanged()
     // marks differ: a key that leaves a row's marks as they were costs it
     // nothing but the look.
     m_current.reset();
-    const qsizetype last = std::min<qsizetype>(m_liveLast, m_shown.size() - 1);
-    for (qsizetype row = std::max(m_liveFirst, 0); row <= last; ++row) {
+    const qsizetype start = liveStart();
+    for (qsizetype row = start; row < liveEnd(); ++row) {
         if (!m_shown[row])
             continue;
         QStringList marked = markedCells(row);
         if (marked == *m_shown[row])
             continue;
         m_shown[row] = std::move(marked);
-        emit dataChanged(index(int(row)), index(int(row)), {CellsRole});
+        emit dataChanged(index(int(row - start)), index(int(row - start)), {CellsRole});
     }
 }

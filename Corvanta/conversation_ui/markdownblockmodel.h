@@ -11,41 +11,66 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
 class MarkdownBlockModel;
 
-// The body rows of one table block, for the table's view: a row a body row,
-// its cells as rich text with the find marks while the row is live (see
-// setLiveRange), nothing otherwise. As the table streams in, a new row is
-// inserted and a row that changed reports dataChanged alone; a find that
-// changes the marks reports the live rows whose marks changed. The block model
-// keeps one for each table block, as long as the block is a table.
+// The live body rows of one table block (see setLiveRange), for the table's
+// view, which makes items only for them: a row each, with its place in the
+// table and its cells as rich text with the find marks. The rows before and
+// after the live ones are empty space of their last measured height
+// (setRowHeight), or the first measured row's until shown. As the table
+// streams in, a new live row is inserted and a live row that changed reports
+// dataChanged alone; a find that changes the marks reports the live rows
+// whose marks changed. The block model keeps one for each table block, as
+// long as the block is a table.
 class MarkdownTableRows : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A markdown block model makes the rows of its tables")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)                // all the body rows
+    Q_PROPERTY(qreal heightAbove READ heightAbove NOTIFY spaceChanged)  // of the rows before the live ones
+    Q_PROPERTY(qreal heightBelow READ heightBelow NOTIFY spaceChanged)  // of the rows after them
 
 public:
     enum Role {
-        CellsRole = Qt::UserRole + 1,  // the row's cells as rich text with the find marks; none unless live
-        LiveRole,                      // the row is near the screen and has its cells
+        CellsRole = Qt::UserRole + 1,  // the row's cells as rich text with the find marks
+        RowRole,                       // the row's place among all the body rows
     };
 
     MarkdownTableRows(MarkdownBlockModel *blocks, qsizetype block);
 
     // Only the rows from `first` to `last` are live (none until a view says):
-    // rows whose state flips report dataChanged.
+    // rows come and go at the ends.
     Q_INVOKABLE void setLiveRange(int first, int last);
     bool isLive(qsizetype row) const { return row >= m_liveFirst && row <= m_liveLast; }
+    // The view measured a live row.
+    Q_INVOKABLE void setRowHeight(int row, qreal height);
+    // The first row whose bottom is at or below `y`, from the top of the first
+    // row (the last row when none is).
+    Q_INVOKABLE int rowAt(qreal y) const;
+    int count() const { return int(m_source.size()); }
+    qreal heightAbove() const { return m_above; }
+    qreal heightBelow() const { return m_below; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
+signals:
+    void countChanged();
+    void spaceChanged();
+
 private:
     friend class MarkdownBlockModel;
+    // The live rows, as a first and a count within the rows there are.
+    qsizetype liveStart() const { return std::clamp<qsizetype>(m_liveFirst, 0, m_source.size()); }
+    qsizetype liveEnd() const { return std::clamp<qsizetype>(qsizetype(m_liveLast) + 1, liveStart(), m_source.size()); }
+    qreal rowHeight(qsizetype row) const { return m_heights[row] >= 0 ? m_heights[row] : m_estimate; }
+    // The space above and below the live rows changed.
+    void updateSpace();
     // The table block's body rows, as the parser gives them.
     void setRows(const QList<QStringList> &rows);
     // The link colours changed: every cell is rendered again.
@@ -66,6 +91,10 @@ private:
     mutable std::optional<Cell> m_current;  // where the current match lies, once looked for
     int m_liveFirst = 0;
     int m_liveLast = -1;
+    QList<qreal> m_heights;  // measured, or negative until the row is shown
+    qreal m_estimate = 37;   // a row not shown yet: the first measured one's height
+    qreal m_above = 0;
+    qreal m_below = 0;
 };
 
 // The live rows of a MarkdownBlockModel (see setLiveRange), for a view that

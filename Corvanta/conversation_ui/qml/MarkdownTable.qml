@@ -10,10 +10,11 @@ import QtQuick
 //
 // The body rows come a row at a time from the block's MarkdownTableRows: as
 // the table streams in, a new row makes only its own cells and a row that
-// changed changes only its own. Only the rows within a screen of the visible
-// part (the block model's window) have cells; the others are empty space of
-// their last height (or the first row's until shown), so a long table costs
-// what is on screen. A column only ever widens, to the widest cell it has had.
+// changed changes only its own. Only the rows within a quarter of a screen
+// of the visible part have views; the others are empty space of their last
+// height (or the first row's until shown), kept by MarkdownTableRows, so a
+// long table costs what is on screen. A column only ever widens, to the
+// widest cell it has had.
 Item {
     id: table
 
@@ -32,8 +33,6 @@ Item {
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
     // Where each column starts.
     readonly property var columnLefts: columnWidths.reduce((lefts, w) => lefts.concat([lefts[lefts.length - 1] + w]), [0])
-    // The height of a body row not shown yet: the first measured one's.
-    property real rowEstimate: 37
 
     implicitHeight: grid.height
 
@@ -94,7 +93,7 @@ Item {
             widerWidths = []
             body.forceLayout()
             grid.forceLayout()
-            const count = bodyRepeater.count
+            const count = rows.count
             // The visible part and a quarter of a screen either side: five
             // cells a row make rows dearer than the blocks around them.
             const offset = block.y + grid.y + body.y
@@ -105,26 +104,12 @@ Item {
             if (count === 0 || bottom < 0 || top > body.height)
                 rows.setLiveRange(0, -1)
             else
-                rows.setLiveRange(top <= 0 ? 0 : rowAt(top), bottom >= body.height ? 2147483647 : rowAt(bottom))
+                rows.setLiveRange(top <= 0 ? 0 : rows.rowAt(top), bottom >= body.height ? 2147483647 : rows.rowAt(bottom))
             if (!windowAgain)
                 break
         }
         widenAll()
         windowing = false
-    }
-    // The first body row whose bottom is at or below `y`.
-    function rowAt(y: real): int {
-        let low = 0
-        let high = bodyRepeater.count - 1
-        while (low < high) {
-            const middle = (low + high) >> 1
-            const row = bodyRepeater.itemAt(middle)
-            if (row && row.y + row.height < y)
-                low = middle + 1
-            else
-                high = middle
-        }
-        return low
     }
     Component.onCompleted: updateWindow()
     Connections {
@@ -190,44 +175,39 @@ Item {
 
             onHeightChanged: table.updateWindow()
 
+            // The rows before the live ones.
+            Item {
+                width: 1
+                height: table.rows ? table.rows.heightAbove : 0
+            }
             Repeater {
-                id: bodyRepeater
                 model: table.rows
 
-                // A row far from the screen is only its height; near it, its
-                // cells, each with its part of the divider above the row.
+                // A live row: its cells, each with its part of the divider above the row.
                 delegate: Item {
                     id: bodyRow
 
-                    required property int index
-                    required property bool live
+                    required property int row
                     required property list<string> cells
-                    // The height it had when last shown, -1 until then; it keeps
-                    // it until its cells are laid out.
-                    property real shownHeight: -1
                     property real cellsHeight: 0
-                    readonly property bool laidOut: live && cellsHeight > 0
-                    // The tallest cell.
+
+                    // The tallest cell, which the table's rows keep for the
+                    // space the row takes once it is gone.
                     function measure() {
                         let tallest = 0
                         for (let i = 0; i < children.length; ++i)
                             tallest = Math.max(tallest, children[i].height)
                         cellsHeight = tallest
+                        if (tallest > 0)
+                            table.rows.setRowHeight(row, tallest)
                     }
 
-                    objectName: "markdown.tableRow." + index
+                    objectName: "markdown.tableRow." + row
                     width: table.gridWidth
-                    height: laidOut ? cellsHeight : (shownHeight >= 0 ? shownHeight : table.rowEstimate)
-                    onHeightChanged: {
-                        if (!laidOut)
-                            return
-                        if (shownHeight < 0 && index === 0)
-                            table.rowEstimate = height
-                        shownHeight = height
-                    }
+                    height: cellsHeight
 
                     Repeater {
-                        model: bodyRow.live ? table.columnCount : 0
+                        model: table.columnCount
 
                         delegate: Item {
                             id: cell
@@ -244,7 +224,6 @@ Item {
                                 table.widen(index, naturalWidth)
                                 bodyRow.measure()
                             }
-                            Component.onDestruction: bodyRow.cellsHeight = 0
 
                             Rectangle {
                                 width: parent.width
@@ -264,6 +243,11 @@ Item {
                         }
                     }
                 }
+            }
+            // The rows after them.
+            Item {
+                width: 1
+                height: table.rows ? table.rows.heightBelow : 0
             }
         }
     }
