@@ -11,7 +11,8 @@
 //   within 2x the same with 10;
 // - the first frame of a finished answer of an 800-row table (the answer set,
 //   then two frames: parsed, laid out, drawn) within 3x the paragraphs, and the
-//   heap it takes at its peak within 1.5x;
+//   heap it takes at its peak within 1.5x (the median of three, the two sides
+//   in turns);
 // - a key of "Rao v" typed into find over a finished 200-row table (each
 //   prefix searched, marked and drawn; the mean of the five keys) within 3x the
 //   paragraphs.
@@ -237,10 +238,17 @@ int main(int argc, char **argv)
                 openGL ? "" : " (the lines hold on OpenGL only: figures without a verdict)");
     const char *renderer = openGL ? "OpenGL" : "software (no lines)";
 
-    // Memory first, while little else has been on screen.
+    // Memory first, while little else has been on screen: each side after
+    // the other in turns, the median of three.
     peakBytes(Shape::table, 800);  // the components compiled, caches filled
-    const double tableBytes = peakBytes(Shape::table, 800);
-    const double paragraphBytes = peakBytes(Shape::paragraphs, 800);
+    peakBytes(Shape::paragraphs, 800);
+    std::vector<double> tableRuns, paragraphRuns;
+    for (int round = 0; round < 3; ++round) {
+        paragraphRuns.push_back(peakBytes(Shape::paragraphs, 800));
+        tableRuns.push_back(peakBytes(Shape::table, 800));
+    }
+    const double tableBytes = screenbench::median(tableRuns);
+    const double paragraphBytes = screenbench::median(paragraphRuns);
 
     const auto commitAt = [](Shape shape, int rows) { return [=] { return streamedCommit(shape, rows); }; };
     streamedCommit(Shape::table, 10);  // warm

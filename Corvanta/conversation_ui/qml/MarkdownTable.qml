@@ -32,7 +32,8 @@ Item {
     readonly property var columnWidths: layout ? layout.columnWidths(naturalWidths, width) : []
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
     // Where each column starts.
-    readonly property var columnLefts: columnWidths.reduce((lefts, w) => lefts.concat([lefts[lefts.length - 1] + w]), [0])
+    readonly property var columnLefts: columnWidths.reduce(
+        (lefts, w) => lefts.concat([lefts[lefts.length - 1] + w]), [0])
 
     implicitHeight: grid.height
 
@@ -77,8 +78,10 @@ Item {
     property bool windowing: false
     property bool windowAgain: false
     function updateWindow() {
-        if (!rows)
+        if (!rows) {
+            widenAll()
             return
+        }
         if (windowing) {
             windowAgain = true
             return
@@ -104,7 +107,8 @@ Item {
             if (count === 0 || bottom < 0 || top > body.height)
                 rows.setLiveRange(0, -1)
             else
-                rows.setLiveRange(top <= 0 ? 0 : rows.rowAt(top), bottom >= body.height ? 2147483647 : rows.rowAt(bottom))
+                rows.setLiveRange(top <= 0 ? 0 : rows.rowAt(top),
+                                  bottom >= body.height ? 2147483647 : rows.rowAt(bottom))
             if (!windowAgain)
                 break
         }
