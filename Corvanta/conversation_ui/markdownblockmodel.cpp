@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 #include <QMetaObject>
+#include <QQmlEngine>
 #include <QUrl>
 
 #include <algorithm>
@@ -91,6 +92,7 @@ void MarkdownBlockModel::refreshBlocks()
         if (changed) {
             m_rows[row] = blocks[row];
             m_rendered[row] = Rendered();
+            syncTable(row);
             if (!isLive(row))
                 m_heights[row] = -1;  // a live block's view measures it again
             if (runStart < 0)
@@ -106,18 +108,50 @@ void MarkdownBlockModel::refreshBlocks()
         m_rows.resize(newCount);
         m_rendered.resize(newCount);
         m_heights.resize(newCount);
+        for (qsizetype row = newCount; row < oldCount; ++row) {
+            if (m_tables[row])
+                m_tables[row]->deleteLater();  // its view may still hold it until its own end
+        }
+        m_tables.resize(newCount);
         endRemoveRows();
     } else if (newCount > oldCount) {
         beginInsertRows({}, int(oldCount), int(newCount - 1));
         m_rows.append(blocks.sliced(oldCount));
         m_rendered.resize(newCount);
         m_heights.resize(newCount, -1);
+        m_tables.resize(newCount, nullptr);
+        for (qsizetype row = oldCount; row < newCount; ++row)
+            syncTable(row);
         endInsertRows();
     }
     m_live.sync();
     heightsChangedFrom(first);
     if (newCount != oldCount)
         emit countChanged();
+}
+
+void MarkdownBlockModel::syncTable(qsizetype row)
+{
+    const auto *table = std::get_if<MarkdownBlock::Table>(&m_rows[row].kind);
+    if (!table) {
+        if (m_tables[row])
+            std::exchange(m_tables[row], nullptr)->deleteLater();
+        return;
+    }
+    if (!m_tables[row]) {
+        m_tables[row] = new MarkdownTableRows(this, row);
+        QQmlEngine::setObjectOwnership(m_tables[row], QQmlEngine::CppOwnership);
+    }
+    m_tables[row]->setRows(table->rows);
+}
+
+void MarkdownBlockModel::setWindow(qreal top, qreal bottom)
+{
+    if (top == m_windowTop && bottom == m_windowBottom)
+        return;
+    m_windowTop = top;
+    m_windowBottom = bottom;
+    emit windowChanged();
 }
 
 void MarkdownBlockModel::setLayoutWidth(qreal width)
@@ -215,7 +249,7 @@ void MarkdownBlockModel::setLiveRange(int first, int last)
             runStart = row;
         } else if (!flipped && runStart >= 0) {
             emit dataChanged(index(runStart), index(row - 1),
-                             {LiveRole, RichTextRole, CellsRole, HeaderTextsRole, PlainTextRole});
+                             {LiveRole, RichTextRole, CellsRole, HeaderTextsRole, PlainTextRole, TableRowsRole});
             runStart = -1;
         }
     }
@@ -242,6 +276,10 @@ void MarkdownBlockModel::colorsDidChange()
 {
     emit colorsChanged();
     std::fill(m_rendered.begin(), m_rendered.end(), Rendered());
+    for (MarkdownTableRows *table : std::as_const(m_tables)) {
+        if (table)
+            table->renderAgain();
+    }
     if (!m_rows.isEmpty()) {
         emit dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, CellsRole, HeaderTextsRole});
         m_live.forward(0, m_rows.size() - 1, {RichTextRole, CellsRole, HeaderTextsRole});
@@ -261,20 +299,54 @@ const MarkdownBlockModel::Rendered &MarkdownBlockModel::rendered(qsizetype row) 
     const MarkdownBlock &block = m_rows[row];
     const BlockFont font = MarkdownView::blockFont(block);
     if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind)) {
+        // The body rows are rendered a row at a time, as their views need them.
         for (const QString &header : table->headers)
-            r.headers.append(MarkdownView::inlineText(header, font.pixelSize, font.weight, m_colors, font.lineSpacing));
-        for (const QStringList &cells : table->rows) {
-            QStringList rich;
-            for (const QString &cell : cells)
-                rich.append(MarkdownView::inlineText(cell, font.pixelSize, font.weight, m_colors, font.lineSpacing));
-            r.cells.append(rich);
-        }
+            r.headers.append(cellText(header, row));
     } else if (!std::holds_alternative<MarkdownBlock::Code>(block.kind) &&
                !std::holds_alternative<MarkdownBlock::ThematicBreak>(block.kind)) {
         r.richText = MarkdownView::inlineText(block.content, font.pixelSize, font.weight, m_colors, font.lineSpacing);
     }
     r.valid = true;
     return r;
+}
+
+QString MarkdownBlockModel::cellText(const QString &cell, qsizetype row) const
+{
+    const BlockFont font = MarkdownView::blockFont(m_rows[row]);
+    return MarkdownView::inlineText(cell, font.pixelSize, font.weight, m_colors, font.lineSpacing);
+}
+
+MarkdownTableRows::Cell MarkdownBlockModel::findCell(qsizetype row) const
+{
+    // From the match's place in the table's searched text
+    // (ConversationFinder::blockText: the header line, then a line a row,
+    // cells apart by a tab).
+    MarkdownTableRows::Cell found;
+    const auto *table = std::get_if<MarkdownBlock::Table>(&m_rows[row].kind);
+    if (!table || row != m_find.block || m_find.offset < 0 || m_find.text.isEmpty())
+        return found;
+    const auto lineLength = [](const QStringList &line) {
+        qsizetype length = std::max<qsizetype>(line.size() - 1, 0);
+        for (const QString &cell : line)
+            length += MarkdownView::inlinePlainText(cell).size();
+        return length;
+    };
+    qsizetype lineStart = lineLength(table->headers) + 1;
+    for (qsizetype r = 0; r < table->rows.size(); ++r) {
+        const qsizetype length = lineLength(table->rows[r]);
+        if (m_find.offset < lineStart + length) {
+            qsizetype cellStart = lineStart;
+            for (qsizetype c = 0; c < table->rows[r].size(); ++c) {
+                const qsizetype cellLength = MarkdownView::inlinePlainText(table->rows[r][c]).size();
+                if (m_find.offset >= cellStart && m_find.offset < cellStart + cellLength)
+                    return {r, c, m_find.offset - cellStart};
+                cellStart += cellLength + 1;
+            }
+            return found;
+        }
+        lineStart += length + 1;
+    }
+    return found;
 }
 
 bool MarkdownBlockModel::openLink(const QString &link)
@@ -394,51 +466,29 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
             return headers;
         }
         case CellsRole: {
-            if (!isLive(index.row()))
-                return QVariantList();
-            const QVariantList &cells = rendered(index.row()).cells;
-            if (m_find.text.isEmpty())
-                return cells;
-            // The current match's cell and its place there, from its place in
-            // the table's searched text (ConversationFinder::blockText: the
-            // header line, then a line a row, cells apart by a tab).
-            qsizetype currentRow = -1, currentCell = -1, currentAt = -1;
+            // All the body rows at once, for readers outside a view (a view
+            // reads them a row at a time, through TableRowsRole).
             const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind);
-            if (table && index.row() == m_find.block && m_find.offset >= 0) {
-                const auto lineLength = [](const QStringList &line) {
-                    qsizetype length = std::max<qsizetype>(line.size() - 1, 0);
-                    for (const QString &cell : line)
-                        length += MarkdownView::inlinePlainText(cell).size();
-                    return length;
-                };
-                qsizetype lineStart = lineLength(table->headers) + 1;
-                for (qsizetype r = 0; r < table->rows.size() && currentRow < 0; ++r) {
-                    qsizetype cellStart = lineStart;
-                    for (qsizetype c = 0; c < table->rows[r].size(); ++c) {
-                        const qsizetype length = MarkdownView::inlinePlainText(table->rows[r][c]).size();
-                        if (m_find.offset >= cellStart && m_find.offset < cellStart + length) {
-                            currentRow = r;
-                            currentCell = c;
-                            currentAt = m_find.offset - cellStart;
-                            break;
-                        }
-                        cellStart += length + 1;
-                    }
-                    lineStart += lineLength(table->rows[r]) + 1;
-                }
-            }
+            if (!isLive(index.row()) || !table)
+                return QVariantList();
+            const MarkdownTableRows::Cell current = findCell(index.row());
             QVariantList out;
-            out.reserve(cells.size());
-            for (qsizetype r = 0; r < cells.size(); ++r) {
-                QStringList texts = cells[r].toStringList();
-                for (qsizetype c = 0; c < texts.size(); ++c)
-                    texts[c] = ConversationFinder::markRichText(
-                        texts[c], m_find.text, r == currentRow && c == currentCell ? int(currentAt) : -1, m_find.match,
-                        m_find.current);
+            out.reserve(table->rows.size());
+            for (qsizetype r = 0; r < table->rows.size(); ++r) {
+                QStringList texts;
+                for (qsizetype c = 0; c < table->rows[r].size(); ++c) {
+                    texts.append(cellText(table->rows[r][c], index.row()));
+                    if (!m_find.text.isEmpty())
+                        texts[c] = ConversationFinder::markRichText(
+                            texts[c], m_find.text, r == current.row && c == current.cell ? int(current.at) : -1,
+                            m_find.match, m_find.current);
+                }
                 out.append(texts);
             }
             return out;
         }
+        case TableRowsRole:
+            return QVariant::fromValue<QObject *>(m_tables[index.row()]);
         case ColumnCountRole:
             if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind))
                 return int(tableColumnCount(*table));
@@ -500,6 +550,7 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
         {TopRole, "blockTop"},
         {HeaderTextsRole, "headerTexts"},
         {DepthRole, "depth"},
+        {TableRowsRole, "tableRows"},
     };
 }
 
@@ -612,6 +663,10 @@ void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)
         return;
     emit dataChanged(index(int(first)), index(int(last)), {RichTextRole, CellsRole, HeaderTextsRole});
     m_live.forward(first, last, {RichTextRole, CellsRole, HeaderTextsRole});
+    for (qsizetype row = first; row <= last; ++row) {
+        if (m_tables[row])
+            m_tables[row]->marksChanged();
+    }
 }
 
 void MarkdownBlockModel::setFindText(const QString &text)
@@ -663,4 +718,232 @@ void MarkdownBlockModel::setFindCurrentColor(const QColor &color)
     emit findChanged();
     if (!m_find.text.isEmpty())
         findMarksChanged(m_find.block, m_find.block);
+}
+
+// --- The body rows of a table -----------------------------------------------------------
+
+MarkdownTableRows::MarkdownTableRows(MarkdownBlockModel *blocks, qsizetype block)
+    : QAbstractListModel(blocks), m_blocks(blocks), m_block(block)
+{
+}
+
+int MarkdownTableRows::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(liveEnd() - liveStart());
+}
+
+QHash<int, QByteArray> MarkdownTableRows::roleNames() const
+{
+    return {{CellsRole, "cells"}, {RowRole, "row"}};
+}
+
+QVariant MarkdownTableRows::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const qsizetype row = liveStart() + index.row();
+    switch (role) {
+        case RowRole:
+            return int(row);
+        case CellsRole:
+            if (!m_shown[row])
+                m_shown[row] = markedCells(row);
+            return *m_shown[row];
+        default:
+            return {};
+    }
+}
+
+QStringList MarkdownTableRows::markedCells(qsizetype row) const
+{
+    if (m_rich[row].isEmpty()) {
+        for (const QString &cell : m_source[row])
+            m_rich[row].append(m_blocks->cellText(cell, m_block));
+    }
+    const MarkdownBlockModel::Find &find = m_blocks->m_find;
+    if (find.text.isEmpty())
+        return m_rich[row];
+    if (!m_current)
+        m_current = m_blocks->findCell(m_block);
+    QStringList marked = m_rich[row];
+    for (qsizetype c = 0; c < marked.size(); ++c)
+        marked[c] = ConversationFinder::markRichText(
+            marked[c], find.text, row == m_current->row && c == m_current->cell ? int(m_current->at) : -1, find.match,
+            find.current);
+    return marked;
+}
+
+void MarkdownTableRows::setRows(const QList<QStringList> &rows)
+{
+    const qsizetype oldCount = m_source.size();
+    const qsizetype newCount = rows.size();
+    const qsizetype common = std::min(oldCount, newCount);
+    // A changed row moves the places of the text after it: the current match
+    // is looked for again.
+    bool changed = false;
+    for (qsizetype row = 0; row < common; ++row) {
+        if (m_source[row] == rows[row])
+            continue;
+        changed = true;
+        m_source[row] = rows[row];
+        m_rich[row].clear();
+        if (m_shown[row]) {
+            m_shown[row].reset();
+            const int at = int(row - liveStart());
+            emit dataChanged(index(at), index(at), {CellsRole});
+        }
+    }
+    const qsizetype start = liveStart();
+    const qsizetype oldEnd = liveEnd();
+    if (newCount < oldCount) {
+        changed = true;
+        const qsizetype newEnd = std::max(start, std::min<qsizetype>(qsizetype(m_liveLast) + 1, newCount));
+        if (newEnd < oldEnd)
+            beginRemoveRows({}, int(newEnd - start), int(oldEnd - start - 1));
+        m_source.resize(newCount);
+        m_rich.resize(newCount);
+        m_shown.resize(newCount);
+        m_heights.resize(newCount);
+        if (newEnd < oldEnd)
+            endRemoveRows();
+    } else if (newCount > oldCount) {
+        const qsizetype newEnd = std::max(start, std::min<qsizetype>(qsizetype(m_liveLast) + 1, newCount));
+        if (newEnd > oldEnd)
+            beginInsertRows({}, int(oldEnd - start), int(newEnd - start - 1));
+        m_source.append(rows.sliced(oldCount));
+        m_rich.resize(newCount);
+        m_shown.resize(newCount);
+        m_heights.resize(newCount, -1);
+        if (newEnd > oldEnd)
+            endInsertRows();
+    }
+    if (newCount != oldCount) {
+        updateSpace();
+        emit countChanged();
+    }
+    if (changed && std::exchange(m_current, std::nullopt).value_or(Cell()).row >= 0)
+        marksChanged();
+}
+
+void MarkdownTableRows::setLiveRange(int first, int last)
+{
+    if (first == m_liveFirst && last == m_liveLast)
+        return;
+    const qsizetype oldStart = liveStart();
+    const qsizetype oldEnd = liveEnd();
+    m_liveFirst = first;
+    m_liveLast = last;
+    const qsizetype newStart = liveStart();
+    const qsizetype newEnd = liveEnd();
+    const auto forget = [this](qsizetype from, qsizetype to) {
+        for (qsizetype row = from; row < to; ++row) {
+            m_shown[row].reset();
+            m_rich[row].clear();  // rendered again when it comes back
+        }
+    };
+    // Rows go and come at the ends; the rows both ranges hold keep their views.
+    qsizetype start = oldStart;
+    qsizetype end = oldEnd;
+    if (newStart >= end || newEnd <= start || newStart >= newEnd) {
+        if (end > start) {
+            beginRemoveRows({}, 0, int(end - start - 1));
+            forget(start, end);
+            start = end = newStart;
+            endRemoveRows();
+        }
+        start = end = newStart;
+    }
+    if (newStart > start) {
+        beginRemoveRows({}, 0, int(newStart - start - 1));
+        forget(start, newStart);
+        start = newStart;
+        endRemoveRows();
+    }
+    if (newEnd < end) {
+        beginRemoveRows({}, int(newEnd - start), int(end - start - 1));
+        forget(newEnd, end);
+        end = newEnd;
+        endRemoveRows();
+    }
+    if (newStart < start) {
+        // The model's row count follows liveStart(): it is set already, so
+        // the rows are told as inserted before the old first.
+        beginInsertRows({}, 0, int(start - newStart - 1));
+        endInsertRows();
+        start = newStart;
+    }
+    if (newEnd > end) {
+        beginInsertRows({}, int(end - start), int(newEnd - start - 1));
+        endInsertRows();
+    }
+    updateSpace();
+}
+
+void MarkdownTableRows::setRowHeight(int row, qreal height)
+{
+    if (row < 0 || row >= m_heights.size() || height <= 0 || m_heights[row] == height)
+        return;
+    if (std::none_of(m_heights.cbegin(), m_heights.cend(), [](qreal h) { return h >= 0; }))
+        m_estimate = height;
+    m_heights[row] = height;
+    updateSpace();
+}
+
+void MarkdownTableRows::updateSpace()
+{
+    qreal above = 0;
+    qreal below = 0;
+    const qsizetype start = liveStart();
+    const qsizetype end = liveEnd();
+    for (qsizetype row = 0; row < start; ++row)
+        above += rowHeight(row);
+    for (qsizetype row = end; row < m_source.size(); ++row)
+        below += rowHeight(row);
+    if (above == m_above && below == m_below)
+        return;
+    m_above = above;
+    m_below = below;
+    emit spaceChanged();
+}
+
+int MarkdownTableRows::rowAt(qreal y) const
+{
+    qreal bottom = 0;
+    for (qsizetype row = 0; row < m_source.size(); ++row) {
+        bottom += rowHeight(row);
+        if (bottom >= y)
+            return int(row);
+    }
+    return int(std::max<qsizetype>(m_source.size() - 1, 0));
+}
+
+void MarkdownTableRows::renderAgain()
+{
+    for (QStringList &rich : m_rich)
+        rich.clear();
+    const qsizetype start = liveStart();
+    for (qsizetype row = start; row < liveEnd(); ++row) {
+        if (m_shown[row]) {
+            m_shown[row].reset();
+            emit dataChanged(index(int(row - start)), index(int(row - start)), {CellsRole});
+        }
+    }
+}
+
+void MarkdownTableRows::marksChanged()
+{
+    // Only the rows the view was given, and of those only the ones whose
+    // marks differ: a key that leaves a row's marks as they were costs it
+    // nothing but the look.
+    m_current.reset();
+    const qsizetype start = liveStart();
+    for (qsizetype row = start; row < liveEnd(); ++row) {
+        if (!m_shown[row])
+            continue;
+        QStringList marked = markedCells(row);
+        if (marked == *m_shown[row])
+            continue;
+        m_shown[row] = std::move(marked);
+        emit dataChanged(index(int(row - start)), index(int(row - start)), {CellsRole});
+    }
 }

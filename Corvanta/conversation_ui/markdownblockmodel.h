@@ -11,9 +11,91 @@
 #include <QString>
 #include <QVariant>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 
 class MarkdownBlockModel;
+
+// The live body rows of one table block (see setLiveRange), for the table's
+// view, which makes items only for them: a row each, with its place in the
+// table and its cells as rich text with the find marks. The rows before and
+// after the live ones are empty space of their last measured height
+// (setRowHeight), or the first measured row's until shown. As the table
+// streams in, a new live row is inserted and a live row that changed reports
+// dataChanged alone; a find that changes the marks reports the live rows
+// whose marks changed. The block model keeps one for each table block, as
+// long as the block is a table.
+class MarkdownTableRows : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A markdown block model makes the rows of its tables")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)                // all the body rows
+    Q_PROPERTY(qreal heightAbove READ heightAbove NOTIFY spaceChanged)  // of the rows before the live ones
+    Q_PROPERTY(qreal heightBelow READ heightBelow NOTIFY spaceChanged)  // of the rows after them
+
+public:
+    enum Role {
+        CellsRole = Qt::UserRole + 1,  // the row's cells as rich text with the find marks
+        RowRole,                       // the row's place among all the body rows
+    };
+
+    MarkdownTableRows(MarkdownBlockModel *blocks, qsizetype block);
+
+    // Only the rows from `first` to `last` are live (none until a view says):
+    // rows come and go at the ends.
+    Q_INVOKABLE void setLiveRange(int first, int last);
+    bool isLive(qsizetype row) const { return row >= m_liveFirst && row <= m_liveLast; }
+    // The view measured a live row.
+    Q_INVOKABLE void setRowHeight(int row, qreal height);
+    // The first row whose bottom is at or below `y`, from the top of the first
+    // row (the last row when none is).
+    Q_INVOKABLE int rowAt(qreal y) const;
+    int count() const { return int(m_source.size()); }
+    qreal heightAbove() const { return m_above; }
+    qreal heightBelow() const { return m_below; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
+    void spaceChanged();
+
+private:
+    friend class MarkdownBlockModel;
+    // The live rows, as a first and a count within the rows there are.
+    qsizetype liveStart() const { return std::clamp<qsizetype>(m_liveFirst, 0, m_source.size()); }
+    qsizetype liveEnd() const { return std::clamp<qsizetype>(qsizetype(m_liveLast) + 1, liveStart(), m_source.size()); }
+    qreal rowHeight(qsizetype row) const { return m_heights[row] >= 0 ? m_heights[row] : m_estimate; }
+    // The space above and below the live rows changed.
+    void updateSpace();
+    // The table block's body rows, as the parser gives them.
+    void setRows(const QList<QStringList> &rows);
+    // The link colours changed: every cell is rendered again.
+    void renderAgain();
+    // The find text, colours or current match changed.
+    void marksChanged();
+    // A row's cells with the find marks, rendered first if need be.
+    QStringList markedCells(qsizetype row) const;
+
+    MarkdownBlockModel *m_blocks;
+    qsizetype m_block;
+    QList<QStringList> m_source;
+    mutable QList<QStringList> m_rich;                  // empty until rendered
+    mutable QList<std::optional<QStringList>> m_shown;  // what the view was given, while live
+    struct Cell {
+        qsizetype row = -1, cell = -1, at = -1;
+    };
+    mutable std::optional<Cell> m_current;  // where the current match lies, once looked for
+    int m_liveFirst = 0;
+    int m_liveLast = -1;
+    QList<qreal> m_heights;  // measured, or negative until the row is shown
+    qreal m_estimate = 37;   // a row not shown yet: the first measured one's height
+    qreal m_above = 0;
+    qreal m_below = 0;
+};
 
 // The live rows of a MarkdownBlockModel (see setLiveRange), for a view that
 // makes items only for them: a long answer costs what is near the screen, not
@@ -65,6 +147,10 @@ class MarkdownBlockModel : public QAbstractListModel {
     Q_PROPERTY(qreal layoutWidth READ layoutWidth WRITE setLayoutWidth NOTIFY layoutWidthChanged)
     Q_PROPERTY(qreal spacing READ spacing CONSTANT)
     Q_PROPERTY(qreal contentHeight READ contentHeight NOTIFY contentHeightChanged)
+    // The part of the layout within a screen of the visible part (setWindow):
+    // a table makes the rows that lie in it. Unbounded until a view narrows it.
+    Q_PROPERTY(qreal windowTop READ windowTop NOTIFY windowChanged)
+    Q_PROPERTY(qreal windowBottom READ windowBottom NOTIFY windowChanged)
     // Find in the conversation: the matches of `findText` in the blocks' rich
     // text (paragraphs, headings, list items, quotes, table cells) are marked
     // in `findColor`, the one at `findCurrentOffset` of block
@@ -101,6 +187,7 @@ public:
         TopRole,                          // where the block starts in the layout
         HeaderTextsRole,                  // header cells as rich text with the find marks
         DepthRole,                        // a list item's nesting, 0 in the outer list
+        TableRowsRole,                    // a table's body rows for its view (MarkdownTableRows), else null
     };
 
     explicit MarkdownBlockModel(QObject *parent = nullptr);
@@ -150,6 +237,10 @@ public:
     // flips report dataChanged for LiveRole alone. All rows are live until a
     // view narrows the range.
     Q_INVOKABLE void setLiveRange(int first, int last);
+    // The part of the layout a view shows, with a screen above and below.
+    Q_INVOKABLE void setWindow(qreal top, qreal bottom);
+    qreal windowTop() const { return m_windowTop; }
+    qreal windowBottom() const { return m_windowBottom; }
     bool isLive(qsizetype row) const { return row >= m_liveFirst && row <= m_liveLast; }
 
     // Opens a link of the text with the default browser: only absolute http
@@ -172,6 +263,7 @@ signals:
     void countChanged();
     void layoutWidthChanged();
     void contentHeightChanged();
+    void windowChanged();
     void colorsChanged();
     void findChanged();
     // A link of the text was refused: the text for the reader.
@@ -182,7 +274,6 @@ private:
         bool valid = false;
         QString richText;
         QStringList headers;
-        QVariantList cells;
     };
     const Rendered &rendered(qsizetype row) const;
     // A rendered text with the find marks of `row`.
@@ -203,6 +294,15 @@ private:
     void ensureTops(qsizetype count) const;
 
     friend class MarkdownLiveBlocks;
+    friend class MarkdownTableRows;
+
+    // A table's cell as rich text, without marks.
+    QString cellText(const QString &cell, qsizetype row) const;
+    // Where the current find match lies in table block `row`: its body row,
+    // its cell and its place there (-1 each when it is not in the body).
+    MarkdownTableRows::Cell findCell(qsizetype row) const;
+    // Keeps the body rows of block `row` in step with the block.
+    void syncTable(qsizetype row);
 
     QString m_text;
     bool m_refreshQueued = false;
@@ -218,4 +318,7 @@ private:
     mutable QList<qreal> m_tops;  // m_tops[i]: where block i starts; one more for the end
     mutable qsizetype m_topsValid = 0;
     qreal m_contentHeight = 0;
+    qreal m_windowTop = -std::numeric_limits<qreal>::infinity();
+    qreal m_windowBottom = std::numeric_limits<qreal>::infinity();
+    QList<MarkdownTableRows *> m_tables;  // a table block's rows, null for other blocks
 };

@@ -1,4 +1,5 @@
 #include "contrast.h"
+#include "conversationfinder.h"
 #include "conversationui.h"
 #include "linkopener.h"
 #include "markdownblockmodel.h"
@@ -8,6 +9,7 @@
 #include "qmlharness.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -65,6 +67,15 @@ void collectItems(QQuickItem *item, const char *className, QList<QQuickItem *> &
         collectItems(child, className, items);
 }
 
+// A table of `rows` body rows: a case, a link to its source and a note.
+QString caseTable(int rows)
+{
+    QString text = QStringLiteral("| Case | Source | Note |\n|---|---|---|");
+    for (int i = 0; i < rows; ++i)
+        text += QStringLiteral("\n| Rao v. State %1 | [Act %1](https://www.indiacode.nic.in/a%1) | held %1 |").arg(i);
+    return text;
+}
+
 }  // namespace
 
 class MarkdownViewTest : public QObject {
@@ -87,6 +98,9 @@ private slots:
     void streamingKeepsEarlierBlocks();
     void emptyTextTakesNoHeight();
     void longTextShowsOnlyWhatIsNearTheScreen();
+    void streamingTableKeepsItsRows();
+    void tableRowWorks_data();
+    void tableRowWorks();
 
 private:
     bool load(const QString &text);
@@ -95,6 +109,25 @@ private:
         return findItem(m_harness->window()->contentItem(), QStringLiteral("markdown.block.%1").arg(index));
     }
     QList<QQuickItem *> textItems(const char *className) const;
+    // The cell views of a table's body row; none when the row has no cells made.
+    QList<QQuickItem *> rowCells(int row) const
+    {
+        QList<QQuickItem *> cells;
+        if (QQuickItem *item =
+                findItem(m_harness->window()->contentItem(), QStringLiteral("markdown.tableRow.%1").arg(row)))
+            collectItems(item, "QQuickTextEdit", cells);
+        return cells;
+    }
+    // Scrolls the page's list to its end, where heights settle as blocks are first shown.
+    void scrollToEnd()
+    {
+        auto *list = m_harness->root();
+        for (int i = 0; i < 5; ++i) {
+            list->setProperty("contentY",
+                              std::max<qreal>(0, list->property("contentHeight").toReal() - list->height()));
+            m_harness->settle();
+        }
+    }
     // Clicks the first link of a text item; returns the link clicked.
     QString clickFirstLink(QQuickItem *edit);
 
@@ -333,7 +366,7 @@ QString MarkdownViewTest::clickFirstLink(QQuickItem *edit)
 void MarkdownViewTest::onlyWebAddressesAreLinks_data()
 {
     QTest::addColumn<QString>("link");
-    QTest::addColumn<bool>("browser");  // whether a browser takes a web link
+    QTest::addColumn<bool>("browser");   // whether a browser takes a web link
     QTest::addColumn<QString>("alert");  // the link the window's alert offers, "" for none
     QTest::newRow("javascript") << "javascript:alert(1)" << true << "";
     QTest::newRow("data") << "data:text/html,hello" << true << "";
@@ -456,6 +489,102 @@ void MarkdownViewTest::longTextShowsOnlyWhatIsNearTheScreen()
     QMetaObject::invokeMethod(edits.front(), "selectAll");
     QVERIFY(!edits.front()->property("selectedText").toString().isEmpty());
     m_harness->screenshot(QStringLiteral("markdown-long-end"));
+}
+
+// While a table streams in row by row, the cells of the rows it had stay the
+// same objects: a new row makes only its own, a row that grows changes only its own.
+void MarkdownViewTest::streamingTableKeepsItsRows()
+{
+    QVERIFY(load(caseTable(2)));
+    auto *root = m_harness->root();
+    QList<QPointer<QQuickItem>> before;
+    for (int rows = 3; rows <= 12; ++rows) {
+        const QString text = caseTable(rows);
+        // The new row arrives in two commits: its first cell alone, then the rest.
+        for (const QString &commit : {text.left(text.lastIndexOf(QStringLiteral(" | ["))), text}) {
+            root->setProperty("text", commit);
+            m_harness->settle();
+            const QList<QQuickItem *> cells = textItems("QQuickTextEdit");
+            QVERIFY2(cells.size() >= (rows - 1) * 3 + 1, qPrintable(QString::number(cells.size())));
+            for (qsizetype i = 0; i < before.size(); ++i)
+                QVERIFY2(before[i] && cells[i] == before[i].data(),
+                         qPrintable(QStringLiteral("cell %1 made again at %2 rows").arg(i).arg(rows)));
+        }
+        before.clear();
+        for (QQuickItem *cell : textItems("QQuickTextEdit"))
+            before.append(cell);
+        QCOMPARE(before.size(), rows * 3);
+    }
+}
+
+void MarkdownViewTest::tableRowWorks_data()
+{
+    QTest::addColumn<bool>("scrolledBack");  // else the row that arrived last
+    QTest::newRow("the row that arrived last") << false;
+    QTest::newRow("a row scrolled back into view") << true;
+}
+
+// In a long table in a scrolled list, the rows far from the screen have no
+// cells; a row that arrives last, or comes back into view, has its find marks
+// (the current match too), copies what is selected and opens its links.
+void MarkdownViewTest::tableRowWorks()
+{
+    QFETCH(bool, scrolledBack);
+    constexpr int kRows = 80;
+    QVERIFY2(m_harness->loadSource(kScrolledPage, {{QStringLiteral("text"), caseTable(kRows - 1)}}, QSize(720, 400)),
+             qPrintable(m_harness->errors()));
+    m_harness->settle();
+    auto *view = m_harness->find(QStringLiteral("markdown"));
+    auto *blocks = view->property("blocks").value<MarkdownBlockModel *>();
+    QVERIFY(blocks);
+    QCOMPARE(rowCells(0).size(), 3);
+    QVERIFY(rowCells(kRows - 2).isEmpty());
+    m_harness->root()->setProperty("text", caseTable(kRows));
+    m_harness->settle();
+    scrollToEnd();
+    QCOMPARE(rowCells(kRows - 1).size(), 3);
+    QVERIFY(rowCells(0).isEmpty());
+    int row = kRows - 1;
+    if (scrolledBack) {
+        m_harness->root()->setProperty("contentY", 0);
+        m_harness->settle();
+        row = 0;
+    }
+    QList<QQuickItem *> cells = rowCells(row);
+    QCOMPARE(cells.size(), 3);
+
+    // Find: the row's match marked, then as the current match.
+    const QString matchColor = QStringLiteral("background-color:%1").arg(blocks->findColor().name());
+    const QString currentColor = QStringLiteral("background-color:%1").arg(blocks->findCurrentColor().name());
+    blocks->setFindText(QStringLiteral("rao v"));
+    m_harness->settle();
+    QVERIFY2(cells[0]->property("text").toString().contains(matchColor),
+             qPrintable(cells[0]->property("text").toString()));
+    QVERIFY(!cells[0]->property("text").toString().contains(currentColor));
+    const QString searched = ConversationFinder::blockText(blocks->blocks().at(0));
+    const int offset = int(searched.indexOf(QStringLiteral("Rao v. State %1\t").arg(row)));
+    QVERIFY(offset > 0);
+    blocks->setFindCurrentBlock(0);
+    blocks->setFindCurrentOffset(offset);
+    m_harness->settle();
+    QVERIFY2(cells[0]->property("text").toString().contains(currentColor),
+             qPrintable(cells[0]->property("text").toString()));
+    QVERIFY(!rowCells(row == 0 ? 1 : row - 1).value(0)->property("text").toString().contains(currentColor));
+    blocks->setFindText(QString());
+    m_harness->settle();
+    QVERIFY(!cells[0]->property("text").toString().contains(matchColor));
+
+    // Copy: what is selected in a cell, as its words.
+    QGuiApplication::clipboard()->clear();
+    QMetaObject::invokeMethod(cells[2], "selectAll");
+    QMetaObject::invokeMethod(cells[2], "copy");
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("held %1").arg(row));
+
+    // A link opens (the click that focuses the cell may open it too).
+    const QUrl link(QStringLiteral("https://www.indiacode.nic.in/a%1").arg(row));
+    QCOMPARE(clickFirstLink(cells[1]), link.toString());
+    QVERIFY(!m_opened.isEmpty());
+    QCOMPARE(m_opened, QList<QUrl>(m_opened.size(), link));
 }
 
 QTEST_MAIN(MarkdownViewTest)

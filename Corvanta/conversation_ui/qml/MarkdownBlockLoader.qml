@@ -16,8 +16,8 @@ Loader {
     required property string lang
     required property list<string> headers
     required property list<string> headerTexts
-    // A list<string> per body row. `var`: a list of lists has no QML type.
-    required property var cells
+    // A table's body rows, a row at a time; null for other blocks.
+    required property MarkdownTableRows tableRows
     required property int columnCount
     required property string richText
     required property string plainText

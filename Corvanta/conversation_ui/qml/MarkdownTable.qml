@@ -7,48 +7,123 @@ import QtQuick
 // A markdown table: a header row on the control background, then a divider and
 // a row per body row, framed and clipped to a rounded rectangle. Columns take
 // their natural widths, shared out when they do not fit.
+//
+// The body rows come a row at a time from the block's MarkdownTableRows: as
+// the table streams in, a new row makes only its own cells and a row that
+// changed changes only its own. Only the rows within a quarter of a screen
+// of the visible part have views; the others are empty space of their last
+// height (or the first row's until shown), kept by MarkdownTableRows, so a
+// long table costs what is on screen. A column only ever widens, to the
+// widest cell it has had.
 Item {
     id: table
 
-    // The table's block: its header cells and its body rows as rich text (one
-    // entry per column), and the block model that shares out the column widths.
+    // The table's block: its header cells as rich text, its body rows, and the
+    // block model that shares out the column widths.
     required property MarkdownBlockLoader block
     readonly property list<string> headers: block.headerTexts
-    readonly property var cells: block.cells  // a list<string> per row; a list of lists has no QML type
+    readonly property MarkdownTableRows rows: block.tableRows
     readonly property int columnCount: block.columnCount
     readonly property MarkdownBlockModel layout: block.layout
 
-    // Natural width of each column: its widest cell, padding included. Numbers;
-    // `var`, since qmllint (6.4) knows no array methods (reduce) on a list<real>.
+    // Natural width of each column: its widest cell so far, padding included.
+    // Numbers; `var`, since qmllint (6.4) knows no array methods (reduce) on a list<real>.
     property var naturalWidths: []
     readonly property var columnWidths: layout ? layout.columnWidths(naturalWidths, width) : []
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
+    // Where each column starts.
+    readonly property var columnLefts: columnWidths.reduce(
+        (lefts, w) => lefts.concat([lefts[lefts.length - 1] + w]), [0])
 
     implicitHeight: grid.height
 
-    function measure() {
-        const widths = [];
-        for (let column = 0; column < columnCount; ++column) {
-            let widest = headerRepeater.itemAt(column) ? headerRepeater.itemAt(column).naturalWidth : 0;
-            for (let row = 0; row < bodyRepeater.count; ++row) {
-                const rowItem = bodyRepeater.itemAt(row);
-                const cell = rowItem ? rowItem.cellAt(column) : null;
-                if (cell)
-                    widest = Math.max(widest, cell.naturalWidth);
-            }
-            widths.push(Math.ceil(widest));
+    // Widths found while rows are being made wait until they all are (null
+    // when none are being made).
+    property var widerWidths: []
+    function widen(column: int, width: real) {
+        const wide = Math.ceil(width)
+        if (column >= columnCount || wide <= (naturalWidths[column] ?? 0))
+            return
+        if (widerWidths) {
+            widerWidths[column] = Math.max(widerWidths[column] ?? 0, wide)
+            return
         }
-        naturalWidths = widths;
+        const widths = naturalWidths.slice()
+        while (widths.length < columnCount)
+            widths.push(0)
+        widths[column] = wide
+        naturalWidths = widths
     }
+    function widenAll() {
+        const wider = widerWidths
+        widerWidths = null
+        if (!wider)
+            return
+        const widths = naturalWidths.slice()
+        while (widths.length < columnCount)
+            widths.push(0)
+        let changed = false
+        for (let column = 0; column < columnCount; ++column) {
+            if ((wider[column] ?? 0) > widths[column]) {
+                widths[column] = wider[column]
+                changed = true
+            }
+        }
+        if (changed)
+            naturalWidths = widths
+    }
+    onColumnCountChanged: naturalWidths = []
 
-    Timer {
-        id: remeasure
-        interval: 0
-        onTriggered: table.measure()
+    // Makes the body rows within the window and lets the others go.
+    property bool windowing: false
+    property bool windowAgain: false
+    function updateWindow() {
+        if (!rows) {
+            widenAll()
+            return
+        }
+        if (windowing) {
+            windowAgain = true
+            return
+        }
+        windowing = true
+        if (!widerWidths)
+            widerWidths = []
+        for (let round = 0; round < 4; ++round) {
+            windowAgain = false
+            // Rows of no width take no place: the widths found so far first.
+            widenAll()
+            widerWidths = []
+            body.forceLayout()
+            grid.forceLayout()
+            const count = rows.count
+            // The visible part and a quarter of a screen either side: five
+            // cells a row make rows dearer than the blocks around them.
+            const offset = block.y + grid.y + body.y
+            const bounded = layout && isFinite(layout.windowTop) && isFinite(layout.windowBottom)
+            const margin = bounded ? (layout.windowBottom - layout.windowTop) / 4 : 0
+            const top = bounded ? layout.windowTop + margin - offset : -Infinity
+            const bottom = bounded ? layout.windowBottom - margin - offset : Infinity
+            if (count === 0 || bottom < 0 || top > body.height)
+                rows.setLiveRange(0, -1)
+            else
+                rows.setLiveRange(top <= 0 ? 0 : rows.rowAt(top),
+                                  bottom >= body.height ? 2147483647 : rows.rowAt(bottom))
+            if (!windowAgain)
+                break
+        }
+        widenAll()
+        windowing = false
     }
-    onCellsChanged: remeasure.restart()
-    onHeadersChanged: remeasure.restart()
-    Component.onCompleted: measure()
+    Component.onCompleted: updateWindow()
+    Connections {
+        target: table.layout
+        function onWindowChanged() { table.updateWindow() }
+    }
+    Connections {
+        target: table.block
+        function onYChanged() { table.updateWindow() }
+    }
 
     Column {
         id: grid
@@ -70,7 +145,6 @@ Item {
                 id: headerRow
 
                 Repeater {
-                    id: headerRepeater
                     model: table.columnCount
 
                     delegate: Item {
@@ -81,6 +155,8 @@ Item {
 
                         width: table.columnWidths[index] ?? 0
                         height: headerText.implicitHeight + 16
+                        onNaturalWidthChanged: table.widen(index, naturalWidth)
+                        Component.onCompleted: table.widen(index, naturalWidth)
 
                         KitText {
                             id: headerText
@@ -98,27 +174,43 @@ Item {
             }
         }
 
-        Repeater {
-            id: bodyRepeater
-            model: table.cells
+        Column {
+            id: body
 
-            delegate: Column {
-                id: bodyRow
+            onHeightChanged: table.updateWindow()
 
-                required property list<string> modelData
+            // The rows before the live ones.
+            Item {
+                width: 1
+                height: table.rows ? table.rows.heightAbove : 0
+            }
+            Repeater {
+                model: table.rows
 
-                function cellAt(column) {
-                    return cellRepeater.itemAt(column);
-                }
+                // A live row: its cells, each with its part of the divider above the row.
+                delegate: Item {
+                    id: bodyRow
 
-                Rectangle {
+                    required property int row
+                    required property list<string> cells
+                    property real cellsHeight: 0
+
+                    // The tallest cell, which the table's rows keep for the
+                    // space the row takes once it is gone.
+                    function measure() {
+                        let tallest = 0
+                        for (let i = 0; i < children.length; ++i)
+                            tallest = Math.max(tallest, children[i].height)
+                        cellsHeight = tallest
+                        if (tallest > 0)
+                            table.rows.setRowHeight(row, tallest)
+                    }
+
+                    objectName: "markdown.tableRow." + row
                     width: table.gridWidth
-                    height: 1
-                    color: Theme.separator
-                }
-                Row {
+                    height: cellsHeight
+
                     Repeater {
-                        id: cellRepeater
                         model: table.columnCount
 
                         delegate: Item {
@@ -127,15 +219,27 @@ Item {
                             required property int index
                             readonly property real naturalWidth: cellText.implicitWidth + 20
 
+                            x: table.columnLefts[index] ?? 0
                             width: table.columnWidths[index] ?? 0
-                            height: cellText.implicitHeight + 16
+                            height: cellText.implicitHeight + 17
+                            onNaturalWidthChanged: table.widen(index, naturalWidth)
+                            onHeightChanged: bodyRow.measure()
+                            Component.onCompleted: {
+                                table.widen(index, naturalWidth)
+                                bodyRow.measure()
+                            }
 
+                            Rectangle {
+                                width: parent.width
+                                height: 1
+                                color: Theme.separator
+                            }
                             KitSelectableText {
                                 id: cellText
                                 x: 10
-                                y: 8
+                                y: 9
                                 width: parent.width - 20
-                                text: bodyRow.modelData[cell.index] ?? ""
+                                text: bodyRow.cells[cell.index] ?? ""
                                 textFormat: TextEdit.RichText
                                 Accessible.name: cellText.getText(0, cellText.length)
                                 onLinkActivated: link => table.layout.openLink(link)
@@ -143,6 +247,11 @@ Item {
                         }
                     }
                 }
+            }
+            // The rows after them.
+            Item {
+                width: 1
+                height: table.rows ? table.rows.heightBelow : 0
             }
         }
     }

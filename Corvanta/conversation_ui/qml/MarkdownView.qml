@@ -12,9 +12,9 @@ import QtQuick
 // Inside a scrolled list (the nearest Flickable above it) only the blocks within
 // a screen of the visible part have views; the others are empty space of their
 // last height (or an estimate until first shown), kept by the block model, so a
-// long answer costs what is on screen. When a block above the visible part
-// changes height, the list scrolls by the same amount and the text in view
-// stays put.
+// long answer costs what is on screen; a table makes only its rows within that
+// part too. When a block above the visible part changes height, the list
+// scrolls by the same amount and the text in view stays put.
 Item {
     id: view
 
@@ -74,6 +74,7 @@ Item {
             const top = view.mapFromItem(viewport, 0, 0).y - viewport.height
             const bottom = top + 3 * viewport.height
             const height = blocks.contentHeight
+            blocks.setWindow(top, bottom)
             if (blocks.count === 0 || bottom < 0 || top > height)
                 blocks.setLiveRange(0, -1)
             else
