@@ -2,6 +2,7 @@
 
 #include "exportstyle.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QFont>
 #include <QTextBlock>
@@ -9,6 +10,9 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QtMath>
+
+#include <utility>
 
 namespace exportdoc {
 
@@ -24,7 +28,8 @@ constexpr qint64 kMaxTextListItems = 500;
 // under the one before: Qt lays out and paints a table whole, and merges a
 // row's missing cells into one at a cost that grows with its table, so a
 // table of a few thousand rows in one piece would cost the square of its
-// length. The first piece has the header row, repeated on each of its pages.
+// length. The first piece has the header row; on pages, so has each piece
+// that begins a page (RichWriter::cutAtPage).
 constexpr qsizetype kRowsPerPiece = 48;
 
 // The characters written between two steps, outside tables.
@@ -125,6 +130,11 @@ QTextListFormat::Style bulletStyle(int depth)
 }
 
 }  // namespace
+
+int pageOf(qreal top, qreal pageHeight)
+{
+    return qFloor((top + kPageEdge) / (std::floor(pageHeight * 64) / 64));
+}
 
 RichWriter::RichWriter(QTextCursor &cursor, Step step) : m_cursor(cursor), m_step(std::move(step)) {}
 
@@ -244,11 +254,17 @@ void RichWriter::tableRow(const QList<Spans> &cells, qsizetype)
 
 void RichWriter::closeTable()
 {
-    if (!m_stopped && !m_header.isEmpty() && (m_pieces == 0 || !m_rows.isEmpty()))
+    if (!m_stopped && !m_header.isEmpty() && (m_pieces == 0 || !m_rows.isEmpty())) {
         writePiece(true);
+        if (m_placed.table) {
+            endStep();
+            settlePieces();
+        }
+    }
     m_header.clear();
     m_rows.clear();
     m_widths.clear();
+    m_placed = {};
 }
 
 // The widths of the columns of a table in more than one piece, the same in
@@ -280,18 +296,117 @@ QList<QTextLength> RichWriter::pieceWidths() const
     return widths;
 }
 
+// The next piece of the table, of the rows not yet written. The first has the
+// header row. On pages, each piece of a table in pieces is looked at once laid
+// out, and cut where a page begins (cutAtPage).
+void RichWriter::writePiece(bool last)
+{
+    settlePieces();
+    if (m_stopped)
+        return;
+    const bool first = m_pieces == 0;
+    if (first && !last)
+        m_widths = pieceWidths();
+    const QList<QList<Spans>> rows = m_rows;
+    QTextTable *made = insertPiece(first, false);
+    if (m_step && m_cursor.document()->pageSize().height() > 0 && !m_widths.isEmpty())
+        m_placed = {made, rows, first, false};
+}
+
+// Cuts the last piece written where a page begins, and each piece that
+// makes, till one ends on the page it starts on. The piece written last must
+// be laid out.
+void RichWriter::settlePieces()
+{
+    while (!m_stopped && cutAtPage())
+        endStep();
+    if (m_stopped)
+        m_placed = {};
+}
+
+// A piece that runs over the end of the page it starts on is cut there: its
+// rows from the first that is not wholly on that page are taken out and
+// written again as a piece that begins the next page with the header row. A
+// piece no row of which fits on its page begins the next one whole. So each
+// page of a long table starts with its header, and each row is on one page
+// (but a row taller than a page). Returns whether it wrote a piece, which is
+// then the last piece written.
+bool RichWriter::cutAtPage()
+{
+    const Placed placed = std::exchange(m_placed, {});
+    QTextTable *piece = placed.table;
+    if (!piece)
+        return false;
+    QTextDocument *document = m_cursor.document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    const qreal pageHeight = document->pageSize().height();
+    // The page the piece starts on: that of the end of what is above it, or
+    // the one the line above it begins.
+    const QTextBlock above = piece->firstCursorPosition().block().previous();
+    const int page = pageOf(layout->blockBoundingRect(above).top() - (placed.newPage ? 0 : 1), pageHeight);
+    if (pageOf(layout->frameBoundingRect(piece).bottom() - 1, pageHeight) == page)
+        return false;
+    const int rows = piece->rows();
+    const int columns = piece->columns();
+    const int headerRows = placed.headed ? 1 : 0;
+    int cut = rows;
+    for (int r = 0; r < rows && cut == rows; ++r) {
+        for (int c = 0; c < columns;) {
+            const QTextTableCell cell = piece->cellAt(r, c);
+            const QTextBlock last = cell.lastCursorPosition().block();
+            const QTextLayout *lines = last.layout();
+            qreal top = layout->blockBoundingRect(last).top();
+            if (lines && lines->lineCount() > 0)
+                top += lines->lineAt(lines->lineCount() - 1).y();
+            if (pageOf(top, pageHeight) != page) {
+                cut = r;
+                break;
+            }
+            c += std::max(1, cell.columnSpan());
+        }
+    }
+    if (cut == rows)
+        return false;
+    if (cut <= headerRows) {
+        // Not one of its rows fits on the page: it begins the next whole, or,
+        // when it already begins a page, its first row is taller than a page.
+        if (placed.newPage)
+            return false;
+        cut = headerRows;
+    }
+    QList<QList<Spans>> rest = placed.rows.mid(cut - headerRows);
+    bool onNext = false;
+    if (cut == headerRows) {
+        // All its rows go, and the table with them.
+        piece->removeRows(0, rows);
+    } else {
+        const int start = std::max(0, piece->firstPosition() - 1);
+        piece->removeRows(cut, rows - cut);
+        // Laid out again whole: Qt's own update of a table with rows taken
+        // out keeps the height it had on the pages.
+        document->markContentsDirty(start, document->characterCount() - start);
+        // What is left may end a little into the next page (its last row's
+        // padding and border): the next piece starts there, on its own.
+        onNext = pageOf(layout->frameBoundingRect(piece).bottom(), pageHeight) > page;
+    }
+    m_cursor.movePosition(QTextCursor::End);
+    QList<QList<Spans>> pending = std::exchange(m_rows, rest);
+    m_placed = {insertPiece(true, !onNext), std::move(rest), true, true};
+    m_rows = std::move(pending);
+    return true;
+}
+
 // A piece of the table is made in one change: cell by cell, Qt would take in
 // each cell's text as a change of its own. A row's missing cells are one
 // cell that spans them. A table in one piece has the widths Qt gives its
-// columns; in more, each piece has the same.
-void RichWriter::writePiece(bool last)
+// columns; in more, each piece has the same. A piece `headed` has the header
+// row first; one that begins a `newPage` starts the next page.
+QTextTable *RichWriter::insertPiece(bool headed, bool newPage)
 {
     qsizetype columns = m_header.size();
     const bool first = m_pieces++ == 0;
-    if (first && !last)
-        m_widths = pieceWidths();
     QList<QTextLength> widths = m_widths;
-    if (!first && !widths.isEmpty()) {
+    if (!headed && !widths.isEmpty()) {
         // A later piece has the columns its rows fill and one for the rest,
         // as wide as the columns it stands for: a row of one cell under a
         // wide header costs one cell and the rest, not the header's width.
@@ -319,9 +434,10 @@ void RichWriter::writePiece(bool last)
     format.setCellPadding(style::kCellPadding);
     format.setCellSpacing(0);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    if (headed)
+        format.setHeaderRowCount(1);
     const style::Block body = style::block(Para::body);
     if (first) {
-        format.setHeaderRowCount(1);
         startBlock(m_cursor, blockFormat(body), charFormat(body));
     } else {
         // The piece goes right under the one before: the line between them
@@ -330,12 +446,14 @@ void RichWriter::writePiece(bool last)
         between.setLineHeight(0, QTextBlockFormat::FixedHeight);
         between.setTopMargin(0);
         between.setBottomMargin(0);
+        if (newPage)
+            between.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         QTextCharFormat tiny = charFormat(body);
         tiny.setFontPointSize(0.5);
         m_cursor.setBlockFormat(between);
         m_cursor.setBlockCharFormat(tiny);
     }
-    const qsizetype headerRows = first ? 1 : 0;
+    const qsizetype headerRows = headed ? 1 : 0;
     m_cursor.beginEditBlock();
     QTextTable *made = m_cursor.insertTable(int(m_rows.size() + headerRows), int(columns), format);
     const auto fill = [&](qsizetype r, const QList<Spans> &cells, bool header) {
@@ -345,7 +463,7 @@ void RichWriter::writePiece(bool last)
             insertSpans(cell, cells.at(c), chars);
         }
     };
-    if (first)
+    if (headed)
         fill(0, m_header, true);
     for (qsizetype r = 0; r < m_rows.size(); ++r)
         fill(r + headerRows, m_rows.at(r), false);
@@ -357,6 +475,7 @@ void RichWriter::writePiece(bool last)
     m_cursor.endEditBlock();
     m_cursor.movePosition(QTextCursor::End);
     m_rows.clear();
+    return made;
 }
 
 void RichWriter::rule()
