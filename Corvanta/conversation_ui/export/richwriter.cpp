@@ -28,8 +28,9 @@ constexpr qint64 kMaxTextListItems = 500;
 // under the one before: Qt lays out and paints a table whole, and merges a
 // row's missing cells into one at a cost that grows with its table, so a
 // table of a few thousand rows in one piece would cost the square of its
-// length. The first piece has the header row; on pages, so has each piece
-// that begins a page (RichWriter::cutAtPage).
+// length. The first piece has the header row; on pages, the header row is
+// written again at the top of each page the table goes on to
+// (RichWriter::cutAtPage).
 constexpr qsizetype kRowsPerPiece = 48;
 
 // The characters written between two steps, outside tables.
@@ -256,15 +257,23 @@ void RichWriter::closeTable()
 {
     if (!m_stopped && !m_header.isEmpty() && (m_pieces == 0 || !m_rows.isEmpty())) {
         writePiece(true);
-        if (m_placed.table) {
+        // On pages, the last piece is laid out and cut at a page too, and
+        // the rows it leaves written under the header on the next page.
+        while (m_placed.table && !m_stopped) {
             endStep();
-            settlePieces();
+            if (m_stopped)
+                break;
+            cutAtPage();
+            if (m_rows.isEmpty() && m_headNext == HeadNext::no)
+                break;
+            writePiece(true);
         }
     }
     m_header.clear();
     m_rows.clear();
     m_widths.clear();
     m_placed = {};
+    m_headNext = HeadNext::no;
 }
 
 // The widths of the columns of a table in more than one piece, the same in
@@ -297,46 +306,46 @@ QList<QTextLength> RichWriter::pieceWidths() const
 }
 
 // The next piece of the table, of the rows not yet written. The first has the
-// header row. On pages, each piece of a table in pieces is looked at once laid
-// out, and cut where a page begins (cutAtPage).
+// header row. On pages, each piece of a table in pieces is looked at once it
+// is laid out, and cut where a page begins (cutAtPage): the rows it leaves go
+// in the next piece, under the header row on the next page.
 void RichWriter::writePiece(bool last)
 {
-    settlePieces();
-    if (m_stopped)
-        return;
+    cutAtPage();
     const bool first = m_pieces == 0;
     if (first && !last)
         m_widths = pieceWidths();
+    const HeadNext head = std::exchange(m_headNext, HeadNext::no);
+    if (head != HeadNext::no) {
+        QList<QList<Spans>> rows = std::exchange(m_rows, {});
+        insertPiece(true, head == HeadNext::onNewPage);
+        m_rows = std::move(rows);
+    }
+    // At most a piece's rows: with those a page left they may be more.
+    QList<QList<Spans>> later;
+    if (m_rows.size() > kRowsPerPiece) {
+        later = m_rows.sliced(kRowsPerPiece);
+        m_rows.resize(kRowsPerPiece);
+    }
     const QList<QList<Spans>> rows = m_rows;
     QTextTable *made = insertPiece(first, false);
+    m_rows = std::move(later);
     if (m_step && m_cursor.document()->pageSize().height() > 0 && !m_widths.isEmpty())
-        m_placed = {made, rows, first, false};
+        m_placed = {made, rows, first, head != HeadNext::no};
 }
 
-// Cuts the last piece written where a page begins, and each piece that
-// makes, till one ends on the page it starts on. The piece written last must
-// be laid out.
-void RichWriter::settlePieces()
-{
-    while (!m_stopped && cutAtPage())
-        endStep();
-    if (m_stopped)
-        m_placed = {};
-}
-
-// A piece that runs over the end of the page it starts on is cut there: its
-// rows from the first that is not wholly on that page are taken out and
-// written again as a piece that begins the next page with the header row. A
-// piece no row of which fits on its page begins the next one whole. So each
-// page of a long table starts with its header, and each row is on one page
-// (but a row taller than a page). Returns whether it wrote a piece, which is
-// then the last piece written.
-bool RichWriter::cutAtPage()
+// The last piece written, laid out, that runs over the end of the page it
+// starts on is cut there: its rows from the first that is not wholly on that
+// page are taken out, to go before the rows not yet written, under the header
+// row at the top of the next page. A piece no row of which fits on its page
+// goes there whole. So each page of a long table starts with its header, and
+// each row is on one page (but a row taller than a page).
+void RichWriter::cutAtPage()
 {
     const Placed placed = std::exchange(m_placed, {});
     QTextTable *piece = placed.table;
     if (!piece)
-        return false;
+        return;
     QTextDocument *document = m_cursor.document();
     QAbstractTextDocumentLayout *layout = document->documentLayout();
     const qreal pageHeight = document->pageSize().height();
@@ -345,7 +354,7 @@ bool RichWriter::cutAtPage()
     const QTextBlock above = piece->firstCursorPosition().block().previous();
     const int page = pageOf(layout->blockBoundingRect(above).top() - (placed.newPage ? 0 : 1), pageHeight);
     if (pageOf(layout->frameBoundingRect(piece).bottom() - 1, pageHeight) == page)
-        return false;
+        return;
     const int rows = piece->rows();
     const int columns = piece->columns();
     const int headerRows = placed.headed ? 1 : 0;
@@ -366,15 +375,15 @@ bool RichWriter::cutAtPage()
         }
     }
     if (cut == rows)
-        return false;
+        return;
     if (cut <= headerRows) {
-        // Not one of its rows fits on the page: it begins the next whole, or,
-        // when it already begins a page, its first row is taller than a page.
+        // Not one of its rows fits on the page: it goes to the next whole,
+        // or, when it already begins a page, its first row is taller than a
+        // page and stays.
         if (placed.newPage)
-            return false;
+            return;
         cut = headerRows;
     }
-    QList<QList<Spans>> rest = placed.rows.mid(cut - headerRows);
     bool onNext = false;
     if (cut == headerRows) {
         // All its rows go, and the table with them.
@@ -386,14 +395,12 @@ bool RichWriter::cutAtPage()
         // out keeps the height it had on the pages.
         document->markContentsDirty(start, document->characterCount() - start);
         // What is left may end a little into the next page (its last row's
-        // padding and border): the next piece starts there, on its own.
+        // padding and border): the header goes there, on its own.
         onNext = pageOf(layout->frameBoundingRect(piece).bottom(), pageHeight) > page;
     }
     m_cursor.movePosition(QTextCursor::End);
-    QList<QList<Spans>> pending = std::exchange(m_rows, rest);
-    m_placed = {insertPiece(true, !onNext), std::move(rest), true, true};
-    m_rows = std::move(pending);
-    return true;
+    m_rows = placed.rows.mid(cut - headerRows) + m_rows;
+    m_headNext = onNext ? HeadNext::here : HeadNext::onNewPage;
 }
 
 // A piece of the table is made in one change: cell by cell, Qt would take in

@@ -52,8 +52,7 @@ private:
     void item(const Spans &spans);
     void writePiece(bool last);
     QTextTable *insertPiece(bool headed, bool newPage);
-    void settlePieces();
-    bool cutAtPage();
+    void cutAtPage();
     QList<QTextLength> pieceWidths() const;
     void wrote(qsizetype characters);
     void endStep();
@@ -76,9 +75,14 @@ private:
         QTextTable *table = nullptr;
         QList<QList<Spans>> rows;  // its rows, but the header
         bool headed = false;       // it has the header row first
-        bool newPage = false;      // it begins a page
+        bool newPage = false;      // it begins a page, under the header
     };
     Placed m_placed;
+    // Whether the next piece goes under the header row: the rows a page
+    // left of the piece before, on the next page, or at the end of the
+    // piece before that runs into it.
+    enum class HeadNext { no, here, onNewPage };
+    HeadNext m_headNext = HeadNext::no;
 };
 
 // Less than a line, more than the layout's rounding: what a page's edges
