@@ -389,14 +389,23 @@ void RichWriter::cutAtPage()
         // All its rows go, and the table with them.
         piece->removeRows(0, rows);
     } else {
-        const int start = std::max(0, piece->firstPosition() - 1);
-        piece->removeRows(cut, rows - cut);
-        // Laid out again whole: Qt's own update of a table with rows taken
-        // out keeps the height it had on the pages.
-        document->markContentsDirty(start, document->characterCount() - start);
         // What is left may end a little into the next page (its last row's
-        // padding and border): the header goes there, on its own.
-        onNext = pageOf(layout->frameBoundingRect(piece).bottom(), pageHeight) > page;
+        // padding and border): the header goes there, on its own. Where it
+        // ends is read before the rows go, from the rows as they are laid
+        // out: below the text of its last row as the table is below the text
+        // of the last row it has now.
+        const auto textBottom = [&](int r) {
+            qreal bottom = 0;
+            for (int c = 0; c < columns;) {
+                const QTextTableCell cell = piece->cellAt(r, c);
+                bottom = std::max(bottom, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+                c += std::max(1, cell.columnSpan());
+            }
+            return bottom;
+        };
+        const qreal below = layout->frameBoundingRect(piece).bottom() - textBottom(rows - 1);
+        onNext = pageOf(textBottom(cut - 1) + below, pageHeight) > page;
+        piece->removeRows(cut, rows - cut);
     }
     m_cursor.movePosition(QTextCursor::End);
     m_rows = placed.rows.mid(cut - headerRows) + m_rows;
