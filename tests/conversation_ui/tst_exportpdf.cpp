@@ -1,6 +1,7 @@
 // The PDF's pages read back with QtPdf: every line of a long conversation is
 // drawn, and is in the text, of exactly one page, wherever the page breaks
-// fall (in paragraphs, lists, a table's cells, quotes and code).
+// fall (in paragraphs, lists, a table's cells, quotes and code); a long
+// table's header row heads each of its pages.
 
 #include "conversationdocument.h"
 
@@ -76,6 +77,13 @@ QByteArray pdfOf(const QList<ChatMessage> &messages)
     return buffer.data();
 }
 
+// The PDF read back.
+struct ReadPdf {
+    QByteArray bytes;
+    QBuffer file{&bytes};
+    QPdfDocument pdf;
+};
+
 }  // namespace
 
 class ExportPdfTest : public QObject {
@@ -98,12 +106,12 @@ private Q_SLOTS:
                                         .content = answerText(words, round),
                                         .createdAt = kAt});
         }
-        QByteArray bytes = pdfOf(messages);
-        QVERIFY(!bytes.isEmpty());
-        QBuffer file(&bytes);
-        file.open(QIODevice::ReadOnly);
-        QPdfDocument pdf;
-        pdf.load(&file);
+        ReadPdf read;
+        read.bytes = pdfOf(messages);
+        QVERIFY(!read.bytes.isEmpty());
+        read.file.open(QIODevice::ReadOnly);
+        QPdfDocument &pdf = read.pdf;
+        pdf.load(&read.file);
         QTRY_COMPARE(pdf.status(), QPdfDocument::Status::Ready);
         QVERIFY(pdf.pageCount() > 20);
 
@@ -127,6 +135,93 @@ private Q_SLOTS:
                                                  .arg(wrong.size())
                                                  .arg(words.count())
                                                  .arg(wrong.mid(0, 40).join(QStringLiteral("; ")))));
+    }
+
+    // A table of a few hundred rows runs over several pages: each page that
+    // holds its rows has the header row's words before the first of them, and
+    // each row is on exactly one page, in order, whichever piece of the table
+    // (and whatever rows a page break cuts) it is in.
+    void aLongTableIsHeadedOnEachPage_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("longest");  // words in a row's longest cell
+        QTest::addColumn<bool>("ragged");  // rows that lack cells
+        QTest::newRow("short rows, 6 columns") << 6 << 1 << false;
+        QTest::newRow("cells of a few lines") << 4 << 40 << false;
+        QTest::newRow("rows that lack cells, 7 columns") << 7 << 3 << true;
+    }
+    void aLongTableIsHeadedOnEachPage()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, longest);
+        QFETCH(bool, ragged);
+        constexpr int kRows = 300;
+        Words words;
+        QStringList header;
+        for (int c = 0; c < columns; ++c)
+            header.append(QStringLiteral("H%1").arg(QChar(u'A' + c)));
+        QString text = words.next(150) + QStringLiteral("\n\n| ") + header.join(QStringLiteral(" | ")) +
+                       QStringLiteral(" |\n|") + QStringLiteral(" --- |").repeated(columns) + u'\n';
+        QList<int> firstWordOfRow;
+        for (int r = 0; r < kRows; ++r) {
+            firstWordOfRow.append(words.count());
+            const int cells = ragged ? 1 + (r * 5) % columns : columns;
+            QStringList row;
+            for (int c = 0; c < cells; ++c)
+                row.append(words.next(c == 1 ? 1 + (r * 13) % longest : 1));
+            text += QStringLiteral("| ") + row.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+        }
+        const int bodyWords = words.count();
+        text += QStringLiteral("\n") + words.next(30);
+        const QList<ChatMessage> messages{
+            ChatMessage{.id = "a", .role = MessageRole::assistant, .content = text, .createdAt = kAt}};
+
+        ReadPdf read;
+        read.bytes = pdfOf(messages);
+        QVERIFY(!read.bytes.isEmpty());
+        read.file.open(QIODevice::ReadOnly);
+        read.pdf.load(&read.file);
+        QTRY_COMPARE(read.pdf.status(), QPdfDocument::Status::Ready);
+        QVERIFY(read.pdf.pageCount() >= 4);
+
+        static const QRegularExpression word(QStringLiteral("w\\d{5}"));
+        QList<QList<int>> pagesOf(words.count());
+        QList<int> pagesWithRows;
+        QStringList unheaded;
+        for (int page = 0; page < read.pdf.pageCount(); ++page) {
+            const QString pageText = read.pdf.getAllText(page).text();
+            qsizetype firstRow = -1;
+            for (const QRegularExpressionMatch &match : word.globalMatch(pageText)) {
+                const int index = match.captured().sliced(1).toInt();
+                pagesOf[index].append(page);
+                if (firstRow < 0 && index >= firstWordOfRow.front() && index < bodyWords)
+                    firstRow = match.capturedStart();
+            }
+            if (firstRow < 0)
+                continue;
+            pagesWithRows.append(page);
+            for (const QString &name : std::as_const(header)) {
+                const qsizetype at = pageText.indexOf(name);
+                if (at < 0 || at > firstRow || pageText.indexOf(name, at + 1) >= 0)
+                    unheaded.append(QStringLiteral("page %1: %2 at %3, its first row at %4")
+                                        .arg(page + 1)
+                                        .arg(name)
+                                        .arg(at)
+                                        .arg(firstRow));
+            }
+        }
+        // The pages of the table follow one another, none left blank.
+        QVERIFY(pagesWithRows.size() >= 3);
+        QCOMPARE(pagesWithRows.back() - pagesWithRows.front() + 1, pagesWithRows.size());
+        QVERIFY2(unheaded.isEmpty(), qPrintable(unheaded.mid(0, 20).join(QStringLiteral("; "))));
+        int lastPage = 0;
+        for (int i = 0; i < words.count(); ++i) {
+            QVERIFY2(pagesOf[i].size() == 1,
+                     qPrintable(QStringLiteral("w%1 is on %2 pages").arg(i).arg(pagesOf[i].size())));
+            QVERIFY2(pagesOf[i].front() >= lastPage,
+                     qPrintable(QStringLiteral("w%1 is before the page of the word before it").arg(i)));
+            lastPage = pagesOf[i].front();
+        }
     }
 };
 

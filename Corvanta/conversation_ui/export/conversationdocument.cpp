@@ -198,21 +198,11 @@ QSizeF layoutPageSize(const QPagedPaintDevice &device)
                   device.height() * kLayoutDpi / device.logicalDpiY());
 }
 
-// Less than a line, more than the layout's rounding: what a page's edges
-// leave out when it is drawn.
-constexpr qreal kPageEdge = 1.0 / 16;
-
 // Where the layout puts page `index`'s top: its pages are whole 1/64 pixels
 // high.
 qreal pageTop(qreal pageHeight, int index)
 {
     return index * (std::floor(pageHeight * 64) / 64);
-}
-
-// The page a line starts on; a line moved to a page starts right at its top.
-int pageOf(qreal top, qreal pageHeight)
-{
-    return qFloor((top + kPageEdge) / (std::floor(pageHeight * 64) / 64));
 }
 
 // Where a block's first line starts, from the top of the document.

@@ -2,6 +2,7 @@
 
 #include "exportstyle.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QFont>
 #include <QTextBlock>
@@ -9,6 +10,9 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
+#include <QtMath>
+
+#include <utility>
 
 namespace exportdoc {
 
@@ -24,7 +28,9 @@ constexpr qint64 kMaxTextListItems = 500;
 // under the one before: Qt lays out and paints a table whole, and merges a
 // row's missing cells into one at a cost that grows with its table, so a
 // table of a few thousand rows in one piece would cost the square of its
-// length. The first piece has the header row, repeated on each of its pages.
+// length. The first piece has the header row; on pages, the header row is
+// written again at the top of each page the table goes on to
+// (RichWriter::cutAtPage).
 constexpr qsizetype kRowsPerPiece = 48;
 
 // The characters written between two steps, outside tables.
@@ -125,6 +131,11 @@ QTextListFormat::Style bulletStyle(int depth)
 }
 
 }  // namespace
+
+int pageOf(qreal top, qreal pageHeight)
+{
+    return qFloor((top + kPageEdge) / (std::floor(pageHeight * 64) / 64));
+}
 
 RichWriter::RichWriter(QTextCursor &cursor, Step step) : m_cursor(cursor), m_step(std::move(step)) {}
 
@@ -244,11 +255,25 @@ void RichWriter::tableRow(const QList<Spans> &cells, qsizetype)
 
 void RichWriter::closeTable()
 {
-    if (!m_stopped && !m_header.isEmpty() && (m_pieces == 0 || !m_rows.isEmpty()))
+    if (!m_stopped && !m_header.isEmpty() && (m_pieces == 0 || !m_rows.isEmpty())) {
         writePiece(true);
+        // On pages, the last piece is laid out and cut at a page too, and
+        // the rows it leaves written under the header on the next page.
+        while (m_placed.table && !m_stopped) {
+            endStep();
+            if (m_stopped)
+                break;
+            cutAtPage();
+            if (m_rows.isEmpty() && m_headNext == HeadNext::no)
+                break;
+            writePiece(true);
+        }
+    }
     m_header.clear();
     m_rows.clear();
     m_widths.clear();
+    m_placed = {};
+    m_headNext = HeadNext::no;
 }
 
 // The widths of the columns of a table in more than one piece, the same in
@@ -280,18 +305,124 @@ QList<QTextLength> RichWriter::pieceWidths() const
     return widths;
 }
 
+// The next piece of the table, of the rows not yet written. The first has the
+// header row. On pages, each piece of a table in pieces is looked at once it
+// is laid out, and cut where a page begins (cutAtPage): the rows it leaves go
+// in the next piece, under the header row on the next page.
+void RichWriter::writePiece(bool last)
+{
+    cutAtPage();
+    const bool first = m_pieces == 0;
+    if (first && !last)
+        m_widths = pieceWidths();
+    const HeadNext head = std::exchange(m_headNext, HeadNext::no);
+    if (head != HeadNext::no) {
+        QList<QList<Spans>> rows = std::exchange(m_rows, {});
+        insertPiece(true, head == HeadNext::onNewPage);
+        m_rows = std::move(rows);
+    }
+    // At most a piece's rows: with those a page left they may be more.
+    QList<QList<Spans>> later;
+    if (m_rows.size() > kRowsPerPiece) {
+        later = m_rows.sliced(kRowsPerPiece);
+        m_rows.resize(kRowsPerPiece);
+    }
+    const QList<QList<Spans>> rows = m_rows;
+    QTextTable *made = insertPiece(first, false);
+    m_rows = std::move(later);
+    if (m_step && m_cursor.document()->pageSize().height() > 0 && !m_widths.isEmpty())
+        m_placed = {made, rows, first, head != HeadNext::no};
+}
+
+// The last piece written, laid out, that runs over the end of the page it
+// starts on is cut there: its rows from the first that is not wholly on that
+// page are taken out, to go before the rows not yet written, under the header
+// row at the top of the next page. A piece no row of which fits on its page
+// goes there whole. So each page of a long table starts with its header, and
+// each row is on one page (but a row taller than a page).
+void RichWriter::cutAtPage()
+{
+    const Placed placed = std::exchange(m_placed, {});
+    QTextTable *piece = placed.table;
+    if (!piece)
+        return;
+    QTextDocument *document = m_cursor.document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    const qreal pageHeight = document->pageSize().height();
+    // The page the piece starts on: that of the end of what is above it, or
+    // the one the line above it begins.
+    const QTextBlock above = piece->firstCursorPosition().block().previous();
+    const int page = pageOf(layout->blockBoundingRect(above).top() - (placed.newPage ? 0 : 1), pageHeight);
+    if (pageOf(layout->frameBoundingRect(piece).bottom() - 1, pageHeight) == page)
+        return;
+    const int rows = piece->rows();
+    const int columns = piece->columns();
+    const int headerRows = placed.headed ? 1 : 0;
+    int cut = rows;
+    for (int r = 0; r < rows && cut == rows; ++r) {
+        for (int c = 0; c < columns;) {
+            const QTextTableCell cell = piece->cellAt(r, c);
+            const QTextBlock last = cell.lastCursorPosition().block();
+            const QTextLayout *lines = last.layout();
+            qreal top = layout->blockBoundingRect(last).top();
+            if (lines && lines->lineCount() > 0)
+                top += lines->lineAt(lines->lineCount() - 1).y();
+            if (pageOf(top, pageHeight) != page) {
+                cut = r;
+                break;
+            }
+            c += std::max(1, cell.columnSpan());
+        }
+    }
+    if (cut == rows)
+        return;
+    if (cut <= headerRows) {
+        // Not one of its rows fits on the page: it goes to the next whole,
+        // or, when it already begins a page, its first row is taller than a
+        // page and stays.
+        if (placed.newPage)
+            return;
+        cut = headerRows;
+    }
+    bool onNext = false;
+    if (cut == headerRows) {
+        // All its rows go, and the table with them.
+        piece->removeRows(0, rows);
+    } else {
+        // What is left may end a little into the next page (its last row's
+        // padding and border): the header goes there, on its own. Where it
+        // ends is read before the rows go, from the rows as they are laid
+        // out: below the text of its last row as the table is below the text
+        // of the last row it has now.
+        const auto textBottom = [&](int r) {
+            qreal bottom = 0;
+            for (int c = 0; c < columns;) {
+                const QTextTableCell cell = piece->cellAt(r, c);
+                bottom = std::max(bottom, layout->blockBoundingRect(cell.lastCursorPosition().block()).bottom());
+                c += std::max(1, cell.columnSpan());
+            }
+            return bottom;
+        };
+        const qreal below = layout->frameBoundingRect(piece).bottom() - textBottom(rows - 1);
+        onNext = pageOf(textBottom(cut - 1) + below, pageHeight) > page;
+        piece->removeRows(cut, rows - cut);
+    }
+    m_cursor.movePosition(QTextCursor::End);
+    m_rows = placed.rows.mid(cut - headerRows) + m_rows;
+    m_headNext = onNext ? HeadNext::here : HeadNext::onNewPage;
+}
+
 // A piece of the table is made in one change: cell by cell, Qt would take in
 // each cell's text as a change of its own. A row's missing cells are one
 // cell that spans them. A table in one piece has the widths Qt gives its
-// columns; in more, each piece has the same.
-void RichWriter::writePiece(bool last)
+// columns; in more, each piece has the same. A piece `headed` has the header
+// row first; one that begins a `newPage` starts the next page.
+QTextTable *RichWriter::insertPiece(bool headed, bool newPage)
 {
     qsizetype columns = m_header.size();
     const bool first = m_pieces++ == 0;
-    if (first && !last)
-        m_widths = pieceWidths();
     QList<QTextLength> widths = m_widths;
-    if (!first && !widths.isEmpty()) {
+    if (!headed && !widths.isEmpty()) {
         // A later piece has the columns its rows fill and one for the rest,
         // as wide as the columns it stands for: a row of one cell under a
         // wide header costs one cell and the rest, not the header's width.
@@ -319,9 +450,10 @@ void RichWriter::writePiece(bool last)
     format.setCellPadding(style::kCellPadding);
     format.setCellSpacing(0);
     format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    if (headed)
+        format.setHeaderRowCount(1);
     const style::Block body = style::block(Para::body);
     if (first) {
-        format.setHeaderRowCount(1);
         startBlock(m_cursor, blockFormat(body), charFormat(body));
     } else {
         // The piece goes right under the one before: the line between them
@@ -330,12 +462,14 @@ void RichWriter::writePiece(bool last)
         between.setLineHeight(0, QTextBlockFormat::FixedHeight);
         between.setTopMargin(0);
         between.setBottomMargin(0);
+        if (newPage)
+            between.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         QTextCharFormat tiny = charFormat(body);
         tiny.setFontPointSize(0.5);
         m_cursor.setBlockFormat(between);
         m_cursor.setBlockCharFormat(tiny);
     }
-    const qsizetype headerRows = first ? 1 : 0;
+    const qsizetype headerRows = headed ? 1 : 0;
     m_cursor.beginEditBlock();
     QTextTable *made = m_cursor.insertTable(int(m_rows.size() + headerRows), int(columns), format);
     const auto fill = [&](qsizetype r, const QList<Spans> &cells, bool header) {
@@ -345,7 +479,7 @@ void RichWriter::writePiece(bool last)
             insertSpans(cell, cells.at(c), chars);
         }
     };
-    if (first)
+    if (headed)
         fill(0, m_header, true);
     for (qsizetype r = 0; r < m_rows.size(); ++r)
         fill(r + headerRows, m_rows.at(r), false);
@@ -357,6 +491,7 @@ void RichWriter::writePiece(bool last)
     m_cursor.endEditBlock();
     m_cursor.movePosition(QTextCursor::End);
     m_rows.clear();
+    return made;
 }
 
 void RichWriter::rule()

@@ -19,6 +19,7 @@
 
 class QTextCursor;
 class QTextList;
+class QTextTable;
 
 namespace exportdoc {
 
@@ -50,6 +51,8 @@ public:
 private:
     void item(const Spans &spans);
     void writePiece(bool last);
+    QTextTable *insertPiece(bool headed, bool newPage);
+    void cutAtPage();
     QList<QTextLength> pieceWidths() const;
     void wrote(qsizetype characters);
     void endStep();
@@ -66,7 +69,29 @@ private:
     QList<QList<Spans>> m_rows;   // its rows not yet written
     int m_pieces = 0;             // its pieces written
     QList<QTextLength> m_widths;  // its columns', when it is in pieces
+    // On pages, its last piece written, till it is laid out and cut at
+    // the page it runs over.
+    struct Placed {
+        QTextTable *table = nullptr;
+        QList<QList<Spans>> rows;  // its rows, but the header
+        bool headed = false;       // it has the header row first
+        bool newPage = false;      // it begins a page, under the header
+    };
+    Placed m_placed;
+    // Whether the next piece goes under the header row: the rows a page
+    // left of the piece before, on the next page, or at the end of the
+    // piece before that runs into it.
+    enum class HeadNext { no, here, onNewPage };
+    HeadNext m_headNext = HeadNext::no;
 };
+
+// Less than a line, more than the layout's rounding: what a page's edges
+// leave out when it is drawn.
+inline constexpr qreal kPageEdge = 1.0 / 16;
+
+// The page a line of a document laid out on pages `pageHeight` high starts
+// on; a line moved to a page starts right at its top.
+int pageOf(qreal top, qreal pageHeight);
 
 // Marks a paragraph that is kept on the page of the next one (a speaker line
 // or a heading): the pages keep it there (conversationdocument.h).
