@@ -195,6 +195,26 @@ double idleOnce(double ms)
     return std::max(0.0, longest);
 }
 
+// A PDF of `messages` made in one call on this thread, taken in a slice of 250
+// messages at a time, as the export does.
+QByteArray plainPdf(const exportdoc::Heading &heading, std::span<const ChatMessage> messages)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(300);
+    QTextDocument document;
+    exportdoc::prepare(document, heading);
+    exportdoc::setPages(document, writer);
+    QTextCursor cursor(&document);
+    exportdoc::appendHeading(cursor, heading);
+    for (std::size_t at = 0; at < messages.size(); at += 250)
+        exportdoc::appendMessages(cursor, messages.subspan(at, std::min<std::size_t>(250, messages.size() - at)));
+    exportdoc::paint(document, writer, {});
+    return bytes;
+}
+
 // The same document made and written in one call on this thread.
 double plainOnce(exportdoc::Format format, const QString &name)
 {
@@ -203,26 +223,9 @@ double plainOnce(exportdoc::Format format, const QString &name)
     const QList<ChatMessage> messages = stage->chat.messages();
     const exportdoc::Heading heading{
         .title = "Cheque bounce research", .matter = "Rao v. Iyer", .exportedAt = QDateTime::currentDateTime()};
-    QByteArray bytes;
-    if (format != exportdoc::Format::pdf) {
-        bytes =
-            exportdoc::writeFile(format, heading, std::span<const ChatMessage>(messages.constData(), messages.size()));
-    } else {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(300);
-        QTextDocument document;
-        exportdoc::prepare(document, heading);
-        exportdoc::setPages(document, writer);
-        QTextCursor cursor(&document);
-        exportdoc::appendHeading(cursor, heading);
-        // A slice at a time, as the export does.
-        const std::span<const ChatMessage> all(messages.constData(), messages.size());
-        for (std::size_t at = 0; at < all.size(); at += 250)
-            exportdoc::appendMessages(cursor, all.subspan(at, std::min<std::size_t>(250, all.size() - at)));
-        exportdoc::paint(document, writer, {});
-    }
+    const std::span<const ChatMessage> all(messages.constData(), messages.size());
+    const QByteArray bytes = format != exportdoc::Format::pdf ? exportdoc::writeFile(format, heading, all)
+                                                              : plainPdf(heading, all);
     localfiles::writeUserFile(stage->folder.filePath(name), bytes);
     return clock.nsecsElapsed() / 1e6;
 }
@@ -370,25 +373,14 @@ ChatMessage tableAnswer(const TableShape &shape, qsizetype size, bool asTable)
                        .createdAt = QDateTime(QDate(2025, 3, 14), QTime(10, 0))};
 }
 
-// The PDF of one answer, made in one call as plainOnce() does.
+// The PDF of one answer, made in one call as plainOnce() does (plainPdf()).
 double tablePdfOnce(const ChatMessage &answer)
 {
     QElapsedTimer clock;
     clock.start();
     const exportdoc::Heading heading{
         .title = "Schedule", .matter = std::nullopt, .exportedAt = QDateTime::currentDateTime()};
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(300);
-    QTextDocument document;
-    exportdoc::prepare(document, heading);
-    exportdoc::setPages(document, writer);
-    QTextCursor cursor(&document);
-    exportdoc::appendHeading(cursor, heading);
-    exportdoc::appendMessage(cursor, answer);
-    exportdoc::paint(document, writer, {});
+    benchmark::DoNotOptimize(plainPdf(heading, std::span<const ChatMessage>(&answer, 1)).size());
     return clock.nsecsElapsed() / 1e6;
 }
 

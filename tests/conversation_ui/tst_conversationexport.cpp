@@ -324,6 +324,21 @@ class ConversationExportTest : public QObject {
         return QTest::qWaitFor([&] { return !exporter->running(); }, 60000);
     }
 
+    // Destroys the exporter in the middle of its export into `name`, as
+    // quitting does: no file, nor a temporary one, is left, and a new exporter
+    // then writes the file.
+    void quitLeavesNothingAndExportsAgain(const QString &name)
+    {
+        exporter.reset();
+        QCOMPARE(folderEntries(), QStringList());
+        exporter = std::make_unique<ConversationExport>();
+        exporter->setChat(chat.get());
+        exporter->setSessions(sessions.get());
+        open(numbered(3));
+        QVERIFY(!exportTo(name).isEmpty());
+        QCOMPARE(folderEntries(), QStringList{name});
+    }
+
     QStringList folderEntries() const
     {
         return QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -984,14 +999,7 @@ private Q_SLOTS:
         open(numbered(4000));
         QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(name))));
         QVERIFY2(reached(when), "finished before the quit");
-        exporter.reset();
-        QCOMPARE(folderEntries(), QStringList());
-        exporter = std::make_unique<ConversationExport>();
-        exporter->setChat(chat.get());
-        exporter->setSessions(sessions.get());
-        open(numbered(3));
-        QVERIFY(!exportTo(name).isEmpty());
-        QCOMPARE(folderEntries(), QStringList{name});
+        quitLeavesNothingAndExportsAgain(name);
     }
 
     // Quitting in the middle of one long answer (a table of thousands of short
@@ -1008,14 +1016,7 @@ private Q_SLOTS:
         open({ChatMessage{.id = "a", .role = MessageRole::assistant, .content = markdown, .createdAt = kAt}});
         QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("table.pdf")))));
         QVERIFY2(reached(QStringLiteral("Preparing 0 of 1")), "finished before the quit");
-        exporter.reset();
-        QCOMPARE(folderEntries(), QStringList());
-        exporter = std::make_unique<ConversationExport>();
-        exporter->setChat(chat.get());
-        exporter->setSessions(sessions.get());
-        open(numbered(3));
-        QVERIFY(!exportTo(QStringLiteral("table.pdf")).isEmpty());
-        QCOMPARE(folderEntries(), QStringList{QStringLiteral("table.pdf")});
+        quitLeavesNothingAndExportsAgain(QStringLiteral("table.pdf"));
     }
 
     // Painting a long conversation asks whether to go on at every block it

@@ -143,54 +143,39 @@ ReadBack readInline(const QString &markdown)
     return read;
 }
 
-// The rows of the first table of an ODT's content: each its cells' texts,
-// a repeated cell as many times as it counts; and how many cell elements
-// each row is written with.
+// The rows of the first table of a file: each its cells' texts, a cell that
+// counts for several columns as many times as it counts; and how many cell
+// elements each row is written with.
 struct OdtTable {
     QList<QStringList> rows;
     QList<int> elements;
     QString error;
 };
-OdtTable firstTable(const QByteArray &content)
+// How a format spells a table: its element names (qualified) and the
+// attribute of a cell that counts it for several columns.
+struct TableSpelling {
+    QStringView table;
+    QStringView row;
+    QList<QStringView> cells;
+    QString span;
+};
+const TableSpelling kOdtTable{u"table:table", u"table:table-row", {u"table:table-cell"},
+                              QStringLiteral("table:number-columns-repeated")};
+const TableSpelling kHtmlTable{u"table", u"tr", {u"td", u"th"}, QStringLiteral("colspan")};
+
+OdtTable firstTable(const QByteArray &content, const TableSpelling &spelling)
 {
     OdtTable table;
     QXmlStreamReader reader(content);
     while (!reader.atEnd()) {
         reader.readNext();
-        if (reader.isEndElement() && reader.qualifiedName() == u"table:table")
+        if (reader.isEndElement() && reader.qualifiedName() == spelling.table)
             break;
-        if (reader.isStartElement() && reader.qualifiedName() == u"table:table-row") {
+        if (reader.isStartElement() && reader.qualifiedName() == spelling.row) {
             table.rows.append(QStringList());
             table.elements.append(0);
-        } else if (reader.isStartElement() && reader.qualifiedName() == u"table:table-cell") {
-            const int repeated =
-                std::max(reader.attributes().value(QStringLiteral("table:number-columns-repeated")).toInt(), 1);
-            const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
-            for (int i = 0; i < repeated; ++i)
-                table.rows.last().append(text);
-            ++table.elements.last();
-        }
-    }
-    if (reader.hasError())
-        table.error = reader.errorString();
-    return table;
-}
-
-// The same of the first table of an HTML file, a cell spanning columns as
-// many times as it spans.
-OdtTable firstHtmlTable(const QByteArray &html)
-{
-    OdtTable table;
-    QXmlStreamReader reader(html);
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.isEndElement() && reader.name() == u"table")
-            break;
-        if (reader.isStartElement() && reader.name() == u"tr") {
-            table.rows.append(QStringList());
-            table.elements.append(0);
-        } else if (reader.isStartElement() && (reader.name() == u"td" || reader.name() == u"th")) {
-            const int span = std::max(reader.attributes().value(QStringLiteral("colspan")).toInt(), 1);
+        } else if (reader.isStartElement() && spelling.cells.contains(reader.qualifiedName())) {
+            const int span = std::max(reader.attributes().value(spelling.span).toInt(), 1);
             const QString text = reader.readElementText(QXmlStreamReader::IncludeChildElements);
             for (int i = 0; i < span; ++i)
                 table.rows.last().append(text);
@@ -470,9 +455,9 @@ private Q_SLOTS:
             const zipreader::Archive zip =
                 zipreader::read(exportdoc::writeFile(exportdoc::Format::odt, heading, messages));
             QVERIFY2(zip.error.isEmpty(), qPrintable(zip.error));
-            table = firstTable(zip.file("content.xml"));
+            table = firstTable(zip.file("content.xml"), kOdtTable);
         } else if (format == u"html") {
-            table = firstHtmlTable(exportdoc::writeFile(exportdoc::Format::html, heading, messages));
+            table = firstTable(exportdoc::writeFile(exportdoc::Format::html, heading, messages), kHtmlTable);
         } else {
             QTextDocument document;
             QTextCursor cursor(&document);
