@@ -327,6 +327,8 @@ private Q_SLOTS:
         QVERIFY2(insideVisiblePart(cell), qPrintable(QStringLiteral("cell at %1 in the list, shown from %2")
                                                          .arg(cell->mapToItem(list(), QPointF()).y())
                                                          .arg(list()->property("contentY").toReal())));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        QVERIFY(!harness->screenshot("chat-find-table-row-" + tag).isEmpty());
     }
 
     // Typing waits for no search: each key only changes the field, and the
