@@ -194,6 +194,17 @@ qreal MarkdownBlockModel::blockTop(int row) const
     return m_tops[row];
 }
 
+qreal MarkdownBlockModel::matchTop(int row, int offset) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return blockTop(row);
+    const MarkdownTableRows *rows = m_tables.value(row);
+    const MarkdownTableRows::Cell cell = rows ? findCell(row, offset) : MarkdownTableRows::Cell();
+    // A row far from the screen has no view: its top comes from the heights
+    // the rows keep, as the space the view leaves for it does.
+    return blockTop(row) + (cell.row >= 0 ? rows->rowTop(cell.row) : 0);
+}
+
 void MarkdownBlockModel::setBlockHeight(int row, qreal height)
 {
     if (row < 0 || row >= m_rows.size() || height < 0 || m_heights[row] == height)
@@ -318,12 +329,19 @@ QString MarkdownBlockModel::cellText(const QString &cell, qsizetype row) const
 
 MarkdownTableRows::Cell MarkdownBlockModel::findCell(qsizetype row) const
 {
+    if (row != m_find.block || m_find.text.isEmpty())
+        return {};
+    return findCell(row, m_find.offset);
+}
+
+MarkdownTableRows::Cell MarkdownBlockModel::findCell(qsizetype row, qsizetype offset) const
+{
     // From the match's place in the table's searched text
     // (ConversationFinder::blockText: the header line, then a line a row,
     // cells apart by a tab).
     MarkdownTableRows::Cell found;
     const auto *table = std::get_if<MarkdownBlock::Table>(&m_rows[row].kind);
-    if (!table || row != m_find.block || m_find.offset < 0 || m_find.text.isEmpty())
+    if (!table || offset < 0)
         return found;
     const auto lineLength = [](const QStringList &line) {
         qsizetype length = std::max<qsizetype>(line.size() - 1, 0);
@@ -334,12 +352,12 @@ MarkdownTableRows::Cell MarkdownBlockModel::findCell(qsizetype row) const
     qsizetype lineStart = lineLength(table->headers) + 1;
     for (qsizetype r = 0; r < table->rows.size(); ++r) {
         const qsizetype length = lineLength(table->rows[r]);
-        if (m_find.offset < lineStart + length) {
+        if (offset < lineStart + length) {
             qsizetype cellStart = lineStart;
             for (qsizetype c = 0; c < table->rows[r].size(); ++c) {
                 const qsizetype cellLength = MarkdownView::inlinePlainText(table->rows[r][c]).size();
-                if (m_find.offset >= cellStart && m_find.offset < cellStart + cellLength)
-                    return {r, c, m_find.offset - cellStart};
+                if (offset >= cellStart && offset < cellStart + cellLength)
+                    return {r, c, offset - cellStart};
                 cellStart += cellLength + 1;
             }
             return found;
@@ -904,6 +922,14 @@ void MarkdownTableRows::updateSpace()
     m_above = above;
     m_below = below;
     emit spaceChanged();
+}
+
+qreal MarkdownTableRows::rowTop(qsizetype row) const
+{
+    qreal top = m_bodyTop;
+    for (qsizetype before = 0; before < std::min(row, m_source.size()); ++before)
+        top += rowHeight(before);
+    return top;
 }
 
 int MarkdownTableRows::rowAt(qreal y) const

@@ -51,6 +51,11 @@ public:
     // The first row whose bottom is at or below `y`, from the top of the first
     // row (the last row when none is).
     Q_INVOKABLE int rowAt(qreal y) const;
+    // Where the body starts within the table's block: the view places it
+    // under the header row.
+    Q_INVOKABLE void setBodyTop(qreal top) { m_bodyTop = top; }
+    // Where body row `row` starts within the table's block.
+    qreal rowTop(qsizetype row) const;
     int count() const { return int(m_source.size()); }
     qreal heightAbove() const { return m_above; }
     qreal heightBelow() const { return m_below; }
@@ -93,6 +98,7 @@ private:
     int m_liveLast = -1;
     QList<qreal> m_heights;  // measured, or negative until the row is shown
     qreal m_estimate = 37;   // a row not shown yet: the first measured one's height
+    qreal m_bodyTop = 0;
     qreal m_above = 0;
     qreal m_below = 0;
 };
@@ -224,6 +230,9 @@ public:
     Q_INVOKABLE qreal blockHeight(int row) const;
     // Where a block starts.
     Q_INVOKABLE qreal blockTop(int row) const;
+    // Where a find match at `offset` of block `row`'s searched text starts:
+    // in a table's body, the top of its row; elsewhere the block's top.
+    Q_INVOKABLE qreal matchTop(int row, int offset) const;
     // The view measured a block: the blocks below it move.
     Q_INVOKABLE void setBlockHeight(int row, qreal height);
     // The first block whose bottom is at or below `y` (the last one when none is).
@@ -301,6 +310,8 @@ private:
     // Where the current find match lies in table block `row`: its body row,
     // its cell and its place there (-1 each when it is not in the body).
     MarkdownTableRows::Cell findCell(qsizetype row) const;
+    // The same for a match at `offset` of the table's searched text.
+    MarkdownTableRows::Cell findCell(qsizetype row, qsizetype offset) const;
     // Keeps the body rows of block `row` in step with the block.
     void syncTable(qsizetype row);
 

@@ -1,7 +1,8 @@
 // The find bar on the chat screen: opening it, the count and the keys (Return,
 // Shift+Return, F3, Shift+F3, Escape), the search waiting for a pause in
 // typing, a match far up a 10,000-message conversation scrolled into view and
-// marked in its block, marks only near the screen, fenced code marked and
+// marked in its block, a match deep in a long table scrolled to its row and
+// marked there, marks only near the screen, fenced code marked and
 // still shown (and read) as its code, the marks cleared on close, and the
 // bar's keyboard and screen-reader names. Screenshots in light and dark.
 
@@ -261,6 +262,73 @@ private Q_SLOTS:
             QCOMPARE(finder()->currentRow(), row);
             QTRY_VERIFY2(rowOnScreen(row), qPrintable(QString::number(row)));
         }
+    }
+
+    // A match deep in a long table, reached by typing or by a step from the
+    // question: the list scrolls to the match's row (not the table's top),
+    // whose cells are made with the current match marked, inside the
+    // visible part of the list.
+    void stepsToARowDeepInALongTable_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("key");  // the step from the question's match; 0 none
+        QTest::newRow("typed") << QStringLiteral("Which cases?") << 0;
+        QTest::newRow("Return from the question")
+            << QStringLiteral("Is Rao v. Union among them?") << int(Qt::Key_Return);
+        QTest::newRow("F3 from the question") << QStringLiteral("Is Rao v. Union among them?") << int(Qt::Key_F3);
+    }
+    void stepsToARowDeepInALongTable()
+    {
+        QFETCH(QString, question);
+        QFETCH(int, key);
+        QString table = QStringLiteral("| Case | Year | Court |\n|---|---|---|\n");
+        for (int row = 0; row < 300; ++row)
+            table += row == 250 ? QStringLiteral("| Rao v. Union | 1998 | Supreme Court |\n")
+                                : QStringLiteral("| Case %1 | %2 | High Court |\n").arg(row).arg(1950 + row % 70);
+        QList<ChatMessage> messages{
+            chatsamples::question("u1", question),
+            ChatMessage{
+                .id = "a1", .role = MessageRole::assistant, .content = table, .createdAt = chatsamples::at(15, 43)},
+        };
+        QVERIFY2(load(messages), qPrintable(harness->errors()));
+        harness->settle();
+        openFind();
+        type("rao v");
+        if (key) {
+            QCOMPARE(finder()->count(), 2);
+            QCOMPARE(finder()->currentRow(), 0);
+            QTRY_VERIFY(rowOnScreen(0));
+            harness->key(Qt::Key(key));
+            harness->settle();
+        } else {
+            QCOMPARE(finder()->count(), 1);
+        }
+        QCOMPARE(finder()->currentRow(), 1);
+        QCOMPARE(finder()->currentBlock(), 0);
+        QQuickItem *answer = findItem(rowItem(1), "chat.bubble.answer");
+        QVERIFY(answer);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = findItem(answer, "markdown.tableRow.250")));
+        // The cell that holds the match: its rich text has the current mark.
+        const auto markedCell = [&]() -> QQuickItem * {
+            QList<QQuickItem *> pending{row};
+            while (!pending.isEmpty()) {
+                QQuickItem *at = pending.takeFirst();
+                if (at->inherits("QQuickTextEdit") &&
+                    at->property("text").toString().contains(QStringLiteral("background-color:#ffb33b")))
+                    return at;
+                pending.append(at->childItems());
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(markedCell());
+        QQuickItem *cell = markedCell();
+        QCOMPARE(shownText(cell), QStringLiteral("Rao v. Union"));
+        QVERIFY2(insideVisiblePart(cell), qPrintable(QStringLiteral("cell at %1 in the list, shown from %2")
+                                                         .arg(cell->mapToItem(list(), QPointF()).y())
+                                                         .arg(list()->property("contentY").toReal())));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        QVERIFY(!harness->screenshot("chat-find-table-row-" + tag).isEmpty());
     }
 
     // Typing waits for no search: each key only changes the field, and the

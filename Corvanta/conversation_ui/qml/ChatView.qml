@@ -79,7 +79,8 @@ Item {
         focusInput()
     }
     // Scrolls the current match into view: its message, then its block
-    // within a long answer, a third of the way down the list.
+    // within a long answer (in a table, its row), a third of the way down
+    // the list.
     function revealMatch() {
         const row = finder.currentRow
         if (row < 0)
@@ -94,12 +95,16 @@ Item {
         const message = item && item.children.length > 0 ? item.children[0] as MessageBubbleView : null
         if (!message)
             return
-        const y = item.y + message.y + message.matchY(finder.currentBlock)
-        if (y >= list.contentY && y + 40 <= list.contentY + list.height)
-            return
-        const top = list.originY - list.topMargin
-        const bottom = Math.max(top, list.originY + list.contentHeight + list.bottomMargin - list.height)
-        list.contentY = Math.max(top, Math.min(bottom, y - list.height / 3))
+        // Again while the list moves under it: rows let go or made at the new
+        // place change the list's estimate of where its content starts.
+        for (let round = 0; round < 3; ++round) {
+            const y = item.y + message.y + message.matchY(finder.currentBlock, finder.currentOffset)
+            if (y >= list.contentY && y + 40 <= list.contentY + list.height)
+                return
+            const top = list.originY - list.topMargin
+            const bottom = Math.max(top, list.originY + list.contentHeight + list.bottomMargin - list.height)
+            list.contentY = Math.max(top, Math.min(bottom, y - list.height / 3))
+        }
     }
 
     ConversationFinder {

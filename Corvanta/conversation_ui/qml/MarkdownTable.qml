@@ -115,7 +115,11 @@ Item {
         widenAll()
         windowing = false
     }
-    Component.onCompleted: updateWindow()
+    Component.onCompleted: {
+        if (rows)
+            rows.setBodyTop(body.y)
+        updateWindow()
+    }
     Connections {
         target: table.layout
         function onWindowChanged() { table.updateWindow() }
@@ -178,6 +182,8 @@ Item {
             id: body
 
             onHeightChanged: table.updateWindow()
+            // Where find scrolls to a row that has no view.
+            onYChanged: if (table.rows) table.rows.setBodyTop(y)
 
             // The rows before the live ones.
             Item {

@@ -45,11 +45,12 @@ Item {
     readonly property color findCurrentColor: Theme.findMarkCurrent
     property MarkdownView answerItem: null
 
-    // Where the match in block `block` (-1: the user's text) starts, from the top.
-    function matchY(block: int): real {
+    // Where the match at `offset` of block `block` (-1: the user's text)
+    // starts, from the top: in a table, its row's top.
+    function matchY(block: int, offset: int): real {
         if (block < 0 || !answerItem)
             return 0
-        return answerItem.mapToItem(root, 0, answerItem.blocks.blockTop(block)).y
+        return answerItem.mapToItem(root, 0, answerItem.blocks.matchTop(block, offset)).y
     }
 
     implicitHeight: layout.implicitHeight
