@@ -1,10 +1,11 @@
 #pragma once
 
-// What the screen benchmarks share: the renderer they draw with and a frame
-// on it, their stage made once, the check that
-// their components compiled, the heap in use, a reporter that keeps each
-// benchmark's time, two ways of one task timed in turns, and the frames of a
-// list scrolled end to end, for the ratios and verdicts printed at the end.
+// What the screen benchmarks share: their start, the renderer they draw with
+// (and the report's line that names it) and a frame on it, their stage made
+// once, the check that their components compiled, the heap in use, a reporter
+// that keeps each benchmark's time, two ways of one task timed in turns, and
+// the frames of a list scrolled end to end, for the ratios and verdicts
+// printed at the end.
 
 #include <QCoreApplication>
 #include <QEvent>
