@@ -246,14 +246,9 @@ struct Stage {
 
 int main(int argc, char **argv)
 {
-    screenbench::chooseRenderer(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    const auto app = screenbench::start(argc, argv);
     Stage stage;
-    const bool openGL = screenbench::onOpenGL(stage.window);
-    std::printf("renderer: %s%s\n", qPrintable(screenbench::rendererName(stage.window)),
-                openGL ? "" : " (the line holds on OpenGL only: figures without a verdict)");
+    const bool openGL = screenbench::reportRenderer(stage.window, "the line holds");
     Screen small, large;
     stage.open(small, 100);
     stage.open(large, 10000);

@@ -16,20 +16,13 @@
 //
 // The lines hold on Qt Quick's OpenGL renderer only.
 
-#include "activechatstore.h"
-#include "chatstoreinternals.h"
-#include "conversationui.h"
-#include "eventtransformer.h"
+#include "chatscreen.h"
 #include "screenbench.h"
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QJsonObject>
 #include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -80,32 +73,8 @@ qsizetype startEnd()
 }
 
 // The chat screen with its store, in a window of its own.
-struct Screen {
-    EventTransformer transformer;
-    ActiveChatStore store{nullptr, &transformer};
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem *view = nullptr;
-
-    Screen()
-    {
-        installConversationUi(engine);
-        QQmlComponent component(&engine);
-        component.setData("import Corvanta.ConversationUi\nChatView {}", QUrl());
-        QObject *object = component.createWithInitialProperties({{"chat", QVariant::fromValue<QObject *>(&store)}});
-        view = qobject_cast<QQuickItem *>(object);
-        if (!view) {
-            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-            std::exit(1);
-        }
-        window = std::make_unique<QQuickWindow>();
-        window->resize(1100, 900);
-        view->setParentItem(window->contentItem());
-        view->setSize(QSizeF(1100, 900));
-        screenbench::showExposed(*window);
-        store.setSessionID(kSession);
-    }
-    ~Screen() { delete view; }
+struct Screen : screenbench::ChatScreen {
+    Screen() : ChatScreen(kSession) {}
 
     // The conversation with the answer streamed up to `text`.
     void reset(const QString &text)
@@ -124,27 +93,9 @@ struct Screen {
         settle();
     }
 
-    // One commit: the stream's delta, the store's flush, then a frame.
-    void commit(const QString &delta)
-    {
-        transformer.handle(SSEEvent{.type = QStringLiteral("message"),
-                                    .sessionID = kSession,
-                                    .turnID = kTurn,
-                                    .data = QJsonObject{{"content", delta}, {"delta", true}}});
-        internals(store).flushPendingAssistant();
-        frame();
-    }
-
-    // The markdown view parses on the next turn of the event loop, which the
-    // frame runs first.
-    void frame() { screenbench::frame(*window); }
-
-    // Lets a new conversation settle: parsed, laid out, pinned to its end.
-    void settle()
-    {
-        for (int i = 0; i < 6; ++i)
-            frame();
-    }
+    // One commit of the answer: the stream's delta, the store's flush, then a
+    // frame.
+    void commit(const QString &delta) { ChatScreen::commit(kTurn, delta); }
 };
 
 Screen *theScreen = nullptr;  // made after the application, gone before it
@@ -233,13 +184,8 @@ std::pair<double, double> answerMemory()
 
 int main(int argc, char **argv)
 {
-    screenbench::chooseRenderer(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result line as soon as it is known
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    const bool openGL = screenbench::onOpenGL(*screen().window);
-    std::printf("renderer: %s%s\n", qPrintable(screenbench::rendererName(*screen().window)),
-                openGL ? "" : " (the lines hold on OpenGL only: figures without a verdict)");
+    const auto app = screenbench::start(argc, argv);
+    const bool openGL = screenbench::reportRenderer(*screen().window);
     // Memory first, while nothing else has been on screen.
     const auto [screenBytes, plainBytes] = answerMemory();
     screenbench::Recorder recorder;

@@ -19,19 +19,9 @@
 //
 // The lines hold on Qt Quick's OpenGL renderer only.
 
-#include "activechatstore.h"
-#include "chatstoreinternals.h"
+#include "chatscreen.h"
 #include "conversationfinder.h"
-#include "conversationui.h"
-#include "eventtransformer.h"
 #include "screenbench.h"
-
-#include <QGuiApplication>
-#include <QJsonObject>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,40 +65,19 @@ QString answer(Shape shape, int rows)
     return text;
 }
 
-// The chat screen with its store, in a window of its own.
-struct Screen {
-    EventTransformer transformer;
-    ActiveChatStore store{nullptr, &transformer};
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
-    QQuickItem *view = nullptr;
+// The chat screen with its store, in a window of its own, and its find.
+struct Screen : screenbench::ChatScreen {
     ConversationFinder *finder = nullptr;
     int turn = 0;
 
-    Screen()
+    Screen() : ChatScreen(kSession)
     {
-        installConversationUi(engine);
-        QQmlComponent component(&engine);
-        component.setData("import Corvanta.ConversationUi\nChatView {}", QUrl());
-        QObject *object = component.createWithInitialProperties({{"chat", QVariant::fromValue<QObject *>(&store)}});
-        view = qobject_cast<QQuickItem *>(object);
-        if (!view) {
-            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-            std::exit(1);
-        }
-        window = std::make_unique<QQuickWindow>();
-        window->resize(1100, 900);
-        view->setParentItem(window->contentItem());
-        view->setSize(QSizeF(1100, 900));
-        screenbench::showExposed(*window);
-        store.setSessionID(kSession);
         finder = view->property("finder").value<ConversationFinder *>();
         if (!finder) {
             std::fprintf(stderr, "no finder on the chat screen\n");
             std::exit(1);
         }
     }
-    ~Screen() { delete view; }
 
     QString turnID() const { return QStringLiteral("turn-%1").arg(turn); }
 
@@ -132,23 +101,9 @@ struct Screen {
         settle();
     }
 
-    // One commit: the stream's delta, the store's flush, then a frame.
-    void commit(const QString &delta)
-    {
-        transformer.handle(SSEEvent{.type = QStringLiteral("message"),
-                                    .sessionID = kSession,
-                                    .turnID = turnID(),
-                                    .data = QJsonObject{{"content", delta}, {"delta", true}}});
-        internals(store).flushPendingAssistant();
-        frame();
-    }
-
-    void frame() { screenbench::frame(*window); }
-    void settle()
-    {
-        for (int i = 0; i < 6; ++i)
-            frame();
-    }
+    // One commit of the answer: the stream's delta, the store's flush, then a
+    // frame.
+    void commit(const QString &delta) { ChatScreen::commit(turnID(), delta); }
 };
 
 screenbench::MadeOnce<Screen> screen;
@@ -229,13 +184,8 @@ double findKey(Shape shape, int rows)
 
 int main(int argc, char **argv)
 {
-    screenbench::chooseRenderer(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    const bool openGL = screenbench::onOpenGL(*screen().window);
-    std::printf("renderer: %s%s\n", qPrintable(screenbench::rendererName(*screen().window)),
-                openGL ? "" : " (the lines hold on OpenGL only: figures without a verdict)");
+    const auto app = screenbench::start(argc, argv);
+    const bool openGL = screenbench::reportRenderer(*screen().window);
     const char *renderer = openGL ? "OpenGL" : "software (no lines)";
 
     // Memory first, while little else has been on screen: each side after

@@ -1,13 +1,15 @@
 #pragma once
 
-// What the screen benchmarks share: the renderer they draw with and a frame
-// on it, their stage made once, the check that
-// their components compiled, the heap in use, a reporter that keeps each
-// benchmark's time, two ways of one task timed in turns, and the frames of a
-// list scrolled end to end, for the ratios and verdicts printed at the end.
+// What the screen benchmarks share: their start, the renderer they draw with
+// (and the report's line that names it) and a frame on it, their stage made
+// once, the check that their components compiled, the heap in use, a reporter
+// that keeps each benchmark's time, two ways of one task timed in turns, and
+// the frames of a list scrolled end to end, for the ratios and verdicts
+// printed at the end.
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QQmlComponent>
@@ -70,6 +72,22 @@ inline void chooseRenderer(int &argc, char **argv)
     }
 }
 
+// Starts a screen benchmark: the renderer chosen (chooseRenderer()), each
+// line of the report printed as soon as it is known, the application made and
+// Google Benchmark given its arguments. Keep the application for the whole run.
+//
+//     int main(int argc, char **argv)
+//     {
+//         const auto app = screenbench::start(argc, argv);
+inline std::unique_ptr<QGuiApplication> start(int &argc, char **argv)
+{
+    chooseRenderer(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    auto app = std::make_unique<QGuiApplication>(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    return app;
+}
+
 // Shows `window` and waits (a few seconds at most) until the display shows it,
 // so its frames are drawn and swapped as the app's are.
 inline void showExposed(QQuickWindow &window)
@@ -98,6 +116,19 @@ inline QString rendererName(QQuickWindow &window)
         return QStringLiteral("OpenGL");
     const auto *name = reinterpret_cast<const char *>(context->functions()->glGetString(GL_RENDERER));
     return QStringLiteral("OpenGL (%1)").arg(QString::fromLatin1(name ? name : "unknown"));
+}
+
+// Prints the report's first line, the renderer `window` draws with (off
+// OpenGL, that its lines, or its one `line`, hold on OpenGL only), and returns
+// whether that is OpenGL.
+inline bool reportRenderer(QQuickWindow &window, const char *lines = "the lines hold")
+{
+    const bool openGL = onOpenGL(window);
+    const QString note =
+        openGL ? QString()
+               : QStringLiteral(" (%1 on OpenGL only: figures without a verdict)").arg(QLatin1StringView(lines));
+    std::printf("renderer: %s%s\n", qPrintable(rendererName(window)), qPrintable(note));
+    return openGL;
 }
 
 // Renders one frame of `window` now, as the app shows it: on OpenGL the frame

@@ -5,6 +5,7 @@
 
 #include "accountsmodule.h"
 #include "apiclient.h"
+#include "atspiask.h"
 #include "authstore.h"
 #include "awaittask.h"
 #include "palette.h"
@@ -19,7 +20,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QFont>
@@ -127,22 +127,11 @@ public Q_SLOTS:
 class LoginAtspiTest : public QObject {
     Q_OBJECT
 
-    // Calls `method` of `interface` on the object at `path` in this process's
-    // bridge, and waits for the answer while the bridge (on this thread) makes
-    // it. Invalid when the bridge has no such object or answers with an error.
+    // The reader's question to this process's bridge (testing::askAtspi).
     QVariant ask(const QString &path, const QString &interface, const QString &method,
                  const QVariantList &arguments = {})
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(m_bridge, path, interface, method);
-        call.setArguments(arguments);
-        QDBusPendingCall pending = m_reader->asyncCall(call);
-        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 10000) || pending.isError())
-            return {};
-        const QDBusMessage reply = pending.reply();
-        if (reply.arguments().isEmpty())
-            return {};
-        const QVariant first = reply.arguments().constFirst();
-        return first.canConvert<QDBusVariant>() ? first.value<QDBusVariant>().variant() : first;
+        return testing::askAtspi(*m_reader, m_bridge, path, interface, method, arguments);
     }
     QVariant ask(QQuickItem *item, const QString &interface, const QString &method, const QVariantList &arguments = {})
     {

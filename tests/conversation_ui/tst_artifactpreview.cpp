@@ -40,7 +40,10 @@ namespace {
 // The marker colour painted on every page, found again in the rendering.
 const QColor kMarker(0, 150, 136);
 
-QByteArray makePdf(int pages = 2, const QColor &marker = kMarker)
+// An A4 PDF at 72 dots an inch (a dot a point), titled `title` when it is
+// not empty, its pages drawn by `draw(writer, painter)`.
+template <typename Draw>
+QByteArray drawPdf(const QString &title, Draw draw)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -48,24 +51,32 @@ QByteArray makePdf(int pages = 2, const QColor &marker = kMarker)
     QPdfWriter writer(&buffer);
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setResolution(72);
-    writer.setTitle(QStringLiteral("Legal notice"));
+    if (!title.isEmpty())
+        writer.setTitle(title);
     QPainter painter(&writer);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        painter.fillRect(QRect(60, 60, 470, 90), marker);
-        painter.setPen(Qt::black);
-        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 18));
-        painter.drawText(QRect(60, 180, 470, 40), Qt::AlignLeft,
-                         QStringLiteral("Legal notice under section 138 — page %1").arg(page + 1));
-        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
-        for (int line = 0; line < 20; ++line)
-            painter.drawText(
-                QRect(60, 240 + line * 22, 470, 20), Qt::AlignLeft,
-                QStringLiteral("Paragraph %1: the drawer of the cheque is called upon to pay.").arg(line + 1));
-    }
+    draw(writer, painter);
     painter.end();
     return bytes;
+}
+
+QByteArray makePdf(int pages = 2, const QColor &marker = kMarker)
+{
+    return drawPdf(QStringLiteral("Legal notice"), [&](QPdfWriter &writer, QPainter &painter) {
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.fillRect(QRect(60, 60, 470, 90), marker);
+            painter.setPen(Qt::black);
+            painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 18));
+            painter.drawText(QRect(60, 180, 470, 40), Qt::AlignLeft,
+                             QStringLiteral("Legal notice under section 138 — page %1").arg(page + 1));
+            painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
+            for (int line = 0; line < 20; ++line)
+                painter.drawText(
+                    QRect(60, 240 + line * 22, 470, 20), Qt::AlignLeft,
+                    QStringLiteral("Paragraph %1: the drawer of the cheque is called upon to pay.").arg(line + 1));
+        }
+    });
 }
 
 // Two documents of one page each, told apart by their marker's colour.
@@ -82,19 +93,12 @@ const QStringList kJudgment{
 
 QByteArray makeTextPdf(const QStringList &lines)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    painter.setPen(Qt::black);
-    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
-    for (int line = 0; line < lines.size(); ++line)
-        painter.drawText(QRect(60, 100 + 30 * line, 470, 20), Qt::AlignLeft, lines.at(line));
-    painter.end();
-    return bytes;
+    return drawPdf(QString(), [&](QPdfWriter &, QPainter &painter) {
+        painter.setPen(Qt::black);
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        for (int line = 0; line < lines.size(); ++line)
+            painter.drawText(QRect(60, 100 + 30 * line, 470, 20), Qt::AlignLeft, lines.at(line));
+    });
 }
 
 bool hasColourNear(const QImage &image, const QColor &colour, int tolerance = 12)
@@ -544,10 +548,8 @@ private Q_SLOTS:
         QFETCH(QString, to);
         QFETCH(QString, selected);
         PdfSource source;
-        source.setBytes(m_judgment);
-        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
         PdfTextSelection selection;
-        selection.setSource(&source);
+        QVERIFY(openJudgment(source, selection));
         selection.press(0, where(from));
         QVERIFY(selection.selectedText().isEmpty());
         selection.drag(where(to));
@@ -574,10 +576,8 @@ private Q_SLOTS:
     void selectionByKeys()
     {
         PdfSource source;
-        source.setBytes(m_judgment);
-        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
         PdfTextSelection selection;
-        selection.setSource(&source);
+        QVERIFY(openJudgment(source, selection));
         const auto keys = [&](std::initializer_list<int> pressed) {
             for (int key : pressed)
                 QVERIFY(selection.extend(key));
@@ -622,10 +622,8 @@ private Q_SLOTS:
     void selectAllAndNewDocument()
     {
         PdfSource source;
-        source.setBytes(m_judgment);
-        QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
         PdfTextSelection selection;
-        selection.setSource(&source);
+        QVERIFY(openJudgment(source, selection));
         const QString page = kJudgment.join(u'\n');
         QCOMPARE(selection.pageText(0), page);
         selection.selectAll();
@@ -806,6 +804,17 @@ private Q_SLOTS:
     }
 
 private:
+    // Loads the judgment's page into `source` and puts `selection` over it:
+    // false when the page did not load.
+    bool openJudgment(PdfSource &source, PdfTextSelection &selection)
+    {
+        source.setBytes(m_judgment);
+        if (!QTest::qWaitFor([&] { return source.status() == PdfSource::Status::Ready; }))
+            return false;
+        selection.setSource(&source);
+        return true;
+    }
+
     // Where Qt PDF draws the character at `index` of the judgment's page.
     QRectF charBox(qsizetype index)
     {

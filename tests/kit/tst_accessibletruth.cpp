@@ -5,6 +5,7 @@
 // privateNames names the one it relies on, so an upgrade of Qt that renames
 // or changes one fails there, with that name.
 
+#include "atspiask.h"
 #include "kit.h"
 #include "qmlharness.h"
 
@@ -14,9 +15,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDBusReply>
-#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
@@ -54,22 +53,11 @@ Q_DECLARE_METATYPE(Reliance)
 class AccessibleTruthTest : public QObject {
     Q_OBJECT
 
-    // Calls `method` of `interface` on the object at `path` in this process's
-    // bridge, and waits for the answer while the bridge (on this thread) makes
-    // it. Invalid when the bridge has no such object or answers with an error.
+    // What this process's bridge answers the reader (testing::askAtspi).
     QVariant ask(const QString &path, const QString &interface, const QString &method,
                  const QVariantList &arguments = {})
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(m_bridge, path, interface, method);
-        call.setArguments(arguments);
-        QDBusPendingCall pending = m_reader->asyncCall(call);
-        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 10000) || pending.isError())
-            return {};
-        const QDBusMessage reply = pending.reply();
-        if (reply.arguments().isEmpty())
-            return {};
-        const QVariant first = reply.arguments().constFirst();
-        return first.canConvert<QDBusVariant>() ? first.value<QDBusVariant>().variant() : first;
+        return testing::askAtspi(*m_reader, m_bridge, path, interface, method, arguments);
     }
     QVariant property(QQuickItem *item, const QString &interface, const QString &name)
     {

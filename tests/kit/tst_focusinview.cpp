@@ -117,6 +117,15 @@ ListView {
 }
 )";
 
+// Moves the pointer off to `away` in `window`, then back onto `button` at
+// `on` (in the button's own coordinates), as a person does to see its tip
+// again.
+void pointBackAt(QQuickWindow *window, QQuickItem *button, QPoint away, QPointF on = QPointF(12, 12))
+{
+    QTest::mouseMove(window, away);
+    QTest::mouseMove(window, button->mapToScene(on).toPoint());
+}
+
 }  // namespace
 
 class FocusInViewTest : public QObject {
@@ -352,8 +361,7 @@ Item {
         QCOMPARE(shownToolTip(harness.window()), QString());
         QMetaObject::invokeMethod(dialog, "close");
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QTest::mouseMove(harness.window(), QPoint(380, 280));
-        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(12, 12)).toPoint());
+        pointBackAt(harness.window(), button, QPoint(380, 280));
         QTRY_COMPARE(shownToolTip(harness.window()), QStringLiteral("Download"));
 
         // A dialog opened from the keyboard while the pointer rests on the
@@ -413,16 +421,14 @@ Item {
         // The pointer reaches the button beside the dialog again: still no tip
         // over the dialog while it holds the keyboard, and the tip again once
         // it has closed.
-        QTest::mouseMove(harness.window(), QPoint(880, 680));
-        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(14, 12)).toPoint());
+        pointBackAt(harness.window(), button, QPoint(880, 680), QPointF(14, 12));
         QTest::qWait(800);  // past the tip's delay
         harness.settle();
         QVERIFY(!harness.screenshot(QStringLiteral("tooltip-save-dialog")).isEmpty());
         QCOMPARE(shownToolTip(harness.window()), QString());
         QMetaObject::invokeMethod(dialog, "reject");
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QTest::mouseMove(harness.window(), QPoint(880, 680));
-        QTest::mouseMove(harness.window(), button->mapToScene(QPointF(12, 12)).toPoint());
+        pointBackAt(harness.window(), button, QPoint(880, 680));
         QTRY_COMPARE(shownToolTip(harness.window()), QStringLiteral("Find a conversation or matter, Ctrl+K"));
     }
 };

@@ -1,0 +1,40 @@
+#pragma once
+
+// A screen reader's question to Qt's AT-SPI bridge in this process:
+//
+//     const QVariant name = testing::askAtspi(*reader, bridge, path,
+//                                             "org.freedesktop.DBus.Properties", "Get",
+//                                             {"org.a11y.atspi.Accessible", "Name"});
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QString>
+#include <QTest>
+#include <QVariant>
+#include <QVariantList>
+
+namespace testing {
+
+// Calls `method` of `interface` on the object at `path` of `bridge` (a name on
+// the accessibility bus) over `reader` (a connection to that bus), and waits
+// for the answer while the bridge (on this thread) makes it. The answer's first
+// value, a variant's content unwrapped; invalid when the bridge has no such
+// object or answers with an error.
+inline QVariant askAtspi(const QDBusConnection &reader, const QString &bridge, const QString &path,
+                         const QString &interface, const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(bridge, path, interface, method);
+    call.setArguments(arguments);
+    QDBusPendingCall pending = reader.asyncCall(call);
+    if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 10000) || pending.isError())
+        return {};
+    const QDBusMessage reply = pending.reply();
+    if (reply.arguments().isEmpty())
+        return {};
+    const QVariant first = reply.arguments().constFirst();
+    return first.canConvert<QDBusVariant>() ? first.value<QDBusVariant>().variant() : first;
+}
+
+}  // namespace testing
