@@ -208,7 +208,9 @@ Item {
                         for (let i = 0; i < children.length; ++i)
                             tallest = Math.max(tallest, children[i].height)
                         cellsHeight = tallest
-                        if (tallest > 0)
+                        // A row still measures while its table lets its rows
+                        // go (the block changed): nothing keeps its height then.
+                        if (tallest > 0 && table.rows)
                             table.rows.setRowHeight(row, tallest)
                     }
 
