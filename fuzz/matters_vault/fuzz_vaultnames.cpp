@@ -60,10 +60,12 @@ bool isDropped(char32_t c)
            category == QChar::Separator_Paragraph;
 }
 
-bool hasDropped(const QString &text)
+// A file name keeps the zero-width non-joiner and joiner, which shape
+// Devanagari, Bengali and Malayalam words; a label drops them too.
+bool hasDropped(const QString &text, bool keepJoiners = false)
 {
     for (const char32_t c : text.toUcs4())
-        if (isDropped(c))
+        if (isDropped(c) && !(keepJoiners && (c == 0x200C || c == 0x200D)))
             return true;
     return false;
 }
@@ -77,7 +79,9 @@ void checkCleanText(const QString &name, qsizetype maxBytes, const char *what)
         fail(what);
     check(name.isValidUtf16(), "a name with a broken character");
     check(!name.contains(u'/') && !name.contains(u'\\') && !name.contains(u':'), "a name with a path separator");
-    check(!hasDropped(name), "a name with a control or format character");
+    for (const QChar c : QStringView(u"?*<>\"|"))
+        check(!name.contains(c), "a name with a character FAT, exFAT or NTFS cannot hold");
+    check(!hasDropped(name, true), "a name with a control or format character");
     check(name != u"." && name != u"..", "a name that is a folder's");
     const QChar first = name.front();
     check(first != u'.' && first != u'-' && !first.isSpace(), "a name starting with a dot, dash or blank");
