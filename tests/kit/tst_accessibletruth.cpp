@@ -181,9 +181,12 @@ private Q_SLOTS:
                 QAccessibleInterface *face = QAccessible::queryAccessibleInterface(item);
                 QVERIFY2(face && face->text(QAccessible::Name) == u"Title",
                          relied("the field is not read").constData());
-                // A field without Accessible has no interface from the wrapper.
-                QVERIFY(harness.loadSource("import QtQuick\nTextInput { objectName: \"plain\" }"));
-                QQuickItem *plain = harness.find(QStringLiteral("plain"));
+                // A field without Accessible has no interface from the wrapper
+                // (in a harness of its own: one harness shows one root).
+                QmlHarness plainHarness;
+                installKit(plainHarness.engine());
+                QVERIFY(plainHarness.loadSource("import QtQuick\nTextInput { objectName: \"plain\" }"));
+                QQuickItem *plain = plainHarness.find(QStringLiteral("plain"));
                 QVERIFY2(plain && !QQuickItemPrivate::get(plain)->isAccessible,
                          relied("a plain field is marked accessible").constData());
                 QVERIFY2(!QAccessible::queryAccessibleInterface(plain),
