@@ -146,16 +146,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("columns");
         QTest::addColumn<int>("longest");  // words in a row's longest cell
         QTest::addColumn<bool>("ragged");  // rows that lack cells
-        QTest::newRow("short rows, 6 columns") << 6 << 1 << false;
-        QTest::newRow("cells of a few lines") << 4 << 40 << false;
-        QTest::newRow("rows that lack cells, 7 columns") << 7 << 3 << true;
+        QTest::addColumn<int>("rows");
+        QTest::newRow("short rows, 6 columns") << 6 << 1 << false << 300;
+        QTest::newRow("cells of a few lines") << 4 << 40 << false << 300;
+        QTest::newRow("rows that lack cells, 7 columns") << 7 << 3 << true << 300;
+        for (const int rows : {48, 96, 144})
+            QTest::addRow("cells of a few lines, a whole number of pieces (%d rows)", rows) << 4 << 40 << false << rows;
     }
     void aLongTableIsHeadedOnEachPage()
     {
         QFETCH(int, columns);
         QFETCH(int, longest);
         QFETCH(bool, ragged);
-        constexpr int kRows = 300;
+        QFETCH(int, rows);
+        const int kRows = rows;
         Words words;
         QStringList header;
         for (int c = 0; c < columns; ++c)

@@ -255,10 +255,12 @@ void RichWriter::tableRow(const QList<Spans> &cells, qsizetype)
 
 void RichWriter::closeTable()
 {
-    if (!m_stopped && !m_header.isEmpty() && (m_pieces == 0 || !m_rows.isEmpty())) {
-        writePiece(true);
-        // On pages, the last piece is laid out and cut at a page too, and
-        // the rows it leaves written under the header on the next page.
+    if (!m_stopped && !m_header.isEmpty()) {
+        if (m_pieces == 0 || !m_rows.isEmpty())
+            writePiece(true);
+        // On pages, the last piece (also one a full piece of rows wrote) is
+        // laid out and cut at a page too, and the rows it leaves written under
+        // the header on the next page.
         while (m_placed.table && !m_stopped) {
             endStep();
             if (m_stopped)
