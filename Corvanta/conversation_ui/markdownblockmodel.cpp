@@ -747,7 +747,7 @@ MarkdownTableRows::MarkdownTableRows(MarkdownBlockModel *blocks, qsizetype block
 
 int MarkdownTableRows::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(liveEnd() - liveStart());
+    return parent.isValid() ? 0 : int(m_count);
 }
 
 QHash<int, QByteArray> MarkdownTableRows::roleNames() const
@@ -759,7 +759,7 @@ QVariant MarkdownTableRows::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const qsizetype row = liveStart() + index.row();
+    const qsizetype row = m_first + index.row();
     switch (role) {
         case RowRole:
             return int(row);
@@ -807,34 +807,32 @@ void MarkdownTableRows::setRows(const QList<QStringList> &rows)
         m_rich[row].clear();
         if (m_shown[row]) {
             m_shown[row].reset();
-            const int at = int(row - liveStart());
+            const int at = int(row - m_first);
             emit dataChanged(index(at), index(at), {CellsRole});
         }
     }
-    const qsizetype start = liveStart();
-    const qsizetype oldEnd = liveEnd();
     if (newCount < oldCount) {
         changed = true;
-        const qsizetype newEnd = std::max(start, std::min<qsizetype>(qsizetype(m_liveLast) + 1, newCount));
-        if (newEnd < oldEnd)
-            beginRemoveRows({}, int(newEnd - start), int(oldEnd - start - 1));
+        // The rows the view was given past the new end go first, while they are there.
+        if (m_first + m_count > newCount) {
+            const qsizetype keep = std::max<qsizetype>(newCount - m_first, 0);
+            beginRemoveRows({}, int(keep), int(m_count - 1));
+            m_count = keep;
+            endRemoveRows();
+        }
         m_source.resize(newCount);
         m_rich.resize(newCount);
         m_shown.resize(newCount);
         m_heights.resize(newCount);
-        if (newEnd < oldEnd)
-            endRemoveRows();
+        m_first = std::min(m_first, newCount);
     } else if (newCount > oldCount) {
-        const qsizetype newEnd = std::max(start, std::min<qsizetype>(qsizetype(m_liveLast) + 1, newCount));
-        if (newEnd > oldEnd)
-            beginInsertRows({}, int(oldEnd - start), int(newEnd - start - 1));
         m_source.append(rows.sliced(oldCount));
         m_rich.resize(newCount);
         m_shown.resize(newCount);
         m_heights.resize(newCount, -1);
-        if (newEnd > oldEnd)
-            endInsertRows();
     }
+    if (newCount != oldCount)
+        showLiveRows();
     if (newCount != oldCount) {
         updateSpace();
         emit countChanged();
@@ -847,10 +845,17 @@ void MarkdownTableRows::setLiveRange(int first, int last)
 {
     if (first == m_liveFirst && last == m_liveLast)
         return;
-    const qsizetype oldStart = liveStart();
-    const qsizetype oldEnd = liveEnd();
     m_liveFirst = first;
     m_liveLast = last;
+    showLiveRows();
+    updateSpace();
+}
+
+// The rows the view is given (m_first, m_count) move to the live ones, a step
+// at a time, each told while it happens: rows go and come at the ends, and
+// the rows both hold keep their views.
+void MarkdownTableRows::showLiveRows()
+{
     const qsizetype newStart = liveStart();
     const qsizetype newEnd = liveEnd();
     const auto forget = [this](qsizetype from, qsizetype to) {
@@ -859,63 +864,63 @@ void MarkdownTableRows::setLiveRange(int first, int last)
             m_rich[row].clear();  // rendered again when it comes back
         }
     };
-    // Rows go and come at the ends; the rows both ranges hold keep their views.
-    qsizetype start = oldStart;
-    qsizetype end = oldEnd;
-    if (newStart >= end || newEnd <= start || newStart >= newEnd) {
-        if (end > start) {
-            beginRemoveRows({}, 0, int(end - start - 1));
-            forget(start, end);
-            start = end = newStart;
+    if (newStart >= m_first + m_count || newEnd <= m_first || newStart >= newEnd) {
+        if (m_count > 0) {
+            beginRemoveRows({}, 0, int(m_count - 1));
+            forget(m_first, m_first + m_count);
+            m_count = 0;
             endRemoveRows();
         }
-        start = end = newStart;
+        m_first = newStart;
+        if (newStart >= newEnd)
+            return;
     }
-    if (newStart > start) {
-        beginRemoveRows({}, 0, int(newStart - start - 1));
-        forget(start, newStart);
-        start = newStart;
+    if (newStart > m_first) {
+        beginRemoveRows({}, 0, int(newStart - m_first - 1));
+        forget(m_first, newStart);
+        m_count -= newStart - m_first;
+        m_first = newStart;
         endRemoveRows();
     }
-    if (newEnd < end) {
-        beginRemoveRows({}, int(newEnd - start), int(end - start - 1));
-        forget(newEnd, end);
-        end = newEnd;
+    if (newEnd < m_first + m_count) {
+        beginRemoveRows({}, int(newEnd - m_first), int(m_count - 1));
+        forget(newEnd, m_first + m_count);
+        m_count = newEnd - m_first;
         endRemoveRows();
     }
-    if (newStart < start) {
-        // The model's row count follows liveStart(): it is set already, so
-        // the rows are told as inserted before the old first.
-        beginInsertRows({}, 0, int(start - newStart - 1));
-        endInsertRows();
-        start = newStart;
-    }
-    if (newEnd > end) {
-        beginInsertRows({}, int(end - start), int(newEnd - start - 1));
+    if (newStart < m_first) {
+        beginInsertRows({}, 0, int(m_first - newStart - 1));
+        m_count += m_first - newStart;
+        m_first = newStart;
         endInsertRows();
     }
-    updateSpace();
+    if (newEnd > m_first + m_count) {
+        beginInsertRows({}, int(m_count), int(newEnd - m_first - 1));
+        m_count = newEnd - m_first;
+        endInsertRows();
+    }
 }
 
 void MarkdownTableRows::setRowHeight(int row, qreal height)
 {
     if (row < 0 || row >= m_heights.size() || height <= 0 || m_heights[row] == height)
         return;
-    if (std::none_of(m_heights.cbegin(), m_heights.cend(), [](qreal h) { return h >= 0; }))
+    const bool first = !std::exchange(m_measured, true);
+    if (first)
         m_estimate = height;
     m_heights[row] = height;
-    updateSpace();
+    // A row the view shows is in neither space around it.
+    if (first || row < m_first || row >= m_first + m_count)
+        updateSpace();
 }
 
 void MarkdownTableRows::updateSpace()
 {
     qreal above = 0;
     qreal below = 0;
-    const qsizetype start = liveStart();
-    const qsizetype end = liveEnd();
-    for (qsizetype row = 0; row < start; ++row)
+    for (qsizetype row = 0; row < m_first; ++row)
         above += rowHeight(row);
-    for (qsizetype row = end; row < m_source.size(); ++row)
+    for (qsizetype row = m_first + m_count; row < m_source.size(); ++row)
         below += rowHeight(row);
     if (above == m_above && below == m_below)
         return;
@@ -947,11 +952,10 @@ void MarkdownTableRows::renderAgain()
 {
     for (QStringList &rich : m_rich)
         rich.clear();
-    const qsizetype start = liveStart();
-    for (qsizetype row = start; row < liveEnd(); ++row) {
+    for (qsizetype row = m_first; row < m_first + m_count; ++row) {
         if (m_shown[row]) {
             m_shown[row].reset();
-            emit dataChanged(index(int(row - start)), index(int(row - start)), {CellsRole});
+            emit dataChanged(index(int(row - m_first)), index(int(row - m_first)), {CellsRole});
         }
     }
 }
@@ -962,14 +966,13 @@ void MarkdownTableRows::marksChanged()
     // marks differ: a key that leaves a row's marks as they were costs it
     // nothing but the look.
     m_current.reset();
-    const qsizetype start = liveStart();
-    for (qsizetype row = start; row < liveEnd(); ++row) {
+    for (qsizetype row = m_first; row < m_first + m_count; ++row) {
         if (!m_shown[row])
             continue;
         QStringList marked = markedCells(row);
         if (marked == *m_shown[row])
             continue;
         m_shown[row] = std::move(marked);
-        emit dataChanged(index(int(row - start)), index(int(row - start)), {CellsRole});
+        emit dataChanged(index(int(row - m_first)), index(int(row - m_first)), {CellsRole});
     }
 }

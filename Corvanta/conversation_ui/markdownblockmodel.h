@@ -70,6 +70,8 @@ signals:
 
 private:
     friend class MarkdownBlockModel;
+    // Moves the rows the view is given to the live ones.
+    void showLiveRows();
     // The live rows, as a first and a count within the rows there are.
     qsizetype liveStart() const { return std::clamp<qsizetype>(m_liveFirst, 0, m_source.size()); }
     qsizetype liveEnd() const { return std::clamp<qsizetype>(qsizetype(m_liveLast) + 1, liveStart(), m_source.size()); }
@@ -96,8 +98,13 @@ private:
     mutable std::optional<Cell> m_current;  // where the current match lies, once looked for
     int m_liveFirst = 0;
     int m_liveLast = -1;
-    QList<qreal> m_heights;  // measured, or negative until the row is shown
-    qreal m_estimate = 37;   // a row not shown yet: the first measured one's height
+    // The rows the view is given: the live ones, but while they change, the
+    // ones it was last told of.
+    qsizetype m_first = 0;
+    qsizetype m_count = 0;
+    QList<qreal> m_heights;   // measured, or negative until the row is shown
+    bool m_measured = false;  // a row has been measured: m_estimate is its height
+    qreal m_estimate = 37;    // a row not shown yet: the first measured one's height
     qreal m_bodyTop = 0;
     qreal m_above = 0;
     qreal m_below = 0;
