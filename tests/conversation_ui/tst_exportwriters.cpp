@@ -405,6 +405,9 @@ private Q_SLOTS:
         QTest::newRow("reference") << "[the Act][act]\n\n[act]: file:///etc/passwd"
                                    << "the Act"
                                    << "";
+        QTest::newRow("reference defined indented") << "[the Act][act]\n\n   [act]: file:///etc/passwd"
+                                                    << "the Act"
+                                                    << "";
     }
 
     void onlyWebLinksStayLinks()
@@ -423,6 +426,8 @@ private Q_SLOTS:
             QTextDocument document;
             document.setMarkdown(markdown);
             QVERIFY2(document.toPlainText().simplified().contains(shown), qPrintable(document.toPlainText()));
+            // An escape stands before what it escapes: before a blank it would show.
+            QVERIFY2(!document.toPlainText().contains(u'\\'), qPrintable(document.toPlainText()));
         }
         // Code keeps what it holds.
         const QString code = "```\n" + text + "\n```";

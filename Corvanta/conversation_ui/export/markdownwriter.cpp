@@ -212,9 +212,11 @@ QString messageMarkdown(QStringView markdown)
             flushText(end);
         } else if (const std::optional<QStringView> target = definitionTarget(line);
                    target && !links::webURL(target->toString())) {
-            flushText(at);
+            // The escape goes before the "[", after the blanks it may be indented by.
+            const qsizetype bracket = at + line.indexOf(u'[');
+            flushText(bracket);
             out += u'\\';
-            text = at;
+            text = bracket;
         }
         at = next;
     }
