@@ -224,8 +224,8 @@ double plainOnce(exportdoc::Format format, const QString &name)
     const exportdoc::Heading heading{
         .title = "Cheque bounce research", .matter = "Rao v. Iyer", .exportedAt = QDateTime::currentDateTime()};
     const std::span<const ChatMessage> all(messages.constData(), messages.size());
-    const QByteArray bytes = format != exportdoc::Format::pdf ? exportdoc::writeFile(format, heading, all)
-                                                              : plainPdf(heading, all);
+    const QByteArray bytes =
+        format != exportdoc::Format::pdf ? exportdoc::writeFile(format, heading, all) : plainPdf(heading, all);
     localfiles::writeUserFile(stage->folder.filePath(name), bytes);
     return clock.nsecsElapsed() / 1e6;
 }

@@ -159,8 +159,8 @@ struct TableSpelling {
     QList<QStringView> cells;
     QString span;
 };
-const TableSpelling kOdtTable{u"table:table", u"table:table-row", {u"table:table-cell"},
-                              QStringLiteral("table:number-columns-repeated")};
+const TableSpelling kOdtTable{
+    u"table:table", u"table:table-row", {u"table:table-cell"}, QStringLiteral("table:number-columns-repeated")};
 const TableSpelling kHtmlTable{u"table", u"tr", {u"td", u"th"}, QStringLiteral("colspan")};
 
 OdtTable firstTable(const QByteArray &content, const TableSpelling &spelling)
