@@ -198,11 +198,10 @@ QSizeF layoutPageSize(const QPagedPaintDevice &device)
                   device.height() * kLayoutDpi / device.logicalDpiY());
 }
 
-// Where the layout puts page `index`'s top: its pages are whole 1/64 pixels
-// high.
+// Where the layout puts page `index`'s top.
 qreal pageTop(qreal pageHeight, int index)
 {
-    return index * (std::floor(pageHeight * 64) / 64);
+    return index * pageStride(pageHeight);
 }
 
 // Where a block's first line starts, from the top of the document.

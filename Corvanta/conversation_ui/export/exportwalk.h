@@ -203,18 +203,16 @@ private:
         closeLists(depth + 1);
         if (m_lists.size() == depth + 1) {
             const OpenList &open = m_lists.last();
-            if (open.ordered == item.ordered && (!item.ordered || item.index == m_lastIndex.last() + 1))
+            if (open.ordered == item.ordered && (!item.ordered || item.index == open.number() + 1))
                 m_writer.closeItem(lists());
             else
                 closeLists(depth);
         }
         if (m_lists.size() == depth) {
             m_lists.append({item.ordered, item.ordered ? item.index : 1, 0});
-            m_lastIndex.append(0);
             m_writer.openList(lists());
         }
         ++m_lists.last().items;
-        m_lastIndex.last() = item.index;
         m_writer.openItem(lists());
         m_writer.paragraph(Para::item, 0, inlineSpans(content));
     }
@@ -226,15 +224,13 @@ private:
             m_writer.closeItem(lists());
             m_writer.closeList(lists());
             m_lists.removeLast();
-            m_lastIndex.removeLast();
         }
     }
 
     OpenLists lists() const { return OpenLists(m_lists.constData(), std::size_t(m_lists.size())); }
 
     W &m_writer;
-    QList<OpenList> m_lists;    // the one stack of open lists
-    QList<qint64> m_lastIndex;  // each one's last item's number in the markdown
+    QList<OpenList> m_lists;  // the one stack of open lists (a numbered one runs on by one)
     bool m_inTable = false;
     qsizetype m_columns = 0;  // the open table's
 };

@@ -132,9 +132,14 @@ QTextListFormat::Style bulletStyle(int depth)
 
 }  // namespace
 
+qreal pageStride(qreal pageHeight)
+{
+    return std::floor(pageHeight * 64) / 64;
+}
+
 int pageOf(qreal top, qreal pageHeight)
 {
-    return qFloor((top + kPageEdge) / (std::floor(pageHeight * 64) / 64));
+    return qFloor((top + kPageEdge) / pageStride(pageHeight));
 }
 
 RichWriter::RichWriter(QTextCursor &cursor, Step step) : m_cursor(cursor), m_step(std::move(step)) {}

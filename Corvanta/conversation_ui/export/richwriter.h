@@ -89,8 +89,12 @@ private:
 // leave out when it is drawn.
 inline constexpr qreal kPageEdge = 1.0 / 16;
 
-// The page a line of a document laid out on pages `pageHeight` high starts
-// on; a line moved to a page starts right at its top.
+// How far apart the layout puts the pages of a document laid out on pages
+// `pageHeight` high: whole 1/64 pixels.
+qreal pageStride(qreal pageHeight);
+
+// The page a line of such a document starts on; a line moved to a page
+// starts right at its top.
 int pageOf(qreal top, qreal pageHeight);
 
 // Marks a paragraph that is kept on the page of the next one (a speaker line
