@@ -22,6 +22,8 @@
 #include <QTextTable>
 #include <QXmlStreamReader>
 
+#include <cmark-gfm.h>
+
 #include <span>
 
 namespace {
@@ -125,6 +127,66 @@ QStringList readerLinks(const QString &markdown)
         }
     }
     return targets;
+}
+
+// A Markdown text as cmark, CommonMark's reference reader, reads it: each
+// node's kind, its text or address, and the kinds of the nodes around it
+// (outermost first), in document order.
+struct CmarkNode {
+    cmark_node_type type;
+    QString literal;  // a text's, a code block's, HTML's
+    QString url;      // a link's, an image's
+    QList<cmark_node_type> around;
+};
+
+QList<CmarkNode> cmarkNodes(const QString &markdown)
+{
+    const QByteArray bytes = markdown.toUtf8();
+    cmark_node *document = cmark_parse_document(bytes.constData(), size_t(bytes.size()), CMARK_OPT_DEFAULT);
+    QList<CmarkNode> nodes;
+    cmark_iter *iter = cmark_iter_new(document);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node *node = cmark_iter_get_node(iter);
+        CmarkNode read{cmark_node_get_type(node),
+                       QString::fromUtf8(cmark_node_get_literal(node)),
+                       QString::fromUtf8(cmark_node_get_url(node)),
+                       {}};
+        for (cmark_node *parent = cmark_node_parent(node); parent; parent = cmark_node_parent(parent))
+            read.around.prepend(cmark_node_get_type(parent));
+        nodes.append(read);
+    }
+    cmark_iter_free(iter);
+    cmark_node_free(document);
+    return nodes;
+}
+
+// The quotes and list items around a node: "quote", "item", outermost first.
+QString containers(const CmarkNode &node)
+{
+    QStringList names;
+    for (const cmark_node_type type : node.around) {
+        if (type == CMARK_NODE_BLOCK_QUOTE)
+            names.append(QStringLiteral("quote"));
+        else if (type == CMARK_NODE_ITEM)
+            names.append(QStringLiteral("item"));
+    }
+    return names.join(u' ');
+}
+
+// What cmark reads as HTML (a renderer would pass it on as it is), and the
+// addresses of the links and images it reads.
+QStringList cmarkHtmlAndLinks(const QString &markdown)
+{
+    QStringList found;
+    for (const CmarkNode &node : cmarkNodes(markdown)) {
+        if (node.type == CMARK_NODE_HTML_BLOCK || node.type == CMARK_NODE_HTML_INLINE)
+            found.append(QStringLiteral("HTML ") + node.literal);
+        else if (node.type == CMARK_NODE_LINK || node.type == CMARK_NODE_IMAGE)
+            found.append(node.url);
+    }
+    return found;
 }
 
 // A paragraph's inline markdown as a reader sees it: its text, and whether
@@ -346,6 +408,94 @@ private Q_SLOTS:
             QCOMPARE(message, text);
     }
 
+    // Whatever an answer leaves open, at any depth of quotes and lists, ends
+    // with it in the Markdown file and the Markdown copies, read back by
+    // cmark: a code block is closed inside the quotes and items it is in
+    // (one block, its lines kept), and HTML, which the screen shows as its
+    // characters, is text that hides nothing. The next message is text.
+    void whatAnAnswerLeavesOpenEndsWithIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("code");    // the code's last line; empty for HTML, shown as text
+        QTest::addColumn<QString>("around");  // the quotes and items around it
+        const QString court = QStringLiteral("IN THE COURT OF SESSION");
+        QTest::newRow("fence") << "Here:\n\n```text\n" + court << court << "";
+        QTest::newRow("fence in an item") << "1. File the application:\n\n   ```text\n   " + court << court << "item";
+        QTest::newRow("fence right under an item's text") << "1. File:\n   ```\n   " + court << court << "item";
+        QTest::newRow("fence opening an item") << "- ```\n  " + court << court << "item";
+        QTest::newRow("tildes in a bullet") << "- Draft:\n\n  ~~~\n  " + court << court << "item";
+        QTest::newRow("fence in a nested item")
+            << "1. First\n   - Then file:\n\n     ```\n     " + court << court << "item item";
+        QTest::newRow("a longer fence in an item") << "- Form:\n\n  ````md\n  ```\n  " + court << court << "item";
+        QTest::newRow("fence in a quote") << "> The order reads:\n> ```\n> " + court << court << "quote";
+        QTest::newRow("fence in a quote in an item")
+            << "1. Quote it:\n\n   > ```\n   > " + court << court << "item quote";
+        QTest::newRow("fence in an item in a quote")
+            << "> 1. File:\n>\n>    ```\n>    " + court << court << "quote item";
+        QTest::newRow("fence in a quote in a quote") << "> > ```\n> > " + court << court << "quote quote";
+        QTest::newRow("fence at the start of a line, after an item") << "1. File:\n```\n" + court << court << "";
+        QTest::newRow("comment") << "Note:\n\n<!-- draft\n" + court << ""
+                                 << "";
+        QTest::newRow("comment in an item") << "1. Draft:\n\n   <!-- draft\n   " + court << ""
+                                            << "item";
+        QTest::newRow("comment in a quote") << "> <!-- draft\n> " + court << ""
+                                            << "quote";
+        QTest::newRow("pre") << "<pre>\n" + court << ""
+                             << "";
+        QTest::newRow("pre in a quote in an item") << "- Form:\n\n  > <pre>\n  > " + court << ""
+                                                   << "item quote";
+        QTest::newRow("div in a nested item") << "- a\n  - b\n\n    <div class=\"x\">\n\n    " + court << ""
+                                              << "item item";
+        QTest::newRow("processing instruction") << "<?xml\n" + court << ""
+                                                << "";
+        QTest::newRow("declaration") << "<!DOCTYPE\n" + court << ""
+                                     << "";
+        QTest::newRow("character data") << "<![CDATA[\n" + court << ""
+                                        << "";
+        QTest::newRow("a tag inside a paragraph") << "Text <span>\n" + court << ""
+                                                  << "";
+    }
+
+    void whatAnAnswerLeavesOpenEndsWithIt()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, code);
+        QFETCH(QString, around);
+        QStringList written = copiesOf(text);
+        written.prepend(markdownFile(text));
+        const QString court = QStringLiteral("IN THE COURT OF SESSION");
+        for (const QString &markdown : std::as_const(written)) {
+            const QList<CmarkNode> nodes = cmarkNodes(markdown);
+            QList<CmarkNode> codeBlocks;
+            bool next = false;
+            bool courtShown = false;
+            for (const CmarkNode &node : nodes) {
+                QVERIFY2(node.type != CMARK_NODE_HTML_BLOCK && node.type != CMARK_NODE_HTML_INLINE,
+                         qPrintable(node.literal + u'\n' + markdown));
+                if (node.type == CMARK_NODE_CODE_BLOCK)
+                    codeBlocks.append(node);
+                if (node.type == CMARK_NODE_TEXT && node.literal.contains(kNext))
+                    next = true;
+                if (node.type == CMARK_NODE_TEXT && node.literal.contains(court)) {
+                    courtShown = true;
+                    QCOMPARE(containers(node), around);
+                }
+            }
+            QVERIFY2(next, qPrintable(markdown));
+            QVERIFY2(!appReadsAsCode(markdown, kNext), qPrintable(markdown));
+            if (code.isEmpty()) {
+                QVERIFY2(codeBlocks.isEmpty() && courtShown, qPrintable(markdown));
+                continue;
+            }
+            QCOMPARE(codeBlocks.size(), 1);
+            QVERIFY2(codeBlocks.front().literal.endsWith(code + u'\n'), qPrintable(markdown));
+            QCOMPARE(containers(codeBlocks.front()), around);
+        }
+        // Code keeps the characters HTML is made of.
+        const QString spans = QStringLiteral("Use `<pre>` or ``<!-- a ` -->``.\n\n```\n<div>\n```");
+        QCOMPARE(exportdoc::messageMarkdown(spans), spans);
+    }
+
     // Links stay links only to the web, as in the other formats: any other
     // link, or an image, is written as its text, in the Markdown file and the
     // Markdown copies, read back by this app's parser and a CommonMark reader.
@@ -408,6 +558,44 @@ private Q_SLOTS:
         QTest::newRow("reference defined indented") << "[the Act][act]\n\n   [act]: file:///etc/passwd"
                                                     << "the Act"
                                                     << "";
+        QTest::newRow("reference defined in a quote") << "> See [the Act][x].\n>\n> [x]: file:///etc/passwd"
+                                                      << "the Act"
+                                                      << "";
+        QTest::newRow("reference defined alone in a quote") << "> [x]: file:///etc/passwd\n\nSee [the Act][x]."
+                                                            << "the Act"
+                                                            << "";
+        QTest::newRow("reference defined in an item") << "- See [the Act][x].\n\n  [x]: file:///etc/passwd"
+                                                      << "the Act"
+                                                      << "";
+        QTest::newRow("reference defined in a nested item")
+            << "1. One\n   - See [the Act][x].\n\n     [x]: <file:///etc/passwd>"
+            << "the Act"
+            << "";
+        QTest::newRow("reference defined after another")
+            << "[a]: https://example.com/a\n[x]: file:///etc/passwd\n\n[the "
+               "Act][x]"
+            << "the Act"
+            << "";
+        QTest::newRow("a label over two lines") << "See [the Act][the\nAct].\n\n[the\nAct]: file:///etc/passwd"
+                                                << "the Act"
+                                                << "";
+        QTest::newRow("a label over two lines in a quote")
+            << "> See [the Act][the\n> Act].\n>\n> [the\n> Act]: file:///etc/passwd"
+            << "the Act"
+            << "";
+        QTest::newRow("a tag's link") << "See <a href=\"file:///etc/passwd\">the Act</a>."
+                                      << "the Act"
+                                      << "";
+        QTest::newRow("a tag's image") << "<img src=\"file:///home/me/map.png\" alt=\"map\">"
+                                       << "map.png"
+                                       << "";
+        QTest::newRow("a tag's image in an item") << "- <img src=\"file:///home/me/map.png\">"
+                                                  << "map.png"
+                                                  << "";
+        // The screen shows a tag's characters, whatever it links to.
+        QTest::newRow("a tag's web link") << "<a href=\"https://example.com/act\">the Act</a>"
+                                          << "the Act"
+                                          << "";
     }
 
     void onlyWebLinksStayLinks()
@@ -423,6 +611,7 @@ private Q_SLOTS:
             if (!target.isEmpty())
                 QCOMPARE(links.front().link, target);
             QCOMPARE(readerLinks(markdown), target.isEmpty() ? QStringList() : QStringList{target});
+            QCOMPARE(cmarkHtmlAndLinks(markdown), target.isEmpty() ? QStringList() : QStringList{target});
             QTextDocument document;
             document.setMarkdown(markdown);
             QVERIFY2(document.toPlainText().simplified().contains(shown), qPrintable(document.toPlainText()));

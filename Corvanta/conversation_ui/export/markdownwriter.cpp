@@ -89,6 +89,16 @@ std::optional<FenceRun> fenceRun(QStringView line)
     return FenceRun{mark, end - at, line.sliced(end)};
 }
 
+// A fence that opens a code block: a run of backticks opens one only when
+// no backtick follows it on its line.
+std::optional<FenceRun> openingFence(QStringView line)
+{
+    std::optional<FenceRun> run = fenceRun(line);
+    if (run && run->mark == u'`' && run->rest.contains(u'`'))
+        return std::nullopt;
+    return run;
+}
+
 bool isBlank(QStringView text)
 {
     for (const QChar c : text) {
@@ -98,88 +108,369 @@ bool isBlank(QStringView text)
     return true;
 }
 
-// The code blocks of a message's markdown, a line at a time, as Markdown
-// readers see them (fenceRun) and as this app's parser does (isFenceLine: a
-// line that begins "```" opens or closes one).
-class Fences {
+bool isAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
+// The blanks at `at` of a line at `column`: their characters and the
+// columns they take (a tab to the next stop of four).
+struct Blanks {
+    qsizetype characters = 0;
+    qsizetype columns = 0;
+};
+
+Blanks blanksAt(QStringView line, qsizetype at, qsizetype column)
+{
+    Blanks blanks;
+    for (qsizetype i = at; i < line.size() && (line[i] == u' ' || line[i] == u'\t'); ++i) {
+        const qsizetype width = line[i] == u'\t' ? 4 - (column + blanks.columns) % 4 : 1;
+        blanks.columns += width;
+        ++blanks.characters;
+    }
+    return blanks;
+}
+
+// A thematic break: three or more of one of "-", "*", "_", blanks between.
+bool isThematicBreak(QStringView text)
+{
+    QChar mark;
+    int count = 0;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t')
+            continue;
+        if ((c != u'-' && c != u'*' && c != u'_') || (count > 0 && c != mark))
+            return false;
+        mark = c;
+        ++count;
+    }
+    return count >= 3;
+}
+
+bool isAtxHeading(QStringView text)
+{
+    qsizetype hashes = 0;
+    while (hashes < text.size() && text[hashes] == u'#')
+        ++hashes;
+    return hashes >= 1 && hashes <= 6 && (hashes == text.size() || text[hashes] == u' ' || text[hashes] == u'\t');
+}
+
+// The width of a list item's marker at the start of `text` ("-", "+", "*",
+// or up to nine digits and "." or ")"), when one starts an item there: a
+// blank or the line's end follows it, and the line is no thematic break.
+// An item that would interrupt a paragraph must have text, and a numbered
+// one must start at 1.
+qsizetype listMarker(QStringView text, bool interrupting)
+{
+    if (text.isEmpty() || isThematicBreak(text))
+        return 0;
+    qsizetype width = 0;
+    if (text[0] == u'-' || text[0] == u'+' || text[0] == u'*') {
+        width = 1;
+    } else {
+        while (width < text.size() && width < 10 && text[width] >= u'0' && text[width] <= u'9')
+            ++width;
+        if (width == 0 || width > 9 || width == text.size() || (text[width] != u'.' && text[width] != u')'))
+            return 0;
+        if (interrupting && text.first(width) != u"1")
+            return 0;
+        ++width;
+    }
+    if (width < text.size() && text[width] != u' ' && text[width] != u'\t')
+        return 0;
+    if (interrupting && isBlank(text.sliced(width)))
+        return 0;
+    return width;
+}
+
+// A line that starts a block of its own, and so ends a paragraph rather
+// than going on with it lazily.
+bool startsBlock(QStringView text)
+{
+    const Blanks blanks = blanksAt(text, 0, 0);
+    if (blanks.columns > 3)
+        return false;
+    const QStringView rest = text.sliced(blanks.characters);
+    return rest.startsWith(u'>') || openingFence(rest) || isThematicBreak(rest) || isAtxHeading(rest) ||
+           listMarker(rest, true) > 0;
+}
+
+// A message's lines as a Markdown reader (CommonMark) reads them, one at a
+// time in one pass: the quotes and list items open around each line, and
+// the block it is in. A code block (fenced or indented) keeps its lines as
+// they are; a fence left open at the end is closed inside the quotes and
+// items it is in, so that it ends with the message and nothing after it is
+// code. This app's parser is followed too, as far as it reads code blocks
+// (MarkdownView::isFenceLine): a line that begins "```" opens or closes one.
+class Reading {
 public:
-    // Reads the next line; whether readers take it as code or a fence.
-    bool read(QStringView line)
+    struct Line {
+        bool code = false;      // code, or the fence of a code block
+        bool blank = false;     // blank past its quotes and items
+        bool opens = false;     // it begins a paragraph
+        qsizetype content = 0;  // where its text starts, past its quotes' and items' markers
+    };
+
+    Line read(QStringView line)
     {
         if (MarkdownView::isFenceLine(line))
             m_appOpen = !m_appOpen;
-        const std::optional<FenceRun> run = fenceRun(line);
-        if (m_length == 0) {
-            if (run && (run->mark == u'~' || !run->rest.contains(u'`'))) {
-                m_mark = run->mark;
-                m_length = run->length;
-                m_longest = 0;
-                return true;
+        qsizetype at = 0;
+        qsizetype column = 0;
+        const auto take = [&](qsizetype characters, qsizetype columns) {
+            at += characters;
+            column += columns;
+        };
+        // The open quotes and items this line goes on with.
+        qsizetype matched = 0;
+        for (; matched < m_open.size(); ++matched) {
+            const Blanks blanks = blanksAt(line, at, column);
+            if (m_open[matched].quote) {
+                if (blanks.columns > 3 || at + blanks.characters == line.size() || line[at + blanks.characters] != u'>')
+                    break;
+                take(blanks.characters + 1, blanks.columns + 1);
+                if (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
+                    take(1, 1);
+            } else if (at + blanks.characters == line.size()) {
+                take(blanks.characters, blanks.columns);
+            } else if (blanks.columns >= m_open[matched].indent) {
+                qsizetype left = m_open[matched].indent;
+                while (left > 0) {
+                    const qsizetype width = line[at] == u'\t' ? 4 - column % 4 : 1;
+                    take(1, width);
+                    left -= width;
+                }
+            } else {
+                break;
             }
-            return false;
         }
-        if (run && run->mark == m_mark) {
-            if (run->length >= m_length && isBlank(run->rest))
-                m_length = 0;
-            else
-                m_longest = std::max(m_longest, run->length);
+        if (m_leaf == Leaf::fence && matched == m_open.size()) {
+            const std::optional<FenceRun> run = fenceRun(line.sliced(at));
+            if (run && run->mark == m_mark) {
+                if (run->length >= m_length && isBlank(run->rest))
+                    m_leaf = Leaf::none;
+                else
+                    m_longest = std::max(m_longest, run->length);
+            }
+            return {true, false, false, at};
         }
-        return true;
+        if (matched < m_open.size()) {
+            const QStringView rest = line.sliced(at);
+            if (m_leaf == Leaf::paragraph && !isBlank(rest) && !startsBlock(rest))
+                return {false, false, false, at};
+            m_open.resize(matched);
+            m_leaf = Leaf::none;
+        }
+        // The quotes and items it opens.
+        for (bool interrupting = m_leaf == Leaf::paragraph;; interrupting = false) {
+            const Blanks blanks = blanksAt(line, at, column);
+            if (blanks.columns > 3)
+                break;
+            const QStringView rest = line.sliced(at + blanks.characters);
+            if (rest.startsWith(u'>')) {
+                take(blanks.characters + 1, blanks.columns + 1);
+                if (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
+                    take(1, 1);
+                m_open.append({true, 0});
+            } else if (const qsizetype width = listMarker(rest, interrupting)) {
+                take(blanks.characters + width, blanks.columns + width);
+                const Blanks after = blanksAt(line, at, column);
+                qsizetype indent = blanks.columns + width + 1;
+                if (at + after.characters == line.size()) {
+                    take(after.characters, after.columns);
+                } else if (after.columns > 4) {
+                    take(1, 1);  // the text is indented code, one column past the marker
+                } else {
+                    take(after.characters, after.columns);
+                    indent = blanks.columns + width + after.columns;
+                }
+                m_open.append({false, indent});
+            } else {
+                break;
+            }
+            m_leaf = Leaf::none;
+        }
+        const QStringView rest = line.sliced(at);
+        if (isBlank(rest)) {
+            if (m_leaf == Leaf::paragraph)
+                m_leaf = Leaf::none;
+            return {m_leaf == Leaf::indented, true, false, at};
+        }
+        const Blanks blanks = blanksAt(line, at, column);
+        if (blanks.columns >= 4 && m_leaf != Leaf::paragraph) {
+            m_leaf = Leaf::indented;
+            return {true, false, false, at};
+        }
+        if (const std::optional<FenceRun> run = openingFence(rest)) {
+            m_leaf = Leaf::fence;
+            m_mark = run->mark;
+            m_length = run->length;
+            m_longest = 0;
+            return {true, false, false, at};
+        }
+        const bool opens = m_leaf != Leaf::paragraph;
+        const QStringView text = rest.sliced(blanks.characters);
+        m_leaf = isAtxHeading(text) || isThematicBreak(text) ? Leaf::none : Leaf::paragraph;
+        return {false, false, opens, at};
     }
 
-    // The lines that close what is open, each after a line feed: a fence
-    // longer than any inside, which this app's parser also reads as closing
-    // only when it has a block open too. Empty when nothing is open.
+    // The lines that close what is open, each after a line feed; empty when
+    // nothing is. A fence is closed by a longer one than any inside, under
+    // the markers of the quotes and items it is in; this app's parser reads
+    // a fence only at the start of a line, so a fence closed for readers
+    // alone is indented, and one open to this app's parser is closed by one
+    // at the start of a line that readers take as code or close at once.
     QString closing() const
     {
-        if (m_length == 0)
-            return {};
-        const QString fence(std::max(m_length, m_longest + 1), m_mark);
-        if (m_mark == u'~')
-            return (m_appOpen ? QStringLiteral("\n```") : QString()) + u'\n' + fence;
-        // Indented by a space, it closes for readers and is none to this app's parser.
-        return (m_appOpen ? QStringLiteral("\n") : QStringLiteral("\n ")) + fence;
+        QString out;
+        if (m_leaf == Leaf::fence) {
+            const QString fence(std::max(m_length, m_longest + 1), m_mark);
+            if (m_open.isEmpty()) {
+                if (m_mark == u'~')
+                    return (m_appOpen ? QStringLiteral("\n```") : QString()) + u'\n' + fence;
+                return (m_appOpen ? QStringLiteral("\n") : QStringLiteral("\n ")) + fence;
+            }
+            out += u'\n';
+            for (const Container &open : m_open)
+                out += open.quote ? QStringLiteral("> ") : QString(open.indent, u' ');
+            out += fence;
+        }
+        if (m_appOpen)
+            out += QStringLiteral("\n```\n ```");
+        return out;
     }
 
 private:
+    struct Container {
+        bool quote = false;
+        qsizetype indent = 0;  // an item's: the columns its text is indented by
+    };
+    enum class Leaf { none, paragraph, fence, indented };
+
+    QList<Container> m_open;  // outermost first
+    Leaf m_leaf = Leaf::none;
     QChar m_mark;             // of the open fence
-    qsizetype m_length = 0;   // of the open fence, 0 when none is
+    qsizetype m_length = 0;   // of the open fence
     qsizetype m_longest = 0;  // of a run of its mark inside
     bool m_appOpen = false;
 };
 
-// A link reference definition ("[name]: target"): the target, when the line is one.
-std::optional<QStringView> definitionTarget(QStringView line)
+// The end of a link's label in `text` from `from`: the index of its first
+// "]" not escaped; -1 when a "[" comes first (no label has one); none when the
+// text ends first (the label may go on on the next line).
+std::optional<qsizetype> labelEnd(QStringView text, qsizetype from)
 {
-    qsizetype at = 0;
-    while (at < line.size() && at < 3 && line[at] == u' ')
-        ++at;
-    if (at == line.size() || line[at] != u'[')
-        return std::nullopt;
-    const qsizetype close = line.indexOf(QStringLiteral("]:"), at + 1);
-    if (close < 0)
-        return std::nullopt;
-    QStringView target = line.sliced(close + 2).trimmed();
-    target = target.first(target.indexOf(u' ') < 0 ? target.size() : target.indexOf(u' '));
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i] == u'\\')
+            ++i;
+        else if (text[i] == u'[')
+            return -1;
+        else if (text[i] == u']')
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Whether the text after a label's "]" makes it a link reference definition
+// ("[name]: target") to anything but the web, the target on the same line
+// (one on the next is taken as no web address).
+bool definesNonWebLink(QStringView afterLabel)
+{
+    if (!afterLabel.startsWith(u':'))
+        return false;
+    QStringView target = afterLabel.sliced(1).trimmed();
+    const qsizetype blank = target.indexOf(u' ');
+    target = target.first(blank < 0 ? target.size() : blank);
     if (target.startsWith(u'<') && target.endsWith(u'>'))
         target = target.sliced(1, target.size() - 2);
-    return target;
+    return !links::webURL(target.toString());
+}
+
+// Whether a "<" followed by `text` may start HTML to a Markdown reader: a
+// tag, a closing tag, a comment, a declaration or a processing instruction
+// (never an autolink: a scheme or a mail address goes on with ":", "@" or ".").
+bool startsHtml(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text[0] == u'!' || text[0] == u'?')
+        return true;
+    qsizetype at = text[0] == u'/' ? 1 : 0;
+    if (at >= text.size() || !isAsciiLetter(text[at]))
+        return false;
+    while (at < text.size() && (isAsciiAlnum(text[at]) || text[at] == u'-'))
+        ++at;
+    return at == text.size() || text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n' || text[at] == u'\r' ||
+           text[at] == u'/' || text[at] == u'>';
+}
+
+// Text outside code as written, but for HTML: the screen shows no HTML, it
+// shows its characters, so a "<" that would start HTML is escaped (outside
+// code spans, which keep what they hold). So a comment or a block left open
+// hides nothing, and a tag links to nothing.
+void appendHtmlAsText(QString &out, QStringView text)
+{
+    qsizetype copied = 0;
+    QList<qsizetype> unclosed;  // lengths of runs of backticks no run after closes
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (c == u'\\') {
+            i += 2;
+        } else if (c == u'`') {
+            qsizetype end = i;
+            while (end < text.size() && text[end] == u'`')
+                ++end;
+            const qsizetype length = end - i;
+            i = end;
+            if (unclosed.contains(length))
+                continue;
+            // A code span runs to the next run of as many backticks.
+            for (qsizetype at = end; at < text.size();) {
+                if (text[at] != u'`') {
+                    ++at;
+                    continue;
+                }
+                qsizetype runEnd = at;
+                while (runEnd < text.size() && text[runEnd] == u'`')
+                    ++runEnd;
+                if (runEnd - at == length) {
+                    i = runEnd;
+                    break;
+                }
+                at = runEnd;
+            }
+            if (i == end)
+                unclosed.append(length);
+        } else {
+            if (c == u'<' && startsHtml(text.sliced(i + 1))) {
+                out += text.sliced(copied, i - copied);
+                out += u'\\';
+                copied = i;
+            }
+            ++i;
+        }
+    }
+    out += text.sliced(copied);
 }
 
 // Text outside code with its links and images written as their text but for
-// links to the web, as the other formats keep them; a definition of a
-// reference to anything else made text.
+// links to the web, as the other formats keep them, and its HTML as text.
 void appendWebLinksOnly(QString &out, QStringView text)
 {
     qsizetype copied = 0;
     for (const InlineLink &link : MarkdownView::inlineLinks(text)) {
         if (!link.image && links::webURL(link.target))
             continue;
-        out += text.sliced(copied, link.begin - copied);
-        out += markdownText(link.text, link.begin == 0 || text[link.begin - 1] == u'\n');
+        appendHtmlAsText(out, text.sliced(copied, link.begin - copied));
+        // Its text begins a line when only the markers of quotes and items stand before it.
+        qsizetype before = link.begin;
+        while (before > 0 && (text[before - 1] == u' ' || text[before - 1] == u'>'))
+            --before;
+        out += markdownText(link.text, before == 0 || text[before - 1] == u'\n');
         copied = link.end;
     }
-    out += text.sliced(copied);
+    appendHtmlAsText(out, text.sliced(copied));
 }
 
 }  // namespace
@@ -188,12 +479,22 @@ QString messageMarkdown(QStringView markdown)
 {
     QString out;
     out.reserve(markdown.size() + 16);
-    Fences fences;
-    qsizetype text = 0;  // the start of the lines outside code not yet written
+    Reading reading;
+    qsizetype text = 0;    // the start of the lines outside code not yet written
+    qsizetype label = -1;  // the "[" that begins a paragraph, while its label goes on
     const auto flushText = [&](qsizetype end) {
         if (end > text)
             appendWebLinksOnly(out, markdown.sliced(text, end - text));
         text = end;
+    };
+    // A definition of a link to anything but the web is made text: the
+    // escape goes before its "[", after the blanks it may be indented by.
+    const auto escapeAt = [&](qsizetype bracket) {
+        if (bracket < text)
+            return;
+        flushText(bracket);
+        out += u'\\';
+        text = bracket;
     };
     for (qsizetype at = 0; at <= markdown.size();) {
         qsizetype next = markdown.indexOf(u'\n', at);
@@ -204,24 +505,39 @@ QString messageMarkdown(QStringView markdown)
             line.chop(1);
         if (line.endsWith(u'\r'))
             line.chop(1);
-        if (fences.read(line)) {
+        const Reading::Line read = reading.read(line);
+        if (read.code) {
             flushText(at);
             out += markdown.sliced(at, end - at);
             text = end;
-        } else if (isBlank(line)) {
+            label = -1;
+        } else if (read.blank) {
             flushText(end);
-        } else if (const std::optional<QStringView> target = definitionTarget(line);
-                   target && !links::webURL(target->toString())) {
-            // The escape goes before the "[", after the blanks it may be indented by.
-            const qsizetype bracket = at + line.indexOf(u'[');
-            flushText(bracket);
-            out += u'\\';
-            text = bracket;
+            label = -1;
+        } else {
+            const QStringView rest = line.sliced(read.content);
+            qsizetype from = 0;
+            // A definition may begin a paragraph, or follow one.
+            if (label < 0 || read.opens) {
+                label = -1;
+                const qsizetype blanks = blanksAt(rest, 0, 0).characters;
+                if (blanks <= 3 && blanks < rest.size() && rest[blanks] == u'[') {
+                    label = at + read.content + blanks;
+                    from = blanks + 1;
+                }
+            }
+            if (label >= 0) {
+                if (const std::optional<qsizetype> close = labelEnd(rest, from)) {
+                    if (*close >= 0 && definesNonWebLink(rest.sliced(*close + 1)))
+                        escapeAt(label);
+                    label = -1;
+                }
+            }
         }
         at = next;
     }
     flushText(markdown.size());
-    out += fences.closing();
+    out += reading.closing();
     return out;
 }
 
@@ -261,30 +577,17 @@ void MarkdownWriter::paragraph(Para kind, int, const Spans &spans)
     m_out += kind == Para::item ? QStringLiteral("\n") : QStringLiteral("\n\n");
 }
 
-void MarkdownWriter::closeList(OpenLists lists)
+// The walk gives a Markdown file lists of its own lines only (the
+// generated documents, the shared files, the verification's passes), each
+// one bulleted list: a message's lists are in its markdown, as written.
+void MarkdownWriter::closeList(OpenLists)
 {
-    if (lists.size() == 1)
-        m_out += u'\n';
+    m_out += u'\n';
 }
 
-namespace {
-
-// An item's marker: "- ", or its number, from 1 at least, and ". ".
-QString marker(const OpenList &list)
+void MarkdownWriter::openItem(OpenLists)
 {
-    return list.ordered ? QString::number(std::max<qint64>(list.start, 1) + list.items - 1) + QStringLiteral(". ")
-                        : QStringLiteral("- ");
-}
-
-}  // namespace
-
-// An item's marker goes under the text of the item it is nested in.
-void MarkdownWriter::openItem(OpenLists lists)
-{
-    qsizetype indent = 0;
-    for (const OpenList &outer : lists.first(lists.size() - 1))
-        indent += marker(outer).size();
-    m_out += QString(indent, u' ') + marker(lists.back());
+    m_out += QStringLiteral("- ");
 }
 
 void MarkdownWriter::rule()

@@ -2,8 +2,8 @@
 
 // The Markdown export: the parts of a conversation (exportwalk.h) as
 // Markdown, each message's text as written (messageMarkdown), so nothing of
-// an answer is rewritten but links to anything but the web, and a code block
-// left open. Every other text (the title, the matter, names, notes) is
+// an answer is rewritten but links to anything but the web, HTML (written as
+// the text it is on screen), and a code block left open. Every other text (the title, the matter, names, notes) is
 // escaped so that it reads as text, on one line.
 //
 //     MarkdownWriter writer(heading, locale);
@@ -29,7 +29,7 @@ public:
     // Nothing closes a Markdown file.
     void end() {}
 
-    // The parts (exportwalk.h's TextWriter).
+    // The parts (exportwalk.h's TextWriter): its lists are bulleted, of one level.
     void paragraph(Para kind, int level, const Spans &spans);
     void openList(OpenLists) {}
     void closeList(OpenLists lists);
@@ -44,8 +44,10 @@ private:
 
 // A message's markdown as the Markdown file and the Markdown copy write it:
 // its links and images as their text but for links to the web (what the other
-// formats keep), and a code block it leaves open (a stream stopped in one)
-// closed, so that what follows it is no code.
+// formats keep), at any depth of quotes and lists (their reference
+// definitions too); its HTML as the text the screen shows; and a code block
+// it leaves open (a stream stopped in one) closed inside the quotes and list
+// items it is in, so that what follows it is no code. One pass over its lines.
 QString messageMarkdown(QStringView markdown);
 
 // Text as Markdown reads it back: the characters that would be markup
