@@ -26,26 +26,35 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QPaintEngine>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
 #include <QProcess>
 #include <QQmlContext>
 #include <QQmlProperty>
 #include <QQuickWindow>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextLayout>
+#include <QTextList>
 #include <QTextTable>
 #include <QXmlStreamReader>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -114,6 +123,87 @@ QList<ChatMessage> conversation()
     answer.rating = QStringLiteral("up");
     return {question, answer};
 }
+
+// A printer as its spooler sees it, through engines of its own: the pages it
+// is given, and whether the print was aborted before its painter ended (a
+// spooler then prints nothing of it). Its second page waits until the test
+// lets it go on, so that a cancel comes while its pages are painted.
+class SpoolingPrinter : public QPrinter {
+public:
+    SpoolingPrinter() : QPrinter(QPrinter::HighResolution) { setEngines(&engine, &engine); }
+
+    struct Engine : QPaintEngine, QPrintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override
+        {
+            state = QPrinter::Active;
+            return true;
+        }
+        bool end() override
+        {
+            abortedBeforeEnd = state == QPrinter::Aborted;
+            ended = true;
+            state = QPrinter::Idle;
+            return true;
+        }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &, const QTextItem &) override {}
+        QPaintEngine::Type type() const override { return QPaintEngine::User; }
+
+        void setProperty(PrintEnginePropertyKey, const QVariant &) override {}
+        QVariant property(PrintEnginePropertyKey) const override { return {}; }
+        bool newPage() override
+        {
+            if (++newPages == 1)
+                goOn.acquire();
+            return true;
+        }
+        bool abort() override
+        {
+            state = QPrinter::Aborted;
+            return true;
+        }
+        int metric(QPaintDevice::PaintDeviceMetric metric) const override
+        {
+            switch (metric) {
+                case QPaintDevice::PdmWidth:
+                    return 2268;  // A4 at 300 dots an inch, less its margins
+                case QPaintDevice::PdmHeight:
+                    return 3295;
+                case QPaintDevice::PdmWidthMM:
+                    return 192;
+                case QPaintDevice::PdmHeightMM:
+                    return 279;
+                case QPaintDevice::PdmDpiX:
+                case QPaintDevice::PdmDpiY:
+                case QPaintDevice::PdmPhysicalDpiX:
+                case QPaintDevice::PdmPhysicalDpiY:
+                    return 300;
+                case QPaintDevice::PdmDepth:
+                    return 32;
+                case QPaintDevice::PdmNumColors:
+                    return INT_MAX;
+                case QPaintDevice::PdmDevicePixelRatio:
+                    return 1;
+                case QPaintDevice::PdmDevicePixelRatioScaled:
+                    return int(QPaintDevice::devicePixelRatioFScale());
+            }
+            return 0;
+        }
+        QPrinter::PrinterState printerState() const override { return state; }
+
+        std::atomic<QPrinter::PrinterState> state{QPrinter::Idle};
+        std::atomic<int> newPages{0};
+        std::atomic<bool> ended{false};
+        std::atomic<bool> abortedBeforeEnd{false};
+        QSemaphore goOn;  // released by the test, when the second page has begun
+    };
+    Engine engine;
+};
 
 // `count` short messages, each with a text of its own.
 QList<ChatMessage> numbered(int count)
@@ -190,10 +280,15 @@ QStringList listItemPlaces(const QByteArray &xml, bool odt)
         reader.readNext();
         const QString name = reader.qualifiedName().toString();
         if (reader.isStartElement() && listNames.contains(name)) {
-            places.append(0);
+            // A numbered list may start past 1: the HTML's list says so.
+            places.append(std::max(reader.attributes().value(QStringLiteral("start")).toInt(), 1) - 1);
         } else if (reader.isEndElement() && listNames.contains(name) && !places.isEmpty()) {
             places.removeLast();
         } else if (reader.isStartElement() && name == itemName) {
+            // The ODT's item does.
+            if (const int start = reader.attributes().value(QStringLiteral("text:start-value")).toInt();
+                start > 0 && !places.isEmpty())
+                places.last() = start - 1;
             open.append(Item{});
         } else if (reader.isEndElement() && name == itemName && !open.isEmpty()) {
             const Item item = open.takeLast();
@@ -345,7 +440,7 @@ class ConversationExportTest : public QObject {
     }
 
     // The export's dialogs (progress, failure, the done notice) on the test's exporter.
-    bool loadDialogs(QmlHarness &harness, const QByteArray &more = {})
+    bool loadDialogs(QmlHarness &harness, const QByteArray &more = {}, QSize size = {800, 600})
     {
         installConversationUi(harness.engine());
         const bool loaded = harness.loadSource(
@@ -354,7 +449,7 @@ class ConversationExportTest : public QObject {
             "  ConversationExportDialogs { id: dialogs; objectName: \"dialogs\"; anchors.fill: parent; "
             "exporter: parent.exporter }\n" +
                 more + "}",
-            {{"exporter", QVariant::fromValue<QObject *>(exporter.get())}});
+            {{"exporter", QVariant::fromValue<QObject *>(exporter.get())}}, size);
         if (!loaded)
             qWarning().noquote() << harness.errors();
         return loaded;
@@ -617,6 +712,77 @@ private Q_SLOTS:
         QVERIFY2(inOrder(pdfText(pdf).simplified(), {"1.", "one", "2.", "two", "nested", "1.", "deeper", "3.", "three"},
                          &missing),
                  qPrintable(missing));
+    }
+
+    // A numbered list goes on across a paragraph, a code block, a quote or a
+    // table between its items (the answer's dialect numbers them so): each
+    // item has the number the screen gives it in every form that numbers
+    // lists, though the items after the block are a list of their own.
+    void numberedItemsKeepTheirNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("items");  // "number text", in order
+        QTest::newRow("after a paragraph")
+            << "1. Draft the petition.\nThe fee comes next:\n2. Pay the fee.\n3. File it."
+            << QStringList{"1 Draft the petition.", "2 Pay the fee.", "3 File it."};
+        QTest::newRow("after a code block")
+            << "1. Draft the petition.\n```\nIN THE COURT OF SESSION\n```\n2. Pay the fee.\n3. File it."
+            << QStringList{"1 Draft the petition.", "2 Pay the fee.", "3 File it."};
+        QTest::newRow("after a quote and a table")
+            << "1. Read the order.\n> Liberty first.\n2. Note the cases.\n| Case | Year |\n| --- | --- |\n| Sibbia | "
+               "1980 |\n3. File it.\n4. Serve notice."
+            << QStringList{"1 Read the order.", "2 Note the cases.", "3 File it.", "4 Serve notice."};
+        QTest::newRow("twice") << "1. One.\nThen:\n2. Two.\nAnd:\n3. Three.\n4. Four."
+                               << QStringList{"1 One.", "2 Two.", "3 Three.", "4 Four."};
+    }
+
+    void numberedItemsKeepTheirNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, items);
+        QList<ChatMessage> messages = conversation();
+        messages.last().content = text;
+        messages.last().artifacts.clear();
+        messages.last().sharedFiles.clear();
+        messages.last().verification.reset();
+        open(messages);
+        const auto numbers = [](const QStringList &places) {
+            QStringList read;
+            for (const QString &place : places)
+                read.append(place.section(u' ', 1));
+            return read;
+        };
+
+        const QString odt = exportTo(QStringLiteral("numbers.odt"));
+        QVERIFY(!odt.isEmpty());
+        QCOMPARE(numbers(listItemPlaces(unzipped(odt, QStringLiteral("content.xml")), true)), items);
+        const QString html = exportTo(QStringLiteral("numbers.html"));
+        QVERIFY(!html.isEmpty());
+        QCOMPARE(numbers(listItemPlaces(readFile(html), false)), items);
+
+        // The PDF's text, each number before its item's text and after the one before.
+        const QString pdf = exportTo(QStringLiteral("numbers.pdf"));
+        QVERIFY(!pdf.isEmpty());
+        QStringList needles;
+        for (const QString &item : std::as_const(items))
+            needles << item.section(u' ', 0, 0) + u'.' << item.section(u' ', 1);
+        QString missing;
+        QVERIFY2(inOrder(pdfText(pdf).simplified(), needles, &missing), qPrintable(missing));
+
+        // The formatted copy's HTML, read back: a list's items numbered as
+        // the reader numbers them, every other paragraph as its text.
+        const std::unique_ptr<QMimeData> copy(exportdoc::clipboardData(messages.last(), true));
+        QTextDocument read;
+        read.setHtml(copy->html());
+        QStringList copied;
+        for (QTextBlock block = read.begin(); block.isValid(); block = block.next()) {
+            QString line = block.text().simplified();
+            if (QTextList *list = block.textList())
+                line = list->itemText(block) + u' ' + line;
+            if (const qsizetype dot = line.indexOf(QStringLiteral(". ")); dot > 0 && line.first(dot).toInt() > 0)
+                copied.append(line.first(dot) + u' ' + line.sliced(dot + 2));
+        }
+        QCOMPARE(copied, items);
     }
 
     void markdownIsTheMessagesWithSpeakerLines()
@@ -1270,6 +1436,64 @@ private Q_SLOTS:
         QCOMPARE(printer.outputFileName(), path);
     }
 
+    // A print cancelled while its pages go to a printer is aborted before
+    // its painter ends, so the spooler prints none of it; one that completes
+    // is not.
+    void aCancelledPrintIsAborted_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled while writing pages") << true;
+        QTest::newRow("complete") << false;
+    }
+    void aCancelledPrintIsAborted()
+    {
+        QFETCH(bool, cancel);
+        open(numbered(120));
+        SpoolingPrinter printer;
+        QSignalSpy printed(exporter.get(), &ConversationExport::printed);
+        QSignalSpy cancelled(exporter.get(), &ConversationExport::cancelled);
+        exporter->printOn(&printer);
+        // The second page has begun, and waits.
+        QTRY_VERIFY_WITH_TIMEOUT(printer.engine.newPages > 0 || !exporter->running(), 120000);
+        QVERIFY(exporter->running());
+        if (cancel)
+            exporter->cancel();
+        printer.engine.goOn.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!exporter->running(), 120000);
+        QVERIFY(printer.engine.ended);
+        QCOMPARE(printer.engine.abortedBeforeEnd.load(), cancel);
+        QCOMPARE(cancelled.count(), cancel ? 1 : 0);
+        QCOMPARE(printed.count(), cancel ? 0 : 1);
+        if (cancel)
+            QCOMPARE(printer.engine.newPages.load(), 1);
+        else
+            QVERIFY(printer.engine.newPages > 1);
+    }
+
+    // The progress goes on inside a long message: a PDF of a question and a
+    // long answer is not held where the answer starts till all of it is in.
+    void progressMovesInsideALongMessage()
+    {
+        QList<ChatMessage> messages = numbered(2);
+        QString markdown;
+        for (int n = 1; n <= 12000; ++n)
+            markdown += QStringLiteral("Line %1 of the judgment, as the court wrote it in its order.\n\n").arg(n);
+        messages.last().content = markdown;
+        open(messages);
+        QList<double> preparing;  // each progress while the messages are put in the document
+        const QMetaObject::Connection followed =
+            connect(exporter.get(), &ConversationExport::progressChanged, this, [&] {
+                if (exporter->progressText().startsWith(QStringLiteral("Preparing ")) && exporter->progress() > 0.1)
+                    preparing.append(exporter->progress());
+            });
+        QVERIFY(!exportTo(QStringLiteral("long.pdf")).isEmpty());
+        disconnect(followed);
+        // Before the answer was in, the progress had moved on from where it started.
+        QVERIFY2(preparing.size() >= 2, qPrintable(QString::number(preparing.size())));
+        QVERIFY(std::is_sorted(preparing.cbegin(), preparing.cend()));
+        QVERIFY(preparing.first() < 0.6 && preparing.last() <= 0.6);
+    }
+
     // A title long enough that its file name takes (nearly) all 255 bytes
     // exports again over the file it made.
     void aLongTitleExportsAgainOverItsFile()
@@ -1471,19 +1695,42 @@ private Q_SLOTS:
             return true;
         });
         QmlHarness harness;
-        QVERIFY(loadDialogs(harness));
+        QVERIFY(loadDialogs(harness, {}, QSize(1366, 768)));
         open(numbered(6));
+        // A folder deep enough that its path takes more than a line.
+        const QString where = folder->filePath(QStringLiteral("Downloads/Bail applications/Sessions Court Pune"));
+        QVERIFY(QDir().mkpath(where));
         QSignalSpy done(exporter.get(), &ConversationExport::finished);
-        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("Bail research.pdf")))));
+        QVERIFY(exporter->start(QUrl::fromLocalFile(where + QStringLiteral("/Bail research.pdf"))));
         QVERIFY(done.wait(60000));
         QQuickItem *show = nullptr;
         QTRY_VERIFY((show = findItem(harness.window()->contentItem(), QStringLiteral("export.done.showFolder"))) &&
                     show->isVisible());
         QQuickItem *title = findItem(harness.window()->contentItem(), QStringLiteral("export.done.title"));
-        QQuickItem *where = findItem(harness.window()->contentItem(), QStringLiteral("export.done.folder"));
-        QVERIFY(title && where);
+        QQuickItem *folderLine = findItem(harness.window()->contentItem(), QStringLiteral("export.done.folder"));
+        QVERIFY(title && folderLine);
         QCOMPARE(title->property("text").toString(), QStringLiteral("Exported \u201CBail research.pdf\u201D"));
-        QCOMPARE(where->property("text").toString(), QStringLiteral("Saved in ") + folder->path());
+        const QString shown = folderLine->property("text").toString();
+        QCOMPARE(QString(shown).remove(QChar(0x200B)), QStringLiteral("Saved in ") + where);
+        // Its lines, laid out as the text item lays them out, break only
+        // after a "/", a blank or a hyphen: never inside a word.
+        QTextLayout lines(shown, folderLine->property("font").value<QFont>());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapMode(folderLine->property("wrapMode").toInt()));
+        lines.setTextOption(option);
+        lines.beginLayout();
+        QStringList broken;
+        for (QTextLine line = lines.createLine(); line.isValid(); line = lines.createLine()) {
+            line.setLineWidth(folderLine->width());
+            broken.append(shown.mid(line.textStart(), line.textLength()));
+        }
+        lines.endLayout();
+        QVERIFY2(broken.size() > 1, qPrintable(broken.join(u'|')));
+        for (qsizetype i = 1; i < broken.size(); ++i) {
+            const QString before = broken.at(i - 1);
+            QVERIFY2(before.endsWith(QChar(0x200B)) || before.endsWith(u' ') || before.endsWith(u'-'),
+                     qPrintable(broken.join(u'|')));
+        }
         // The screen reader is told: one alert with both lines.
         QObject *attached = nullptr;
         for (QObject *child : title->parentItem()->children())
@@ -1492,12 +1739,12 @@ private Q_SLOTS:
         QVERIFY(attached);
         QCOMPARE(attached->property("role").toInt(), int(QAccessible::AlertMessage));
         QCOMPARE(attached->property("name").toString(),
-                 QStringLiteral("Exported \u201CBail research.pdf\u201D Saved in ") + folder->path());
+                 QStringLiteral("Exported \u201CBail research.pdf\u201D Saved in ") + where);
         QCOMPARE(unnamedControls(harness.window()), QStringList());
         QTRY_VERIFY(show->hasActiveFocus());
         QVERIFY(!harness.screenshot(QStringLiteral("export-done-") + appearance).isEmpty());
         harness.key(Qt::Key_Space);
-        QTRY_COMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(folder->path()).canonicalFilePath())});
+        QTRY_COMPARE(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(where).canonicalFilePath())});
         QTRY_VERIFY(!show->isVisible());
 
         // Again, and Escape closes it.

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPrinter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -538,6 +539,10 @@ bool paint(QTextDocument &document, QPagedPaintDevice &device, const PaintProgre
             if (progress && !progress(PaintStage::pages, index + 1, pages))
                 complete = false;
         }
+        // A printer stopped midway is told so before the painter ends, which
+        // would send it what was painted as a whole print.
+        if (!complete && device.devType() == QInternal::Printer)
+            static_cast<QPrinter &>(device).abort();
     }
     layout->setPaintDevice(nullptr);
     return complete;

@@ -130,7 +130,8 @@ void setPages(QTextDocument &document, const QPagedPaintDevice &device);
 // headings kept with the text after them in one walk down it (each one it
 // moves lays out all that follows again). `progress` is told each block of
 // that walk and each page done, and may stop the work by returning false;
-// then the result is false.
+// then the result is false, and a printer is aborted (QPrinter::abort())
+// before the painter ends, so that it prints nothing where it can.
 // The device must be open (its painter begins here).
 bool paint(QTextDocument &document, QPagedPaintDevice &device, const PaintProgress &progress);
 

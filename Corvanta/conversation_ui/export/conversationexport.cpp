@@ -19,6 +19,8 @@
 #include <QTextDocument>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
 // Messages taken from the chat store per turn of the event loop, and put in
@@ -65,7 +67,12 @@ struct ConversationExport::Job {
 
     // Shared with the worker.
     std::atomic<bool> cancel{false};
-    std::atomic<int> built{0};  // messages in the document
+    std::atomic<int> built{0};     // messages in the document
+    std::atomic<int> building{0};  // messages in it once the slice being built is
+    // Of a PDF or a printout: the characters of the messages' text, and those
+    // in the document so far (taken at each step inside a long message).
+    qint64 characters = 0;
+    std::atomic<qint64> charactersBuilt{0};
     std::atomic<int> pagesDone{0};
     std::atomic<int> pagesTotal{0};
     std::atomic<bool> writing{false};
@@ -136,8 +143,12 @@ void runJob(ConversationExport::Job &job)
             if (job.stop())
                 return;
             const std::size_t count = std::min<std::size_t>(kSlice, messages.size() - at);
-            if (!exportdoc::appendMessages(cursor, messages.subspan(at, count), job.locale,
-                                           [&job] { return !job.stop(); }))
+            job.building.store(int(at + count), std::memory_order_relaxed);
+            const auto keepGoing = [&job, &document] {
+                job.charactersBuilt.store(document.characterCount(), std::memory_order_relaxed);
+                return !job.stop();
+            };
+            if (!exportdoc::appendMessages(cursor, messages.subspan(at, count), job.locale, keepGoing))
                 return;
             job.built.fetch_add(int(count), std::memory_order_relaxed);
         }
@@ -417,6 +428,10 @@ void ConversationExport::collectSlice()
 void ConversationExport::startWorker()
 {
     std::shared_ptr<Job> job = m_job;
+    if (job->printer || job->format == exportdoc::Format::pdf) {
+        for (const ChatMessage &message : std::as_const(job->messages))
+            job->characters += message.content.size();
+    }
     m_worker = QThread::create([job] { runJob(*job); });
     m_worker->setObjectName(QStringLiteral("conversation export"));
     connect(m_worker, &QThread::finished, this, &ConversationExport::workerDone);
@@ -442,7 +457,14 @@ void ConversationExport::pollWorker()
         setProgress(paged ? 0.6 : 0.9, QCoreApplication::translate("ConversationExport", "Writing the file\u2026"));
     } else {
         const double share = paged ? 0.5 : 0.8;
-        setProgress(0.1 + share * (total > 0 ? double(built) / double(total) : 1.0),
+        double done = total > 0 ? double(built) / double(total) : 1.0;
+        // Inside a long message, as far as the document has its characters.
+        const int building = job->building.load(std::memory_order_relaxed);
+        if (job->characters > 0 && built < building) {
+            const double characters = double(job->charactersBuilt.load(std::memory_order_relaxed)) / job->characters;
+            done = std::clamp(characters, done, double(building) / double(total));
+        }
+        setProgress(0.1 + share * done,
                     QCoreApplication::translate("ConversationExport", "Preparing %1 of %2 messages\u2026")
                         .arg(count(built), count(total)));
     }

@@ -7,7 +7,8 @@
 // the document of conversationdocument.h, laid out and painted page by page;
 // HTML, ODT and Markdown written a message at a time by exportwriter.h), so the window
 // keeps drawing through a 10,000-message export; `progress` and
-// `progressText` follow it. `cancel()` stops it at the worker's next step (a
+// `progressText` follow it (the progress of a PDF or a printout inside a long
+// message too, by the characters in its document). `cancel()` stops it at the worker's next step (a
 // message; inside a long answer, a piece of a table or a run of paragraphs;
 // a page), and so does destroying the exporter, as quitting does: it waits
 // for that step only, never for the rest of the export or of the answer. The bytes are written only at the end, through

@@ -66,8 +66,10 @@ concept AnswerWriter = PartWriter<W> && requires(W &writer, const QList<Spans> &
 {
     // A table: its header's cells, then each body row's own cells, as many as
     // the header's or fewer, then its end. `missing` is the number of cells a
-    // row lacks, written as one empty cell that spans them (never a cell
-    // each: a row of one cell under a wide header costs what it holds).
+    // row lacks, written as one element that stands for them all: a cell
+    // that spans them (the HTML's colspan, the rich document's merged cell)
+    // or one empty cell repeated (the ODT's), never an element each, so a row
+    // of one cell under a wide header costs what it holds.
     writer.openTable(cells);
     writer.tableRow(cells, missing);
     writer.closeTable();
@@ -77,6 +79,8 @@ template <class W>
 concept TextWriter = PartWriter<W> && requires(W &writer, QStringView markdown)
 {
     // A message's text as written: the user's as typed, an answer's markdown.
+    // Its lists are then the walk's own lines only (the generated documents,
+    // the shared files, the verification's passes): bulleted, of one level.
     writer.markdown(markdown);
 };
 

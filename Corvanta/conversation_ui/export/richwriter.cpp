@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -23,6 +24,15 @@ namespace {
 // many items as paragraphs indented as its items, numbered in their text, and
 // a bulleted one in a new list of the same look.
 constexpr qint64 kMaxTextListItems = 500;
+
+// Whether a numbered list's items are numbered in their text: Qt's text
+// lists number from 1 (the HTML they are copied as too), so a list that
+// starts at any other number, or runs on past kMaxTextListItems, is
+// paragraphs indented as its items, each with its number in its text.
+bool numberedInText(const OpenList &list)
+{
+    return list.ordered && (list.start != 1 || list.items > kMaxTextListItems);
+}
 
 // A table is written in pieces of this many rows, each a table of its own
 // under the one before: Qt lays out and paints a table whole, and merges a
@@ -219,10 +229,13 @@ void RichWriter::item(const Spans &spans)
     const style::Block look = style::block(Para::item);
     const QTextCharFormat chars = charFormat(look);
     QTextBlockFormat block = blockFormat(look);
-    if (m_item.ordered && m_item.items > kMaxTextListItems) {
+    if (numberedInText(m_item)) {
+        // The number hangs before the indent, where a list's number stands.
+        const QString number = QString::number(m_item.number()) + QStringLiteral(". ");
         block.setIndent(depth + 1);
+        block.setTextIndent(-QFontMetricsF(chars.font()).horizontalAdvance(number));
         startBlock(m_cursor, block, chars);
-        m_cursor.insertText(QString::number(m_item.number()) + QStringLiteral(". "), chars);
+        m_cursor.insertText(number, chars);
         list = nullptr;
         insertSpans(m_cursor, spans, chars);
         return;

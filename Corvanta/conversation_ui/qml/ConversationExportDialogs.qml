@@ -181,13 +181,16 @@ Item {
                     wrapMode: Text.Wrap
                     Accessible.ignored: true
                 }
+                // The folder's path wraps after a "/" (a zero-width space
+                // there lets it), or between words; a name longer than the
+                // line breaks where it must.
                 KitText {
                     objectName: "export.done.folder"
                     Layout.fillWidth: true
-                    text: doneNotice.folderText
+                    text: qsTr("Saved in %1").arg(doneNotice.folder.replace(/\//g, "/\u200B"))
                     font.pixelSize: Theme.fontCallout
                     color: Theme.textSecondary
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.Wrap
                     Accessible.ignored: true
                 }
             }
