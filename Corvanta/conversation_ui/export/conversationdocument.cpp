@@ -343,7 +343,8 @@ QString messageHtml(const ChatMessage &message)
 QMimeData *clipboardData(const ChatMessage &message, bool formatted)
 {
     auto *data = new QMimeData;
-    const QString markdown = messageMarkdown(visibleMarkdown(message));
+    const QString markdown =
+        messageMarkdown(visibleMarkdown(message), isAnswer(message) ? Html::asText : Html::asTyped);
     if (formatted) {
         data->setHtml(messageHtml(message));
     } else {

@@ -110,7 +110,8 @@ QString messageHtml(const ChatMessage &message);
 // The clipboard's contents for one message: with `formatted`, text/html (the
 // rendered text) and text/plain (its markdown); without, the markdown as
 // text/plain and text/markdown. The markdown is the Markdown file's
-// (messageMarkdown). The caller owns the result.
+// (messageMarkdown), but a user's message keeps its HTML as typed. The caller
+// owns the result.
 QMimeData *clipboardData(const ChatMessage &message, bool formatted);
 
 // Where painting a document stands: laying it out on pages (`done` of `total`

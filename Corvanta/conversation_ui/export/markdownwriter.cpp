@@ -408,9 +408,13 @@ bool startsHtml(QStringView text)
 // Text outside code as written, but for HTML: the screen shows no HTML, it
 // shows its characters, so a "<" that would start HTML is escaped (outside
 // code spans, which keep what they hold). So a comment or a block left open
-// hides nothing, and a tag links to nothing.
-void appendHtmlAsText(QString &out, QStringView text)
+// hides nothing, and a tag links to nothing. Html::asTyped: as written.
+void appendHtmlAsText(QString &out, QStringView text, Html html)
 {
+    if (html == Html::asTyped) {
+        out += text;
+        return;
+    }
     qsizetype copied = 0;
     QList<qsizetype> unclosed;  // lengths of runs of backticks no run after closes
     for (qsizetype i = 0; i < text.size();) {
@@ -456,13 +460,13 @@ void appendHtmlAsText(QString &out, QStringView text)
 
 // Text outside code with its links and images written as their text but for
 // links to the web, as the other formats keep them, and its HTML as text.
-void appendWebLinksOnly(QString &out, QStringView text)
+void appendWebLinksOnly(QString &out, QStringView text, Html html)
 {
     qsizetype copied = 0;
     for (const InlineLink &link : MarkdownView::inlineLinks(text)) {
         if (!link.image && links::webURL(link.target))
             continue;
-        appendHtmlAsText(out, text.sliced(copied, link.begin - copied));
+        appendHtmlAsText(out, text.sliced(copied, link.begin - copied), html);
         // Its text begins a line when only the markers of quotes and items stand before it.
         qsizetype before = link.begin;
         while (before > 0 && (text[before - 1] == u' ' || text[before - 1] == u'>'))
@@ -470,12 +474,12 @@ void appendWebLinksOnly(QString &out, QStringView text)
         out += markdownText(link.text, before == 0 || text[before - 1] == u'\n');
         copied = link.end;
     }
-    appendHtmlAsText(out, text.sliced(copied));
+    appendHtmlAsText(out, text.sliced(copied), html);
 }
 
 }  // namespace
 
-QString messageMarkdown(QStringView markdown)
+QString messageMarkdown(QStringView markdown, Html html)
 {
     QString out;
     out.reserve(markdown.size() + 16);
@@ -484,7 +488,7 @@ QString messageMarkdown(QStringView markdown)
     qsizetype label = -1;  // the "[" that begins a paragraph, while its label goes on
     const auto flushText = [&](qsizetype end) {
         if (end > text)
-            appendWebLinksOnly(out, markdown.sliced(text, end - text));
+            appendWebLinksOnly(out, markdown.sliced(text, end - text), html);
         text = end;
     };
     // A definition of a link to anything but the web is made text: the

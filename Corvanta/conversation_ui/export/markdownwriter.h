@@ -48,7 +48,9 @@ private:
 // definitions too); its HTML as the text the screen shows; and a code block
 // it leaves open (a stream stopped in one) closed inside the quotes and list
 // items it is in, so that what follows it is no code. One pass over its lines.
-QString messageMarkdown(QStringView markdown);
+// `Html::asTyped` keeps its HTML as written: a user's message copied as typed.
+enum class Html { asText, asTyped };
+QString messageMarkdown(QStringView markdown, Html html = Html::asText);
 
 // Text as Markdown reads it back: the characters that would be markup
 // escaped, line breaks as spaces. `lineStart`: the text begins a line, where
