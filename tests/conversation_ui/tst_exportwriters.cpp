@@ -434,6 +434,11 @@ private Q_SLOTS:
             << "> 1. File:\n>\n>    ```\n>    " + court << court << "quote item";
         QTest::newRow("fence in a quote in a quote") << "> > ```\n> > " + court << court << "quote quote";
         QTest::newRow("fence at the start of a line, after an item") << "1. File:\n```\n" + court << court << "";
+        QTest::newRow("indented code after an empty item") << "1. \n\n    ```\n    " + court << court << "";
+        QTest::newRow("fence in an item round an empty one") << "* 1. \n\n  ~~~\n  " + court << court << "item";
+        QTest::newRow("fence after a line indented as no heading")
+            << "Text\n      # heading?\n2) ```text\n" + court << ""
+            << "";
         QTest::newRow("comment") << "Note:\n\n<!-- draft\n" + court << ""
                                  << "";
         QTest::newRow("comment in an item") << "1. Draft:\n\n   <!-- draft\n   " + court << ""
@@ -454,6 +459,8 @@ private Q_SLOTS:
                                         << "";
         QTest::newRow("a tag inside a paragraph") << "Text <span>\n" + court << ""
                                                   << "";
+        QTest::newRow("a block's tag in a code span's lines") << "Text `a\n<pre>` b\n" + court << ""
+                                                              << "";
     }
 
     void whatAnAnswerLeavesOpenEndsWithIt()

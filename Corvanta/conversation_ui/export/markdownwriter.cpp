@@ -10,6 +10,8 @@
 
 namespace exportdoc {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // A web link as Markdown writes it: its parentheses encoded (spaces and the
@@ -184,8 +186,58 @@ qsizetype listMarker(QStringView text, bool interrupting)
     return width;
 }
 
-// A line that starts a block of its own, and so ends a paragraph rather
-// than going on with it lazily.
+// Whether a "<" followed by `text` may start HTML to a Markdown reader: a
+// tag, a closing tag, a comment, a declaration or a processing instruction
+// (never an autolink: a scheme or a mail address goes on with ":", "@" or ".").
+bool startsHtml(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text[0] == u'!' || text[0] == u'?')
+        return true;
+    qsizetype at = text[0] == u'/' ? 1 : 0;
+    if (at >= text.size() || !isAsciiLetter(text[at]))
+        return false;
+    while (at < text.size() && (isAsciiAlnum(text[at]) || text[at] == u'-'))
+        ++at;
+    return at == text.size() || text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n' || text[at] == u'\r' ||
+           text[at] == u'/' || text[at] == u'>';
+}
+
+// Whether `text`, a line's text past its quotes' and items' markers and at
+// most three blanks, opens an HTML block to a Markdown reader. One that goes on
+// a paragraph may open one only with a comment, a declaration, a processing
+// instruction or one of the tags of blocks (a tag of text, such as "<span>",
+// may not).
+bool htmlBlockStart(QStringView text, bool inParagraph)
+{
+    if (!text.startsWith(u'<') || !startsHtml(text.sliced(1)))
+        return false;
+    if (!inParagraph)
+        return true;
+    if (text.size() > 1 && (text[1] == u'!' || text[1] == u'?'))
+        return true;
+    static const QStringList blockTags = {
+        u"address"_s, u"article"_s,  u"aside"_s,    u"base"_s,     u"basefont"_s, u"blockquote"_s, u"body"_s,
+        u"caption"_s, u"center"_s,   u"col"_s,      u"colgroup"_s, u"dd"_s,       u"details"_s,    u"dialog"_s,
+        u"dir"_s,     u"div"_s,      u"dl"_s,       u"dt"_s,       u"fieldset"_s, u"figcaption"_s, u"figure"_s,
+        u"footer"_s,  u"form"_s,     u"frame"_s,    u"frameset"_s, u"h1"_s,       u"h2"_s,         u"h3"_s,
+        u"h4"_s,      u"h5"_s,       u"h6"_s,       u"head"_s,     u"header"_s,   u"hr"_s,         u"html"_s,
+        u"iframe"_s,  u"legend"_s,   u"li"_s,       u"link"_s,     u"main"_s,     u"menu"_s,       u"menuitem"_s,
+        u"nav"_s,     u"noframes"_s, u"ol"_s,       u"optgroup"_s, u"option"_s,   u"p"_s,          u"param"_s,
+        u"pre"_s,     u"script"_s,   u"search"_s,   u"section"_s,  u"style"_s,    u"summary"_s,    u"table"_s,
+        u"tbody"_s,   u"td"_s,       u"textarea"_s, u"tfoot"_s,    u"th"_s,       u"thead"_s,      u"title"_s,
+        u"tr"_s,      u"track"_s,    u"ul"_s};
+    qsizetype at = text.size() > 1 && text[1] == u'/' ? 2 : 1;
+    const qsizetype from = at;
+    while (at < text.size() && (isAsciiAlnum(text[at]) || text[at] == u'-'))
+        ++at;
+    return blockTags.contains(text.sliced(from, at - from).toString().toLower());
+}
+
+// A line that starts a block of its own under the containers it goes on
+// with, and so ends a paragraph in one it lacks the marker of rather than
+// going on with it lazily.
 bool startsBlock(QStringView text)
 {
     const Blanks blanks = blanksAt(text, 0, 0);
@@ -193,7 +245,39 @@ bool startsBlock(QStringView text)
         return false;
     const QStringView rest = text.sliced(blanks.characters);
     return rest.startsWith(u'>') || openingFence(rest) || isThematicBreak(rest) || isAtxHeading(rest) ||
-           listMarker(rest, true) > 0;
+           listMarker(rest, false) > 0;
+}
+
+// The end of a link's label in `text` from `from`: the index of its first
+// "]" not escaped; -1 when a "[" comes first (no label has one); none when the
+// text ends first (the label may go on on the next line).
+std::optional<qsizetype> labelEnd(QStringView text, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (text[i] == u'\\')
+            ++i;
+        else if (text[i] == u'[')
+            return -1;
+        else if (text[i] == u']')
+            return i;
+    }
+    return std::nullopt;
+}
+
+// Whether the text after a label's "]" makes it a link reference definition
+// that stays one (to a web address, on one line, a title or nothing after it).
+bool definesWebLink(QStringView afterLabel)
+{
+    if (!afterLabel.startsWith(u':'))
+        return false;
+    const QStringView rest = afterLabel.sliced(1).trimmed();
+    const qsizetype blank = rest.indexOf(u' ');
+    QStringView target = rest.first(blank < 0 ? rest.size() : blank);
+    const QStringView after = rest.sliced(target.size()).trimmed();
+    if (target.startsWith(u'<') && target.endsWith(u'>'))
+        target = target.sliced(1, target.size() - 2);
+    return links::webURL(target.toString()) &&
+           (after.isEmpty() || after.startsWith(u'"') || after.startsWith(u'\'') || after.startsWith(u'('));
 }
 
 // A message's lines as a Markdown reader (CommonMark) reads them, one at a
@@ -206,113 +290,26 @@ bool startsBlock(QStringView text)
 class Reading {
 public:
     struct Line {
-        bool code = false;      // code, or the fence of a code block
-        bool blank = false;     // blank past its quotes and items
-        bool opens = false;     // it begins a paragraph
-        qsizetype content = 0;  // where its text starts, past its quotes' and items' markers
+        bool code = false;        // code, or the fence of a code block
+        bool blank = false;       // blank past its quotes and items
+        bool opens = false;       // it begins a block (a paragraph, a heading …)
+        bool html = false;        // its text begins with HTML that would open a block
+        bool definition = false;  // it begins with a link reference definition ("[name]:")
+        qsizetype content = 0;    // where its text starts, past its quotes' and items' markers
     };
 
     Line read(QStringView line)
     {
-        if (MarkdownView::isFenceLine(line))
-            m_appOpen = !m_appOpen;
-        qsizetype at = 0;
-        qsizetype column = 0;
-        const auto take = [&](qsizetype characters, qsizetype columns) {
-            at += characters;
-            column += columns;
-        };
-        // The open quotes and items this line goes on with.
-        qsizetype matched = 0;
-        for (; matched < m_open.size(); ++matched) {
-            const Blanks blanks = blanksAt(line, at, column);
-            if (m_open[matched].quote) {
-                if (blanks.columns > 3 || at + blanks.characters == line.size() || line[at + blanks.characters] != u'>')
-                    break;
-                take(blanks.characters + 1, blanks.columns + 1);
-                if (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
-                    take(1, 1);
-            } else if (at + blanks.characters == line.size()) {
-                take(blanks.characters, blanks.columns);
-            } else if (blanks.columns >= m_open[matched].indent) {
-                qsizetype left = m_open[matched].indent;
-                while (left > 0) {
-                    const qsizetype width = line[at] == u'\t' ? 4 - column % 4 : 1;
-                    take(1, width);
-                    left -= width;
-                }
-            } else {
-                break;
+        const Line read = readLine(line);
+        if (!read.blank) {
+            for (Container &open : m_open) {
+                if (!read.definition)
+                    open.held = Held::text;
+                else if (open.held == Held::nothing)
+                    open.held = Held::definitions;
             }
         }
-        if (m_leaf == Leaf::fence && matched == m_open.size()) {
-            const std::optional<FenceRun> run = fenceRun(line.sliced(at));
-            if (run && run->mark == m_mark) {
-                if (run->length >= m_length && isBlank(run->rest))
-                    m_leaf = Leaf::none;
-                else
-                    m_longest = std::max(m_longest, run->length);
-            }
-            return {true, false, false, at};
-        }
-        if (matched < m_open.size()) {
-            const QStringView rest = line.sliced(at);
-            if (m_leaf == Leaf::paragraph && !isBlank(rest) && !startsBlock(rest))
-                return {false, false, false, at};
-            m_open.resize(matched);
-            m_leaf = Leaf::none;
-        }
-        // The quotes and items it opens.
-        for (bool interrupting = m_leaf == Leaf::paragraph;; interrupting = false) {
-            const Blanks blanks = blanksAt(line, at, column);
-            if (blanks.columns > 3)
-                break;
-            const QStringView rest = line.sliced(at + blanks.characters);
-            if (rest.startsWith(u'>')) {
-                take(blanks.characters + 1, blanks.columns + 1);
-                if (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
-                    take(1, 1);
-                m_open.append({true, 0});
-            } else if (const qsizetype width = listMarker(rest, interrupting)) {
-                take(blanks.characters + width, blanks.columns + width);
-                const Blanks after = blanksAt(line, at, column);
-                qsizetype indent = blanks.columns + width + 1;
-                if (at + after.characters == line.size()) {
-                    take(after.characters, after.columns);
-                } else if (after.columns > 4) {
-                    take(1, 1);  // the text is indented code, one column past the marker
-                } else {
-                    take(after.characters, after.columns);
-                    indent = blanks.columns + width + after.columns;
-                }
-                m_open.append({false, indent});
-            } else {
-                break;
-            }
-            m_leaf = Leaf::none;
-        }
-        const QStringView rest = line.sliced(at);
-        if (isBlank(rest)) {
-            if (m_leaf == Leaf::paragraph)
-                m_leaf = Leaf::none;
-            return {m_leaf == Leaf::indented, true, false, at};
-        }
-        const Blanks blanks = blanksAt(line, at, column);
-        if (blanks.columns >= 4 && m_leaf != Leaf::paragraph) {
-            m_leaf = Leaf::indented;
-            return {true, false, false, at};
-        }
-        if (const std::optional<FenceRun> run = openingFence(rest)) {
-            m_leaf = Leaf::fence;
-            m_mark = run->mark;
-            m_length = run->length;
-            m_longest = 0;
-            return {true, false, false, at};
-        }
-        const bool opens = m_leaf != Leaf::paragraph;
-        const QStringView text = rest.sliced(blanks.characters);
-        m_leaf = isAtxHeading(text) || isThematicBreak(text) ? Leaf::none : Leaf::paragraph;
-        return {false, false, opens, at};
+        return read;
     }
 
     // The lines that close what is open, each after a line feed; empty when
@@ -342,9 +339,140 @@ public:
     }
 
 private:
+    Line readLine(QStringView line)
+    {
+        if (MarkdownView::isFenceLine(line))
+            m_appOpen = !m_appOpen;
+        qsizetype at = 0;
+        qsizetype column = 0;
+        const auto take = [&](qsizetype characters, qsizetype columns) {
+            at += characters;
+            column += columns;
+        };
+        // The open quotes and items this line goes on with.
+        qsizetype matched = 0;
+        for (; matched < m_open.size(); ++matched) {
+            const Blanks blanks = blanksAt(line, at, column);
+            if (m_open[matched].quote) {
+                if (blanks.columns > 3 || at + blanks.characters == line.size() || line[at + blanks.characters] != u'>')
+                    break;
+                take(blanks.characters + 1, blanks.columns + 1);
+                if (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
+                    take(1, 1);
+            } else if (blanks.columns >= m_open[matched].indent) {
+                qsizetype left = m_open[matched].indent;
+                while (left > 0) {
+                    const qsizetype width = line[at] == u'\t' ? 4 - column % 4 : 1;
+                    take(1, width);
+                    left -= width;
+                }
+            } else if (at + blanks.characters == line.size() && m_open[matched].held != Held::nothing) {
+                // A blank line goes on with an item that holds something
+                // (a paragraph of definitions only until it ends: readers
+                // take the definitions out).
+                take(blanks.characters, blanks.columns);
+                if (m_open[matched].held == Held::definitions)
+                    m_open[matched].held = Held::nothing;
+            } else {
+                break;
+            }
+        }
+        if (m_leaf == Leaf::fence && matched == m_open.size()) {
+            const std::optional<FenceRun> run = fenceRun(line.sliced(at));
+            if (run && run->mark == m_mark) {
+                if (run->length >= m_length && isBlank(run->rest))
+                    m_leaf = Leaf::none;
+                else
+                    m_longest = std::max(m_longest, run->length);
+            }
+            return {true, false, false, false, false, at};
+        }
+        if (matched < m_open.size()) {
+            const QStringView rest = line.sliced(at);
+            // A paragraph goes on lazily, past the markers the line lacks,
+            // unless the line starts a block of the containers it still
+            // has, where a paragraph does not stand in the way of an item.
+            if (m_leaf == Leaf::paragraph && !isBlank(rest) && !startsBlock(rest)) {
+                const Blanks blanks = blanksAt(rest, 0, 0);
+                const bool html = blanks.columns <= 3 && htmlBlockStart(rest.sliced(blanks.characters), false);
+                return {false, false, false, html, false, at};
+            }
+            m_open.resize(matched);
+            m_leaf = Leaf::none;
+        }
+        // The quotes and items it opens, each held by those around it.
+        const auto holdAll = [this] {
+            for (Container &open : m_open)
+                open.held = Held::text;
+        };
+        for (bool interrupting = m_leaf == Leaf::paragraph;; interrupting = false) {
+            const Blanks blanks = blanksAt(line, at, column);
+            if (blanks.columns > 3)
+                break;
+            const QStringView rest = line.sliced(at + blanks.characters);
+            if (rest.startsWith(u'>')) {
+                take(blanks.characters + 1, blanks.columns + 1);
+                if (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
+                    take(1, 1);
+                holdAll();
+                m_open.append({true, 0, Held::text});
+            } else if (const qsizetype width = listMarker(rest, interrupting)) {
+                take(blanks.characters + width, blanks.columns + width);
+                const Blanks after = blanksAt(line, at, column);
+                qsizetype indent = blanks.columns + width + 1;
+                if (at + after.characters == line.size()) {
+                    take(after.characters, after.columns);
+                } else if (after.columns > 4) {
+                    take(1, 1);  // the text is indented code, one column past the marker
+                } else {
+                    take(after.characters, after.columns);
+                    indent = blanks.columns + width + after.columns;
+                }
+                holdAll();
+                m_open.append({false, indent, Held::nothing});
+            } else {
+                break;
+            }
+            m_leaf = Leaf::none;
+        }
+        const QStringView rest = line.sliced(at);
+        if (isBlank(rest)) {
+            if (m_leaf == Leaf::paragraph)
+                m_leaf = Leaf::none;
+            return {m_leaf == Leaf::indented, true, false, false, false, at};
+        }
+        const Blanks blanks = blanksAt(line, at, column);
+        if (blanks.columns >= 4 && m_leaf != Leaf::paragraph) {
+            m_leaf = Leaf::indented;
+            return {true, false, false, false, false, at};
+        }
+        if (const std::optional<FenceRun> run = openingFence(rest)) {
+            m_leaf = Leaf::fence;
+            m_mark = run->mark;
+            m_length = run->length;
+            m_longest = 0;
+            return {true, false, false, false, false, at};
+        }
+        // HTML is written as text (escaped), so it opens no block: the
+        // line begins or goes on with a paragraph.
+        const QStringView text = rest.sliced(blanks.characters);
+        const bool near = blanks.columns <= 3;  // else the text goes on with a paragraph
+        const bool html = near && htmlBlockStart(text, m_leaf == Leaf::paragraph);
+        const bool breaks = near && (isAtxHeading(text) || isThematicBreak(text));
+        const bool opens = m_leaf != Leaf::paragraph || breaks;
+        m_leaf = breaks ? Leaf::none : Leaf::paragraph;
+        const std::optional<qsizetype> label = text.startsWith(u'[') ? labelEnd(text, 1) : std::nullopt;
+        const bool definition = opens && label && *label > 0 && definesWebLink(text.sliced(*label + 1));
+        return {false, false, opens, html, definition, at};
+    }
+
+    // What an item holds: nothing (it began with a blank line), or a
+    // paragraph of link reference definitions only, or text.
+    enum class Held { nothing, definitions, text };
     struct Container {
         bool quote = false;
-        qsizetype indent = 0;  // an item's: the columns its text is indented by
+        qsizetype indent = 0;       // an item's: the columns its text is indented by
+        Held held = Held::nothing;  // an item's lines so far
     };
     enum class Leaf { none, paragraph, fence, indented };
 
@@ -355,22 +483,6 @@ private:
     qsizetype m_longest = 0;  // of a run of its mark inside
     bool m_appOpen = false;
 };
-
-// The end of a link's label in `text` from `from`: the index of its first
-// "]" not escaped; -1 when a "[" comes first (no label has one); none when the
-// text ends first (the label may go on on the next line).
-std::optional<qsizetype> labelEnd(QStringView text, qsizetype from)
-{
-    for (qsizetype i = from; i < text.size(); ++i) {
-        if (text[i] == u'\\')
-            ++i;
-        else if (text[i] == u'[')
-            return -1;
-        else if (text[i] == u']')
-            return i;
-    }
-    return std::nullopt;
-}
 
 // Whether the text after a label's "]" makes it a link reference definition
 // ("[name]: target") to anything but the web, the target on the same line
@@ -385,24 +497,6 @@ bool definesNonWebLink(QStringView afterLabel)
     if (target.startsWith(u'<') && target.endsWith(u'>'))
         target = target.sliced(1, target.size() - 2);
     return !links::webURL(target.toString());
-}
-
-// Whether a "<" followed by `text` may start HTML to a Markdown reader: a
-// tag, a closing tag, a comment, a declaration or a processing instruction
-// (never an autolink: a scheme or a mail address goes on with ":", "@" or ".").
-bool startsHtml(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    if (text[0] == u'!' || text[0] == u'?')
-        return true;
-    qsizetype at = text[0] == u'/' ? 1 : 0;
-    if (at >= text.size() || !isAsciiLetter(text[at]))
-        return false;
-    while (at < text.size() && (isAsciiAlnum(text[at]) || text[at] == u'-'))
-        ++at;
-    return at == text.size() || text[at] == u' ' || text[at] == u'\t' || text[at] == u'\n' || text[at] == u'\r' ||
-           text[at] == u'/' || text[at] == u'>';
 }
 
 // Text outside code as written, but for HTML: the screen shows no HTML, it
@@ -491,14 +585,16 @@ QString messageMarkdown(QStringView markdown, Html html)
             appendWebLinksOnly(out, markdown.sliced(text, end - text), html);
         text = end;
     };
-    // A definition of a link to anything but the web is made text: the
-    // escape goes before its "[", after the blanks it may be indented by.
+    // A definition of a link to anything but the web, or HTML that would
+    // open a block, is made text: the escape goes before its "[" or "<",
+    // after the blanks it may be indented by.
     const auto escapeAt = [&](qsizetype bracket) {
         if (bracket < text)
             return;
         flushText(bracket);
         out += u'\\';
-        text = bracket;
+        out += markdown[bracket];
+        text = bracket + 1;
     };
     for (qsizetype at = 0; at <= markdown.size();) {
         qsizetype next = markdown.indexOf(u'\n', at);
@@ -519,7 +615,13 @@ QString messageMarkdown(QStringView markdown, Html html)
             flushText(end);
             label = -1;
         } else {
+            // Each block's inline text on its own: a code span or a link
+            // never runs from one block into the next.
+            if (read.opens)
+                flushText(at);
             const QStringView rest = line.sliced(read.content);
+            if (read.html)
+                escapeAt(at + read.content + blanksAt(rest, 0, 0).characters);
             qsizetype from = 0;
             // A definition may begin a paragraph, or follow one.
             if (label < 0 || read.opens) {
