@@ -1,5 +1,7 @@
 // The export's writers read back: the Markdown's title and matter as text,
-// its code blocks closed and only its web links kept (as the Markdown copy's),
+// what an answer leaves open (a code block at any depth of lists and quotes,
+// HTML) ended with it and only its web links kept (as the Markdown copy's;
+// read by this app's parser, Qt's reader and cmark),
 // a table's short rows in the ODT, the HTML and the rich document, a long
 // table from the rich document's pieces, and the ODT's zip package (read back
 // by an independent reader) whole, or refused whole at its limit.
