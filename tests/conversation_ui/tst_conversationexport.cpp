@@ -870,7 +870,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("name");
         QTest::newRow("separators and a colon") << "Bail / Section 482: draft" << 0 << "Bail - Section 482- draft.pdf";
-        QTest::newRow("a leading dot and a line break") << ".hidden\nnotes" << 1 << "hiddennotes.odt";
+        QTest::newRow("a leading dot and a line break") << ".hidden\nnotes" << 1 << "hidden notes.odt";
         QTest::newRow("right-to-left override") << "memo\u202Etxt.exe" << 2 << "memotxt.exe.md";
         QTest::newRow("nothing left") << "..." << 3 << "Conversation.html";
         QTest::newRow("untitled") << "" << 0 << "Conversation.pdf";
