@@ -126,23 +126,53 @@ void PdfSource::scheduleLoad()
     });
 }
 
-bool PdfSource::isPdf(const QByteArray &bytes)
+std::optional<QString> PdfSource::unreadable(const QByteArray &bytes)
 {
-    if (bytes.isEmpty())
-        return false;
+    // A PDF starts with its header within its first kilobyte.
+    if (bytes.isEmpty() || !bytes.left(1024).contains("%PDF-"))
+        return tr("This is not a PDF document.");
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
     document.load(&buffer);
-    return document.status() == QPdfDocument::Status::Ready && document.pageCount() > 0;
+    switch (document.error()) {
+        case QPdfDocument::Error::None:
+            break;
+        case QPdfDocument::Error::IncorrectPassword:
+            return tr("The document is protected by a password.");
+        case QPdfDocument::Error::UnsupportedSecurityScheme:
+            return tr("The document is locked in a way the preview can't open.");
+        default:
+            return tr("The document is damaged or incomplete.");
+    }
+    // Qt PDF reads a document without pages as failed with no error.
+    if (document.pageCount() < 1)
+        return tr("The document has no pages.");
+    if (document.status() != QPdfDocument::Status::Ready)
+        return tr("The document is damaged or incomplete.");
+    return std::nullopt;
+}
+
+bool PdfSource::isPdf(const QByteArray &bytes)
+{
+    return !unreadable(bytes);
 }
 
 QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
 {
-    if (!m_bytes.isEmpty() && isPdf(m_bytes)) {
-        show(m_bytes);
-        co_return;
+    // Bytes first; bytes that cannot be shown leave the view empty, saying
+    // why, unless there is a link to load instead.
+    if (!m_bytes.isEmpty()) {
+        const std::optional<QString> problem = unreadable(m_bytes);
+        if (!problem) {
+            show(m_bytes);
+            co_return;
+        }
+        if (url.isEmpty()) {
+            fail(*problem);
+            co_return;
+        }
     }
     if (url.isEmpty()) {
         // Nothing to load: a download still running is dropped (its generation
@@ -162,8 +192,10 @@ QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
             co_return;
         }
         const QByteArray bytes = file.readAll();
-        if (isPdf(bytes))
+        if (const std::optional<QString> problem = unreadable(bytes); !problem)
             show(bytes);
+        else if (bytes.left(1024).contains("%PDF-"))
+            fail(*problem);
         else
             fail(tr("The file is not a PDF document."));
         co_return;
@@ -200,8 +232,8 @@ QCoro::Task<void> PdfSource::load(QUrl url, quint64 generation)
         fail(failure);
         co_return;
     }
-    if (!isPdf(bytes)) {
-        fail(tr("The link did not return a PDF document."));
+    if (const std::optional<QString> problem = unreadable(bytes)) {
+        fail(bytes.left(1024).contains("%PDF-") ? *problem : tr("The link did not return a PDF document."));
         co_return;
     }
     show(bytes);

@@ -14,6 +14,10 @@
 //     read only when it is a document the application wrote to its cache;
 //     a URL that cannot be read, or does not hold a PDF, leaves the view empty
 //     and says why in `lastError`;
+//   - bytes that cannot be shown with no URL to read instead (a document
+//     locked by a password, damaged or cut short, with no pages, or no PDF at
+//     all) leave the view empty too, never showing the document before, and
+//     say why;
 //   - with neither, the view keeps what it showed before; a download still
 //     running is dropped and the view stops loading.
 // Every change of `url` or `bytes` loads again; a download still running for an
@@ -87,8 +91,11 @@ public:
     // Forgets the text of the last failure; the view stays empty.
     Q_INVOKABLE void clearLastError();
 
-    // True when the bytes are a PDF document that Qt PDF can open.
+    // True when the bytes are a PDF document that Qt PDF can open, with pages.
     static bool isPdf(const QByteArray &bytes);
+    // Why the bytes cannot be shown, as a sentence for the user; nothing when
+    // they can.
+    static std::optional<QString> unreadable(const QByteArray &bytes);
     // Loads again from the current url and bytes, as a change of either does.
     Q_INVOKABLE void reload();
 

@@ -51,9 +51,6 @@ public:
     int page() const { return m_page; }
     QString selectedText() const { return m_selectedText; }
     QList<QRectF> boxes() const { return m_boxes; }
-    // The two ends, as character positions on the page; -1 before any.
-    int anchor() const { return m_anchor; }
-    int cursor() const { return m_cursor; }
 
     // A press at `point` (in points) on `page`: nothing selected, the anchor
     // and the cursor at the point.
@@ -99,6 +96,7 @@ private:
     std::shared_ptr<PdfPages> m_pages;  // the document the selection is in
     QHash<int, PageText> m_texts;
     int m_page = 0;
+    // The two ends, as character positions on the page; -1 before any.
     int m_anchor = -1;
     int m_cursor = -1;
     QString m_selectedText;

@@ -166,12 +166,15 @@ QString DashboardFacts::usedPercentText() const
 
 QString DashboardFacts::countsLine() const
 {
+    // Each count with its noun, one or many, in plain digits as the tile's
+    // other numbers.
+    const auto count = [](qint64 n, const QString &one, const QString &many) { return (n == 1 ? one : many).arg(n); };
     const UsageValues &v = values();
-    return tr("%1 messages \u00B7 %2 conversations \u00B7 %3 documents \u00B7 %4 artifacts")
-        .arg(v.messageCount)
-        .arg(v.conversations)
-        .arg(v.documents)
-        .arg(v.artifacts);
+    return QStringList{count(v.messageCount, tr("%1 message"), tr("%1 messages")),
+                       count(v.conversations, tr("%1 conversation"), tr("%1 conversations")),
+                       count(v.documents, tr("%1 document"), tr("%1 documents")),
+                       count(v.artifacts, tr("%1 artifact"), tr("%1 artifacts"))}
+        .join(QStringLiteral(" \u00B7 "));
 }
 
 QString DashboardFacts::allowanceNote() const

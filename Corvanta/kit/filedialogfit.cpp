@@ -287,6 +287,8 @@ void FileDialogFit::dialogVisibleChanged()
         return;
     }
     QObject *shown = findShownDialog();
+    m_quick = shown != nullptr;
+    m_accepted.clear();
     if (!shown)
         return;  // the desktop's own dialog
     m_shown = shown;
@@ -616,6 +618,14 @@ bool FileDialogFit::eventFilter(QObject *watched, QEvent *event)
             const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
             if (enter) {
+                // Qt's folder bar would accept the dialog with a file's path
+                // itself, unasked.
+                QQuickItem *barField = folderBarField();
+                if (barField && barField->hasActiveFocus()) {
+                    m_swallowRelease = true;
+                    folderBarEntered(barField->property("text").toString());
+                    return true;
+                }
                 if (QQuickItem *row = fileRowAt(window->activeFocusItem())) {
                     m_swallowRelease = true;
                     chooseRow(row);
@@ -756,11 +766,44 @@ void FileDialogFit::submit()
     acceptPath(path);
 }
 
+// The folder bar's path field (shown by Ctrl+L), while it shows.
+QQuickItem *FileDialogFit::folderBarField() const
+{
+    const QQuickItem *bar = m_shown ? itemInheriting(itemsOf(m_shown), "QQuickFolderBreadcrumbBar") : nullptr;
+    auto *field = bar ? qvariant_cast<QQuickItem *>(bar->property("textField")) : nullptr;
+    return field && field->isVisible() ? field : nullptr;
+}
+
+// Return in the folder bar's path field: a folder (a path, or a name in the
+// folder shown) opens, the name typed staying; anything else is saved to as
+// the name field's text would be, asking before replacing a file. The field
+// hides as the focus leaves it, as after Qt's own handling.
+void FileDialogFit::folderBarEntered(const QString &typed)
+{
+    const QString text = typed.trimmed();
+    const QString folder = pathOf(m_shown->property("currentFolder").toUrl());
+    const QString path = text.isEmpty() ? QString() : localfiles::typedPath(text, folder);
+    if (path.isEmpty() || QFileInfo(path).isDir()) {
+        if (!path.isEmpty())
+            m_shown->setProperty("currentFolder", QUrl::fromLocalFile(path));
+        m_holdName = true;
+        focusName();
+        updateAcceptEnabled();
+        return;
+    }
+    m_name = text;
+    m_nameField->setProperty("text", m_name);
+    focusName();
+    updateAcceptEnabled();
+    submit();
+}
+
 // Closes the dialog with `path` as its answer, as Qt's own accept would.
 void FileDialogFit::acceptPath(const QString &path)
 {
     m_pending.clear();
     m_holdName = false;
+    m_accepted = path;
     // Qt's dialog takes the name field's text as a name in the folder shown
     // when the field loses the focus: it loses it first, so the path stands.
     if (m_nameField && m_nameField->hasActiveFocus())
@@ -808,12 +851,16 @@ void FileDialogFit::answer()
     const QString answered = pathOf(m_dialog->property("selectedFile").toUrl());
     const int filter = filterIndex();
     const QString path = answered.isEmpty() ? QString() : savePathOf(answered);
-    if (path.isEmpty() || path == answered) {
+    const QString accepted = std::exchange(m_accepted, {});
+    if (path.isEmpty()) {
         Q_EMIT saveTo(answered, filter);
         return;
     }
+    // Asked already: by the fit before it accepted Qt Quick's dialog, or by
+    // the desktop's dialog about the very file it answered.
+    const bool asked = m_quick ? path == accepted : path == answered;
     const QFileInfo target(path);
-    if (target.exists() || target.isSymLink()) {
+    if (!asked && (target.exists() || target.isSymLink())) {
         m_answered = path;
         m_answeredFilter = filter;
         Q_EMIT replaceAsked(path, target.fileName(), QDir::toNativeSeparators(target.absolutePath()));

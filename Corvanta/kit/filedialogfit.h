@@ -24,13 +24,14 @@ class QWindow;
 //   selected; the file list does not take the focus when it has loaded.
 // - The accept button, Return or Enter wherever the focus is but on another
 //   button (Enter presses the button it is on, Cancel too), in the file list
-//   and the folder bar (the accept button is the default), and Return or a
-//   double click on a file of the list all save through one path: the name
-//   as typed (an absolute path as it stands, any other name in the folder
-//   shown, cleaned, with the file type's extension when it has none of the
-//   types'). A folder's name opens the folder. An existing file is not saved
-//   over: `replaceAsked` is emitted, and the owner calls replace() or
-//   keepEditing() with the answer.
+//   and the folder bar (the accept button is the default), Return or a
+//   double click on a file of the list, and Return in the folder bar's path
+//   field (Ctrl+L) all save through one path: the name as typed (an absolute
+//   path as it stands, any other name in the folder shown, cleaned, with the
+//   file type's extension when it has none of the types'). A folder's name
+//   opens the folder (typed in the folder bar, the name typed stays). An
+//   existing file is not saved over: `replaceAsked` is emitted, and the owner
+//   calls replace() or keepEditing() with the answer.
 // - The file type and the name's extension agree: at every opening the type
 //   shown is the one of the name's extension (Qt's dialog would show the type
 //   chosen when it last showed), choosing a type puts its extension on the
@@ -46,9 +47,11 @@ class QWindow;
 // Whichever dialog showed, the desktop's or Qt Quick's, its answer goes
 // through answer(): the file saved to is the one answered, cleaned and with
 // the chosen type's extension when it has none of the types' (`saveTo`).
-// When that is not the file the dialog answered and it exists, the desktop's
-// dialog never asked about it: `replaceAsked` first, and keepEditing() opens
-// the dialog again on that name.
+// An existing file nobody was asked about is asked about first
+// (`replaceAsked`; keepEditing() opens the dialog again on that name): one
+// the desktop's dialog did not answer as it stands (it asked about the name
+// it answered), and any Qt Quick's dialog answered without the fit's asking
+// (a way to accept of Qt's own the fit does not take over).
 class FileDialogFit : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -110,6 +113,8 @@ private:
     bool saving() const;
     void submit();
     void acceptPath(const QString &path);
+    QQuickItem *folderBarField() const;
+    void folderBarEntered(const QString &typed);
     void focusName();
     QString nameText() const;
     QStringList suffixes() const;
@@ -133,9 +138,11 @@ private:
     QPointer<QWindow> m_window;        // the window it shows in, while saving
     QMetaObject::Connection m_visible;
     QList<QMetaObject::Connection> m_savingConnections;
-    QString m_name;      // the name typed, as it stood before the user's last action
-    QString m_pending;   // the existing file asked about
-    QString m_answered;  // the same, asked about once the dialog has answered
+    QString m_name;        // the name typed, as it stood before the user's last action
+    QString m_pending;     // the existing file asked about
+    QString m_answered;    // the same, asked about once the dialog has answered
+    QString m_accepted;    // the file Qt Quick's dialog was accepted with, checked (acceptPath)
+    bool m_quick = false;  // Qt Quick's dialog showed, not the desktop's
     int m_answeredFilter = 0;
     bool m_holdName = false;       // keep the focus in the name field until the user moves it
     bool m_selectOnFocus = false;  // select the whole name as the field takes the focus

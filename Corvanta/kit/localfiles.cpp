@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTextBoundaryFinder>
 #include <QUuid>
 
 #include <algorithm>
@@ -41,6 +42,73 @@ bool isReserved(char32_t c)
         default:
             return false;
     }
+}
+
+// Tabs and line breaks, which part words as a blank does.
+bool isBreak(char32_t c)
+{
+    switch (c) {
+        case U'\t':
+        case U'\n':
+        case U'\v':
+        case U'\f':
+        case U'\r':
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether `stem` (a name before its first dot, without trailing blanks) is a
+// name Windows keeps for a device, in any case: CON, PRN, AUX, NUL, COM1–COM9
+// and LPT1–LPT9 (the superscript digits ¹²³ too).
+bool isDeviceName(QStringView stem)
+{
+    if (stem.size() == 3)
+        for (const char *device : {"CON", "PRN", "AUX", "NUL"})
+            if (stem.compare(QLatin1StringView(device), Qt::CaseInsensitive) == 0)
+                return true;
+    if (stem.size() != 4)
+        return false;
+    const QStringView port = stem.first(3);
+    if (port.compare(u"COM", Qt::CaseInsensitive) != 0 && port.compare(u"LPT", Qt::CaseInsensitive) != 0)
+        return false;
+    const QChar digit = stem.at(3);
+    return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
+}
+
+// The part of `name` Windows reads as a device's name: up to its first dot,
+// without the blanks before it.
+qsizetype deviceStemLength(const QString &name)
+{
+    qsizetype end = name.indexOf(u'.');
+    if (end < 0)
+        end = name.size();
+    while (end > 0 && name.at(end - 1).isSpace())
+        --end;
+    return end;
+}
+
+// `name` cut back to the last whole letter (grapheme cluster) that ends
+// within `maxBytes` of UTF-8; `next`, what followed it, tells whether the
+// last one was whole.
+void cutToWholeLetters(QString &name, qsizetype maxBytes, QString next = {})
+{
+    while (!name.isEmpty() && name.toUtf8().size() > maxBytes) {
+        const qsizetype cut = name.back().isLowSurrogate() && name.size() > 1 ? 2 : 1;
+        next.prepend(name.right(cut));
+        name.chop(cut);
+    }
+    if (name.isEmpty() || next.isEmpty())
+        return;
+    const QString probe = name + next;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, probe);
+    finder.setPosition(name.size());
+    if (!finder.isAtBoundary())
+        name.truncate(std::max<qsizetype>(finder.toPreviousBoundary(), 0));
 }
 
 // The zero-width non-joiner and joiner stay: they change how Devanagari,
@@ -101,6 +169,7 @@ QString cleanName(const QString &name, qsizetype maxBytes)
     // name is the start of the whole one's, cut back to whole characters.
     const qsizetype limit = std::max<qsizetype>(maxBytes, 0);
     QString out;
+    QString next;  // the first character past the limit
     qsizetype bytes = 0;
     for (qsizetype i = 0; i < name.size();) {
         // A lone surrogate counts as the replacement character.
@@ -110,16 +179,23 @@ QString cleanName(const QString &name, qsizetype maxBytes)
             c = QChar::surrogateToUcs4(unit, name.at(i++));
         else if (unit.isSurrogate())
             c = QChar::ReplacementCharacter;
-        if (c == U'/' || isReserved(c))
+        if (c == U'/' || isReserved(c)) {
             c = U'-';
-        else if (isDropped(c))
+        } else if (isBreak(c)) {
+            if (!out.isEmpty() && out.back() == u' ')
+                continue;  // one blank for a run of breaks
+            c = U' ';
+        } else if (isDropped(c)) {
             continue;
+        }
         // No leading dots, dashes or blanks.
         if (out.isEmpty() && (c == U'.' || c == U'-' || QChar::isSpace(c)))
             continue;
         bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-        if (bytes > limit)
+        if (bytes > limit) {
+            next = QString::fromUcs4(&c, 1);
             break;
+        }
         if (QChar::requiresSurrogates(c)) {
             out += QChar(QChar::highSurrogate(c));
             out += QChar(QChar::lowSurrogate(c));
@@ -127,7 +203,20 @@ QString cleanName(const QString &name, qsizetype maxBytes)
             out += QChar(char16_t(c));
         }
     }
+    if (!next.isEmpty())
+        cutToWholeLetters(out, limit, next);
     trimEnd(out);
+    // A device's name: "_" after it, the end cut again if that runs past the
+    // limit; where even "_" does not fit, the name loses its last letter.
+    if (const qsizetype stem = deviceStemLength(out); isDeviceName(QStringView(out).first(stem))) {
+        QString marked = out;
+        marked.insert(stem, u'_');
+        cutToWholeLetters(marked, limit);
+        trimEnd(marked);
+        const qsizetype markedStem = deviceStemLength(marked);
+        out = isDeviceName(QStringView(marked).first(markedStem)) ? marked.first(markedStem - 1) : marked;
+        trimEnd(out);
+    }
     return out;
 }
 

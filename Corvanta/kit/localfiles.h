@@ -22,10 +22,14 @@ namespace localfiles {
 inline constexpr qsizetype kMaxNameBytes = 255;
 
 // `name` as a file name any drive can hold (FAT, exFAT and NTFS included):
-// "/", "\", ":", "?", "*", "<", ">", "\"" and "|" become "-"; control and
-// format characters (line breaks, bells, U+202E …) go, but for the joiners
+// "/", "\", ":", "?", "*", "<", ">", "\"" and "|" become "-"; tabs and line
+// breaks become a blank (one for a run of them), so words stay apart; other
+// control and format characters (bells, U+202E …) go, but for the joiners
 // U+200C and U+200D; no leading dots, dashes or blanks and no trailing ones; at
-// most `maxBytes` bytes of UTF-8, cut on a character boundary. Empty when
+// most `maxBytes` bytes of UTF-8, cut between whole letters (grapheme
+// clusters: a consonant keeps its vowel sign). A name Windows keeps for a
+// device (CON, PRN, AUX, NUL, COM1–COM9, LPT1–LPT9, in any case, alone or
+// before an extension: "con.pdf") gets "_" after it ("CON_.pdf"). Empty when
 // nothing is left, so never "." or "..".
 QString cleanName(const QString &name, qsizetype maxBytes = kMaxNameBytes);
 

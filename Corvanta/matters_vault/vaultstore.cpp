@@ -152,7 +152,9 @@ QCoro::Task<> VaultStore::deleteDocument(QString id)
     const auto done = co_await outcomeOf(*m_api, this, Endpoints::deleteVaultFile(*m_api, id));
     if (!done.current)
         co_return;
-    if (!done.ok) {
+    // A document the service no longer has (deleted elsewhere) is gone as the
+    // delete would leave it: it leaves the list too, with nothing to report.
+    if (!done.ok && done.httpStatus != 404) {
         setLastError(done.failure);
         co_return;
     }

@@ -114,9 +114,9 @@ private Q_SLOTS:
         m_harness->settle();
 
         const auto openerItem = [&]() -> QQuickItem * {
-            QQuickItem *item = opener == "File"
-                                   ? itemWithText(find("menuBar"), "QQuickMenuBarItem", QString::fromLatin1(opener))
-                                   : find(opener);
+            QQuickItem *item = opener == "File" ? itemWithText(find("menuBar"), "QQuickMenuBarItem",
+                                                               u'&' + QString::fromLatin1(opener))
+                                                : find(opener);
             return item && item->isVisible() ? item : nullptr;
         };
         QTRY_VERIFY_WITH_TIMEOUT(openerItem(), 10000);

@@ -3,7 +3,8 @@
 // stores), every switch between Matters, Vault, Chat and Dashboard both ways,
 // with a matter's "Merge into…" sheet opened and closed, vault documents
 // previewed (a PDF in the app's own sheet, its text selected and copied with
-// the Edit menu's Copy, another handed to the desktop) and
+// the Edit menu's Copy, the menu opened over the sheet by a click or Alt+E,
+// another handed to the desktop) and
 // one downloaded through the save dialog on the way, then signing out on each
 // of them.
 // Any QML warning (a TypeError, a binding loop) or Qt runtime warning of the
@@ -112,6 +113,68 @@ private Q_SLOTS:
         QVERIFY(m_app->vault()->documents().isEmpty());
         const QStringList warnings = qmlWarnings(log.lines());
         QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+    }
+
+    // The Edit menu opens over a PDF previewed in its sheet, by a click on
+    // its title and by Alt+E, and its Copy copies the preview's selection.
+    void editMenuOpensOverThePreview_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("a click on its title") << "click";
+        QTest::newRow("Alt+E") << "Alt+E";
+    }
+    void editMenuOpensOverThePreview()
+    {
+        QFETCH(QString, how);
+        QVERIFY2(openMainWindow(), qPrintable(m_harness->errors()));
+        QTRY_VERIFY(find("login.email"));
+        QVERIFY(signInToDemo());
+        m_harness->click(find("sidebar.vault"));
+        QTRY_VERIFY(find("screen.vault"));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->vault()->documents().isEmpty(), 10000);
+        m_harness->settle();
+        std::optional<VaultDocument> pdf;
+        for (const VaultDocument &document : m_app->vault()->documents())
+            if (VaultStore::isPdf(document) && !pdf && shown(QStringLiteral("vault.doc.%1.preview").arg(document.id)))
+                pdf = document;
+        QVERIFY(pdf);
+        press(QStringLiteral("vault.doc.%1.preview").arg(pdf->id));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("pdf.preview.select.0")), 10000);
+        m_harness->settle();
+        QGuiApplication::clipboard()->clear();
+        m_harness->click(find(QStringLiteral("pdf.preview.select.0")));
+        m_harness->key(Qt::Key_A, Qt::ControlModifier);
+
+        auto *edit = m_harness->window()->findChild<QObject *>(QStringLiteral("menu.edit"));
+        QVERIFY(edit);
+        if (how == u"click") {
+            QQuickItem *title = nullptr;
+            QList<QQuickItem *> items{find("menuBar")};
+            while (!items.isEmpty() && !title) {
+                QQuickItem *item = items.takeFirst();
+                if (item->inherits("QQuickMenuBarItem") && item->property("menu").value<QObject *>() == edit)
+                    title = item;
+                items += item->childItems();
+            }
+            QVERIFY(title);
+            m_harness->click(title);
+        } else {
+            m_harness->key(Qt::Key_E, Qt::AltModifier);
+        }
+        QTRY_VERIFY(edit->property("opened").toBool());
+        QQuickItem *copy = nullptr;
+        QTRY_VERIFY((copy = shown(QStringLiteral("menu.copy"))) && copy->isEnabled());
+        m_harness->settle();
+        QVERIFY(!m_harness->screenshot(QStringLiteral("edit-menu-over-the-preview-") + how).isEmpty());
+        m_harness->click(copy);
+        QTRY_VERIFY(!edit->property("visible").toBool());
+        QVERIFY2(QGuiApplication::clipboard()->text().endsWith(
+                     QStringLiteral("\nSample document served by the Corvanta stand-in.")),
+                 qPrintable(QGuiApplication::clipboard()->text()));
+        // The preview is still open, and closes as before.
+        QVERIFY(shown(QStringLiteral("vault.pdfPreview.done")));
+        m_harness->click(find(QStringLiteral("vault.pdfPreview.done")));
+        QTRY_VERIFY(m_app->vault()->pdfPreviewTitle().isEmpty());
     }
 
 private:

@@ -101,6 +101,38 @@ QByteArray makeTextPdf(const QStringList &lines)
     });
 }
 
+// A PDF written object by object, its cross-reference table right: the
+// objects (numbered from 1) and what the trailer holds besides the size and
+// the root (object 1).
+QByteArray handMadePdf(const QList<QByteArray> &objects, const QByteArray &trailer = {})
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : std::as_const(offsets))
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R " + trailer +
+           " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// One page, locked by the standard security handler under a user password
+// that is not the empty one (the check values are not those of "").
+QByteArray passwordPdf(const QByteArray &filter = "/Standard")
+{
+    const QByteArray check(64, 'A');
+    return handMadePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>",
+                        "<< /Filter " + filter + " /V 1 /R 2 /Length 40 /P -44 /O <" + check + "> /U <" +
+                            QByteArray(64, 'B') + "> >>"},
+                       "/Encrypt 4 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]");
+}
+
 bool hasColourNear(const QImage &image, const QColor &colour, int tolerance = 12)
 {
     for (int y = 0; y < image.height(); y += 2)
@@ -272,16 +304,14 @@ private Q_SLOTS:
         QTRY_COMPARE(fallback.status(), PdfSource::Status::Ready);
         QCOMPARE(m_server.requests().size(), 1);  // this one, not the first source's too
 
-        // Neither, after a document: the document stays. Bad bytes and no URL: unchanged too.
+        // Neither, after a document: the document stays (bytes that cannot
+        // be shown empty the view: anUnreadablePdfSaysWhy).
         PdfSource keeps;
         keeps.setBytes(m_pdf);
         QTRY_COMPARE(keeps.status(), PdfSource::Status::Ready);
         const QUrl shown = keeps.localUrl();
         keeps.setBytes({});
         QVERIFY(testing::drainPostedEvents());  // the load it schedules has run
-        QCOMPARE(keeps.localUrl(), shown);
-        keeps.setBytes("garbage");
-        QVERIFY(testing::drainPostedEvents());
         QCOMPARE(keeps.localUrl(), shown);
         QCOMPARE(keeps.status(), PdfSource::Status::Ready);
 
@@ -290,6 +320,72 @@ private Q_SLOTS:
         QVERIFY(testing::drainPostedEvents());
         QCOMPARE(empty.status(), PdfSource::Status::Empty);
         QVERIFY(empty.localUrl().isEmpty());
+    }
+
+    // A document the preview cannot open, given as bytes (the vault's) or by
+    // a link, after one it showed: the view shows no page, neither the
+    // document before nor a blank one, and says why in a sentence.
+    void anUnreadablePdfSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("why");
+        const QByteArray onePage =
+            handMadePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>"});
+        const QList<std::tuple<const char *, QByteArray, QString>> cases{
+            {"locked by a password", passwordPdf(), "The document is protected by a password."},
+            {"locked another way", passwordPdf("/NoSuchHandler"),
+             "The document is locked in a way the preview can't open."},
+            {"cut short", makePdf().left(120), "The document is damaged or incomplete."},
+            {"no pages", handMadePdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}),
+             "The document has no pages."},
+            {"not a PDF", QByteArray("<html>a sign-in page</html>"), "This is not a PDF document."},
+        };
+        QVERIFY(PdfSource::isPdf(onePage));  // the hand-made document opens when nothing is wrong with it
+        for (const auto &[name, bytes, why] : cases) {
+            QTest::addRow("%s, bytes", name) << bytes << "bytes" << why;
+            if (QByteArray(name) != "not a PDF")
+                QTest::addRow("%s, link", name) << bytes << "url" << why;
+        }
+    }
+    void anUnreadablePdfSaysWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, input);
+        QFETCH(QString, why);
+        m_server.route("GET", "/files/unreadable.pdf",
+                       [bytes](const standin::Request &) { return standin::Reply::raw(bytes, "application/pdf"); });
+        QmlHarness harness;
+        installConversationUi(harness.engine());
+        QVERIFY2(harness.loadSource("import Corvanta.ConversationUi\nimport QtQuick\n"
+                                    "PDFPreviewView { width: 600; height: 900 }\n",
+                                    {{"bytes", makePdf(1, kFirstMarker)}}, QSize(600, 900)),
+                 qPrintable(harness.errors()));
+        QQuickItem *view = harness.root();
+        QTRY_VERIFY_WITH_TIMEOUT(hasColourNear(harness.window()->grabWindow(), kFirstMarker), 5000);
+        auto *source = view->property("source").value<PdfSource *>();
+        QVERIFY(source);
+
+        if (input == u"bytes") {
+            view->setProperty("bytes", bytes);
+        } else {
+            view->setProperty("bytes", QByteArray());
+            view->setProperty("url", serviceUrl("/files/unreadable.pdf"));
+        }
+        QTRY_COMPARE(source->status(), PdfSource::Status::Failed);
+        QCOMPARE(source->lastErrorText(), QStringLiteral("Couldn't load the PDF. ") + why);
+        QVERIFY(source->localUrl().isEmpty());
+        QCOMPARE(view->property("pageCount").toInt(), 0);
+        QQuickItem *error = item(harness, "pdf.preview.error");
+        QVERIFY(error);
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->property("text").toString(), source->lastErrorText());
+        QVERIFY(harness.settle());
+        const QImage shot(harness.screenshot(QStringLiteral("pdf-preview-unreadable-") +
+                                             QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+        QVERIFY(!hasColourNear(shot, kFirstMarker));
+        QVERIFY(!item(harness, "pdf.preview.select.0"));
     }
 
     // Clearing the link while its download runs stops the loading: the view

@@ -1036,7 +1036,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("name");
         QTest::newRow("separators and a colon") << "Bail / Section 482: draft" << 0 << "Bail - Section 482- draft.pdf";
-        QTest::newRow("a leading dot and a line break") << ".hidden\nnotes" << 1 << "hiddennotes.odt";
+        QTest::newRow("a leading dot and a line break") << ".hidden\nnotes" << 1 << "hidden notes.odt";
         QTest::newRow("right-to-left override") << "memo\u202Etxt.exe" << 2 << "memotxt.exe.md";
         QTest::newRow("nothing left") << "..." << 3 << "Conversation.html";
         QTest::newRow("untitled") << "" << 0 << "Conversation.pdf";
@@ -1637,6 +1637,56 @@ private Q_SLOTS:
         QCOMPARE(kindOf(downloads.filePath(name + ".odt")), QStringLiteral("odt"));
         QCOMPARE(readFile(downloads.filePath(name + ".pdf")), QByteArray("%PDF-1.4 earlier export"));
         QCOMPARE(kindOf(downloads.filePath(name + ".md")), QStringLiteral("md"));
+    }
+
+    // A file's whole path typed into the save dialog's folder bar (Ctrl+L,
+    // then Return) asks before replacing it, as every way out of the dialog
+    // does: Cancel, then Escape out of the dialog, leaves the file byte for
+    // byte and exports nothing; the same path again with Replace writes the
+    // conversation over it.
+    void aPathInTheFolderBarAsksBeforeReplacing()
+    {
+        const QByteArray before = "%PDF-1.4 the client's own report, not an export";
+        const QDir downloads = savedialog::downloadsHolding({{"report.pdf", before}});
+        QVERIFY(downloads.exists());
+        const QString report = downloads.filePath(QStringLiteral("report.pdf"));
+        QmlHarness harness;
+        QVERIFY(loadDialogs(harness));
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        const auto throughTheFolderBar = [&]() -> QObject * {
+            QQuickItem *field = nullptr;
+            QObject *popup = openSaveDialog(harness, field);
+            if (!popup || !QTest::qWaitFor([field] { return field->hasActiveFocus(); }) ||
+                !savedialog::typeInFolderBar(harness, report))
+                return nullptr;
+            return savedialog::replaceQuestion(harness, QStringLiteral("export.saveDialog"),
+                                               QStringLiteral("report.pdf"))
+                       ? popup
+                       : nullptr;
+        };
+        QObject *popup = throughTheFolderBar();
+        QVERIFY(popup);
+        harness.click(findItem(harness.window()->contentItem(), "export.saveDialog.replace.cancel"));
+        QTRY_VERIFY([&harness] {
+            QQuickItem *title = findItem(harness.window()->contentItem(), "export.saveDialog.replace.title");
+            return !title || !title->isVisible();
+        }());
+        QVERIFY(popup->property("visible").toBool());
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!popup->property("visible").toBool());
+        QVERIFY(harness.settle());
+        QVERIFY(!exporter->running());
+        QCOMPARE(done.count(), 0);
+        QCOMPARE(readFile(report), before);
+        QCOMPARE(downloads.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"report.pdf"});
+
+        popup = throughTheFolderBar();
+        QVERIFY(popup);
+        harness.click(findItem(harness.window()->contentItem(), "export.saveDialog.replace.replace"));
+        QCOMPARE(writtenBy(done), report);
+        QCOMPARE(kindOf(report), QStringLiteral("pdf"));
+        QVERIFY(readFile(report) != before);
     }
 
     // What a file holds: "pdf", "odt" (a zip with ODF's mimetype), "md" (the

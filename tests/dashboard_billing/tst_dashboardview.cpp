@@ -480,13 +480,39 @@ private Q_SLOTS:
         QCOMPARE(text("dashboard.usage.used"), QStringLiteral("760000"));
         QCOMPARE(text("dashboard.usage.limit"), QStringLiteral("\u00B7 of 1500000"));
         QCOMPARE(text("dashboard.usage.reserve"), QStringLiteral("+25000 top-up tokens in reserve"));
-        QCOMPARE(text("dashboard.usage.counts"),
-                 QStringLiteral("12034 messages \u00B7 1200 conversations \u00B7 3400 documents \u00B7 5600 artifacts"));
-        QVERIFY2(
-            text("dashboard.usage.note").contains(QStringLiteral("<b>") + noteLimit + QStringLiteral(" tokens per month")),
-            qPrintable(text("dashboard.usage.note")));
+        QCOMPARE(
+            text("dashboard.usage.counts"),
+            QStringLiteral("12034 messages \u00B7 1200 conversations \u00B7 3400 documents \u00B7 5600 artifacts"));
+        QVERIFY2(text("dashboard.usage.note")
+                     .contains(QStringLiteral("<b>") + noteLimit + QStringLiteral(" tokens per month")),
+                 qPrintable(text("dashboard.usage.note")));
         if (locale == u"en_IN")
             shoot(QStringLiteral("usage-en_IN"));
+    }
+
+    // Each count on the usage tile reads with its noun, one or many: none,
+    // one and two of each.
+    void usageCountsAgreeWithTheirNouns_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("0") << 0 << "0 messages \u00B7 0 conversations \u00B7 0 documents \u00B7 0 artifacts";
+        QTest::newRow("1") << 1 << "1 message \u00B7 1 conversation \u00B7 1 document \u00B7 1 artifact";
+        QTest::newRow("2") << 2 << "2 messages \u00B7 2 conversations \u00B7 2 documents \u00B7 2 artifacts";
+    }
+    void usageCountsAgreeWithTheirNouns()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        m_server->route("GET", QString::fromLatin1(UsageStore::kPath), [count](const Request &) {
+            return Reply::json(QStringLiteral(R"({"days_until_reset":3,"credits_used":10,"credits_limit":1500,)"
+                                              R"("message_count":%1,"stats":{"conversations":%1,"documents":%1,)"
+                                              R"("artifacts":%1}})")
+                                   .arg(count)
+                                   .toUtf8());
+        });
+        QVERIFY(load());
+        QTRY_COMPARE(text("dashboard.usage.counts"), shown);
     }
 
     // A refused picture shows under the greeting, for the user who chose it only.

@@ -283,16 +283,55 @@ private Q_SLOTS:
         QVERIFY(popup);
         QCOMPARE(field->property("text").toString(), kSuggested);
 
-        // Every role of the dialog's palette is the app's, for its appearance.
+        // The dialog's palette is the app's, for its appearance: its window
+        // the sheets' surface, its fields the text views' ground, its text the
+        // primary text as it shows on the surface, the accent for its
+        // highlight and the accent's text colour for links.
         auto *palette = qvariant_cast<QObject *>(popup->property("palette"));
         QVERIFY(palette);
-        for (const QString &role : FileDialogFit::roles())
-            QCOMPARE(palette->property(role.toLatin1().constData()).value<QColor>(),
-                     FileDialogFit::roleColour(role, dark));
-        auto *disabled = qvariant_cast<QObject *>(palette->property("disabled"));
-        QVERIFY(disabled);
-        QCOMPARE(disabled->property("text").value<QColor>(),
-                 FileDialogFit::roleColour(QStringLiteral("text"), dark, true));
+        const auto role = [palette](const char *name, const char *group = nullptr) {
+            QObject *from = group ? qvariant_cast<QObject *>(palette->property(group)) : palette;
+            return from ? from->property(name).value<QColor>().rgba() : QRgb(0);
+        };
+        const QColor window = Palette::surface(dark);
+        const QColor base = Palette::textBackground(dark);
+        const QColor text = contrast::over(Palette::textPrimary(dark), window);
+        const QList<std::pair<const char *, QColor>> exact{
+            {"window", window},
+            {"base", base},
+            {"windowText", text},
+            {"text", text},
+            {"buttonText", text},
+            {"toolTipText", text},
+            {"highlightedText", text},
+            {"placeholderText", contrast::over(Palette::textTertiary(dark), base)},
+            {"highlight", Palette::accent()},
+            {"link", Palette::toneText(Palette::accent(), dark)},
+            {"linkVisited", Palette::toneText(Palette::accent(), dark)},
+            {"toolTipBase", Palette::controlBackground(dark)},
+            {"brightText", QColor(Qt::white)},
+            {"shadow", QColor(Qt::black)}};
+        for (const auto &[name, colour] : exact)
+            for (const char *group : {static_cast<const char *>(nullptr), "active", "inactive"})
+                QVERIFY2(role(name, group) == colour.rgba(),
+                         qPrintable(QStringLiteral("%1 (%2): %3 for %4")
+                                        .arg(QLatin1String(name), QLatin1String(group ? group : "all"),
+                                             QColor::fromRgba(role(name, group)).name(), colour.name())));
+        // Its text reads on every shade Qt's dialog draws its header, footer,
+        // buttons and rows in, the header's a step off the window towards
+        // white; the lines between parts (mid, dark) are seen on the
+        // window. Disabled text is dimmer than text, and still seen.
+        for (const char *ground : {"light", "midlight", "button", "alternateBase", "base", "window", "toolTipBase"}) {
+            const double ratio = contrast::ratio(text, QColor::fromRgba(role(ground)));
+            QVERIFY2(ratio >= 4.5,
+                     qPrintable(QStringLiteral("text on %1: %2:1").arg(QLatin1String(ground)).arg(ratio)));
+        }
+        QVERIFY(QColor::fromRgba(role("light")).lightness() > window.lightness());
+        for (const char *line : {"mid", "dark"})
+            QVERIFY2(contrast::ratio(QColor::fromRgba(role(line)), window) >= 1.5, line);
+        const QColor disabledText = QColor::fromRgba(role("text", "disabled"));
+        QVERIFY(contrast::ratio(disabledText, window) < contrast::ratio(text, window));
+        QVERIFY2(contrast::ratio(disabledText, window) >= 2.0, qPrintable(disabledText.name()));
         // What the eye sees: the dialog's body is dark in the dark appearance
         // and light in the light one, and the field's text (in the footer,
         // which Qt does not hand the palette down to) reads against its base.
@@ -302,7 +341,7 @@ private Q_SLOTS:
         const QColor bodyColour = shot.pixelColor(body.toPoint());
         QVERIFY2(dark ? bodyColour.lightness() < 90 : bodyColour.lightness() > 180, qPrintable(bodyColour.name()));
         const QColor fieldText = field->property("color").value<QColor>();
-        const QColor fieldBase = FileDialogFit::roleColour(QStringLiteral("base"), dark);
+        const QColor fieldBase = base;
         QVERIFY2(std::abs(fieldText.lightness() - fieldBase.lightness()) > 150, qPrintable(fieldText.name()));
         // The screen reader hears what each part is; Tab from the file list
         // reaches the name field first.
@@ -401,30 +440,42 @@ private Q_SLOTS:
                  QByteArray("%PDF-1.4 vault copy"));
     }
 
-    // Saving to a file that exists asks first, however the file was chosen;
-    // Cancel is the default (Return presses it), and Cancel or Escape leaves
-    // the file as it was and the focus in the name field. Replace saves.
+    // Saving to a file that exists asks first, on every way out of the
+    // dialog: the Export button, Return in the name field (the name as it
+    // stands, or typed without its extension), a file of the list
+    // double-clicked or chosen with Return, a file type chosen that makes the
+    // name an existing file's, and the folder bar's path field (Ctrl+L) with
+    // a file's whole path, a name in the folder shown, or a folder's path
+    // (which opens it, the name staying, and Return saves there). Cancel is
+    // the default (Return presses it), and Cancel or Escape leaves the file
+    // byte for byte and the focus in the name field; Replace saves.
     void replacingAFileAsksFirst_data()
     {
         QTest::addColumn<QString>("choose");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("Return, Return") << "Return"
-                                        << "Return" << false;
-        QTest::newRow("Return, Escape") << "Return"
-                                        << "Escape" << false;
-        QTest::newRow("Return, Replace") << "Return"
-                                         << "Replace" << true;
-        QTest::newRow("Export button, Cancel") << "button"
-                                               << "Cancel" << false;
-        QTest::newRow("Export button, Replace") << "button"
-                                                << "Replace" << true;
-        QTest::newRow("file double-clicked, Cancel") << "double click"
-                                                     << "Cancel" << false;
-        QTest::newRow("file clicked, Return, Replace") << "row Return"
-                                                       << "Replace" << true;
-        QTest::newRow("name typed without extension, Escape") << "typed"
-                                                              << "Escape" << false;
+        const auto row = [](const char *choose, const char *answer, bool replaced) {
+            QTest::addRow("%s, %s", choose, answer) << choose << answer << replaced;
+        };
+        row("Return", "Return", false);
+        row("Return", "Escape", false);
+        row("Return", "Replace", true);
+        row("Export button", "Cancel", false);
+        row("Export button", "Replace", true);
+        row("name typed without extension", "Escape", false);
+        row("file double-clicked", "Cancel", false);
+        row("file double-clicked", "Replace", true);
+        row("file clicked, Return", "Cancel", false);
+        row("file clicked, Return", "Replace", true);
+        row("file type chosen, Export button", "Cancel", false);
+        row("file type chosen, Export button", "Replace", true);
+        row("folder bar, the file's path", "Cancel", false);
+        row("folder bar, the file's path", "Return", false);
+        row("folder bar, the file's path", "Replace", true);
+        row("folder bar, the file's name", "Escape", false);
+        row("folder bar, the file's name", "Replace", true);
+        row("folder bar, its folder's path, Return", "Cancel", false);
+        row("folder bar, its folder's path, Return", "Replace", true);
     }
     void replacingAFileAsksFirst()
     {
@@ -432,28 +483,61 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, replaced);
         const QString name = kSuggested;
+        const QString markdown = QFileInfo(name).completeBaseName() + QStringLiteral(".md");
+        const QByteArray before = "%PDF-1.4 earlier export";
         QmlHarness harness;
         QQuickItem *field = nullptr;
-        QObject *popup = askOver(harness, {{name, "%PDF-1.4 earlier export"}}, field);
+        QObject *popup = askOver(
+            harness, {{name, before}, {markdown, before}, {"Matters/", {}}, {"Matters/" + name, before}}, field);
         QVERIFY(popup);
         const QDir downloads = downloadsFolder();
-        const QString existing = downloads.filePath(name);
+        // The file asked about, and the folder the dialog shows after.
+        QDir folder = downloads;
+        QString asked = name;
+        if (choose.startsWith(u"file type"))
+            asked = markdown;
+        if (choose.contains(u"folder's path"))
+            folder = QDir(downloads.filePath(QStringLiteral("Matters")));
+        const QString existing = folder.filePath(asked);
         QSignalSpy chosen(saver(harness), SIGNAL(chosen(QString, int)));
+        QSignalSpy cancelled(saver(harness), SIGNAL(cancelled()));
+        QTRY_VERIFY(field->hasActiveFocus());
 
+        const auto typeInFolderBar = [&harness](const QString &text) {
+            return savedialog::typeInFolderBar(harness, text);
+        };
         if (choose == u"Return") {
             harness.key(Qt::Key_Return);
-        } else if (choose == u"button") {
+        } else if (choose == u"Export button") {
             QQuickItem *exportButton = button(harness, QStringLiteral("Export"));
             QVERIFY(exportButton && exportButton->isEnabled());
             harness.click(exportButton);
-        } else if (choose == u"typed") {
+        } else if (choose == u"name typed without extension") {
             harness.type(QStringLiteral("Anticipatory bail research"));
+            harness.key(Qt::Key_Return);
+        } else if (choose.startsWith(u"file type")) {
+            QQuickItem *box = fileTypeBox(harness);
+            QVERIFY(box);
+            QVERIFY(tabToTheFileTypeBox(harness, field, box));
+            harness.key(Qt::Key_Down);
+            harness.key(Qt::Key_Down);
+            QTRY_COMPARE(field->property("text").toString(), markdown);
+            harness.click(button(harness, QStringLiteral("Export")));
+        } else if (choose == u"folder bar, the file's path") {
+            QVERIFY(typeInFolderBar(existing));
+        } else if (choose == u"folder bar, the file's name") {
+            QVERIFY(typeInFolderBar(name));
+        } else if (choose.startsWith(u"folder bar, its folder's path")) {
+            QVERIFY(typeInFolderBar(folder.path()));
+            QTRY_COMPARE(FileDialogFit::pathOf(popup->property("currentFolder").toUrl()), folder.path());
+            QTRY_VERIFY(field->hasActiveFocus());
+            QCOMPARE(field->property("text").toString(), name);
             harness.key(Qt::Key_Return);
         } else {
             QQuickItem *row = fileRow(harness, name);
             QVERIFY(row);
             const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
-            if (choose == u"double click") {
+            if (choose == u"file double-clicked") {
                 QTest::mouseDClick(harness.window(), Qt::LeftButton, {}, centre);
             } else {
                 harness.click(row);
@@ -461,9 +545,10 @@ private Q_SLOTS:
                 harness.key(Qt::Key_Return);
             }
         }
-        QQuickItem *title = replaceQuestion(harness, name);
+        QQuickItem *title = replaceQuestion(harness, asked);
         QVERIFY(title);
         QVERIFY(popup->property("visible").toBool());
+        QCOMPARE(chosen.count(), 0);
         QQuickItem *cancel = findItem(harness.window()->contentItem(), "save.replace.cancel");
         QVERIFY(cancel);
         QTRY_VERIFY(cancel->hasActiveFocus());
@@ -480,6 +565,7 @@ private Q_SLOTS:
         if (replaced) {
             QCOMPARE(chosenPath(chosen), existing);
             QTRY_VERIFY(!popup->property("visible").toBool());
+            QCOMPARE(chosen.count(), 1);
             return;
         }
         // The dialog is still open, on the name, and nothing was chosen.
@@ -487,13 +573,16 @@ private Q_SLOTS:
         QTRY_VERIFY(field->hasActiveFocus());
         QVERIFY(harness.settle());
         QCOMPARE(chosen.count(), 0);
-        QCOMPARE(fileBytes(existing), QByteArray("%PDF-1.4 earlier export"));
+        QCOMPARE(cancelled.count(), 0);
+        QCOMPARE(fileBytes(existing), before);
         // Another name saves beside it.
         harness.key(Qt::Key_A, Qt::ControlModifier);
         harness.type(QStringLiteral("second.md"));
         harness.key(Qt::Key_Return);
-        QCOMPARE(chosenPath(chosen), downloads.filePath(QStringLiteral("second.md")));
-        QCOMPARE(fileBytes(existing), QByteArray("%PDF-1.4 earlier export"));
+        QCOMPARE(chosenPath(chosen), folder.filePath(QStringLiteral("second.md")));
+        QCOMPARE(chosen.count(), 1);
+        for (const QString &file : {name, markdown, "Matters/" + name})
+            QCOMPARE(fileBytes(downloads.filePath(file)), before);
     }
 
     // The name stays when the dialog goes into another folder, and the Export
@@ -836,12 +925,20 @@ private Q_SLOTS:
     // The desktop's own dialog asks before replacing the name as typed, but
     // the file saved to can be another one: the type's extension added, the
     // name cleaned. When that one exists, the question comes before the
-    // answer; Cancel opens the dialog again on that name.
+    // answer; Cancel opens the dialog again on that name. Qt Quick's dialog
+    // accepted by a way of its own (as its folder bar would), not through the
+    // fit, is asked about even for the very file it answered.
     void aFileTheDialogDidNotAskAboutIsAskedAbout_data()
     {
         QTest::addColumn<QString>("answered");  // the name the dialog answers with, in Downloads
         QTest::addColumn<QString>("existing");  // the file that stands for, there before
         QTest::addColumn<QString>("answer");    // to the question
+        QTest::newRow("the name as it stands, Cancel") << "report.pdf"
+                                                       << "report.pdf"
+                                                       << "Cancel";
+        QTest::newRow("the name as it stands, Replace") << "report.pdf"
+                                                        << "report.pdf"
+                                                        << "Replace";
         QTest::newRow("no extension, Cancel") << "report"
                                               << "report.pdf"
                                               << "Cancel";

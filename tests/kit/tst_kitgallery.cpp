@@ -55,6 +55,25 @@ bool bannersArrived(const QmlHarness &harness)
     return true;
 }
 
+// The grounds the kit's errors and focus rings are drawn on, in each
+// appearance: a sheet, a control, a text view, and the window's background
+// at each colour of its mesh.
+void groundsData()
+{
+    QTest::addColumn<QString>("appearance");
+    QTest::addColumn<QColor>("ground");
+    for (const bool dark : {false, true}) {
+        const char *look = dark ? "dark" : "light";
+        QList<std::pair<QString, QColor>> grounds{{"sheet", Palette::surface(dark)},
+                                                  {"control", Palette::controlBackground(dark)},
+                                                  {"text view", Palette::textBackground(dark)}};
+        for (int i = 0; i < 4; ++i)
+            grounds.append({QStringLiteral("window %1").arg(i), MeshBackground::meshColour(i, dark)});
+        for (const auto &[name, colour] : grounds)
+            QTest::addRow("%s on the %s", look, qPrintable(name)) << QString::fromLatin1(look) << colour;
+    }
+}
+
 // Hover as on a desktop (the offscreen platform has no hover effects) until
 // the returned guard goes.
 auto desktopHover()
@@ -191,7 +210,7 @@ private Q_SLOTS:
     }
 
     // The kit's inline error: hidden without a text; with one, the text in the
-    // palette's danger colour on either appearance, wrapped to its width, and
+    // palette's danger text colour on either appearance, wrapped to its width, and
     // one alert for a screen reader named by the heading and the text (the
     // lines inside are not read a second time).
     void inlineError_data()
@@ -266,7 +285,8 @@ private Q_SLOTS:
                     strongest = pixel;
                 }
             }
-        QVERIFY2(near(strongest, Palette::danger(), 12), qPrintable(describe(strongest, Palette::danger())));
+        const QColor danger = Palette::toneText(Palette::danger(), appearance == u"dark");
+        QVERIFY2(near(strongest, danger, 12), qPrintable(describe(strongest, danger)));
 
         // A longer failure wraps inside its width instead of running past it.
         const qreal oneLine = error->height();
@@ -277,6 +297,104 @@ private Q_SLOTS:
         QVERIFY(message->width() <= error->width());
         QVERIFY(!harness.screenshot(QStringLiteral("inline-error-%1-%2").arg(boxed ? "boxed" : "plain", appearance))
                      .isEmpty());
+    }
+
+    // Every error text of the kit reads at 4.5:1 at least on what it is drawn
+    // on, measured on the drawn pixels by the colour of its strokes: an inline
+    // error under a field (the referral code), one boxed in a card with its
+    // heading (the GSTIN), a field's own hint, and the error banner's text and
+    // its "Retry".
+    void errorTextsRead_data() { groundsData(); }
+    void errorTextsRead()
+    {
+        QFETCH(QString, appearance);
+        QFETCH(QColor, ground);
+        Palette::instance()->setAppearance(appearance);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+            import Corvanta.Kit
+            import QtQuick
+            Rectangle {
+                required property color ground
+                color: ground
+                Column {
+                    x: 20; y: 20; width: 400; spacing: 16
+                    KitInlineError { width: 400; text: "Referral codes have 8 letters or digits" }
+                    KitInlineError { width: 400; boxed: true; heading: "Could not save."; text: "A GSTIN has 15 characters" }
+                    BrandTextField { objectName: "field"; width: 400; implicitHeight: 60; label: "GSTIN"
+                                     hint: "Check the GSTIN"; invalid: true }
+                    ErrorBanner { objectName: "banner"; message: "Could not load invoices."; retry: () => {} }
+                }
+            })",
+                                    {{QStringLiteral("ground"), ground}}, QSize(440, 360)),
+                 qPrintable(harness.errors()));
+        QTRY_COMPARE(stripsIn(harness.root()), 1);
+        QVERIFY(harness.settle());
+        const QImage shot(harness.screenshot(
+            QStringLiteral("error-texts-%1-%2").arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'-')));
+        QVERIFY(!shot.isNull());
+        const auto textShowing = [&harness](const QString &text) -> QQuickItem * {
+            for (QQuickItem *item : harness.root()->findChildren<QQuickItem *>())
+                if (item->inherits("QQuickText") && item->property("text").toString() == text && item->isVisible())
+                    return item;
+            return nullptr;
+        };
+        QQuickItem *retry = harness.find(QStringLiteral("errorBanner.retry"));
+        QVERIFY(retry);
+        const QList<std::pair<QString, QQuickItem *>> texts{
+            {"inline error", textShowing(QStringLiteral("Referral codes have 8 letters or digits"))},
+            {"boxed heading", textShowing(QStringLiteral("Could not save."))},
+            {"boxed error", textShowing(QStringLiteral("A GSTIN has 15 characters"))},
+            {"field hint", harness.find(QStringLiteral("field.hint"))},
+            {"banner title", harness.find(QStringLiteral("errorBanner.title"))},
+            {"banner message", harness.find(QStringLiteral("errorBanner.message"))},
+            {"banner Retry", qvariant_cast<QQuickItem *>(retry->property("contentItem"))}};
+        for (const auto &[name, text] : texts) {
+            QVERIFY2(text, qPrintable(name));
+            const double ratio = shownContrast(shot, text, 0.05);
+            qInfo("%s: %.2f:1", qPrintable(name), ratio);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 at %2:1").arg(name).arg(ratio, 0, 'f', 2)));
+        }
+    }
+
+    // The kit's focus ring (1.5 px) stands out from what is around it at 3:1
+    // at least, as drawn, in either appearance.
+    void focusRingIsSeen_data() { groundsData(); }
+    void focusRingIsSeen()
+    {
+        QFETCH(QString, appearance);
+        QFETCH(QColor, ground);
+        Palette::instance()->setAppearance(appearance);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+            import Corvanta.Kit
+            import QtQuick
+            Rectangle {
+                required property color ground
+                color: ground
+                Item {
+                    objectName: "control"
+                    x: 40; y: 40; width: 120; height: 40
+                    KitFocusRing { shown: true; radius: 6 }
+                }
+            })",
+                                    {{QStringLiteral("ground"), ground}}, QSize(200, 120)),
+                 qPrintable(harness.errors()));
+        QVERIFY(harness.settle());
+        const QImage shot = harness.window()->grabWindow();
+        QQuickItem *control = harness.find(QStringLiteral("control"));
+        QVERIFY(control);
+        // Across the ring's left and top edges, away from the corners: the
+        // line's fully covered pixels against the ground on both sides.
+        const QRectF box = control->mapRectToScene(control->boundingRect());
+        for (const QRectF &across :
+             {QRectF(box.left() - 3, box.top() + 12, 7, 16), QRectF(box.left() + 20, box.top() - 3, 60, 7)}) {
+            const double ratio = shownContrast(shot, across, 0.5);
+            qInfo("the ring at %.2f:1", ratio);
+            QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio, 'f', 2)));
+        }
     }
 
     // Every button of the kit answers the same way: the screen reader hears

@@ -48,7 +48,31 @@ private Q_SLOTS:
         QTest::newRow("leading blanks, dots, dashes") << "  .- x" << max << "x";
         QTest::newRow("trailing dots and blanks") << "name. . " << max << "name";
         QTest::newRow("control and format characters")
-            << QStringLiteral("line\nbreak\u202Eevil\u0007\u2028") << max << "linebreakevil";
+            << QStringLiteral("bell\u0007ed\u202Eevil\u2060") << max << "belledevil";
+        // Tabs and line breaks part words as a blank, one for a run of them.
+        QTest::newRow("tab") << QStringLiteral("Rao\tv. State") << max << "Rao v. State";
+        QTest::newRow("line breaks") << QStringLiteral("Sale deed\nRao\r\nv. State\u2028(2019)\u2029final") << max
+                                     << "Sale deed Rao v. State (2019) final";
+        QTest::newRow("a run of breaks") << QStringLiteral("bail\n\n\torder") << max << "bail order";
+        QTest::newRow("breaks at the ends") << QStringLiteral("\n\tbail order\r\n") << max << "bail order";
+        // Names Windows keeps for devices, in any case, alone or before an
+        // extension, get "_" after them; names that only start like one stay.
+        QStringList devices{"CON", "PRN", "AUX", "NUL"};
+        for (int i = 1; i <= 9; ++i)
+            devices << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        for (const QString &device : std::as_const(devices)) {
+            QTest::addRow("%s", qPrintable(device)) << device << max << device + u'_';
+            QTest::addRow("%s.pdf, lower case", qPrintable(device.toLower()))
+                << device.toLower() + ".pdf" << max << device.toLower() + "_.pdf";
+        }
+        QTest::newRow("Con.tar.gz") << "Con.tar.gz" << max << "Con_.tar.gz";
+        QTest::newRow("device with a blank before the extension") << "CON .pdf" << max << "CON_ .pdf";
+        QTest::newRow("device after cleaning") << "..aux?" << max << "aux_";
+        QTest::newRow("superscript port") << QStringLiteral("LPT\u00B9.txt") << max << QStringLiteral("LPT\u00B9_.txt");
+        for (const char *name : {"CONSOLE.pdf", "COM10.pdf", "COM0", "LPT", "NULL", "CON_.pdf", "a CON.pdf", "CON-1"})
+            QTest::addRow("not a device: %s", name) << name << max << name;
+        QTest::newRow("device, the mark past the limit") << "CON.pdf" << qsizetype(5) << "CON_";
+        QTest::newRow("device, no room for the mark") << "CON" << qsizetype(3) << "CO";
         // What FAT, exFAT and NTFS drives refuse, each alone and in a title.
         for (const QChar c : QStringView(u"\\:?*<>\"|"))
             QTest::addRow("reserved %c", c.toLatin1()) << QStringLiteral("a%1b").arg(c) << max << "a-b";
@@ -75,6 +99,15 @@ private Q_SLOTS:
             << repeated(QStringLiteral("😀"), 100) << max << repeated(QStringLiteral("😀"), 63);
         QTest::newRow("three-byte characters, small limit")
             << QStringLiteral("日本") << qsizetype(4) << QStringLiteral("日");
+        // The cut falls between whole letters: a consonant keeps its vowel
+        // sign, an emoji its joined parts.
+        QTest::newRow("Tamil letters cut whole")
+            << repeated(QStringLiteral("கொ"), 50) << max << repeated(QStringLiteral("கொ"), 42);
+        QTest::newRow("Tamil letter, no room for its sign") << QStringLiteral("கொ") << qsizetype(3) << "";
+        QTest::newRow("Devanagari with its vowel sign cut whole")
+            << QStringLiteral("नमस्ते") << qsizetype(10) << QStringLiteral("नम");
+        QTest::newRow("joined emoji cut whole")
+            << repeated(QStringLiteral("👩\u200D⚖\uFE0F"), 25) << max << repeated(QStringLiteral("👩\u200D⚖\uFE0F"), 19);
         QTest::newRow("blank left at the cut")
             << QString(254, u'a') + QStringLiteral(" b") << max << QString(254, u'a');
         QTest::newRow("no bytes allowed") << "abc" << qsizetype(0) << "";
@@ -127,6 +160,12 @@ private Q_SLOTS:
             << QString(300, u'a') << "/data/exports/" + QString(251, u'a') + ".pdf";
         QTest::newRow("long name with a type's extension") << QString(300, u'a') + ".md"
                                                            << "/data/exports/" + QString(252, u'a') + ".md";
+        QTest::newRow("long Tamil name, cut between letters")
+            << repeated(QStringLiteral("கொ"), 100) << "/data/exports/" + repeated(QStringLiteral("கொ"), 41) + ".pdf";
+        QTest::newRow("a device's name") << "nul"
+                                         << "/data/exports/nul_.pdf";
+        QTest::newRow("a device's name with its extension") << "PRN.md"
+                                                            << "/data/exports/PRN_.md";
         QTest::newRow("long Devanagari name")
             << repeated(QStringLiteral("क"), 100) << "/data/exports/" + repeated(QStringLiteral("क"), 83) + ".pdf";
         QTest::newRow("no name left") << "..."

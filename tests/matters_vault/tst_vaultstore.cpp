@@ -3,7 +3,10 @@
 // for an allowed type, never for anything else), download (the chooser first,
 // then an atomic write), safe preview names, and the banner clearing on Retry.
 #include "apiclient.h"
+#include "apierror.h"
 #include "awaittask.h"
+#include "demoservice.h"
+#include "endpoints.h"
 #include "standinfixture.h"
 #include "testenv.h"
 #include "vaultstore.h"
@@ -192,6 +195,41 @@ private Q_SLOTS:
         QCOMPARE(*store->lastError(), QStringLiteral("in use"));
     }
 
+    // A document deleted elsewhere (the stand-in answers "Document not
+    // found") leaves the list as a delete would, with no error; the list
+    // fetched again agrees.
+    void aDocumentAlreadyGoneLeavesTheList()
+    {
+        DemoService demo(server.get(), QDir(QStringLiteral(CORVANTA_STANDIN_SCRIPTS)));
+        const LoginRequest body{.email = DemoService::kEmail, .password = DemoService::kPassword};
+        const LoginResponse login = testing::await(Endpoints::login(server->api, body));
+        server->tokens = AuthTokens{login.accessToken, login.refreshToken, login.csrfToken};
+        testing::await(store->refresh());
+        QVERIFY(!store->lastError());
+        QVERIFY(store->documents().size() >= 2);
+        const QString gone = store->documents().first().id;
+        const qsizetype listed = store->documents().size();
+        // Gone on the service, from another device; still listed here.
+        testing::await(Endpoints::deleteVaultFile(server->api, gone));
+        QCOMPARE(store->documents().size(), listed);
+
+        int answered = 0;
+        try {
+            testing::await(Endpoints::deleteVaultFile(server->api, gone));
+        } catch (const APIError &error) {
+            answered = error.status();
+        }
+        QCOMPARE(answered, 404);
+
+        testing::await(store->deleteDocument(gone));
+        QVERIFY2(!store->lastError(), qPrintable(store->lastError().value_or(QString())));
+        QCOMPARE(store->documents().size(), listed - 1);
+        QVERIFY(std::none_of(store->documents().cbegin(), store->documents().cend(),
+                             [&gone](const VaultDocument &document) { return document.id == gone; }));
+        testing::await(store->refresh());
+        QCOMPARE(store->documents().size(), listed - 1);
+    }
+
     // A PDF opens in the app; an allowed type reaches the opener; anything else never does.
     void preview_data()
     {
@@ -265,7 +303,7 @@ private Q_SLOTS:
         QTest::newRow("climbing") << "d1"
                                   << "../../.bashrc"
                                   << "bashrc (d1).docx";
-        QTest::newRow("control characters") << "d1" << QString("a\nb\tc\x01") << "abc (d1).docx";
+        QTest::newRow("control characters") << "d1" << QString("a\nb\tc\x01") << "a b c (d1).docx";
         QTest::newRow("leading dash") << "d1"
                                       << "-rf notes"
                                       << "rf notes (d1).docx";
@@ -458,7 +496,7 @@ private Q_SLOTS:
         QTest::newRow("control and format characters")
             << QStringLiteral("Bail\norder\a \u202Efdp.exe") << "application/pdf"
             << "x"
-            << "Bailorder fdp.exe.pdf";
+            << "Bail order fdp.exe.pdf";
         QTest::newRow("leading dots, dashes and blanks") << " -.-hidden"
                                                          << "application/pdf"
                                                          << "x"

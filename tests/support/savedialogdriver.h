@@ -1,8 +1,9 @@
 #pragma once
 // Driving the save dialog Qt Quick draws where the desktop offers none (the
 // kit's KitSaveDialog, fitted by FileDialogFit) as a person would: the dialog
-// once it shows, its buttons, file rows, file-type box and the question before
-// a file is replaced; and the Downloads folder it opens in, filled for a test.
+// once it shows, its buttons, file rows, file-type box, folder bar and the
+// question before a file is replaced; and the Downloads folder it opens in,
+// filled for a test.
 
 #include "qmlharness.h"
 #include "testenv.h"
@@ -95,6 +96,28 @@ inline QQuickItem *button(QmlHarness &harness, const QString &text)
 inline QQuickItem *fileTypeBox(QmlHarness &harness)
 {
     return itemWhere(harness, "QQuickComboBox", [](QQuickItem *) { return true; });
+}
+
+// Types `text` into the folder bar's path field, as a person opens it (a
+// click on the bar past its folders' names, Ctrl+L: the field shows the
+// folder's path, selected), and presses Return. False when the field did not
+// open or did not take the text.
+inline bool typeInFolderBar(QmlHarness &harness, const QString &text)
+{
+    QQuickItem *bar = itemWhere(harness, "QQuickFolderBreadcrumbBar", [](QQuickItem *) { return true; });
+    auto *path = bar ? qvariant_cast<QQuickItem *>(bar->property("textField")) : nullptr;
+    if (!path)
+        return false;
+    QTest::mouseClick(harness.window(), Qt::LeftButton, {},
+                      bar->mapToScene(QPointF(bar->width() - 8, bar->height() / 2)).toPoint());
+    harness.key(Qt::Key_L, Qt::ControlModifier);
+    if (!QTest::qWaitFor([path] { return path->isVisible() && path->hasActiveFocus(); }))
+        return false;
+    harness.type(text);
+    if (path->property("text").toString() != text)
+        return false;
+    harness.key(Qt::Key_Return);
+    return true;
 }
 
 // The row of the save dialog's file list that shows `name`, once listed.

@@ -27,7 +27,7 @@ ApplicationWindow {
         objectName: "menuBar"
 
         KitMenu {
-            title: qsTr("Corvanta")
+            title: qsTr("&Corvanta")
             AppMenuItem {
                 objectName: "menu.checkForUpdates"
                 command: AppCommands.CheckForUpdates
@@ -56,7 +56,7 @@ ApplicationWindow {
         }
         KitMenu {
             objectName: "menu.file"
-            title: qsTr("File")
+            title: qsTr("&File")
             AppMenuItem {
                 objectName: "menu.newChat"
                 command: AppCommands.NewChat
@@ -78,7 +78,7 @@ ApplicationWindow {
         }
         KitMenu {
             objectName: "menu.edit"
-            title: qsTr("Edit")
+            title: qsTr("&Edit")
             onAboutToShow: editCommands.refresh()
             AppMenuItem {
                 objectName: "menu.cut"
@@ -114,7 +114,7 @@ ApplicationWindow {
             }
         }
         KitMenu {
-            title: qsTr("View")
+            title: qsTr("&View")
             AppMenuItem {
                 objectName: "menu.toggleSidebar"
                 command: AppCommands.ToggleSidebar
@@ -127,7 +127,7 @@ ApplicationWindow {
             }
         }
         KitMenu {
-            title: qsTr("Go")
+            title: qsTr("&Go")
             AppMenuItem {
                 objectName: "menu.findConversation"
                 command: AppCommands.FindConversation
@@ -135,7 +135,7 @@ ApplicationWindow {
             }
         }
         KitMenu {
-            title: qsTr("Help")
+            title: qsTr("&Help")
             AppMenuItem {
                 objectName: "menu.help"
                 command: AppCommands.Help

@@ -45,7 +45,7 @@ SettingsPage {
                         radius: 8
                         color: option.checked ? Theme.accent : Theme.controlBackground
                         border.width: option.checked ? 0 : 1
-                        border.color: option.visualFocus ? Theme.accent : Theme.textTertiary
+                        border.color: option.visualFocus ? Theme.accentText : Theme.textTertiary
                         Rectangle {
                             anchors.centerIn: parent
                             width: 6

@@ -128,7 +128,7 @@ Item {
                             color: sectionRow.selected ? Theme.accentWash
                                                        : sectionRow.hovered ? Theme.selectionBackground : "transparent"
                             border.width: sectionRow.selected && sectionList.activeFocus ? 2 : 0
-                            border.color: Theme.accent
+                            border.color: Theme.accentText
                         }
                     }
                 }

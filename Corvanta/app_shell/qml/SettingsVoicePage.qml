@@ -54,7 +54,7 @@ SettingsPage {
                         radius: 9
                         color: Theme.onAccent
                         border.width: speed.visualFocus ? 2 : 1
-                        border.color: speed.visualFocus ? Theme.accent : Theme.separator
+                        border.color: speed.visualFocus ? Theme.accentText : Theme.separator
                     }
                 }
                 KitText { text: qsTr("Fast"); font.pixelSize: Theme.fontFootnote; color: Theme.textTertiary }

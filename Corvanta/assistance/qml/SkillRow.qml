@@ -99,7 +99,7 @@ Item {
                  : root.row.isReport ? Theme.highlightHint
                  : "transparent"
             border.width: button.visualFocus ? 1 : 0
-            border.color: Theme.accent
+            border.color: Theme.accentText
             // The report skill's mark along the leading edge.
             Rectangle {
                 visible: root.row.isReport

@@ -119,7 +119,7 @@ Rectangle {
             horizontalAlignment: Text.AlignHCenter
             text: bar.finder.statusText
             font.pixelSize: Theme.fontCallout
-            color: bar.finder.count === 0 && field.text !== "" ? Theme.danger : Theme.textSecondary
+            color: bar.finder.count === 0 && field.text !== "" ? Theme.dangerText : Theme.textSecondary
         }
         KitIconButton {
             objectName: "chat.find.previous"

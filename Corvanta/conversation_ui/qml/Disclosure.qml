@@ -73,6 +73,6 @@ T.AbstractButton {
         radius: 4
         color: "transparent"
         border.width: control.visualFocus ? 2 : 0
-        border.color: Theme.accent
+        border.color: Theme.accentText
     }
 }

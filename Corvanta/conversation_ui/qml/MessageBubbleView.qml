@@ -118,7 +118,7 @@ Item {
         radius: 14
         color: "transparent"
         border.width: 2
-        border.color: Theme.accent
+        border.color: Theme.accentText
     }
 
     // The message's decisions, for the parts made on demand.
@@ -536,7 +536,7 @@ Item {
                 radius: 4
                 color: "transparent"
                 border.width: 2
-                border.color: Theme.accent
+                border.color: Theme.accentText
             }
         }
     }

@@ -59,7 +59,7 @@ Item {
         radius: height / 2
         color: Theme.controlBackground
         border.width: root.activeFocus ? 2 : 1
-        border.color: root.activeFocus ? Theme.accent : Theme.separator
+        border.color: root.activeFocus ? Theme.accentText : Theme.separator
     }
 
     Row {

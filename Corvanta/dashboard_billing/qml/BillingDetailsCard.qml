@@ -105,7 +105,7 @@ BrandCard {
                 radius: 6
                 color: Theme.fieldFill
                 border.width: statePicker.visualFocus ? 2 : 1
-                border.color: statePicker.visualFocus ? Theme.accent : Theme.separator
+                border.color: statePicker.visualFocus ? Theme.accentText : Theme.separator
             }
         }
     }

@@ -141,7 +141,7 @@ BrandCard {
                         text: invoiceRow.modelData.amountText
                         font.pixelSize: Theme.fontCallout
                         font.family: "DejaVu Sans Mono"
-                        color: invoiceRow.modelData.negative ? Theme.danger : Theme.textPrimary
+                        color: invoiceRow.modelData.negative ? Theme.dangerText : Theme.textPrimary
                     }
                     Item {
                         Layout.preferredWidth: 80

@@ -31,7 +31,7 @@ TextField {
 
     property bool invalid: hint !== ""
     // The ring's colour: the accent, or the brand colour of a screen drawn in it.
-    property color ringColour: Theme.accent
+    property color ringColour: Theme.accentText
     // The fill: the control background, or a card's own control fill.
     property color fill: formField ? (Theme.dark ? Qt.rgba(1, 1, 1, 0.05) : "white") : Theme.controlBackground
 
@@ -91,6 +91,6 @@ TextField {
         visible: field.hint !== ""
         text: field.hint
         font.pixelSize: 11
-        color: Theme.danger
+        color: Theme.dangerText
     }
 }

@@ -41,7 +41,7 @@ ColumnLayout {
             radius: 4
             color: "transparent"
             border.width: header.visualFocus ? 1 : 0
-            border.color: Theme.accent
+            border.color: Theme.accentText
         }
         Row {
             id: row

@@ -82,7 +82,7 @@ Item {
                     name: "exclamationmark.triangle.fill"
                     size: 14
                     weight: Font.DemiBold
-                    color: Theme.danger
+                    color: Theme.dangerText
                 }
 
                 ColumnLayout {
@@ -123,7 +123,7 @@ Item {
                         textFormat: Text.PlainText
                         font.pixelSize: 11
                         font.weight: Font.DemiBold
-                        color: Theme.accent
+                        color: Theme.accentText
                         opacity: retryButton.down ? 0.6 : 1
                     }
                     Accessible.role: Accessible.Button

@@ -36,7 +36,7 @@ T.Button {
     property bool ringShown: visualFocus || (activeFocus && focusReason === Qt.PopupFocusReason)
     property real ringWidth: 2
     property real ringRadius: 6
-    property color ringColour: Theme.accent
+    property color ringColour: Theme.accentText
     property real ringOutsetX: 0
     property real ringOutsetY: 0
 

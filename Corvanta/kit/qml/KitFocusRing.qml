@@ -13,5 +13,5 @@ Rectangle {
     visible: shown
     color: "transparent"
     border.width: 1.5
-    border.color: Theme.accent
+    border.color: Theme.accentText
 }

@@ -52,7 +52,7 @@ Rectangle {
                 visible: root.symbol
                 name: "exclamationmark.circle.fill"
                 size: root.pixelSize + (root.heading !== "" ? 2 : 1)
-                color: Theme.danger
+                color: Theme.dangerText
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -65,7 +65,7 @@ Rectangle {
                     wrapMode: Text.Wrap
                     font.pixelSize: root.pixelSize + 1
                     font.weight: Font.DemiBold
-                    color: Theme.danger
+                    color: Theme.dangerText
                     Accessible.ignored: true
                 }
                 KitText {
@@ -74,7 +74,7 @@ Rectangle {
                     text: root.text
                     wrapMode: Text.Wrap
                     font.pixelSize: root.pixelSize
-                    color: Theme.danger
+                    color: Theme.dangerText
                     Accessible.ignored: true
                 }
             }

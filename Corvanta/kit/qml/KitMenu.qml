@@ -30,6 +30,6 @@ Menu {
         currentIndex: menu.currentIndex
         ScrollIndicator.vertical: ScrollIndicator {}
         Accessible.role: Accessible.PopupMenu
-        Accessible.name: menu.title
+        Accessible.name: menu.title.replace(/&(.)/g, "$1")
     }
 }

@@ -31,7 +31,7 @@ KitButton {
     font.pixelSize: 13
     font.weight: Font.Medium
     ringRadius: 7
-    ringColour: Qt.rgba(tint.r, tint.g, tint.b, 0.8)
+    ringColour: Qt.rgba(labelColour.r, labelColour.g, labelColour.b, 0.8)
     Accessible.description: destructive ? qsTr("Destructive") : ""
 
     contentItem: Item {

@@ -56,7 +56,7 @@ Rectangle {
                     radius: 6
                     color: segment.selected ? Theme.controlBackground : "transparent"
                     border.width: segment.visualFocus ? 2 : 0
-                    border.color: Theme.accent
+                    border.color: Theme.accentText
                 }
                 contentItem: Text {
                     id: label

@@ -19,7 +19,7 @@ Rectangle {
     color: hovered ? Qt.tint(Theme.surface, Theme.accentHint)
                    : Theme.surface
     border.width: focused ? 2 : 1
-    border.color: focused ? Theme.accent
+    border.color: focused ? Theme.accentText
                           : hovered ? Theme.accentBorder : Theme.separator
 
     Text {

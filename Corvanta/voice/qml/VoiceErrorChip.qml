@@ -38,7 +38,7 @@ Button {
         radius: 8
         color: chip.hovered ? Theme.dangerWash : "transparent"
         border.width: chip.visualFocus ? 2 : 0
-        border.color: Theme.accent
+        border.color: Theme.accentText
     }
 
     contentItem: RowLayout {
