@@ -312,7 +312,7 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
         return going;
     };
     cursor.beginEditBlock();
-    RichWriter writer(cursor, step);
+    RichWriter writer(cursor, paged ? RichWriter::Paging::pages : RichWriter::Paging::none, step);
     bool going = true;
     for (const ChatMessage &message : messages) {
         going = !writer.stopped() && (!keepGoing || keepGoing());
