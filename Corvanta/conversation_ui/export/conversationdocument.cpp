@@ -320,6 +320,8 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
             break;
         walkMessage(writer, message, locale);
     }
+    if (going)
+        writer.finish();
     cursor.endEditBlock();
     keepWritten();
     return going && !writer.stopped();

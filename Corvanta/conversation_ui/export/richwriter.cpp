@@ -159,8 +159,19 @@ void RichWriter::wrote(qsizetype characters)
 void RichWriter::endStep()
 {
     m_written = 0;
-    if (m_step && !m_step())
+    if (!m_step || m_stopped)
+        return;
+    if (!m_step())
         m_stopped = true;
+    // What the tables placed now wrote is laid out at the next step.
+    else if (placeWritten() && !m_step())
+        m_stopped = true;
+}
+
+void RichWriter::finish()
+{
+    if (!m_unplaced.isEmpty())
+        endStep();
 }
 
 void RichWriter::paragraph(Para kind, int level, const Spans &spans)
@@ -366,7 +377,7 @@ void RichWriter::closeTable()
 {
     if (!m_stopped && !m_header.isEmpty()) {
         if (m_paging == Paging::none) {
-            insertPiece(&m_header, m_rows, {}, Start::table);
+            insertPiece(m_cursor, &m_header, m_rows, {}, Start::table);
         } else {
             const QList<Columns> groups = columnGroups();
             for (const Columns &columns : groups) {
@@ -421,24 +432,40 @@ QList<RichWriter::Columns> RichWriter::columnGroups()
     QList<Columns> written;
     for (const QList<qsizetype> &group : std::as_const(groups)) {
         QList<ColumnNeed> own;
-        for (const qsizetype c : group)
+        QList<Spans> header;
+        for (const qsizetype c : group) {
             own.append(needs.at(c));
-        written.append({group, widthsFor(own, room(group.size()))});
+            header.append(m_header.at(c));
+        }
+        written.append({group, header, widthsFor(own, room(group.size()))});
     }
     return written;
 }
 
 // The open table's rows in `columns`, on pages: a piece of at most
 // kRowsPerPiece rows at a time, each cut at its page, the rows a page leaves
-// going first into the next piece.
+// going first into the next piece. A table of one piece is cut at the next
+// step (placeWritten): a step lays the whole document out again, so one for
+// each short table would cost the square of the document's length.
 void RichWriter::writeOnPages(const Columns &columns)
 {
     QList<Row> rows;
     rows.reserve(m_rows.size());
     for (const Row &row : std::as_const(m_rows))
         rows.append(columns.indexes.size() == m_header.size() ? row : cellsIn(row, columns.indexes));
-    Start start = Start::table;
-    int page = 0;  // the page the piece before ends on
+    if (rows.size() <= kRowsPerPiece) {
+        Piece piece = insertPieces(m_cursor, columns, rows, Start::table);
+        m_unplaced.append({piece, rows, columns});
+        return;
+    }
+    writeRows(m_cursor, columns, std::move(rows), Start::table, 0);
+}
+
+// Writes `rows` at `at` in pieces, the first beginning as `start` says, each
+// cut at its page once a step lays it out (`page`: the page of the end of
+// what is before them).
+void RichWriter::writeRows(QTextCursor &at, const Columns &columns, QList<Row> rows, Start start, int page)
+{
     qsizetype next = 0;
     QList<Row> left;
     do {
@@ -448,30 +475,51 @@ void RichWriter::writeOnPages(const Columns &columns)
             piece.append(rows.sliced(next, more));
             next += more;
         }
-        Left cut = writePiece(columns, piece, start, page);
+        const Piece written = insertPieces(at, columns, piece, start);
+        endStep();
+        if (m_stopped)
+            return;
+        Left cut = cutAtPage(written, piece, start, page);
         left = std::move(cut.rows);
         start = cut.next;
     } while (!m_stopped && (!left.isEmpty() || next < rows.size()));
 }
 
-// Writes a piece of rows that begins as `start` says, and, on pages, cuts it
-// where its page ends (`page`: the page the piece before ends on; then this
-// one's). Returns the rows the cut leaves.
-RichWriter::Left RichWriter::writePiece(const Columns &columns, const QList<Row> &rows, Start start, int &page)
+// The tables of one piece written since the last step, now laid out, cut at
+// their pages in order; the rows each leaves written right after it. Whether
+// it wrote any.
+bool RichWriter::placeWritten()
 {
-    QList<Spans> header;
-    for (const qsizetype c : columns.indexes)
-        header.append(m_header.at(c));
+    const QList<Unplaced> unplaced = std::exchange(m_unplaced, {});
+    bool wrote = false;
+    for (const Unplaced &table : unplaced) {
+        if (m_stopped)
+            break;
+        // The line after it, where the rows it leaves go.
+        QTextCursor after(m_cursor.document());
+        after.setPosition(table.piece.table->lastPosition() + 1);
+        int page = 0;
+        Left cut = cutAtPage(table.piece, table.rows, Start::table, page);
+        if (cut.rows.isEmpty())
+            continue;
+        writeRows(after, table.columns, std::move(cut.rows), cut.next, page);
+        wrote = true;
+    }
+    return wrote;
+}
+
+// A piece of rows written at `at`, beginning as `start` says: under a table
+// of the header (`columns`') when it begins a page's part of the table, with
+// the header as its first row when it begins the table.
+RichWriter::Piece RichWriter::insertPieces(QTextCursor &at, const Columns &columns, const QList<Row> &rows, Start start)
+{
     Piece piece;
     if (start == Start::newPage || start == Start::underHeader)
-        piece.header = insertPiece(&header, {}, columns.widths, start);
+        piece.header = insertPiece(at, &columns.header, {}, columns.widths, start);
     piece.headerRow = start == Start::table;
-    piece.table =
-        insertPiece(piece.headerRow ? &header : nullptr, rows, columns.widths, piece.header ? Start::follows : start);
-    endStep();
-    if (m_stopped)
-        return {};
-    return cutAtPage(piece, rows, start, page);
+    piece.table = insertPiece(at, piece.headerRow ? &columns.header : nullptr, rows, columns.widths,
+                              piece.header ? Start::follows : start);
+    return piece;
 }
 
 namespace {
@@ -547,7 +595,6 @@ RichWriter::Left RichWriter::cutAtPage(const Piece &piece, const QList<Row> &row
             table->removeRows(0, count);
             if (piece.header)
                 piece.header->removeRows(0, 1);
-            m_cursor.movePosition(QTextCursor::End);
             return {rows, Start::newPage};
         }
         kept = headerRows + 1;
@@ -560,7 +607,6 @@ RichWriter::Left RichWriter::cutAtPage(const Piece &piece, const QList<Row> &row
     page = pageOf(end, pageHeight);
     if (kept < count)
         table->removeRows(kept, count - kept);
-    m_cursor.movePosition(QTextCursor::End);
     const QList<Row> left = rows.sliced(kept - headerRows);
     if (left.isEmpty())
         return {};
@@ -574,10 +620,10 @@ RichWriter::Left RichWriter::cutAtPage(const Piece &piece, const QList<Row> &row
 // columns its rows fill and one for the rest, as wide as the columns it
 // stands for, so a row of one cell under a wide header costs one cell and the
 // rest, not the header's width.
-QTextTable *RichWriter::insertPiece(const QList<Spans> *header, const QList<Row> &rows,
+QTextTable *RichWriter::insertPiece(QTextCursor &at, const QList<Spans> *header, const QList<Row> &rows,
                                     const QList<QTextLength> &widths, Start start)
 {
-    qsizetype columns = header ? header->size() : m_header.size();
+    qsizetype columns = header ? header->size() : widths.size();
     QList<QTextLength> own = widths;
     if (!header && !widths.isEmpty()) {
         columns = widths.size();
@@ -609,7 +655,7 @@ QTextTable *RichWriter::insertPiece(const QList<Spans> *header, const QList<Row>
         format.setHeaderRowCount(1);
     const style::Block body = style::block(Para::body);
     if (start == Start::table) {
-        startBlock(m_cursor, blockFormat(body), charFormat(body));
+        startBlock(at, blockFormat(body), charFormat(body));
     } else {
         // The piece goes right under the one before, or at the top of the
         // next page: the line before it has no height.
@@ -621,12 +667,12 @@ QTextTable *RichWriter::insertPiece(const QList<Spans> *header, const QList<Row>
             between.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         QTextCharFormat tiny = charFormat(body);
         tiny.setFontPointSize(0.5);
-        m_cursor.setBlockFormat(between);
-        m_cursor.setBlockCharFormat(tiny);
+        at.setBlockFormat(between);
+        at.setBlockCharFormat(tiny);
     }
     const int headerRows = header ? 1 : 0;
-    m_cursor.beginEditBlock();
-    QTextTable *made = m_cursor.insertTable(int(rows.size()) + headerRows, int(columns), format);
+    at.beginEditBlock();
+    QTextTable *made = at.insertTable(int(rows.size()) + headerRows, int(columns), format);
     const auto fill = [&](int r, const QList<Spans> &cells, bool isHeader) {
         const QTextCharFormat chars = charFormat(style::cell(isHeader));
         for (qsizetype c = 0; c < std::min(cells.size(), columns); ++c) {
@@ -645,8 +691,9 @@ QTextTable *RichWriter::insertPiece(const QList<Spans> *header, const QList<Row>
         if (filled + 1 < columns)
             made->mergeCells(int(r) + headerRows, int(filled), 1, int(columns - filled));
     }
-    m_cursor.endEditBlock();
-    m_cursor.movePosition(QTextCursor::End);
+    at.endEditBlock();
+    // On the line after it.
+    at.setPosition(made->lastPosition() + 1);
     return made;
 }
 

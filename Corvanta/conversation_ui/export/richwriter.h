@@ -63,6 +63,10 @@ public:
     void closeTable();
     void rule();
 
+    // On pages, cuts the tables of one piece written since the last step at
+    // their pages (a step, if there are any): call it once all is written.
+    void finish();
+
     // A step said to stop: nothing more is written.
     bool stopped() const { return m_stopped; }
 
@@ -72,6 +76,7 @@ private:
     // written on pages: which, and their widths (percentages of the page's).
     struct Columns {
         QList<qsizetype> indexes;
+        QList<Spans> header;  // their header cells
         QList<QTextLength> widths;
     };
     // How a piece of a table begins.
@@ -95,10 +100,12 @@ private:
 
     void item(const Spans &spans);
     void writeOnPages(const Columns &columns);
-    Left writePiece(const Columns &columns, const QList<Row> &rows, Start start, int &page);
+    void writeRows(QTextCursor &at, const Columns &columns, QList<Row> rows, Start start, int page);
+    bool placeWritten();
+    Piece insertPieces(QTextCursor &at, const Columns &columns, const QList<Row> &rows, Start start);
     Left cutAtPage(const Piece &piece, const QList<Row> &rows, Start start, int &page);
-    QTextTable *insertPiece(const QList<Spans> *header, const QList<Row> &rows, const QList<QTextLength> &widths,
-                            Start start);
+    QTextTable *insertPiece(QTextCursor &at, const QList<Spans> *header, const QList<Row> &rows,
+                            const QList<QTextLength> &widths, Start start);
     QList<Columns> columnGroups();
     void wrote(qsizetype characters);
     void endStep();
@@ -115,6 +122,14 @@ private:
     // The open table, written whole when it closes.
     QList<Spans> m_header;
     QList<Row> m_rows;
+    // On pages, the tables of one piece written since the last step, cut at
+    // their pages after the next (placeWritten).
+    struct Unplaced {
+        Piece piece;
+        QList<Row> rows;
+        Columns columns;
+    };
+    QList<Unplaced> m_unplaced;
 };
 
 // The layout puts every line, cell and page at whole 1/64 pixels (Qt's
