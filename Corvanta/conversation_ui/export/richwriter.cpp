@@ -37,6 +37,12 @@ constexpr qsizetype kRowsPerPiece = 48;
 // The characters written between two steps, outside tables.
 constexpr qsizetype kStepCharacters = 32768;
 
+// The characters written after a table of one piece before the step that
+// lets it be cut at its page: the rows a cut leaves go in before all that
+// follows, which is laid out again, so it is kept short; a step for each
+// table would lay out the whole document each time.
+constexpr qsizetype kPlaceCharacters = 2048;
+
 // Line breaks inside one paragraph stay line breaks, not new paragraphs.
 QString inBlock(QStringView text)
 {
@@ -152,7 +158,7 @@ RichWriter::RichWriter(QTextCursor &cursor, Paging paging, Step step)
 void RichWriter::wrote(qsizetype characters)
 {
     m_written += characters;
-    if (m_written >= kStepCharacters)
+    if (m_written >= (m_unplaced.isEmpty() ? kStepCharacters : kPlaceCharacters))
         endStep();
 }
 
@@ -163,14 +169,15 @@ void RichWriter::endStep()
         return;
     if (!m_step())
         m_stopped = true;
-    // What the tables placed now wrote is laid out at the next step.
-    else if (placeWritten() && !m_step())
-        m_stopped = true;
+    // What the tables placed now write is laid out at the next step, which a
+    // piece of a table takes before it is cut.
+    else
+        placeWritten();
 }
 
 void RichWriter::finish()
 {
-    if (!m_unplaced.isEmpty())
+    while (!m_unplaced.isEmpty() && !m_stopped)
         endStep();
 }
 
@@ -486,15 +493,16 @@ void RichWriter::writeRows(QTextCursor &at, const Columns &columns, QList<Row> r
 }
 
 // The tables of one piece written since the last step, now laid out, cut at
-// their pages in order; the rows each leaves written right after it. Whether
-// it wrote any.
+// their pages in order, the rows each leaves written right after it. Rows
+// that fit on the next page (as high as they were in the piece) go there
+// without a step; the tables after them are measured after the next step, as
+// they have moved. Whether it wrote any.
 bool RichWriter::placeWritten()
 {
-    const QList<Unplaced> unplaced = std::exchange(m_unplaced, {});
-    bool wrote = false;
-    for (const Unplaced &table : unplaced) {
-        if (m_stopped)
-            break;
+    QList<Unplaced> unplaced = std::exchange(m_unplaced, {});
+    const qreal pageHeight = m_cursor.document()->pageSize().height();
+    for (qsizetype i = 0; i < unplaced.size() && !m_stopped; ++i) {
+        const Unplaced &table = unplaced.at(i);
         // The line after it, where the rows it leaves go.
         QTextCursor after(m_cursor.document());
         after.setPosition(table.piece.table->lastPosition() + 1);
@@ -502,10 +510,14 @@ bool RichWriter::placeWritten()
         Left cut = cutAtPage(table.piece, table.rows, Start::table, page);
         if (cut.rows.isEmpty())
             continue;
+        if (cut.next == Start::newPage && cut.height > 0 && cut.height + kPageEdge < pageStride(pageHeight)) {
+            insertPieces(after, table.columns, cut.rows, Start::newPage);
+            m_unplaced = unplaced.sliced(i + 1);
+            return true;
+        }
         writeRows(after, table.columns, std::move(cut.rows), cut.next, page);
-        wrote = true;
     }
-    return wrote;
+    return false;
 }
 
 // A piece of rows written at `at`, beginning as `start` says: under a table
@@ -605,12 +617,15 @@ RichWriter::Left RichWriter::cutAtPage(const Piece &piece, const QList<Row> &row
     const qreal end = textBottom(layout, table, kept - 1) + below;
     const int lastPage = pageOf(lastLineTop(layout, table, kept - 1), pageHeight);
     page = pageOf(end, pageHeight);
+    // The height of the rows it leaves, with the header row, as laid out here.
+    const qreal height = textBottom(layout, table, count - 1) - textBottom(layout, table, kept - 1) +
+                         (headerRows > 0 ? textBottom(layout, table, 0) + below - top : 0);
     if (kept < count)
         table->removeRows(kept, count - kept);
     const QList<Row> left = rows.sliced(kept - headerRows);
     if (left.isEmpty())
         return {};
-    return {left, page == lastPage ? Start::newPage : Start::underHeader};
+    return {left, page == lastPage ? Start::newPage : Start::underHeader, headerRows > 0 ? height : 0};
 }
 
 // A piece of a table, made in one change: cell by cell, Qt would take in each

@@ -16,13 +16,15 @@
 //     groups of columns, one table after another, each with the first column
 //     again. Each piece is laid out (the step does it) and cut where its page
 //     ends: the rows that do not end on that page go to the next page under
-//     a one-row table of the header. So every page of a table starts with its
-//     header, a row is on one page (but one taller than a page), and no page
-//     is left blank.
+//     a one-row table of the header (a table of one piece after the next
+//     step, which comes soon after it). So every page of a table starts with
+//     its header, a row is on one page (but one taller than a page), and no
+//     page is left blank.
 //
 //     QTextCursor cursor(&document);
-//     RichWriter writer(cursor);
+//     RichWriter writer(cursor);  // or (cursor, RichWriter::Paging::pages, step)
 //     exportdoc::walkMessage(writer, message, locale);
+//     writer.finish();
 
 #include "exportparts.h"
 
@@ -96,6 +98,7 @@ private:
     struct Left {
         QList<Row> rows;
         Start next = Start::follows;
+        qreal height = 0;  // theirs in the piece, with its header row's, as laid out there
     };
 
     void item(const Spans &spans);
