@@ -1268,7 +1268,7 @@ private Q_SLOTS:
         QFETCH(QString, shape);
         QFETCH(int, at);
         QString markdown;
-        const int lines = 6000;
+        const int lines = shape.startsWith(u"a table") ? 1500 : 6000;
         if (shape.startsWith(u"a table")) {
             for (int c = 1; c <= 64; ++c)
                 markdown += QStringLiteral("| C%1 ").arg(c);
@@ -1283,6 +1283,10 @@ private Q_SLOTS:
         QTextDocument document;
         const exportdoc::Heading heading{.title = "Bail", .matter = std::nullopt, .exportedAt = kAt};
         exportdoc::prepare(document, heading);
+        // On pages, as a PDF's document is built.
+        QBuffer pdf;
+        QPdfWriter pages(&pdf);
+        exportdoc::setPages(document, pages);
         QTextCursor cursor(&document);
         int calls = 0;
         bool askedAfterStop = false;

@@ -1,7 +1,10 @@
 // The PDF's pages read back with QtPdf: every line of a long conversation is
 // drawn, and is in the text, of exactly one page, wherever the page breaks
 // fall (in paragraphs, lists, a table's cells, quotes and code); a long
-// table's header row heads each of its pages.
+// table's header row heads each of its pages; wherever a table starts on a
+// page and however long it is, no page is blank and each row is on one page;
+// no word of a table is broken over two lines, and every column of a wide
+// table is on the pages.
 
 #include "conversationdocument.h"
 
@@ -10,6 +13,7 @@
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -83,6 +87,35 @@ struct ReadPdf {
     QBuffer file{&bytes};
     QPdfDocument pdf;
 };
+
+// The text of each page of the PDF of one answer.
+QStringList pageTexts(const QString &answer)
+{
+    const QList<ChatMessage> messages{
+        ChatMessage{.id = "a", .role = MessageRole::assistant, .content = answer, .createdAt = kAt}};
+    ReadPdf read;
+    read.bytes = pdfOf(messages);
+    read.file.open(QIODevice::ReadOnly);
+    read.pdf.load(&read.file);
+    QStringList pages;
+    if (read.pdf.status() != QPdfDocument::Status::Ready)
+        return pages;
+    for (int page = 0; page < read.pdf.pageCount(); ++page)
+        pages.append(read.pdf.getAllText(page).text());
+    return pages;
+}
+
+// A table's markdown: its header's cells, then each row's.
+QString tableMarkdown(const QStringList &header, const QList<QStringList> &rows)
+{
+    QString text = QStringLiteral("| ") + header.join(QStringLiteral(" | ")) + QStringLiteral(" |\n|") +
+                   QStringLiteral(" --- |").repeated(header.size()) + u'\n';
+    for (const QStringList &row : rows)
+        text += QStringLiteral("| ") + row.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+    return text;
+}
+
+const QRegularExpression kWord(QStringLiteral("w\\d{5}"));
 
 }  // namespace
 
@@ -226,6 +259,207 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("w%1 is before the page of the word before it").arg(i)));
             lastPage = pagesOf[i].front();
         }
+    }
+
+    // The paging of a table: wherever it starts on a page (the text above
+    // it a code line longer each time) and however long it is, no page is
+    // blank, each row is whole on one page, every word is there once, and a
+    // page that a row starts has the header above it. The rows of a case
+    // have their own heights: a line each, a few lines, or one taller than a
+    // page among short ones.
+    void aTableIsPagedWhole_data()
+    {
+        QTest::addColumn<int>("lead");  // code lines above the table
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("longest");  // words in the longest cell of a row
+        QTest::addColumn<int>("tall");     // the row taller than a page, or -1
+        // A short table, one piece, across a page's end.
+        for (int lead = 0; lead <= 62; ++lead)
+            QTest::addRow("40 rows of a line, after %d lines", lead) << lead << 40 << 1 << -1;
+        // Whole pieces, whose last rows end at every place on a page.
+        for (int lead = 0; lead <= 62; lead += 2)
+            QTest::addRow("96 rows of a line, after %d lines", lead) << lead << 96 << 1 << -1;
+        for (int lead = 0; lead <= 62; lead += 7)
+            QTest::addRow("300 rows of a few lines, after %d lines", lead) << lead << 300 << 24 << -1;
+        for (int lead = 0; lead <= 62; lead += 9) {
+            QTest::addRow("a row taller than a page first, after %d lines", lead) << lead << 12 << 1 << 0;
+            QTest::addRow("a row taller than a page among 60, after %d lines", lead) << lead << 60 << 1 << 30;
+        }
+    }
+
+    void aTableIsPagedWhole()
+    {
+        QFETCH(int, lead);
+        QFETCH(int, rows);
+        QFETCH(int, longest);
+        QFETCH(int, tall);
+        Words words;
+        QString text;
+        if (lead > 0) {
+            text = QStringLiteral("```\n");
+            // Lines of several words: QtPdf reads a column of one word a
+            // line as text written downwards.
+            for (int i = 0; i < lead; ++i)
+                text += words.next(6) + u'\n';
+            text += QStringLiteral("```\n\n");
+        }
+        const QStringList header{"HA", "HB", "HC", "HD"};
+        const int firstRowWord = words.count();
+        QList<QStringList> cells;
+        QList<int> rowOf;  // by word, less firstRowWord
+        for (int r = 0; r < rows; ++r) {
+            QStringList row;
+            for (int c = 0; c < header.size(); ++c) {
+                // Cells of a few words: QtPdf reads a page of columns of
+                // single words as text written downwards.
+                const int count = r == tall && c == 1 ? 900 : c == 1 ? 1 + (r * 13) % longest : c + 1;
+                row.append(words.next(count));
+                rowOf.append(QList<int>(count, r));
+            }
+            cells.append(row);
+        }
+        const int bodyWords = words.count();
+        text += tableMarkdown(header, cells) + u'\n' + words.next(20);
+        const QStringList pages = pageTexts(text);
+        QVERIFY(pages.size() >= 2);
+
+        QStringList faults;
+        QList<QList<int>> pagesOf(words.count());
+        for (int page = 0; page < pages.size(); ++page) {
+            const QString &pageText = pages.at(page);
+            if (pageText.trimmed().isEmpty())
+                faults.append(QStringLiteral("page %1 is blank").arg(page + 1));
+            qsizetype firstRowAt = -1;
+            bool rowStarts = false;
+            for (const QRegularExpressionMatch &match : kWord.globalMatch(pageText)) {
+                const int index = match.captured().sliced(1).toInt();
+                pagesOf[index].append(page);
+                if (firstRowAt < 0 && index >= firstRowWord && index < bodyWords) {
+                    firstRowAt = match.capturedStart();
+                    const int row = rowOf.at(index - firstRowWord);
+                    rowStarts = index == firstRowWord || rowOf.at(index - firstRowWord - 1) != row;
+                }
+            }
+            if (firstRowAt < 0 || !rowStarts)
+                continue;
+            for (const QString &name : header) {
+                const qsizetype at = pageText.indexOf(name);
+                if (at < 0 || at > firstRowAt)
+                    faults.append(QStringLiteral("page %1 has no %2 above its first row").arg(page + 1).arg(name));
+            }
+        }
+        for (int i = 0; i < words.count(); ++i) {
+            if (pagesOf.at(i).size() != 1)
+                faults.append(
+                    QStringLiteral("w%1 is on %2 pages").arg(i, 5, 10, QChar(u'0')).arg(pagesOf.at(i).size()));
+        }
+        // Each row on one page: its words' pages, but those of the row taller
+        // than a page.
+        QList<QList<int>> pagesOfRow(rows);
+        for (int i = firstRowWord; i < bodyWords; ++i) {
+            const int row = rowOf.at(i - firstRowWord);
+            if (row != tall && !pagesOf.at(i).isEmpty() && !pagesOfRow[row].contains(pagesOf.at(i).front()))
+                pagesOfRow[row].append(pagesOf.at(i).front());
+        }
+        for (int r = 0; r < rows; ++r) {
+            if (pagesOfRow.at(r).size() > 1)
+                faults.append(QStringLiteral("row %1 is split over pages %2 and %3")
+                                  .arg(r + 1)
+                                  .arg(pagesOfRow.at(r).front() + 1)
+                                  .arg(pagesOfRow.at(r).back() + 1));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 12).join(QStringLiteral("; "))));
+    }
+
+    // No word of a table is broken over two lines where its column can be as
+    // wide as it: each cell's words read back whole from the PDF's text, a
+    // date, a year and the header's words among them, beside columns of long
+    // text that would take the room.
+    void aTablesWordsAreWhole()
+    {
+        const QStringList header{"Year", "Date", "Case", "Citation", "Held", "Court"};
+        QList<QStringList> rows;
+        QStringList expected = header;
+        for (int r = 0; r < 300; ++r) {
+            const QDate date = QDate(1950, 1, 1).addDays(r * 97);
+            const QStringList row{QString::number(date.year()),
+                                  date.toString(QStringLiteral("dd.MM.yyyy")),
+                                  QStringLiteral("Appellant%1 versus the State of Maharashtra and others").arg(r),
+                                  QStringLiteral("(%1) %2 SCC %3").arg(date.year()).arg(r % 12 + 1).arg(100 + r),
+                                  QStringLiteral("The appeal is allowed and the order of the High Court set "
+                                                 "aside, the matter remanded for a fresh hearing"),
+                                  QStringLiteral("Supreme Court")};
+            rows.append(row);
+            for (const QString &cell : row)
+                expected += cell.split(u' ', Qt::SkipEmptyParts);
+        }
+        const QStringList pages = pageTexts(tableMarkdown(header, rows));
+        QVERIFY(pages.size() > 3);
+        QSet<QString> read;
+        for (const QString &page : pages) {
+            for (const QString &word : page.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                read.insert(word);
+        }
+        QStringList broken;
+        for (const QString &word : std::as_const(expected)) {
+            if (!read.contains(word) && !broken.contains(word))
+                broken.append(word);
+        }
+        QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("%1 words broken: %2")
+                                                  .arg(broken.size())
+                                                  .arg(broken.mid(0, 30).join(QStringLiteral(", ")))));
+    }
+
+    // A table of more columns than the page holds side by side still has
+    // every column on the pages: each header's and each cell's text is
+    // there, and each cell's text once.
+    void everyColumnOfAWideTableIsOnThePages_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("64 columns, 12 rows") << 64 << 12;
+        QTest::newRow("64 columns, 120 rows") << 64 << 120;
+        QTest::newRow("20 columns, 30 rows") << 20 << 30;
+    }
+
+    void everyColumnOfAWideTableIsOnThePages()
+    {
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        QStringList header;
+        for (int c = 1; c <= columns; ++c)
+            header.append(QStringLiteral("C%1").arg(c, 2, 10, QChar(u'0')));
+        Words words;
+        QList<QStringList> cells;
+        for (int r = 0; r < rows; ++r) {
+            QStringList row;
+            // Cells of a few words: QtPdf reads a page of columns of single
+            // words as text written downwards.
+            for (int c = 0; c < columns; ++c)
+                row.append(words.next(c == 0 ? 3 : 2));
+            cells.append(row);
+        }
+        const QStringList pages = pageTexts(tableMarkdown(header, cells));
+        QVERIFY(!pages.isEmpty());
+        const QString all = pages.join(u'\n');
+        QStringList missing;
+        for (const QString &name : std::as_const(header)) {
+            if (!all.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(name))))
+                missing.append(name);
+        }
+        // The first column's cells are in each group of columns, the others'
+        // once.
+        QList<int> found(words.count(), 0);
+        for (const QRegularExpressionMatch &match : kWord.globalMatch(all))
+            ++found[match.captured().sliced(1).toInt()];
+        const int rowWords = 3 + 2 * (columns - 1);
+        for (int i = 0; i < words.count(); ++i) {
+            if (i % rowWords < 3 ? found.at(i) < 1 : found.at(i) != 1)
+                missing.append(QStringLiteral("w%1 (%2 times)").arg(i, 5, 10, QChar(u'0')).arg(found.at(i)));
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 missing: %2")
+                                                   .arg(missing.size())
+                                                   .arg(missing.mid(0, 30).join(QStringLiteral(", ")))));
     }
 };
 

@@ -3,7 +3,7 @@
 // HTML) ended with it and only its web links kept (as the Markdown copy's;
 // read by this app's parser, Qt's reader and cmark),
 // a table's short rows in the ODT, the HTML and the rich document, a long
-// table from the rich document's pieces, and the ODT's zip package (read back
+// table from the formatted Copy's one table and from the pieces of its pages, and the ODT's zip package (read back
 // by an independent reader) whole, or refused whole at its limit.
 
 #include "conversationdocument.h"
@@ -15,7 +15,9 @@
 #include "ziparchive.h"
 #include "zipreader.h"
 
+#include <QBuffer>
 #include <QMimeData>
+#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextBlock>
@@ -677,47 +679,90 @@ private Q_SLOTS:
         QCOMPARE(table.elements, (QList<int>{6, 2, 2, 4, 6, 6}));
     }
 
-    // A long table goes into the rich document in pieces, each a table of
-    // its own under the one before: every row reads back once and in order,
-    // under one header row at the top. A piece whose rows fill only the first
-    // columns has those and one cell for the rest, its columns as wide as
-    // those they stand for in the first piece.
-    void aLongTableReadsBackWholeFromItsPieces()
+    // A long table reads back whole from the rich document, every row once
+    // and in order under one header row, with the header's columns. In the
+    // formatted Copy's HTML it is one table (a row's missing cells one cell
+    // that spans them), as a word processor pastes it. On pages it is in
+    // pieces, each a table of its own under the one before, the header again
+    // as a one-row table atop each page it goes on to; a piece whose rows fill
+    // only the first columns has those and one for the rest, its columns
+    // lining up with the first piece's.
+    void aLongTableReadsBackWhole_data()
     {
+        QTest::addColumn<bool>("pages");
+        QTest::addColumn<int>("count");
+        QTest::newRow("the formatted Copy, 100 rows") << false << 100;
+        QTest::newRow("the formatted Copy, 500 rows") << false << 500;
+        QTest::newRow("on pages, 500 rows") << true << 500;
+    }
+
+    void aLongTableReadsBackWhole()
+    {
+        QFETCH(bool, pages);
+        QFETCH(int, count);
         QString markdown = QStringLiteral("| Date | Event | Court | Bench |\n| --- | --- | --- | --- |\n");
         QList<QStringList> rows{{"Date", "Event", "Court", "Bench"}};
-        for (int n = 1; n <= 500; ++n) {
+        for (int n = 1; n <= count; ++n) {
             const QString date = QDate(2025, 1, 1).addDays(n).toString(Qt::ISODate);
-            // Rows of the date alone, here and there and then for a long run.
-            if (n % 3 == 0 || n > 300) {
+            // Rows of the date alone, here and there and then for a long run;
+            // rows of two cells now and then.
+            if (n % 3 == 0 || n > count * 3 / 5) {
                 markdown += QStringLiteral("| %1 |\n").arg(date);
                 rows.append({date});
+            } else if (n % 7 == 0) {
+                markdown += QStringLiteral("| %1 | Hearing %2 |\n").arg(date).arg(n);
+                rows.append({date, QStringLiteral("Hearing %1").arg(n)});
             } else {
                 markdown += QStringLiteral("| %1 | Hearing %2 | High Court | Two judges |\n").arg(date).arg(n);
                 rows.append({date, QStringLiteral("Hearing %1").arg(n), "High Court", "Two judges"});
             }
         }
+        const ChatMessage message = answer(markdown + QStringLiteral("\nAfter the table."));
         QTextDocument document;
-        QTextCursor cursor(&document);
-        QVERIFY(exportdoc::appendMessage(cursor, answer(markdown + QStringLiteral("\nAfter the table."))));
-        const QList<QTextTable *> tables = tablesOf(document);
-        QVERIFY2(tables.size() > 1, "one table of 500 rows");
+        QList<QTextTable *> tables;
+        QBuffer pdf;
+        QPdfWriter device(&pdf);
+        if (pages) {
+            exportdoc::prepare(document, {.title = "Rows", .matter = std::nullopt, .exportedAt = kAt});
+            exportdoc::setPages(document, device);
+            QTextCursor cursor(&document);
+            QVERIFY(exportdoc::appendMessage(cursor, message));
+            QCOMPARE(document.lastBlock().text(), QStringLiteral("After the table."));
+            tables = tablesOf(document);
+            QVERIFY2(tables.size() > 10, "a table of 500 rows in pieces");
+        } else {
+            const std::unique_ptr<QMimeData> data(exportdoc::clipboardData(message, true));
+            const QString html = data->html();
+            QCOMPARE(html.count(QStringLiteral("<table")), 1);
+            document.setHtml(html);
+            tables = tablesOf(document);
+            QCOMPARE(tables.size(), 1);
+            QCOMPARE(tables.first()->columns(), 4);
+        }
         const QList<QTextLength> widths = tables.first()->format().columnWidthConstraints();
-        QCOMPARE(widths.size(), 4);
         QList<QStringList> read;
-        for (QTextTable *table : tables) {
-            QCOMPARE(table->format().headerRowCount(), table == tables.first() ? 1 : 0);
-            const QList<QTextLength> own = table->format().columnWidthConstraints();
-            QCOMPARE(table->columns(), own.size());
-            // The columns it has line up with the first piece's.
-            qreal left = 0;
-            qreal firstLeft = 0;
-            for (int c = 0; c < own.size(); ++c) {
-                QVERIFY(qAbs(left - firstLeft) < 0.01);
-                left += own.at(c).rawValue();
-                firstLeft += widths.at(c).rawValue();
+        for (QTextTable *table : std::as_const(tables)) {
+            const bool header = table->format().headerRowCount() == 1;
+            if (header && table != tables.first()) {
+                // The header atop a page.
+                QCOMPARE(table->rows(), 1);
+                QCOMPARE(richTable(*table).rows.first(), rows.first());
+                continue;
             }
-            QVERIFY(qAbs(left - 100) < 0.01);
+            const QList<QTextLength> own = table->format().columnWidthConstraints();
+            if (pages) {
+                QCOMPARE(header, table == tables.first());
+                // The columns it has line up with the first piece's.
+                QCOMPARE(table->columns(), own.size());
+                qreal left = 0;
+                qreal firstLeft = 0;
+                for (int c = 0; c < own.size(); ++c) {
+                    QVERIFY(qAbs(left - firstLeft) < 0.01);
+                    left += own.at(c).rawValue();
+                    firstLeft += widths.at(c).rawValue();
+                }
+                QVERIFY(qAbs(left - 100) < 0.01);
+            }
             const OdtTable piece = richTable(*table);
             QVERIFY2(piece.error.isEmpty(), qPrintable(piece.error));
             for (QStringList row : piece.rows) {
@@ -726,9 +771,9 @@ private Q_SLOTS:
                 read.append(row);
             }
         }
-        QVERIFY2(tables.last()->columns() == 2, "a piece of one-cell rows has the header's columns");
+        if (pages)
+            QVERIFY2(tables.last()->columns() == 2, "a piece of one-cell rows has the header's columns");
         QCOMPARE(read, rows);
-        QCOMPARE(document.lastBlock().text(), QStringLiteral("After the table."));
     }
 
     // The package reads back whole with a reader of its own: every entry's

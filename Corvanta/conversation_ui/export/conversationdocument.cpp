@@ -313,7 +313,7 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
         return going;
     };
     cursor.beginEditBlock();
-    RichWriter writer(cursor, step);
+    RichWriter writer(cursor, paged ? RichWriter::Paging::pages : RichWriter::Paging::none, step);
     bool going = true;
     for (const ChatMessage &message : messages) {
         going = !writer.stopped() && (!keepGoing || keepGoing());
@@ -321,6 +321,8 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
             break;
         walkMessage(writer, message, locale);
     }
+    if (going)
+        writer.finish();
     cursor.endEditBlock();
     keepWritten();
     return going && !writer.stopped();
