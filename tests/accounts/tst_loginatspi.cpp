@@ -252,6 +252,27 @@ private Q_SLOTS:
         QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
     }
 
+    // With the bridge on, a key reaches the window only after the
+    // accessibility registry has answered for it over the bus, some time after
+    // it was sent. The harness's typing returns once every key has arrived:
+    // the field holds the whole text at once, and a key pressed after it acts
+    // on all of it.
+    void typedKeysHaveArrivedWhenTypingReturns()
+    {
+        QQuickItem *email = m_harness->find(QStringLiteral("login.email"));
+        QVERIFY(email);
+        m_harness->click(email);
+        QVERIFY(email->hasActiveFocus());
+        const QString address = QStringLiteral("asha.raghunathan@chambers-of-the-advocate.example.in");
+        m_harness->type(address);
+        QCOMPARE(email->property("text").toString(), address);
+        m_harness->key(Qt::Key_Backspace);
+        QCOMPARE(email->property("text").toString(), address.chopped(1));
+        m_harness->key(Qt::Key_A, Qt::ControlModifier);
+        m_harness->key(Qt::Key_Backspace);
+        QCOMPARE(email->property("text").toString(), QString());
+    }
+
     // The password field is named "Password", is a password field, and reads
     // as its mask: the characters typed reach no reader through the text it
     // asks for.
