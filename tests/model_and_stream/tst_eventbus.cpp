@@ -1,6 +1,7 @@
 #include "describeevent.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
+#include "landed.h"
 #include "logcapture.h"
 #include "standinfixture.h"
 
@@ -485,9 +486,11 @@ void EventBusTest::authErrorRefreshes()
 {
     Fixture f;
     int refreshes = 0;
+    bool refreshHeld = true;  // the refresh runs until the test lets it end
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         ++refreshes;
-        co_await QCoro::sleepFor(200ms);
+        while (refreshHeld)
+            co_await QCoro::sleepFor(1ms);
         f.server.tokens = AuthTokens{"tok-2", "refresh-2", {}};
         co_return true;
     };
@@ -505,7 +508,12 @@ void EventBusTest::authErrorRefreshes()
 
     // The service ends the stream while the refresh runs: no back-off, the loop
     // waits for the refresh and connects with the new token.
+    testing::ReplyCounter ended(f.bus.get());
     f.server.closeStreams();
+    QVERIFY(ended.waitFor(1));  // the bus has read the stream's end
+    QCOMPARE(ended.sent(), 0);  // and sent nothing since: it waits for the refresh
+    QCOMPARE(refreshes, 1);
+    refreshHeld = false;
     QVERIFY(QTest::qWaitFor([&] { return f.server.streamConnections().size() == 2; }, kWaitMs));
     QCOMPARE(refreshes, 1);
     QVERIFY(!f.bus->authErrorReceived());
