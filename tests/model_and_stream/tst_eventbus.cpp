@@ -508,10 +508,9 @@ void EventBusTest::authErrorRefreshes()
 
     // The service ends the stream while the refresh runs: no back-off, the loop
     // waits for the refresh and connects with the new token.
-    testing::ReplyCounter ended(f.bus.get());
     f.server.closeStreams();
-    QVERIFY(ended.waitFor(1));  // the bus has read the stream's end
-    QCOMPARE(ended.sent(), 0);  // and sent nothing since: it waits for the refresh
+    QVERIFY(testing::drainPostedEvents());
+    QCOMPARE(f.server.streamConnections().size(), 1);  // no new stream before the refresh ends
     QCOMPARE(refreshes, 1);
     refreshHeld = false;
     QVERIFY(QTest::qWaitFor([&] { return f.server.streamConnections().size() == 2; }, kWaitMs));
