@@ -218,15 +218,10 @@ private Q_SLOTS:
                                   {{QStringLiteral("auth"), QVariant::fromValue(static_cast<QObject *>(m_auth.get()))}},
                                   QSize(1280, 800)),
             qPrintable(m_harness->errors()));
-        QVERIFY(QAccessible::isActive());
-
         // This process's own connection to the accessibility bus: the bridge's.
-        const QStringList names = m_reader->interface()->registeredServiceNames().value();
-        for (const QString &name : names)
-            if (name.startsWith(u':') && name != m_reader->baseService() &&
-                m_reader->interface()->servicePid(name).value() == uint(QCoreApplication::applicationPid()))
-                m_bridge = name;
-        QVERIFY2(!m_bridge.isEmpty(), qPrintable(names.join(u' ')));
+        m_bridge = testing::atspiBridge(*m_reader);
+        QVERIFY2(!m_bridge.isEmpty(), "the bridge never joined the accessibility bus");
+        QVERIFY(QAccessible::isActive());
 
         // Every event of the bridge, heard as a reader that asked for all of them.
         for (const char *kind : {"Object", "Window", "Focus"})
