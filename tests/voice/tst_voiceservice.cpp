@@ -304,10 +304,12 @@ private Q_SLOTS:
             return Reply::raw(status == 200 ? wavBytes() : QByteArray("late"), "audio/wav", status).after(300);
         });
         testing::ReplyCounter replies(&server->api);
+        server->holdDelayedReplies(true);  // it comes when the test lets it
         voice->speak(QStringLiteral("Long answer"), std::optional<QString>("m1"), std::optional<QString>());
-        QTRY_COMPARE(requestsTo("/api/voice/speak").size(), 1);
+        QTRY_COMPARE(server->heldDelays().size(), 1);  // on its way
         voice->stopSpeaking();
         QVERIFY(!voice->isSpeaking());
+        server->releaseHeld();
         QVERIFY(replies.waitFor(1));  // the reply has landed
         QVERIFY(playback->played.isEmpty());
         QVERIFY(speech->said.isEmpty());
