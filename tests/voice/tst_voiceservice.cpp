@@ -622,6 +622,7 @@ private Q_SLOTS:
             return Reply::json(QByteArray(R"({"formatted_prompt":" Grounds for bail? \n","raw_transcript":"x"})"))
                 .after(1800);
         });
+        server->holdDelayedReplies(true);  // the transcript comes when the test lets it
         const QString path = record(3 * 1024, [](int i) { return sineOfRms(i, 0.1); });
         QVERIFY(!voice->isListening());
         QVERIFY(voice->isTranscribing());
@@ -629,8 +630,10 @@ private Q_SLOTS:
         QCOMPARE(voice->transcribeElapsed(), 0);
         QCOMPARE(voice->recordingPath(), QString());
 
-        QTRY_COMPARE_WITH_TIMEOUT(voice->transcribeStage(), VoiceService::TranscribeStage::Processing, 1600);
-        QTRY_VERIFY_WITH_TIMEOUT(voice->transcribeElapsed() >= 1, 1500);
+        QTRY_COMPARE(voice->transcribeStage(), VoiceService::TranscribeStage::Processing);
+        QTRY_VERIFY(voice->transcribeElapsed() >= 1);
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        server->releaseHeld();
         QTRY_COMPARE(voice->liveTranscript(), QStringLiteral("Grounds for bail?"));
         QVERIFY(!voice->isTranscribing());
         QCOMPARE(voice->transcribeStage(), VoiceService::TranscribeStage::Idle);
