@@ -20,6 +20,7 @@
 // The lines hold on Qt Quick's OpenGL renderer only.
 
 #include "appstate.h"
+#include "lines.h"
 #include "matterstore.h"
 #include "refreshedsessions.h"
 #include "screenbench.h"
@@ -309,24 +310,31 @@ int main(int argc, char **argv)
     delete view;
 
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    std::printf(
-        "open at %d conversations vs a plain list of the titles, timed in turns (%d rounds): sidebar "
-        "%.2f ms, plain list %.2f ms: %.2fx %s\n",
-        kMany, kPairedRounds, open.first, open.second, open.ratio, verdict(open.ratio, 3).c_str());
-    std::printf("open at %d vs at %d conversations, timed in turns (%d rounds): %.2f ms, %.2f ms: %.2fx %s\n", kMany,
-                kFew, kPairedRounds, growth.first, growth.second, growth.ratio, verdict(growth.ratio, 1.3).c_str());
-    std::printf(
-        "scrolling the whole list at %d conversations, 95th-percentile frame, timed in turns (%d rounds): "
-        "sidebar %.2f ms, plain list %.2f ms: %.2fx %s\n",
-        kMany, kScrollRounds, scroll.first, scroll.second, scroll.ratio, verdict(scroll.ratio, 2).c_str());
-    std::printf(
-        "a conversation filed under a matter, rendered, timed in turns (%d rounds): %.2f ms at %d, %.2f ms "
-        "at %d: %.2fx %s\n",
-        kEditRounds, filing.first, kMany, filing.second, kFew, filing.ratio, verdict(filing.ratio, 1.5).c_str());
-    std::printf(
-        "the whole-list refresh at %d conversations (one renamed), decoded and taken in up to the frame's "
-        "drawing, timed in turns (%d rounds): %.2f ms; decoding the same answer alone: %.2f ms: %.2fx %s\n",
-        kMany, kEditRounds, refresh.first, refresh.second, refresh.ratio, verdict(refresh.ratio, 2).c_str());
+    bench::Lines lines;
+    if (lines.measured("open vs a plain list", {open.first, open.second}))
+        std::printf(
+            "open at %d conversations vs a plain list of the titles, timed in turns (%d rounds): sidebar "
+            "%.2f ms, plain list %.2f ms: %.2fx %s\n",
+            kMany, kPairedRounds, open.first, open.second, open.ratio, verdict(open.ratio, 3).c_str());
+    if (lines.measured("open at 5,000 vs at 100", {growth.first, growth.second}))
+        std::printf("open at %d vs at %d conversations, timed in turns (%d rounds): %.2f ms, %.2f ms: %.2fx %s\n",
+                    kMany, kFew, kPairedRounds, growth.first, growth.second, growth.ratio,
+                    verdict(growth.ratio, 1.3).c_str());
+    if (lines.measured("scrolling", {scroll.first, scroll.second}))
+        std::printf(
+            "scrolling the whole list at %d conversations, 95th-percentile frame, timed in turns (%d rounds): "
+            "sidebar %.2f ms, plain list %.2f ms: %.2fx %s\n",
+            kMany, kScrollRounds, scroll.first, scroll.second, scroll.ratio, verdict(scroll.ratio, 2).c_str());
+    if (lines.measured("filing", {filing.first, filing.second}))
+        std::printf(
+            "a conversation filed under a matter, rendered, timed in turns (%d rounds): %.2f ms at %d, %.2f ms "
+            "at %d: %.2fx %s\n",
+            kEditRounds, filing.first, kMany, filing.second, kFew, filing.ratio, verdict(filing.ratio, 1.5).c_str());
+    if (lines.measured("the refresh", {refresh.first, refresh.second}))
+        std::printf(
+            "the whole-list refresh at %d conversations (one renamed), decoded and taken in up to the frame's "
+            "drawing, timed in turns (%d rounds): %.2f ms; decoding the same answer alone: %.2f ms: %.2fx %s\n",
+            kMany, kEditRounds, refresh.first, refresh.second, refresh.ratio, verdict(refresh.ratio, 2).c_str());
     stage.reset();
-    return 0;
+    return lines.exitCode();
 }

@@ -18,6 +18,7 @@
 
 #include "activechatstore.h"
 #include "chatstoreinternals.h"
+#include "lines.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -251,8 +252,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto have = [](const char *name) { return results.count(name) && results[name].nsPerEvent > 0; };
-    if (have("flush") && have("every delta")) {
+    const auto perEvent = [](const char *name) { return results.count(name) ? results[name].nsPerEvent : 0.0; };
+    bench::Lines lines;
+    if (lines.measured("16 ms flush vs every delta", {perEvent("flush"), perEvent("every delta")})) {
         const Result &flush = results["flush"];
         const Result &every = results["every delta"];
         std::printf("\n%d answer deltas, 16 ms flush: %.0f commits, %.0f ns CPU per delta\n", kDeltas, flush.commits,
@@ -267,10 +269,10 @@ int main(int argc, char **argv)
             flush.commits / every.commits, flush.nsPerEvent / every.nsPerEvent,
             flush.nsPerEvent <= 1.5 * every.nsPerEvent ? "within" : "OVER");
     }
-    if (have("one second"))
+    if (lines.measured("the same deltas over one second", {perEvent("one second")}))
         std::printf("the same deltas over one second: %.0f commits (about 60 expected)\n",
                     results["one second"].commits);
-    if (have("turn events/0") && have("turn events/10000")) {
+    if (lines.measured("cost per turn event", {perEvent("turn events/0"), perEvent("turn events/10000")})) {
         const double empty = results["turn events/0"].nsPerEvent;
         const double full = results["turn events/10000"].nsPerEvent;
         std::printf(
@@ -278,5 +280,5 @@ int main(int argc, char **argv)
             "10,000/0 = %.2f (line: 1.5, %s)\n",
             empty, full, full / empty, full / empty <= 1.5 ? "within" : "OVER");
     }
-    return 0;
+    return lines.exitCode();
 }

@@ -19,6 +19,7 @@
 // as a busy machine only ever adds to a run.
 
 #include "conversationswitcher.h"
+#include "lines.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -179,24 +180,23 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    bench::Lines lines;
     std::printf("\none keystroke at %d conversations (best of 200):\n", kConversations);
     for (const char *query : kQueries) {
         const std::string q(query);
-        if (!best.count("switcher/" + q) || !best.count("contains/" + q))
+        const double ours = bench::figure(best, "switcher/" + q), plain = bench::figure(best, "contains/" + q);
+        if (!lines.measured("  \"" + q + "\"", {ours, plain}))
             continue;
-        const double ours = best["switcher/" + q], plain = best["contains/" + q];
         std::printf("  \"%s\": switcher %.0f us, contains %.0f us: switcher/contains = %.2f (line: 2, %s)\n", query,
                     ours / 1000, plain / 1000, ours / plain, ours <= 2 * plain ? "within" : "OVER");
     }
-    const std::string shortKey = "change/" + std::to_string(kShortTitle);
-    const std::string longKey = "change/" + std::to_string(kLongTitle);
-    if (best.count(shortKey) && best.count(longKey)) {
-        const double shortTitles = best[shortKey], longTitles = best[longKey];
-        std::printf("\none conversation renamed at %d conversations, the recent list shown (best of 100):\n",
-                    kConversations);
+    const double shortTitles = bench::figure(best, "change/" + std::to_string(kShortTitle));
+    const double longTitles = bench::figure(best, "change/" + std::to_string(kLongTitle));
+    std::printf("\none conversation renamed at %d conversations, the recent list shown (best of 100):\n",
+                kConversations);
+    if (lines.measured("  long titles vs short", {shortTitles, longTitles}))
         std::printf("  titles of %d characters %.0f us, of %d characters %.0f us: long/short = %.2f (line: 2, %s)\n",
                     kLongTitle, longTitles / 1000, kShortTitle, shortTitles / 1000, longTitles / shortTitles,
                     longTitles <= 2 * shortTitles ? "within" : "OVER");
-    }
-    return 0;
+    return lines.exitCode();
 }

@@ -23,6 +23,7 @@
 #include "conversationfinder.h"
 #include "conversationui.h"
 #include "eventtransformer.h"
+#include "lines.h"
 #include "screenbench.h"
 
 #include <QGuiApplication>
@@ -260,9 +261,11 @@ int main(int argc, char **argv)
     stage.steps(large);
     const screenbench::Paired result = screenbench::paired(
         kRounds, [&] { return stage.steps(large); }, [&] { return stage.steps(small); });
+    bench::Lines lines;
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    std::printf("find next with its scroll and frame: %.2f ms at 10,000 messages, %.2f ms at 100: %.2fx %s\n",
-                result.first, result.second, result.ratio, screenbench::verdict(openGL, result.ratio, 1.5).c_str());
+    if (lines.measured("find next", {result.first, result.second}))
+        std::printf("find next with its scroll and frame: %.2f ms at 10,000 messages, %.2f ms at 100: %.2fx %s\n",
+                    result.first, result.second, result.ratio, screenbench::verdict(openGL, result.ratio, 1.5).c_str());
     delete small.view;
     delete large.view;
     small.view = large.view = nullptr;
@@ -291,17 +294,20 @@ int main(int argc, char **argv)
             return k.key;
         });
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    std::printf("one keystroke with its frame: %.2f ms at a 100,000-character answer, %.2f ms at 10,000: %.2fx %s\n",
-                keys.first, keys.second, keys.ratio, screenbench::verdict(openGL, keys.ratio, 2).c_str());
+    if (lines.measured("one keystroke", {keys.first, keys.second}))
+        std::printf(
+            "one keystroke with its frame: %.2f ms at a 100,000-character answer, %.2f ms at 10,000: %.2fx %s\n",
+            keys.first, keys.second, keys.ratio, screenbench::verdict(openGL, keys.ratio, 2).c_str());
     const double longMark = screenbench::median(longMarks);
     const double shortMark = screenbench::median(shortMarks);
     const double markRatio = screenbench::median(markRatios);
-    std::printf(
-        "the search after the pause, marks on screen and frame: %.2f ms at 100,000 characters, %.2f ms at "
-        "10,000: %.2fx %s\n",
-        longMark, shortMark, markRatio, screenbench::verdict(openGL, markRatio, 2).c_str());
+    if (lines.measured("the search after the pause", {longMark, shortMark, markRatio}))
+        std::printf(
+            "the search after the pause, marks on screen and frame: %.2f ms at 100,000 characters, %.2f ms at "
+            "10,000: %.2fx %s\n",
+            longMark, shortMark, markRatio, screenbench::verdict(openGL, markRatio, 2).c_str());
     benchmark::Shutdown();
     delete short_.view;
     delete long_.view;
-    return 0;
+    return lines.exitCode();
 }

@@ -17,6 +17,7 @@
 // The lines hold on Qt Quick's OpenGL renderer only.
 
 #include "chatscreen.h"
+#include "lines.h"
 #include "screenbench.h"
 
 #include <QDir>
@@ -195,18 +196,19 @@ int main(int argc, char **argv)
     const double early = recorder.times["chat commit/0/manual_time"];
     const double late = recorder.times["chat commit/524288/manual_time"];
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    if (early > 0 && late > 0) {
+    bench::Lines lines;
+    if (lines.measured("streamed answer, end vs start", {early, late})) {
         std::printf(
             "streamed answer, one 16 ms commit of %lld characters, rendered: %.2f ms at the start (the "
             "answer at %.1f KB), %.2f ms at the end (at 512 KB): end/start = %.2f %s\n",
             static_cast<long long>(kStep), early, double(startEnd()) / 1024, late, late / early,
             screenbench::verdict(openGL, late / early, 2).c_str());
     }
-    if (plainBytes > 0) {
+    if (lines.measured("open 512 KB answer", {screenBytes, plainBytes})) {
         std::printf("open 512 KB answer: chat screen %.1f MB, plain text item %.1f MB: %.2fx %s\n",
                     screenBytes / (1 << 20), plainBytes / (1 << 20), screenBytes / plainBytes,
                     screenbench::verdict(openGL, screenBytes / plainBytes, 5).c_str());
     }
     delete theScreen;
-    return 0;
+    return lines.exitCode();
 }

@@ -55,6 +55,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "lines.h"
 #include "median.h"
 
 #include <malloc.h>
@@ -514,28 +515,22 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    // A line with nothing measured says so, and the run fails.
-    bool complete = true;
-    const auto nothing = [&complete](const char *label, const char *what) {
-        std::printf("  %-8s nothing measured (%s filtered out)\n", label, what);
-        complete = false;
-    };
+    bench::Lines lines;
     std::printf(
         "\nexport of %d messages, the median of 5 runs each; the event loop's longest pause, the worst of "
         "the 5 (line: 33 ms, two frames):\n",
         kMessages);
     for (const auto &[format, label] : kFormats) {
         const std::vector<Run> &runs = g_runs[format];
-        if (runs.empty() || g_plain[format].empty()) {
-            nothing(label, runs.empty() ? "its export cases were" : "its one-call cases were");
-            continue;
-        }
         std::vector<double> times;
         double pause = 0;
         for (const Run &run : runs) {
             times.push_back(run.ms);
             pause = std::max(pause, run.pauseMs);
         }
+        if (!lines.measured(std::string("  ") + label + " export vs one call",
+                            {median(times), median(g_plain[format])}))
+            continue;
         const std::vector<double> &idle = g_idle[format];
         const double idlePause = idle.empty() ? 0 : *std::max_element(idle.begin(), idle.end());
         const double plain = median(g_plain[format]);
@@ -548,13 +543,12 @@ int main(int argc, char **argv)
     std::printf("\nexport of %d messages against %d, the median of 3 and of 5 runs (line: 12x):\n", kManyMessages,
                 kMessages);
     for (const auto &[format, label] : kFormats) {
-        if (g_runs[format].empty() || g_many[format].empty()) {
-            nothing(label, g_runs[format].empty() ? "its 1,000-message cases were" : "its 10,000-message cases were");
-            continue;
-        }
         std::vector<double> few;
         for (const Run &run : g_runs[format])
             few.push_back(run.ms);
+        if (!lines.measured(std::string("  ") + label + " 10,000 vs 1,000 messages",
+                            {median(g_many[format]), median(few)}))
+            continue;
         const double ratio = median(few) > 0 ? median(g_many[format]) / median(few) : 0;
         std::printf("  %-8s %.0f ms against %.0f ms: %.1fx (%s the 12x line)\n", label, median(g_many[format]),
                     median(few), ratio, ratio <= 12 ? "within" : "OVER");
@@ -570,11 +564,11 @@ int main(int argc, char **argv)
             values.push_back(run.peakMB);
         return values;
     };
-    if (g_memory[kSmallAnswer].empty() || g_memory[kLargeAnswer].empty()) {
-        nothing("ODT", "its odt-memory cases were");
-    } else if (std::ranges::min(peaks(kSmallAnswer)) < 0 || std::ranges::min(peaks(kLargeAnswer)) < 0) {
+    const bool memoryRun =  // runs counted: a growth may be nothing, a file not made is below zero
+        lines.measured("  ODT memory", {double(g_memory[kSmallAnswer].size()), double(g_memory[kLargeAnswer].size())});
+    if (memoryRun && (std::ranges::min(peaks(kSmallAnswer)) < 0 || std::ranges::min(peaks(kLargeAnswer)) < 0)) {
         std::printf("  ODT      the file could not be made (OVER the lines)\n");
-    } else {
+    } else if (memoryRun) {
         const double small = median(peaks(kSmallAnswer));
         const double large = median(peaks(kLargeAnswer));
         const double ratio = small > 0 ? large / small : 0;
@@ -598,10 +592,9 @@ int main(int argc, char **argv)
                                    double line) {
             const std::vector<double> *a = measured(top);
             const std::vector<double> *b = measured(bottom);
-            if (!a || !b) {
-                nothing(shape.label, "its table cases were");
+            if (!lines.measured(std::string("  ") + shape.label + " " + qPrintable(what),
+                                {a ? median(*a) : 0, b ? median(*b) : 0}))
                 return;
-            }
             const double ratio = median(*b) > 0 ? median(*a) / median(*b) : 0;
             std::printf("  %-8s %s: %.0f ms against %.0f ms: %.1fx (%s the %.0fx line)\n", shape.label,
                         qPrintable(what), median(*a), median(*b), ratio, ratio <= line ? "within" : "OVER", line);
@@ -613,15 +606,14 @@ int main(int argc, char **argv)
                   "table-pdf/" + label + "/large", "lines-pdf/" + label + "/large", 4);
         ratioLine(QStringLiteral("Copy of %1 KB of rows against its lines as paragraphs").arg(large),
                   "table-copy/" + label + "/large", "lines-copy/" + label + "/large", 4);
-        if (const std::vector<double> *html = measured("table-html-size/" + label + "/large")) {
+        const std::vector<double> *html = measured("table-html-size/" + label + "/large");
+        if (lines.measured("  " + label + " HTML size", {html ? median(*html) : 0})) {
             const double ratio = median(*html);
             std::printf("  %-8s HTML of %lld KB of rows: %.1fx the answer's size (%s the 10x line)\n", shape.label,
                         static_cast<long long>(large), ratio, ratio <= 10 ? "within" : "OVER");
-        } else {
-            nothing(shape.label, "its HTML size case was");
         }
     }
     manyStage.reset();
     stage.reset();
-    return complete ? 0 : 1;
+    return lines.exitCode();
 }

@@ -32,6 +32,7 @@
 #include "activechatstore.h"
 #include "conversationui.h"
 #include "eventtransformer.h"
+#include "lines.h"
 #include "screenbench.h"
 
 #include <QGuiApplication>
@@ -368,27 +369,32 @@ int main(int argc, char **argv)
     const auto verdict = [openGL](double ratio, double limit) { return screenbench::verdict(openGL, ratio, limit); };
     const Openings openings = openingsInTurns(kOpenRounds);
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    std::printf("open %d messages, timed in turns (%d rounds): chat screen %.1f ms, plain list %.1f ms: %.2fx %s\n",
-                kMessages, kOpenRounds, openings.made.first, openings.made.second, openings.made.ratio,
-                verdict(openings.made.ratio, 1.5).c_str());
-    std::printf(
-        "open %d messages in a shown screen, timed in turns (%d rounds): chat screen %.1f ms, plain list "
-        "%.1f ms: %.2fx %s\n",
-        kMessages, kOpenRounds, openings.chosen.first, openings.chosen.second, openings.chosen.ratio,
-        verdict(openings.chosen.ratio, 1.5).c_str());
+    bench::Lines lines;
+    if (lines.measured("open vs a plain list", {openings.made.first, openings.made.second}))
+        std::printf("open %d messages, timed in turns (%d rounds): chat screen %.1f ms, plain list %.1f ms: %.2fx %s\n",
+                    kMessages, kOpenRounds, openings.made.first, openings.made.second, openings.made.ratio,
+                    verdict(openings.made.ratio, 1.5).c_str());
+    if (lines.measured("open in a shown screen vs a plain list", {openings.chosen.first, openings.chosen.second}))
+        std::printf(
+            "open %d messages in a shown screen, timed in turns (%d rounds): chat screen %.1f ms, plain list "
+            "%.1f ms: %.2fx %s\n",
+            kMessages, kOpenRounds, openings.chosen.first, openings.chosen.second, openings.chosen.ratio,
+            verdict(openings.chosen.ratio, 1.5).c_str());
 
-    std::printf(
-        "open in a shown screen, timed in turns (%d rounds): %d messages %.1f ms, their last 100 %.1f ms: "
-        "%.2fx (how the chat screen's cost grows with the conversation's length; no line)\n",
-        kOpenRounds, kMessages, openings.grows.first, openings.grows.second, openings.grows.ratio);
+    if (lines.measured("open in a shown screen, all vs the last 100", {openings.grows.first, openings.grows.second}))
+        std::printf(
+            "open in a shown screen, timed in turns (%d rounds): %d messages %.1f ms, their last 100 %.1f ms: "
+            "%.2fx (how the chat screen's cost grows with the conversation's length; no line)\n",
+            kOpenRounds, kMessages, openings.grows.first, openings.grows.second, openings.grows.ratio);
 
     constexpr double mb = 1 << 20;
-    std::printf(
-        "memory of %d messages: chat screen %.1f MB, plain list %.1f MB: %.2fx %s; "
-        "chat store %.2f MB + view %.2f MB, plain texts %.2f MB + view %.2f MB\n",
-        kMessages, chatHeap.total / mb, plainHeap.total / mb, chatHeap.total / plainHeap.total,
-        verdict(chatHeap.total / plainHeap.total, 1.3).c_str(), chatHeap.messages / mb, chatHeap.view() / mb,
-        plainHeap.messages / mb, plainHeap.view() / mb);
+    if (lines.measured("memory", {chatHeap.total, plainHeap.total}))
+        std::printf(
+            "memory of %d messages: chat screen %.1f MB, plain list %.1f MB: %.2fx %s; "
+            "chat store %.2f MB + view %.2f MB, plain texts %.2f MB + view %.2f MB\n",
+            kMessages, chatHeap.total / mb, plainHeap.total / mb, chatHeap.total / plainHeap.total,
+            verdict(chatHeap.total / plainHeap.total, 1.3).c_str(), chatHeap.messages / mb, chatHeap.view() / mb,
+            plainHeap.messages / mb, plainHeap.view() / mb);
 
     // The scroll timed in turns: each round scrolls the chat screen, then the
     // plain list; the median of the rounds' frames is printed for each side.
@@ -401,12 +407,13 @@ int main(int argc, char **argv)
     };
     const screenbench::Paired scroll = screenbench::paired(
         kScrollRounds, [&] { return scrollTurn(true); }, [&] { return scrollTurn(false); });
-    std::printf(
-        "scrolling %d frames of %.0f px, timed in turns (%d rounds): 95th-percentile frame chat screen %.2f ms, "
-        "plain list %.2f ms: %.2fx %s; median frame %.2f ms and %.2f ms, worst %.2f ms and %.2f ms\n",
-        kScrollFrames, kScrollStep, kScrollRounds, scroll.first, scroll.second, scroll.ratio,
-        verdict(scroll.ratio, 2).c_str(), screenbench::median(medians[0]), screenbench::median(medians[1]),
-        screenbench::median(worsts[0]), screenbench::median(worsts[1]));
+    if (lines.measured("scrolling", {scroll.first, scroll.second}))
+        std::printf(
+            "scrolling %d frames of %.0f px, timed in turns (%d rounds): 95th-percentile frame chat screen %.2f ms, "
+            "plain list %.2f ms: %.2fx %s; median frame %.2f ms and %.2f ms, worst %.2f ms and %.2f ms\n",
+            kScrollFrames, kScrollStep, kScrollRounds, scroll.first, scroll.second, scroll.ratio,
+            verdict(scroll.ratio, 2).c_str(), screenbench::median(medians[0]), screenbench::median(medians[1]),
+            screenbench::median(worsts[0]), screenbench::median(worsts[1]));
     stage.reset();
-    return 0;
+    return lines.exitCode();
 }

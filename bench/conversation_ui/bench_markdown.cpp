@@ -17,6 +17,7 @@
 //    10x the 64 KB one (8x the work).
 
 #include "conversationdocument.h"
+#include "lines.h"
 #include "markdownblockmodel.h"
 #include "markdowninline.h"
 #include "markdownparser.h"
@@ -297,16 +298,17 @@ int main(int argc, char **argv)
     const double early = time("stream commit/2048/manual_time");
     const double late = time("stream commit/32768/manual_time");
     std::printf("\n");
-    if (ours > 0 && cmark > 0) {
+    bench::Lines lines;
+    if (lines.measured("block parser vs cmark-gfm", {ours, cmark})) {
         std::printf("block parser on %.2f MB of answers: %.2f ms, cmark-gfm %.2f ms: cmark-gfm/ours = %.2f (%s)\n",
                     double(megabyteUtf8().size()) / (1 << 20), ours / 1e6, cmark / 1e6, cmark / ours,
                     ours <= cmark ? "ours at least as fast" : "ours SLOWER");
     }
-    if (oursWithInlines > 0 && cmark > 0) {
+    if (lines.measured("blocks and inline runs vs cmark-gfm", {oursWithInlines, cmark})) {
         std::printf("blocks and inline runs: %.2f ms: cmark-gfm/ours = %.2f\n", oursWithInlines / 1e6,
                     cmark / oursWithInlines);
     }
-    if (early > 0 && late > 0) {
+    if (lines.measured("streamed commit at 32 KB vs 2 KB", {early, late})) {
         std::printf("streamed commit of %lld characters: %.2f us at 2 KB, %.2f us at 32 KB: 32 KB/2 KB = %.2f (%s)\n",
                     static_cast<long long>(kStep), early / 1e3, late / 1e3, late / early,
                     late <= 2 * early ? "within 2x" : "OVER 2x");
@@ -316,11 +318,11 @@ int main(int argc, char **argv)
             const QString prefix = QStringLiteral("growth/%1/%2/").arg(QLatin1String(what), QLatin1String(input.name));
             const double small = recorder.times.value(prefix + QString::number(kSmall));
             const double large = recorder.times.value(prefix + QString::number(kLarge));
-            if (small <= 0 || large <= 0)
+            if (!lines.measured(std::string(input.name) + ", " + what, {small, large}))
                 continue;
             std::printf("%s, %s: %.2f ms at 64 KB, %.2f ms at 512 KB: 512 KB/64 KB = %.2f (%s)\n", input.name, what,
                         small / 1e6, large / 1e6, large / small, large <= 10 * small ? "within 10x" : "OVER 10x");
         }
     }
-    return 0;
+    return lines.exitCode();
 }

@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "lines.h"
 #include "median.h"
 
 #include <algorithm>
@@ -134,13 +135,16 @@ int main(int argc, char **argv)
         "\na table row of %d bars among %d rows against %d among %d (four times the text), the median "
         "of 5 runs (line: 6x):\n",
         kLarge.bars, kLarge.rows, kSmall.bars, kSmall.rows);
+    bench::Lines lines;
     for (const auto &entry : kWays) {
         const char *way = entry.first;
         const double small = median(g_ms[std::string(way) + "/small"]);
         const double large = median(g_ms[std::string(way) + "/large"]);
+        if (!lines.measured("  " + std::string(way), {small, large}))
+            continue;
         const double ratio = small > 0 ? large / small : 0;
         std::printf("  %-7s %8.1f ms -> %8.1f ms: %.2fx (%s the 6x line)\n", way, small, large, ratio,
                     ratio <= 6 ? "within" : "OVER");
     }
-    return 0;
+    return lines.exitCode();
 }

@@ -10,6 +10,7 @@
 // The ratio uses each case's best repetition, as a busy machine only ever adds
 // to a run.
 
+#include "lines.h"
 #include "localfiles.h"
 
 #include <QCoreApplication>
@@ -89,8 +90,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!best.count(kShort) || !best.count(kLong))
-        return 0;
+    bench::Lines lines;
+    if (!lines.measured("a file name from a title",
+                        {bench::figure(best, kShort), bench::figure(best, kLong), bench::figure(reference, kShort),
+                         bench::figure(reference, kLong)}))
+        return lines.exitCode();
     std::printf("\na file name from a title (best of 20):\n");
     for (const qsizetype size : {kShort, kLong})
         std::printf("  %lld characters: cleanName %.1f us, first 255 copied %.1f us\n", static_cast<long long>(size),
@@ -98,5 +102,5 @@ int main(int argc, char **argv)
     const double ratio = best[kLong] / best[kShort];
     std::printf("  %lld/%lld characters: %.2f (line: 2, %s)\n", static_cast<long long>(kLong),
                 static_cast<long long>(kShort), ratio, ratio <= 2 ? "within" : "OVER");
-    return 0;
+    return lines.exitCode();
 }

@@ -23,6 +23,7 @@
 // OpenGL renderer only.
 
 #include "apiclient.h"
+#include "lines.h"
 #include "matterstore.h"
 #include "mattersvault.h"
 #include "refreshedsessions.h"
@@ -393,28 +394,36 @@ int main(int argc, char **argv)
     }
 
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    std::printf(
-        "open, %d matters and %d conversations vs a plain board of the titles, timed in turns (%d rounds): "
-        "board %.1f ms, plain board %.1f ms: %.2fx %s\n",
-        kMatters, kMany, kOpenRounds, open.first, open.second, open.ratio, verdict(open.ratio, 2).c_str());
-    std::printf("open at %d vs at %d conversations, timed in turns (%d rounds): %.1f ms, %.1f ms: %.2fx %s\n", kMany,
-                kFew, kOpenRounds, growth.first, growth.second, growth.ratio, verdict(growth.ratio, 1.3).c_str());
-    std::printf(
-        "scrolling the whole board sideways, 95th-percentile frame, timed in turns (%d rounds): board "
-        "%.2f ms, plain board %.2f ms: %.2fx %s\n",
-        kScrollRounds, scroll.first, scroll.second, scroll.ratio, verdict(scroll.ratio, 2).c_str());
-    std::printf(
-        "file a conversation into another matter, rendered, timed in turns (%d rounds): %.2f ms at %d, "
-        "%.2f ms at %d conversations: %.2fx %s\n",
-        kChangeRounds, filing.first, kMany, filing.second, kFew, filing.ratio, verdict(filing.ratio, 1.5).c_str());
-    std::printf(
-        "add a matter, rendered, timed in turns (%d rounds): %.2f ms at %d, %.2f ms at %d conversations: "
-        "%.2fx %s\n",
-        kChangeRounds, adding.first, kMany, adding.second, kFew, adding.ratio, verdict(adding.ratio, 1.5).c_str());
-    std::printf(
-        "the whole-list refresh at %d conversations (one renamed), decoded and taken in up to the frame's "
-        "drawing, timed in turns (%d rounds): %.2f ms; decoding the same answer alone: %.2f ms: %.2fx %s\n",
-        kMany, kChangeRounds, refresh.first, refresh.second, refresh.ratio, verdict(refresh.ratio, 2).c_str());
+    bench::Lines lines;
+    if (lines.measured("open vs a plain board", {open.first, open.second}))
+        std::printf(
+            "open, %d matters and %d conversations vs a plain board of the titles, timed in turns (%d rounds): "
+            "board %.1f ms, plain board %.1f ms: %.2fx %s\n",
+            kMatters, kMany, kOpenRounds, open.first, open.second, open.ratio, verdict(open.ratio, 2).c_str());
+    if (lines.measured("open at 5,000 vs at 100", {growth.first, growth.second}))
+        std::printf("open at %d vs at %d conversations, timed in turns (%d rounds): %.1f ms, %.1f ms: %.2fx %s\n",
+                    kMany, kFew, kOpenRounds, growth.first, growth.second, growth.ratio,
+                    verdict(growth.ratio, 1.3).c_str());
+    if (lines.measured("scrolling", {scroll.first, scroll.second}))
+        std::printf(
+            "scrolling the whole board sideways, 95th-percentile frame, timed in turns (%d rounds): board "
+            "%.2f ms, plain board %.2f ms: %.2fx %s\n",
+            kScrollRounds, scroll.first, scroll.second, scroll.ratio, verdict(scroll.ratio, 2).c_str());
+    if (lines.measured("filing", {filing.first, filing.second}))
+        std::printf(
+            "file a conversation into another matter, rendered, timed in turns (%d rounds): %.2f ms at %d, "
+            "%.2f ms at %d conversations: %.2fx %s\n",
+            kChangeRounds, filing.first, kMany, filing.second, kFew, filing.ratio, verdict(filing.ratio, 1.5).c_str());
+    if (lines.measured("add a matter", {adding.first, adding.second}))
+        std::printf(
+            "add a matter, rendered, timed in turns (%d rounds): %.2f ms at %d, %.2f ms at %d conversations: "
+            "%.2fx %s\n",
+            kChangeRounds, adding.first, kMany, adding.second, kFew, adding.ratio, verdict(adding.ratio, 1.5).c_str());
+    if (lines.measured("the refresh", {refresh.first, refresh.second}))
+        std::printf(
+            "the whole-list refresh at %d conversations (one renamed), decoded and taken in up to the frame's "
+            "drawing, timed in turns (%d rounds): %.2f ms; decoding the same answer alone: %.2f ms: %.2fx %s\n",
+            kMany, kChangeRounds, refresh.first, refresh.second, refresh.ratio, verdict(refresh.ratio, 2).c_str());
     stage.reset();
-    return 0;
+    return lines.exitCode();
 }

@@ -23,6 +23,7 @@
 //      within 2x of decoding the same answer alone.
 // The lines hold on Qt Quick's OpenGL renderer only.
 
+#include "lines.h"
 #include "matterstore.h"
 #include "mattersvault.h"
 #include "screenbench.h"
@@ -434,24 +435,30 @@ int main(int argc, char **argv)
     const screenbench::Paired refresh = screenbench::paired(kChangeRounds, refreshTurn, decodeTurn);
 
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    std::printf(
-        "open at %d documents vs a plain list of the titles, timed in turns (%d rounds): vault %.2f ms, "
-        "plain list %.2f ms: %.2fx %s\n",
-        kMany, kOpenRounds, open.first, open.second, open.ratio, verdict(open.ratio, 3).c_str());
-    std::printf("open at %d vs at %d documents, timed in turns (%d rounds): %.2f ms, %.2f ms: %.2fx %s\n", kMany, kFew,
-                kOpenRounds, growth.first, growth.second, growth.ratio, verdict(growth.ratio, 1.3).c_str());
-    std::printf(
-        "scrolling the whole list at %d documents, 95th-percentile frame, timed in turns (%d rounds): "
-        "vault %.2f ms, plain list %.2f ms: %.2fx %s\n",
-        kMany, kScrollRounds, vaultFrame, plainFrame, scrollRatio, verdict(scrollRatio, 2).c_str());
-    std::printf(
-        "a document deleted in the vault, rendered, timed in turns (%d rounds): %.2f ms at %d, %.2f ms at "
-        "%d: %.2fx %s\n",
-        kChangeRounds, edit.first, kMany, edit.second, kFew, edit.ratio, verdict(edit.ratio, 1.5).c_str());
-    std::printf(
-        "the whole-list refresh at %d documents (one renamed), decoded and taken in up to the frame's drawing, "
-        "timed in turns (%d rounds): %.2f ms; decoding the same answer alone: %.2f ms: %.2fx %s\n",
-        kMany, kChangeRounds, refresh.first, refresh.second, refresh.ratio, verdict(refresh.ratio, 2).c_str());
+    bench::Lines lines;
+    if (lines.measured("open vs a plain list", {open.first, open.second}))
+        std::printf(
+            "open at %d documents vs a plain list of the titles, timed in turns (%d rounds): vault %.2f ms, "
+            "plain list %.2f ms: %.2fx %s\n",
+            kMany, kOpenRounds, open.first, open.second, open.ratio, verdict(open.ratio, 3).c_str());
+    if (lines.measured("open at 5,000 vs at 100", {growth.first, growth.second}))
+        std::printf("open at %d vs at %d documents, timed in turns (%d rounds): %.2f ms, %.2f ms: %.2fx %s\n", kMany,
+                    kFew, kOpenRounds, growth.first, growth.second, growth.ratio, verdict(growth.ratio, 1.3).c_str());
+    if (lines.measured("scrolling", {vaultFrame, plainFrame}))
+        std::printf(
+            "scrolling the whole list at %d documents, 95th-percentile frame, timed in turns (%d rounds): "
+            "vault %.2f ms, plain list %.2f ms: %.2fx %s\n",
+            kMany, kScrollRounds, vaultFrame, plainFrame, scrollRatio, verdict(scrollRatio, 2).c_str());
+    if (lines.measured("a document deleted in the vault", {edit.first, edit.second}))
+        std::printf(
+            "a document deleted in the vault, rendered, timed in turns (%d rounds): %.2f ms at %d, %.2f ms at "
+            "%d: %.2fx %s\n",
+            kChangeRounds, edit.first, kMany, edit.second, kFew, edit.ratio, verdict(edit.ratio, 1.5).c_str());
+    if (lines.measured("the refresh", {refresh.first, refresh.second}))
+        std::printf(
+            "the whole-list refresh at %d documents (one renamed), decoded and taken in up to the frame's drawing, "
+            "timed in turns (%d rounds): %.2f ms; decoding the same answer alone: %.2f ms: %.2fx %s\n",
+            kMany, kChangeRounds, refresh.first, refresh.second, refresh.ratio, verdict(refresh.ratio, 2).c_str());
     stage.reset();
-    return 0;
+    return lines.exitCode();
 }

@@ -5,6 +5,7 @@
 //
 // Line: the pieces cost within 2x of the one piece.
 
+#include "lines.h"
 #include "sseparser.h"
 
 #include <benchmark/benchmark.h>
@@ -86,10 +87,11 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    if (onePieceNs <= 0 || piecesNs <= 0)
-        return 1;
+    bench::Lines lines;
+    if (!lines.measured("4 MiB data line", {onePieceNs, piecesNs}))
+        return lines.exitCode();
     const double ratio = piecesNs / onePieceNs;
     std::printf("\n4 MiB data line: 1 KiB pieces %.1f ms, one piece %.1f ms, ratio %.2f (line: within %.0fx) %s\n",
                 piecesNs / 1e6, onePieceNs / 1e6, ratio, kLine, ratio <= kLine ? "PASS" : "OVER THE LINE");
-    return 0;
+    return lines.exitCode();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // A passkey platform with scripted results, recording what it was asked. A
-// script may throw PasskeyPlatformError. With `pauseMs` the ceremony waits that
-// long first, the way a person takes time at the dialog.
+// script may throw PasskeyPlatformError. While `held`, a ceremony waits at the
+// dialog, the way a person takes time there, until the test lets it go
+// (release()): what shows meanwhile is checked for as long as the test needs.
 
 #include "passkeyplatform.h"
 
@@ -36,7 +37,8 @@ public:
     std::function<PasskeyAssertionResult(const PasskeyAssertionRequest &)> onAssert = [](const auto &) {
         return cannedAssertion();
     };
-    int pauseMs = 0;
+    bool held = false;
+    void release() { held = false; }
 
     QList<PasskeyCreationRequest> creations;
     QList<PasskeyAssertionRequest> assertions;
@@ -44,16 +46,24 @@ public:
     QCoro::Task<PasskeyCreationResult> createCredential(PasskeyCreationRequest request) override
     {
         creations.append(request);
-        if (pauseMs > 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(pauseMs));
+        if (held)
+            co_await released();
         co_return onCreate(request);
     }
 
     QCoro::Task<PasskeyAssertionResult> getAssertion(PasskeyAssertionRequest request) override
     {
         assertions.append(request);
-        if (pauseMs > 0)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(pauseMs));
+        if (held)
+            co_await released();
         co_return onAssert(request);
+    }
+
+private:
+    // Resumes once the test has let the ceremony go (looked at each millisecond).
+    QCoro::Task<void> released()
+    {
+        while (held)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     }
 };

@@ -218,15 +218,10 @@ private Q_SLOTS:
                                   {{QStringLiteral("auth"), QVariant::fromValue(static_cast<QObject *>(m_auth.get()))}},
                                   QSize(1280, 800)),
             qPrintable(m_harness->errors()));
-        QVERIFY(QAccessible::isActive());
-
         // This process's own connection to the accessibility bus: the bridge's.
-        const QStringList names = m_reader->interface()->registeredServiceNames().value();
-        for (const QString &name : names)
-            if (name.startsWith(u':') && name != m_reader->baseService() &&
-                m_reader->interface()->servicePid(name).value() == uint(QCoreApplication::applicationPid()))
-                m_bridge = name;
-        QVERIFY2(!m_bridge.isEmpty(), qPrintable(names.join(u' ')));
+        m_bridge = testing::atspiBridge(*m_reader);
+        QVERIFY2(!m_bridge.isEmpty(), "the bridge never joined the accessibility bus");
+        QVERIFY(QAccessible::isActive());
 
         // Every event of the bridge, heard as a reader that asked for all of them.
         for (const char *kind : {"Object", "Window", "Focus"})
@@ -250,6 +245,27 @@ private Q_SLOTS:
         m_server.reset();
         m_reader.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
+    }
+
+    // With the bridge on, a key reaches the window only after the
+    // accessibility registry has answered for it over the bus, some time after
+    // it was sent. The harness's typing returns once every key has arrived:
+    // the field holds the whole text at once, and a key pressed after it acts
+    // on all of it.
+    void typedKeysHaveArrivedWhenTypingReturns()
+    {
+        QQuickItem *email = m_harness->find(QStringLiteral("login.email"));
+        QVERIFY(email);
+        m_harness->click(email);
+        QVERIFY(email->hasActiveFocus());
+        const QString address = QStringLiteral("asha.raghunathan@chambers-of-the-advocate.example.in");
+        m_harness->type(address);
+        QCOMPARE(email->property("text").toString(), address);
+        m_harness->key(Qt::Key_Backspace);
+        QCOMPARE(email->property("text").toString(), address.chopped(1));
+        m_harness->key(Qt::Key_A, Qt::ControlModifier);
+        m_harness->key(Qt::Key_Backspace);
+        QCOMPARE(email->property("text").toString(), QString());
     }
 
     // The password field is named "Password", is a password field, and reads

@@ -148,13 +148,15 @@ void TestPasskeyEnrollment::enrollSucceeds()
     connect(&sheet, &PasskeyEnrollment::finished, this,
             [&](bool registered) { events << (registered ? "finished(true)" : "finished(false)"); });
     connect(&sheet, &PasskeyEnrollment::dismissRequested, this, [&] { events << "dismiss"; });
-    platform->pauseMs = 30;
+    platform->held = true;
 
     sheet.enroll();
     QVERIFY(sheet.working());
     QCOMPARE(sheet.enrollTitle(), QStringLiteral("Setting up\u2026"));
+    QTRY_COMPARE(platform->creations.size(), 1);
     sheet.enroll();  // disabled while working
     sheet.skip();
+    platform->release();
     QVERIFY(QTest::qWaitFor([&] { return !events.isEmpty(); }));
     QCOMPARE(events, (QStringList{"finished(true)", "dismiss"}));
     QVERIFY(!sheet.working());
@@ -196,9 +198,10 @@ void TestPasskeyEnrollment::enrollFailsWithMessage()
     QCOMPARE(dismissed.count(), 0);
 
     platform->onCreate = [](const auto &) { return FakePasskeyPlatform::cannedCreation(); };
-    platform->pauseMs = 50;
+    platform->held = true;
     sheet.enroll();
     QVERIFY(!sheet.lastError().has_value());
+    platform->release();
     QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }));
     QCOMPARE(finished.first().first().toBool(), true);
 }

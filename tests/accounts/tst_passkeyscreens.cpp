@@ -166,12 +166,15 @@ void TestPasskeyScreens::enrollmentSheet()
     QVERIFY(!item("passkey.enroll.error")->isVisible());
     QVERIFY(!harness->screenshot(QStringLiteral("passkey-enrollment-sheet")).isEmpty());
 
-    platform->pauseMs = 300;
+    platform->held = true;
     harness->click(enroll);
     QVERIFY(!enroll->isEnabled());
     QVERIFY(!skip->isEnabled());
     QCOMPARE(enroll->property("text").toString(), QStringLiteral("Setting up\u2026"));
     QVERIFY(!harness->screenshot(QStringLiteral("passkey-enrollment-sheet-working")).isEmpty());
+    QTRY_COMPARE(platform->creations.size(), 1);
+    QVERIFY(!enroll->isEnabled());  // at the dialog
+    platform->release();
 
     QVERIFY(QTest::qWaitFor([&] { return harness->root()->property("outcomes").toList().size() == 1; }));
     QCOMPARE(harness->root()->property("outcomes").toList().first().toBool(), true);
@@ -227,7 +230,7 @@ void TestPasskeyScreens::enrollmentSheetSkip()
 // empty) and is disabled while a sign-in runs.
 void TestPasskeyScreens::signInButton()
 {
-    platform->pauseMs = 400;
+    platform->held = true;
     platform->onAssert = [](const auto &) -> PasskeyAssertionResult { throw PasskeyPlatformError::canceled(); };
     QVERIFY2(loadSignInScreen(), qPrintable(harness->errors()));
     QQuickItem *button = item("login.passkey");
@@ -238,6 +241,9 @@ void TestPasskeyScreens::signInButton()
     harness->click(button);
     QVERIFY(auth->isLoading());
     QVERIFY(!button->isEnabled());
+    QTRY_COMPARE(platform->assertions.size(), 1);
+    QVERIFY(!button->isEnabled());  // at the dialog
+    platform->release();
     QVERIFY(QTest::qWaitFor([&] { return !auth->isLoading(); }));
     QVERIFY(button->isEnabled());
     QCOMPARE(auth->lastError(), std::nullopt);  // a cancelled dialog leaves no text
@@ -251,7 +257,6 @@ void TestPasskeyScreens::signInButton()
     QCOMPARE(options.at(1).json().object(), (QJsonObject{{"email", " asha@rao.law"}}));
 
     // A failure's text shows in the card's error box.
-    platform->pauseMs = 0;
     platform->onAssert = [](const auto &) -> PasskeyAssertionResult {
         throw PasskeyPlatformError::failed(
             QStringLiteral("No security key found. Plug in your security key and try "

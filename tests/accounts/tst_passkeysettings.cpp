@@ -221,10 +221,13 @@ private Q_SLOTS:
         listBody = j("{'credentials': []}");
         PasskeySettings section;
         section.setAuth(auth.get());
-        platform->pauseMs = 150;
+        platform->held = true;
         section.add();
         QVERIFY(section.working());
+        QTRY_COMPARE(platform->creations.size(), 1);
+        QVERIFY(section.working());  // at the dialog
         listBody = kTwoPasskeys;
+        platform->release();
         QVERIFY(QTest::qWaitFor([&] { return !section.working(); }));
         QCOMPARE(section.count(), 2);
         const QList<Request> verify = server->requestsTo(QStringLiteral("/api/auth/webauthn/register/verify"));

@@ -407,7 +407,7 @@ void TestPasskeyStore::signInWithPasskey()
     QFETCH(std::optional<QString>, email);
     QFETCH(QJsonObject, optionsBody);
     auth->setLastError(QStringLiteral("Session expired \u2014 please sign in again."));
-    platform->pauseMs = 50;
+    platform->held = true;
 
     auto outcome = testing::start(auth->signInWithPasskey(email));
     QVERIFY(auth->isLoading());
@@ -415,6 +415,7 @@ void TestPasskeyStore::signInWithPasskey()
     // Loading for the whole ceremony, dialog included.
     QVERIFY(QTest::qWaitFor([&] { return !platform->assertions.isEmpty(); }));
     QVERIFY(auth->isLoading());
+    platform->release();
     QVERIFY(QTest::qWaitFor([&] { return outcome->done; }, 10000));
     QVERIFY(!outcome->error);
     QCOMPARE(outcome->value, true);
@@ -453,8 +454,9 @@ void TestPasskeyStore::signInFailures_data()
     QTest::newRow("no passkey on the key")
         << "key error" << text("This security key holds no passkey for this account.") << false;
     // Nobody was signed in: a refusal is a failed sign-in, not an expired session.
-    QTest::newRow("verify refused")
-        << "verify 401" << text("This passkey wasn't accepted. Try again, or sign in with your password.") << true;
+    QTest::newRow("verify refused") << "verify 401"
+                                    << text("This passkey wasn't accepted. Try again, or sign in with your password.")
+                                    << true;
 }
 
 void TestPasskeyStore::signInFailures()

@@ -1134,6 +1134,7 @@ private Q_SLOTS:
         QVERIFY(search);
         QTest::mouseMove(window, search->mapToScene(QPointF(search->width() / 2, search->height() / 2)).toPoint());
         QTRY_VERIFY2(shownToolTip(window).contains(QStringLiteral("Ctrl+K")), qPrintable(shownToolTip(window)));
+        QCOMPARE(toolTipsMade(window), 1);
         m_harness->key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         QObject *dialog = nullptr;
         QTRY_VERIFY((dialog = window->findChild<QObject *>(QStringLiteral("export.saveDialog"))));
@@ -1142,12 +1143,14 @@ private Q_SLOTS:
         QVERIFY(!m_harness->screenshot(QStringLiteral("export-dialog-opened-under-pointer")).isEmpty());
         QCOMPARE(shownToolTip(window), QString());
         // Nor does it come back under the dialog when the pointer moves.
+        QTRY_COMPARE(toolTipsMade(window), 0);
         QTest::mouseMove(window, QPoint(window->width() - 5, window->height() - 5));
+        QTRY_VERIFY(!search->property("hovered").toBool());
         QTest::mouseMove(window, search->mapToScene(QPointF(search->width() / 2 + 3, search->height() / 2)).toPoint());
-        QTest::qWait(800);  // past the tip's delay
+        QTRY_VERIFY(search->property("hovered").toBool());
         m_harness->settle();
         QVERIFY(!m_harness->screenshot(QStringLiteral("export-dialog-pointer-back")).isEmpty());
-        QCOMPARE(shownToolTip(window), QString());
+        QCOMPARE(toolTipsMade(window), 0);  // none shown, none waiting out its delay
         QMetaObject::invokeMethod(dialog, "reject");
         QTRY_VERIFY(!dialog->property("visible").toBool());
 

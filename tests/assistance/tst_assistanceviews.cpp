@@ -363,10 +363,14 @@ private Q_SLOTS:
         m_server->route("POST", kIssues, [](const Request &) {
             return Reply::json(QJsonDocument(QJsonObject{{"detail", "Reports are paused"}}), 503).after(300);
         });
+        m_server->holdDelayedReplies(true);  // the refusal comes once the new draft is typed
         QVERIFY2(loadScreen(), qPrintable(m_harness->errors()));
         reportFromTheComposer(QStringLiteral("Upload keeps failing"));
         QCOMPARE(draft(), QString());
         m_harness->type(QStringLiteral("Also, the preview is blank"));
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
+        m_server->releaseHeld();
+        m_server->holdDelayedReplies(false);
         QTRY_VERIFY(m_ovia->lastError().has_value());
         m_harness->settle();
         QCOMPARE(draft(), QStringLiteral("Also, the preview is blank\n\nUpload keeps failing"));

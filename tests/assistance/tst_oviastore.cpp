@@ -195,9 +195,13 @@ private Q_SLOTS:
     void catalogLoadWhileLoading()
     {
         m_server->route("GET", kCatalog, [](const Request &) { return Reply::json(kOneCategory).after(300); });
+        m_server->holdDelayedReplies(true);  // the first load runs until the test lets it end
         auto first = testing::start(m_store->loadCatalog());
-        QTRY_VERIFY(m_store->catalogLoading());
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
+        QVERIFY(m_store->catalogLoading());
         testing::await(m_store->loadCatalog());
+        QVERIFY(!first->done);
+        m_server->releaseHeld();
         QTRY_VERIFY(first->done);
         QCOMPARE(m_server->requestsTo(kCatalog).size(), 1);
         QCOMPARE(m_store->catalog().size(), 1);
@@ -381,16 +385,20 @@ private Q_SLOTS:
     {
         m_server->route("GET", kCatalog, [](const Request &) { return Reply::json(kOneCategory).after(300); });
         m_server->route("POST", kIssues, [](const Request &) { return Reply::json("{}", 500).after(300); });
+        m_server->holdDelayedReplies(true);  // both come when the test lets them
         auto load = testing::start(m_store->loadCatalog());
         m_store->setReportMode(true);
         UserIssueAPI::SubmitInput input;
         input.description = QStringLiteral("first user's words");
         auto report = testing::start(m_store->submitReport(input));
-        QTRY_VERIFY(m_store->catalogLoading() && m_store->reportSubmitting());
+        QTRY_COMPARE(m_server->heldDelays().size(), 2);
+        QVERIFY(m_store->catalogLoading() && m_store->reportSubmitting());
 
         m_server->api.advanceSignInEpoch();
         m_store->forgetUser();
         QVERIFY(!m_store->catalogLoading());
+        m_server->releaseHeld();
+        m_server->holdDelayedReplies(false);
         QTRY_VERIFY(load->done && report->done);
         QVERIFY(m_store->catalog().isEmpty());
         QVERIFY(!m_store->lastError());

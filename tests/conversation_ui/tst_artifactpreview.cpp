@@ -396,11 +396,15 @@ private Q_SLOTS:
             return standin::Reply::raw(m_pdf, "application/pdf").after(300);
         });
         testing::ReplyCounter replies(&m_server.api);
+        m_server.holdDelayedReplies(true);  // it comes when the test lets it
         PdfSource source;
         source.setUrl(serviceUrl("/files/slow.pdf"));
         QTRY_COMPARE(source.status(), PdfSource::Status::Loading);
+        QTRY_COMPARE(m_server.heldDelays().size(), 1);  // on its way
         source.setUrl(QUrl());
         QTRY_COMPARE(source.status(), PdfSource::Status::Empty);
+        m_server.releaseHeld();
+        m_server.holdDelayedReplies(false);
         QVERIFY(replies.waitFor(1));  // the late reply has landed
         QCOMPARE(source.status(), PdfSource::Status::Empty);
         QVERIFY(source.localUrl().isEmpty());
@@ -427,11 +431,15 @@ private Q_SLOTS:
         m_server.route("GET", "/files/slow.pdf",
                        [](const standin::Request &) { return standin::Reply::raw("late", "text/plain").after(300); });
         testing::ReplyCounter replies(&m_server.api);
+        m_server.holdDelayedReplies(true);  // it comes when the test lets it
         PdfSource source;
         source.setUrl(serviceUrl("/files/slow.pdf"));
         QTRY_COMPARE(source.status(), PdfSource::Status::Loading);
+        QTRY_COMPARE(m_server.heldDelays().size(), 1);  // on its way
         source.setBytes(m_pdf);
         QTRY_COMPARE(source.status(), PdfSource::Status::Ready);
+        m_server.releaseHeld();
+        m_server.holdDelayedReplies(false);
         QVERIFY(replies.waitFor(1));  // the late reply has landed
         QCOMPARE(source.status(), PdfSource::Status::Ready);
         QVERIFY(!source.localUrl().isEmpty());

@@ -454,10 +454,14 @@ private Q_SLOTS:
                                         503)
                 .after(300);
         });
+        server->holdDelayedReplies(true);  // the refusal comes when the test lets it
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         typeIntoInput(QStringLiteral("Limitation for a cheque bounce complaint?"));
         harness->key(Qt::Key_Return);
         QCOMPARE(draft(), QString());
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        QCOMPARE(draft(), QString());
+        server->releaseHeld();
         QVERIFY(QTest::qWaitFor([&] { return store->lastError().has_value(); }, 5000));
         harness->settle();
         QQuickItem *message = item("chat.errorAlert.message");

@@ -389,17 +389,18 @@ private Q_SLOTS:
             return Reply::json("[" + invoiceJson("subscription", "CRV/1", 1) + "]").after(150);
         });
         testing::ReplyCounter replies(&m_server->api);
+        m_server->holdDelayedReplies(true);  // they come when the test lets them
         m_usage->refresh();
         m_billing->load();
         m_invoices->load();
-        for (const QString &path : {kUsage, kBilling, kInvoices})  // on their way
-            QTRY_COMPARE(m_server->requestsTo(path).size(), 2);
+        QTRY_COMPARE(m_server->heldDelays().size(), 3);  // on their way
 
         m_server->api.advanceSignInEpoch();
         m_usage->forgetUser();
         m_billing->forgetUser();
         m_invoices->forgetUser();
         QCOMPARE(billingReset.size(), 1);
+        m_server->releaseHeld();
         QVERIFY(replies.waitFor(3));  // the three late replies have landed
 
         QCOMPARE(m_usage->values(), UsageValues{});

@@ -331,6 +331,7 @@ private Q_SLOTS:
         QFETCH(QString, correction);
         m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath),
                         [](const Request &request) { return billingPatchReply(request).after(400); });
+        m_server->holdDelayedReplies(true);  // the save ends when the test lets it
         QVERIFY(load());
         replaceText(find("billing.firm"), QStringLiteral("Rao Chambers"));
         replaceText(find("billing.gstin"), QStringLiteral("29aabcr1234k1zq"));
@@ -338,6 +339,8 @@ private Q_SLOTS:
         QVERIFY(m_billing->isSaving());
         replaceText(find("billing.firm"), correction);
         QVERIFY(m_billing->isSaving());
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
+        m_server->releaseHeld();
         QTRY_COMPARE(text("billing.feedback"), QStringLiteral("Saved"));
         QCOMPARE(m_billing->values().firmOrChambers, std::optional<QString>(QStringLiteral("Rao Chambers")));
         QCOMPARE(find("billing.firm")->property("text").toString(), correction);
@@ -548,8 +551,11 @@ private Q_SLOTS:
             return Reply::json(R"({"billing_state":"Goa","gstin":"30AAACG1234A1Z5","has_seen_prompt":true})")
                 .after(300);
         });
+        m_server->holdDelayedReplies(true);  // the form loads once the firm is typed
         QVERIFY(load(false));
         replaceText(find("billing.firm"), QStringLiteral("Naik Chambers"));
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
+        m_server->releaseHeld();
         QTRY_COMPARE(m_billing->values().billingState, std::optional<QString>(QStringLiteral("Goa")));
         m_harness->settle();
         QCOMPARE(find("billing.firm")->property("text").toString(), QStringLiteral("Naik Chambers"));

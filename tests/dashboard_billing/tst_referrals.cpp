@@ -286,11 +286,12 @@ private Q_SLOTS:
             return Reply::json(summaryJson("VARO-OTHER1", 1, 10, false, false)).after(150);
         });
         testing::ReplyCounter replies(&m_server->api);
-        const qsizetype loads = m_server->requestsTo(kMe).size();
+        m_server->holdDelayedReplies(true);  // it comes when the test lets it
         m_store->load();
-        QTRY_COMPARE(m_server->requestsTo(kMe).size(), loads + 1);  // on its way
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);  // on its way
         m_server->api.advanceSignInEpoch();
         m_store->forgetUser();
+        m_server->releaseHeld();
         QVERIFY(replies.waitFor(1));  // the late reply has landed
         QVERIFY(!m_store->hasSummary());
         QCOMPARE(m_store->lastError(), std::nullopt);

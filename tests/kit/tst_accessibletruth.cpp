@@ -84,11 +84,7 @@ class AccessibleTruthTest : public QObject {
     }
     bool findBridge()
     {
-        const QStringList names = m_reader->interface()->registeredServiceNames().value();
-        for (const QString &name : names)
-            if (name.startsWith(u':') && name != m_reader->baseService() &&
-                m_reader->interface()->servicePid(name).value() == uint(QCoreApplication::applicationPid()))
-                m_bridge = name;
+        m_bridge = testing::atspiBridge(*m_reader);
         return !m_bridge.isEmpty();
     }
 
@@ -462,8 +458,8 @@ Column {
             return;
 
         // As a reader on the accessibility bus reads it.
-        QVERIFY(QAccessible::isActive());
         QVERIFY(findBridge());
+        QVERIFY(QAccessible::isActive());
         const QString interface = QStringLiteral("org.a11y.atspi.Value");
         const QStringList interfaces =
             ask(QStringLiteral("/org/a11y/atspi/accessible/%1").arg(QAccessible::uniqueId(face)),

@@ -413,6 +413,7 @@ Item {
         QQuickItem *button = harness.find(QStringLiteral("search"));
         QTest::mouseMove(harness.window(), button->mapToScene(QPointF(10, 10)).toPoint());
         QTRY_COMPARE(shownToolTip(harness.window()), QStringLiteral("Find a conversation or matter, Ctrl+K"));
+        QCOMPARE(toolTipsMade(harness.window()), 1);
         harness.key(Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         QObject *dialog = harness.root()->findChild<QObject *>(QStringLiteral("saveDialog"));
         QTRY_VERIFY(dialog && dialog->property("visible").toBool());
@@ -421,11 +422,12 @@ Item {
         // The pointer reaches the button beside the dialog again: still no tip
         // over the dialog while it holds the keyboard, and the tip again once
         // it has closed.
+        QTRY_COMPARE(toolTipsMade(harness.window()), 0);
         pointBackAt(harness.window(), button, QPoint(880, 680), QPointF(14, 12));
-        QTest::qWait(800);  // past the tip's delay
+        QTRY_VERIFY(button->property("hovered").toBool());
         harness.settle();
         QVERIFY(!harness.screenshot(QStringLiteral("tooltip-save-dialog")).isEmpty());
-        QCOMPARE(shownToolTip(harness.window()), QString());
+        QCOMPARE(toolTipsMade(harness.window()), 0);  // none shown, none waiting out its delay
         QMetaObject::invokeMethod(dialog, "reject");
         QTRY_VERIFY(!dialog->property("visible").toBool());
         pointBackAt(harness.window(), button, QPoint(880, 680));

@@ -1,6 +1,7 @@
 #include "describeevent.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
+#include "landed.h"
 #include "logcapture.h"
 #include "standinfixture.h"
 
@@ -485,9 +486,11 @@ void EventBusTest::authErrorRefreshes()
 {
     Fixture f;
     int refreshes = 0;
+    bool refreshHeld = true;  // the refresh runs until the test lets it end
     f.bus->refreshSession = [&]() -> QCoro::Task<bool> {
         ++refreshes;
-        co_await QCoro::sleepFor(200ms);
+        while (refreshHeld)
+            co_await QCoro::sleepFor(1ms);
         f.server.tokens = AuthTokens{"tok-2", "refresh-2", {}};
         co_return true;
     };
@@ -506,6 +509,10 @@ void EventBusTest::authErrorRefreshes()
     // The service ends the stream while the refresh runs: no back-off, the loop
     // waits for the refresh and connects with the new token.
     f.server.closeStreams();
+    QVERIFY(testing::drainPostedEvents());
+    QCOMPARE(f.server.streamConnections().size(), 1);  // no new stream before the refresh ends
+    QCOMPARE(refreshes, 1);
+    refreshHeld = false;
     QVERIFY(QTest::qWaitFor([&] { return f.server.streamConnections().size() == 2; }, kWaitMs));
     QCOMPARE(refreshes, 1);
     QVERIFY(!f.bus->authErrorReceived());

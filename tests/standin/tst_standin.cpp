@@ -73,7 +73,8 @@ private Q_SLOTS:
 
     void recordsMethodPathQueryHeadersAndBody()
     {
-        QNetworkRequest request = requestFor(QStringLiteral("/api/matters/board?agent_type=varo&unassigned_limit=200&q=a%20b"));
+        QNetworkRequest request =
+            requestFor(QStringLiteral("/api/matters/board?agent_type=varo&unassigned_limit=200&q=a%20b"));
         request.setRawHeader("Authorization", "Bearer t0k");
         request.setRawHeader("X-CSRF-Token", "");
         request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
@@ -236,15 +237,30 @@ private Q_SLOTS:
         QCOMPARE(server->requests().size(), 1);
     }
 
+    // A delayed reply waits for its time, held here for the test to end: a
+    // later request (on a connection of its own) is answered while it waits;
+    // released, it comes whole. Not held, it comes by itself.
     void delaysAReply()
     {
         server->route("GET", QStringLiteral("/api/referrals/me"),
                       [](const Request &) { return Reply::json(QByteArray("{\"code\":\"ADV123\"}")).after(150); });
-        QElapsedTimer timer;
-        timer.start();
-        auto reply = finish(nam->get(requestFor(QStringLiteral("/api/referrals/me"))));
-        QVERIFY(timer.elapsed() >= 140);
+        server->route("GET", QStringLiteral("/api/account/usage"),
+                      [](const Request &) { return Reply::json(QByteArray("{}")); });
+        server->holdDelayedReplies(true);
+        std::unique_ptr<QNetworkReply> delayed(nam->get(requestFor(QStringLiteral("/api/referrals/me"))));
+        QTRY_COMPARE(server->heldDelays(), QList<int>{150});
+        auto sentinel = finish(nam->get(requestFor(QStringLiteral("/api/account/usage"))));
+        QCOMPARE(sentinel->error(), QNetworkReply::NoError);
+        QVERIFY(!delayed->isFinished());
+        server->releaseHeld();
+        auto reply = finish(delayed.release());
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->readAll(), QByteArray("{\"code\":\"ADV123\"}"));
+        QVERIFY(server->heldDelays().isEmpty());
+
+        server->holdDelayedReplies(false);
+        auto again = finish(nam->get(requestFor(QStringLiteral("/api/referrals/me"))));
+        QCOMPARE(again->readAll(), QByteArray("{\"code\":\"ADV123\"}"));
     }
 
     void droppedStreamEndsTheClientsReplyWithAnError()

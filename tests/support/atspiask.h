@@ -1,12 +1,17 @@
 #pragma once
 
-// A screen reader's question to Qt's AT-SPI bridge in this process:
+// A screen reader's question to Qt's AT-SPI bridge in this process, once the
+// bridge is on the bus:
 //
+//     const QString bridge = testing::atspiBridge(*reader);
 //     const QVariant name = testing::askAtspi(*reader, bridge, path,
 //                                             "org.freedesktop.DBus.Properties", "Get",
 //                                             {"org.a11y.atspi.Accessible", "Name"});
 
+#include <QAccessible>
+#include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
@@ -16,6 +21,29 @@
 #include <QVariantList>
 
 namespace testing {
+
+// The name on the accessibility bus of this process's bridge, as `reader` (a
+// connection to that bus) finds it, once the bridge is up. Qt starts the bridge
+// with the application but joins the bus asynchronously: on a loaded machine a
+// test's first question, or its first key (which the bridge passes to the
+// accessibility registry), can come before it. Empty when it never came.
+inline QString atspiBridge(const QDBusConnection &reader, int timeoutMs = 20000)
+{
+    QString bridge;
+    const bool joined = QTest::qWaitFor(
+        [&] {
+            if (!QAccessible::isActive())
+                return false;
+            const QStringList names = reader.interface()->registeredServiceNames().value();
+            for (const QString &name : names)
+                if (name.startsWith(u':') && name != reader.baseService() &&
+                    reader.interface()->servicePid(name).value() == uint(QCoreApplication::applicationPid()))
+                    bridge = name;
+            return !bridge.isEmpty();
+        },
+        timeoutMs);
+    return joined ? bridge : QString();
+}
 
 // Calls `method` of `interface` on the object at `path` of `bridge` (a name on
 // the accessibility bus) over `reader` (a connection to that bus), and waits

@@ -11,6 +11,7 @@
 #include <QKeySequence>
 #include <QMetaEnum>
 #include <QQmlComponent>
+#include <QSet>
 #include <QTest>
 #include <QtMath>
 
@@ -81,7 +82,13 @@ bool QmlHarness::finishLoad(QQmlComponent &component, const QVariantMap &initial
         m_errors = QStringLiteral("window was never exposed");
         return false;
     }
+    // Keys go to the active window's focused item: on X the window is active
+    // only once the X server has given it the focus, some time after it shows.
     m_window->requestActivate();
+    if (!QTest::qWaitForWindowActive(m_window.get())) {
+        m_errors = QStringLiteral("window was never activated");
+        return false;
+    }
     settle();
     return true;
 }
@@ -137,22 +144,69 @@ void QmlHarness::click(QQuickItem *item)
     settle();
 }
 
+namespace {
+
+// Counts the key releases that reach a window. With Qt's AT-SPI bridge on (a
+// screen reader, or QT_LINUX_ACCESSIBILITY_ALWAYS_ON), every key the window
+// system sends goes first to the accessibility registry over D-Bus, so that a
+// reader may take it, and reaches the window only when the registry has
+// answered, posted in the order sent: later, by as long as the bus takes. A
+// key has been taken in once its release has arrived.
+class KeyReleases : public QObject {
+public:
+    explicit KeyReleases(QWindow *window) : m_window(window) { window->installEventFilter(this); }
+    ~KeyReleases() override
+    {
+        if (m_window)
+            m_window->removeEventFilter(this);
+    }
+    int count() const { return m_count; }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QPointer<QWindow> m_window;
+    int m_count = 0;
+};
+
+}  // namespace
+
+void QmlHarness::keyClick(const std::function<void()> &click, const QString &what)
+{
+    KeyReleases released(m_window.get());
+    click();
+    if (!QTest::qWaitFor([&released] { return released.count() > 0; }, 10000))
+        qWarning("QmlHarness: the key %s never reached the window", qPrintable(what));
+}
+
 void QmlHarness::type(const QString &text)
 {
-    // QTest::keyClicks takes only widgets in Qt 6.4: send one key at a time.
+    // QTest::keyClicks takes only widgets in Qt 6.4: send one key at a time,
+    // each once the one before has reached the window.
     for (const QChar ch : text) {
         const char latin = ch.toLatin1();
-        if (latin >= 0x20 && latin < 0x7f)
-            QTest::keyClick(m_window.get(), latin);
-        else
-            QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+        keyClick(
+            [&] {
+                if (latin >= 0x20 && latin < 0x7f)
+                    QTest::keyClick(m_window.get(), latin);
+                else
+                    QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            },
+            QString(ch));
     }
     settle();
 }
 
 void QmlHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    QTest::keyClick(m_window.get(), key, modifiers);
+    keyClick([&] { QTest::keyClick(m_window.get(), key, modifiers); },
+             QKeySequence(QKeyCombination(modifiers, key)).toString());
     settle();
 }
 
@@ -247,6 +301,29 @@ QString shownToolTip(QQuickWindow *window)
     if (window)
         look(window->contentItem());
     return shown;
+}
+
+int toolTipsMade(QQuickWindow *window)
+{
+    // A popup is a QObject child of what made it, not an item of the scene:
+    // both trees are walked.
+    QSet<QObject *> seen;
+    int made = 0;
+    const std::function<void(QObject *)> look = [&](QObject *object) {
+        if (!object || seen.contains(object))
+            return;
+        seen.insert(object);
+        if (object->inherits("QQuickToolTip"))
+            ++made;
+        for (QObject *child : object->children())
+            look(child);
+        if (auto *item = qobject_cast<QQuickItem *>(object))
+            for (QQuickItem *child : item->childItems())
+                look(child);
+    };
+    if (window)
+        look(window->contentItem());
+    return made;
 }
 
 double shownContrast(const QImage &image, const QQuickItem *text, double share)

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 // Loads one QML component offscreen into its own window, with the given
@@ -35,6 +36,10 @@ QStringList unnamedControls(QQuickWindow *window);
 
 // The text of the tooltip showing in `window`, or an empty string.
 QString shownToolTip(QQuickWindow *window);
+// How many tooltips `window` holds, shown or waiting out their delay: a test
+// that shows no tip comes checks there is none, once the pointer rests on the
+// control, without waiting the delay out.
+int toolTipsMade(QQuickWindow *window);
 
 // Runs what the event loop holds and waits until `window` has drawn a frame
 // after it (see QmlHarness::settle). False when the window is not exposed or
@@ -80,8 +85,12 @@ public:
     QQuickItem *root() const { return m_root; }
     QQuickItem *find(const QString &objectName) const;
 
-    void click(QQuickItem *item);    // left click at the item's centre
-    void type(const QString &text);  // key events to the focused item
+    void click(QQuickItem *item);  // left click at the item's centre
+    // Key events to the focused item. Each returns when every key it sent has
+    // reached the window (with the AT-SPI bridge on, a key arrives only after
+    // the accessibility registry has answered for it) and a frame after them
+    // has been drawn: what was typed is in the field.
+    void type(const QString &text);
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
     // Runs what the event loop holds (queued calls, deferred deletes) and waits
     // for the window to draw a frame after it, so every binding, Loader and
@@ -105,6 +114,9 @@ public:
     QString screenshot(const QString &name);
 
 private:
+    // Runs `click` (a key's press and release) and waits until its release has
+    // reached the window.
+    void keyClick(const std::function<void()> &click, const QString &what);
     bool finishLoad(class QQmlComponent &component, const QVariantMap &initialProperties, QSize size);
 
     std::unique_ptr<QQmlEngine> m_engine;

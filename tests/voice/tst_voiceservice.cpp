@@ -304,10 +304,12 @@ private Q_SLOTS:
             return Reply::raw(status == 200 ? wavBytes() : QByteArray("late"), "audio/wav", status).after(300);
         });
         testing::ReplyCounter replies(&server->api);
+        server->holdDelayedReplies(true);  // it comes when the test lets it
         voice->speak(QStringLiteral("Long answer"), std::optional<QString>("m1"), std::optional<QString>());
-        QTRY_COMPARE(requestsTo("/api/voice/speak").size(), 1);
+        QTRY_COMPARE(server->heldDelays().size(), 1);  // on its way
         voice->stopSpeaking();
         QVERIFY(!voice->isSpeaking());
+        server->releaseHeld();
         QVERIFY(replies.waitFor(1));  // the reply has landed
         QVERIFY(playback->played.isEmpty());
         QVERIFY(speech->said.isEmpty());
@@ -620,6 +622,7 @@ private Q_SLOTS:
             return Reply::json(QByteArray(R"({"formatted_prompt":" Grounds for bail? \n","raw_transcript":"x"})"))
                 .after(1800);
         });
+        server->holdDelayedReplies(true);  // the transcript comes when the test lets it
         const QString path = record(3 * 1024, [](int i) { return sineOfRms(i, 0.1); });
         QVERIFY(!voice->isListening());
         QVERIFY(voice->isTranscribing());
@@ -627,8 +630,10 @@ private Q_SLOTS:
         QCOMPARE(voice->transcribeElapsed(), 0);
         QCOMPARE(voice->recordingPath(), QString());
 
-        QTRY_COMPARE_WITH_TIMEOUT(voice->transcribeStage(), VoiceService::TranscribeStage::Processing, 1600);
-        QTRY_VERIFY_WITH_TIMEOUT(voice->transcribeElapsed() >= 1, 1500);
+        QTRY_COMPARE(voice->transcribeStage(), VoiceService::TranscribeStage::Processing);
+        QTRY_VERIFY(voice->transcribeElapsed() >= 1);
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        server->releaseHeld();
         QTRY_COMPARE(voice->liveTranscript(), QStringLiteral("Grounds for bail?"));
         QVERIFY(!voice->isTranscribing());
         QCOMPARE(voice->transcribeStage(), VoiceService::TranscribeStage::Idle);

@@ -173,6 +173,7 @@ private Q_SLOTS:
         server->route("POST", "/api/voice/transcribe", [](const Request &) {
             return Reply::json(QByteArray(R"({"formatted_prompt":"under Section 482 of the BNSS"})")).after(2500);
         });
+        server->holdDelayedReplies(true);  // the transcript comes when the test lets it
         QVERIFY2(loadComposer(), qPrintable(harness->errors()));
         harness->settle();
 
@@ -208,6 +209,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(voice->transcribeStage(), VoiceService::TranscribeStage::Processing, 2000);
         QTRY_COMPARE(item("chat.voice.stage.transcribing")->opacity(), 1.0);  // faded in
         QVERIFY(!harness->screenshot("composer-transcribing-" + appearance).isEmpty());
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        QVERIFY(voice->isTranscribing());
+        server->releaseHeld();
 
         // The transcript joins the draft after one space; nothing is sent.
         QTRY_VERIFY_WITH_TIMEOUT(!voice->isTranscribing(), 4000);

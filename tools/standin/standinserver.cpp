@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <utility>
+
 namespace standin {
 
 namespace {
@@ -493,17 +495,36 @@ void Server::dispatch(Connection *c, Request request, bool keepAlive)
         if (reply.mode == Reply::Mode::Silence)
             return;
         QPointer<QTcpSocket> socket = c->socket;
-        QTimer::singleShot(reply.delayMs, this, [this, c, socket, reply, keepAlive] {
+        std::function<void()> send = [this, c, socket, reply, keepAlive] {
             if (!socket)
                 return;
             c->busy = false;
             writeReply(c, reply, keepAlive);
             if (socket && socket->state() == QAbstractSocket::ConnectedState)
                 onReadyRead(c);
-        });
+        };
+        if (m_holdDelayed)
+            m_held.append({reply.delayMs, std::move(send)});
+        else
+            QTimer::singleShot(reply.delayMs, this, std::move(send));
         return;
     }
     writeReply(c, reply, keepAlive);
+}
+
+QList<int> Server::heldDelays() const
+{
+    QList<int> delays;
+    for (const Held &held : m_held)
+        delays.append(held.delayMs);
+    return delays;
+}
+
+void Server::releaseHeld()
+{
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held &reply : held)
+        reply.send();
 }
 
 void Server::writeReply(Connection *c, const Reply &reply, bool keepAlive)

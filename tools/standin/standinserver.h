@@ -110,6 +110,15 @@ public:
 
     int connectionCount() const { return m_connectionsAccepted; }
 
+    // A delayed reply (Reply::after) waits on a system timer. While replies are
+    // held, it waits instead until releaseHeld(): a test sees what happens
+    // while a reply is on its way without waiting on the clock.
+    void holdDelayedReplies(bool hold) { m_holdDelayed = hold; }
+    // The delays of the replies held now, in the order their requests came.
+    QList<int> heldDelays() const;
+    // Sends every held reply, in the order their requests came.
+    void releaseHeld();
+
 Q_SIGNALS:
     void requestReceived(const standin::Request &request);
     void streamOpened();
@@ -136,6 +145,12 @@ private:
     QList<QPointer<QTcpSocket>> m_streams;
     QList<QTcpSocket *> m_unchunkedStreams;  // compared only, never dereferenced
     int m_connectionsAccepted = 0;
+    struct Held {
+        int delayMs = 0;
+        std::function<void()> send;
+    };
+    bool m_holdDelayed = false;
+    QList<Held> m_held;
 };
 
 QList<FormPart> parseMultipart(const QByteArray &contentType, const QByteArray &body);
