@@ -139,7 +139,7 @@ void MarkdownBlockModel::syncTable(qsizetype row)
         return;
     }
     if (!m_tables[row]) {
-        m_tables[row] = new MarkdownTableRows(this, row);
+        m_tables[row] = new MarkdownTableRowModel(this, row);
         QQmlEngine::setObjectOwnership(m_tables[row], QQmlEngine::CppOwnership);
     }
     m_tables[row]->setRows(table->rows);
@@ -198,8 +198,8 @@ qreal MarkdownBlockModel::matchTop(int row, int offset) const
 {
     if (row < 0 || row >= m_rows.size())
         return blockTop(row);
-    const MarkdownTableRows *rows = m_tables.value(row);
-    const MarkdownTableRows::Cell cell = rows ? findCell(row, offset) : MarkdownTableRows::Cell();
+    const MarkdownTableRowModel *rows = m_tables.value(row);
+    const MarkdownTableRowModel::Cell cell = rows ? findCell(row, offset) : MarkdownTableRowModel::Cell();
     // A row far from the screen has no view: its top comes from the heights
     // the rows keep, as the space the view leaves for it does.
     return blockTop(row) + (cell.row >= 0 ? rows->rowTop(cell.row) : 0);
@@ -287,7 +287,7 @@ void MarkdownBlockModel::colorsDidChange()
 {
     emit colorsChanged();
     std::fill(m_rendered.begin(), m_rendered.end(), Rendered());
-    for (MarkdownTableRows *table : std::as_const(m_tables)) {
+    for (MarkdownTableRowModel *table : std::as_const(m_tables)) {
         if (table)
             table->renderAgain();
     }
@@ -327,19 +327,19 @@ QString MarkdownBlockModel::cellText(const QString &cell, qsizetype row) const
     return MarkdownView::inlineText(cell, font.pixelSize, font.weight, m_colors, font.lineSpacing);
 }
 
-MarkdownTableRows::Cell MarkdownBlockModel::findCell(qsizetype row) const
+MarkdownTableRowModel::Cell MarkdownBlockModel::findCell(qsizetype row) const
 {
     if (row != m_find.block || m_find.text.isEmpty())
         return {};
     return findCell(row, m_find.offset);
 }
 
-MarkdownTableRows::Cell MarkdownBlockModel::findCell(qsizetype row, qsizetype offset) const
+MarkdownTableRowModel::Cell MarkdownBlockModel::findCell(qsizetype row, qsizetype offset) const
 {
     // From the match's place in the table's searched text
     // (ConversationFinder::blockText: the header line, then a line a row,
     // cells apart by a tab).
-    MarkdownTableRows::Cell found;
+    MarkdownTableRowModel::Cell found;
     const auto *table = std::get_if<MarkdownBlock::Table>(&m_rows[row].kind);
     if (!table || offset < 0)
         return found;
@@ -489,7 +489,7 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
             const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind);
             if (!isLive(index.row()) || !table)
                 return QVariantList();
-            const MarkdownTableRows::Cell current = findCell(index.row());
+            const MarkdownTableRowModel::Cell current = findCell(index.row());
             QVariantList out;
             out.reserve(table->rows.size());
             for (qsizetype r = 0; r < table->rows.size(); ++r) {
@@ -736,243 +736,4 @@ void MarkdownBlockModel::setFindCurrentColor(const QColor &color)
     emit findChanged();
     if (!m_find.text.isEmpty())
         findMarksChanged(m_find.block, m_find.block);
-}
-
-// --- The body rows of a table -----------------------------------------------------------
-
-MarkdownTableRows::MarkdownTableRows(MarkdownBlockModel *blocks, qsizetype block)
-    : QAbstractListModel(blocks), m_blocks(blocks), m_block(block)
-{
-}
-
-int MarkdownTableRows::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_count);
-}
-
-QHash<int, QByteArray> MarkdownTableRows::roleNames() const
-{
-    return {{CellsRole, "cells"}, {RowRole, "row"}};
-}
-
-QVariant MarkdownTableRows::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const qsizetype row = m_first + index.row();
-    switch (role) {
-        case RowRole:
-            return int(row);
-        case CellsRole:
-            if (!m_shown[row])
-                m_shown[row] = markedCells(row);
-            return *m_shown[row];
-        default:
-            return {};
-    }
-}
-
-QStringList MarkdownTableRows::markedCells(qsizetype row) const
-{
-    if (m_rich[row].isEmpty()) {
-        for (const QString &cell : m_source[row])
-            m_rich[row].append(m_blocks->cellText(cell, m_block));
-    }
-    const MarkdownBlockModel::Find &find = m_blocks->m_find;
-    if (find.text.isEmpty())
-        return m_rich[row];
-    if (!m_current)
-        m_current = m_blocks->findCell(m_block);
-    QStringList marked = m_rich[row];
-    for (qsizetype c = 0; c < marked.size(); ++c)
-        marked[c] = ConversationFinder::markRichText(
-            marked[c], find.text, row == m_current->row && c == m_current->cell ? int(m_current->at) : -1, find.match,
-            find.current);
-    return marked;
-}
-
-void MarkdownTableRows::setRows(const QList<QStringList> &rows)
-{
-    const qsizetype oldCount = m_source.size();
-    const qsizetype newCount = rows.size();
-    const qsizetype common = std::min(oldCount, newCount);
-    // A changed row moves the places of the text after it: the current match
-    // is looked for again.
-    bool changed = false;
-    for (qsizetype row = 0; row < common; ++row) {
-        if (m_source[row] == rows[row])
-            continue;
-        changed = true;
-        m_source[row] = rows[row];
-        m_rich[row].clear();
-        if (m_shown[row]) {
-            m_shown[row].reset();
-            const int at = int(row - m_first);
-            emit dataChanged(index(at), index(at), {CellsRole});
-        }
-    }
-    if (newCount < oldCount) {
-        changed = true;
-        // The rows the view was given past the new end go first, while they are there.
-        if (m_first + m_count > newCount) {
-            const qsizetype keep = std::max<qsizetype>(newCount - m_first, 0);
-            beginRemoveRows({}, int(keep), int(m_count - 1));
-            m_count = keep;
-            endRemoveRows();
-        }
-        m_source.resize(newCount);
-        m_rich.resize(newCount);
-        m_shown.resize(newCount);
-        m_heights.resize(newCount);
-        m_first = std::min(m_first, newCount);
-    } else if (newCount > oldCount) {
-        m_source.append(rows.sliced(oldCount));
-        m_rich.resize(newCount);
-        m_shown.resize(newCount);
-        m_heights.resize(newCount, -1);
-    }
-    if (newCount != oldCount)
-        showLiveRows();
-    if (newCount != oldCount) {
-        updateSpace();
-        emit countChanged();
-    }
-    if (changed && std::exchange(m_current, std::nullopt).value_or(Cell()).row >= 0)
-        marksChanged();
-}
-
-void MarkdownTableRows::setLiveRange(int first, int last)
-{
-    if (first == m_liveFirst && last == m_liveLast)
-        return;
-    m_liveFirst = first;
-    m_liveLast = last;
-    showLiveRows();
-    updateSpace();
-}
-
-// The rows the view is given (m_first, m_count) move to the live ones, a step
-// at a time, each told while it happens: rows go and come at the ends, and
-// the rows both hold keep their views.
-void MarkdownTableRows::showLiveRows()
-{
-    const qsizetype newStart = liveStart();
-    const qsizetype newEnd = liveEnd();
-    const auto forget = [this](qsizetype from, qsizetype to) {
-        for (qsizetype row = from; row < to; ++row) {
-            m_shown[row].reset();
-            m_rich[row].clear();  // rendered again when it comes back
-        }
-    };
-    if (newStart >= m_first + m_count || newEnd <= m_first || newStart >= newEnd) {
-        if (m_count > 0) {
-            beginRemoveRows({}, 0, int(m_count - 1));
-            forget(m_first, m_first + m_count);
-            m_count = 0;
-            endRemoveRows();
-        }
-        m_first = newStart;
-        if (newStart >= newEnd)
-            return;
-    }
-    if (newStart > m_first) {
-        beginRemoveRows({}, 0, int(newStart - m_first - 1));
-        forget(m_first, newStart);
-        m_count -= newStart - m_first;
-        m_first = newStart;
-        endRemoveRows();
-    }
-    if (newEnd < m_first + m_count) {
-        beginRemoveRows({}, int(newEnd - m_first), int(m_count - 1));
-        forget(newEnd, m_first + m_count);
-        m_count = newEnd - m_first;
-        endRemoveRows();
-    }
-    if (newStart < m_first) {
-        beginInsertRows({}, 0, int(m_first - newStart - 1));
-        m_count += m_first - newStart;
-        m_first = newStart;
-        endInsertRows();
-    }
-    if (newEnd > m_first + m_count) {
-        beginInsertRows({}, int(m_count), int(newEnd - m_first - 1));
-        m_count = newEnd - m_first;
-        endInsertRows();
-    }
-}
-
-void MarkdownTableRows::setRowHeight(int row, qreal height)
-{
-    if (row < 0 || row >= m_heights.size() || height <= 0 || m_heights[row] == height)
-        return;
-    const bool first = !std::exchange(m_measured, true);
-    if (first)
-        m_estimate = height;
-    m_heights[row] = height;
-    // A row the view shows is in neither space around it.
-    if (first || row < m_first || row >= m_first + m_count)
-        updateSpace();
-}
-
-void MarkdownTableRows::updateSpace()
-{
-    qreal above = 0;
-    qreal below = 0;
-    for (qsizetype row = 0; row < m_first; ++row)
-        above += rowHeight(row);
-    for (qsizetype row = m_first + m_count; row < m_source.size(); ++row)
-        below += rowHeight(row);
-    if (above == m_above && below == m_below)
-        return;
-    m_above = above;
-    m_below = below;
-    emit spaceChanged();
-}
-
-qreal MarkdownTableRows::rowTop(qsizetype row) const
-{
-    qreal top = m_bodyTop;
-    for (qsizetype before = 0; before < std::min(row, m_source.size()); ++before)
-        top += rowHeight(before);
-    return top;
-}
-
-int MarkdownTableRows::rowAt(qreal y) const
-{
-    qreal bottom = 0;
-    for (qsizetype row = 0; row < m_source.size(); ++row) {
-        bottom += rowHeight(row);
-        if (bottom >= y)
-            return int(row);
-    }
-    return int(std::max<qsizetype>(m_source.size() - 1, 0));
-}
-
-void MarkdownTableRows::renderAgain()
-{
-    for (QStringList &rich : m_rich)
-        rich.clear();
-    for (qsizetype row = m_first; row < m_first + m_count; ++row) {
-        if (m_shown[row]) {
-            m_shown[row].reset();
-            emit dataChanged(index(int(row - m_first)), index(int(row - m_first)), {CellsRole});
-        }
-    }
-}
-
-void MarkdownTableRows::marksChanged()
-{
-    // Only the rows the view was given, and of those only the ones whose
-    // marks differ: a key that leaves a row's marks as they were costs it
-    // nothing but the look.
-    m_current.reset();
-    for (qsizetype row = m_first; row < m_first + m_count; ++row) {
-        if (!m_shown[row])
-            continue;
-        QStringList marked = markedCells(row);
-        if (marked == *m_shown[row])
-            continue;
-        m_shown[row] = std::move(marked);
-        emit dataChanged(index(int(row - m_first)), index(int(row - m_first)), {CellsRole});
-    }
 }

@@ -401,13 +401,13 @@ void MarkdownModelTest::tableRowsKeepTheModelsRules()
     };
     model.setText(tableText(30));
     model.refreshBlocks();
-    auto *rows = model.data(model.index(0), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRows *>();
+    auto *rows = model.data(model.index(0), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
     QVERIFY(rows);
     QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
     const auto shownRows = [rows] {
         QList<int> out;
         for (int i = 0; i < rows->rowCount(); ++i)
-            out.append(rows->data(rows->index(i), MarkdownTableRows::RowRole).toInt());
+            out.append(rows->data(rows->index(i), MarkdownTableRowModel::RowRole).toInt());
         return out;
     };
     const auto span = [](int first, int last) {
@@ -433,7 +433,7 @@ void MarkdownModelTest::tableRowsKeepTheModelsRules()
     model.refreshBlocks();
     QCOMPARE(rows->count(), 40);
     QCOMPARE(shownRows(), span(20, 39));
-    QVERIFY(rows->data(rows->index(19), MarkdownTableRows::CellsRole)
+    QVERIFY(rows->data(rows->index(19), MarkdownTableRowModel::CellsRole)
                 .toStringList()
                 .join(u' ')
                 .contains(QStringLiteral("Rao 39")));
@@ -446,7 +446,7 @@ void MarkdownModelTest::tableRowsKeepTheModelsRules()
     model.setText(tableText(24));
     model.refreshBlocks();
     QCOMPARE(shownRows(), span(20, 23));
-    QVERIFY(rows->data(rows->index(0), MarkdownTableRows::CellsRole)
+    QVERIFY(rows->data(rows->index(0), MarkdownTableRowModel::CellsRole)
                 .toStringList()
                 .join(u' ')
                 .contains(QStringLiteral("Rao 20")));

@@ -8,11 +8,11 @@ import QtQuick
 // a row per body row, framed and clipped to a rounded rectangle. Columns take
 // their natural widths, shared out when they do not fit.
 //
-// The body rows come a row at a time from the block's MarkdownTableRows: as
+// The body rows come a row at a time from the block's MarkdownTableRowModel: as
 // the table streams in, a new row makes only its own cells and a row that
 // changed changes only its own. Only the rows within a quarter of a screen
 // of the visible part have views; the others are empty space of their last
-// height (or the first row's until shown), kept by MarkdownTableRows, so a
+// height (or the first row's until shown), kept by MarkdownTableRowModel, so a
 // long table costs what is on screen. A column only ever widens, to the
 // widest cell it has had.
 Item {
@@ -22,7 +22,7 @@ Item {
     // block model that shares out the column widths.
     required property MarkdownBlockLoader block
     readonly property list<string> headers: block.headerTexts
-    readonly property MarkdownTableRows rows: block.tableRows
+    readonly property MarkdownTableRowModel rows: block.tableRows
     readonly property int columnCount: block.columnCount
     readonly property MarkdownBlockModel layout: block.layout
 
