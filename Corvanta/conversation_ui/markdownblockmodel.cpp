@@ -108,6 +108,7 @@ void MarkdownBlockModel::refreshBlocks()
         m_rows.resize(newCount);
         m_rendered.resize(newCount);
         m_heights.resize(newCount);
+        m_tops.resize(newCount);
         for (qsizetype row = newCount; row < oldCount; ++row) {
             if (m_tables[row])
                 m_tables[row]->deleteLater();  // its view may still hold it until its own end
@@ -119,11 +120,14 @@ void MarkdownBlockModel::refreshBlocks()
         m_rows.append(blocks.sliced(oldCount));
         m_rendered.resize(newCount);
         m_heights.resize(newCount, -1);
+        m_tops.resize(newCount);
         m_tables.resize(newCount, nullptr);
         for (qsizetype row = oldCount; row < newCount; ++row)
             syncTable(row);
         endInsertRows();
     }
+    m_tops.resize(newCount);
+    m_tops.changedFrom(first);
     m_live.sync();
     heightsChangedFrom(first);
     if (newCount != oldCount)
@@ -170,28 +174,11 @@ qreal MarkdownBlockModel::blockHeight(int row) const
     return m_heights[row] >= 0 ? m_heights[row] : estimatedHeight(m_rows[row], m_layoutWidth);
 }
 
-void MarkdownBlockModel::ensureTops(qsizetype count) const
-{
-    // Only the tops below the first change are computed again.
-    m_tops.resize(m_rows.size() + 1);
-    m_topsValid = std::min(m_topsValid, m_tops.size());
-    if (m_topsValid == 0) {
-        m_tops[0] = 0;
-        m_topsValid = 1;
-    }
-    for (qsizetype i = m_topsValid; i < count; ++i) {
-        const qreal height = blockHeight(int(i - 1));
-        m_tops[i] = m_tops[i - 1] + (height > 0 ? height + kSpacing : 0);  // an empty block takes no place
-    }
-    m_topsValid = std::max(m_topsValid, count);
-}
-
 qreal MarkdownBlockModel::blockTop(int row) const
 {
     if (row < 0 || row > m_rows.size())
         return 0;
-    ensureTops(row + 1);
-    return m_tops[row];
+    return m_tops.top(row);
 }
 
 qreal MarkdownBlockModel::matchTop(int row, int offset) const
@@ -217,10 +204,10 @@ void MarkdownBlockModel::setBlockHeight(int row, qreal height)
 
 void MarkdownBlockModel::heightsChangedFrom(qsizetype row)
 {
-    m_topsValid = std::min(m_topsValid, row + 1);
     const qsizetype count = m_rows.size();
-    ensureTops(count + 1);
-    const qreal end = m_tops[count];
+    m_tops.resize(count);
+    m_tops.changedFrom(row);
+    const qreal end = m_tops.end();
     const qreal height = end > 0 ? end - kSpacing : 0;
     if (row + 1 < count)
         m_live.forward(row + 1, count - 1, {TopRole});
@@ -232,14 +219,8 @@ void MarkdownBlockModel::heightsChangedFrom(qsizetype row)
 
 int MarkdownBlockModel::blockAt(qreal y) const
 {
-    const qsizetype count = m_rows.size();
-    if (count == 0)
-        return 0;
-    ensureTops(count + 1);
-    // The first block whose next one starts after `y` (each bottom lies, with
-    // its spacing, just above the next top).
-    const auto next = std::lower_bound(m_tops.cbegin() + 1, m_tops.cbegin() + count + 1, y);
-    return int(std::min<qsizetype>(next - (m_tops.cbegin() + 1), count - 1));
+    // Each bottom lies, with its spacing, just above the next top.
+    return int(m_tops.rowAt(y));
 }
 
 void MarkdownBlockModel::setLiveRange(int first, int last)
@@ -574,18 +555,13 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
 
 // --- The live rows ---------------------------------------------------------------------
 
-MarkdownLiveBlocks::MarkdownLiveBlocks(MarkdownBlockModel *blocks) : QAbstractListModel(blocks), m_blocks(blocks) {}
-
-int MarkdownLiveBlocks::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_count;
-}
+MarkdownLiveBlocks::MarkdownLiveBlocks(MarkdownBlockModel *blocks) : LiveRowsModel(blocks), m_blocks(blocks) {}
 
 QVariant MarkdownLiveBlocks::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return m_blocks->data(m_blocks->index(m_first + index.row()), role);
+    return m_blocks->data(m_blocks->index(int(windowFirst()) + index.row()), role);
 }
 
 QHash<int, QByteArray> MarkdownLiveBlocks::roleNames() const
@@ -595,10 +571,10 @@ QHash<int, QByteArray> MarkdownLiveBlocks::roleNames() const
 
 void MarkdownLiveBlocks::forward(qsizetype first, qsizetype last, const QList<int> &roles)
 {
-    const qsizetype from = std::max<qsizetype>(first, m_first);
-    const qsizetype to = std::min<qsizetype>(last, m_first + m_count - 1);
+    const qsizetype from = std::max(first, windowFirst());
+    const qsizetype to = std::min(last, windowFirst() + windowCount() - 1);
     if (from <= to)
-        emit dataChanged(index(int(from - m_first)), index(int(to - m_first)), roles);
+        Q_EMIT dataChanged(index(int(from - windowFirst())), index(int(to - windowFirst())), roles);
 }
 
 void MarkdownLiveBlocks::sync()
@@ -625,52 +601,19 @@ void MarkdownLiveBlocks::syncOnce()
     const int count = m_blocks->count();
     const int first = std::clamp(m_blocks->m_liveFirst, 0, count);
     const int last = std::min(m_blocks->m_liveLast, count - 1);
-    const int oldLast = m_first + m_count - 1;
-    if (last < first || m_count == 0 || first > oldLast || last < m_first) {
-        // Nothing in common: every row goes, the new ones come.
-        if (m_count > 0) {
-            beginRemoveRows({}, 0, m_count - 1);
-            m_count = 0;
-            endRemoveRows();
-        }
-        m_first = first;
-        if (last >= first) {
-            beginInsertRows({}, 0, last - first);
-            m_count = last - first + 1;
-            endInsertRows();
-        }
-        return;
-    }
-    if (first > m_first) {
-        beginRemoveRows({}, 0, first - m_first - 1);
-        m_count -= first - m_first;
-        m_first = first;
-        endRemoveRows();
-    }
-    if (last < m_first + m_count - 1) {
-        beginRemoveRows({}, last - m_first + 1, m_count - 1);
-        m_count = last - m_first + 1;
-        endRemoveRows();
-    }
-    if (first < m_first) {
-        beginInsertRows({}, 0, m_first - first - 1);
-        m_count += m_first - first;
-        m_first = first;
-        endInsertRows();
-    }
-    if (last > m_first + m_count - 1) {
-        beginInsertRows({}, m_count, last - m_first);
-        m_count = last - m_first + 1;
-        endInsertRows();
-    }
+    moveWindow(first, std::max(first, last + 1));
 }
 
 QString MarkdownBlockModel::marked(const QString &richText, qsizetype row) const
 {
+    return markFound(richText, row == m_find.block ? m_find.offset : -1);
+}
+
+QString MarkdownBlockModel::markFound(const QString &richText, qsizetype current) const
+{
     if (m_find.text.isEmpty())
         return richText;
-    return ConversationFinder::markRichText(richText, m_find.text, row == m_find.block ? m_find.offset : -1,
-                                            m_find.match, m_find.current);
+    return ConversationFinder::markRichText(richText, m_find.text, int(current), m_find.match, m_find.current);
 }
 
 void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)

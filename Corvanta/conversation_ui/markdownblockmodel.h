@@ -20,7 +20,7 @@
 // makes items only for them: a long answer costs what is near the screen, not
 // what it holds. Each row has the block model's roles, its `row` in the whole
 // model among them. Rows come and go at the ends as the live range moves.
-class MarkdownLiveBlocks : public QAbstractListModel {
+class MarkdownLiveBlocks : public LiveRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A markdown block model makes its live rows")
@@ -28,7 +28,6 @@ class MarkdownLiveBlocks : public QAbstractListModel {
 public:
     explicit MarkdownLiveBlocks(MarkdownBlockModel *blocks);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -41,8 +40,6 @@ private:
     void forward(qsizetype first, qsizetype last, const QList<int> &roles = {});
 
     MarkdownBlockModel *m_blocks;
-    int m_first = 0;  // the block model's row of row 0
-    int m_count = 0;
     bool m_syncing = false;
     bool m_syncAgain = false;
 };
@@ -132,6 +129,11 @@ public:
     void setFindColor(const QColor &color);
     QColor findCurrentColor() const { return m_find.current; }
     void setFindCurrentColor(const QColor &color);
+    // Whether there is a find text: then markFound marks its matches.
+    bool finding() const { return !m_find.text.isEmpty(); }
+    // A rendered text with the find text's matches marked, the one at
+    // `current` (a place in its plain text, -1 for none) as the current match.
+    QString markFound(const QString &richText, qsizetype current) const;
 
     MarkdownLiveBlocks *liveBlocks() { return &m_live; }
     qreal layoutWidth() const { return m_layoutWidth; }
@@ -213,7 +215,6 @@ private:
     void colorsDidChange();
     // Heights of `row` and below may have changed: the tops below it move.
     void heightsChangedFrom(qsizetype row);
-    void ensureTops(qsizetype count) const;
 
     friend class MarkdownLiveBlocks;
     friend class MarkdownTableRowModel;
@@ -238,9 +239,12 @@ private:
     int m_liveLast = std::numeric_limits<int>::max();
     MarkdownLiveBlocks m_live{this};
     qreal m_layoutWidth = 0;
-    QList<qreal> m_heights;       // measured, or negative until the block is shown
-    mutable QList<qreal> m_tops;  // m_tops[i]: where block i starts; one more for the end
-    mutable qsizetype m_topsValid = 0;
+    QList<qreal> m_heights;  // measured, or negative until the block is shown
+    // A block with its spacing below; an empty block takes no place.
+    RowStack m_tops{[this](qsizetype row) {
+        const qreal height = blockHeight(int(row));
+        return height > 0 ? height + kSpacing : 0;
+    }};
     qreal m_contentHeight = 0;
     qreal m_windowTop = -std::numeric_limits<qreal>::infinity();
     qreal m_windowBottom = std::numeric_limits<qreal>::infinity();

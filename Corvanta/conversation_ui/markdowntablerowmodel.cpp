@@ -6,13 +6,8 @@
 #include <utility>
 
 MarkdownTableRowModel::MarkdownTableRowModel(MarkdownBlockModel *blocks, qsizetype block)
-    : QAbstractListModel(blocks), m_blocks(blocks), m_block(block)
+    : LiveRowsModel(blocks), m_blocks(blocks), m_block(block)
 {
-}
-
-int MarkdownTableRowModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_count);
 }
 
 QHash<int, QByteArray> MarkdownTableRowModel::roleNames() const
@@ -24,7 +19,7 @@ QVariant MarkdownTableRowModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const qsizetype row = m_first + index.row();
+    const qsizetype row = windowFirst() + index.row();
     switch (role) {
         case RowRole:
             return int(row);
@@ -43,16 +38,13 @@ QStringList MarkdownTableRowModel::markedCells(qsizetype row) const
         for (const QString &cell : m_source[row])
             m_rich[row].append(m_blocks->cellText(cell, m_block));
     }
-    const MarkdownBlockModel::Find &find = m_blocks->m_find;
-    if (find.text.isEmpty())
+    if (!m_blocks->finding())
         return m_rich[row];
     if (!m_current)
         m_current = m_blocks->findCell(m_block);
     QStringList marked = m_rich[row];
     for (qsizetype c = 0; c < marked.size(); ++c)
-        marked[c] = ConversationFinder::markRichText(
-            marked[c], find.text, row == m_current->row && c == m_current->cell ? int(m_current->at) : -1, find.match,
-            find.current);
+        marked[c] = m_blocks->markFound(marked[c], row == m_current->row && c == m_current->cell ? m_current->at : -1);
     return marked;
 }
 
@@ -72,35 +64,30 @@ void MarkdownTableRowModel::setRows(const QList<QStringList> &rows)
         m_rich[row].clear();
         if (m_shown[row]) {
             m_shown[row].reset();
-            const int at = int(row - m_first);
-            emit dataChanged(index(at), index(at), {CellsRole});
+            const int at = int(row - windowFirst());
+            Q_EMIT dataChanged(index(at), index(at), {CellsRole});
         }
     }
     if (newCount < oldCount) {
         changed = true;
         // The rows the view was given past the new end go first, while they are there.
-        if (m_first + m_count > newCount) {
-            const qsizetype keep = std::max<qsizetype>(newCount - m_first, 0);
-            beginRemoveRows({}, int(keep), int(m_count - 1));
-            m_count = keep;
-            endRemoveRows();
-        }
+        moveWindow(std::min(windowFirst(), newCount), std::min(windowFirst() + windowCount(), newCount));
         m_source.resize(newCount);
         m_rich.resize(newCount);
         m_shown.resize(newCount);
         m_heights.resize(newCount);
-        m_first = std::min(m_first, newCount);
     } else if (newCount > oldCount) {
         m_source.append(rows.sliced(oldCount));
         m_rich.resize(newCount);
         m_shown.resize(newCount);
         m_heights.resize(newCount, -1);
     }
+    m_stack.resize(newCount);
     if (newCount != oldCount)
         showLiveRows();
     if (newCount != oldCount) {
         updateSpace();
-        emit countChanged();
+        Q_EMIT countChanged();
     }
     if (changed && std::exchange(m_current, std::nullopt).value_or(Cell()).row >= 0)
         marksChanged();
@@ -116,53 +103,16 @@ void MarkdownTableRowModel::setLiveRange(int first, int last)
     updateSpace();
 }
 
-// The rows the view is given (m_first, m_count) move to the live ones, a step
-// at a time, each told while it happens: rows go and come at the ends, and
-// the rows both hold keep their views.
 void MarkdownTableRowModel::showLiveRows()
 {
-    const qsizetype newStart = liveStart();
-    const qsizetype newEnd = liveEnd();
-    const auto forget = [this](qsizetype from, qsizetype to) {
-        for (qsizetype row = from; row < to; ++row) {
-            m_shown[row].reset();
-            m_rich[row].clear();  // rendered again when it comes back
-        }
-    };
-    if (newStart >= m_first + m_count || newEnd <= m_first || newStart >= newEnd) {
-        if (m_count > 0) {
-            beginRemoveRows({}, 0, int(m_count - 1));
-            forget(m_first, m_first + m_count);
-            m_count = 0;
-            endRemoveRows();
-        }
-        m_first = newStart;
-        if (newStart >= newEnd)
-            return;
-    }
-    if (newStart > m_first) {
-        beginRemoveRows({}, 0, int(newStart - m_first - 1));
-        forget(m_first, newStart);
-        m_count -= newStart - m_first;
-        m_first = newStart;
-        endRemoveRows();
-    }
-    if (newEnd < m_first + m_count) {
-        beginRemoveRows({}, int(newEnd - m_first), int(m_count - 1));
-        forget(newEnd, m_first + m_count);
-        m_count = newEnd - m_first;
-        endRemoveRows();
-    }
-    if (newStart < m_first) {
-        beginInsertRows({}, 0, int(m_first - newStart - 1));
-        m_count += m_first - newStart;
-        m_first = newStart;
-        endInsertRows();
-    }
-    if (newEnd > m_first + m_count) {
-        beginInsertRows({}, int(m_count), int(newEnd - m_first - 1));
-        m_count = newEnd - m_first;
-        endInsertRows();
+    moveWindow(liveStart(), liveEnd());
+}
+
+void MarkdownTableRowModel::leaving(qsizetype from, qsizetype to)
+{
+    for (qsizetype row = from; row < to; ++row) {
+        m_shown[row].reset();
+        m_rich[row].clear();  // rendered again when it comes back
     }
 }
 
@@ -174,53 +124,41 @@ void MarkdownTableRowModel::setRowHeight(int row, qreal height)
     if (first)
         m_estimate = height;
     m_heights[row] = height;
+    m_stack.changedFrom(first ? 0 : row);
     // A row the view shows is in neither space around it.
-    if (first || row < m_first || row >= m_first + m_count)
+    if (first || row < windowFirst() || row >= windowFirst() + windowCount())
         updateSpace();
 }
 
 void MarkdownTableRowModel::updateSpace()
 {
-    qreal above = 0;
-    qreal below = 0;
-    for (qsizetype row = 0; row < m_first; ++row)
-        above += rowHeight(row);
-    for (qsizetype row = m_first + m_count; row < m_source.size(); ++row)
-        below += rowHeight(row);
+    const qreal above = m_stack.top(windowFirst());
+    const qreal below = m_stack.end() - m_stack.top(windowFirst() + windowCount());
     if (above == m_above && below == m_below)
         return;
     m_above = above;
     m_below = below;
-    emit spaceChanged();
+    Q_EMIT spaceChanged();
 }
 
 qreal MarkdownTableRowModel::rowTop(qsizetype row) const
 {
-    qreal top = m_bodyTop;
-    for (qsizetype before = 0; before < std::min(row, m_source.size()); ++before)
-        top += rowHeight(before);
-    return top;
+    return m_bodyTop + m_stack.top(row);
 }
 
 int MarkdownTableRowModel::rowAt(qreal y) const
 {
-    qreal bottom = 0;
-    for (qsizetype row = 0; row < m_source.size(); ++row) {
-        bottom += rowHeight(row);
-        if (bottom >= y)
-            return int(row);
-    }
-    return int(std::max<qsizetype>(m_source.size() - 1, 0));
+    return int(m_stack.rowAt(y));
 }
 
 void MarkdownTableRowModel::renderAgain()
 {
     for (QStringList &rich : m_rich)
         rich.clear();
-    for (qsizetype row = m_first; row < m_first + m_count; ++row) {
+    for (qsizetype row = windowFirst(); row < windowFirst() + windowCount(); ++row) {
         if (m_shown[row]) {
             m_shown[row].reset();
-            emit dataChanged(index(int(row - m_first)), index(int(row - m_first)), {CellsRole});
+            Q_EMIT dataChanged(index(int(row - windowFirst())), index(int(row - windowFirst())), {CellsRole});
         }
     }
 }
@@ -231,13 +169,13 @@ void MarkdownTableRowModel::marksChanged()
     // marks differ: a key that leaves a row's marks as they were costs it
     // nothing but the look.
     m_current.reset();
-    for (qsizetype row = m_first; row < m_first + m_count; ++row) {
+    for (qsizetype row = windowFirst(); row < windowFirst() + windowCount(); ++row) {
         if (!m_shown[row])
             continue;
         QStringList marked = markedCells(row);
         if (marked == *m_shown[row])
             continue;
         m_shown[row] = std::move(marked);
-        emit dataChanged(index(int(row - m_first)), index(int(row - m_first)), {CellsRole});
+        Q_EMIT dataChanged(index(int(row - windowFirst())), index(int(row - windowFirst())), {CellsRole});
     }
 }

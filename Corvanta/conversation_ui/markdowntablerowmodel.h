@@ -1,7 +1,8 @@
 #pragma once
 
+#include "liverows.h"
+
 #include <QtQml/qqmlregistration.h>
-#include <QAbstractListModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,7 @@ class MarkdownBlockModel;
 // dataChanged alone; a find that changes the marks reports the live rows
 // whose marks changed. The block model keeps one for each table block, as
 // long as the block is a table.
-class MarkdownTableRowModel : public QAbstractListModel {
+class MarkdownTableRowModel : public LiveRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A markdown block model makes the rows of its tables")
@@ -40,7 +41,6 @@ public:
     // Only the rows from `first` to `last` are live (none until a view says):
     // rows come and go at the ends.
     Q_INVOKABLE void setLiveRange(int first, int last);
-    bool isLive(qsizetype row) const { return row >= m_liveFirst && row <= m_liveLast; }
     // The view measured a live row.
     Q_INVOKABLE void setRowHeight(int row, qreal height);
     // The first row whose bottom is at or below `y`, from the top of the first
@@ -55,11 +55,10 @@ public:
     qreal heightAbove() const { return m_above; }
     qreal heightBelow() const { return m_below; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-signals:
+Q_SIGNALS:
     void countChanged();
     void spaceChanged();
 
@@ -67,6 +66,7 @@ private:
     friend class MarkdownBlockModel;
     // Moves the rows the view is given to the live ones.
     void showLiveRows();
+    void leaving(qsizetype from, qsizetype to) override;
     // The live rows, as a first and a count within the rows there are.
     qsizetype liveStart() const { return std::clamp<qsizetype>(m_liveFirst, 0, m_source.size()); }
     qsizetype liveEnd() const { return std::clamp<qsizetype>(qsizetype(m_liveLast) + 1, liveStart(), m_source.size()); }
@@ -93,13 +93,10 @@ private:
     mutable std::optional<Cell> m_current;  // where the current match lies, once looked for
     int m_liveFirst = 0;
     int m_liveLast = -1;
-    // The rows the view is given: the live ones, but while they change, the
-    // ones it was last told of.
-    qsizetype m_first = 0;
-    qsizetype m_count = 0;
     QList<qreal> m_heights;   // measured, or negative until the row is shown
     bool m_measured = false;  // a row has been measured: m_estimate is its height
     qreal m_estimate = 37;    // a row not shown yet: the first measured one's height
+    RowStack m_stack{[this](qsizetype row) { return rowHeight(row); }};
     qreal m_bodyTop = 0;
     qreal m_above = 0;
     qreal m_below = 0;

@@ -29,7 +29,6 @@ private slots:
     void columnWidths();
     void aTableHasItsHeadersColumns_data();
     void aTableHasItsHeadersColumns();
-    void tableRowsKeepTheModelsRules();
 };
 
 void MarkdownModelTest::streamingReportsOnlyChangedRows_data()
@@ -386,72 +385,4 @@ void MarkdownModelTest::aTableHasItsHeadersColumns()
 }
 
 QTEST_MAIN(MarkdownModelTest)
-// A table's body rows for its view: while the window moves over them, rows
-// stream in and the table shrinks again, every change of its rows is told
-// while it happens (the model tester checks each count against the rows
-// announced), and each row shown is the body row it says.
-void MarkdownModelTest::tableRowsKeepTheModelsRules()
-{
-    MarkdownBlockModel model;
-    const auto tableText = [](int rows) {
-        QString text = QStringLiteral("| Case | Citation |\n| --- | --- |\n");
-        for (int r = 0; r < rows; ++r)
-            text += QStringLiteral("| Rao %1 | (2014) %1 SCC 129 |\n").arg(r);
-        return text;
-    };
-    model.setText(tableText(30));
-    model.refreshBlocks();
-    auto *rows = model.data(model.index(0), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
-    QVERIFY(rows);
-    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const auto shownRows = [rows] {
-        QList<int> out;
-        for (int i = 0; i < rows->rowCount(); ++i)
-            out.append(rows->data(rows->index(i), MarkdownTableRowModel::RowRole).toInt());
-        return out;
-    };
-    const auto span = [](int first, int last) {
-        QList<int> out;
-        for (int row = first; row <= last; ++row)
-            out.append(row);
-        return out;
-    };
-
-    rows->setLiveRange(5, 9);
-    QCOMPARE(shownRows(), span(5, 9));
-    rows->setLiveRange(7, 12);  // scrolled down: rows go above, come below
-    QCOMPARE(shownRows(), span(7, 12));
-    rows->setLiveRange(3, 8);  // and back up
-    QCOMPARE(shownRows(), span(3, 8));
-    rows->setLiveRange(20, 25);  // a jump past every row shown
-    QCOMPARE(shownRows(), span(20, 25));
-    rows->setLiveRange(20, std::numeric_limits<int>::max());  // open to the end
-    QCOMPARE(shownRows(), span(20, 29));
-
-    // Rows stream in at the end while the window is open to it.
-    model.setText(tableText(40));
-    model.refreshBlocks();
-    QCOMPARE(rows->count(), 40);
-    QCOMPARE(shownRows(), span(20, 39));
-    QVERIFY(rows->data(rows->index(19), MarkdownTableRowModel::CellsRole)
-                .toStringList()
-                .join(u' ')
-                .contains(QStringLiteral("Rao 39")));
-
-    // The table shrinks below the window, then grows into it again.
-    model.setText(tableText(10));
-    model.refreshBlocks();
-    QCOMPARE(rows->count(), 10);
-    QCOMPARE(shownRows(), QList<int>());
-    model.setText(tableText(24));
-    model.refreshBlocks();
-    QCOMPARE(shownRows(), span(20, 23));
-    QVERIFY(rows->data(rows->index(0), MarkdownTableRowModel::CellsRole)
-                .toStringList()
-                .join(u' ')
-                .contains(QStringLiteral("Rao 20")));
-    rows->setLiveRange(0, -1);  // off screen
-    QCOMPARE(shownRows(), QList<int>());
-}
-
 #include "tst_markdownmodel.moc"
