@@ -104,15 +104,13 @@ void MarkdownBlockModel::refreshBlocks()
         }
     }
     if (newCount < oldCount) {
+        for (qsizetype row = newCount; row < oldCount; ++row)
+            dropTable(row);
         beginRemoveRows({}, int(newCount), int(oldCount - 1));
         m_rows.resize(newCount);
         m_rendered.resize(newCount);
         m_heights.resize(newCount);
         m_tops.resize(newCount);
-        for (qsizetype row = newCount; row < oldCount; ++row) {
-            if (m_tables[row])
-                m_tables[row]->deleteLater();  // its view may still hold it until its own end
-        }
         m_tables.resize(newCount);
         endRemoveRows();
     } else if (newCount > oldCount) {
@@ -138,8 +136,7 @@ void MarkdownBlockModel::syncTable(qsizetype row)
 {
     const auto *table = std::get_if<MarkdownBlock::Table>(&m_rows[row].kind);
     if (!table) {
-        if (m_tables[row])
-            std::exchange(m_tables[row], nullptr)->deleteLater();
+        dropTable(row);
         return;
     }
     if (!m_tables[row]) {
@@ -147,6 +144,15 @@ void MarkdownBlockModel::syncTable(qsizetype row)
         QQmlEngine::setObjectOwnership(m_tables[row], QQmlEngine::CppOwnership);
     }
     m_tables[row]->setRows(table->rows);
+}
+
+void MarkdownBlockModel::dropTable(qsizetype row)
+{
+    if (MarkdownTableRowModel *rows = std::exchange(m_tables[row], nullptr)) {
+        // Its view may still hold it until its own end: it has no rows from now on.
+        rows->release();
+        rows->deleteLater();
+    }
 }
 
 void MarkdownBlockModel::setWindow(qreal top, qreal bottom)

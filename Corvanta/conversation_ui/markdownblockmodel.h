@@ -228,6 +228,8 @@ private:
     MarkdownTableRowModel::Cell findCell(qsizetype row, qsizetype offset) const;
     // Keeps the body rows of block `row` in step with the block.
     void syncTable(qsizetype row);
+    // Block `row` is no longer a table: its body rows go.
+    void dropTable(qsizetype row);
 
     QString m_text;
     bool m_refreshQueued = false;

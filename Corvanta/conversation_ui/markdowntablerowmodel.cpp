@@ -93,6 +93,12 @@ void MarkdownTableRowModel::setRows(const QList<QStringList> &rows)
         marksChanged();
 }
 
+void MarkdownTableRowModel::release()
+{
+    setRows({});
+    m_blocks = nullptr;
+}
+
 void MarkdownTableRowModel::setLiveRange(int first, int last)
 {
     if (first == m_liveFirst && last == m_liveLast)

@@ -75,6 +75,9 @@ private:
     void updateSpace();
     // The table block's body rows, as the parser gives them.
     void setRows(const QList<QStringList> &rows);
+    // The block is gone or no longer a table: every row goes, and the rows
+    // read the block model no more.
+    void release();
     // The link colours changed: every cell is rendered again.
     void renderAgain();
     // The find text, colours or current match changed.
@@ -82,7 +85,7 @@ private:
     // A row's cells with the find marks, rendered first if need be.
     QStringList markedCells(qsizetype row) const;
 
-    MarkdownBlockModel *m_blocks;
+    MarkdownBlockModel *m_blocks;  // null once released
     qsizetype m_block;
     QList<QStringList> m_source;
     mutable QList<QStringList> m_rich;                  // empty until rendered

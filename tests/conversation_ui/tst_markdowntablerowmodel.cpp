@@ -2,6 +2,7 @@
 #include "markdowntablerowmodel.h"
 
 #include <QAbstractItemModelTester>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -38,6 +39,8 @@ private slots:
     void geometry();
     void measuringALiveRowMovesNoSpace();
     void keepsTheModelsRules();
+    void outlivesItsBlock_data();
+    void outlivesItsBlock();
 };
 
 void TableRowModelTest::geometry_data()
@@ -181,6 +184,55 @@ void TableRowModelTest::keepsTheModelsRules()
                 .contains(QStringLiteral("Rao 20")));
     rows->setLiveRange(0, -1);  // off screen
     QCOMPARE(shownRows(), QList<int>());
+}
+
+void TableRowModelTest::outlivesItsBlock_data()
+{
+    QTest::addColumn<QString>("after");  // the text that replaces the one with the table
+    QTest::addColumn<QString>("find");
+    QTest::newRow("the text ends above the table") << QStringLiteral("The answer in short.") << QString();
+    QTest::newRow("the text ends above the table, a find open")
+        << QStringLiteral("The answer in short.") << QStringLiteral("Rao");
+    QTest::newRow("the table turns into a paragraph")
+        << QStringLiteral("The answer in short.\n\nRao 1 and Rao 2.") << QStringLiteral("Rao");
+}
+
+// The final text of an answer may be shorter than the one that streamed: a
+// table's block goes (or turns into another kind) while its view still holds
+// its rows until its own end. The rows tell that view every row has gone, and
+// whatever the view still asks reads no block the model no longer has (under
+// Qt's range checks a read past the blocks' end aborts).
+void TableRowModelTest::outlivesItsBlock()
+{
+    QFETCH(QString, after);
+    QFETCH(QString, find);
+    MarkdownBlockModel model;
+    model.setFindText(find);
+    model.setText(QStringLiteral("The answer in short.\n\n") + tableText(30));
+    model.refreshBlocks();
+    QCOMPARE(model.rowCount(), 2);
+    QPointer rows = model.data(model.index(1), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
+    QVERIFY(rows);
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    rows->setLiveRange(10, 19);  // scrolled into the table
+    QCOMPARE(rows->rowCount(), 10);
+    rows->setRowHeight(10, 30);
+
+    model.setText(after);
+    model.refreshBlocks();
+    QVERIFY(rows);  // let go later: its view may still hold it
+    // What a view being let go still does: read its rows, measure, move its window.
+    for (int i = 0; i < rows->rowCount(); ++i)
+        QVERIFY(!rows->data(rows->index(i), MarkdownTableRowModel::CellsRole).toStringList().isEmpty());
+    rows->setRowHeight(11, 40);
+    rows->setLiveRange(0, 5);
+    for (int i = 0; i < rows->rowCount(); ++i)
+        rows->data(rows->index(i), MarkdownTableRowModel::CellsRole);
+    model.setFindText(QStringLiteral("answer"));
+    QCOMPARE(rows->rowCount(), 0);
+    QCOMPARE(rows->count(), 0);
+    QCOMPARE(rows->heightAbove() + rows->heightBelow(), 0.0);
+    QTRY_VERIFY(!rows);
 }
 
 QTEST_MAIN(TableRowModelTest)
