@@ -143,7 +143,7 @@ void MarkdownBlockModel::syncTable(qsizetype row)
         m_tables[row] = new MarkdownTableRowModel(this, row);
         QQmlEngine::setObjectOwnership(m_tables[row], QQmlEngine::CppOwnership);
     }
-    m_tables[row]->setRows(table->rows);
+    m_tables[row]->setTable(*table, MarkdownView::blockFont(m_rows[row]));
 }
 
 void MarkdownBlockModel::dropTable(qsizetype row)

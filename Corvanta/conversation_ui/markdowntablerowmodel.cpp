@@ -1,9 +1,68 @@
 #include "markdowntablerowmodel.h"
 
-#include "conversationfinder.h"
 #include "markdownblockmodel.h"
+#include "markdowninline.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+
+#include <cmath>
 #include <utility>
+
+namespace {
+
+// The width of cells' text as their views set it: each inline run in its own
+// font (strong, emphasis, code), the widest line of a cell.
+class CellMeasure {
+public:
+    explicit CellMeasure(int pixelSize, int weight) : m_pixelSize(pixelSize), m_weight(weight) {}
+
+    qreal width(const QString &cell)
+    {
+        qreal widest = 0;
+        qreal line = 0;
+        for (const InlineRun &run : MarkdownView::inlineRuns(cell)) {
+            const QFontMetricsF &metrics = metricsFor(MarkdownView::runFont(run, m_pixelSize, m_weight));
+            const QStringList lines = run.text.split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0) {
+                    widest = std::max(widest, line);
+                    line = 0;
+                }
+                line += metrics.horizontalAdvance(lines[i]);
+            }
+        }
+        return std::max(widest, line);
+    }
+
+private:
+    const QFontMetricsF &metricsFor(const InlineFont &inline_)
+    {
+        const int key =
+            inline_.pixelSize * 100000 + inline_.weight * 10 + (inline_.italic ? 2 : 0) + (inline_.monospace ? 1 : 0);
+        auto found = m_metrics.find(key);
+        if (found == m_metrics.end()) {
+            QFont font = QGuiApplication::font();
+            if (inline_.monospace)
+                font.setFamily(MarkdownView::monospaceFamily());
+            font.setPixelSize(inline_.pixelSize);
+            font.setWeight(QFont::Weight(inline_.weight));
+            font.setItalic(inline_.italic);
+            found = m_metrics.insert(key, QFontMetricsF(font));
+        }
+        return *found;
+    }
+
+    int m_pixelSize;
+    int m_weight;
+    QHash<int, QFontMetricsF> m_metrics;
+};
+
+// The header row's text is semibold.
+constexpr int kHeaderWeight = 600;
+
+}  // namespace
 
 MarkdownTableRowModel::MarkdownTableRowModel(MarkdownBlockModel *blocks, qsizetype block)
     : LiveRowsModel(blocks), m_blocks(blocks), m_block(block)
@@ -46,6 +105,47 @@ QStringList MarkdownTableRowModel::markedCells(qsizetype row) const
     for (qsizetype c = 0; c < marked.size(); ++c)
         marked[c] = m_blocks->markFound(marked[c], row == m_current->row && c == m_current->cell ? m_current->at : -1);
     return marked;
+}
+
+void MarkdownTableRowModel::setTable(const MarkdownBlock::Table &table, const BlockFont &font)
+{
+    const bool measureAll = table.headers.size() != m_natural.size() || font != m_font;
+    const bool headersChanged = table.headers != m_headers;
+    m_headers = table.headers;
+    m_font = font;
+    if (measureAll)
+        m_natural = QList<qreal>(table.headers.size(), 0);
+    const qsizetype oldCount = m_source.size();
+    // The rows that change or come are measured; a column keeps what it had.
+    qsizetype firstChanged = std::min(oldCount, table.rows.size());
+    for (qsizetype row = 0; row < firstChanged; ++row) {
+        if (m_source[row] != table.rows[row])
+            firstChanged = row;
+    }
+    setRows(table.rows);
+    const QList<qreal> before = m_natural;
+    widen(measureAll || headersChanged, measureAll ? 0 : firstChanged, m_source.size());
+    if (m_natural != before || measureAll)
+        Q_EMIT naturalWidthsChanged();
+}
+
+void MarkdownTableRowModel::widen(bool headers, qsizetype from, qsizetype to)
+{
+    const auto widenTo = [this](qsizetype column, qreal textWidth) {
+        const qreal width = std::ceil(textWidth) + 2 * kCellPadding;
+        if (column < m_natural.size() && width > m_natural[column])
+            m_natural[column] = width;
+    };
+    if (headers) {
+        CellMeasure header(m_font.pixelSize, std::max(m_font.weight, kHeaderWeight));
+        for (qsizetype c = 0; c < m_headers.size(); ++c)
+            widenTo(c, header.width(m_headers[c]));
+    }
+    CellMeasure cells(m_font.pixelSize, m_font.weight);
+    for (qsizetype row = from; row < to; ++row) {
+        for (qsizetype c = 0; c < m_source[row].size(); ++c)
+            widenTo(c, cells.width(m_source[row][c]));
+    }
 }
 
 void MarkdownTableRowModel::setRows(const QList<QStringList> &rows)

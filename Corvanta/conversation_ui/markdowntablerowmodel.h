@@ -1,6 +1,8 @@
 #pragma once
 
 #include "liverows.h"
+#include "markdownblock.h"
+#include "markdownrichtext.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -29,6 +31,12 @@ class MarkdownTableRowModel : public LiveRowsModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)                // all the body rows
     Q_PROPERTY(qreal heightAbove READ heightAbove NOTIFY spaceChanged)  // of the rows before the live ones
     Q_PROPERTY(qreal heightBelow READ heightBelow NOTIFY spaceChanged)  // of the rows after them
+    // Each column's natural width, its padding included: its widest cell's
+    // text (the header's among them) in the cells' fonts, measured from the
+    // text of every row, made or not, so it never changes as rows scroll in.
+    // While the table streams a column only widens; a new column count
+    // measures again.
+    Q_PROPERTY(QList<qreal> naturalWidths READ naturalWidths NOTIFY naturalWidthsChanged)
 
 public:
     enum Role {
@@ -54,6 +62,9 @@ public:
     int count() const { return int(m_source.size()); }
     qreal heightAbove() const { return m_above; }
     qreal heightBelow() const { return m_below; }
+    QList<qreal> naturalWidths() const { return m_natural; }
+    // A cell's text left and right of it.
+    static constexpr qreal kCellPadding = 10;
 
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -61,6 +72,7 @@ public:
 Q_SIGNALS:
     void countChanged();
     void spaceChanged();
+    void naturalWidthsChanged();
 
 private:
     friend class MarkdownBlockModel;
@@ -73,8 +85,13 @@ private:
     qreal rowHeight(qsizetype row) const { return m_heights[row] >= 0 ? m_heights[row] : m_estimate; }
     // The space above and below the live rows changed.
     void updateSpace();
-    // The table block's body rows, as the parser gives them.
+    // The table block as the parser gives it, and its cells' font.
+    void setTable(const MarkdownBlock::Table &table, const BlockFont &font);
+    // The body rows alone.
     void setRows(const QList<QStringList> &rows);
+    // Widens the columns to the cells of rows `from` up to `to`, and of the
+    // header row if `headers`.
+    void widen(bool headers, qsizetype from, qsizetype to);
     // The block is gone or no longer a table: every row goes, and the rows
     // read the block model no more.
     void release();
@@ -87,6 +104,9 @@ private:
 
     MarkdownBlockModel *m_blocks;  // null once released
     qsizetype m_block;
+    QStringList m_headers;
+    BlockFont m_font;
+    QList<qreal> m_natural;
     QList<QStringList> m_source;
     mutable QList<QStringList> m_rich;                  // empty until rendered
     mutable QList<std::optional<QStringList>> m_shown;  // what the view was given, while live

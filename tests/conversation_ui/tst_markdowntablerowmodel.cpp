@@ -39,6 +39,7 @@ private slots:
     void geometry();
     void measuringALiveRowMovesNoSpace();
     void keepsTheModelsRules();
+    void widthsComeFromEveryCell();
     void outlivesItsBlock_data();
     void outlivesItsBlock();
 };
@@ -184,6 +185,42 @@ void TableRowModelTest::keepsTheModelsRules()
                 .contains(QStringLiteral("Rao 20")));
     rows->setLiveRange(0, -1);  // off screen
     QCOMPARE(shownRows(), QList<int>());
+}
+
+// A column is as wide as its widest cell, any row's, without a view made;
+// while the table streams in, character by character, a column only widens,
+// and it ends as wide as the finished table's.
+void TableRowModelTest::widthsComeFromEveryCell()
+{
+    QString text = tableText(300);
+    text.replace(QStringLiteral("| Rao 250 |"), QStringLiteral("| Rao 250, on appeal from the High Court |"));
+    MarkdownBlockModel narrow;
+    MarkdownBlockModel finished;
+    const QList<qreal> narrowWidths = tableRows(narrow, tableText(300))->naturalWidths();
+    const QList<qreal> widths = tableRows(finished, text)->naturalWidths();
+    QCOMPARE(widths.size(), 2);
+    QVERIFY2(widths[0] > narrowWidths[0] + 100,
+             qPrintable(QStringLiteral("%1, %2").arg(widths[0]).arg(narrowWidths[0])));
+    QCOMPARE(widths[1], narrowWidths[1]);
+
+    MarkdownBlockModel streamed;
+    const qsizetype tableStart = text.indexOf(QStringLiteral("| Rao 248"));
+    streamed.setText(text.left(tableStart));
+    streamed.refreshBlocks();
+    auto *rows = streamed.data(streamed.index(0), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
+    QVERIFY(rows);
+    QList<qreal> before = rows->naturalWidths();
+    for (qsizetype end = tableStart; end <= text.size(); end += 3) {
+        streamed.setText(text.left(end));
+        streamed.refreshBlocks();
+        const QList<qreal> now = rows->naturalWidths();
+        for (qsizetype c = 0; c < now.size(); ++c)
+            QVERIFY2(now[c] >= before[c], qPrintable(QStringLiteral("column %1 narrowed at %2").arg(c).arg(end)));
+        before = now;
+    }
+    streamed.setText(text);
+    streamed.refreshBlocks();
+    QCOMPARE(rows->naturalWidths(), widths);
 }
 
 void TableRowModelTest::outlivesItsBlock_data()
