@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -24,6 +26,36 @@ qsizetype tableColumnCount(const MarkdownBlock::Table &table)
 {
     return table.headers.size();
 }
+
+// Where `Block` stands among the alternatives of MarkdownBlock::Kind.
+template <class Block, class Variant>
+inline constexpr std::size_t alternativeIndex = 0;
+template <class Block, class... Blocks>
+inline constexpr std::size_t alternativeIndex<Block, std::variant<Blocks...>> = [] {
+    constexpr bool same[] = {std::is_same_v<Block, Blocks>...};
+    std::size_t index = 0;
+    while (index < sizeof...(Blocks) && !same[index])
+        ++index;
+    return index;
+}();
+template <class Block>
+constexpr bool kindIs(MarkdownBlockModel::Kind kind)
+{
+    return alternativeIndex<Block, MarkdownBlock::Kind> == std::size_t(kind);
+}
+
+// A Kind is the index of its block's alternative: the two lists stay in step
+// or the build stops here.
+static_assert(std::variant_size_v<MarkdownBlock::Kind> == MarkdownBlockModel::ThematicBreak + 1,
+              "markdownblockmodel.h: a kind of MarkdownBlock with no Kind; add it to the enum, in its place");
+static_assert(kindIs<MarkdownBlock::Heading>(MarkdownBlockModel::Heading), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::ListItem>(MarkdownBlockModel::ListItem), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::Code>(MarkdownBlockModel::Code), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::Table>(MarkdownBlockModel::Table), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::Paragraph>(MarkdownBlockModel::Paragraph), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::Quote>(MarkdownBlockModel::Quote), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::ThematicBreak>(MarkdownBlockModel::ThematicBreak),
+              "Kind out of step with MarkdownBlock");
 
 MarkdownBlockModel::Kind kindOf(const MarkdownBlock &block)
 {
@@ -62,7 +94,7 @@ void MarkdownBlockModel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    emit textChanged();
+    Q_EMIT textChanged();
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
@@ -98,7 +130,7 @@ void MarkdownBlockModel::refreshBlocks()
             if (runStart < 0)
                 runStart = row;
         } else if (runStart >= 0) {
-            emit dataChanged(index(int(runStart)), index(int(row - 1)));
+            Q_EMIT dataChanged(index(int(runStart)), index(int(row - 1)));
             m_live.forward(runStart, row - 1);
             runStart = -1;
         }
@@ -129,7 +161,7 @@ void MarkdownBlockModel::refreshBlocks()
     m_live.sync();
     heightsChangedFrom(first);
     if (newCount != oldCount)
-        emit countChanged();
+        Q_EMIT countChanged();
 }
 
 void MarkdownBlockModel::syncTable(qsizetype row)
@@ -161,7 +193,7 @@ void MarkdownBlockModel::setWindow(qreal top, qreal bottom)
         return;
     m_windowTop = top;
     m_windowBottom = bottom;
-    emit windowChanged();
+    Q_EMIT windowChanged();
 }
 
 void MarkdownBlockModel::setLayoutWidth(qreal width)
@@ -169,7 +201,7 @@ void MarkdownBlockModel::setLayoutWidth(qreal width)
     if (width == m_layoutWidth)
         return;
     m_layoutWidth = width;
-    emit layoutWidthChanged();
+    Q_EMIT layoutWidthChanged();
     heightsChangedFrom(0);  // the guesses change
 }
 
@@ -219,7 +251,7 @@ void MarkdownBlockModel::heightsChangedFrom(qsizetype row)
         m_live.forward(row + 1, count - 1, {TopRole});
     if (height != m_contentHeight) {
         m_contentHeight = height;
-        emit contentHeightChanged();
+        Q_EMIT contentHeightChanged();
     }
 }
 
@@ -246,8 +278,8 @@ void MarkdownBlockModel::setLiveRange(int first, int last)
         if (flipped && runStart < 0) {
             runStart = row;
         } else if (!flipped && runStart >= 0) {
-            emit dataChanged(index(runStart), index(row - 1),
-                             {LiveRole, RichTextRole, CellsRole, HeaderTextsRole, PlainTextRole, TableRowsRole});
+            Q_EMIT dataChanged(index(runStart), index(row - 1),
+                               {LiveRole, RichTextRole, CellsRole, HeaderTextsRole, PlainTextRole, TableRowsRole});
             runStart = -1;
         }
     }
@@ -272,14 +304,14 @@ void MarkdownBlockModel::setCodeBackground(const QColor &color)
 
 void MarkdownBlockModel::colorsDidChange()
 {
-    emit colorsChanged();
+    Q_EMIT colorsChanged();
     std::fill(m_rendered.begin(), m_rendered.end(), Rendered());
     for (MarkdownTableRowModel *table : std::as_const(m_tables)) {
         if (table)
             table->renderAgain();
     }
     if (!m_rows.isEmpty()) {
-        emit dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, CellsRole, HeaderTextsRole});
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, CellsRole, HeaderTextsRole});
         m_live.forward(0, m_rows.size() - 1, {RichTextRole, CellsRole, HeaderTextsRole});
     }
 }
@@ -628,7 +660,7 @@ void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)
     last = std::min<qsizetype>(last, m_rows.size() - 1);
     if (first > last)
         return;
-    emit dataChanged(index(int(first)), index(int(last)), {RichTextRole, CellsRole, HeaderTextsRole});
+    Q_EMIT dataChanged(index(int(first)), index(int(last)), {RichTextRole, CellsRole, HeaderTextsRole});
     m_live.forward(first, last, {RichTextRole, CellsRole, HeaderTextsRole});
     for (qsizetype row = first; row <= last; ++row) {
         if (m_tables[row])
@@ -641,7 +673,7 @@ void MarkdownBlockModel::setFindText(const QString &text)
     if (m_find.text == text)
         return;
     m_find.text = text;
-    emit findChanged();
+    Q_EMIT findChanged();
     findMarksChanged(0, m_rows.size() - 1);
 }
 
@@ -650,7 +682,7 @@ void MarkdownBlockModel::setFindCurrentBlock(int block)
     if (m_find.block == block)
         return;
     const int before = std::exchange(m_find.block, block);
-    emit findChanged();
+    Q_EMIT findChanged();
     if (m_find.text.isEmpty())
         return;
     findMarksChanged(before, before);
@@ -662,7 +694,7 @@ void MarkdownBlockModel::setFindCurrentOffset(int offset)
     if (m_find.offset == offset)
         return;
     m_find.offset = offset;
-    emit findChanged();
+    Q_EMIT findChanged();
     if (!m_find.text.isEmpty())
         findMarksChanged(m_find.block, m_find.block);
 }
@@ -672,7 +704,7 @@ void MarkdownBlockModel::setFindColor(const QColor &color)
     if (m_find.match == color)
         return;
     m_find.match = color;
-    emit findChanged();
+    Q_EMIT findChanged();
     if (!m_find.text.isEmpty())
         findMarksChanged(0, m_rows.size() - 1);
 }
@@ -682,7 +714,7 @@ void MarkdownBlockModel::setFindCurrentColor(const QColor &color)
     if (m_find.current == color)
         return;
     m_find.current = color;
-    emit findChanged();
+    Q_EMIT findChanged();
     if (!m_find.text.isEmpty())
         findMarksChanged(m_find.block, m_find.block);
 }

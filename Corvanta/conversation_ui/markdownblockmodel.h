@@ -182,7 +182,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-signals:
+Q_SIGNALS:
     void textChanged();
     void countChanged();
     void layoutWidthChanged();
