@@ -279,7 +279,7 @@ void MarkdownBlockModel::setLiveRange(int first, int last)
             runStart = row;
         } else if (!flipped && runStart >= 0) {
             Q_EMIT dataChanged(index(runStart), index(row - 1),
-                               {LiveRole, RichTextRole, CellsRole, HeaderTextsRole, PlainTextRole, TableRowsRole});
+                               {LiveRole, RichTextRole, HeaderTextsRole, PlainTextRole, TableRowsRole});
             runStart = -1;
         }
     }
@@ -311,8 +311,8 @@ void MarkdownBlockModel::colorsDidChange()
             table->renderAgain();
     }
     if (!m_rows.isEmpty()) {
-        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, CellsRole, HeaderTextsRole});
-        m_live.forward(0, m_rows.size() - 1, {RichTextRole, CellsRole, HeaderTextsRole});
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, HeaderTextsRole});
+        m_live.forward(0, m_rows.size() - 1, {RichTextRole, HeaderTextsRole});
     }
 }
 
@@ -502,28 +502,6 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
             }
             return headers;
         }
-        case CellsRole: {
-            // All the body rows at once, for readers outside a view (a view
-            // reads them a row at a time, through TableRowsRole).
-            const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind);
-            if (!isLive(index.row()) || !table)
-                return QVariantList();
-            const MarkdownTableRowModel::Cell current = findCell(index.row());
-            QVariantList out;
-            out.reserve(table->rows.size());
-            for (qsizetype r = 0; r < table->rows.size(); ++r) {
-                QStringList texts;
-                for (qsizetype c = 0; c < table->rows[r].size(); ++c) {
-                    texts.append(cellText(table->rows[r][c], index.row()));
-                    if (!m_find.text.isEmpty())
-                        texts[c] = ConversationFinder::markRichText(
-                            texts[c], m_find.text, r == current.row && c == current.cell ? int(current.at) : -1,
-                            m_find.match, m_find.current);
-                }
-                out.append(texts);
-            }
-            return out;
-        }
         case TableRowsRole:
             return QVariant::fromValue<QObject *>(m_tables[index.row()]);
         case ColumnCountRole:
@@ -575,7 +553,6 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
         {MarkerRole, "marker"},
         {LangRole, "lang"},
         {HeadersRole, "headers"},
-        {CellsRole, "cells"},
         {ColumnCountRole, "columnCount"},
         {RichTextRole, "richText"},
         {PlainTextRole, "plainText"},
@@ -660,8 +637,8 @@ void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)
     last = std::min<qsizetype>(last, m_rows.size() - 1);
     if (first > last)
         return;
-    Q_EMIT dataChanged(index(int(first)), index(int(last)), {RichTextRole, CellsRole, HeaderTextsRole});
-    m_live.forward(first, last, {RichTextRole, CellsRole, HeaderTextsRole});
+    Q_EMIT dataChanged(index(int(first)), index(int(last)), {RichTextRole, HeaderTextsRole});
+    m_live.forward(first, last, {RichTextRole, HeaderTextsRole});
     for (qsizetype row = first; row <= last; ++row) {
         if (m_tables[row])
             m_tables[row]->marksChanged();

@@ -91,7 +91,6 @@ public:
         MarkerRole,                       // "1." or "•"
         LangRole,                         // code label, empty when there is none
         HeadersRole,                      // header cells as the reader sees them
-        CellsRole,                        // body rows as rich text, each the header's number of cells
         ColumnCountRole,                  // the table's width in cells: its header row's
         RichTextRole,                     // the content with inline markdown, as rich text; none for code
         PlainTextRole,                    // what a screen reader reads

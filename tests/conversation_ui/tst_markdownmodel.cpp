@@ -11,6 +11,24 @@
 
 using namespace markdowntest;
 
+namespace {
+
+// Every body row's cells of table block `row`, from its row model, as a view
+// scrolled over the whole table reads them.
+QVariantList bodyCells(const MarkdownBlockModel &model, int row)
+{
+    auto *rows = model.data(model.index(row), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
+    if (!rows)
+        return {};
+    rows->setLiveRange(0, rows->count() - 1);
+    QVariantList out;
+    for (int shown = 0; shown < rows->rowCount(); ++shown)
+        out.append(rows->data(rows->index(shown), MarkdownTableRowModel::CellsRole));
+    return out;
+}
+
+}  // namespace
+
 class MarkdownModelTest : public QObject {
     Q_OBJECT
 
@@ -123,7 +141,7 @@ void MarkdownModelTest::roles()
     QCOMPARE(role(3, MarkdownBlockModel::PlainTextRole).toString(), QStringLiteral("ls *"));
     QCOMPARE(role(4, MarkdownBlockModel::ColumnCountRole).toInt(), 2);
     QCOMPARE(role(4, MarkdownBlockModel::HeadersRole).toStringList(), (QStringList{"A", "B"}));
-    const QVariantList cells = role(4, MarkdownBlockModel::CellsRole).toList();
+    const QVariantList cells = bodyCells(model, 4);
     QCOMPARE(cells.size(), 2);
     QCOMPARE(cells[0].toStringList().size(), 2);
     QCOMPARE(cells[1].toStringList().size(), 2);
@@ -371,7 +389,7 @@ void MarkdownModelTest::aTableHasItsHeadersColumns()
     QCOMPARE(model.data(table, MarkdownBlockModel::ColumnCountRole).toInt(), headers.size());
     QCOMPARE(model.data(table, MarkdownBlockModel::HeadersRole).toStringList(), headers);
     QCOMPARE(model.data(table, MarkdownBlockModel::HeaderTextsRole).toStringList().size(), headers.size());
-    const QVariantList cells = model.data(table, MarkdownBlockModel::CellsRole).toList();
+    const QVariantList cells = bodyCells(model, 0);
     QCOMPARE(cells.size(), rows.size());
     for (qsizetype r = 0; r < rows.size(); ++r) {
         QStringList shown;
