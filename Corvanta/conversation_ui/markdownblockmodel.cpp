@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace {
 
@@ -24,6 +26,36 @@ qsizetype tableColumnCount(const MarkdownBlock::Table &table)
 {
     return table.headers.size();
 }
+
+// Where `Block` stands among the alternatives of MarkdownBlock::Kind.
+template <class Block, class Variant>
+inline constexpr std::size_t alternativeIndex = 0;
+template <class Block, class... Blocks>
+inline constexpr std::size_t alternativeIndex<Block, std::variant<Blocks...>> = [] {
+    constexpr bool same[] = {std::is_same_v<Block, Blocks>...};
+    std::size_t index = 0;
+    while (index < sizeof...(Blocks) && !same[index])
+        ++index;
+    return index;
+}();
+template <class Block>
+constexpr bool kindIs(MarkdownBlockModel::Kind kind)
+{
+    return alternativeIndex<Block, MarkdownBlock::Kind> == std::size_t(kind);
+}
+
+// A Kind is the index of its block's alternative: the two lists stay in step
+// or the build stops here.
+static_assert(std::variant_size_v<MarkdownBlock::Kind> == MarkdownBlockModel::ThematicBreak + 1,
+              "markdownblockmodel.h: a kind of MarkdownBlock with no Kind; add it to the enum, in its place");
+static_assert(kindIs<MarkdownBlock::Heading>(MarkdownBlockModel::Heading), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::ListItem>(MarkdownBlockModel::ListItem), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::Code>(MarkdownBlockModel::Code), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::Table>(MarkdownBlockModel::Table), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::Paragraph>(MarkdownBlockModel::Paragraph), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::Quote>(MarkdownBlockModel::Quote), "Kind out of step with MarkdownBlock");
+static_assert(kindIs<MarkdownBlock::ThematicBreak>(MarkdownBlockModel::ThematicBreak),
+              "Kind out of step with MarkdownBlock");
 
 MarkdownBlockModel::Kind kindOf(const MarkdownBlock &block)
 {
@@ -62,7 +94,7 @@ void MarkdownBlockModel::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
-    emit textChanged();
+    Q_EMIT textChanged();
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
@@ -98,20 +130,19 @@ void MarkdownBlockModel::refreshBlocks()
             if (runStart < 0)
                 runStart = row;
         } else if (runStart >= 0) {
-            emit dataChanged(index(int(runStart)), index(int(row - 1)));
+            Q_EMIT dataChanged(index(int(runStart)), index(int(row - 1)));
             m_live.forward(runStart, row - 1);
             runStart = -1;
         }
     }
     if (newCount < oldCount) {
+        for (qsizetype row = newCount; row < oldCount; ++row)
+            dropTable(row);
         beginRemoveRows({}, int(newCount), int(oldCount - 1));
         m_rows.resize(newCount);
         m_rendered.resize(newCount);
         m_heights.resize(newCount);
-        for (qsizetype row = newCount; row < oldCount; ++row) {
-            if (m_tables[row])
-                m_tables[row]->deleteLater();  // its view may still hold it until its own end
-        }
+        m_tops.resize(newCount);
         m_tables.resize(newCount);
         endRemoveRows();
     } else if (newCount > oldCount) {
@@ -119,30 +150,41 @@ void MarkdownBlockModel::refreshBlocks()
         m_rows.append(blocks.sliced(oldCount));
         m_rendered.resize(newCount);
         m_heights.resize(newCount, -1);
+        m_tops.resize(newCount);
         m_tables.resize(newCount, nullptr);
         for (qsizetype row = oldCount; row < newCount; ++row)
             syncTable(row);
         endInsertRows();
     }
+    m_tops.resize(newCount);
+    m_tops.changedFrom(first);
     m_live.sync();
     heightsChangedFrom(first);
     if (newCount != oldCount)
-        emit countChanged();
+        Q_EMIT countChanged();
 }
 
 void MarkdownBlockModel::syncTable(qsizetype row)
 {
     const auto *table = std::get_if<MarkdownBlock::Table>(&m_rows[row].kind);
     if (!table) {
-        if (m_tables[row])
-            std::exchange(m_tables[row], nullptr)->deleteLater();
+        dropTable(row);
         return;
     }
     if (!m_tables[row]) {
-        m_tables[row] = new MarkdownTableRows(this, row);
+        m_tables[row] = new MarkdownTableRowModel(this, row);
         QQmlEngine::setObjectOwnership(m_tables[row], QQmlEngine::CppOwnership);
     }
-    m_tables[row]->setRows(table->rows);
+    m_tables[row]->setTable(*table, MarkdownView::blockFont(m_rows[row]));
+}
+
+void MarkdownBlockModel::dropTable(qsizetype row)
+{
+    if (MarkdownTableRowModel *rows = std::exchange(m_tables[row], nullptr)) {
+        // Its view may still hold it until its own end: it has no rows from now on.
+        rows->release();
+        rows->deleteLater();
+    }
 }
 
 void MarkdownBlockModel::setWindow(qreal top, qreal bottom)
@@ -151,7 +193,7 @@ void MarkdownBlockModel::setWindow(qreal top, qreal bottom)
         return;
     m_windowTop = top;
     m_windowBottom = bottom;
-    emit windowChanged();
+    Q_EMIT windowChanged();
 }
 
 void MarkdownBlockModel::setLayoutWidth(qreal width)
@@ -159,7 +201,7 @@ void MarkdownBlockModel::setLayoutWidth(qreal width)
     if (width == m_layoutWidth)
         return;
     m_layoutWidth = width;
-    emit layoutWidthChanged();
+    Q_EMIT layoutWidthChanged();
     heightsChangedFrom(0);  // the guesses change
 }
 
@@ -170,36 +212,19 @@ qreal MarkdownBlockModel::blockHeight(int row) const
     return m_heights[row] >= 0 ? m_heights[row] : estimatedHeight(m_rows[row], m_layoutWidth);
 }
 
-void MarkdownBlockModel::ensureTops(qsizetype count) const
-{
-    // Only the tops below the first change are computed again.
-    m_tops.resize(m_rows.size() + 1);
-    m_topsValid = std::min(m_topsValid, m_tops.size());
-    if (m_topsValid == 0) {
-        m_tops[0] = 0;
-        m_topsValid = 1;
-    }
-    for (qsizetype i = m_topsValid; i < count; ++i) {
-        const qreal height = blockHeight(int(i - 1));
-        m_tops[i] = m_tops[i - 1] + (height > 0 ? height + kSpacing : 0);  // an empty block takes no place
-    }
-    m_topsValid = std::max(m_topsValid, count);
-}
-
 qreal MarkdownBlockModel::blockTop(int row) const
 {
     if (row < 0 || row > m_rows.size())
         return 0;
-    ensureTops(row + 1);
-    return m_tops[row];
+    return m_tops.top(row);
 }
 
 qreal MarkdownBlockModel::matchTop(int row, int offset) const
 {
     if (row < 0 || row >= m_rows.size())
         return blockTop(row);
-    const MarkdownTableRows *rows = m_tables.value(row);
-    const MarkdownTableRows::Cell cell = rows ? findCell(row, offset) : MarkdownTableRows::Cell();
+    const MarkdownTableRowModel *rows = m_tables.value(row);
+    const MarkdownTableRowModel::Cell cell = rows ? findCell(row, offset) : MarkdownTableRowModel::Cell();
     // A row far from the screen has no view: its top comes from the heights
     // the rows keep, as the space the view leaves for it does.
     return blockTop(row) + (cell.row >= 0 ? rows->rowTop(cell.row) : 0);
@@ -217,29 +242,23 @@ void MarkdownBlockModel::setBlockHeight(int row, qreal height)
 
 void MarkdownBlockModel::heightsChangedFrom(qsizetype row)
 {
-    m_topsValid = std::min(m_topsValid, row + 1);
     const qsizetype count = m_rows.size();
-    ensureTops(count + 1);
-    const qreal end = m_tops[count];
+    m_tops.resize(count);
+    m_tops.changedFrom(row);
+    const qreal end = m_tops.end();
     const qreal height = end > 0 ? end - kSpacing : 0;
     if (row + 1 < count)
         m_live.forward(row + 1, count - 1, {TopRole});
     if (height != m_contentHeight) {
         m_contentHeight = height;
-        emit contentHeightChanged();
+        Q_EMIT contentHeightChanged();
     }
 }
 
 int MarkdownBlockModel::blockAt(qreal y) const
 {
-    const qsizetype count = m_rows.size();
-    if (count == 0)
-        return 0;
-    ensureTops(count + 1);
-    // The first block whose next one starts after `y` (each bottom lies, with
-    // its spacing, just above the next top).
-    const auto next = std::lower_bound(m_tops.cbegin() + 1, m_tops.cbegin() + count + 1, y);
-    return int(std::min<qsizetype>(next - (m_tops.cbegin() + 1), count - 1));
+    // Each bottom lies, with its spacing, just above the next top.
+    return int(m_tops.rowAt(y));
 }
 
 void MarkdownBlockModel::setLiveRange(int first, int last)
@@ -259,8 +278,8 @@ void MarkdownBlockModel::setLiveRange(int first, int last)
         if (flipped && runStart < 0) {
             runStart = row;
         } else if (!flipped && runStart >= 0) {
-            emit dataChanged(index(runStart), index(row - 1),
-                             {LiveRole, RichTextRole, CellsRole, HeaderTextsRole, PlainTextRole, TableRowsRole});
+            Q_EMIT dataChanged(index(runStart), index(row - 1),
+                               {LiveRole, RichTextRole, HeaderTextsRole, PlainTextRole, TableRowsRole});
             runStart = -1;
         }
     }
@@ -285,15 +304,15 @@ void MarkdownBlockModel::setCodeBackground(const QColor &color)
 
 void MarkdownBlockModel::colorsDidChange()
 {
-    emit colorsChanged();
+    Q_EMIT colorsChanged();
     std::fill(m_rendered.begin(), m_rendered.end(), Rendered());
-    for (MarkdownTableRows *table : std::as_const(m_tables)) {
+    for (MarkdownTableRowModel *table : std::as_const(m_tables)) {
         if (table)
             table->renderAgain();
     }
     if (!m_rows.isEmpty()) {
-        emit dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, CellsRole, HeaderTextsRole});
-        m_live.forward(0, m_rows.size() - 1, {RichTextRole, CellsRole, HeaderTextsRole});
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, HeaderTextsRole});
+        m_live.forward(0, m_rows.size() - 1, {RichTextRole, HeaderTextsRole});
     }
 }
 
@@ -327,19 +346,19 @@ QString MarkdownBlockModel::cellText(const QString &cell, qsizetype row) const
     return MarkdownView::inlineText(cell, font.pixelSize, font.weight, m_colors, font.lineSpacing);
 }
 
-MarkdownTableRows::Cell MarkdownBlockModel::findCell(qsizetype row) const
+MarkdownTableRowModel::Cell MarkdownBlockModel::findCell(qsizetype row) const
 {
     if (row != m_find.block || m_find.text.isEmpty())
         return {};
     return findCell(row, m_find.offset);
 }
 
-MarkdownTableRows::Cell MarkdownBlockModel::findCell(qsizetype row, qsizetype offset) const
+MarkdownTableRowModel::Cell MarkdownBlockModel::findCell(qsizetype row, qsizetype offset) const
 {
     // From the match's place in the table's searched text
     // (ConversationFinder::blockText: the header line, then a line a row,
     // cells apart by a tab).
-    MarkdownTableRows::Cell found;
+    MarkdownTableRowModel::Cell found;
     const auto *table = std::get_if<MarkdownBlock::Table>(&m_rows[row].kind);
     if (!table || offset < 0)
         return found;
@@ -483,28 +502,6 @@ QVariant MarkdownBlockModel::data(const QModelIndex &index, int role) const
             }
             return headers;
         }
-        case CellsRole: {
-            // All the body rows at once, for readers outside a view (a view
-            // reads them a row at a time, through TableRowsRole).
-            const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind);
-            if (!isLive(index.row()) || !table)
-                return QVariantList();
-            const MarkdownTableRows::Cell current = findCell(index.row());
-            QVariantList out;
-            out.reserve(table->rows.size());
-            for (qsizetype r = 0; r < table->rows.size(); ++r) {
-                QStringList texts;
-                for (qsizetype c = 0; c < table->rows[r].size(); ++c) {
-                    texts.append(cellText(table->rows[r][c], index.row()));
-                    if (!m_find.text.isEmpty())
-                        texts[c] = ConversationFinder::markRichText(
-                            texts[c], m_find.text, r == current.row && c == current.cell ? int(current.at) : -1,
-                            m_find.match, m_find.current);
-                }
-                out.append(texts);
-            }
-            return out;
-        }
         case TableRowsRole:
             return QVariant::fromValue<QObject *>(m_tables[index.row()]);
         case ColumnCountRole:
@@ -556,7 +553,6 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
         {MarkerRole, "marker"},
         {LangRole, "lang"},
         {HeadersRole, "headers"},
-        {CellsRole, "cells"},
         {ColumnCountRole, "columnCount"},
         {RichTextRole, "richText"},
         {PlainTextRole, "plainText"},
@@ -574,18 +570,13 @@ QHash<int, QByteArray> MarkdownBlockModel::roleNames() const
 
 // --- The live rows ---------------------------------------------------------------------
 
-MarkdownLiveBlocks::MarkdownLiveBlocks(MarkdownBlockModel *blocks) : QAbstractListModel(blocks), m_blocks(blocks) {}
-
-int MarkdownLiveBlocks::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_count;
-}
+MarkdownLiveBlocks::MarkdownLiveBlocks(MarkdownBlockModel *blocks) : LiveRowsModel(blocks), m_blocks(blocks) {}
 
 QVariant MarkdownLiveBlocks::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return m_blocks->data(m_blocks->index(m_first + index.row()), role);
+    return m_blocks->data(m_blocks->index(int(windowFirst()) + index.row()), role);
 }
 
 QHash<int, QByteArray> MarkdownLiveBlocks::roleNames() const
@@ -595,10 +586,10 @@ QHash<int, QByteArray> MarkdownLiveBlocks::roleNames() const
 
 void MarkdownLiveBlocks::forward(qsizetype first, qsizetype last, const QList<int> &roles)
 {
-    const qsizetype from = std::max<qsizetype>(first, m_first);
-    const qsizetype to = std::min<qsizetype>(last, m_first + m_count - 1);
+    const qsizetype from = std::max(first, windowFirst());
+    const qsizetype to = std::min(last, windowFirst() + windowCount() - 1);
     if (from <= to)
-        emit dataChanged(index(int(from - m_first)), index(int(to - m_first)), roles);
+        Q_EMIT dataChanged(index(int(from - windowFirst())), index(int(to - windowFirst())), roles);
 }
 
 void MarkdownLiveBlocks::sync()
@@ -625,52 +616,19 @@ void MarkdownLiveBlocks::syncOnce()
     const int count = m_blocks->count();
     const int first = std::clamp(m_blocks->m_liveFirst, 0, count);
     const int last = std::min(m_blocks->m_liveLast, count - 1);
-    const int oldLast = m_first + m_count - 1;
-    if (last < first || m_count == 0 || first > oldLast || last < m_first) {
-        // Nothing in common: every row goes, the new ones come.
-        if (m_count > 0) {
-            beginRemoveRows({}, 0, m_count - 1);
-            m_count = 0;
-            endRemoveRows();
-        }
-        m_first = first;
-        if (last >= first) {
-            beginInsertRows({}, 0, last - first);
-            m_count = last - first + 1;
-            endInsertRows();
-        }
-        return;
-    }
-    if (first > m_first) {
-        beginRemoveRows({}, 0, first - m_first - 1);
-        m_count -= first - m_first;
-        m_first = first;
-        endRemoveRows();
-    }
-    if (last < m_first + m_count - 1) {
-        beginRemoveRows({}, last - m_first + 1, m_count - 1);
-        m_count = last - m_first + 1;
-        endRemoveRows();
-    }
-    if (first < m_first) {
-        beginInsertRows({}, 0, m_first - first - 1);
-        m_count += m_first - first;
-        m_first = first;
-        endInsertRows();
-    }
-    if (last > m_first + m_count - 1) {
-        beginInsertRows({}, m_count, last - m_first);
-        m_count = last - m_first + 1;
-        endInsertRows();
-    }
+    moveWindow(first, std::max(first, last + 1));
 }
 
 QString MarkdownBlockModel::marked(const QString &richText, qsizetype row) const
 {
+    return markFound(richText, row == m_find.block ? m_find.offset : -1);
+}
+
+QString MarkdownBlockModel::markFound(const QString &richText, qsizetype current) const
+{
     if (m_find.text.isEmpty())
         return richText;
-    return ConversationFinder::markRichText(richText, m_find.text, row == m_find.block ? m_find.offset : -1,
-                                            m_find.match, m_find.current);
+    return ConversationFinder::markRichText(richText, m_find.text, int(current), m_find.match, m_find.current);
 }
 
 void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)
@@ -679,8 +637,8 @@ void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)
     last = std::min<qsizetype>(last, m_rows.size() - 1);
     if (first > last)
         return;
-    emit dataChanged(index(int(first)), index(int(last)), {RichTextRole, CellsRole, HeaderTextsRole});
-    m_live.forward(first, last, {RichTextRole, CellsRole, HeaderTextsRole});
+    Q_EMIT dataChanged(index(int(first)), index(int(last)), {RichTextRole, HeaderTextsRole});
+    m_live.forward(first, last, {RichTextRole, HeaderTextsRole});
     for (qsizetype row = first; row <= last; ++row) {
         if (m_tables[row])
             m_tables[row]->marksChanged();
@@ -692,7 +650,7 @@ void MarkdownBlockModel::setFindText(const QString &text)
     if (m_find.text == text)
         return;
     m_find.text = text;
-    emit findChanged();
+    Q_EMIT findChanged();
     findMarksChanged(0, m_rows.size() - 1);
 }
 
@@ -701,7 +659,7 @@ void MarkdownBlockModel::setFindCurrentBlock(int block)
     if (m_find.block == block)
         return;
     const int before = std::exchange(m_find.block, block);
-    emit findChanged();
+    Q_EMIT findChanged();
     if (m_find.text.isEmpty())
         return;
     findMarksChanged(before, before);
@@ -713,7 +671,7 @@ void MarkdownBlockModel::setFindCurrentOffset(int offset)
     if (m_find.offset == offset)
         return;
     m_find.offset = offset;
-    emit findChanged();
+    Q_EMIT findChanged();
     if (!m_find.text.isEmpty())
         findMarksChanged(m_find.block, m_find.block);
 }
@@ -723,7 +681,7 @@ void MarkdownBlockModel::setFindColor(const QColor &color)
     if (m_find.match == color)
         return;
     m_find.match = color;
-    emit findChanged();
+    Q_EMIT findChanged();
     if (!m_find.text.isEmpty())
         findMarksChanged(0, m_rows.size() - 1);
 }
@@ -733,246 +691,7 @@ void MarkdownBlockModel::setFindCurrentColor(const QColor &color)
     if (m_find.current == color)
         return;
     m_find.current = color;
-    emit findChanged();
+    Q_EMIT findChanged();
     if (!m_find.text.isEmpty())
         findMarksChanged(m_find.block, m_find.block);
-}
-
-// --- The body rows of a table -----------------------------------------------------------
-
-MarkdownTableRows::MarkdownTableRows(MarkdownBlockModel *blocks, qsizetype block)
-    : QAbstractListModel(blocks), m_blocks(blocks), m_block(block)
-{
-}
-
-int MarkdownTableRows::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_count);
-}
-
-QHash<int, QByteArray> MarkdownTableRows::roleNames() const
-{
-    return {{CellsRole, "cells"}, {RowRole, "row"}};
-}
-
-QVariant MarkdownTableRows::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const qsizetype row = m_first + index.row();
-    switch (role) {
-        case RowRole:
-            return int(row);
-        case CellsRole:
-            if (!m_shown[row])
-                m_shown[row] = markedCells(row);
-            return *m_shown[row];
-        default:
-            return {};
-    }
-}
-
-QStringList MarkdownTableRows::markedCells(qsizetype row) const
-{
-    if (m_rich[row].isEmpty()) {
-        for (const QString &cell : m_source[row])
-            m_rich[row].append(m_blocks->cellText(cell, m_block));
-    }
-    const MarkdownBlockModel::Find &find = m_blocks->m_find;
-    if (find.text.isEmpty())
-        return m_rich[row];
-    if (!m_current)
-        m_current = m_blocks->findCell(m_block);
-    QStringList marked = m_rich[row];
-    for (qsizetype c = 0; c < marked.size(); ++c)
-        marked[c] = ConversationFinder::markRichText(
-            marked[c], find.text, row == m_current->row && c == m_current->cell ? int(m_current->at) : -1, find.match,
-            find.current);
-    return marked;
-}
-
-void MarkdownTableRows::setRows(const QList<QStringList> &rows)
-{
-    const qsizetype oldCount = m_source.size();
-    const qsizetype newCount = rows.size();
-    const qsizetype common = std::min(oldCount, newCount);
-    // A changed row moves the places of the text after it: the current match
-    // is looked for again.
-    bool changed = false;
-    for (qsizetype row = 0; row < common; ++row) {
-        if (m_source[row] == rows[row])
-            continue;
-        changed = true;
-        m_source[row] = rows[row];
-        m_rich[row].clear();
-        if (m_shown[row]) {
-            m_shown[row].reset();
-            const int at = int(row - m_first);
-            emit dataChanged(index(at), index(at), {CellsRole});
-        }
-    }
-    if (newCount < oldCount) {
-        changed = true;
-        // The rows the view was given past the new end go first, while they are there.
-        if (m_first + m_count > newCount) {
-            const qsizetype keep = std::max<qsizetype>(newCount - m_first, 0);
-            beginRemoveRows({}, int(keep), int(m_count - 1));
-            m_count = keep;
-            endRemoveRows();
-        }
-        m_source.resize(newCount);
-        m_rich.resize(newCount);
-        m_shown.resize(newCount);
-        m_heights.resize(newCount);
-        m_first = std::min(m_first, newCount);
-    } else if (newCount > oldCount) {
-        m_source.append(rows.sliced(oldCount));
-        m_rich.resize(newCount);
-        m_shown.resize(newCount);
-        m_heights.resize(newCount, -1);
-    }
-    if (newCount != oldCount)
-        showLiveRows();
-    if (newCount != oldCount) {
-        updateSpace();
-        emit countChanged();
-    }
-    if (changed && std::exchange(m_current, std::nullopt).value_or(Cell()).row >= 0)
-        marksChanged();
-}
-
-void MarkdownTableRows::setLiveRange(int first, int last)
-{
-    if (first == m_liveFirst && last == m_liveLast)
-        return;
-    m_liveFirst = first;
-    m_liveLast = last;
-    showLiveRows();
-    updateSpace();
-}
-
-// The rows the view is given (m_first, m_count) move to the live ones, a step
-// at a time, each told while it happens: rows go and come at the ends, and
-// the rows both hold keep their views.
-void MarkdownTableRows::showLiveRows()
-{
-    const qsizetype newStart = liveStart();
-    const qsizetype newEnd = liveEnd();
-    const auto forget = [this](qsizetype from, qsizetype to) {
-        for (qsizetype row = from; row < to; ++row) {
-            m_shown[row].reset();
-            m_rich[row].clear();  // rendered again when it comes back
-        }
-    };
-    if (newStart >= m_first + m_count || newEnd <= m_first || newStart >= newEnd) {
-        if (m_count > 0) {
-            beginRemoveRows({}, 0, int(m_count - 1));
-            forget(m_first, m_first + m_count);
-            m_count = 0;
-            endRemoveRows();
-        }
-        m_first = newStart;
-        if (newStart >= newEnd)
-            return;
-    }
-    if (newStart > m_first) {
-        beginRemoveRows({}, 0, int(newStart - m_first - 1));
-        forget(m_first, newStart);
-        m_count -= newStart - m_first;
-        m_first = newStart;
-        endRemoveRows();
-    }
-    if (newEnd < m_first + m_count) {
-        beginRemoveRows({}, int(newEnd - m_first), int(m_count - 1));
-        forget(newEnd, m_first + m_count);
-        m_count = newEnd - m_first;
-        endRemoveRows();
-    }
-    if (newStart < m_first) {
-        beginInsertRows({}, 0, int(m_first - newStart - 1));
-        m_count += m_first - newStart;
-        m_first = newStart;
-        endInsertRows();
-    }
-    if (newEnd > m_first + m_count) {
-        beginInsertRows({}, int(m_count), int(newEnd - m_first - 1));
-        m_count = newEnd - m_first;
-        endInsertRows();
-    }
-}
-
-void MarkdownTableRows::setRowHeight(int row, qreal height)
-{
-    if (row < 0 || row >= m_heights.size() || height <= 0 || m_heights[row] == height)
-        return;
-    const bool first = !std::exchange(m_measured, true);
-    if (first)
-        m_estimate = height;
-    m_heights[row] = height;
-    // A row the view shows is in neither space around it.
-    if (first || row < m_first || row >= m_first + m_count)
-        updateSpace();
-}
-
-void MarkdownTableRows::updateSpace()
-{
-    qreal above = 0;
-    qreal below = 0;
-    for (qsizetype row = 0; row < m_first; ++row)
-        above += rowHeight(row);
-    for (qsizetype row = m_first + m_count; row < m_source.size(); ++row)
-        below += rowHeight(row);
-    if (above == m_above && below == m_below)
-        return;
-    m_above = above;
-    m_below = below;
-    emit spaceChanged();
-}
-
-qreal MarkdownTableRows::rowTop(qsizetype row) const
-{
-    qreal top = m_bodyTop;
-    for (qsizetype before = 0; before < std::min(row, m_source.size()); ++before)
-        top += rowHeight(before);
-    return top;
-}
-
-int MarkdownTableRows::rowAt(qreal y) const
-{
-    qreal bottom = 0;
-    for (qsizetype row = 0; row < m_source.size(); ++row) {
-        bottom += rowHeight(row);
-        if (bottom >= y)
-            return int(row);
-    }
-    return int(std::max<qsizetype>(m_source.size() - 1, 0));
-}
-
-void MarkdownTableRows::renderAgain()
-{
-    for (QStringList &rich : m_rich)
-        rich.clear();
-    for (qsizetype row = m_first; row < m_first + m_count; ++row) {
-        if (m_shown[row]) {
-            m_shown[row].reset();
-            emit dataChanged(index(int(row - m_first)), index(int(row - m_first)), {CellsRole});
-        }
-    }
-}
-
-void MarkdownTableRows::marksChanged()
-{
-    // Only the rows the view was given, and of those only the ones whose
-    // marks differ: a key that leaves a row's marks as they were costs it
-    // nothing but the look.
-    m_current.reset();
-    for (qsizetype row = m_first; row < m_first + m_count; ++row) {
-        if (!m_shown[row])
-            continue;
-        QStringList marked = markedCells(row);
-        if (marked == *m_shown[row])
-            continue;
-        m_shown[row] = std::move(marked);
-        emit dataChanged(index(int(row - m_first)), index(int(row - m_first)), {CellsRole});
-    }
 }

@@ -3,6 +3,7 @@
 #include "markdownblock.h"
 #include "markdownrichtext.h"
 #include "markdownstreamparser.h"
+#include "markdowntablerowmodel.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
@@ -15,106 +16,11 @@
 #include <limits>
 #include <optional>
 
-class MarkdownBlockModel;
-
-// The live body rows of one table block (see setLiveRange), for the table's
-// view, which makes items only for them: a row each, with its place in the
-// table and its cells as rich text with the find marks. The rows before and
-// after the live ones are empty space of their last measured height
-// (setRowHeight), or the first measured row's until shown. As the table
-// streams in, a new live row is inserted and a live row that changed reports
-// dataChanged alone; a find that changes the marks reports the live rows
-// whose marks changed. The block model keeps one for each table block, as
-// long as the block is a table.
-class MarkdownTableRows : public QAbstractListModel {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("A markdown block model makes the rows of its tables")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)                // all the body rows
-    Q_PROPERTY(qreal heightAbove READ heightAbove NOTIFY spaceChanged)  // of the rows before the live ones
-    Q_PROPERTY(qreal heightBelow READ heightBelow NOTIFY spaceChanged)  // of the rows after them
-
-public:
-    enum Role {
-        CellsRole = Qt::UserRole + 1,  // the row's cells as rich text with the find marks
-        RowRole,                       // the row's place among all the body rows
-    };
-
-    MarkdownTableRows(MarkdownBlockModel *blocks, qsizetype block);
-
-    // Only the rows from `first` to `last` are live (none until a view says):
-    // rows come and go at the ends.
-    Q_INVOKABLE void setLiveRange(int first, int last);
-    bool isLive(qsizetype row) const { return row >= m_liveFirst && row <= m_liveLast; }
-    // The view measured a live row.
-    Q_INVOKABLE void setRowHeight(int row, qreal height);
-    // The first row whose bottom is at or below `y`, from the top of the first
-    // row (the last row when none is).
-    Q_INVOKABLE int rowAt(qreal y) const;
-    // Where the body starts within the table's block: the view places it
-    // under the header row.
-    Q_INVOKABLE void setBodyTop(qreal top) { m_bodyTop = top; }
-    // Where body row `row` starts within the table's block.
-    qreal rowTop(qsizetype row) const;
-    int count() const { return int(m_source.size()); }
-    qreal heightAbove() const { return m_above; }
-    qreal heightBelow() const { return m_below; }
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-signals:
-    void countChanged();
-    void spaceChanged();
-
-private:
-    friend class MarkdownBlockModel;
-    // Moves the rows the view is given to the live ones.
-    void showLiveRows();
-    // The live rows, as a first and a count within the rows there are.
-    qsizetype liveStart() const { return std::clamp<qsizetype>(m_liveFirst, 0, m_source.size()); }
-    qsizetype liveEnd() const { return std::clamp<qsizetype>(qsizetype(m_liveLast) + 1, liveStart(), m_source.size()); }
-    qreal rowHeight(qsizetype row) const { return m_heights[row] >= 0 ? m_heights[row] : m_estimate; }
-    // The space above and below the live rows changed.
-    void updateSpace();
-    // The table block's body rows, as the parser gives them.
-    void setRows(const QList<QStringList> &rows);
-    // The link colours changed: every cell is rendered again.
-    void renderAgain();
-    // The find text, colours or current match changed.
-    void marksChanged();
-    // A row's cells with the find marks, rendered first if need be.
-    QStringList markedCells(qsizetype row) const;
-
-    MarkdownBlockModel *m_blocks;
-    qsizetype m_block;
-    QList<QStringList> m_source;
-    mutable QList<QStringList> m_rich;                  // empty until rendered
-    mutable QList<std::optional<QStringList>> m_shown;  // what the view was given, while live
-    struct Cell {
-        qsizetype row = -1, cell = -1, at = -1;
-    };
-    mutable std::optional<Cell> m_current;  // where the current match lies, once looked for
-    int m_liveFirst = 0;
-    int m_liveLast = -1;
-    // The rows the view is given: the live ones, but while they change, the
-    // ones it was last told of.
-    qsizetype m_first = 0;
-    qsizetype m_count = 0;
-    QList<qreal> m_heights;   // measured, or negative until the row is shown
-    bool m_measured = false;  // a row has been measured: m_estimate is its height
-    qreal m_estimate = 37;    // a row not shown yet: the first measured one's height
-    qreal m_bodyTop = 0;
-    qreal m_above = 0;
-    qreal m_below = 0;
-};
-
 // The live rows of a MarkdownBlockModel (see setLiveRange), for a view that
 // makes items only for them: a long answer costs what is near the screen, not
 // what it holds. Each row has the block model's roles, its `row` in the whole
 // model among them. Rows come and go at the ends as the live range moves.
-class MarkdownLiveBlocks : public QAbstractListModel {
+class MarkdownLiveBlocks : public LiveRowsModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A markdown block model makes its live rows")
@@ -122,7 +28,6 @@ class MarkdownLiveBlocks : public QAbstractListModel {
 public:
     explicit MarkdownLiveBlocks(MarkdownBlockModel *blocks);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -135,8 +40,6 @@ private:
     void forward(qsizetype first, qsizetype last, const QList<int> &roles = {});
 
     MarkdownBlockModel *m_blocks;
-    int m_first = 0;  // the block model's row of row 0
-    int m_count = 0;
     bool m_syncing = false;
     bool m_syncAgain = false;
 };
@@ -188,7 +91,6 @@ public:
         MarkerRole,                       // "1." or "•"
         LangRole,                         // code label, empty when there is none
         HeadersRole,                      // header cells as the reader sees them
-        CellsRole,                        // body rows as rich text, each the header's number of cells
         ColumnCountRole,                  // the table's width in cells: its header row's
         RichTextRole,                     // the content with inline markdown, as rich text; none for code
         PlainTextRole,                    // what a screen reader reads
@@ -200,7 +102,7 @@ public:
         TopRole,                          // where the block starts in the layout
         HeaderTextsRole,                  // header cells as rich text with the find marks
         DepthRole,                        // a list item's nesting, 0 in the outer list
-        TableRowsRole,                    // a table's body rows for its view (MarkdownTableRows), else null
+        TableRowsRole,                    // a table's body rows for its view (MarkdownTableRowModel), else null
     };
 
     explicit MarkdownBlockModel(QObject *parent = nullptr);
@@ -226,6 +128,11 @@ public:
     void setFindColor(const QColor &color);
     QColor findCurrentColor() const { return m_find.current; }
     void setFindCurrentColor(const QColor &color);
+    // Whether there is a find text: then markFound marks its matches.
+    bool finding() const { return !m_find.text.isEmpty(); }
+    // A rendered text with the find text's matches marked, the one at
+    // `current` (a place in its plain text, -1 for none) as the current match.
+    QString markFound(const QString &richText, qsizetype current) const;
 
     MarkdownLiveBlocks *liveBlocks() { return &m_live; }
     qreal layoutWidth() const { return m_layoutWidth; }
@@ -274,7 +181,7 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-signals:
+Q_SIGNALS:
     void textChanged();
     void countChanged();
     void layoutWidthChanged();
@@ -307,20 +214,21 @@ private:
     void colorsDidChange();
     // Heights of `row` and below may have changed: the tops below it move.
     void heightsChangedFrom(qsizetype row);
-    void ensureTops(qsizetype count) const;
 
     friend class MarkdownLiveBlocks;
-    friend class MarkdownTableRows;
+    friend class MarkdownTableRowModel;
 
     // A table's cell as rich text, without marks.
     QString cellText(const QString &cell, qsizetype row) const;
     // Where the current find match lies in table block `row`: its body row,
     // its cell and its place there (-1 each when it is not in the body).
-    MarkdownTableRows::Cell findCell(qsizetype row) const;
+    MarkdownTableRowModel::Cell findCell(qsizetype row) const;
     // The same for a match at `offset` of the table's searched text.
-    MarkdownTableRows::Cell findCell(qsizetype row, qsizetype offset) const;
+    MarkdownTableRowModel::Cell findCell(qsizetype row, qsizetype offset) const;
     // Keeps the body rows of block `row` in step with the block.
     void syncTable(qsizetype row);
+    // Block `row` is no longer a table: its body rows go.
+    void dropTable(qsizetype row);
 
     QString m_text;
     bool m_refreshQueued = false;
@@ -332,11 +240,14 @@ private:
     int m_liveLast = std::numeric_limits<int>::max();
     MarkdownLiveBlocks m_live{this};
     qreal m_layoutWidth = 0;
-    QList<qreal> m_heights;       // measured, or negative until the block is shown
-    mutable QList<qreal> m_tops;  // m_tops[i]: where block i starts; one more for the end
-    mutable qsizetype m_topsValid = 0;
+    QList<qreal> m_heights;  // measured, or negative until the block is shown
+    // A block with its spacing below; an empty block takes no place.
+    RowStack m_tops{[this](qsizetype row) {
+        const qreal height = blockHeight(int(row));
+        return height > 0 ? height + kSpacing : 0;
+    }};
     qreal m_contentHeight = 0;
     qreal m_windowTop = -std::numeric_limits<qreal>::infinity();
     qreal m_windowBottom = std::numeric_limits<qreal>::infinity();
-    QList<MarkdownTableRows *> m_tables;  // a table block's rows, null for other blocks
+    QList<MarkdownTableRowModel *> m_tables;  // a table block's rows, null for other blocks
 };

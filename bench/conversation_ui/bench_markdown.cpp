@@ -21,6 +21,7 @@
 #include "markdownblockmodel.h"
 #include "markdowninline.h"
 #include "markdownparser.h"
+#include "markdowntablerowmodel.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,8 +30,10 @@
 #include <QString>
 
 #include <benchmark/benchmark.h>
+
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
+#include <limits>
 
 #include <malloc.h>
 
@@ -125,6 +128,7 @@ BENCHMARK(documentCmarkGfm)->Name("blocks+inlines/cmark-gfm")->Unit(benchmark::k
 
 constexpr qsizetype kStep = 40;
 constexpr int kCommits = 25;
+constexpr int kScreenRows = 20;  // a table's rows near the screen at its end
 
 void streamedCommit(benchmark::State &state)
 {
@@ -158,7 +162,14 @@ void streamedCommit(benchmark::State &state)
             for (const int row : rows) {
                 const QModelIndex index = model.index(row);
                 benchmark::DoNotOptimize(model.data(index, MarkdownBlockModel::RichTextRole));
-                benchmark::DoNotOptimize(model.data(index, MarkdownBlockModel::CellsRole));
+                // A table's view reads its last rows, as they stream in, from its row model.
+                auto *table = model.data(index, MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
+                if (!table)
+                    continue;
+                table->setLiveRange(table->count() - kScreenRows, std::numeric_limits<int>::max());
+                for (int shown = 0; shown < table->rowCount(); ++shown)
+                    benchmark::DoNotOptimize(table->data(table->index(shown), MarkdownTableRowModel::CellsRole));
+                benchmark::DoNotOptimize(table->naturalWidths());
             }
         }
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - began;
@@ -246,7 +257,8 @@ void registerGrowth()
             for (const qsizetype size : {kSmall, kLarge}) {
                 const std::string name = std::string("growth/") + what + "/" + input.name + "/" + std::to_string(size);
                 // `work = work`: clang 14 cannot capture a structured binding by name.
-                benchmark::RegisterBenchmark(name.c_str(), [line = input.line, size, work = work](benchmark::State &state) {
+                benchmark::RegisterBenchmark(name.c_str(), [line = input.line, size,
+                                                            work = work](benchmark::State &state) {
                     const QString text = grown(size, line);
                     for (auto _ : state)
                         work(text);

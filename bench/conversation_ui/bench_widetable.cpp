@@ -13,6 +13,7 @@
 #include "exportwriter.h"
 #include "markdownblockmodel.h"
 #include "markdownparser.h"
+#include "markdowntablerowmodel.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -80,9 +81,20 @@ const std::vector<std::pair<const char *, std::function<void(const ChatMessage &
          model.setText(chat.content);
          model.refreshBlocks();
          model.setLiveRange(0, model.rowCount() - 1);
+         // What a table's view reads: its columns' widths and, from its row
+         // model, every row's cells (each made as it scrolls into view).
          for (int row = 0; row < model.rowCount(); ++row) {
-             const QVariant cells = model.data(model.index(row), MarkdownBlockModel::CellsRole);
-             benchmark::DoNotOptimize(cells.constData());
+             const QModelIndex index = model.index(row);
+             benchmark::DoNotOptimize(model.data(index, MarkdownBlockModel::HeaderTextsRole));
+             auto *table = model.data(index, MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
+             if (!table)
+                 continue;
+             benchmark::DoNotOptimize(table->naturalWidths());
+             table->setLiveRange(0, table->count() - 1);
+             for (int shown = 0; shown < table->rowCount(); ++shown) {
+                 const QVariant cells = table->data(table->index(shown), MarkdownTableRowModel::CellsRole);
+                 benchmark::DoNotOptimize(cells.constData());
+             }
          }
      }},
     {"copy",

@@ -11,6 +11,24 @@
 
 using namespace markdowntest;
 
+namespace {
+
+// Every body row's cells of table block `row`, from its row model, as a view
+// scrolled over the whole table reads them.
+QVariantList bodyCells(const MarkdownBlockModel &model, int row)
+{
+    auto *rows = model.data(model.index(row), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
+    if (!rows)
+        return {};
+    rows->setLiveRange(0, rows->count() - 1);
+    QVariantList out;
+    for (int shown = 0; shown < rows->rowCount(); ++shown)
+        out.append(rows->data(rows->index(shown), MarkdownTableRowModel::CellsRole));
+    return out;
+}
+
+}  // namespace
+
 class MarkdownModelTest : public QObject {
     Q_OBJECT
 
@@ -29,7 +47,6 @@ private slots:
     void columnWidths();
     void aTableHasItsHeadersColumns_data();
     void aTableHasItsHeadersColumns();
-    void tableRowsKeepTheModelsRules();
 };
 
 void MarkdownModelTest::streamingReportsOnlyChangedRows_data()
@@ -124,7 +141,7 @@ void MarkdownModelTest::roles()
     QCOMPARE(role(3, MarkdownBlockModel::PlainTextRole).toString(), QStringLiteral("ls *"));
     QCOMPARE(role(4, MarkdownBlockModel::ColumnCountRole).toInt(), 2);
     QCOMPARE(role(4, MarkdownBlockModel::HeadersRole).toStringList(), (QStringList{"A", "B"}));
-    const QVariantList cells = role(4, MarkdownBlockModel::CellsRole).toList();
+    const QVariantList cells = bodyCells(model, 4);
     QCOMPARE(cells.size(), 2);
     QCOMPARE(cells[0].toStringList().size(), 2);
     QCOMPARE(cells[1].toStringList().size(), 2);
@@ -372,7 +389,7 @@ void MarkdownModelTest::aTableHasItsHeadersColumns()
     QCOMPARE(model.data(table, MarkdownBlockModel::ColumnCountRole).toInt(), headers.size());
     QCOMPARE(model.data(table, MarkdownBlockModel::HeadersRole).toStringList(), headers);
     QCOMPARE(model.data(table, MarkdownBlockModel::HeaderTextsRole).toStringList().size(), headers.size());
-    const QVariantList cells = model.data(table, MarkdownBlockModel::CellsRole).toList();
+    const QVariantList cells = bodyCells(model, 0);
     QCOMPARE(cells.size(), rows.size());
     for (qsizetype r = 0; r < rows.size(); ++r) {
         QStringList shown;
@@ -386,72 +403,4 @@ void MarkdownModelTest::aTableHasItsHeadersColumns()
 }
 
 QTEST_MAIN(MarkdownModelTest)
-// A table's body rows for its view: while the window moves over them, rows
-// stream in and the table shrinks again, every change of its rows is told
-// while it happens (the model tester checks each count against the rows
-// announced), and each row shown is the body row it says.
-void MarkdownModelTest::tableRowsKeepTheModelsRules()
-{
-    MarkdownBlockModel model;
-    const auto tableText = [](int rows) {
-        QString text = QStringLiteral("| Case | Citation |\n| --- | --- |\n");
-        for (int r = 0; r < rows; ++r)
-            text += QStringLiteral("| Rao %1 | (2014) %1 SCC 129 |\n").arg(r);
-        return text;
-    };
-    model.setText(tableText(30));
-    model.refreshBlocks();
-    auto *rows = model.data(model.index(0), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRows *>();
-    QVERIFY(rows);
-    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const auto shownRows = [rows] {
-        QList<int> out;
-        for (int i = 0; i < rows->rowCount(); ++i)
-            out.append(rows->data(rows->index(i), MarkdownTableRows::RowRole).toInt());
-        return out;
-    };
-    const auto span = [](int first, int last) {
-        QList<int> out;
-        for (int row = first; row <= last; ++row)
-            out.append(row);
-        return out;
-    };
-
-    rows->setLiveRange(5, 9);
-    QCOMPARE(shownRows(), span(5, 9));
-    rows->setLiveRange(7, 12);  // scrolled down: rows go above, come below
-    QCOMPARE(shownRows(), span(7, 12));
-    rows->setLiveRange(3, 8);  // and back up
-    QCOMPARE(shownRows(), span(3, 8));
-    rows->setLiveRange(20, 25);  // a jump past every row shown
-    QCOMPARE(shownRows(), span(20, 25));
-    rows->setLiveRange(20, std::numeric_limits<int>::max());  // open to the end
-    QCOMPARE(shownRows(), span(20, 29));
-
-    // Rows stream in at the end while the window is open to it.
-    model.setText(tableText(40));
-    model.refreshBlocks();
-    QCOMPARE(rows->count(), 40);
-    QCOMPARE(shownRows(), span(20, 39));
-    QVERIFY(rows->data(rows->index(19), MarkdownTableRows::CellsRole)
-                .toStringList()
-                .join(u' ')
-                .contains(QStringLiteral("Rao 39")));
-
-    // The table shrinks below the window, then grows into it again.
-    model.setText(tableText(10));
-    model.refreshBlocks();
-    QCOMPARE(rows->count(), 10);
-    QCOMPARE(shownRows(), QList<int>());
-    model.setText(tableText(24));
-    model.refreshBlocks();
-    QCOMPARE(shownRows(), span(20, 23));
-    QVERIFY(rows->data(rows->index(0), MarkdownTableRows::CellsRole)
-                .toStringList()
-                .join(u' ')
-                .contains(QStringLiteral("Rao 20")));
-    rows->setLiveRange(0, -1);  // off screen
-    QCOMPARE(shownRows(), QList<int>());
-}
-
 #include "tst_markdownmodel.moc"

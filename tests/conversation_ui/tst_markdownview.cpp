@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QFont>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QQuickItem>
 #include <QTest>
 
@@ -101,6 +102,7 @@ private slots:
     void streamingTableKeepsItsRows();
     void tableRowWorks_data();
     void tableRowWorks();
+    void tableColumnsKeepTheirWidths();
 
 private:
     bool load(const QString &text);
@@ -585,6 +587,41 @@ void MarkdownViewTest::tableRowWorks()
     QCOMPARE(clickFirstLink(cells[1]), link.toString());
     QVERIFY(!m_opened.isEmpty());
     QCOMPARE(m_opened, QList<QUrl>(m_opened.size(), link));
+}
+
+// A finished table's columns are as wide as all their cells from the first
+// frame: a wide cell far down changes no width when it scrolls into view.
+void MarkdownViewTest::tableColumnsKeepTheirWidths()
+{
+    constexpr int kRows = 300;
+    QString text = caseTable(kRows);
+    text.replace(QStringLiteral("| held 290 |"), QStringLiteral("| held on appeal after a long hearing, 290 |"));
+    QVERIFY2(m_harness->loadSource(kScrolledPage, {{QStringLiteral("text"), text}}, QSize(720, 400)),
+             qPrintable(m_harness->errors()));
+    m_harness->settle();
+    const auto widths = [this] {
+        QQuickItem *loader = block(0);
+        QQuickItem *table = loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+        QVariant value = table ? table->property("columnWidths") : QVariant();
+        if (value.canConvert<QJSValue>())
+            value = value.value<QJSValue>().toVariant();
+        QList<qreal> out;
+        for (const QVariant &width : value.toList())
+            out.append(width.toReal());
+        return out;
+    };
+    const QList<qreal> atTop = widths();
+    QCOMPARE(atTop.size(), 3);
+    QVERIFY(rowCells(290).isEmpty());
+    scrollToEnd();
+    QCOMPARE(rowCells(290).size(), 3);
+    QCOMPARE(widths(), atTop);
+    // The wide cell fits its column on one line, as wide as its text.
+    QQuickItem *wide = rowCells(290)[2];
+    QVERIFY2(wide->property("lineCount").toInt() == 1,
+             qPrintable(QString::number(wide->property("lineCount").toInt())));
+    QVERIFY2(wide->property("implicitWidth").toReal() <= atTop[2] - 20,
+             qPrintable(QStringLiteral("%1 in %2").arg(wide->property("implicitWidth").toReal()).arg(atTop[2])));
 }
 
 QTEST_MAIN(MarkdownViewTest)

@@ -17,7 +17,7 @@ Loader {
     required property list<string> headers
     required property list<string> headerTexts
     // A table's body rows, a row at a time; null for other blocks.
-    required property MarkdownTableRows tableRows
+    required property MarkdownTableRowModel tableRows
     required property int columnCount
     required property string richText
     required property string plainText

@@ -8,13 +8,14 @@ import QtQuick
 // a row per body row, framed and clipped to a rounded rectangle. Columns take
 // their natural widths, shared out when they do not fit.
 //
-// The body rows come a row at a time from the block's MarkdownTableRows: as
+// The body rows come a row at a time from the block's MarkdownTableRowModel: as
 // the table streams in, a new row makes only its own cells and a row that
 // changed changes only its own. Only the rows within a quarter of a screen
 // of the visible part have views; the others are empty space of their last
-// height (or the first row's until shown), kept by MarkdownTableRows, so a
-// long table costs what is on screen. A column only ever widens, to the
-// widest cell it has had.
+// height (or the first row's until shown), kept by MarkdownTableRowModel, so a
+// long table costs what is on screen. Its columns are as wide as the text of
+// all their cells, made or not: they never change as rows scroll in, and
+// while the table streams a column only widens.
 Item {
     id: table
 
@@ -22,14 +23,14 @@ Item {
     // block model that shares out the column widths.
     required property MarkdownBlockLoader block
     readonly property list<string> headers: block.headerTexts
-    readonly property MarkdownTableRows rows: block.tableRows
+    readonly property MarkdownTableRowModel rows: block.tableRows
     readonly property int columnCount: block.columnCount
     readonly property MarkdownBlockModel layout: block.layout
 
-    // Natural width of each column: its widest cell so far, padding included.
-    // Numbers; `var`, since qmllint (6.4) knows no array methods (reduce) on a list<real>.
-    property var naturalWidths: []
-    readonly property var columnWidths: layout ? layout.columnWidths(naturalWidths, width) : []
+    // Each column's natural width, from the text of all its cells (the
+    // table's rows measure it without making their views); shared out by the
+    // block model when they do not fit.
+    readonly property var columnWidths: layout && rows ? layout.columnWidths(rows.naturalWidths, width) : []
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
     // Where each column starts.
     readonly property var columnLefts: columnWidths.reduce(
@@ -37,63 +38,19 @@ Item {
 
     implicitHeight: grid.height
 
-    // Widths found while rows are being made wait until they all are (null
-    // when none are being made).
-    property var widerWidths: []
-    function widen(column: int, width: real) {
-        const wide = Math.ceil(width)
-        if (column >= columnCount || wide <= (naturalWidths[column] ?? 0))
-            return
-        if (widerWidths) {
-            widerWidths[column] = Math.max(widerWidths[column] ?? 0, wide)
-            return
-        }
-        const widths = naturalWidths.slice()
-        while (widths.length < columnCount)
-            widths.push(0)
-        widths[column] = wide
-        naturalWidths = widths
-    }
-    function widenAll() {
-        const wider = widerWidths
-        widerWidths = null
-        if (!wider)
-            return
-        const widths = naturalWidths.slice()
-        while (widths.length < columnCount)
-            widths.push(0)
-        let changed = false
-        for (let column = 0; column < columnCount; ++column) {
-            if ((wider[column] ?? 0) > widths[column]) {
-                widths[column] = wider[column]
-                changed = true
-            }
-        }
-        if (changed)
-            naturalWidths = widths
-    }
-    onColumnCountChanged: naturalWidths = []
-
     // Makes the body rows within the window and lets the others go.
     property bool windowing: false
     property bool windowAgain: false
     function updateWindow() {
-        if (!rows) {
-            widenAll()
+        if (!rows)
             return
-        }
         if (windowing) {
             windowAgain = true
             return
         }
         windowing = true
-        if (!widerWidths)
-            widerWidths = []
         for (let round = 0; round < 4; ++round) {
             windowAgain = false
-            // Rows of no width take no place: the widths found so far first.
-            widenAll()
-            widerWidths = []
             body.forceLayout()
             grid.forceLayout()
             const count = rows.count
@@ -112,7 +69,6 @@ Item {
             if (!windowAgain)
                 break
         }
-        widenAll()
         windowing = false
     }
     Component.onCompleted: {
@@ -155,12 +111,9 @@ Item {
                         id: headerCell
 
                         required property int index
-                        readonly property real naturalWidth: headerText.implicitWidth + 20
 
                         width: table.columnWidths[index] ?? 0
                         height: headerText.implicitHeight + 16
-                        onNaturalWidthChanged: table.widen(index, naturalWidth)
-                        Component.onCompleted: table.widen(index, naturalWidth)
 
                         KitText {
                             id: headerText
@@ -225,17 +178,12 @@ Item {
                             id: cell
 
                             required property int index
-                            readonly property real naturalWidth: cellText.implicitWidth + 20
 
                             x: table.columnLefts[index] ?? 0
                             width: table.columnWidths[index] ?? 0
                             height: cellText.implicitHeight + 17
-                            onNaturalWidthChanged: table.widen(index, naturalWidth)
                             onHeightChanged: bodyRow.measure()
-                            Component.onCompleted: {
-                                table.widen(index, naturalWidth)
-                                bodyRow.measure()
-                            }
+                            Component.onCompleted: bodyRow.measure()
 
                             Rectangle {
                                 width: parent.width

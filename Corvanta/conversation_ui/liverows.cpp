@@ -1,0 +1,81 @@
+#include "liverows.h"
+
+#include <algorithm>
+
+void RowStack::resize(qsizetype count)
+{
+    m_valid = std::min(m_valid, std::min(count, m_tops.size() - 1) + 1);
+    m_tops.resize(count + 1);
+}
+
+void RowStack::ensure(qsizetype tops) const
+{
+    for (qsizetype i = m_valid; i < tops; ++i)
+        m_tops[i] = m_tops[i - 1] + m_extent(i - 1);
+    m_valid = std::max(m_valid, tops);
+}
+
+qreal RowStack::top(qsizetype row) const
+{
+    row = std::clamp<qsizetype>(row, 0, count());
+    ensure(row + 1);
+    return m_tops[row];
+}
+
+qsizetype RowStack::rowAt(qreal y) const
+{
+    const qsizetype rows = count();
+    if (rows == 0)
+        return 0;
+    ensure(rows + 1);
+    // The first row whose next one starts at or after `y`.
+    const auto next = std::lower_bound(m_tops.cbegin() + 1, m_tops.cend(), y);
+    return std::min<qsizetype>(next - (m_tops.cbegin() + 1), rows - 1);
+}
+
+int LiveRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_count);
+}
+
+void LiveRowsModel::leaving(qsizetype, qsizetype) {}
+
+void LiveRowsModel::moveWindow(qsizetype start, qsizetype end)
+{
+    if (start >= m_first + m_count || end <= m_first || start >= end) {
+        // Nothing in common: every row goes, the new ones come.
+        if (m_count > 0) {
+            beginRemoveRows({}, 0, int(m_count - 1));
+            leaving(m_first, m_first + m_count);
+            m_count = 0;
+            endRemoveRows();
+        }
+        m_first = start;
+        if (start >= end)
+            return;
+    }
+    if (start > m_first) {
+        beginRemoveRows({}, 0, int(start - m_first - 1));
+        leaving(m_first, start);
+        m_count -= start - m_first;
+        m_first = start;
+        endRemoveRows();
+    }
+    if (end < m_first + m_count) {
+        beginRemoveRows({}, int(end - m_first), int(m_count - 1));
+        leaving(end, m_first + m_count);
+        m_count = end - m_first;
+        endRemoveRows();
+    }
+    if (start < m_first) {
+        beginInsertRows({}, 0, int(m_first - start - 1));
+        m_count += m_first - start;
+        m_first = start;
+        endInsertRows();
+    }
+    if (end > m_first + m_count) {
+        beginInsertRows({}, int(m_count), int(end - m_first - 1));
+        m_count = end - m_first;
+        endInsertRows();
+    }
+}

@@ -1,0 +1,287 @@
+#include "markdowntablerowmodel.h"
+
+#include "markdownblockmodel.h"
+#include "markdowninline.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// The width of cells' text as their views set it: each inline run in its own
+// font (strong, emphasis, code), the widest line of a cell.
+class CellMeasure {
+public:
+    explicit CellMeasure(int pixelSize, int weight) : m_pixelSize(pixelSize), m_weight(weight) {}
+
+    qreal width(const QString &cell)
+    {
+        qreal widest = 0;
+        qreal line = 0;
+        for (const InlineRun &run : MarkdownView::inlineRuns(cell)) {
+            const QFontMetricsF &metrics = metricsFor(MarkdownView::runFont(run, m_pixelSize, m_weight));
+            const QStringList lines = run.text.split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (i > 0) {
+                    widest = std::max(widest, line);
+                    line = 0;
+                }
+                line += metrics.horizontalAdvance(lines[i]);
+            }
+        }
+        return std::max(widest, line);
+    }
+
+private:
+    const QFontMetricsF &metricsFor(const InlineFont &inline_)
+    {
+        const int key =
+            inline_.pixelSize * 100000 + inline_.weight * 10 + (inline_.italic ? 2 : 0) + (inline_.monospace ? 1 : 0);
+        auto found = m_metrics.find(key);
+        if (found == m_metrics.end()) {
+            QFont font = QGuiApplication::font();
+            if (inline_.monospace)
+                font.setFamily(MarkdownView::monospaceFamily());
+            font.setPixelSize(inline_.pixelSize);
+            font.setWeight(QFont::Weight(inline_.weight));
+            font.setItalic(inline_.italic);
+            found = m_metrics.insert(key, QFontMetricsF(font));
+        }
+        return *found;
+    }
+
+    int m_pixelSize;
+    int m_weight;
+    QHash<int, QFontMetricsF> m_metrics;
+};
+
+// The header row's text is semibold.
+constexpr int kHeaderWeight = 600;
+
+}  // namespace
+
+MarkdownTableRowModel::MarkdownTableRowModel(MarkdownBlockModel *blocks, qsizetype block)
+    : LiveRowsModel(blocks), m_blocks(blocks), m_block(block)
+{
+}
+
+QHash<int, QByteArray> MarkdownTableRowModel::roleNames() const
+{
+    return {{CellsRole, "cells"}, {RowRole, "row"}};
+}
+
+QVariant MarkdownTableRowModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const qsizetype row = windowFirst() + index.row();
+    switch (role) {
+        case RowRole:
+            return int(row);
+        case CellsRole:
+            if (!m_shown[row])
+                m_shown[row] = markedCells(row);
+            return *m_shown[row];
+        default:
+            return {};
+    }
+}
+
+QStringList MarkdownTableRowModel::markedCells(qsizetype row) const
+{
+    if (m_rich[row].isEmpty()) {
+        for (const QString &cell : m_source[row])
+            m_rich[row].append(m_blocks->cellText(cell, m_block));
+    }
+    if (!m_blocks->finding())
+        return m_rich[row];
+    if (!m_current)
+        m_current = m_blocks->findCell(m_block);
+    QStringList marked = m_rich[row];
+    for (qsizetype c = 0; c < marked.size(); ++c)
+        marked[c] = m_blocks->markFound(marked[c], row == m_current->row && c == m_current->cell ? m_current->at : -1);
+    return marked;
+}
+
+void MarkdownTableRowModel::setTable(const MarkdownBlock::Table &table, const BlockFont &font)
+{
+    const bool measureAll = table.headers.size() != m_natural.size() || font != m_font;
+    const bool headersChanged = table.headers != m_headers;
+    m_headers = table.headers;
+    m_font = font;
+    if (measureAll)
+        m_natural = QList<qreal>(table.headers.size(), 0);
+    const qsizetype oldCount = m_source.size();
+    // The rows that change or come are measured; a column keeps what it had.
+    qsizetype firstChanged = std::min(oldCount, table.rows.size());
+    for (qsizetype row = 0; row < firstChanged; ++row) {
+        if (m_source[row] != table.rows[row])
+            firstChanged = row;
+    }
+    setRows(table.rows);
+    const QList<qreal> before = m_natural;
+    widen(measureAll || headersChanged, measureAll ? 0 : firstChanged, m_source.size());
+    if (m_natural != before || measureAll)
+        Q_EMIT naturalWidthsChanged();
+}
+
+void MarkdownTableRowModel::widen(bool headers, qsizetype from, qsizetype to)
+{
+    const auto widenTo = [this](qsizetype column, qreal textWidth) {
+        const qreal width = std::ceil(textWidth) + 2 * kCellPadding;
+        if (column < m_natural.size() && width > m_natural[column])
+            m_natural[column] = width;
+    };
+    if (headers) {
+        CellMeasure header(m_font.pixelSize, std::max(m_font.weight, kHeaderWeight));
+        for (qsizetype c = 0; c < m_headers.size(); ++c)
+            widenTo(c, header.width(m_headers[c]));
+    }
+    CellMeasure cells(m_font.pixelSize, m_font.weight);
+    for (qsizetype row = from; row < to; ++row) {
+        for (qsizetype c = 0; c < m_source[row].size(); ++c)
+            widenTo(c, cells.width(m_source[row][c]));
+    }
+}
+
+void MarkdownTableRowModel::setRows(const QList<QStringList> &rows)
+{
+    const qsizetype oldCount = m_source.size();
+    const qsizetype newCount = rows.size();
+    const qsizetype common = std::min(oldCount, newCount);
+    // A changed row moves the places of the text after it: the current match
+    // is looked for again.
+    bool changed = false;
+    for (qsizetype row = 0; row < common; ++row) {
+        if (m_source[row] == rows[row])
+            continue;
+        changed = true;
+        m_source[row] = rows[row];
+        m_rich[row].clear();
+        if (m_shown[row]) {
+            m_shown[row].reset();
+            const int at = int(row - windowFirst());
+            Q_EMIT dataChanged(index(at), index(at), {CellsRole});
+        }
+    }
+    if (newCount < oldCount) {
+        changed = true;
+        // The rows the view was given past the new end go first, while they are there.
+        moveWindow(std::min(windowFirst(), newCount), std::min(windowFirst() + windowCount(), newCount));
+        m_source.resize(newCount);
+        m_rich.resize(newCount);
+        m_shown.resize(newCount);
+        m_heights.resize(newCount);
+    } else if (newCount > oldCount) {
+        m_source.append(rows.sliced(oldCount));
+        m_rich.resize(newCount);
+        m_shown.resize(newCount);
+        m_heights.resize(newCount, -1);
+    }
+    m_stack.resize(newCount);
+    if (newCount != oldCount)
+        showLiveRows();
+    if (newCount != oldCount) {
+        updateSpace();
+        Q_EMIT countChanged();
+    }
+    if (changed && std::exchange(m_current, std::nullopt).value_or(Cell()).row >= 0)
+        marksChanged();
+}
+
+void MarkdownTableRowModel::release()
+{
+    setRows({});
+    m_blocks = nullptr;
+}
+
+void MarkdownTableRowModel::setLiveRange(int first, int last)
+{
+    if (first == m_liveFirst && last == m_liveLast)
+        return;
+    m_liveFirst = first;
+    m_liveLast = last;
+    showLiveRows();
+    updateSpace();
+}
+
+void MarkdownTableRowModel::showLiveRows()
+{
+    moveWindow(liveStart(), liveEnd());
+}
+
+void MarkdownTableRowModel::leaving(qsizetype from, qsizetype to)
+{
+    for (qsizetype row = from; row < to; ++row) {
+        m_shown[row].reset();
+        m_rich[row].clear();  // rendered again when it comes back
+    }
+}
+
+void MarkdownTableRowModel::setRowHeight(int row, qreal height)
+{
+    if (row < 0 || row >= m_heights.size() || height <= 0 || m_heights[row] == height)
+        return;
+    const bool first = !std::exchange(m_measured, true);
+    if (first)
+        m_estimate = height;
+    m_heights[row] = height;
+    m_stack.changedFrom(first ? 0 : row);
+    // A row the view shows is in neither space around it.
+    if (first || row < windowFirst() || row >= windowFirst() + windowCount())
+        updateSpace();
+}
+
+void MarkdownTableRowModel::updateSpace()
+{
+    const qreal above = m_stack.top(windowFirst());
+    const qreal below = m_stack.end() - m_stack.top(windowFirst() + windowCount());
+    if (above == m_above && below == m_below)
+        return;
+    m_above = above;
+    m_below = below;
+    Q_EMIT spaceChanged();
+}
+
+qreal MarkdownTableRowModel::rowTop(qsizetype row) const
+{
+    return m_bodyTop + m_stack.top(row);
+}
+
+int MarkdownTableRowModel::rowAt(qreal y) const
+{
+    return int(m_stack.rowAt(y));
+}
+
+void MarkdownTableRowModel::renderAgain()
+{
+    for (QStringList &rich : m_rich)
+        rich.clear();
+    for (qsizetype row = windowFirst(); row < windowFirst() + windowCount(); ++row) {
+        if (m_shown[row]) {
+            m_shown[row].reset();
+            Q_EMIT dataChanged(index(int(row - windowFirst())), index(int(row - windowFirst())), {CellsRole});
+        }
+    }
+}
+
+void MarkdownTableRowModel::marksChanged()
+{
+    // Only the rows the view was given, and of those only the ones whose
+    // marks differ: a key that leaves a row's marks as they were costs it
+    // nothing but the look.
+    m_current.reset();
+    for (qsizetype row = windowFirst(); row < windowFirst() + windowCount(); ++row) {
+        if (!m_shown[row])
+            continue;
+        QStringList marked = markedCells(row);
+        if (marked == *m_shown[row])
+            continue;
+        m_shown[row] = std::move(marked);
+        Q_EMIT dataChanged(index(int(row - windowFirst())), index(int(row - windowFirst())), {CellsRole});
+    }
+}

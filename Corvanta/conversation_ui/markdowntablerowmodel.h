@@ -1,0 +1,126 @@
+#pragma once
+
+#include "liverows.h"
+#include "markdownblock.h"
+#include "markdownrichtext.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <algorithm>
+#include <optional>
+
+class MarkdownBlockModel;
+
+// The live body rows of one table block (see setLiveRange), for the table's
+// view, which makes items only for them: a row each, with its place in the
+// table and its cells as rich text with the find marks. The rows before and
+// after the live ones are empty space of their last measured height
+// (setRowHeight), or the first measured row's until shown. As the table
+// streams in, a new live row is inserted and a live row that changed reports
+// dataChanged alone; a find that changes the marks reports the live rows
+// whose marks changed. The block model keeps one for each table block, as
+// long as the block is a table.
+class MarkdownTableRowModel : public LiveRowsModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A markdown block model makes the rows of its tables")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)                // all the body rows
+    Q_PROPERTY(qreal heightAbove READ heightAbove NOTIFY spaceChanged)  // of the rows before the live ones
+    Q_PROPERTY(qreal heightBelow READ heightBelow NOTIFY spaceChanged)  // of the rows after them
+    // Each column's natural width, its padding included: its widest cell's
+    // text (the header's among them) in the cells' fonts, measured from the
+    // text of every row, made or not, so it never changes as rows scroll in.
+    // While the table streams a column only widens; a new column count
+    // measures again.
+    Q_PROPERTY(QList<qreal> naturalWidths READ naturalWidths NOTIFY naturalWidthsChanged)
+
+public:
+    enum Role {
+        CellsRole = Qt::UserRole + 1,  // the row's cells as rich text with the find marks
+        RowRole,                       // the row's place among all the body rows
+    };
+
+    MarkdownTableRowModel(MarkdownBlockModel *blocks, qsizetype block);
+
+    // Only the rows from `first` to `last` are live (none until a view says):
+    // rows come and go at the ends.
+    Q_INVOKABLE void setLiveRange(int first, int last);
+    // The view measured a live row.
+    Q_INVOKABLE void setRowHeight(int row, qreal height);
+    // The first row whose bottom is at or below `y`, from the top of the first
+    // row (the last row when none is).
+    Q_INVOKABLE int rowAt(qreal y) const;
+    // Where the body starts within the table's block: the view places it
+    // under the header row.
+    Q_INVOKABLE void setBodyTop(qreal top) { m_bodyTop = top; }
+    // Where body row `row` starts within the table's block.
+    qreal rowTop(qsizetype row) const;
+    int count() const { return int(m_source.size()); }
+    qreal heightAbove() const { return m_above; }
+    qreal heightBelow() const { return m_below; }
+    QList<qreal> naturalWidths() const { return m_natural; }
+    // A cell's text left and right of it.
+    static constexpr qreal kCellPadding = 10;
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+    void spaceChanged();
+    void naturalWidthsChanged();
+
+private:
+    friend class MarkdownBlockModel;
+    // Moves the rows the view is given to the live ones.
+    void showLiveRows();
+    void leaving(qsizetype from, qsizetype to) override;
+    // The live rows, as a first and a count within the rows there are.
+    qsizetype liveStart() const { return std::clamp<qsizetype>(m_liveFirst, 0, m_source.size()); }
+    qsizetype liveEnd() const { return std::clamp<qsizetype>(qsizetype(m_liveLast) + 1, liveStart(), m_source.size()); }
+    qreal rowHeight(qsizetype row) const { return m_heights[row] >= 0 ? m_heights[row] : m_estimate; }
+    // The space above and below the live rows changed.
+    void updateSpace();
+    // The table block as the parser gives it, and its cells' font.
+    void setTable(const MarkdownBlock::Table &table, const BlockFont &font);
+    // The body rows alone.
+    void setRows(const QList<QStringList> &rows);
+    // Widens the columns to the cells of rows `from` up to `to`, and of the
+    // header row if `headers`.
+    void widen(bool headers, qsizetype from, qsizetype to);
+    // The block is gone or no longer a table: every row goes, and the rows
+    // read the block model no more.
+    void release();
+    // The link colours changed: every cell is rendered again.
+    void renderAgain();
+    // The find text, colours or current match changed.
+    void marksChanged();
+    // A row's cells with the find marks, rendered first if need be.
+    QStringList markedCells(qsizetype row) const;
+
+    MarkdownBlockModel *m_blocks;  // null once released
+    qsizetype m_block;
+    QStringList m_headers;
+    BlockFont m_font;
+    QList<qreal> m_natural;
+    QList<QStringList> m_source;
+    mutable QList<QStringList> m_rich;                  // empty until rendered
+    mutable QList<std::optional<QStringList>> m_shown;  // what the view was given, while live
+    struct Cell {
+        qsizetype row = -1, cell = -1, at = -1;
+    };
+    mutable std::optional<Cell> m_current;  // where the current match lies, once looked for
+    int m_liveFirst = 0;
+    int m_liveLast = -1;
+    QList<qreal> m_heights;   // measured, or negative until the row is shown
+    bool m_measured = false;  // a row has been measured: m_estimate is its height
+    qreal m_estimate = 37;    // a row not shown yet: the first measured one's height
+    RowStack m_stack{[this](qsizetype row) { return rowHeight(row); }};
+    qreal m_bodyTop = 0;
+    qreal m_above = 0;
+    qreal m_below = 0;
+};
