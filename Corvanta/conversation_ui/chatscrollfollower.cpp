@@ -33,11 +33,10 @@ bool followsAfter(bool following, ReaderScroll scroll, const ChatScrollState &be
     return following;
 }
 
-FollowStep follow(bool following, const ChatScrollState &before, const ChatScrollState &after)
+FollowStep follow(bool following, const ChatScrollState &after)
 {
-    const bool endMoved = std::abs(after.end - before.end) > kTolerance;
     return FollowStep{.following = following,
-                      .pinToEnd = following && endMoved && std::abs(after.end - after.position) > kTolerance};
+                      .pinToEnd = following && std::abs(after.end - after.position) > kTolerance};
 }
 
 QEasingCurve easeOut()
@@ -274,7 +273,7 @@ void ChatScrollFollower::geometryChanged()
     // An animated scroll makes its way to the end by itself.
     if (scrolling())
         return;
-    const chatscroll::FollowStep step = chatscroll::follow(m_isAtBottom, before, next);
+    const chatscroll::FollowStep step = chatscroll::follow(m_isAtBottom, next);
     setIsAtBottom(step.following);
     if (step.pinToEnd)
         pinToEnd();

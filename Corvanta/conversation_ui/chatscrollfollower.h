@@ -4,11 +4,13 @@
 //
 // The list either follows its end or is left where the reader put it;
 // `isAtBottom` says which, and "Scroll to latest" shows while it does not.
-//   1. growth: while the list follows, each move of the content's end
-//      (streamed text, rows added, a message grown or shrunk, the list resized)
-//      puts the end at the visible bottom at once, without animation. Rows above
-//      being measured move the content's start and leave its end where it was,
-//      so they move nothing; nor does anything move a list that does not follow;
+//   1. growth: while the list follows, whatever takes its end off the visible
+//      bottom other than the reader (streamed text, rows added, a message grown
+//      or shrunk, the list resized, or the list's own move, as when it lays
+//      out a conversation just opened) puts it back at once, without
+//      animation. Rows above being measured move the content's start and leave
+//      its end and the list where they were, so they move nothing; nor does
+//      anything move a list that does not follow;
 //   2. leaving: a scroll of the reader's own towards the start stops the
 //      following, however small: the wheel or a touchpad, a drag or flick of the
 //      list, its scroll bar, Up, PageUp, Home and Ctrl+Home (scrollBy()), Tab
@@ -86,9 +88,9 @@ struct FollowStep {
     bool pinToEnd = false;  // jump to the end now, without animation
     bool operator==(const FollowStep &) const = default;
 };
-// What a change of the state from `before` to `after` that is not the
-// reader's does (growth, rows measured, the list's own corrections).
-FollowStep follow(bool following, const ChatScrollState &before, const ChatScrollState &after);
+// What a change of the state to `after` that is not the reader's does
+// (growth, rows measured, the list's own moves and corrections).
+FollowStep follow(bool following, const ChatScrollState &after);
 
 // The ease-out of the scrolls: a cubic Bézier through (0.58, 1).
 QEasingCurve easeOut();

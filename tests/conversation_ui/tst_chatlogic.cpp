@@ -121,36 +121,34 @@ private Q_SLOTS:
         QCOMPARE(chatscroll::followsAfter(following, scroll, before, after), follows);
     }
 
-    // What is not the reader's never changes the following; growth at the end
-    // pins a list that follows.
+    // What is not the reader's never changes the following; whatever takes the
+    // end off the visible bottom of a list that follows puts it back.
     void follow_data()
     {
         QTest::addColumn<bool>("following");
-        QTest::addColumn<ChatScrollState>("before");
         QTest::addColumn<ChatScrollState>("after");
         QTest::addColumn<bool>("pin");
-        QTest::newRow("grew while following") << true << at(1424) << at(1424, 1464) << true;
-        QTest::newRow("grew within 80 while following") << true << at(1404) << at(1404, 1444) << true;
-        QTest::newRow("grew while not following") << false << at(1352) << at(1352, 1392) << false;
-        QTest::newRow("grew 1000 while not following") << false << at(1352) << at(1352, 2424) << false;
-        QTest::newRow("shrank while following") << true << at(1424) << at(1324, 1324) << false;
-        QTest::newRow("shrank under the list") << true << at(1424) << at(1424, 1324) << true;
+        QTest::newRow("grew while following") << true << at(1424, 1464) << true;
+        QTest::newRow("grew 1000 while not following") << false << at(1352, 2424) << false;
+        QTest::newRow("shrank under the list") << true << at(1424, 1324) << true;
+        QTest::newRow("shrank, the list with it") << true << at(1324, 1324) << false;
         // Rows above measured: the start moves, the end and the list stay.
-        QTest::newRow("rows above measured") << true << at(1424) << at(1424, 1424, -900) << false;
-        // The list keeps the text in view still as a block above grows: first
-        // the position, then the end, each by the same amount.
-        QTest::newRow("text kept still, position first") << true << at(1424) << at(1464) << false;
-        QTest::newRow("text kept still, then the end") << true << at(1464) << at(1464, 1464) << false;
-        QTest::newRow("text kept still, end first") << true << at(1424) << at(1424, 1464) << true;
-        QTest::newRow("moved by the list, not following") << false << at(1352) << at(1452) << false;
+        QTest::newRow("rows above measured") << true << at(1424, 1424, -900) << false;
+        // The list keeps the text in view still as a block above grows: the
+        // position moves first, then the end by as much.
+        QTest::newRow("text kept still, position first") << true << at(1464) << true;
+        QTest::newRow("text kept still, then the end") << true << at(1464, 1464) << false;
+        // The list's own move (a conversation just opened laid out from its start).
+        QTest::newRow("moved by the list") << true << at(-24) << true;
+        QTest::newRow("moved by the list, not following") << false << at(-24) << false;
+        QTest::newRow("at the end within rounding") << true << at(1423.75) << false;
     }
     void follow()
     {
         QFETCH(bool, following);
-        QFETCH(ChatScrollState, before);
         QFETCH(ChatScrollState, after);
         QFETCH(bool, pin);
-        QCOMPARE(chatscroll::follow(following, before, after),
+        QCOMPARE(chatscroll::follow(following, after),
                  (chatscroll::FollowStep{.following = following, .pinToEnd = pin}));
     }
 

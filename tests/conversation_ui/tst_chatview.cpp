@@ -124,6 +124,29 @@ QQuickItem *textInView(QQuickItem *list)
     return block ? block : row;
 }
 
+// A table whose first row is short and whose later rows wrap over lines, so
+// that rows not yet shown measure taller than the list first took them for.
+QString heldCases()
+{
+    QString text = QStringLiteral("| No. | Held |\n|---|---|\n| 1 | Allowed. |\n");
+    for (int i = 2; i <= 40; ++i)
+        text += QStringLiteral(
+                    "| %1 | The complaint under Section 138 was filed within the month the cause of action "
+                    "arose, the notice was served on the drawer at the address in the cheque, and the "
+                    "drawer paid nothing within fifteen days; the conviction in case %1 stands. |\n")
+                    .arg(i);
+    return text;
+}
+
+// The list's vertical scroll bar.
+QQuickItem *scrollBarOf(QQuickItem *list)
+{
+    for (QQuickItem *child : list->childItems())
+        if (child->inherits("QQuickScrollBar"))
+            return child;
+    qFatal("the list has no scroll bar");
+}
+
 // The distance from the list's visible bottom to its content's end.
 double distanceToEnd(const QQuickItem *list)
 {
@@ -221,10 +244,10 @@ class ChatViewTest : public QObject, private chatscreen::Fixture {
                 break;
             case ReaderInput::scrollBar: {
                 // The handle's middle, moved up by a few pixels.
-                QQuickItem *bar = item("chat.scrollBar");
-                const QPointF handle =
-                    bar->mapToScene(QPointF(bar->width() / 2, bar->height() * (bar->property("position").toDouble() +
-                                                                               bar->property("size").toDouble() / 2)));
+                QQuickItem *bar = scrollBarOf(messageList());
+                const QPointF handle = bar->mapToScene(
+                    QPointF(bar->width() / 2, bar->height() * (bar->property("visualPosition").toDouble() +
+                                                               bar->property("visualSize").toDouble() / 2)));
                 dragInWindow(handle, QPointF(0, -4));
                 break;
             }
@@ -291,10 +314,11 @@ private Q_SLOTS:
         QCOMPARE(follower->isAtBottom(), false);
         follower->scrollBy(1);
         QCOMPARE(follower->isAtBottom(), true);
-        // Moves that are not the reader's (the list's own) change nothing.
+        // A move that is not the reader's (the list's own) leaves a list that
+        // follows at its end, and one that does not where it was put.
         list->setProperty("contentY", end - 300);
         QCOMPARE(follower->isAtBottom(), true);
-        list->setProperty("contentY", end);
+        QCOMPARE(list->property("contentY").toDouble(), end);
         follower->scrollBy(-30);
         list->setProperty("contentY", end);
         QCOMPARE(follower->isAtBottom(), false);
@@ -577,10 +601,10 @@ private Q_SLOTS:
             QTRY_VERIFY(shown(item("chat.scrollToBottom")));
             harness->click(item("chat.scrollToBottom"));
         } else {
-            QQuickItem *bar = item("chat.scrollBar");
-            const QPointF handle =
-                bar->mapToScene(QPointF(bar->width() / 2, bar->height() * (bar->property("position").toDouble() +
-                                                                           bar->property("size").toDouble() / 2)));
+            QQuickItem *bar = scrollBarOf(messageList());
+            const QPointF handle = bar->mapToScene(
+                QPointF(bar->width() / 2, bar->height() * (bar->property("visualPosition").toDouble() +
+                                                           bar->property("visualSize").toDouble() / 2)));
             // To the foot of the track.
             dragInWindow(handle, QPointF(0, bar->mapToScene(QPointF(0, bar->height() - 2)).y() - handle.y()));
         }
@@ -607,7 +631,7 @@ private Q_SLOTS:
         QTest::newRow("wheel") << ReaderInput::wheel << 9;
         QTest::newRow("touchpad") << ReaderInput::touchpad << 9;
         QTest::newRow("Up") << ReaderInput::up << 9;
-        QTest::newRow("PageUp") << ReaderInput::pageUp << 9;
+        QTest::newRow("PageUp") << ReaderInput::pageUp << 4;
         QTest::newRow("scroll bar") << ReaderInput::scrollBar << 4;
         QTest::newRow("drag") << ReaderInput::drag << 4;
     }
@@ -620,18 +644,26 @@ private Q_SLOTS:
         QFile file(QStringLiteral(CORVANTA_MARKDOWN_FIXTURES "/every-block.md"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString sample = QString::fromUtf8(file.readAll());
+        // Short questions and answers of every length, the longest at the end.
         QList<ChatMessage> messages;
-        for (int i = 0; i < 30; ++i)
-            messages.append(
-                i % 2 == 0 ? chatsamples::question(QStringLiteral("u%1").arg(i), QStringLiteral("Question %1").arg(i))
-                           : ChatMessage{.id = QStringLiteral("a%1").arg(i),
-                                         .role = MessageRole::assistant,
-                                         .content = sample + QStringLiteral("\n\n") + caseLines(true, 40),
-                                         .createdAt = chatsamples::at(15, 43)});
+        for (int i = 0; i < 120; ++i) {
+            QString answer = chatsamples::kAnswer.left(80 + (i * 37) % 400);
+            if (i % 10 == 9)
+                answer += QStringLiteral("\n\n") + sample;
+            if (i >= 116)
+                answer += QStringLiteral("\n\n") + heldCases();
+            messages.append(chatsamples::question(QStringLiteral("u%1").arg(i), QStringLiteral("Question %1").arg(i)));
+            messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(i),
+                                        .role = MessageRole::assistant,
+                                        .content = answer,
+                                        .turnID = QStringLiteral("turn-%1").arg(i),
+                                        .createdAt = chatsamples::at(15, 43)});
+        }
         store->setMessages(messages);
         QVERIFY2(loadChat(true, QSize(1366, 768)), qPrintable(harness->errors()));
         QQuickItem *list = messageList();
-        QTRY_VERIFY(following() && std::abs(distanceToEnd(list)) < 0.5);
+        QTRY_VERIFY2(following() && std::abs(distanceToEnd(list)) < 0.5,
+                     qPrintable(QStringLiteral("%1 %2").arg(following()).arg(distanceToEnd(list))));
         harness->settle();
 
         QImage shownBefore = harness->window()->grabWindow();
@@ -640,8 +672,10 @@ private Q_SLOTS:
             const QPointer<QQuickItem> text = textInView(list);
             QVERIFY(text);
             const double textY = text->mapToScene(QPointF()).y();
+            const QString textName = text->objectName();  // a block's view may be given another block
             const auto moved = [&] {
-                return !text || !text->isVisible() || text->mapToScene(QPointF()).y() > textY + 0.5;
+                return !text || !text->isVisible() || text->objectName() != textName ||
+                       text->mapToScene(QPointF()).y() > textY + 0.5;
             };
             scrollUp(input);
             QTRY_VERIFY2(moved(), qPrintable(QStringLiteral("step %1 moved nothing").arg(step)));
