@@ -2,21 +2,41 @@
 
 #include <QMetaMethod>
 #include <QMetaProperty>
+#include <QQuickWindow>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace chatscroll {
 
-ChatScrollState snapshot(double contentHeight, double contentOffset, double visibleHeight)
+ChatScrollState snapshot(double start, double finish, double position, double visibleHeight)
 {
-    const double distance = contentHeight - contentOffset - visibleHeight;
-    return ChatScrollState{.contentHeight = contentHeight, .atBottom = distance < kBottomThreshold};
+    return ChatScrollState{.top = start, .end = std::max(start, finish - visibleHeight), .position = position};
 }
 
-FollowStep follow(const ChatScrollState &before, const ChatScrollState &after)
+bool nearEnd(const ChatScrollState &state)
 {
-    return FollowStep{.isAtBottom = after.atBottom,
-                      .pinToEnd = before.contentHeight < after.contentHeight && before.atBottom};
+    return state.end - state.position < kBottomThreshold;
+}
+
+bool followsAfter(bool following, ReaderScroll scroll, const ChatScrollState &before, const ChatScrollState &after)
+{
+    switch (scroll) {
+        case ReaderScroll::towardsStart:
+            // A list already at its start does not move.
+            return following && before.position <= before.top + kTolerance &&
+                   after.position >= before.position - kTolerance;
+        case ReaderScroll::towardsEnd:
+            return following || nearEnd(after);
+    }
+    return following;
+}
+
+FollowStep follow(bool following, const ChatScrollState &after)
+{
+    return FollowStep{.following = following,
+                      .pinToEnd = following && std::abs(after.end - after.position) > kTolerance};
 }
 
 QEasingCurve easeOut()
@@ -30,13 +50,19 @@ QEasingCurve easeOut()
 
 namespace {
 
-// The Flickable properties a snapshot is made of; each change makes a new one.
+// The Flickable properties a state is made of; each change makes a new one.
 constexpr const char *kGeometry[] = {"contentHeight", "contentY",  "width",       "height",
                                      "originY",       "topMargin", "bottomMargin"};
 
 bool isListView(const QObject *object)
 {
     return object->metaObject()->indexOfMethod("positionViewAtEnd()") >= 0;
+}
+
+QMetaMethod slot(const QObject *object, const char *signature)
+{
+    const QMetaObject *meta = object->metaObject();
+    return meta->method(meta->indexOfSlot(signature));
 }
 
 }  // namespace
@@ -56,26 +82,41 @@ void ChatScrollFollower::setFlickable(QQuickItem *flickable)
     for (const auto &connection : std::as_const(m_flickableConnections))
         disconnect(connection);
     m_flickableConnections.clear();
+    if (m_flickable)
+        m_flickable->removeEventFilter(this);
     if (m_animation) {
         m_animation->stop();
         m_animation.reset();
     }
+    m_moving = false;
     m_flickable = flickable;
     if (flickable) {
         const QMetaObject *meta = flickable->metaObject();
-        const QMetaMethod onGeometry = metaObject()->method(metaObject()->indexOfSlot("geometryChanged()"));
+        const QMetaMethod onGeometry = slot(this, "geometryChanged()");
         for (const char *name : kGeometry) {
             const QMetaProperty property = meta->property(meta->indexOfProperty(name));
             if (property.hasNotifySignal())
                 m_flickableConnections.append(connect(flickable, property.notifySignal(), this, onGeometry));
         }
-        // A reader who grabs the list takes over from an animated scroll.
-        const QMetaMethod onStop = metaObject()->method(metaObject()->indexOfSlot("stopScrolling()"));
+        // A reader who grabs the list takes over from an animated scroll, and
+        // what the drag or flick moves is theirs.
+        const QMetaMethod onStop = slot(this, "stopScrolling()");
         for (const char *signal : {"movementStarted()", "flickStarted()"}) {
             const int index = meta->indexOfSignal(signal);
             if (index >= 0)
                 m_flickableConnections.append(connect(flickable, meta->method(index), this, onStop));
         }
+        const auto connectSignal = [&](const char *signal, const char *target) {
+            const int index = meta->indexOfSignal(signal);
+            if (index >= 0)
+                m_flickableConnections.append(connect(flickable, meta->method(index), this, slot(this, target)));
+        };
+        connectSignal("movementStarted()", "movementStarted()");
+        connectSignal("movementEnded()", "movementEnded()");
+        m_flickableConnections.append(
+            connect(flickable, &QQuickItem::windowChanged, this, &ChatScrollFollower::windowChanged));
+        // The wheel reaches the list itself (nothing inside it takes it).
+        flickable->installEventFilter(this);
         m_animation = std::make_unique<QPropertyAnimation>(flickable, "contentY");
         m_animation->setEasingCurve(chatscroll::easeOut());
         connect(m_animation.get(), &QAbstractAnimation::finished, this, [this] {
@@ -85,8 +126,27 @@ void ChatScrollFollower::setFlickable(QQuickItem *flickable)
         });
         connect(m_animation.get(), &QAbstractAnimation::stateChanged, this, [this] { Q_EMIT scrollingChanged(); });
     }
+    windowChanged();
     Q_EMIT flickableChanged();
+    m_state = currentState();
     geometryChanged();
+}
+
+void ChatScrollFollower::setScrollBar(QQuickItem *scrollBar)
+{
+    if (m_scrollBar == scrollBar)
+        return;
+    disconnect(m_scrollBarConnection);
+    m_scrollBar = scrollBar;
+    m_barPressed = false;
+    if (scrollBar) {
+        const QMetaObject *meta = scrollBar->metaObject();
+        const QMetaProperty pressed = meta->property(meta->indexOfProperty("pressed"));
+        if (pressed.hasNotifySignal())
+            m_scrollBarConnection =
+                connect(scrollBar, pressed.notifySignal(), this, slot(this, "scrollBarPressedChanged()"));
+    }
+    Q_EMIT scrollBarChanged();
 }
 
 void ChatScrollFollower::setModel(QAbstractItemModel *model)
@@ -120,6 +180,14 @@ double ChatScrollFollower::readReal(const char *name) const
     return m_flickable ? m_flickable->property(name).toDouble() : 0.0;
 }
 
+ChatScrollState ChatScrollFollower::currentState() const
+{
+    const double origin = readReal("originY");
+    return chatscroll::snapshot(origin - readReal("topMargin"),
+                                origin + readReal("contentHeight") + readReal("bottomMargin"), readReal("contentY"),
+                                readReal("height"));
+}
+
 void ChatScrollFollower::setIsAtBottom(bool value)
 {
     if (m_isAtBottom == value)
@@ -128,33 +196,142 @@ void ChatScrollFollower::setIsAtBottom(bool value)
     Q_EMIT isAtBottomChanged();
 }
 
+// A drag or flick of the list, or a press on its scroll bar, runs.
+bool ChatScrollFollower::readerHolds() const
+{
+    return (m_moving && !scrolling()) || m_barPressed;
+}
+
+// The focus has just moved to a control in the list, which scrolls to show it
+// (before or after this follower hears of the move).
+bool ChatScrollFollower::focusMovesList() const
+{
+    if (m_focusFresh)
+        return true;
+    QQuickItem *focus = m_window ? m_window->activeFocusItem() : nullptr;
+    return focus && focus != m_focusSeen && m_flickable && m_flickable->isAncestorOf(focus);
+}
+
+void ChatScrollFollower::windowChanged()
+{
+    QQuickWindow *window = m_flickable ? m_flickable->window() : nullptr;
+    if (window == m_window)
+        return;
+    disconnect(m_focusConnection);
+    m_window = window;
+    m_focusSeen = window ? window->activeFocusItem() : nullptr;
+    if (window)
+        m_focusConnection =
+            connect(window, &QQuickWindow::activeFocusItemChanged, this, &ChatScrollFollower::focusMoved);
+}
+
+void ChatScrollFollower::focusMoved()
+{
+    m_focusSeen = m_window ? m_window->activeFocusItem() : nullptr;
+    if (!m_focusSeen || !m_flickable || !m_flickable->isAncestorOf(m_focusSeen) || m_focusFresh)
+        return;
+    m_focusFresh = true;
+    QMetaObject::invokeMethod(
+        this, [this] { m_focusFresh = false; }, Qt::QueuedConnection);
+}
+
+void ChatScrollFollower::readerScrolled(chatscroll::ReaderScroll scroll, const ChatScrollState &before)
+{
+    setIsAtBottom(chatscroll::followsAfter(m_isAtBottom, scroll, before, currentState()));
+}
+
 void ChatScrollFollower::geometryChanged()
 {
     if (!m_flickable || m_measuring)
         return;
-    const double top = readReal("topMargin");
-    const double total = readReal("contentHeight") + top + readReal("bottomMargin");
-    const double offset = readReal("contentY") - (readReal("originY") - top);
-    const double height = readReal("height");
     // A conversation opens at its end: the first time the list has a size
     // (rows made at no width would be laid out for nothing), before it lays
     // out any row at the top.
-    if (!m_opened && height > 0 && readReal("width") > 0 && m_model) {
+    if (!m_opened && readReal("height") > 0 && readReal("width") > 0 && m_model) {
         m_opened = true;
         if (m_model->rowCount() > 0) {
             pinToEnd();
             return;
         }
     }
-    const ChatScrollState next = chatscroll::snapshot(total, offset, height);
+    const ChatScrollState next = currentState();
     if (next == m_state)
         return;
     const ChatScrollState before = m_state;
     m_state = next;
-    const chatscroll::FollowStep step = chatscroll::follow(before, next);
-    setIsAtBottom(step.isAtBottom);
+    // The reader's drag, flick, scroll bar or focus towards the start lets go
+    // of the end; their focus towards the end may come back to it.
+    const bool focus = focusMovesList();
+    if ((readerHolds() || focus) && next.position < before.position - chatscroll::kTolerance) {
+        readerScrolled(chatscroll::ReaderScroll::towardsStart, before);
+        return;
+    }
+    if (focus && next.position > before.position + chatscroll::kTolerance) {
+        readerScrolled(chatscroll::ReaderScroll::towardsEnd, before);
+        return;
+    }
+    // An animated scroll makes its way to the end by itself.
+    if (scrolling())
+        return;
+    const chatscroll::FollowStep step = chatscroll::follow(m_isAtBottom, next);
+    setIsAtBottom(step.following);
     if (step.pinToEnd)
         pinToEnd();
+}
+
+bool ChatScrollFollower::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_flickable && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<const QWheelEvent *>(event);
+        const int delta = wheel->pixelDelta().y() != 0 ? wheel->pixelDelta().y() : wheel->angleDelta().y();
+        // The reader's turn takes over from an animated scroll.
+        stopScrolling();
+        const ChatScrollState before = currentState();
+        if (delta > 0) {
+            // Towards the start: let go before the list moves.
+            readerScrolled(chatscroll::ReaderScroll::towardsStart, before);
+        } else if (delta < 0) {
+            // Towards the end: once the list has moved.
+            QMetaObject::invokeMethod(
+                this,
+                [this, before] {
+                    if (m_flickable)
+                        readerScrolled(chatscroll::ReaderScroll::towardsEnd, before);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ChatScrollFollower::movementStarted()
+{
+    m_moving = true;
+    if (!m_barPressed)
+        m_gestureStart = currentState();
+}
+
+void ChatScrollFollower::movementEnded()
+{
+    m_moving = false;
+    if (m_barPressed)
+        return;
+    const ChatScrollState now = currentState();
+    if (now.position > m_gestureStart.position + chatscroll::kTolerance)
+        readerScrolled(chatscroll::ReaderScroll::towardsEnd, m_gestureStart);
+}
+
+void ChatScrollFollower::scrollBarPressedChanged()
+{
+    m_barPressed = m_scrollBar && m_scrollBar->property("pressed").toBool();
+    if (m_barPressed) {
+        stopScrolling();
+        m_gestureStart = currentState();
+        return;
+    }
+    const ChatScrollState now = currentState();
+    if (now.position > m_gestureStart.position + chatscroll::kTolerance)
+        readerScrolled(chatscroll::ReaderScroll::towardsEnd, m_gestureStart);
 }
 
 void ChatScrollFollower::countMayHaveChanged()
@@ -174,10 +351,12 @@ void ChatScrollFollower::countMayHaveChanged()
             m_count = count;
             // A conversation loaded into the empty list opens at its end, without
             // scrolling there through all of it.
-            if (opened)
+            if (opened) {
                 pinToEnd();
-            else
+            } else {
                 animateToEnd(chatscroll::kNewMessageMs);
+                setIsAtBottom(true);
+            }
         },
         Qt::QueuedConnection);
 }
@@ -193,19 +372,48 @@ void ChatScrollFollower::pinToEnd()
     if (!m_flickable)
         return;
     stopScrolling();
+    setIsAtBottom(true);
     // A list lays out its last rows first, then its content height is that of
     // those rows rather than its earlier estimate; its own positioning leaves
-    // out the bottom margin.
+    // out the bottom margin. The geometry on the way is not the reader's.
+    m_measuring = true;
     if (isListView(m_flickable)) {
         QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
         QMetaObject::invokeMethod(m_flickable, "forceLayout");
     }
     m_flickable->setProperty("contentY", formulaEnd());
+    m_measuring = false;
+    m_state = currentState();
 }
 
 void ChatScrollFollower::scrollToLatest()
 {
     animateToEnd(chatscroll::kScrollToLatestMs);
+    setIsAtBottom(true);
+}
+
+void ChatScrollFollower::scrollBy(qreal pixels)
+{
+    if (!m_flickable || pixels == 0 || std::isnan(pixels))
+        return;
+    stopScrolling();
+    if (pixels < 0) {
+        const ChatScrollState before = currentState();
+        readerScrolled(chatscroll::ReaderScroll::towardsStart, before);
+        m_flickable->setProperty("contentY", std::max(before.top, before.position + pixels));
+        return;
+    }
+    // The end as the list knows it once it has laid out the rows there.
+    const double end = endContentY();
+    const ChatScrollState before = currentState();
+    m_flickable->setProperty("contentY", std::min(std::max(before.position, end), before.position + pixels));
+    readerScrolled(chatscroll::ReaderScroll::towardsEnd, before);
+}
+
+void ChatScrollFollower::release()
+{
+    stopScrolling();
+    setIsAtBottom(false);
 }
 
 // Where contentY is with the end of the content at the visible bottom.
@@ -221,7 +429,8 @@ double ChatScrollFollower::endContentY()
         const double end = formulaEnd();
         m_flickable->setProperty("contentY", from);
         m_measuring = false;
-        geometryChanged();
+        // What the list learnt on the way moved no end the reader saw.
+        m_state = currentState();
         return end;
     }
     return formulaEnd();

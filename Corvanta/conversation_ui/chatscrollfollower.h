@@ -2,24 +2,43 @@
 
 // Keeping the end of the conversation in view.
 //
-// Three rules, on the list's geometry and its number of messages:
-//   1. snapshot: after every geometry change the list is reduced to its content
-//      height and whether its visible bottom is less than 80 px from the end;
-//      the screen reacts only when that snapshot changes;
-//   2. growth: when the content grew and the old snapshot was at the bottom, the
-//      list jumps to the end at once (streamed text stays in view; a reader who
-//      scrolled 80 px or more away is left alone);
-//   3. new message: when the number of messages changes, the list scrolls to the
-//      end with a 0.25 s ease-out, wherever the reader is; a conversation that
-//      fills the empty list, or is there when the list is first shown, opens at
-//      its end at once.
-// "Scroll to latest" scrolls to the end with a 0.3 s ease-out.
+// The list either follows its end or is left where the reader put it;
+// `isAtBottom` says which, and "Scroll to latest" shows while it does not.
+//   1. growth: while the list follows, whatever takes its end off the visible
+//      bottom other than the reader (streamed text, rows added, a message grown
+//      or shrunk, the list resized, or the list's own move, as when it lays
+//      out a conversation just opened) puts it back at once, without
+//      animation. Rows above being measured move the content's start and leave
+//      its end and the list where they were, so they move nothing; nor does
+//      anything move a list that does not follow;
+//   2. leaving: a scroll of the reader's own towards the start stops the
+//      following, however small: the wheel or a touchpad, a drag or flick of the
+//      list, its scroll bar, Up, PageUp, Home and Ctrl+Home (scrollBy()), Tab
+//      to a control above, or a find that shows a match (release()). Nothing
+//      else stops it: neither
+//      growth, nor rows measured above, nor the list keeping the text in view
+//      still as they change;
+//   3. returning: the following resumes only when the reader comes back: a
+//      scroll of theirs towards the end that leaves the visible bottom less than
+//      80 px from the end (80 itself is away), End or Ctrl+End (pinToEnd()), or
+//      "Scroll to latest". Growth never brings the end to the reader;
+//   4. new message: when the number of messages changes, the list scrolls to the
+//      end with a 0.25 s ease-out, wherever the reader is, and follows; a
+//      conversation that fills the empty list, or is there when the list is
+//      first shown, opens at its end at once.
+// "Scroll to latest" scrolls to the end with a 0.3 s ease-out and follows. While
+// an animated scroll runs, growth waits for its end; the reader's wheel or
+// grab stops it.
 //
 // The rules are the pure functions below; ChatScrollFollower applies them to a
-// Flickable or ListView in QML:
+// Flickable or ListView in QML, watching the list's wheel events, its movements
+// and the scroll bar's presses for the reader's own scrolls:
 //
-//     ListView { id: list; model: store.messages }
-//     ChatScrollFollower { id: follower; flickable: list; model: store.messages }
+//     ListView { id: list; model: store.messages; ScrollBar.vertical: ScrollBar {} }
+//     ChatScrollFollower {
+//         id: follower; flickable: list; model: store.messages
+//         scrollBar: list.ScrollBar.vertical
+//     }
 //     Button { visible: !follower.isAtBottom; onClicked: follower.scrollToLatest() }
 
 #include <QAbstractItemModel>
@@ -32,30 +51,46 @@
 
 #include <memory>
 
+// Where a scrolled list stands, in its own content positions (contentY), which
+// rows measured above the visible part leave alone.
 struct ChatScrollState {
-    double contentHeight = 0;
-    bool atBottom = true;
+    double top = 0;       // the position that shows the content's start
+    double end = 0;       // the position that shows the content's end at the visible bottom
+    double position = 0;  // where the list is
     bool operator==(const ChatScrollState &) const = default;
 };
 
 namespace chatscroll {
 
 inline constexpr double kBottomThreshold = 80;
+// Moves smaller than this are rounding, not moves.
+inline constexpr double kTolerance = 0.5;
 inline constexpr int kNewMessageMs = 250;
 inline constexpr int kScrollToLatestMs = 300;
 
-// The snapshot of a scrolled list: `contentOffset` is how far the visible top is
-// below the content's top. At the bottom when the rest below the visible bottom
-// is less than 80 (80 itself is away from it).
-ChatScrollState snapshot(double contentHeight, double contentOffset, double visibleHeight);
+// The state of a list whose content runs from `start` to `finish` (margins
+// included) and shows `visibleHeight` of it from `position`. A content shorter
+// than the view ends where it starts.
+ChatScrollState snapshot(double start, double finish, double position, double visibleHeight);
+
+// Whether the visible bottom is less than 80 from the end (80 itself is away).
+bool nearEnd(const ChatScrollState &state);
+
+// The direction of a scroll of the reader's own.
+enum class ReaderScroll { towardsStart, towardsEnd };
+
+// Whether the list follows after the reader's scroll from `before` (for one
+// towards the start, the list's state as it begins) to `after`.
+bool followsAfter(bool following, ReaderScroll scroll, const ChatScrollState &before, const ChatScrollState &after);
 
 struct FollowStep {
-    bool isAtBottom = true;  // the new value of the screen's flag
-    bool pinToEnd = false;   // jump to the end now, without animation
+    bool following = true;  // the new value of the screen's flag
+    bool pinToEnd = false;  // jump to the end now, without animation
     bool operator==(const FollowStep &) const = default;
 };
-// What a change of the snapshot from `before` to `after` does.
-FollowStep follow(const ChatScrollState &before, const ChatScrollState &after);
+// What a change of the state to `after` that is not the reader's does
+// (growth, rows measured, the list's own moves and corrections).
+FollowStep follow(bool following, const ChatScrollState &after);
 
 // The ease-out of the scrolls: a cubic Bézier through (0.58, 1).
 QEasingCurve easeOut();
@@ -68,8 +103,12 @@ class ChatScrollFollower : public QObject {
 
     // The list: a Flickable, or a ListView (then its own positioning is used).
     Q_PROPERTY(QQuickItem *flickable READ flickable WRITE setFlickable NOTIFY flickableChanged)
+    // The list's vertical scroll bar (optional): what it moves while pressed is
+    // the reader's scroll.
+    Q_PROPERTY(QQuickItem *scrollBar READ scrollBar WRITE setScrollBar NOTIFY scrollBarChanged)
     // The messages; a change of their number scrolls to the end.
     Q_PROPERTY(QAbstractItemModel *model READ model WRITE setModel NOTIFY modelChanged)
+    // The list follows its end.
     Q_PROPERTY(bool isAtBottom READ isAtBottom NOTIFY isAtBottomChanged)
     Q_PROPERTY(bool scrolling READ scrolling NOTIFY scrollingChanged)  // an animated scroll runs
 
@@ -79,44 +118,79 @@ public:
 
     QQuickItem *flickable() const { return m_flickable; }
     void setFlickable(QQuickItem *flickable);
+    QQuickItem *scrollBar() const { return m_scrollBar; }
+    void setScrollBar(QQuickItem *scrollBar);
     QAbstractItemModel *model() const { return m_model; }
     void setModel(QAbstractItemModel *model);
     bool isAtBottom() const { return m_isAtBottom; }
     bool scrolling() const;
     const ChatScrollState &state() const { return m_state; }
 
-    // The button's scroll: to the end, 0.3 s ease-out.
+    // The button's scroll: to the end, 0.3 s ease-out, following.
     Q_INVOKABLE void scrollToLatest();
-    // To the end at once.
+    // To the end at once, following (End).
     Q_INVOKABLE void pinToEnd();
+    // The reader's scroll by `pixels` (towards the end when positive), kept
+    // within the content; an infinite one goes to the start or the end (keys).
+    Q_INVOKABLE void scrollBy(qreal pixels);
+    // The reader looks elsewhere in the conversation (a find shows a match):
+    // the list follows no more until they come back to the end.
+    Q_INVOKABLE void release();
 
 Q_SIGNALS:
     void flickableChanged();
+    void scrollBarChanged();
     void modelChanged();
     void isAtBottomChanged();
     void scrollingChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
     void geometryChanged();
     void countMayHaveChanged();
     void stopScrolling();
+    void movementStarted();
+    void movementEnded();
+    void scrollBarPressedChanged();
+    void windowChanged();
+    void focusMoved();
 
 private:
     void animateToEnd(int durationMs);
     double endContentY();
     double formulaEnd() const;
     double readReal(const char *name) const;
+    ChatScrollState currentState() const;
+    void readerScrolled(chatscroll::ReaderScroll scroll, const ChatScrollState &before);
+    bool readerHolds() const;
+    bool focusMovesList() const;
     void setIsAtBottom(bool value);
 
     QPointer<QQuickItem> m_flickable;
+    QPointer<QQuickItem> m_scrollBar;
     QPointer<QAbstractItemModel> m_model;
     QList<QMetaObject::Connection> m_flickableConnections;
+    QMetaObject::Connection m_scrollBarConnection;
     QList<QMetaObject::Connection> m_modelConnections;
     std::unique_ptr<QPropertyAnimation> m_animation;
     ChatScrollState m_state;
-    bool m_isAtBottom = true;
+    bool m_isAtBottom = true;  // the list follows its end
     int m_count = 0;
     bool m_countQueued = false;
     bool m_measuring = false;
     bool m_opened = false;  // the list has been shown at its end once
+    // A drag or flick of the list, or a press on its scroll bar, runs: where
+    // the list stood as it began.
+    bool m_moving = false;
+    bool m_barPressed = false;
+    ChatScrollState m_gestureStart;
+    // The reader's Tab or shortcut that puts the focus on a control in the
+    // list scrolls it there: the focus as last seen, and whether it has just
+    // moved into the list (until the event loop turns).
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_focusConnection;
+    QPointer<QQuickItem> m_focusSeen;
+    bool m_focusFresh = false;
 };

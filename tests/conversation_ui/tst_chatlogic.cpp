@@ -17,6 +17,7 @@
 
 Q_DECLARE_METATYPE(IntakeChip::Status)
 Q_DECLARE_METATYPE(editor::KeyAction)
+Q_DECLARE_METATYPE(ChatScrollState)
 
 namespace {
 
@@ -53,57 +54,102 @@ private Q_SLOTS:
 
     // --- Following the bottom ----------------------------------------------------
 
+    // A list's positions: a content from -24 to 2024 in a view 600 tall.
+    static ChatScrollState at(double position, double end = 1424, double top = -24)
+    {
+        return ChatScrollState{.top = top, .end = end, .position = position};
+    }
+
     void snapshot_data()
     {
-        QTest::addColumn<double>("contentHeight");
-        QTest::addColumn<double>("offset");
-        QTest::addColumn<double>("visible");
-        QTest::addColumn<bool>("atBottom");
-        QTest::newRow("at the end") << 2000.0 << 1400.0 << 600.0 << true;
-        QTest::newRow("79.5 away") << 2000.0 << 1320.5 << 600.0 << true;
-        QTest::newRow("exactly 80 away") << 2000.0 << 1320.0 << 600.0 << false;
-        QTest::newRow("far away") << 2000.0 << 0.0 << 600.0 << false;
-        QTest::newRow("shorter than the view") << 300.0 << 0.0 << 600.0 << true;
-        QTest::newRow("empty") << 0.0 << 0.0 << 600.0 << true;
-        QTest::newRow("overscrolled past the end") << 2000.0 << 1450.0 << 600.0 << true;
+        QTest::addColumn<double>("start");
+        QTest::addColumn<double>("finish");
+        QTest::addColumn<double>("position");
+        QTest::addColumn<ChatScrollState>("state");
+        QTest::addColumn<bool>("nearEnd");
+        QTest::newRow("at the end") << -24.0 << 2024.0 << 1424.0 << at(1424) << true;
+        QTest::newRow("79.5 away") << -24.0 << 2024.0 << 1344.5 << at(1344.5) << true;
+        QTest::newRow("exactly 80 away") << -24.0 << 2024.0 << 1344.0 << at(1344) << false;
+        QTest::newRow("far away") << -24.0 << 2024.0 << -24.0 << at(-24) << false;
+        // Rows above measured move the start, not the end or the position.
+        QTest::newRow("a start estimated higher") << -524.0 << 2024.0 << 1424.0 << at(1424, 1424, -524) << true;
+        QTest::newRow("shorter than the view") << -24.0 << 300.0 << -24.0 << at(-24, -24) << true;
+        QTest::newRow("empty") << 0.0 << 0.0 << 0.0 << at(0, 0, 0) << true;
+        QTest::newRow("past the end") << -24.0 << 2024.0 << 1474.0 << at(1474) << true;
     }
     void snapshot()
     {
-        QFETCH(double, contentHeight);
-        QFETCH(double, offset);
-        QFETCH(double, visible);
-        QFETCH(bool, atBottom);
-        QCOMPARE(chatscroll::snapshot(contentHeight, offset, visible),
-                 (ChatScrollState{.contentHeight = contentHeight, .atBottom = atBottom}));
+        QFETCH(double, start);
+        QFETCH(double, finish);
+        QFETCH(double, position);
+        QFETCH(ChatScrollState, state);
+        QFETCH(bool, nearEnd);
+        QCOMPARE(chatscroll::snapshot(start, finish, position, 600), state);
+        QCOMPARE(chatscroll::nearEnd(state), nearEnd);
     }
 
+    // The reader's own scrolls: away from the end however small, back only
+    // within 80 of it.
+    void readerScrolls_data()
+    {
+        QTest::addColumn<bool>("following");
+        QTest::addColumn<bool>("towardsEnd");
+        QTest::addColumn<ChatScrollState>("before");
+        QTest::addColumn<ChatScrollState>("after");
+        QTest::addColumn<bool>("follows");
+        // One wheel notch (72) stays within 80 of the end, and lets go of it.
+        QTest::newRow("a notch up from the end") << true << false << at(1424) << at(1352) << false;
+        QTest::newRow("one pixel up from the end") << true << false << at(1424) << at(1423) << false;
+        // Judged as the wheel turns, before the list moves.
+        QTest::newRow("up, before the list moves") << true << false << at(1424) << at(1424) << false;
+        QTest::newRow("up from far away") << false << false << at(200) << at(128) << false;
+        QTest::newRow("up at the start") << true << false << at(-24, -24) << at(-24, -24) << true;
+        QTest::newRow("down, still away") << false << true << at(1200) << at(1272) << false;
+        QTest::newRow("down to 79.5 away") << false << true << at(1272) << at(1344.5) << true;
+        QTest::newRow("down to exactly 80 away") << false << true << at(1272) << at(1344) << false;
+        QTest::newRow("down to the end") << false << true << at(1352) << at(1424) << true;
+        QTest::newRow("down while following") << true << true << at(1424) << at(1424) << true;
+    }
+    void readerScrolls()
+    {
+        QFETCH(bool, following);
+        QFETCH(bool, towardsEnd);
+        QFETCH(ChatScrollState, before);
+        QFETCH(ChatScrollState, after);
+        QFETCH(bool, follows);
+        const auto scroll = towardsEnd ? chatscroll::ReaderScroll::towardsEnd : chatscroll::ReaderScroll::towardsStart;
+        QCOMPARE(chatscroll::followsAfter(following, scroll, before, after), follows);
+    }
+
+    // What is not the reader's never changes the following; whatever takes the
+    // end off the visible bottom of a list that follows puts it back.
     void follow_data()
     {
-        QTest::addColumn<double>("beforeHeight");
-        QTest::addColumn<bool>("beforeAtBottom");
-        QTest::addColumn<double>("afterHeight");
-        QTest::addColumn<bool>("afterAtBottom");
+        QTest::addColumn<bool>("following");
+        QTest::addColumn<ChatScrollState>("after");
         QTest::addColumn<bool>("pin");
-        // Streamed text makes the last message taller while the reader is at the end.
-        QTest::newRow("grew at the bottom") << 1000.0 << true << 1040.0 << false << true;
-        QTest::newRow("grew, still within 80") << 1000.0 << true << 1040.0 << true << true;
-        // A reader who scrolled away is left alone.
-        QTest::newRow("grew while away") << 1000.0 << false << 1040.0 << false << false;
-        QTest::newRow("scrolled away") << 1000.0 << true << 1000.0 << false << false;
-        QTest::newRow("came back") << 1000.0 << false << 1000.0 << true << false;
-        QTest::newRow("shrank at the bottom") << 1000.0 << true << 900.0 << true << false;
+        QTest::newRow("grew while following") << true << at(1424, 1464) << true;
+        QTest::newRow("grew 1000 while not following") << false << at(1352, 2424) << false;
+        QTest::newRow("shrank under the list") << true << at(1424, 1324) << true;
+        QTest::newRow("shrank, the list with it") << true << at(1324, 1324) << false;
+        // Rows above measured: the start moves, the end and the list stay.
+        QTest::newRow("rows above measured") << true << at(1424, 1424, -900) << false;
+        // The list keeps the text in view still as a block above grows: the
+        // position moves first, then the end by as much.
+        QTest::newRow("text kept still, position first") << true << at(1464) << true;
+        QTest::newRow("text kept still, then the end") << true << at(1464, 1464) << false;
+        // The list's own move (a conversation just opened laid out from its start).
+        QTest::newRow("moved by the list") << true << at(-24) << true;
+        QTest::newRow("moved by the list, not following") << false << at(-24) << false;
+        QTest::newRow("at the end within rounding") << true << at(1423.75) << false;
     }
     void follow()
     {
-        QFETCH(double, beforeHeight);
-        QFETCH(bool, beforeAtBottom);
-        QFETCH(double, afterHeight);
-        QFETCH(bool, afterAtBottom);
+        QFETCH(bool, following);
+        QFETCH(ChatScrollState, after);
         QFETCH(bool, pin);
-        const ChatScrollState before{beforeHeight, beforeAtBottom};
-        const ChatScrollState after{afterHeight, afterAtBottom};
-        QCOMPARE(chatscroll::follow(before, after),
-                 (chatscroll::FollowStep{.isAtBottom = afterAtBottom, .pinToEnd = pin}));
+        QCOMPARE(chatscroll::follow(following, after),
+                 (chatscroll::FollowStep{.following = following, .pinToEnd = pin}));
     }
 
     void easeOutEndsGently()

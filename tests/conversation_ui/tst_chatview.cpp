@@ -35,9 +35,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -79,7 +81,82 @@ constexpr const char *kFollowerList =
     "    ChatScrollFollower { id: follower; flickable: list; model: rows }\n"
     "}\n";
 
+// The ways a reader scrolls the chat towards its start.
+enum class ReaderInput { wheel, touchpad, up, pageUp, home, ctrlHome, scrollBar, drag };
+
+// A streamed answer of `rows` lines: a table, or the same lines as paragraphs.
+QString caseLines(bool table, int rows)
+{
+    QString text = table ? QStringLiteral("| No. | Case | Court | Year |\n|---|---|---|---|\n") : QString();
+    for (int i = 1; i <= rows; ++i)
+        text +=
+            table ? QStringLiteral("| %1 | Case %1 v. State of Kerala | High Court | %2 |\n").arg(i).arg(1950 + i % 70)
+                  : QStringLiteral("%1. Case %1 v. State of Kerala, High Court, %2.\n\n").arg(i).arg(1950 + i % 70);
+    return text;
+}
+
+// The block of a message's text (else the row) under the middle of the list:
+// where the reader's eye rests. A list far from its end only estimates its
+// content's end, and keeps the text in view still as blocks above it are
+// measured; the text under the eye moves only with the reader's scroll.
+QQuickItem *textInView(QQuickItem *list)
+{
+    const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+    QQuickItem *row = nullptr;
+    const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->isVisible() || !child->contains(child->mapFromScene(middle)))
+                continue;
+            if (child->objectName().startsWith(u"markdown.block."))
+                return child;
+            if (QQuickItem *inner = find(child))
+                return inner;
+        }
+        return nullptr;
+    };
+    QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *child : content->childItems())
+        if (child->isVisible() && child->contains(child->mapFromScene(middle)))
+            row = child;
+    if (!row)
+        return nullptr;
+    QQuickItem *block = find(row);
+    return block ? block : row;
+}
+
+// A table whose first row is short and whose later rows wrap over lines, so
+// that rows not yet shown measure taller than the list first took them for.
+QString heldCases()
+{
+    QString text = QStringLiteral("| No. | Held |\n|---|---|\n| 1 | Allowed. |\n");
+    for (int i = 2; i <= 40; ++i)
+        text += QStringLiteral(
+                    "| %1 | The complaint under Section 138 was filed within the month the cause of action "
+                    "arose, the notice was served on the drawer at the address in the cheque, and the "
+                    "drawer paid nothing within fifteen days; the conviction in case %1 stands. |\n")
+                    .arg(i);
+    return text;
+}
+
+// The list's vertical scroll bar.
+QQuickItem *scrollBarOf(QQuickItem *list)
+{
+    for (QQuickItem *child : list->childItems())
+        if (child->inherits("QQuickScrollBar"))
+            return child;
+    qFatal("the list has no scroll bar");
+}
+
+// The distance from the list's visible bottom to its content's end.
+double distanceToEnd(const QQuickItem *list)
+{
+    return list->property("originY").toDouble() + list->property("contentHeight").toDouble() +
+           list->property("bottomMargin").toDouble() - (list->property("contentY").toDouble() + list->height());
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(ReaderInput)
 
 class ChatViewTest : public QObject, private chatscreen::Fixture {
     Q_OBJECT
@@ -107,6 +184,79 @@ class ChatViewTest : public QObject, private chatscreen::Fixture {
     {
         harness->click(item("chat.input"));
         harness->type(text);
+    }
+
+    QQuickItem *messageList() const { return harness->root()->property("messageList").value<QQuickItem *>(); }
+    ChatScrollFollower *follower() const { return messageList()->parentItem()->findChild<ChatScrollFollower *>(); }
+    bool following() const { return harness->root()->property("isAtBottom").toBool(); }
+
+    // One wheel event at the middle of the list, by a mouse's notches or a
+    // touchpad's pixels (then with the phase, as the system sends them), a
+    // fifth of a second after the one before.
+    void wheelOverList(QPoint angle, QPoint pixels = {}, Qt::ScrollPhase phase = Qt::NoScrollPhase)
+    {
+        QQuickItem *list = messageList();
+        const QPoint at = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+        QWheelEvent event(at, harness->window()->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier, phase,
+                          false, pixels.isNull() ? Qt::MouseEventNotSynthesized : Qt::MouseEventSynthesizedBySystem);
+        wheelTime += 200;
+        event.setTimestamp(wheelTime);
+        QGuiApplication::sendEvent(harness->window(), &event);
+    }
+    quint64 wheelTime = 1000;
+
+    // A press at `from` in the window, moved by `by` in steps, and released.
+    void dragInWindow(QPointF from, QPointF by)
+    {
+        QQuickWindow *window = harness->window();
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from.toPoint());
+        for (int step = 1; step <= 8; ++step) {
+            QTest::mouseMove(window, (from + by * step / 8).toPoint());
+            harness->settle();
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, (from + by).toPoint());
+    }
+
+    // The reader's one step of `input` towards the start of the chat.
+    void scrollUp(ReaderInput input)
+    {
+        QQuickItem *list = messageList();
+        switch (input) {
+            case ReaderInput::wheel:
+                wheelOverList(QPoint(0, 120));
+                break;
+            case ReaderInput::touchpad:
+                wheelOverList(QPoint(), QPoint(), Qt::ScrollBegin);
+                for (int update = 0; update < 4; ++update)
+                    wheelOverList(QPoint(0, 16), QPoint(0, 8), Qt::ScrollUpdate);
+                wheelOverList(QPoint(), QPoint(), Qt::ScrollEnd);
+                break;
+            case ReaderInput::up:
+            case ReaderInput::pageUp:
+            case ReaderInput::home:
+            case ReaderInput::ctrlHome:
+                list->forceActiveFocus(Qt::OtherFocusReason);
+                QTest::keyClick(harness->window(),
+                                input == ReaderInput::up       ? Qt::Key_Up
+                                : input == ReaderInput::pageUp ? Qt::Key_PageUp
+                                                               : Qt::Key_Home,
+                                input == ReaderInput::ctrlHome ? Qt::ControlModifier : Qt::NoModifier);
+                break;
+            case ReaderInput::scrollBar: {
+                // The handle's middle, moved up by a few pixels.
+                QQuickItem *bar = scrollBarOf(messageList());
+                const QPointF handle = bar->mapToScene(
+                    QPointF(bar->width() / 2, bar->height() * (bar->property("visualPosition").toDouble() +
+                                                               bar->property("visualSize").toDouble() / 2)));
+                dragInWindow(handle, QPointF(0, -4));
+                break;
+            }
+            case ReaderInput::drag: {
+                // On the space between the bubbles and the list's edge.
+                dragInWindow(list->mapToScene(QPointF(12, list->height() / 3)), QPointF(0, 60));
+                break;
+            }
+        }
     }
 
 private Q_SLOTS:
@@ -150,13 +300,31 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling() && qAbs(distanceToEnd()) < 0.5; }, 3000));
         QVERIFY(follower->isAtBottom());
 
-        // 80 px away is away; 79 is not.
+        // The reader's scroll towards the start lets go of the end, however
+        // small; back, they follow again once less than 80 px from the end.
         const double end = list->property("contentY").toDouble();
-        list->setProperty("contentY", end - 80);
+        follower->scrollBy(-1);
         QCOMPARE(follower->isAtBottom(), false);
-        list->setProperty("contentY", end - 79);
+        QCOMPARE(list->property("contentY").toDouble(), end - 1);
+        follower->scrollBy(1);
         QCOMPARE(follower->isAtBottom(), true);
+        follower->scrollBy(-200);
+        follower->scrollBy(120);
+        QCOMPARE(list->property("contentY").toDouble(), end - 80);
+        QCOMPARE(follower->isAtBottom(), false);
+        follower->scrollBy(1);
+        QCOMPARE(follower->isAtBottom(), true);
+        // A move that is not the reader's (the list's own) leaves a list that
+        // follows at its end, and one that does not where it was put.
+        list->setProperty("contentY", end - 300);
+        QCOMPARE(follower->isAtBottom(), true);
+        QCOMPARE(list->property("contentY").toDouble(), end);
+        follower->scrollBy(-30);
         list->setProperty("contentY", end);
+        QCOMPARE(follower->isAtBottom(), false);
+        follower->scrollBy(1000);
+        QCOMPARE(list->property("contentY").toDouble(), end);
+        QCOMPARE(follower->isAtBottom(), true);
 
         // Growth at the bottom stays pinned, without animation.
         const double heightBefore = list->property("contentHeight").toDouble();
@@ -167,7 +335,8 @@ private Q_SLOTS:
 
         const double grownEnd = list->property("contentY").toDouble();
         // Away from the end, growth leaves the list where the reader put it.
-        list->setProperty("contentY", grownEnd - 300);
+        follower->scrollBy(-300);
+        QCOMPARE(list->property("contentY").toDouble(), grownEnd - 300);
         QVERIFY(!follower->isAtBottom());
         setHeight(19, 260);
         harness->settle();
@@ -182,7 +351,8 @@ private Q_SLOTS:
         QVERIFY(follower->isAtBottom());
 
         // "Scroll to latest" from the top.
-        list->setProperty("contentY", list->property("originY").toDouble() - 24);
+        follower->scrollBy(-qInf());
+        QCOMPARE(list->property("contentY").toDouble(), list->property("originY").toDouble() - 24);
         QVERIFY(!follower->isAtBottom());
         follower->scrollToLatest();
         QVERIFY(follower->scrolling());
@@ -288,7 +458,7 @@ private Q_SLOTS:
         QVERIFY(!harness->root()->property("messageList").value<QQuickItem *>()->property("moving").toBool());
 
         // Scrolled up: streaming does not move the list, and the button shows.
-        list->setProperty("contentY", list->property("contentY").toDouble() - 400);
+        follower()->scrollBy(-400);
         const double away = list->property("contentY").toDouble();
         messages.last().content += chatsamples::kAnswer;
         store->setMessages(messages);
@@ -298,6 +468,229 @@ private Q_SLOTS:
         harness->click(button);
         QVERIFY(QTest::qWaitFor(atEnd, 2000));
         QVERIFY(QTest::qWaitFor([&] { return !shown(button); }, 2000));
+    }
+
+    // Each of the reader's steps towards the start holds while an answer
+    // streams in below, however small: a row comes after every step, and the
+    // list stays where the reader put it (the end moves away from it).
+    void readerScrollsAwayFromAStreamingAnswer_data()
+    {
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<ReaderInput>("input");
+        QTest::addColumn<int>("steps");
+        for (const bool table : {true, false}) {
+            const char *lines = table ? "table" : "paragraphs";
+            const auto row = [&](const char *input) -> QTestData & { return QTest::addRow("%s, %s", lines, input); };
+            row("wheel") << table << ReaderInput::wheel << 10;
+            row("touchpad") << table << ReaderInput::touchpad << 10;
+            row("Up") << table << ReaderInput::up << 10;
+            row("PageUp") << table << ReaderInput::pageUp << 3;
+            row("Home") << table << ReaderInput::home << 1;
+            row("Ctrl+Home") << table << ReaderInput::ctrlHome << 1;
+            row("scroll bar") << table << ReaderInput::scrollBar << 3;
+            row("drag") << table << ReaderInput::drag << 3;
+        }
+    }
+    void readerScrollsAwayFromAStreamingAnswer()
+    {
+        QFETCH(bool, table);
+        QFETCH(ReaderInput, input);
+        QFETCH(int, steps);
+        QList<ChatMessage> messages{
+            chatsamples::question(QStringLiteral("u1"), QStringLiteral("Cheque bounce cases from Kerala?")),
+            ChatMessage{.id = "live", .role = MessageRole::assistant, .isStreaming = true}};
+        int rows = 200;
+        messages.last().content = caseLines(table, rows);
+        store->setMessages(messages);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQuickItem *list = messageList();
+        QTRY_VERIFY(following() && std::abs(distanceToEnd(list)) < 0.5);
+        QTRY_VERIFY(!shown(item("chat.scrollToBottom")));
+        const QImage atEnd = harness->window()->grabWindow();
+
+        for (int step = 0; step < steps; ++step) {
+            const double before = distanceToEnd(list);
+            scrollUp(input);
+            // The list moves towards the start and lets go of the end.
+            QTRY_VERIFY2(distanceToEnd(list) > before + 0.5,
+                         qPrintable(QStringLiteral("step %1: %2 from the end").arg(step).arg(distanceToEnd(list))));
+            QVERIFY2(!following(), qPrintable(QStringLiteral("step %1").arg(step)));
+            const double moved = distanceToEnd(list);
+            // The next row streams in; the list stays.
+            rows += 2;
+            messages.last().content = caseLines(table, rows);
+            store->setMessages(messages);
+            harness->settle();
+            harness->settle();
+            QVERIFY2(distanceToEnd(list) >= moved - 0.5,
+                     qPrintable(QStringLiteral("step %1: pinned back to %2 from the end, was %3")
+                                    .arg(step)
+                                    .arg(distanceToEnd(list))
+                                    .arg(moved)));
+            QVERIFY(!following());
+        }
+        QTRY_VERIFY(shown(item("chat.scrollToBottom")));
+        QVERIFY(harness->window()->grabWindow() != atEnd);
+        harness->screenshot(QStringLiteral("chat-scrolled-away-%1-%2")
+                                .arg(table ? "table" : "paragraphs")
+                                .arg(QString::fromLatin1(QTest::currentDataTag()).section(u',', 1).trimmed()));
+    }
+
+    // The reader comes back to the end of a streaming answer, and the list
+    // follows it again; short of the end's 80 px it does not.
+    void readerComesBackToTheEnd_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("wheel") << "wheel";
+        QTest::newRow("Down") << "Down";
+        QTest::newRow("PageDown") << "PageDown";
+        QTest::newRow("End") << "End";
+        QTest::newRow("Ctrl+End") << "Ctrl+End";
+        QTest::newRow("Scroll to latest") << "button";
+        QTest::newRow("scroll bar") << "scroll bar";
+    }
+    void readerComesBackToTheEnd()
+    {
+        QFETCH(QString, way);
+        QList<ChatMessage> messages{
+            chatsamples::question(QStringLiteral("u1"), QStringLiteral("Cheque bounce cases from Kerala?")),
+            ChatMessage{.id = "live", .role = MessageRole::assistant, .isStreaming = true}};
+        int rows = 200;
+        messages.last().content = caseLines(true, rows);
+        store->setMessages(messages);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQuickItem *list = messageList();
+        QTRY_VERIFY(following() && std::abs(distanceToEnd(list)) < 0.5);
+        const auto stream = [&] {
+            rows += 2;
+            messages.last().content = caseLines(true, rows);
+            store->setMessages(messages);
+            harness->settle();
+            harness->settle();
+        };
+
+        // Four notches up, and a row.
+        for (int notch = 0; notch < 4; ++notch) {
+            const double before = distanceToEnd(list);
+            wheelOverList(QPoint(0, 120));
+            QTRY_VERIFY(distanceToEnd(list) > before + 0.5 && !list->property("moving").toBool());
+        }
+        QVERIFY2(distanceToEnd(list) > 200, qPrintable(QString::number(distanceToEnd(list))));
+        stream();
+        QVERIFY(!following());
+
+        // Back down, the way asked.
+        list->forceActiveFocus(Qt::OtherFocusReason);
+        if (way == u"wheel") {
+            // Down notch by notch: the growth that came while away keeps the
+            // list away until the reader is within 80 px of the end.
+            for (int notch = 0; notch < 40 && distanceToEnd(list) >= 80; ++notch) {
+                QVERIFY2(!following(), qPrintable(QString::number(distanceToEnd(list))));
+                const double before = distanceToEnd(list);
+                wheelOverList(QPoint(0, -120));
+                QTRY_VERIFY(distanceToEnd(list) < before - 0.5);
+            }
+        } else if (way == u"Down" || way == u"PageDown") {
+            for (int press = 0; press < 40 && distanceToEnd(list) >= 80; ++press) {
+                QVERIFY(!following());
+                harness->key(way == u"Down" ? Qt::Key_Down : Qt::Key_PageDown);
+            }
+        } else if (way == u"End" || way == u"Ctrl+End") {
+            harness->key(Qt::Key_End, way == u"End" ? Qt::NoModifier : Qt::ControlModifier);
+        } else if (way == u"button") {
+            QTRY_VERIFY(shown(item("chat.scrollToBottom")));
+            harness->click(item("chat.scrollToBottom"));
+        } else {
+            QQuickItem *bar = scrollBarOf(messageList());
+            const QPointF handle = bar->mapToScene(
+                QPointF(bar->width() / 2, bar->height() * (bar->property("visualPosition").toDouble() +
+                                                           bar->property("visualSize").toDouble() / 2)));
+            // To the foot of the track.
+            dragInWindow(handle, QPointF(0, bar->mapToScene(QPointF(0, bar->height() - 2)).y() - handle.y()));
+        }
+        QTRY_VERIFY(following());
+        QTRY_VERIFY(!follower()->scrolling());
+        QVERIFY2(distanceToEnd(list) < 80, qPrintable(QString::number(distanceToEnd(list))));
+
+        // Following again: each row streamed in shows at the bottom.
+        for (int row = 0; row < 3; ++row) {
+            stream();
+            QTRY_VERIFY2(std::abs(distanceToEnd(list)) < 0.5, qPrintable(QString::number(distanceToEnd(list))));
+            QVERIFY(following());
+        }
+        QTRY_VERIFY(!shown(item("chat.scrollToBottom")));
+    }
+
+    // A long conversation opened again on a small screen: every step of the
+    // reader's towards the start moves what the screen shows, while the rows
+    // above come in and are measured.
+    void reopenedConversationScrolls_data()
+    {
+        QTest::addColumn<ReaderInput>("input");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("wheel") << ReaderInput::wheel << 9;
+        QTest::newRow("touchpad") << ReaderInput::touchpad << 9;
+        QTest::newRow("Up") << ReaderInput::up << 9;
+        QTest::newRow("PageUp") << ReaderInput::pageUp << 4;
+        QTest::newRow("scroll bar") << ReaderInput::scrollBar << 4;
+        QTest::newRow("drag") << ReaderInput::drag << 4;
+    }
+    void reopenedConversationScrolls()
+    {
+        QFETCH(ReaderInput, input);
+        QFETCH(int, steps);
+        // Answers with tables and lists between questions, as a saved
+        // conversation comes back from the service.
+        QFile file(QStringLiteral(CORVANTA_MARKDOWN_FIXTURES "/every-block.md"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString sample = QString::fromUtf8(file.readAll());
+        // Short questions and answers of every length, the longest at the end.
+        QList<ChatMessage> messages;
+        for (int i = 0; i < 120; ++i) {
+            QString answer = chatsamples::kAnswer.left(80 + (i * 37) % 400);
+            if (i % 10 == 9)
+                answer += QStringLiteral("\n\n") + sample;
+            if (i >= 116)
+                answer += QStringLiteral("\n\n") + heldCases();
+            messages.append(chatsamples::question(QStringLiteral("u%1").arg(i), QStringLiteral("Question %1").arg(i)));
+            messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(i),
+                                        .role = MessageRole::assistant,
+                                        .content = answer,
+                                        .turnID = QStringLiteral("turn-%1").arg(i),
+                                        .createdAt = chatsamples::at(15, 43)});
+        }
+        store->setMessages(messages);
+        QVERIFY2(loadChat(true, QSize(1366, 768)), qPrintable(harness->errors()));
+        QQuickItem *list = messageList();
+        QTRY_VERIFY2(following() && std::abs(distanceToEnd(list)) < 0.5,
+                     qPrintable(QStringLiteral("%1 %2").arg(following()).arg(distanceToEnd(list))));
+        harness->settle();
+
+        QImage shownBefore = harness->window()->grabWindow();
+        for (int step = 0; step < steps; ++step) {
+            // The text under the eye moves down the screen (or leaves it).
+            const QPointer<QQuickItem> text = textInView(list);
+            QVERIFY(text);
+            const double textY = text->mapToScene(QPointF()).y();
+            const QString textName = text->objectName();  // a block's view may be given another block
+            const auto moved = [&] {
+                return !text || !text->isVisible() || text->objectName() != textName ||
+                       text->mapToScene(QPointF()).y() > textY + 0.5;
+            };
+            scrollUp(input);
+            QTRY_VERIFY2(moved(), qPrintable(QStringLiteral("step %1 moved nothing").arg(step)));
+            QTRY_VERIFY(!list->property("moving").toBool());
+            harness->settle();
+            harness->settle();
+            QVERIFY2(moved(), qPrintable(QStringLiteral("step %1: back to the end").arg(step)));
+            QVERIFY(distanceToEnd(list) > 0.5);
+            QVERIFY(!following());
+            const QImage shown = harness->window()->grabWindow();
+            QVERIFY2(shown != shownBefore, qPrintable(QStringLiteral("step %1 showed nothing new").arg(step)));
+            shownBefore = shown;
+        }
+        harness->screenshot(
+            QStringLiteral("chat-reopened-scrolled-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
 
     // --- The composer --------------------------------------------------------------

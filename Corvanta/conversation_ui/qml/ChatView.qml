@@ -10,9 +10,11 @@ import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 
 // The chat screen: the open conversation's messages from top to bottom, the
-// composer below them and a "Scroll to latest" button while the reader is away
-// from the end. The list follows the newest text while the reader stays at the
-// end (within 80 px), and scrolls to the end whenever a message comes or goes.
+// composer below them and a "Scroll to latest" button while the list does not
+// follow its end. The list follows the newest text until the reader scrolls
+// towards the start (wheel, drag, scroll bar, Up, PageUp, Home), and again once
+// they come back within 80 px of the end, press End or the button; it scrolls
+// to the end whenever a message comes or goes (ChatScrollFollower).
 // Sending takes the draft, clears it at once and hands the text, untrimmed, to
 // the chat store; a send that fails gives its text back to an empty draft. The
 // chat store's error shows as the "Chat error" alert, cleared when dismissed.
@@ -85,10 +87,8 @@ Item {
         const row = finder.currentRow
         if (row < 0)
             return
-        // Off the end first: the follower keeps a list at its end there as
-        // rows above are measured, and the match may lie far above it.
-        if (follower.isAtBottom)
-            list.contentY = Math.max(list.originY - list.topMargin, list.contentY - 100)
+        // The reader looks at the match now, not at the end.
+        follower.release()
         list.positionViewAtIndex(row, ListView.Contain)
         // The row's message view: an inline component's type does not cast.
         const item = list.itemAtIndex(row)
@@ -147,7 +147,38 @@ Item {
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Messages")
         ScrollBar.vertical: ScrollBar {
+            id: scrollBar
+            objectName: "chat.scrollBar"
             policy: ScrollBar.AsNeeded
+        }
+        // The reader's keys, from the list or a message in it: a page or the
+        // whole way (Ctrl too for Home and End); End comes back to the end. The
+        // arrow keys scroll a line from the list or a message itself, and do
+        // nothing on a control in a message.
+        Keys.onPressed: event => {
+            const ctrlOnly = (event.modifiers & ~Qt.KeypadModifier) === Qt.ControlModifier
+            const plain = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
+            const focus = list.Window.activeFocusItem
+            const onText = focus === list || focus instanceof MessageBubbleView
+            const page = Math.max(40, list.height - 40)
+            let by = 0
+            if (plain && onText && event.key === Qt.Key_Up)
+                by = -40
+            else if (plain && onText && event.key === Qt.Key_Down)
+                by = 40
+            else if (plain && event.key === Qt.Key_PageUp)
+                by = -page
+            else if (plain && event.key === Qt.Key_PageDown)
+                by = page
+            else if ((plain || ctrlOnly) && event.key === Qt.Key_Home)
+                by = -Infinity
+            else if ((plain || ctrlOnly) && event.key === Qt.Key_End)
+                follower.pinToEnd()
+            else
+                return
+            if (by !== 0)
+                follower.scrollBy(by)
+            event.accepted = true
         }
 
         delegate: ChatRow {}
@@ -192,6 +223,7 @@ Item {
     ChatScrollFollower {
         id: follower
         flickable: list
+        scrollBar: scrollBar
         model: screen.chat ? screen.chat.messages : null
     }
 
