@@ -414,9 +414,10 @@ QList<qreal> MarkdownBlockModel::columnWidths(const QList<qreal> &natural, qreal
     qreal remaining = std::max<qreal>(0, available);
     for (qsizetype i = 0; i < order.size(); ++i) {
         const qreal share = remaining / qreal(order.size() - i);
-        const qreal width = std::min(natural[order[i]], share);
+        const qreal least = std::min(natural[order[i]], kMinColumnWidth);
+        const qreal width = std::max(least, std::min(natural[order[i]], share));
         widths[order[i]] = width;
-        remaining -= width;
+        remaining = std::max<qreal>(0, remaining - width);
     }
     return widths;
 }

@@ -173,7 +173,11 @@ public:
     Q_INVOKABLE bool openLink(const QString &link);
 
     // Widths of table columns: their natural widths when they fit, otherwise
-    // the narrow columns keep theirs and the wide ones share the rest evenly.
+    // the narrow columns keep theirs and the wide ones share the rest evenly,
+    // none narrower than kMinColumnWidth (or its natural width, if less): a
+    // table of many columns is then wider than `available` and scrolls
+    // sideways, rather than squeezing its cells over each other.
+    static constexpr qreal kMinColumnWidth = 112;
     QList<qreal> columnWidths(const QList<qreal> &natural, qreal available) const;
     Q_INVOKABLE QVariantList columnWidths(const QVariantList &natural, qreal available) const;
 

@@ -24,6 +24,7 @@
 #include "standinfixture.h"
 #include "testenv.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
@@ -1572,6 +1573,114 @@ Item {
     }
 
     // --- Screenshots ------------------------------------------------------------------
+
+    // A table of 64 columns is wider than its card: its columns keep their
+    // widths, no cell over another, and it scrolls sideways inside the card,
+    // clipped to it, by a sideways wheel, Shift with the wheel and its scroll
+    // bar, while the plain wheel over it still scrolls the conversation.
+    void wideTableScrollsSideways_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void wideTableScrollsSideways()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        QStringList header, divider, row;
+        for (int c = 1; c <= 64; ++c) {
+            header.append(QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')));
+            divider.append(QStringLiteral("---"));
+            row.append(QStringLiteral("Section %1").arg(c));
+        }
+        const auto line = [](const QStringList &cells) {
+            return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+        };
+        QString answer = QStringLiteral("The provisions side by side:\n\n") + line(header) + line(divider);
+        for (int r = 0; r < 4; ++r)
+            answer += line(row);
+        for (int p = 0; p < 12; ++p)
+            answer +=
+                QStringLiteral("\nA paragraph after the table, so that the conversation is taller than its view.\n");
+        store->setMessages(
+            {chatsamples::question("u1", "Compare the sections."),
+             ChatMessage{
+                 .id = "a1", .role = MessageRole::assistant, .content = answer, .createdAt = chatsamples::at(15, 43)}});
+        QVERIFY2(loadChat(true, QSize(1100, 760)), qPrintable(harness->errors()));
+        auto *list = item("chat.messages");
+        list->setProperty("contentY", list->property("originY").toDouble() - 24);
+        harness->settle();
+
+        const auto sceneBox = [](QQuickItem *at) {
+            return at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+        };
+        QQuickItem *card = item("chat.bubble.answer");
+        QQuickItem *scroller = item("markdown.tableScroller");
+        QQuickItem *bar = item("markdown.tableScrollBar");
+        QVERIFY(card && scroller && bar);
+        // The table is wider than the card and clipped to it.
+        const double contentWidth = scroller->property("contentWidth").toDouble();
+        QVERIFY2(contentWidth > scroller->width() * 2, qPrintable(QString::number(contentWidth)));
+        QVERIFY(scroller->clip());
+        const QRectF cardBox = sceneBox(card);
+        QVERIFY2(cardBox.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneBox(scroller)),
+                 "the table reaches past its card");
+        QVERIFY(bar->isVisible());
+        QVERIFY(cardBox.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneBox(bar)));
+        QAccessibleInterface *barAccessible = QAccessible::queryAccessibleInterface(bar);
+        QVERIFY(barAccessible);
+        QCOMPARE(barAccessible->text(QAccessible::Name), QStringLiteral("Scroll the table sideways"));
+
+        // Every cell of a row lies beside the one before, its text inside it.
+        QQuickItem *tableRow = item("markdown.tableRow.0");
+        QVERIFY(tableRow);
+        QList<QQuickItem *> cells = tableRow->childItems();
+        cells.removeIf([](QQuickItem *child) { return child->childItems().isEmpty(); });  // the Repeater
+        QCOMPARE(cells.size(), 64);
+        std::sort(cells.begin(), cells.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            QQuickItem *text = cells[c]->childItems().constLast();
+            QVERIFY(text->width() > 0);
+            QVERIFY2(text->property("contentWidth").toDouble() <= text->width() + 0.5,
+                     qPrintable(QStringLiteral("cell %1's text is wider than its cell").arg(c)));
+            if (c > 0)
+                QVERIFY2(cells[c]->x() >= cells[c - 1]->x() + cells[c - 1]->width() - 0.5,
+                         qPrintable(QStringLiteral("cell %1 lies over cell %2").arg(c).arg(c - 1)));
+        }
+        QVERIFY(!harness->screenshot(QStringLiteral("chat-wide-table-%1").arg(appearance)).isEmpty());
+
+        const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            const QPoint at = sceneBox(scroller).center().toPoint();
+            QWheelEvent event(at, harness->window()->mapToGlobal(at), QPoint(), angle, Qt::NoButton, modifiers,
+                              Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(harness->window(), &event);
+        };
+        const auto contentX = [&] { return scroller->property("contentX").toDouble(); };
+        // A sideways turn, then Shift with the wheel, move the table, not the list.
+        const double listY = list->property("contentY").toDouble();
+        wheel(QPoint(-120, 0));
+        QTRY_VERIFY(contentX() > 0);
+        QCOMPARE(list->property("contentY").toDouble(), listY);
+        const double turned = contentX();
+        wheel(QPoint(0, -120), Qt::ShiftModifier);
+        QTRY_VERIFY(contentX() > turned);
+        QCOMPARE(list->property("contentY").toDouble(), listY);
+        // The plain wheel scrolls the conversation and leaves the table where it is.
+        const double shifted = contentX();
+        wheel(QPoint(0, -120));
+        QTRY_VERIFY(list->property("contentY").toDouble() > listY);
+        QCOMPARE(contentX(), shifted);
+        // Dragging the scroll bar's handle to its end shows the table's last column.
+        const QRectF barBox = sceneBox(bar);
+        const double barY = barBox.center().y();
+        const double handleX = barBox.left() + barBox.width() * bar->property("position").toDouble() + 2;
+        QTest::mousePress(harness->window(), Qt::LeftButton, {}, QPoint(int(handleX), int(barY)));
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(harness->window(), QPoint(int(handleX + step * barBox.width() / 10), int(barY)));
+        QTest::mouseRelease(harness->window(), Qt::LeftButton, {}, QPoint(int(barBox.right() - 1), int(barY)));
+        QTRY_VERIFY(qAbs(contentX() - (contentWidth - scroller->width())) < 0.5);
+    }
 
     void galleryConversation_data()
     {

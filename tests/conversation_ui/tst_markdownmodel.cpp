@@ -342,6 +342,10 @@ void MarkdownModelTest::columnWidths_data()
     QTest::newRow("fits") << QList<qreal>{50, 80} << qreal(400) << QList<qreal>{50, 80};
     QTest::newRow("wide column shares") << QList<qreal>{50, 600, 80} << qreal(400) << QList<qreal>{50, 270, 80};
     QTest::newRow("two wide columns") << QList<qreal>{500, 40, 700} << qreal(400) << QList<qreal>{180, 40, 180};
+    // Past the floor no column narrows: the table is wider than the space and scrolls.
+    QTest::newRow("too many columns") << QList<qreal>(8, 150) << qreal(400) << QList<qreal>(8, 112);
+    QTest::newRow("narrow columns keep theirs")
+        << QList<qreal>{60, 300, 300, 300, 300} << qreal(300) << QList<qreal>{60, 112, 112, 112, 112};
     QTest::newRow("no columns") << QList<qreal>{} << qreal(400) << QList<qreal>{};
 }
 

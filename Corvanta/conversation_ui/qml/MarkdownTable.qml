@@ -3,10 +3,15 @@ pragma ComponentBehavior: Bound
 import Corvanta.ConversationUi
 import Corvanta.Kit
 import QtQuick
+import QtQuick.Controls.Basic
 
 // A markdown table: a header row on the control background, then a divider and
 // a row per body row, framed and clipped to a rounded rectangle. Columns take
-// their natural widths, shared out when they do not fit.
+// their natural widths, shared out when they do not fit; no column is made
+// narrower than a short word, so a table of many columns is wider than the
+// card and scrolls sideways inside it, as a web page's does: a horizontal
+// wheel or touchpad, Shift with the wheel, the scroll bar under it, or a cell
+// or link taking the focus. The plain wheel still scrolls the conversation.
 //
 // The body rows come a row at a time from the block's MarkdownTableRowModel: as
 // the table streams in, a new row makes only its own cells and a row that
@@ -36,7 +41,14 @@ Item {
     readonly property var columnLefts: columnWidths.reduce(
         (lefts, w) => lefts.concat([lefts[lefts.length - 1] + w]), [0])
 
-    implicitHeight: grid.height
+    // Wider than the card: clipped to it, with a scroll bar under it.
+    readonly property bool overflows: gridWidth > width + 0.5
+
+    implicitHeight: grid.height + (overflows ? scrollBar.height + 4 : 0)
+
+    function scrollSideways(delta: real) {
+        scroller.contentX = Math.max(0, Math.min(scroller.contentWidth - scroller.width, scroller.contentX - delta))
+    }
 
     // Makes the body rows within the window and lets the others go.
     property bool windowing: false
@@ -85,140 +97,183 @@ Item {
         function onYChanged() { table.updateWindow() }
     }
 
-    Column {
-        id: grid
-        width: table.gridWidth
+    Flickable {
+        id: scroller
 
-        Item {
-            // The header row's background, rounded at the top like the frame.
-            width: parent.width
-            height: headerRow.height
-            clip: true
-
-            Rectangle {
-                width: parent.width
-                height: parent.height + 8
-                radius: 8
-                color: Theme.controlBackground
-            }
-            Row {
-                id: headerRow
-
-                Repeater {
-                    model: table.columnCount
-
-                    delegate: Item {
-                        id: headerCell
-
-                        required property int index
-
-                        width: table.columnWidths[index] ?? 0
-                        height: headerText.implicitHeight + 16
-
-                        KitText {
-                            id: headerText
-                            x: 10
-                            y: 8
-                            width: parent.width - 20
-                            text: table.headers[headerCell.index] ?? ""
-                            textFormat: Text.RichText
-                            Accessible.name: table.block.headers[headerCell.index] ?? ""
-                            wrapMode: Text.Wrap
-                            font.weight: Font.DemiBold
-                        }
-                    }
-                }
-            }
+        objectName: "markdown.tableScroller"
+        width: table.width
+        height: grid.height
+        contentWidth: table.gridWidth
+        contentHeight: grid.height
+        interactive: false
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: table.overflows
+        FocusInView.enabled: table.overflows
+        FocusInView.margin: 8
+        ScrollBar.horizontal: ScrollBar {
+            id: scrollBar
+            objectName: "markdown.tableScrollBar"
+            parent: table
+            y: grid.height + 4
+            width: table.width
+            visible: table.overflows
+            policy: table.overflows ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            Accessible.name: qsTr("Scroll the table sideways")
         }
 
         Column {
-            id: body
+            id: grid
+            width: table.gridWidth
 
-            onHeightChanged: table.updateWindow()
-            // Where find scrolls to a row that has no view.
-            onYChanged: if (table.rows) table.rows.setBodyTop(y)
-
-            // The rows before the live ones.
             Item {
-                width: 1
-                height: table.rows ? table.rows.heightAbove : 0
-            }
-            Repeater {
-                model: table.rows
+                // The header row's background, rounded at the top like the frame.
+                width: parent.width
+                height: headerRow.height
+                clip: true
 
-                // A live row: its cells, each with its part of the divider above the row.
-                delegate: Item {
-                    id: bodyRow
-
-                    required property int row
-                    required property list<string> cells
-                    property real cellsHeight: 0
-
-                    // The tallest cell, which the table's rows keep for the
-                    // space the row takes once it is gone.
-                    function measure() {
-                        let tallest = 0
-                        for (let i = 0; i < children.length; ++i)
-                            tallest = Math.max(tallest, children[i].height)
-                        cellsHeight = tallest
-                        // A row still measures while its table lets its rows
-                        // go (the block changed): nothing keeps its height then.
-                        if (tallest > 0 && table.rows)
-                            table.rows.setRowHeight(row, tallest)
-                    }
-
-                    objectName: "markdown.tableRow." + row
-                    width: table.gridWidth
-                    height: cellsHeight
+                Rectangle {
+                    width: parent.width
+                    height: parent.height + 8
+                    radius: 8
+                    color: Theme.controlBackground
+                }
+                Row {
+                    id: headerRow
 
                     Repeater {
                         model: table.columnCount
 
                         delegate: Item {
-                            id: cell
+                            id: headerCell
 
                             required property int index
 
-                            x: table.columnLefts[index] ?? 0
                             width: table.columnWidths[index] ?? 0
-                            height: cellText.implicitHeight + 17
-                            onHeightChanged: bodyRow.measure()
-                            Component.onCompleted: bodyRow.measure()
+                            height: headerText.implicitHeight + 16
 
-                            Rectangle {
-                                width: parent.width
-                                height: 1
-                                color: Theme.separator
-                            }
-                            KitSelectableText {
-                                id: cellText
+                            KitText {
+                                id: headerText
                                 x: 10
-                                y: 9
+                                y: 8
                                 width: parent.width - 20
-                                text: bodyRow.cells[cell.index] ?? ""
-                                textFormat: TextEdit.RichText
-                                Accessible.name: cellText.getText(0, cellText.length)
-                                onLinkActivated: link => table.layout.openLink(link)
+                                text: table.headers[headerCell.index] ?? ""
+                                textFormat: Text.RichText
+                                Accessible.name: table.block.headers[headerCell.index] ?? ""
+                                wrapMode: Text.Wrap
+                                font.weight: Font.DemiBold
                             }
                         }
                     }
                 }
             }
-            // The rows after them.
-            Item {
-                width: 1
-                height: table.rows ? table.rows.heightBelow : 0
+
+            Column {
+                id: body
+
+                onHeightChanged: table.updateWindow()
+                // Where find scrolls to a row that has no view.
+                onYChanged: if (table.rows) table.rows.setBodyTop(y)
+
+                // The rows before the live ones.
+                Item {
+                    width: 1
+                    height: table.rows ? table.rows.heightAbove : 0
+                }
+                Repeater {
+                    model: table.rows
+
+                    // A live row: its cells, each with its part of the divider above the row.
+                    delegate: Item {
+                        id: bodyRow
+
+                        required property int row
+                        required property list<string> cells
+                        property real cellsHeight: 0
+
+                        // The tallest cell, which the table's rows keep for the
+                        // space the row takes once it is gone.
+                        function measure() {
+                            let tallest = 0
+                            for (let i = 0; i < children.length; ++i)
+                                tallest = Math.max(tallest, children[i].height)
+                            cellsHeight = tallest
+                            // A row still measures while its table lets its rows
+                            // go (the block changed): nothing keeps its height then.
+                            if (tallest > 0 && table.rows)
+                                table.rows.setRowHeight(row, tallest)
+                        }
+
+                        objectName: "markdown.tableRow." + row
+                        width: table.gridWidth
+                        height: cellsHeight
+
+                        Repeater {
+                            model: table.columnCount
+
+                            delegate: Item {
+                                id: cell
+
+                                required property int index
+
+                                x: table.columnLefts[index] ?? 0
+                                width: table.columnWidths[index] ?? 0
+                                height: cellText.implicitHeight + 17
+                                onHeightChanged: bodyRow.measure()
+                                Component.onCompleted: bodyRow.measure()
+
+                                Rectangle {
+                                    width: parent.width
+                                    height: 1
+                                    color: Theme.separator
+                                }
+                                KitSelectableText {
+                                    id: cellText
+                                    x: 10
+                                    y: 9
+                                    width: parent.width - 20
+                                    text: bodyRow.cells[cell.index] ?? ""
+                                    textFormat: TextEdit.RichText
+                                    Accessible.name: cellText.getText(0, cellText.length)
+                                    onLinkActivated: link => table.layout.openLink(link)
+                                }
+                            }
+                        }
+                    }
+                }
+                // The rows after them.
+                Item {
+                    width: 1
+                    height: table.rows ? table.rows.heightBelow : 0
+                }
             }
+        }
+
+        // The frame, over the content: the header row's background would hide it.
+        Rectangle {
+            width: table.gridWidth
+            height: grid.height
+            radius: 8
+            color: "transparent"
+            border.color: Theme.separator
+            border.width: 1
         }
     }
 
-    // The frame, over the content: the header row's background would hide it.
-    Rectangle {
-        width: table.gridWidth
-        height: grid.height
-        radius: 8
-        color: "transparent"
-        border.color: Theme.separator
-        border.width: 1
+    // A sideways turn of the wheel, or Shift with it, scrolls a wide table; any
+    // other turn goes on to the conversation.
+    MouseArea {
+        anchors.fill: scroller
+        enabled: table.overflows
+        acceptedButtons: Qt.NoButton
+        onWheel: wheel => {
+            const delta = wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0 ? wheel.pixelDelta : wheel.angleDelta
+            const sideways = delta.x !== 0 ? delta.x : (wheel.modifiers & Qt.ShiftModifier) ? delta.y : 0
+            if (sideways === 0) {
+                wheel.accepted = false
+                return
+            }
+            table.scrollSideways(sideways)
+        }
     }
 }
