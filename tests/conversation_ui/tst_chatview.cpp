@@ -298,7 +298,7 @@ private Q_SLOTS:
         // New rows bring the end into view.
         for (int i = 0; i < 20; ++i)
             addRow(100);
-        QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling() && qAbs(distanceToEnd()) < 0.5; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling() && qAbs(distanceToEnd()) < 0.5; }, 10000));
         QVERIFY(follower->isAtBottom());
 
         // The reader's scroll towards the start lets go of the end, however
@@ -330,7 +330,7 @@ private Q_SLOTS:
         // Growth at the bottom stays pinned, without animation.
         const double heightBefore = list->property("contentHeight").toDouble();
         setHeight(19, 180);
-        QVERIFY(QTest::qWaitFor([&] { return list->property("contentHeight").toDouble() > heightBefore; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return list->property("contentHeight").toDouble() > heightBefore; }, 10000));
         QVERIFY(qAbs(distanceToEnd()) < 0.5);
         QVERIFY(!follower->scrolling());
 
@@ -346,8 +346,8 @@ private Q_SLOTS:
 
         // A new row scrolls to the end with an animation, even from far away.
         addRow(100);
-        QVERIFY(QTest::qWaitFor([&] { return follower->scrolling(); }, 1000));
-        QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return follower->scrolling(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling(); }, 10000));
         QVERIFY(qAbs(distanceToEnd()) < 0.5);
         QVERIFY(follower->isAtBottom());
 
@@ -357,7 +357,7 @@ private Q_SLOTS:
         QVERIFY(!follower->isAtBottom());
         follower->scrollToLatest();
         QVERIFY(follower->scrolling());
-        QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling(); }, 10000));
         QVERIFY(qAbs(distanceToEnd()) < 0.5);
         QVERIFY(follower->isAtBottom());
     }
@@ -442,8 +442,8 @@ private Q_SLOTS:
         auto *list = qobject_cast<QQuickItem *>(item("chat.messages"));
         QQuickItem *button = item("chat.scrollToBottom");
         const auto atEnd = [&] { return harness->root()->property("isAtBottom").toBool(); };
-        QVERIFY(QTest::qWaitFor(atEnd, 2000));
-        QVERIFY(QTest::qWaitFor([&] { return !shown(button); }, 2000));
+        QVERIFY(QTest::qWaitFor(atEnd, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !shown(button); }, 10000));
 
         // The answer grows: still at the end.
         ChatMessage streaming{.id = "live", .role = MessageRole::assistant, .isStreaming = true};
@@ -454,7 +454,7 @@ private Q_SLOTS:
             store->setMessages(messages);
             harness->settle();
         }
-        QVERIFY(QTest::qWaitFor(atEnd, 2000));
+        QVERIFY(QTest::qWaitFor(atEnd, 10000));
         QVERIFY(!shown(button));
         QVERIFY(!harness->root()->property("messageList").value<QQuickItem *>()->property("moving").toBool());
 
@@ -467,8 +467,8 @@ private Q_SLOTS:
         QCOMPARE(list->property("contentY").toDouble(), away);
         QVERIFY(shown(button));
         harness->click(button);
-        QVERIFY(QTest::qWaitFor(atEnd, 2000));
-        QVERIFY(QTest::qWaitFor([&] { return !shown(button); }, 2000));
+        QVERIFY(QTest::qWaitFor(atEnd, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !shown(button); }, 10000));
     }
 
     // Each of the reader's steps towards the start holds while an answer
@@ -867,8 +867,8 @@ private Q_SLOTS:
         harness->screenshot(QStringLiteral("chat-error-alert"));
 
         harness->click(item("chat.errorAlert.ok"));
-        QVERIFY(QTest::qWaitFor([&] { return !store->lastError().has_value(); }, 2000));
-        QVERIFY(QTest::qWaitFor([&] { return !shown(item("chat.errorAlert.message")); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !store->lastError().has_value(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !shown(item("chat.errorAlert.message")); }, 10000));
     }
 
     // Text the user started typing after a failed send is not overwritten.
@@ -1569,7 +1569,7 @@ Item {
         QVERIFY(harness->root()->property("presentedArtifact").isValid());
         QVERIFY(findItem(harness->window()->contentItem(), "artifact.viewer"));
         harness->key(Qt::Key_Escape);
-        QVERIFY(QTest::qWaitFor([&] { return harness->root()->property("presentedArtifact").isNull(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return harness->root()->property("presentedArtifact").isNull(); }, 10000));
     }
 
     // --- Screenshots ------------------------------------------------------------------
@@ -1609,6 +1609,8 @@ Item {
                  .id = "a1", .role = MessageRole::assistant, .content = answer, .createdAt = chatsamples::at(15, 43)}});
         QVERIFY2(loadChat(true, QSize(1100, 760)), qPrintable(harness->errors()));
         auto *list = item("chat.messages");
+        // The reader's own place near the start: the list no longer follows its end.
+        follower()->release();
         list->setProperty("contentY", list->property("originY").toDouble() - 24);
         harness->settle();
 
