@@ -332,7 +332,7 @@ private Q_SLOTS:
         QTRY_COMPARE(stripsIn(harness.root()), 1);
         QVERIFY(harness.settle());
         const QImage shot(harness.screenshot(
-            QStringLiteral("error-texts-%1-%2").arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'-')));
+            QStringLiteral("error-texts-%1").arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'-')));
         QVERIFY(!shot.isNull());
         const auto textShowing = [&harness](const QString &text) -> QQuickItem * {
             for (QQuickItem *item : harness.root()->findChildren<QQuickItem *>())
