@@ -455,7 +455,7 @@ private Q_SLOTS:
             harness->settle();
         }
         QVERIFY(QTest::qWaitFor(atEnd, 10000));
-        QVERIFY(!shown(button));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown(button), 10000);
         QVERIFY(!harness->root()->property("messageList").value<QQuickItem *>()->property("moving").toBool());
 
         // Scrolled up: streaming does not move the list, and the button shows.
@@ -465,7 +465,8 @@ private Q_SLOTS:
         store->setMessages(messages);
         harness->settle();
         QCOMPARE(list->property("contentY").toDouble(), away);
-        QVERIFY(shown(button));
+        // The button fades in: its opacity starts at 0 on the frame that shows it.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(button), 10000);
         harness->click(button);
         QVERIFY(QTest::qWaitFor(atEnd, 10000));
         QVERIFY(QTest::qWaitFor([&] { return !shown(button); }, 10000));
