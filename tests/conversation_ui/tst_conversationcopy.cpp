@@ -189,7 +189,7 @@ private Q_SLOTS:
             << QStringList{"<h2",
                            "<a href=\"https://indiacode.nic.in/bnss\"",
                            "font-weight:",
-                           "font-style:italic",
+                           "<em",
                            "<ul",
                            "<li",
                            "<table",
@@ -277,8 +277,9 @@ private Q_SLOTS:
         QCOMPARE(listItems(data->html()), items);
     }
 
-    // A list too long for one text list runs on in numbered paragraphs: every
-    // item keeps the number the screen gives it, at its list's indent.
+    // A very long list keeps every item's number as the screen gives it
+    // (from the reader's list, or in the item's text), each item at its
+    // list's depth.
     void aVeryLongListKeepsItsNumbers()
     {
         QString markdown;
@@ -293,24 +294,27 @@ private Q_SLOTS:
         QTextDocument document;
         document.setHtml(data->html());
         QStringList numbers;  // each item's number, from its list or its text
+        QList<int> depths;    // and the depth it stands at, from its list or its indent
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            const QTextList *list = block.textList();
             if (block.text() == u"nested")
                 numbers.append(QStringLiteral("nested"));
-            else if (const QTextList *list = block.textList())
+            else if (list && list->format().style() != QTextListFormat::ListStyleUndefined)
                 numbers.append(list->itemText(block) + u' ' + block.text());
             else if (!block.text().isEmpty() && block.text().front().isDigit())
                 numbers.append(block.text());
+            else
+                continue;
+            depths.append(list ? list->format().indent() : block.blockFormat().indent());
         }
         QCOMPARE(numbers.size(), 1202);
         for (int i = 1; i <= 1200; ++i)
             QCOMPARE(numbers[i - 1], QStringLiteral("%1. item %1").arg(i));
         QCOMPARE(numbers[1200], QStringLiteral("nested"));
         QCOMPARE(numbers[1201], QStringLiteral("1201. item 1201"));
-        // The items in text stand at the list's indent.
-        const QTextBlock last = document.findBlock(int(document.toPlainText().indexOf(u"1200. item 1200")));
-        QCOMPARE(last.text(), QStringLiteral("1200. item 1200"));
-        QVERIFY(!last.textList());
-        QCOMPARE(last.blockFormat().indent(), 1);
+        QList<int> expected(1202, 1);
+        expected[1200] = 2;
+        QCOMPARE(depths, expected);
     }
 
     // A selection on screen copied with Ctrl+C keeps a link only when it is a

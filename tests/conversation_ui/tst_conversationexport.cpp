@@ -770,14 +770,16 @@ private Q_SLOTS:
         QVERIFY2(inOrder(pdfText(pdf).simplified(), needles, &missing), qPrintable(missing));
 
         // The formatted copy's HTML, read back: a list's items numbered as
-        // the reader numbers them, every other paragraph as its text.
+        // the reader numbers them (a list drawn without numbers has them in
+        // its items' text), every other paragraph as its text.
         const std::unique_ptr<QMimeData> copy(exportdoc::clipboardData(messages.last(), true));
         QTextDocument read;
         read.setHtml(copy->html());
         QStringList copied;
         for (QTextBlock block = read.begin(); block.isValid(); block = block.next()) {
             QString line = block.text().simplified();
-            if (QTextList *list = block.textList())
+            if (QTextList *list = block.textList();
+                list && list->format().style() != QTextListFormat::ListStyleUndefined)
                 line = list->itemText(block) + u' ' + line;
             if (const qsizetype dot = line.indexOf(QStringLiteral(". ")); dot > 0 && line.first(dot).toInt() > 0)
                 copied.append(line.first(dot) + u' ' + line.sliced(dot + 2));

@@ -2,9 +2,12 @@
 // what an answer leaves open (a code block at any depth of lists and quotes,
 // HTML) ended with it and only its web links kept (as the Markdown copy's;
 // read by this app's parser, Qt's reader and cmark),
-// a table's short rows in the ODT, the HTML and the rich document, a long
-// table from the formatted Copy's one table and from the pieces of its pages, and the ODT's zip package (read back
-// by an independent reader) whole, or refused whole at its limit.
+// a table's short rows in the ODT, the HTML, the formatted Copy and the rich
+// document, the formatted Copy read back by Qt's reader and as XML (tables
+// after blocks of every kind, list numbers, links, escaped text), a long
+// table from the formatted Copy's one table and from the pieces of its
+// pages, and the ODT's zip package (read back by an independent reader)
+// whole, or refused whole at its limit.
 
 #include "conversationdocument.h"
 #include "exportwriter.h"
@@ -23,6 +26,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextTable>
 #include <QXmlStreamReader>
 
@@ -273,6 +277,82 @@ OdtTable richTable(QTextTable &made)
         }
     }
     return table;
+}
+
+// What a reader of the formatted Copy's HTML (Qt's) sees, a line a block:
+// a paragraph's text; a list item's as "li<depth> <marker> <text>", its
+// marker none when its list draws none (or it is a paragraph at a list's
+// indent); "h<level> " before a heading's and
+// "> " before a quote's; a table as "table <rows>x<columns>", then a line a
+// row of its cells' texts, a merged cell's once for each column it spans.
+// A web link reads "[text](target)". Empty paragraphs outside tables (Qt's
+// reader puts one before a table that starts the document) are left out.
+QStringList copyReadBack(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    const auto textOf = [](const QTextBlock &block) {
+        QString text;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString href = fragment.charFormat().anchorHref();
+            text += href.isEmpty() ? fragment.text() : u'[' + fragment.text() + QStringLiteral("](") + href + u')';
+        }
+        return text.replace(QChar::LineSeparator, u'\n');
+    };
+    QStringList lines;
+    QList<QTextTable *> read;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (QTextTable *table = QTextCursor(block).currentTable()) {
+            if (read.contains(table))
+                continue;
+            read.append(table);
+            lines.append(QStringLiteral("table %1x%2").arg(table->rows()).arg(table->columns()));
+            for (int row = 0; row < table->rows(); ++row) {
+                QStringList cells;
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell cell = table->cellAt(row, column);
+                    QString text;
+                    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it)
+                        text += textOf(it.currentBlock());
+                    cells.append(text);
+                }
+                lines.append(QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |"));
+            }
+            continue;
+        }
+        QString text = textOf(block);
+        const QTextBlockFormat format = block.blockFormat();
+        if (const QTextList *list = block.textList()) {
+            QString marker;
+            switch (list->format().style()) {
+                case QTextListFormat::ListStyleUndefined:
+                    break;
+                case QTextListFormat::ListDisc:
+                    marker = QStringLiteral("\u2022 ");
+                    break;
+                case QTextListFormat::ListCircle:
+                    marker = QStringLiteral("\u25e6 ");
+                    break;
+                case QTextListFormat::ListSquare:
+                    marker = QStringLiteral("\u25aa ");
+                    break;
+                default:
+                    marker = list->itemText(block) + u' ';
+            }
+            text = QStringLiteral("li%1 ").arg(list->format().indent()) + marker + text;
+        } else if (format.indent() > 0) {
+            text = QStringLiteral("li%1 ").arg(format.indent()) + text;  // an item numbered in its text
+        } else if (format.headingLevel() > 0) {
+            text = QStringLiteral("h%1 ").arg(format.headingLevel()) + text;
+        } else if (format.intProperty(QTextFormat::BlockQuoteLevel) > 0) {
+            text = QStringLiteral("> ") + text;
+        } else if (text.isEmpty()) {
+            continue;
+        }
+        lines.append(text);
+    }
+    return lines;
 }
 
 // The tables of a rich document, in order.
@@ -634,17 +714,120 @@ private Q_SLOTS:
         QCOMPARE(exportdoc::messageMarkdown(code), code);
     }
 
+    // The formatted Copy's HTML, read back by Qt's reader (as a word
+    // processor or mail client reads what is pasted into it) and as XML: a
+    // table after a paragraph, a list item (at any depth) or a quote, one
+    // table with its header's columns; a row of one cell under a 64-column
+    // header one cell and one that spans the rest; a numbered list's numbers
+    // as the screen gives them (the numbers of one that starts past 1 in its
+    // items' text, Qt's reader numbering every list from 1); only web links
+    // kept as links, other links their words; text with <, > and & as it is.
+    void theFormattedCopyReadsBack_data()
+    {
+        QTest::addColumn<ChatMessage>("message");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QList<int>>("cells");  // the cell elements of each table row, in order
+        QTest::newRow("a table after a paragraph")
+            << answer(
+                   "Before <b> & after\n| A | B |\n| --- | --- |\n| x < y & z | "
+                   "[Act](https://indiacode.nic.in/?a=1&b=2) "
+                   "|\n| only |\n| [file](file:///etc/passwd) | [js](javascript:alert(1)) |\nAfter")
+            << QStringList{"Before <b> & after",
+                           "table 4x2",
+                           "| A | B |",
+                           "| x < y & z | [Act](https://indiacode.nic.in/?a=1&b=2) |",
+                           "| only |  |",
+                           "| file | js |",
+                           "After"}
+            << QList<int>{2, 2, 2, 2};
+        QTest::newRow("a table after a list item")
+            << answer("1. one\n   - two\n| A | B |\n| --- | --- |\n| x | y |\n2. three")
+            << QStringList{"li1 1. one", "li2 \u25e6 two", "table 2x2", "| A | B |", "| x | y |", "li1 2. three"}
+            << QList<int>{2, 2};
+        QTest::newRow("a table after a list item three deep")
+            << answer("- a\n  1. b\n     - c\n| A | B | C |\n| --- | --- | --- |\n| x |\nThen.")
+            << QStringList{"li1 \u2022 a",  "li2 1. b",    "li3 \u25aa c", "table 2x3",
+                           "| A | B | C |", "| x |  |  |", "Then."}
+            << QList<int>{3, 2};
+        QTest::newRow("a table after a quote")
+            << answer("> Liberty <first> & last\n| Q | R |\n| --- | --- |\n| 1 | 2 | 3 |\n> Again")
+            << QStringList{"> Liberty <first> & last", "table 2x2", "| Q | R |", "| 1 | 2 |", "> Again"}
+            << QList<int>{2, 2};
+        QString wide = QStringLiteral("|");
+        QString wideRule = QStringLiteral("|");
+        QStringList wideLines{"table 4x64"};
+        QStringList headers;
+        for (int c = 1; c <= 64; ++c) {
+            wide += QStringLiteral(" H%1 |").arg(c);
+            wideRule += QStringLiteral(" --- |");
+            headers.append(QStringLiteral("H%1").arg(c));
+        }
+        wideLines.append(QStringLiteral("| ") + headers.join(QStringLiteral(" | ")) + QStringLiteral(" |"));
+        wide += u'\n' + wideRule + u'\n';
+        for (int r = 1; r <= 3; ++r) {
+            wide += QStringLiteral("| r%1 |\n").arg(r);
+            wideLines.append(QStringLiteral("| r%1 |").arg(r) + QString(QStringLiteral("  |")).repeated(63));
+        }
+        QTest::newRow("a 64-column header over rows of one cell")
+            << answer(wide) << wideLines << QList<int>{64, 2, 2, 2};
+        QTest::newRow("list numbers") << answer("1. a\n2. b\nBetween.\n3. c\n   - d\n4. e\n\n1. f")
+                                      << QStringList{"li1 1. a",     "li1 2. b", "Between.", "li1 3. c",
+                                                     "li2 \u25e6 d", "li1 4. e", "li1 1. f"}
+                                      << QList<int>{};
+        QTest::newRow("links and escapes in a paragraph, a heading and a code block")
+            << answer(
+                   "## A < B & [C](https://c.example/)\n\nSee [the notice](file:///etc/passwd), [js](javascript:x()) "
+                   "and [**the Act**](http://indiacode.nic.in/act) if a < b && c > d.\n\n```\n  <tag> & \"x\"\n\n"
+                   "end\n```")
+            << QStringList{"h2 A < B & [C](https://c.example/)",
+                           "See the notice, js and [the Act](http://indiacode.nic.in/act) if a < b && c > d.",
+                           "  <tag> & \"x\"\n\nend"}
+            << QList<int>{};
+        QTest::newRow("the user's text as typed")
+            << question("Is **bail** <b>possible</b> &  [x](https://x.example)?\n  Second line\n\nNext")
+            << QStringList{"Is **bail** <b>possible</b> &  [x](https://x.example)?\n  Second line", "Next"}
+            << QList<int>{};
+    }
+
+    void theFormattedCopyReadsBack()
+    {
+        QFETCH(ChatMessage, message);
+        QFETCH(QStringList, lines);
+        QFETCH(QList<int>, cells);
+        const std::unique_ptr<QMimeData> data(exportdoc::clipboardData(message, true));
+        const QString html = data->html();
+        QCOMPARE(copyReadBack(html), lines);
+        // Well-formed, each table row written with its own cells and one
+        // that spans those it lacks; no target of a link but a web one.
+        QXmlStreamReader reader(html);
+        QList<int> written;
+        while (!reader.atEnd()) {
+            reader.readNext();
+            if (reader.isStartElement() && reader.name() == u"tr")
+                written.append(0);
+            else if (reader.isStartElement() && (reader.name() == u"td" || reader.name() == u"th"))
+                ++written.last();
+        }
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
+        QCOMPARE(written, cells);
+        QVERIFY(!html.contains(QStringLiteral("file:")));
+        QVERIFY(!html.contains(QStringLiteral("javascript:")));
+    }
+
     // A table's row that lacks cells has them written once, as one cell that
     // spans them (the ODT's repeated cell, the HTML's colspan, the rich
     // document's merged cell), where a row of every cell would make the file
     // or the document grow with the header's width times the rows; it still
-    // reads back with the header's columns, its own cells as they are.
+    // reads back with the header's columns, its own cells as they are. The
+    // formatted Copy's HTML is read as XML and by Qt's reader.
     void aRowsMissingCellsAreOneCellThatSpansThem_data()
     {
         QTest::addColumn<QString>("format");
         QTest::newRow("ODT") << "odt";
         QTest::newRow("HTML") << "html";
-        QTest::newRow("the rich document (PDF, print, formatted Copy)") << "rich";
+        QTest::newRow("the rich document (PDF, print)") << "rich";
+        QTest::newRow("the formatted Copy, as XML") << "copy";
+        QTest::newRow("the formatted Copy, by Qt's reader") << "copy read";
     }
 
     void aRowsMissingCellsAreOneCellThatSpansThem()
@@ -663,6 +846,14 @@ private Q_SLOTS:
             table = firstTable(zip.file("content.xml"), kOdtTable);
         } else if (format == u"html") {
             table = firstTable(exportdoc::writeFile(exportdoc::Format::html, heading, messages), kHtmlTable);
+        } else if (format == u"copy") {
+            table = firstTable(exportdoc::messageHtml(message).toUtf8(), kHtmlTable);
+        } else if (format == u"copy read") {
+            QTextDocument document;
+            document.setHtml(exportdoc::messageHtml(message));
+            const QList<QTextTable *> tables = tablesOf(document);
+            QCOMPARE(tables.size(), 1);
+            table = richTable(*tables.first());
         } else {
             QTextDocument document;
             QTextCursor cursor(&document);

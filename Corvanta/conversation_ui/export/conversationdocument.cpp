@@ -3,6 +3,7 @@
 #include "blockformat.h"
 #include "exportstyle.h"
 #include "exportwalk.h"
+#include "htmlwriter.h"
 #include "localfiles.h"
 #include "markdownparser.h"
 #include "markdownwriter.h"
@@ -330,16 +331,7 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
 
 QString messageHtml(const ChatMessage &message)
 {
-    QTextDocument document;
-    document.setDefaultFont(bodyFont());
-    document.setIndentWidth(style::kListIndent);
-    document.setUndoRedoEnabled(false);
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    RichWriter writer(cursor);
-    walkText(writer, message);
-    cursor.endEditBlock();
-    return document.toHtml();
+    return HtmlWriter::fragment(message);
 }
 
 QMimeData *clipboardData(const ChatMessage &message, bool formatted)

@@ -6,10 +6,12 @@
 // Every form is written from one walk over the conversation's parts
 // (exportwalk.h), with one table of looks (exportstyle.h):
 //   - the rich form, a QTextDocument (richwriter.h): painted page by page
-//     into a PDF or onto a printer, and the clipboard's rich text;
+//     into a PDF or onto a printer;
 //   - the HTML, ODT and Markdown files, written a message at a time
 //     (exportwriter.h); the Markdown keeps each message's own markdown under
-//     its speaker line, so nothing of an answer is rewritten.
+//     its speaker line, so nothing of an answer is rewritten;
+//   - the clipboard's rich text: one message's HTML, by the HTML file's
+//     writer (htmlwriter.h).
 //
 // Only what the screen shows goes in: the speaker, the time, the text, the
 // generated documents and shared files (name and web link) and the
@@ -104,7 +106,8 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
                     const std::function<bool()> &keepGoing = {});
 
 // One message alone, as the clipboard's rich text: HTML with its headings,
-// lists, tables, quotes, code and links, and nothing above it.
+// lists, tables, quotes, code and links, and nothing above it
+// (HtmlWriter::fragment). Its cost follows the message's text.
 QString messageHtml(const ChatMessage &message);
 
 // The clipboard's contents for one message: with `formatted`, text/html (the

@@ -3,8 +3,8 @@
 // The look of an exported conversation, once for every form: the type, colour
 // and spaces of each kind of paragraph and run, of lists, tables and rules.
 // Each writer spells it in its own language: text formats in the rich
-// document (PDF, print, the clipboard), CSS in the HTML, ODF styles in the
-// ODT. A new colour or another size is one change here.
+// document (PDF, print), CSS in the HTML (a style sheet in the file, each
+// element's style attribute on the clipboard), ODF styles in the ODT. A new colour or another size is one change here.
 //
 // Type sizes are in points; spaces in CSS pixels (1/96 inch), the unit the
 // rich document is laid out in; weights on the 100-900 scale of CSS, ODF and

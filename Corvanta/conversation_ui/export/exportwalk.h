@@ -9,8 +9,8 @@
 // here; a writer spells each part in its own language, with the looks of
 // exportstyle.h:
 //
-//     richwriter.h      the rich document (the PDF, the printout, the clipboard)
-//     htmlwriter.h      HTML
+//     richwriter.h      the rich document (the PDF, the printout)
+//     htmlwriter.h      HTML (the file, and the clipboard's rich text)
 //     odtwriter.h       ODT
 //     markdownwriter.h  Markdown, which keeps each message's text as written
 //

@@ -28,9 +28,9 @@ namespace {
 constexpr qint64 kMaxTextListItems = 500;
 
 // Whether a numbered list's items are numbered in their text: Qt's text
-// lists number from 1 (the HTML they are copied as too), so a list that
-// starts at any other number, or runs on past kMaxTextListItems, is
-// paragraphs indented as its items, each with its number in its text.
+// lists number from 1, so a list that starts at any other number, or runs
+// on past kMaxTextListItems, is paragraphs indented as its items, each with
+// its number in its text.
 bool numberedInText(const OpenList &list)
 {
     return list.ordered && (list.start != 1 || list.items > kMaxTextListItems);

@@ -2,12 +2,12 @@
 
 // The parts of an export (exportwalk.h) written into a QTextDocument at a
 // cursor, with the looks of exportstyle.h as text formats: the document that
-// is painted into the PDF and onto the printer, and the clipboard's rich text.
+// is painted into the PDF and onto the printer.
 // A row's missing cells are one merged cell.
 //
 // Tables are written as the writer's Paging says:
-//   - Paging::none (the formatted Copy): a table is one table, its columns as
-//     wide as its cells make them.
+//   - Paging::none (a document not laid out on pages): a table is one table,
+//     its columns as wide as its cells make them.
 //   - Paging::pages (a PDF, a printout; the document laid out on pages by
 //     setPages()): a table is written in pieces of at most 48 rows, each a
 //     table of its own, so that its cost follows its rows. Its columns are at
