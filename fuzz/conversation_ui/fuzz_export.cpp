@@ -10,10 +10,12 @@
 //   central directory, every entry inflating to its size and CRC), its
 //   content.xml and meta.xml well-formed;
 // - a Markdown file whose heading reads back as the title's text, with no
-//   markup of its own.
+//   markup of its own;
+// - for each message, a formatted Copy's HTML that is well-formed XML.
 
 #include "conversationdocument.h"
 #include "exportwriter.h"
+#include "htmlwriter.h"
 #include "markdowninline.h"
 #include "markdownparser.h"
 #include "zipreader.h"
@@ -106,5 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkXml(zip.file("META-INF/manifest.xml"), "the ODT's manifest is not well-formed:");
 
     checkMarkdownHeading(exportdoc::writeFile(exportdoc::Format::markdown, heading, all), title);
+
+    for (const ChatMessage &message : messages)
+        checkXml(exportdoc::HtmlWriter::fragment(message).toUtf8(), "the formatted Copy's HTML is not well-formed:");
     return 0;
 }
