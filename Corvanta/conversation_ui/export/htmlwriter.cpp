@@ -213,9 +213,8 @@ struct HtmlWriter::Looks {
         body = styleAttribute(bodyDeclarations());
         for (const style::Kind &kind : style::kinds()) {
             QString declarations = blockDeclarations(style::block(kind.kind, kind.level));
-            // A paragraph's spaces kept as written (a user's text as typed);
-            // a heading's folded. So no white space stands between the
-            // fragment's elements, where a list item would keep it.
+            // A paragraph keeps its spaces as written (a user's text as
+            // typed); a heading folds them.
             if (kind.kind != Para::heading && kind.kind != Para::title)
                 declarations += u' ' + kPre;
             (kind.kind == Para::heading ? headings[kind.level - 1] : paragraphs[int(kind.kind)]) =
