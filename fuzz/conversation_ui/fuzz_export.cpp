@@ -86,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString firstLine = text.section(u'\n', 0, 0);
     const QString lastLine = text.section(u'\n', -1);
     const QDateTime at(QDate(2025, 3, 14), QTime(15, 41));
-    const QString title = text.left(120);
+    // The title's first 120 characters, cut between whole characters: a cut
+    // inside an emoji would leave half of it, which no title holds.
+    QString title = text.left(120);
+    if (!title.isEmpty() && title.back().isHighSurrogate())
+        title.chop(1);
     const exportdoc::Heading heading{.title = title, .matter = firstLine, .exportedAt = at};
     ChatMessage answer{.id = "a", .role = MessageRole::assistant, .content = text, .createdAt = at.addSecs(60)};
     answer.artifacts = {ArtifactRef{.id = "d", .title = firstLine, .kind = lastLine, .url = lastLine}};
