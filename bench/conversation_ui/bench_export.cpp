@@ -49,8 +49,6 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -197,7 +195,7 @@ double idleOnce(double ms)
 }
 
 // A PDF of `messages` made in one call on this thread, taken in a slice of 250
-// messages at a time, as the export does.
+// messages at a time, each in a document of its own, as the export does.
 QByteArray plainPdf(const exportdoc::Heading &heading, std::span<const ChatMessage> messages)
 {
     QByteArray bytes;
@@ -205,14 +203,10 @@ QByteArray plainPdf(const exportdoc::Heading &heading, std::span<const ChatMessa
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(300);
-    QTextDocument document;
-    exportdoc::prepare(document, heading);
-    exportdoc::setPages(document, writer);
-    QTextCursor cursor(&document);
-    exportdoc::appendHeading(cursor, heading);
+    exportdoc::PageChain chain(heading, writer);
     for (std::size_t at = 0; at < messages.size(); at += 250)
-        exportdoc::appendMessages(cursor, messages.subspan(at, std::min<std::size_t>(250, messages.size() - at)));
-    exportdoc::paint(document, writer, {});
+        chain.append(messages.subspan(at, std::min<std::size_t>(250, messages.size() - at)));
+    chain.paint(writer, {});
     return bytes;
 }
 

@@ -4,7 +4,8 @@
 // table's header row heads each of its pages; wherever a table starts on a
 // page and however long it is, no page is blank and each row is on one page;
 // no word of a table is broken over two lines, and every column of a wide
-// table is on the pages.
+// table is on the pages; a conversation made as a chain of documents has the
+// pages of one.
 
 #include "conversationdocument.h"
 
@@ -81,6 +82,28 @@ QByteArray pdfOf(const QList<ChatMessage> &messages)
     return buffer.data();
 }
 
+// The same PDF made as the export makes a long conversation's: a chain of
+// documents, `slice` messages each (exportdoc::PageChain).
+QByteArray chainPdfOf(const QList<ChatMessage> &messages, int slice)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
+                                         QPageLayout::Millimeter));
+        const exportdoc::Heading heading{.title = "Pages", .matter = std::nullopt, .exportedAt = kAt};
+        exportdoc::PageChain chain(heading, writer);
+        for (qsizetype at = 0; at < messages.size(); at += slice)
+            chain.append(std::span<const ChatMessage>(messages.constData() + at,
+                                                      std::min<qsizetype>(slice, messages.size() - at)));
+        if (!chain.paint(writer, {}))
+            return {};
+    }
+    return buffer.data();
+}
+
 // The PDF read back.
 struct ReadPdf {
     QByteArray bytes;
@@ -88,13 +111,21 @@ struct ReadPdf {
     QPdfDocument pdf;
 };
 
+QStringList pageTexts(const QByteArray &pdf);
+
 // The text of each page of the PDF of one answer.
 QStringList pageTexts(const QString &answer)
 {
     const QList<ChatMessage> messages{
         ChatMessage{.id = "a", .role = MessageRole::assistant, .content = answer, .createdAt = kAt}};
+    return pageTexts(pdfOf(messages));
+}
+
+// The text of each page of a PDF.
+QStringList pageTexts(const QByteArray &pdf)
+{
     ReadPdf read;
-    read.bytes = pdfOf(messages);
+    read.bytes = pdf;
     read.file.open(QIODevice::ReadOnly);
     read.pdf.load(&read.file);
     QStringList pages;
@@ -408,6 +439,63 @@ private Q_SLOTS:
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("%1 words broken: %2")
                                                   .arg(broken.size())
                                                   .arg(broken.mid(0, 30).join(QStringLiteral(", ")))));
+    }
+
+    // A long conversation is exported as a chain of documents, a slice of
+    // messages each, each going on where the one before ends: its pages are
+    // those of one document of the conversation, the same text on each,
+    // wherever a slice ends: after a table (a short one, or one that runs
+    // over pages), after a speaker line with nothing under it, at any place
+    // on a page.
+    void aChainOfDocumentsIsOneDocument_data()
+    {
+        QTest::addColumn<int>("slice");   // messages a document
+        QTest::addColumn<int>("rounds");  // questions, each with its answer
+        QTest::addColumn<int>("rows");    // the most rows of an answer's table; 0: every answer empty
+        for (const int slice : {1, 2, 3, 5, 8}) {
+            QTest::addRow("short tables, %d messages a document", slice) << slice << 24 << 8;
+            QTest::addRow("tables over pages, %d messages a document", slice) << slice << 24 << 90;
+        }
+        // Each document then ends with a speaker line alone, some of them at
+        // a page's foot, where it goes to the next page with what follows.
+        QTest::newRow("empty answers, 2 messages a document") << 2 << 80 << 0;
+    }
+
+    void aChainOfDocumentsIsOneDocument()
+    {
+        QFETCH(int, slice);
+        QFETCH(int, rounds);
+        QFETCH(int, rows);
+        Words words;
+        QList<ChatMessage> messages;
+        for (int round = 0; round < rounds; ++round) {
+            messages.append(ChatMessage{.id = QStringLiteral("q%1").arg(round),
+                                        .role = MessageRole::user,
+                                        .content = words.next(8 + round * 11 % 60),
+                                        .createdAt = kAt});
+            // An answer ends with its table, but every seventh is empty: its
+            // speaker line alone, kept on the page of what follows.
+            QString answer;
+            if (rows > 0 && round % 7 != 6) {
+                QList<QStringList> cells;
+                for (int r = 0; r < 2 + round * 13 % (rows - 1); ++r)
+                    cells.append({words.next(1), words.next(1 + (round + r) % 9), words.next(2)});
+                answer = words.next(20 + round * 17 % 90) + QStringLiteral("\n\n") +
+                         tableMarkdown({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, cells);
+            }
+            messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(round),
+                                        .role = MessageRole::assistant,
+                                        .content = answer,
+                                        .createdAt = kAt});
+        }
+        const QStringList whole = pageTexts(pdfOf(messages));
+        QVERIFY(whole.size() > 4);
+        const QStringList chained = pageTexts(chainPdfOf(messages, slice));
+        QCOMPARE(chained.size(), whole.size());
+        for (qsizetype page = 0; page < whole.size(); ++page)
+            QVERIFY2(chained.at(page) == whole.at(page), qPrintable(QStringLiteral("page %1:\n%2\nin one document:\n%3")
+                                                                        .arg(page + 1)
+                                                                        .arg(chained.at(page), whole.at(page))));
     }
 
     // A table of more columns than the page holds side by side still has
