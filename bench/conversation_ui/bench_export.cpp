@@ -14,8 +14,9 @@
 //     processor for tens of milliseconds), for reading the export's beside;
 //   - the export of 10,000 messages against that of 1,000, in each format: the
 //     line is 12x for ten times the work (the PDF lays out its pages once,
-//     keeping each speaker line on its text's page as it goes; HTML and ODT
-//     are written a message at a time, with no document of the whole);
+//     keeping each speaker line on its text's page as it goes, in a document
+//     for each slice of 250 messages; HTML and ODT are written a message at a
+//     time, with no document of the whole);
 //   - the ODT of one answer of one-character table rows under a 64-column
 //     header, 512 KB against 64 KB: the growth of the resident memory at its
 //     peak while the file is made, measured in a child process of its own
