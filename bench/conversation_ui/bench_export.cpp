@@ -14,8 +14,9 @@
 //     processor for tens of milliseconds), for reading the export's beside;
 //   - the export of 10,000 messages against that of 1,000, in each format: the
 //     line is 12x for ten times the work (the PDF lays out its pages once,
-//     keeping each speaker line on its text's page as it goes; HTML and ODT
-//     are written a message at a time, with no document of the whole);
+//     keeping each speaker line on its text's page as it goes, in a document
+//     for each slice of 250 messages; HTML and ODT are written a message at a
+//     time, with no document of the whole);
 //   - the ODT of one answer of one-character table rows under a 64-column
 //     header, 512 KB against 64 KB: the growth of the resident memory at its
 //     peak while the file is made, measured in a child process of its own
@@ -49,8 +50,6 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QTemporaryDir>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -197,7 +196,7 @@ double idleOnce(double ms)
 }
 
 // A PDF of `messages` made in one call on this thread, taken in a slice of 250
-// messages at a time, as the export does.
+// messages at a time, each in a document of its own, as the export does.
 QByteArray plainPdf(const exportdoc::Heading &heading, std::span<const ChatMessage> messages)
 {
     QByteArray bytes;
@@ -205,14 +204,10 @@ QByteArray plainPdf(const exportdoc::Heading &heading, std::span<const ChatMessa
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
     writer.setResolution(300);
-    QTextDocument document;
-    exportdoc::prepare(document, heading);
-    exportdoc::setPages(document, writer);
-    QTextCursor cursor(&document);
-    exportdoc::appendHeading(cursor, heading);
+    exportdoc::PageChain chain(heading, writer);
     for (std::size_t at = 0; at < messages.size(); at += 250)
-        exportdoc::appendMessages(cursor, messages.subspan(at, std::min<std::size_t>(250, messages.size() - at)));
-    exportdoc::paint(document, writer, {});
+        chain.append(messages.subspan(at, std::min<std::size_t>(250, messages.size() - at)));
+    chain.paint(writer, {});
     return bytes;
 }
 

@@ -4,7 +4,8 @@
 // table's header row heads each of its pages; wherever a table starts on a
 // page and however long it is, no page is blank and each row is on one page;
 // no word of a table is broken over two lines, and every column of a wide
-// table is on the pages.
+// table is on the pages; a conversation made as a chain of documents has the
+// pages of one.
 
 #include "conversationdocument.h"
 
@@ -58,8 +59,38 @@ QString answerText(Words &words, int round)
 }
 
 // The PDF of the messages as the export makes it: A4 at 300 dots per inch,
-// margins of 18 mm.
-QByteArray pdfOf(const QList<ChatMessage> &messages)
+// margins of 18 mm; one document, the messages appended `slice` at a time
+// (all at once when not given).
+QByteArray pdfOf(const QList<ChatMessage> &messages, qsizetype slice = 0,
+                 const exportdoc::Heading &heading = {.title = "Pages", .matter = std::nullopt, .exportedAt = kAt})
+{
+    if (slice <= 0)
+        slice = std::max<qsizetype>(1, messages.size());
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(300);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
+                                         QPageLayout::Millimeter));
+        QTextDocument document;
+        exportdoc::prepare(document, heading);
+        exportdoc::setPages(document, writer);
+        QTextCursor cursor(&document);
+        exportdoc::appendHeading(cursor, heading);
+        for (qsizetype at = 0; at < messages.size(); at += slice)
+            exportdoc::appendMessages(
+                cursor, std::span<const ChatMessage>(messages.constData() + at, std::min(slice, messages.size() - at)));
+        if (!exportdoc::paint(document, writer, {}))
+            return {};
+    }
+    return buffer.data();
+}
+
+// The same PDF made as the export makes a long conversation's: a chain of
+// documents, `slice` messages each (exportdoc::PageChain).
+QByteArray chainPdfOf(const QList<ChatMessage> &messages, int slice,
+                      const exportdoc::Heading &heading = {.title = "Pages", .matter = std::nullopt, .exportedAt = kAt})
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -68,14 +99,11 @@ QByteArray pdfOf(const QList<ChatMessage> &messages)
         writer.setResolution(300);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
                                          QPageLayout::Millimeter));
-        const exportdoc::Heading heading{.title = "Pages", .matter = std::nullopt, .exportedAt = kAt};
-        QTextDocument document;
-        exportdoc::prepare(document, heading);
-        exportdoc::setPages(document, writer);
-        QTextCursor cursor(&document);
-        exportdoc::appendHeading(cursor, heading);
-        exportdoc::appendMessages(cursor, std::span<const ChatMessage>(messages.constData(), messages.size()));
-        if (!exportdoc::paint(document, writer, {}))
+        exportdoc::PageChain chain(heading, writer);
+        for (qsizetype at = 0; at < messages.size(); at += slice)
+            chain.append(std::span<const ChatMessage>(messages.constData() + at,
+                                                      std::min<qsizetype>(slice, messages.size() - at)));
+        if (!chain.paint(writer, {}))
             return {};
     }
     return buffer.data();
@@ -88,13 +116,21 @@ struct ReadPdf {
     QPdfDocument pdf;
 };
 
+QStringList pageTexts(const QByteArray &pdf);
+
 // The text of each page of the PDF of one answer.
 QStringList pageTexts(const QString &answer)
 {
     const QList<ChatMessage> messages{
         ChatMessage{.id = "a", .role = MessageRole::assistant, .content = answer, .createdAt = kAt}};
+    return pageTexts(pdfOf(messages));
+}
+
+// The text of each page of a PDF.
+QStringList pageTexts(const QByteArray &pdf)
+{
     ReadPdf read;
-    read.bytes = pdfOf(messages);
+    read.bytes = pdf;
     read.file.open(QIODevice::ReadOnly);
     read.pdf.load(&read.file);
     QStringList pages;
@@ -116,6 +152,10 @@ QString tableMarkdown(const QStringList &header, const QList<QStringList> &rows)
 }
 
 const QRegularExpression kWord(QStringLiteral("w\\d{5}"));
+
+// The answers of a conversation made as a chain of documents: ending with a
+// table, empty (a speaker line alone), or of every kind of block.
+enum class Answers { tables, empty, everyBlock };
 
 }  // namespace
 
@@ -408,6 +448,132 @@ private Q_SLOTS:
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("%1 words broken: %2")
                                                   .arg(broken.size())
                                                   .arg(broken.mid(0, 30).join(QStringLiteral(", ")))));
+    }
+
+    // A long conversation is exported as a chain of documents, a slice of
+    // messages each, each going on where the one before ends: its pages are
+    // those of one document the same slices are appended to, the same text on each,
+    // wherever a slice ends: after a table (a short one, or one that runs
+    // over pages), after a speaker line with nothing under it, at any place
+    // on a page; and however each document's layout went, step by step.
+    void aChainOfDocumentsIsOneDocument_data()
+    {
+        QTest::addColumn<int>("slice");    // messages a document
+        QTest::addColumn<int>("rounds");   // questions, each with its answer
+        QTest::addColumn<int>("answers");  // Answers
+        QTest::addColumn<int>("rows");     // the most rows of an answer's table
+        for (const int slice : {1, 2, 3, 5, 8}) {
+            QTest::addRow("short tables, %d messages a document", slice) << slice << 24 << int(Answers::tables) << 8;
+            QTest::addRow("tables over pages, %d messages a document", slice)
+                << slice << 24 << int(Answers::tables) << 90;
+        }
+        // Each document then ends with a speaker line alone, some of them at
+        // a page's foot, where it goes to the next page with what follows.
+        QTest::newRow("empty answers, 2 messages a document") << 2 << 80 << int(Answers::empty) << 0;
+        // Laid out change by change, one of these documents left a line a
+        // fraction of a pixel over a page's end, which one document did not.
+        QTest::newRow("answers of every kind of block, 50 messages a document")
+            << 50 << 150 << int(Answers::everyBlock) << 8;
+    }
+
+    void aChainOfDocumentsIsOneDocument()
+    {
+        QFETCH(int, slice);
+        QFETCH(int, rounds);
+        QFETCH(int, answers);
+        QFETCH(int, rows);
+        Words words;
+        QList<ChatMessage> messages;
+        const QStringList header{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+        for (int round = 0; round < rounds; ++round) {
+            messages.append(ChatMessage{.id = QStringLiteral("q%1").arg(round),
+                                        .role = MessageRole::user,
+                                        .content = words.next(8 + round * 11 % 60),
+                                        .createdAt = kAt});
+            QList<QStringList> cells;
+            for (int r = 0; r < 2 + round * 13 % (std::max(rows, 2) - 1); ++r)
+                cells.append({words.next(1), words.next(1 + (round + r) % 9), words.next(2)});
+            QString answer;
+            switch (Answers(answers)) {
+                case Answers::tables:
+                    // Each ends with its table, but every seventh is empty.
+                    if (round % 7 != 6)
+                        answer =
+                            words.next(20 + round * 17 % 90) + QStringLiteral("\n\n") + tableMarkdown(header, cells);
+                    break;
+                case Answers::empty:
+                    break;
+                case Answers::everyBlock:
+                    answer = QStringLiteral("## ") + words.next(3) + QStringLiteral("\n\n") +
+                             words.next(30 + round % 50) + QStringLiteral("\n\n- ") + words.next(6) +
+                             QStringLiteral("\n- ") + words.next(9) + QStringLiteral("\n\n") +
+                             tableMarkdown(header, cells) + QStringLiteral("\n> ") + words.next(20);
+                    break;
+            }
+            messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(round),
+                                        .role = MessageRole::assistant,
+                                        .content = answer,
+                                        .createdAt = kAt});
+        }
+        const QStringList whole = pageTexts(pdfOf(messages, slice));
+        QVERIFY(whole.size() > 4);
+        const QStringList chained = pageTexts(chainPdfOf(messages, slice));
+        QCOMPARE(chained.size(), whole.size());
+        for (qsizetype page = 0; page < whole.size(); ++page)
+            QVERIFY2(chained.at(page) == whole.at(page), qPrintable(QStringLiteral("page %1:\n%2\nin one document:\n%3")
+                                                                        .arg(page + 1)
+                                                                        .arg(chained.at(page), whole.at(page))));
+    }
+
+    // Laid out change by change, a document of a chain can be left with a
+    // line a fraction of a pixel over its page's end (its text then on two
+    // pages) where one document of the conversation has it on the next page:
+    // found in this conversation of 600 messages, 200 a document. Each
+    // document is laid out whole again once complete.
+    void aChainOfDocumentsIsLaidOutWhole()
+    {
+        const QDateTime start(QDate(2025, 3, 14), QTime(10, 0));
+        const exportdoc::Heading heading{.title = "Dump", .matter = "Rao v. Iyer", .exportedAt = start};
+        int next = 0;
+        const auto words = [&next](int count) {
+            QStringList text;
+            for (int i = 0; i < count; ++i)
+                text.append(QStringLiteral("w%1").arg(next++, 6, 10, QChar(u'0')));
+            return text.join(u' ');
+        };
+        QList<ChatMessage> messages;
+        for (int i = 0; i < 600; ++i) {
+            const bool user = i % 2 == 0;
+            QString text;
+            if (user) {
+                text = words(5 + i % 40);
+            } else {
+                // The words numbered from the end of the answer up.
+                const QString quote = words(20);
+                QString table = QStringLiteral("| H0 | H1 | H2 |\n| --- | --- | --- |\n");
+                for (int r = 0; r < 2 + i % 7; ++r) {
+                    for (int c = 0; c < 3; ++c)
+                        table += QStringLiteral("| ") + words(1 + (r * 7 + c * 3) % 9) + u' ';
+                    table += QStringLiteral("|\n");
+                }
+                const QString second = words(9);
+                const QString first = words(6);
+                const QString paragraph = words(30 + i % 50);
+                const QString title = words(3);
+                text = QStringLiteral("## ") + title + QStringLiteral("\n\n") + paragraph + QStringLiteral("\n\n- ") +
+                       first + QStringLiteral("\n- ") + second + QStringLiteral("\n\n") + table +
+                       QStringLiteral("\n> ") + quote;
+            }
+            messages.append(ChatMessage{.id = QStringLiteral("m%1").arg(i),
+                                        .role = user ? MessageRole::user : MessageRole::assistant,
+                                        .content = text,
+                                        .createdAt = start.addSecs(30 * i)});
+        }
+        const QStringList whole = pageTexts(pdfOf(messages, 200, heading));
+        const QStringList chained = pageTexts(chainPdfOf(messages, 200, heading));
+        QCOMPARE(chained.size(), whole.size());
+        for (qsizetype page = 0; page < whole.size(); ++page)
+            QVERIFY2(chained.at(page) == whole.at(page), qPrintable(QStringLiteral("page %1 differs").arg(page + 1)));
     }
 
     // A table of more columns than the page holds side by side still has

@@ -28,6 +28,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <memory>
 #include <span>
 
 namespace exportdoc {
@@ -497,6 +498,77 @@ void drawPage(QPainter &painter, QTextDocument &document, const QRectF &view, in
 
 }  // namespace
 
+namespace {
+
+// A document on the pages: from `firstPage` on (0 but for a document of a
+// PageChain after its first), with the paragraphs each of its pages begins
+// inside of (paragraphsAcrossPages), by its own page.
+struct OnPages {
+    QTextDocument *document = nullptr;
+    int firstPage = 0;
+    QHash<int, QList<Straddling>> across;
+};
+
+// Where a document laid out on pages ends: on which of its pages, and how far
+// down it (in whole 1/64 pixels, as the layout puts it).
+struct End {
+    int page = 0;
+    qreal down = 0;
+};
+
+End endOf(const QTextDocument &document)
+{
+    const qint64 height = qRound64(document.documentLayout()->documentSize().height() * 64);
+    const qint64 stride = qRound64(pageStride(document.pageSize().height()) * 64);
+    return {int(height / stride), qreal(height % stride) / 64};
+}
+
+// Paints the pages of the documents, one after another on them: a page where
+// one ends and the next goes on has both drawn on it, each as its own page.
+bool paintPages(std::span<const OnPages> documents, QPagedPaintDevice &device, const PaintProgress &progress)
+{
+    const QSizeF pageSize = layoutPageSize(device);
+    const qreal scaleX = device.logicalDpiX() / kLayoutDpi;
+    const qreal scaleY = device.logicalDpiY() / kLayoutDpi;
+    // As many pages as one document of them all would have
+    // (QTextDocument::pageCount()): up to the last one's end.
+    const OnPages &last = documents.back();
+    const int pages =
+        qCeil((pageTop(pageSize.height(), last.firstPage) + last.document->documentLayout()->documentSize().height()) /
+              pageSize.height());
+    bool complete = true;
+    QPainter painter(&device);
+    if (!painter.isActive())
+        return false;
+    painter.scale(scaleX, scaleY);
+    for (int index = 0; index < pages && complete; ++index) {
+        if (index > 0 && !device.newPage()) {
+            complete = false;
+            break;
+        }
+        for (const OnPages &on : documents) {
+            const int own = index - on.firstPage;  // the page among its own
+            if (own < 0 || own > endOf(*on.document).page)
+                continue;
+            painter.save();
+            const qreal top = pageTop(pageSize.height(), own);
+            const QRectF view(0, top, pageSize.width(), pageTop(pageSize.height(), own + 1) - top);
+            painter.translate(0, -view.top());
+            drawPage(painter, *on.document, view, own, on.across.value(own));
+            painter.restore();
+        }
+        if (progress && !progress(PaintStage::pages, index + 1, pages))
+            complete = false;
+    }
+    // A printer stopped midway is told so before the painter ends, which
+    // would send it what was painted as a whole print.
+    if (!complete && device.devType() == QInternal::Printer)
+        static_cast<QPrinter &>(device).abort();
+    return complete;
+}
+
+}  // namespace
+
 bool paint(QTextDocument &document, QPagedPaintDevice &device, const PaintProgress &progress)
 {
     QAbstractTextDocumentLayout *layout = document.documentLayout();
@@ -508,38 +580,147 @@ bool paint(QTextDocument &document, QPagedPaintDevice &device, const PaintProgre
             return false;
         }
     }
-    const qreal scaleX = device.logicalDpiX() / kLayoutDpi;
-    const qreal scaleY = device.logicalDpiY() / kLayoutDpi;
-    const int pages = document.pageCount();
-    const QHash<int, QList<Straddling>> across = paragraphsAcrossPages(document, pageSize.height());
-    bool complete = true;
-    {
-        QPainter painter(&device);
-        if (!painter.isActive()) {
-            layout->setPaintDevice(nullptr);
-            return false;
-        }
-        painter.scale(scaleX, scaleY);
-        for (int index = 0; index < pages && complete; ++index) {
-            if (index > 0 && !device.newPage()) {
-                complete = false;
-                break;
-            }
-            painter.save();
-            const qreal top = pageTop(pageSize.height(), index);
-            const QRectF view(0, top, pageSize.width(), pageTop(pageSize.height(), index + 1) - top);
-            painter.translate(0, -view.top());
-            drawPage(painter, document, view, index, across.value(index));
-            painter.restore();
-            if (progress && !progress(PaintStage::pages, index + 1, pages))
-                complete = false;
-        }
-        // A printer stopped midway is told so before the painter ends, which
-        // would send it what was painted as a whole print.
-        if (!complete && device.devType() == QInternal::Printer)
-            static_cast<QPrinter &>(device).abort();
-    }
+    const OnPages whole{&document, 0, paragraphsAcrossPages(document, pageSize.height())};
+    const bool complete = paintPages({&whole, 1}, device, progress);
     layout->setPaintDevice(nullptr);
+    return complete;
+}
+
+// --- the chain of documents
+// ---------------------------------------------------------
+
+struct PageChain::Link {
+    std::unique_ptr<QTextDocument> document;
+    QTextCursor cursor;     // at its end
+    int firstPage = 0;      // the page it starts on, among all
+    bool messages = false;  // it holds messages, not the heading alone
+    bool whole = false;     // laid out whole again (layOutWhole)
+};
+
+namespace {
+
+// What the layout makes of a line height set in a format: it scales it (as
+// it does margins) by its device's dots per inch against the screen's, which
+// is 96 but where the screen says otherwise. Measured on a line far taller
+// than a page, so that it is exact to well under 1/64 pixel at a page's
+// height.
+qreal lineScale(const QTextDocument &like)
+{
+    constexpr qreal kProbe = 65536;
+    QTextDocument probe;
+    probe.setDocumentMargin(0);
+    probe.documentLayout()->setPaintDevice(layoutDevice());
+    probe.setPageSize(like.pageSize());
+    QTextBlockFormat line;
+    line.setLineHeight(kProbe, QTextBlockFormat::FixedHeight);
+    QTextCursor(&probe).setBlockFormat(line);
+    return probe.documentLayout()->documentSize().height() / kProbe;
+}
+
+bool keptWithNext(const QTextDocument &document)
+{
+    return document.lastBlock().blockFormat().boolProperty(kKeepWithNextProperty);
+}
+
+// Lays a document of a chain out again whole, once all is written in it. Qt
+// takes in each change from its last check point before it (a few pages up):
+// taken so, a line a change left at a page's end may stay a fraction of a
+// pixel over it (drawn on two pages), where a later change of one document of
+// the whole conversation, laid out from further up, would move it to the next
+// page (seen at 1,000 messages). Laid out whole, a document's pages are those
+// of the one document.
+void layOutWhole(QTextDocument &document)
+{
+    document.markContentsDirty(0, document.characterCount());
+}
+
+}  // namespace
+
+PageChain::PageChain(const Heading &heading, const QPagedPaintDevice &device, const QLocale &locale) : m_locale(locale)
+{
+    auto document = std::make_unique<QTextDocument>();
+    prepare(*document, heading);
+    setPages(*document, device);
+    QTextCursor cursor(document.get());
+    appendHeading(cursor, heading, locale);
+    m_lineScale = lineScale(*document);
+    m_links.push_back({std::move(document), cursor, 0});
+}
+
+PageChain::~PageChain() = default;
+
+bool PageChain::append(std::span<const ChatMessage> messages, const std::function<bool()> &keepGoing)
+{
+    if (m_links.back().messages && !keptWithNext(*m_links.back().document))
+        goOn();
+    Link &last = m_links.back();
+    last.messages = last.messages || !messages.empty();
+    return appendMessages(last.cursor, messages, m_locale, keepGoing);
+}
+
+void PageChain::goOn()
+{
+    // Once the last is laid out whole, the next document starts with an empty
+    // line as high as what the last fills of its last page, under which its
+    // first paragraph comes where it would in one document: the space
+    // between them is the larger of its space above and the last
+    // paragraph's below it.
+    Link &last = m_links.back();
+    layOutWhole(*last.document);
+    last.whole = true;
+    const End end = endOf(*last.document);
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(last.document->defaultFont());
+    document->setDocumentMargin(0);
+    document->setIndentWidth(last.document->indentWidth());
+    document->setUndoRedoEnabled(false);
+    document->documentLayout()->setPaintDevice(layoutDevice());
+    document->setPageSize(last.document->pageSize());
+    QTextBlockFormat place;
+    place.setProperty(kGoesOnProperty, true);
+    // Set so that the layout's scaling and its rounding down to 1/64 pixel
+    // give `end.down`.
+    place.setLineHeight((end.down + 1.0 / 128) / m_lineScale, QTextBlockFormat::FixedHeight);
+    place.setTopMargin(0);
+    place.setBottomMargin(last.document->lastBlock().blockFormat().bottomMargin());
+    QTextCharFormat tiny;
+    tiny.setFontPointSize(0.5);
+    QTextCursor cursor(document.get());
+    cursor.setBlockFormat(place);
+    cursor.setBlockCharFormat(tiny);
+    const int firstPage = last.firstPage + end.page;
+    m_links.push_back({std::move(document), cursor, firstPage});
+}
+
+qint64 PageChain::characterCount() const
+{
+    qint64 count = 0;
+    for (const Link &link : m_links)
+        count += link.document->characterCount();
+    return count;
+}
+
+QString PageChain::title() const
+{
+    return m_links.front().document->metaInformation(QTextDocument::DocumentTitle);
+}
+
+bool PageChain::paint(QPagedPaintDevice &device, const PaintProgress &progress)
+{
+    Q_ASSERT(m_links.front().document->pageSize() == layoutPageSize(device));
+    // A chain of one document is one document of the conversation already.
+    if (m_links.size() > 1 && !m_links.back().whole) {
+        layOutWhole(*m_links.back().document);
+        m_links.back().whole = true;
+    }
+    std::vector<OnPages> documents;
+    for (const Link &link : m_links) {
+        QTextDocument &document = *link.document;
+        documents.push_back({&document, link.firstPage, paragraphsAcrossPages(document, document.pageSize().height())});
+    }
+    const bool complete = paintPages(documents, device, progress);
+    for (const Link &link : m_links)
+        link.document->documentLayout()->setPaintDevice(nullptr);
     return complete;
 }
 

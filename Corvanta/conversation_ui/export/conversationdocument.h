@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 class QMimeData;
 class QPagedPaintDevice;
@@ -138,5 +139,51 @@ void setPages(QTextDocument &document, const QPagedPaintDevice &device);
 // before the painter ends, so that it prints nothing where it can.
 // The device must be open (its painter begins here).
 bool paint(QTextDocument &document, QPagedPaintDevice &device, const PaintProgress &progress);
+
+// A conversation on pages (a PDF, a printout) as a chain of documents, a
+// slice of messages each. Qt takes in each change to a document by walking
+// all its frames (every table is one), so in one document of the whole
+// conversation each step would cost more the longer it grows; a document of
+// a slice holds the tables of that slice alone. Each document goes on where
+// the one before ends, on its last page and as far down it, as its text would
+// in one document, and the pages are painted from them all: every page is
+// the one a single document of the conversation would give.
+//
+//     PageChain chain(heading, writer, locale);
+//     for (each slice of messages)
+//         chain.append(slice, keepGoing);
+//     chain.paint(writer, progress);
+class PageChain {
+public:
+    // Its first document: prepared (prepare()) and laid out on the device's
+    // pages (setPages()), with the heading (appendHeading()).
+    PageChain(const Heading &heading, const QPagedPaintDevice &device, const QLocale &locale = QLocale());
+    ~PageChain();
+    PageChain(const PageChain &) = delete;
+    PageChain &operator=(const PageChain &) = delete;
+
+    // Appends the messages as appendMessages() does, in a new document that
+    // goes on from the last one; or in the last one itself while that holds
+    // only the heading, or while its last paragraph is kept on the page of
+    // the next (a speaker line with nothing under it).
+    bool append(std::span<const ChatMessage> messages, const std::function<bool()> &keepGoing = {});
+
+    // The characters of all its documents.
+    qint64 characterCount() const;
+    // The document's title (prepare()).
+    QString title() const;
+
+    // Paints all the pages, as paint() does one document's.
+    bool paint(QPagedPaintDevice &device, const PaintProgress &progress);
+
+private:
+    struct Link;
+    // Starts the next document, where the last ends.
+    void goOn();
+
+    std::vector<Link> m_links;
+    QLocale m_locale;
+    qreal m_lineScale = 1;
+};
 
 }  // namespace exportdoc

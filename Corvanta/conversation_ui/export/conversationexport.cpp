@@ -15,8 +15,6 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QThread>
 
 #include <algorithm>
@@ -93,7 +91,7 @@ struct ConversationExport::Job {
 namespace {
 
 // Paints the document, following the pages and the cancel.
-bool paintPages(ConversationExport::Job &job, QTextDocument &document, QPagedPaintDevice &device);
+bool paintPages(ConversationExport::Job &job, exportdoc::PageChain &chain, QPagedPaintDevice &device);
 
 // The worker's whole task: build, render, write.
 void runJob(ConversationExport::Job &job)
@@ -133,22 +131,20 @@ void runJob(ConversationExport::Job &job)
             writer->setCreator(QStringLiteral("Corvanta"));
         }
         QPagedPaintDevice *pages = job.printer ? static_cast<QPagedPaintDevice *>(job.printer) : writer.get();
-        QTextDocument document;
-        exportdoc::prepare(document, job.heading);
-        exportdoc::setPages(document, *pages);
-        QTextCursor cursor(&document);
-        exportdoc::appendHeading(cursor, job.heading, job.locale);
+        // A document for each slice, so that a step costs what its slice
+        // holds, however long the conversation (conversationdocument.h).
+        exportdoc::PageChain chain(job.heading, *pages, job.locale);
         const std::span<const ChatMessage> messages(job.messages.constData(), job.messages.size());
         for (std::size_t at = 0; at < messages.size(); at += kSlice) {
             if (job.stop())
                 return;
             const std::size_t count = std::min<std::size_t>(kSlice, messages.size() - at);
             job.building.store(int(at + count), std::memory_order_relaxed);
-            const auto keepGoing = [&job, &document] {
-                job.charactersBuilt.store(document.characterCount(), std::memory_order_relaxed);
+            const auto keepGoing = [&job, &chain] {
+                job.charactersBuilt.store(chain.characterCount(), std::memory_order_relaxed);
                 return !job.stop();
             };
-            if (!exportdoc::appendMessages(cursor, messages.subspan(at, count), job.locale, keepGoing))
+            if (!chain.append(messages.subspan(at, count), keepGoing))
                 return;
             job.built.fetch_add(int(count), std::memory_order_relaxed);
         }
@@ -156,14 +152,14 @@ void runJob(ConversationExport::Job &job)
             return;
         job.writing = true;
         if (job.printer) {
-            job.printed = paintPages(job, document, *job.printer);
+            job.printed = paintPages(job, chain, *job.printer);
             if (!job.printed && !job.cancelled)
                 job.error =
                     QCoreApplication::translate("ConversationExport", "The printer did not accept the document.");
             return;
         }
-        writer->setTitle(document.metaInformation(QTextDocument::DocumentTitle));
-        if (!paintPages(job, document, *writer)) {
+        writer->setTitle(chain.title());
+        if (!paintPages(job, chain, *writer)) {
             if (!job.cancelled)
                 job.error = QCoreApplication::translate("ConversationExport", "The PDF could not be made.");
             return;
@@ -177,9 +173,9 @@ void runJob(ConversationExport::Job &job)
         job.error = *reason;
 }
 
-bool paintPages(ConversationExport::Job &job, QTextDocument &document, QPagedPaintDevice &device)
+bool paintPages(ConversationExport::Job &job, exportdoc::PageChain &chain, QPagedPaintDevice &device)
 {
-    return exportdoc::paint(document, device, [&job](exportdoc::PaintStage stage, int done, int total) {
+    return chain.paint(device, [&job](exportdoc::PaintStage stage, int done, int total) {
         if (stage == exportdoc::PaintStage::pages) {
             job.pagesDone = done;
             job.pagesTotal = total;

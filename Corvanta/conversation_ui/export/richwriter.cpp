@@ -119,12 +119,13 @@ void insertSpans(QTextCursor &cursor, const Spans &spans, const QTextCharFormat 
         cursor.insertText(inBlock(span.text), spanFormat(base, span));
 }
 
-// Starts a new block at the end, or reuses the document's first one while it is empty.
+// Starts a new block at the end, or reuses the document's first one while it
+// is empty (but the line a document going on from another starts with).
 void startBlock(QTextCursor &cursor, const QTextBlockFormat &block, const QTextCharFormat &chars)
 {
     const QTextBlock current = cursor.block();
     if (current == cursor.document()->firstBlock() && current.length() == 1 && !current.textList() &&
-        !cursor.currentTable()) {
+        !cursor.currentTable() && !current.blockFormat().hasProperty(kGoesOnProperty)) {
         cursor.setBlockFormat(block);
         cursor.setBlockCharFormat(chars);
         cursor.setCharFormat(chars);

@@ -157,4 +157,9 @@ int pageOf(qreal y, qreal pageHeight);
 // or a heading): the pages keep it there (conversationdocument.h).
 inline constexpr int kKeepWithNextProperty = QTextFormat::UserProperty + 1;
 
+// Marks the first paragraph of a document that goes on from where another
+// ends on its pages (conversationdocument.h's PageChain): an empty line as
+// high as what the other fills of its last page. Nothing is written in it.
+inline constexpr int kGoesOnProperty = QTextFormat::UserProperty + 2;
+
 }  // namespace exportdoc
