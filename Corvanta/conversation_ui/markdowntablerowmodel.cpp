@@ -6,24 +6,31 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QTextLayout>
 
 #include <cmath>
 #include <utility>
 
 namespace {
 
-// The width of cells' text as their views set it: each inline run in its own
-// font (strong, emphasis, code), the widest line of a cell.
-class CellMeasure {
+// The header row's text is semibold.
+constexpr int kHeaderWeight = 600;
+
+}  // namespace
+
+// Cells' text as their views set it: each inline run in its own font
+// (strong, emphasis, code), in a cell's base font of the given size and weight.
+class MarkdownTableRowModel::CellMeasure {
 public:
     explicit CellMeasure(int pixelSize, int weight) : m_pixelSize(pixelSize), m_weight(weight) {}
 
+    // The widest line of a cell.
     qreal width(const QString &cell)
     {
         qreal widest = 0;
         qreal line = 0;
         for (const InlineRun &run : MarkdownView::inlineRuns(cell)) {
-            const QFontMetricsF &metrics = metricsFor(MarkdownView::runFont(run, m_pixelSize, m_weight));
+            const QFontMetricsF &metrics = fontFor(MarkdownView::runFont(run, m_pixelSize, m_weight)).metrics;
             const QStringList lines = run.text.split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 if (i > 0) {
@@ -36,38 +43,71 @@ public:
         return std::max(widest, line);
     }
 
+    // The height of a cell's text wrapped at `width`, as a TextEdit that wraps
+    // (at a word, else anywhere) lays out its rich text: each line as tall as
+    // its tallest run, rounded up.
+    qreal height(const QString &cell, qreal width)
+    {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        for (const InlineRun &run : MarkdownView::inlineRuns(cell)) {
+            QTextLayout::FormatRange range;
+            range.start = int(text.size());
+            range.length = int(run.text.size());
+            range.format.setFont(fontFor(MarkdownView::runFont(run, m_pixelSize, m_weight)).font);
+            formats.append(range);
+            text += run.text;
+        }
+        text.replace(u'\n', QChar::LineSeparator);
+        QTextLayout layout(text, fontFor(InlineFont{m_pixelSize, m_weight}).font);
+        layout.setFormats(formats);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(false);
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max<qreal>(width, 0));
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
+    }
+
 private:
-    const QFontMetricsF &metricsFor(const InlineFont &inline_)
+    struct Font {
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Font &fontFor(const InlineFont &inline_)
     {
         const int key =
             inline_.pixelSize * 100000 + inline_.weight * 10 + (inline_.italic ? 2 : 0) + (inline_.monospace ? 1 : 0);
-        auto found = m_metrics.find(key);
-        if (found == m_metrics.end()) {
+        auto found = m_fonts.find(key);
+        if (found == m_fonts.end()) {
             QFont font = QGuiApplication::font();
             if (inline_.monospace)
                 font.setFamily(MarkdownView::monospaceFamily());
             font.setPixelSize(inline_.pixelSize);
             font.setWeight(QFont::Weight(inline_.weight));
             font.setItalic(inline_.italic);
-            found = m_metrics.insert(key, QFontMetricsF(font));
+            found = m_fonts.insert(key, Font{font, QFontMetricsF(font)});
         }
         return *found;
     }
 
     int m_pixelSize;
     int m_weight;
-    QHash<int, QFontMetricsF> m_metrics;
+    QHash<int, Font> m_fonts;
 };
-
-// The header row's text is semibold.
-constexpr int kHeaderWeight = 600;
-
-}  // namespace
 
 MarkdownTableRowModel::MarkdownTableRowModel(MarkdownBlockModel *blocks, qsizetype block)
     : LiveRowsModel(blocks), m_blocks(blocks), m_block(block)
 {
 }
+
+MarkdownTableRowModel::~MarkdownTableRowModel() = default;
 
 QHash<int, QByteArray> MarkdownTableRowModel::roleNames() const
 {
@@ -112,7 +152,11 @@ void MarkdownTableRowModel::setTable(const MarkdownBlock::Table &table, const Bl
     const bool measureAll = table.headers.size() != m_natural.size() || font != m_font;
     const bool headersChanged = table.headers != m_headers;
     m_headers = table.headers;
-    m_font = font;
+    if (font != m_font) {
+        m_font = font;
+        m_cells.reset();
+        estimateAgain();
+    }
     if (measureAll)
         m_natural = QList<qreal>(table.headers.size(), 0);
     const qsizetype oldCount = m_source.size();
@@ -162,6 +206,11 @@ void MarkdownTableRowModel::setRows(const QList<QStringList> &rows)
         changed = true;
         m_source[row] = rows[row];
         m_rich[row].clear();
+        // Its estimate goes; a row the view shows measures again.
+        m_estimates[row] = -1;
+        if (row < windowFirst() || row >= windowFirst() + windowCount())
+            m_heights[row] = -1;
+        m_stack.changedFrom(row);
         if (m_shown[row]) {
             m_shown[row].reset();
             const int at = int(row - windowFirst());
@@ -176,19 +225,21 @@ void MarkdownTableRowModel::setRows(const QList<QStringList> &rows)
         m_rich.resize(newCount);
         m_shown.resize(newCount);
         m_heights.resize(newCount);
+        m_estimates.resize(newCount);
     } else if (newCount > oldCount) {
         m_source.append(rows.sliced(oldCount));
         m_rich.resize(newCount);
         m_shown.resize(newCount);
         m_heights.resize(newCount, -1);
+        m_estimates.resize(newCount, -1);
     }
     m_stack.resize(newCount);
     if (newCount != oldCount)
         showLiveRows();
-    if (newCount != oldCount) {
+    if (newCount != oldCount || changed)
         updateSpace();
+    if (newCount != oldCount)
         Q_EMIT countChanged();
-    }
     if (changed && std::exchange(m_current, std::nullopt).value_or(Cell()).row >= 0)
         marksChanged();
 }
@@ -196,6 +247,7 @@ void MarkdownTableRowModel::setRows(const QList<QStringList> &rows)
 void MarkdownTableRowModel::release()
 {
     setRows({});
+    m_cells.reset();
     m_blocks = nullptr;
 }
 
@@ -222,11 +274,60 @@ void MarkdownTableRowModel::leaving(qsizetype from, qsizetype to)
     }
 }
 
+void MarkdownTableRowModel::setColumnWidths(const QList<qreal> &widths)
+{
+    if (widths == m_widths)
+        return;
+    m_widths = widths;
+    // The rows the view shows measure themselves again at the new widths.
+    for (qsizetype row = 0; row < m_heights.size(); ++row) {
+        if (row < windowFirst() || row >= windowFirst() + windowCount())
+            m_heights[row] = -1;
+    }
+    estimateAgain();
+}
+
+void MarkdownTableRowModel::setColumnWidths(const QVariantList &widths)
+{
+    QList<qreal> reals;
+    reals.reserve(widths.size());
+    for (const QVariant &width : widths)
+        reals.append(width.toReal());
+    setColumnWidths(reals);
+}
+
+void MarkdownTableRowModel::estimateAgain()
+{
+    m_estimates.fill(-1);
+    m_stack.changedFrom(0);
+    updateSpace();
+}
+
+qreal MarkdownTableRowModel::estimatedHeight(qsizetype row) const
+{
+    if (row < 0 || row >= m_source.size())
+        return 0;
+    if (m_widths.isEmpty())
+        return m_estimate;
+    if (m_estimates[row] >= 0)
+        return m_estimates[row];
+    if (!m_cells)
+        m_cells = std::make_unique<CellMeasure>(m_font.pixelSize, m_font.weight);
+    // Every column has a cell; one the row lacks is empty, a line high.
+    qreal tallest = 0;
+    for (qsizetype c = 0; c < m_widths.size(); ++c) {
+        const QString cell = m_source[row].value(c);
+        tallest = std::max(tallest, m_cells->height(cell, m_widths[c] - 2 * kCellPadding));
+    }
+    return m_estimates[row] = std::ceil(tallest) + kCellPaddingTop + kCellPaddingBottom;
+}
+
 void MarkdownTableRowModel::setRowHeight(int row, qreal height)
 {
     if (row < 0 || row >= m_heights.size() || height <= 0 || m_heights[row] == height)
         return;
-    const bool first = !std::exchange(m_measured, true);
+    // Without column widths every row not shown takes the first one's height.
+    const bool first = !std::exchange(m_measured, true) && m_widths.isEmpty();
     if (first)
         m_estimate = height;
     m_heights[row] = height;

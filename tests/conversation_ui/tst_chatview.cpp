@@ -139,6 +139,50 @@ QString heldCases()
     return text;
 }
 
+// A long table whose rows wrap over one to four lines in a narrow chat: each
+// row's held text is its own length, so no row's height foretells another's.
+QString varyingCases(int rows)
+{
+    const QString held = QStringLiteral(
+        "The complaint was filed within the month the cause of action arose; the notice reached the drawer at "
+        "the address on the cheque, who paid nothing within fifteen days, so the conviction stands and the "
+        "appeal is dismissed with costs.");
+    QString text = QStringLiteral("| No. | Case | Held |\n|---|---|---|\n");
+    for (int i = 1; i <= rows; ++i) {
+        const qsizetype length = 6 + (qsizetype(i) * 53) % (held.size() - 6);
+        text += QStringLiteral("| %1 | %2 v. State of Kerala | %3 |\n")
+                    .arg(i)
+                    .arg(i % 3 == 0 ? QStringLiteral("Suresh Kumar and others") : QStringLiteral("Rao"))
+                    .arg(held.left(length).trimmed());
+    }
+    return text;
+}
+
+// The list's table row nearest the middle of the list, well inside it.
+QQuickItem *tableRowInView(QQuickItem *list)
+{
+    const double middle = list->mapToScene(QPointF(0, list->height() / 2)).y();
+    QQuickItem *nearest = nullptr;
+    double distance = list->height() / 4;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->objectName().startsWith(u"markdown.tableRow.")) {
+                const double y = child->mapToScene(QPointF(0, child->height() / 2)).y();
+                if (std::abs(y - middle) < distance) {
+                    distance = std::abs(y - middle);
+                    nearest = child;
+                }
+                continue;
+            }
+            walk(child);
+        }
+    };
+    walk(list->property("contentItem").value<QQuickItem *>());
+    return nearest;
+}
+
 // The list's vertical scroll bar.
 QQuickItem *scrollBarOf(QQuickItem *list)
 {
@@ -693,6 +737,66 @@ private Q_SLOTS:
         }
         harness->screenshot(
             QStringLiteral("chat-reopened-scrolled-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // From the end of a long table in a narrow chat, each step of the reader's
+    // towards the start moves the rows on screen by the step, and by nothing
+    // else, while the rows above come in and are measured.
+    void longTableScrollsUpByTheStep_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("Up") << "Up";
+        QTest::newRow("touchpad") << "touchpad";
+        QTest::newRow("wheel") << "wheel";
+    }
+    void longTableScrollsUpByTheStep()
+    {
+        QFETCH(QString, way);
+        store->setMessages(
+            {chatsamples::question(QStringLiteral("u1"), QStringLiteral("Cheque bounce cases from Kerala?")),
+             ChatMessage{.id = QStringLiteral("a1"),
+                         .role = MessageRole::assistant,
+                         .content = varyingCases(800),
+                         .turnID = QStringLiteral("turn-1"),
+                         .createdAt = chatsamples::at(15, 43)}});
+        QVERIFY2(loadChat(true, QSize(760, 640)), qPrintable(harness->errors()));
+        QQuickItem *list = messageList();
+        QTRY_VERIFY2(following() && std::abs(distanceToEnd(list)) < 0.5, qPrintable(QString::number(distanceToEnd(list))));
+        harness->settle();
+        list->forceActiveFocus(Qt::OtherFocusReason);
+
+        // The wheel's notch moves the list by the distance of its flick: the
+        // first notch's, the same each time.
+        double step = way == u"Up" ? 40 : way == u"touchpad" ? 37 : 0;
+        QStringList wrong;
+        for (int press = 0; press < 160; ++press) {
+            const QPointer<QQuickItem> row = tableRowInView(list);
+            QVERIFY2(row, qPrintable(QStringLiteral("step %1: no table row in view").arg(press)));
+            const QString name = row->objectName();
+            const double before = row->mapToScene(QPointF()).y();
+            if (way == u"Up") {
+                QTest::keyClick(harness->window(), Qt::Key_Up);
+            } else if (way == u"touchpad") {
+                wheelOverList(QPoint(), QPoint(), Qt::ScrollBegin);
+                wheelOverList(QPoint(0, 74), QPoint(0, 37), Qt::ScrollUpdate);
+                wheelOverList(QPoint(), QPoint(), Qt::ScrollEnd);
+            } else {
+                wheelOverList(QPoint(0, 120));
+            }
+            QTRY_VERIFY(row && row->mapToScene(QPointF()).y() > before + 0.5);
+            QTRY_VERIFY(!list->property("moving").toBool());
+            harness->settle();
+            harness->settle();
+            QVERIFY2(row && row->objectName() == name, qPrintable(QStringLiteral("step %1: %2 let go").arg(press).arg(name)));
+            const double moved = row->mapToScene(QPointF()).y() - before;
+            if (step == 0)
+                step = moved;
+            if (std::abs(moved - step) > 0.5)
+                wrong.append(QStringLiteral("step %1 at %2 moved %3").arg(press).arg(name).arg(moved));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of 160 steps of %2 px: ").arg(wrong.size()).arg(step) +
+                                             wrong.mid(0, 8).join(QStringLiteral("; "))));
+        harness->screenshot(QStringLiteral("chat-long-table-scrolled-%1").arg(way));
     }
 
     // --- The composer --------------------------------------------------------------

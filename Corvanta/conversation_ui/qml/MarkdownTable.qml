@@ -17,8 +17,9 @@ import QtQuick.Controls.Basic
 // the table streams in, a new row makes only its own cells and a row that
 // changed changes only its own. Only the rows within a quarter of a screen
 // of the visible part have views; the others are empty space of their last
-// height (or the first row's until shown), kept by MarkdownTableRowModel, so a
-// long table costs what is on screen. Its columns are as wide as the text of
+// height (or, until shown, the height their text wraps to at the column
+// widths), kept by MarkdownTableRowModel, so a long table costs what is on
+// screen. Its columns are as wide as the text of
 // all their cells, made or not: they never change as rows scroll in, and
 // while the table streams a column only widens.
 Item {
@@ -36,6 +37,9 @@ Item {
     // table's rows measure it without making their views); shared out by the
     // block model when they do not fit.
     readonly property var columnWidths: layout && rows ? layout.columnWidths(rows.naturalWidths, width) : []
+    // The rows not made take the height their text wraps to at these widths.
+    onColumnWidthsChanged: if (rows) rows.setColumnWidths(columnWidths)
+    onRowsChanged: if (rows) rows.setColumnWidths(columnWidths)
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
     // Where each column starts.
     readonly property var columnLefts: columnWidths.reduce(
@@ -84,8 +88,10 @@ Item {
         windowing = false
     }
     Component.onCompleted: {
-        if (rows)
+        if (rows) {
+            rows.setColumnWidths(columnWidths)
             rows.setBodyTop(body.y)
+        }
         updateWindow()
     }
     Connections {
