@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QTextLayout>
 
 #include <cmath>
@@ -287,11 +288,13 @@ void MarkdownTableRowModel::setColumnWidths(const QList<qreal> &widths)
     estimateAgain();
 }
 
-void MarkdownTableRowModel::setColumnWidths(const QVariantList &widths)
+void MarkdownTableRowModel::setColumnWidths(const QVariant &widths)
 {
+    const QVariantList list =
+        widths.canConvert<QJSValue>() ? widths.value<QJSValue>().toVariant().toList() : widths.toList();
     QList<qreal> reals;
-    reals.reserve(widths.size());
-    for (const QVariant &width : widths)
+    reals.reserve(list.size());
+    for (const QVariant &width : list)
         reals.append(width.toReal());
     setColumnWidths(reals);
 }
@@ -322,10 +325,11 @@ qreal MarkdownTableRowModel::estimatedHeight(qsizetype row) const
     return m_estimates[row] = std::ceil(tallest) + kCellPaddingTop + kCellPaddingBottom;
 }
 
-void MarkdownTableRowModel::setRowHeight(int row, qreal height)
+qreal MarkdownTableRowModel::setRowHeight(int row, qreal height)
 {
     if (row < 0 || row >= m_heights.size() || height <= 0 || m_heights[row] == height)
-        return;
+        return 0;
+    const qreal before = rowHeight(row);
     // Without column widths every row not shown takes the first one's height.
     const bool first = !std::exchange(m_measured, true) && m_widths.isEmpty();
     if (first)
@@ -335,6 +339,7 @@ void MarkdownTableRowModel::setRowHeight(int row, qreal height)
     // A row the view shows is in neither space around it.
     if (first || row < windowFirst() || row >= windowFirst() + windowCount())
         updateSpace();
+    return height - before;
 }
 
 void MarkdownTableRowModel::updateSpace()
@@ -348,7 +353,7 @@ void MarkdownTableRowModel::updateSpace()
     Q_EMIT spaceChanged();
 }
 
-qreal MarkdownTableRowModel::rowTop(qsizetype row) const
+qreal MarkdownTableRowModel::rowTop(int row) const
 {
     return m_bodyTop + m_stack.top(row);
 }

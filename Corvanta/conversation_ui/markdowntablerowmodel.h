@@ -52,14 +52,17 @@ public:
     // Only the rows from `first` to `last` are live (none until a view says):
     // rows come and go at the ends.
     Q_INVOKABLE void setLiveRange(int first, int last);
-    // The view measured a live row.
-    Q_INVOKABLE void setRowHeight(int row, qreal height);
+    // The view measured a live row: returns by how much the row's height
+    // changed from what the layout held for it (its estimate, or its last
+    // measure), which moves the rows below it.
+    Q_INVOKABLE qreal setRowHeight(int row, qreal height);
     // The widths the view gives the columns, padding included: a row not
     // shown takes the height its cells' text wraps to in them. A change
     // estimates every row not shown again (a height measured at other widths
     // no longer holds).
     void setColumnWidths(const QList<qreal> &widths);
-    Q_INVOKABLE void setColumnWidths(const QVariantList &widths);
+    // From QML: a list of numbers (an array or a list the block model gave).
+    Q_INVOKABLE void setColumnWidths(const QVariant &widths);
     // The height row `row` takes before it is shown: its tallest cell's text
     // wrapped at the column widths in the cells' fonts, with the cell's
     // padding above and below (the first measured row's height while the view
@@ -72,7 +75,7 @@ public:
     // under the header row.
     Q_INVOKABLE void setBodyTop(qreal top) { m_bodyTop = top; }
     // Where body row `row` starts within the table's block.
-    qreal rowTop(qsizetype row) const;
+    Q_INVOKABLE qreal rowTop(int row) const;
     int count() const { return int(m_source.size()); }
     qreal heightAbove() const { return m_above; }
     qreal heightBelow() const { return m_below; }

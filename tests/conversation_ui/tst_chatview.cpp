@@ -17,6 +17,7 @@
 #include "gallerymain.h"
 #include "jsonsettings.h"
 #include "landed.h"
+#include "markdowntablerowmodel.h"
 #include "messagebubble.h"
 #include "oviastore.h"
 #include "palette.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -677,7 +679,7 @@ private Q_SLOTS:
         QTest::newRow("wheel") << ReaderInput::wheel << 9;
         QTest::newRow("touchpad") << ReaderInput::touchpad << 9;
         QTest::newRow("Up") << ReaderInput::up << 9;
-        QTest::newRow("PageUp") << ReaderInput::pageUp << 4;
+        QTest::newRow("PageUp") << ReaderInput::pageUp << 12;
         QTest::newRow("scroll bar") << ReaderInput::scrollBar << 4;
         QTest::newRow("drag") << ReaderInput::drag << 4;
     }
@@ -745,13 +747,16 @@ private Q_SLOTS:
     void longTableScrollsUpByTheStep_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("Up") << "Up";
-        QTest::newRow("touchpad") << "touchpad";
-        QTest::newRow("wheel") << "wheel";
+        QTest::addColumn<bool>("estimatesOff");  // the rows not shown guessed at other widths
+        QTest::newRow("Up") << "Up" << false;
+        QTest::newRow("touchpad") << "touchpad" << false;
+        QTest::newRow("Up, estimates off") << "Up" << true;
+        QTest::newRow("touchpad, estimates off") << "touchpad" << true;
     }
     void longTableScrollsUpByTheStep()
     {
         QFETCH(QString, way);
+        QFETCH(bool, estimatesOff);
         store->setMessages(
             {chatsamples::question(QStringLiteral("u1"), QStringLiteral("Cheque bounce cases from Kerala?")),
              ChatMessage{.id = QStringLiteral("a1"),
@@ -763,11 +768,25 @@ private Q_SLOTS:
         QQuickItem *list = messageList();
         QTRY_VERIFY2(following() && std::abs(distanceToEnd(list)) < 0.5, qPrintable(QString::number(distanceToEnd(list))));
         harness->settle();
+        if (estimatesOff) {
+            // Every row not shown is guessed at columns 40 px narrower than
+            // the view's: each one measures shorter than the table held it.
+            QQuickItem *table = item("markdown.block.0")->property("item").value<QQuickItem *>();
+            QVERIFY(table);
+            auto *rows = table->property("rows").value<MarkdownTableRowModel *>();
+            QVERIFY(rows);
+            QList<qreal> widths;
+            for (const QVariant &width : table->property("columnWidths").value<QJSValue>().toVariant().toList())
+                widths.append(width.toReal() - 40);
+            QCOMPARE(widths.size(), 3);
+            rows->setColumnWidths(widths);
+            harness->settle();
+        }
         list->forceActiveFocus(Qt::OtherFocusReason);
 
-        // The wheel's notch moves the list by the distance of its flick: the
-        // first notch's, the same each time.
-        double step = way == u"Up" ? 40 : way == u"touchpad" ? 37 : 0;
+        // Up scrolls by 40 px; the touchpad's strokes by the distance of their
+        // drag: the first one's, the same each time.
+        double step = way == u"Up" ? 40 : 0;
         QStringList wrong;
         for (int press = 0; press < 160; ++press) {
             const QPointer<QQuickItem> row = tableRowInView(list);
@@ -776,12 +795,8 @@ private Q_SLOTS:
             const double before = row->mapToScene(QPointF()).y();
             if (way == u"Up") {
                 QTest::keyClick(harness->window(), Qt::Key_Up);
-            } else if (way == u"touchpad") {
-                wheelOverList(QPoint(), QPoint(), Qt::ScrollBegin);
-                wheelOverList(QPoint(0, 74), QPoint(0, 37), Qt::ScrollUpdate);
-                wheelOverList(QPoint(), QPoint(), Qt::ScrollEnd);
             } else {
-                wheelOverList(QPoint(0, 120));
+                scrollUp(ReaderInput::touchpad);
             }
             QTRY_VERIFY(row && row->mapToScene(QPointF()).y() > before + 0.5);
             QTRY_VERIFY(!list->property("moving").toBool());

@@ -37,9 +37,15 @@ Item {
     // table's rows measure it without making their views); shared out by the
     // block model when they do not fit.
     readonly property var columnWidths: layout && rows ? layout.columnWidths(rows.naturalWidths, width) : []
-    // The rows not made take the height their text wraps to at these widths.
-    onColumnWidthsChanged: if (rows) rows.setColumnWidths(columnWidths)
-    onRowsChanged: if (rows) rows.setColumnWidths(columnWidths)
+    // The rows not made take the height their text wraps to at these widths,
+    // once the table has its width (none is squeezed into no width first).
+    function giveWidths() {
+        const tableRows = table.rows
+        if (tableRows && table.width > 0)
+            tableRows.setColumnWidths(table.columnWidths)
+    }
+    onColumnWidthsChanged: giveWidths()
+    onRowsChanged: giveWidths()
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
     // Where each column starts.
     readonly property var columnLefts: columnWidths.reduce(
@@ -88,10 +94,9 @@ Item {
         windowing = false
     }
     Component.onCompleted: {
-        if (rows) {
-            rows.setColumnWidths(columnWidths)
+        giveWidths()
+        if (rows)
             rows.setBodyTop(body.y)
-        }
         updateWindow()
     }
     Connections {
@@ -178,6 +183,8 @@ Item {
                 id: body
 
                 onHeightChanged: table.updateWindow()
+                // The rows measured since the last layout have moved the ones below them now.
+                onPositioningComplete: table.block.laidOut()
                 // Where find scrolls to a row that has no view.
                 onYChanged: if (table.rows) table.rows.setBodyTop(y)
 
@@ -206,8 +213,13 @@ Item {
                             cellsHeight = tallest
                             // A row still measures while its table lets its rows
                             // go (the block changed): nothing keeps its height then.
-                            if (tallest > 0 && table.rows)
-                                table.rows.setRowHeight(row, tallest)
+                            if (tallest <= 0 || !table.rows)
+                                return
+                            // The rows below move by what the row's height differs
+                            // from what the table held for it.
+                            const moved = table.rows.setRowHeight(row, tallest)
+                            if (moved !== 0)
+                                table.block.contentMoved(table.rows.rowTop(row), moved)
                         }
 
                         objectName: "markdown.tableRow." + row

@@ -13,8 +13,9 @@ import QtQuick
 // a screen of the visible part have views; the others are empty space of their
 // last height (or an estimate until first shown), kept by the block model, so a
 // long answer costs what is on screen; a table makes only its rows within that
-// part too. When a block above the visible part changes height, the list
-// scrolls by the same amount and the text in view stays put.
+// part too. When a block above the visible part changes height, or a table's
+// row above it inside a table that reaches into it, the list scrolls by the
+// same amount and the text in view stays put.
 Item {
     id: view
 
@@ -129,6 +130,23 @@ Item {
                 if (delta !== 0 && view.viewport
                         && view.mapToItem(view.viewport, 0, block.blockTop + before).y <= 0
                         && view.mapToItem(view.viewport, 0, view.height).y > 0)
+                    view.viewport.contentY += delta
+            }
+            // Inside a block that reaches into the visible part (a long table),
+            // the same for a change above the visible top once it is laid out:
+            // the rest stays put. A row made measures its cells one by one;
+            // only what they add up to moves the list.
+            property real movedAbove: 0
+            onContentMoved: (y, delta) => {
+                if (view.viewport && !view.released
+                        && view.mapToItem(view.viewport, 0, block.y + y).y < 0
+                        && view.mapToItem(view.viewport, 0, block.y + block.height).y > 0)
+                    movedAbove += delta
+            }
+            onLaidOut: {
+                const delta = movedAbove
+                movedAbove = 0
+                if (delta !== 0 && view.viewport && !view.released)
                     view.viewport.contentY += delta
             }
         }
