@@ -679,7 +679,7 @@ private Q_SLOTS:
         QTest::newRow("wheel") << ReaderInput::wheel << 9;
         QTest::newRow("touchpad") << ReaderInput::touchpad << 9;
         QTest::newRow("Up") << ReaderInput::up << 9;
-        QTest::newRow("PageUp") << ReaderInput::pageUp << 12;
+        QTest::newRow("PageUp") << ReaderInput::pageUp << 4;
         QTest::newRow("scroll bar") << ReaderInput::scrollBar << 4;
         QTest::newRow("drag") << ReaderInput::drag << 4;
     }
@@ -766,7 +766,8 @@ private Q_SLOTS:
                          .createdAt = chatsamples::at(15, 43)}});
         QVERIFY2(loadChat(true, QSize(760, 640)), qPrintable(harness->errors()));
         QQuickItem *list = messageList();
-        QTRY_VERIFY2(following() && std::abs(distanceToEnd(list)) < 0.5, qPrintable(QString::number(distanceToEnd(list))));
+        QTRY_VERIFY2(following() && std::abs(distanceToEnd(list)) < 0.5,
+                     qPrintable(QString::number(distanceToEnd(list))));
         harness->settle();
         if (estimatesOff) {
             // Every row not shown is guessed at columns 40 px narrower than
@@ -802,7 +803,8 @@ private Q_SLOTS:
             QTRY_VERIFY(!list->property("moving").toBool());
             harness->settle();
             harness->settle();
-            QVERIFY2(row && row->objectName() == name, qPrintable(QStringLiteral("step %1: %2 let go").arg(press).arg(name)));
+            QVERIFY2(row && row->objectName() == name,
+                     qPrintable(QStringLiteral("step %1: %2 let go").arg(press).arg(name)));
             const double moved = row->mapToScene(QPointF()).y() - before;
             if (step == 0)
                 step = moved;
