@@ -679,7 +679,7 @@ private Q_SLOTS:
         QTest::newRow("wheel") << ReaderInput::wheel << 9;
         QTest::newRow("touchpad") << ReaderInput::touchpad << 9;
         QTest::newRow("Up") << ReaderInput::up << 9;
-        QTest::newRow("PageUp") << ReaderInput::pageUp << 4;
+        QTest::newRow("PageUp") << ReaderInput::pageUp << 16;
         QTest::newRow("scroll bar") << ReaderInput::scrollBar << 4;
         QTest::newRow("drag") << ReaderInput::drag << 4;
     }
@@ -731,6 +731,17 @@ private Q_SLOTS:
             harness->settle();
             harness->settle();
             QVERIFY2(moved(), qPrintable(QStringLiteral("step %1: back to the end").arg(step)));
+            // A page up moves the text in view down by about the page, as long
+            // as it shows (a row the list makes above may still measure a few
+            // pixels off what the list took it for).
+            const double page = std::max(40.0, list->height() - 40);
+            if (input == ReaderInput::pageUp && text && text->isVisible() && text->objectName() == textName &&
+                text->mapToScene(QPointF()).y() < list->mapToScene(QPointF(0, list->height())).y())
+                QVERIFY2(std::abs(text->mapToScene(QPointF()).y() - textY - page) < page / 10,
+                         qPrintable(QStringLiteral("step %1 moved %2, not a page of %3")
+                                        .arg(step)
+                                        .arg(text->mapToScene(QPointF()).y() - textY)
+                                        .arg(page)));
             QVERIFY(distanceToEnd(list) > 0.5);
             QVERIFY(!following());
             const QImage shown = harness->window()->grabWindow();

@@ -61,6 +61,20 @@ Item {
         onTriggered: view.findViewport()
     }
 
+    // Whether the list has placed the row that holds the view. While a list
+    // view makes a row, the row is not yet where it will stand, and the list
+    // places it by its height once made: what its blocks measure then moves
+    // nothing on screen, and keeping the text still would scroll the list
+    // for nothing.
+    function rowPlaced(): bool {
+        if (!viewport || !listRow)
+            return false
+        const index = listRow["index"]  // a list view's row, made by its delegate
+        if (typeof viewport["itemAtIndex"] !== "function" || typeof index !== "number")
+            return true
+        return viewport["itemAtIndex"](index) === listRow
+    }
+
     // Narrows the live blocks to those within a screen of the visible part.
     function updateWindow() {
         if (!viewport || released)
@@ -127,7 +141,7 @@ Item {
                 // Keep the text in view still when a block above it changes
                 // (the list itself does so for whole rows above).
                 const delta = block.height - before
-                if (delta !== 0 && view.viewport
+                if (delta !== 0 && view.rowPlaced()
                         && view.mapToItem(view.viewport, 0, block.blockTop + before).y <= 0
                         && view.mapToItem(view.viewport, 0, view.height).y > 0)
                     view.viewport.contentY += delta
@@ -138,7 +152,7 @@ Item {
             // only what they add up to moves the list.
             property real movedAbove: 0
             onContentMoved: (y, delta) => {
-                if (view.viewport && !view.released
+                if (!view.released && view.rowPlaced()
                         && view.mapToItem(view.viewport, 0, block.y + y).y < 0
                         && view.mapToItem(view.viewport, 0, block.y + block.height).y > 0)
                     movedAbove += delta
