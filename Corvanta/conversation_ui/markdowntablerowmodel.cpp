@@ -25,12 +25,19 @@ class MarkdownTableRowModel::CellMeasure {
 public:
     explicit CellMeasure(int pixelSize, int weight) : m_pixelSize(pixelSize), m_weight(weight) {}
 
-    // The widest line of a cell.
-    qreal width(const QString &cell)
+    // The widest line of a cell; `plain` says whether the cell is one line of
+    // plain Latin text, set in the base font alone.
+    qreal width(const QString &cell, bool *plain = nullptr)
     {
         qreal widest = 0;
         qreal line = 0;
-        for (const InlineRun &run : MarkdownView::inlineRuns(cell)) {
+        const QList<InlineRun> runs = MarkdownView::inlineRuns(cell);
+        if (plain) {
+            *plain = runs.size() <= 1 && (runs.isEmpty() || (runs[0].styles == 0 && runs[0].link.isEmpty()));
+            for (qsizetype i = 0; *plain && i < cell.size(); ++i)
+                *plain = cell[i].unicode() < 0x250 && cell[i] != u'\n';
+        }
+        for (const InlineRun &run : runs) {
             const QFontMetricsF &metrics = fontFor(MarkdownView::runFont(run, m_pixelSize, m_weight)).metrics;
             const QStringList lines = run.text.split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -76,6 +83,14 @@ public:
         return height;
     }
 
+    // The height of one line of plain text in the base font.
+    qreal lineHeight()
+    {
+        if (m_lineHeight < 0)
+            m_lineHeight = height(QString(), 1000);
+        return m_lineHeight;
+    }
+
 private:
     struct Font {
         QFont font;
@@ -101,6 +116,7 @@ private:
     int m_pixelSize;
     int m_weight;
     QHash<int, Font> m_fonts;
+    qreal m_lineHeight = -1;
 };
 
 MarkdownTableRowModel::MarkdownTableRowModel(MarkdownBlockModel *blocks, qsizetype block)
@@ -153,6 +169,9 @@ void MarkdownTableRowModel::setTable(const MarkdownBlock::Table &table, const Bl
     const bool measureAll = table.headers.size() != m_natural.size() || font != m_font;
     const bool headersChanged = table.headers != m_headers;
     m_headers = table.headers;
+    // The space around the live rows is summed once the new rows' widths are
+    // known: a one-line plain cell is estimated from its width alone.
+    m_holdSpace = true;
     if (font != m_font) {
         m_font = font;
         m_cells.reset();
@@ -170,6 +189,8 @@ void MarkdownTableRowModel::setTable(const MarkdownBlock::Table &table, const Bl
     setRows(table.rows);
     const QList<qreal> before = m_natural;
     widen(measureAll || headersChanged, measureAll ? 0 : firstChanged, m_source.size());
+    m_holdSpace = false;
+    updateSpace();
     if (m_natural != before || measureAll)
         Q_EMIT naturalWidthsChanged();
 }
@@ -188,9 +209,19 @@ void MarkdownTableRowModel::widen(bool headers, qsizetype from, qsizetype to)
     }
     CellMeasure cells(m_font.pixelSize, m_font.weight);
     for (qsizetype row = from; row < to; ++row) {
-        for (qsizetype c = 0; c < m_source[row].size(); ++c)
-            widenTo(c, cells.width(m_source[row][c]));
+        // A one-line plain cell's width tells its estimate without a layout.
+        m_plainWidths[row] = QList<qreal>(m_source[row].size(), -1);
+        m_estimates[row] = -1;
+        for (qsizetype c = 0; c < m_source[row].size(); ++c) {
+            bool plain = false;
+            const qreal width = cells.width(m_source[row][c], &plain);
+            widenTo(c, width);
+            if (plain)
+                m_plainWidths[row][c] = width;
+        }
     }
+    if (from < to)
+        m_stack.changedFrom(from);
 }
 
 void MarkdownTableRowModel::setRows(const QList<QStringList> &rows)
@@ -209,6 +240,7 @@ void MarkdownTableRowModel::setRows(const QList<QStringList> &rows)
         m_rich[row].clear();
         // Its estimate goes; a row the view shows measures again.
         m_estimates[row] = -1;
+        m_plainWidths[row].clear();
         if (row < windowFirst() || row >= windowFirst() + windowCount())
             m_heights[row] = -1;
         m_stack.changedFrom(row);
@@ -227,12 +259,14 @@ void MarkdownTableRowModel::setRows(const QList<QStringList> &rows)
         m_shown.resize(newCount);
         m_heights.resize(newCount);
         m_estimates.resize(newCount);
+        m_plainWidths.resize(newCount);
     } else if (newCount > oldCount) {
         m_source.append(rows.sliced(oldCount));
         m_rich.resize(newCount);
         m_shown.resize(newCount);
         m_heights.resize(newCount, -1);
         m_estimates.resize(newCount, -1);
+        m_plainWidths.resize(newCount);
     }
     m_stack.resize(newCount);
     if (newCount != oldCount)
@@ -319,8 +353,12 @@ qreal MarkdownTableRowModel::estimatedHeight(qsizetype row) const
     // Every column has a cell; one the row lacks is empty, a line high.
     qreal tallest = 0;
     for (qsizetype c = 0; c < m_widths.size(); ++c) {
-        const QString cell = m_source[row].value(c);
-        tallest = std::max(tallest, m_cells->height(cell, m_widths[c] - 2 * kCellPadding));
+        const qreal width = m_widths[c] - 2 * kCellPadding;
+        const qreal plainWidth = c < m_source[row].size() ? m_plainWidths[row].value(c, -1) : 0;
+        if (plainWidth >= 0 && plainWidth <= width)
+            tallest = std::max(tallest, m_cells->lineHeight());
+        else
+            tallest = std::max(tallest, m_cells->height(m_source[row].value(c), width));
     }
     return m_estimates[row] = std::ceil(tallest) + kCellPaddingTop + kCellPaddingBottom;
 }
@@ -344,6 +382,8 @@ qreal MarkdownTableRowModel::setRowHeight(int row, qreal height)
 
 void MarkdownTableRowModel::updateSpace()
 {
+    if (m_holdSpace)
+        return;
     const qreal above = m_stack.top(windowFirst());
     const qreal below = m_stack.end() - m_stack.top(windowFirst() + windowCount());
     if (above == m_above && below == m_below)

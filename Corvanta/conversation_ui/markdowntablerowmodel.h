@@ -139,9 +139,12 @@ private:
     mutable std::optional<Cell> m_current;  // where the current match lies, once looked for
     int m_liveFirst = 0;
     int m_liveLast = -1;
-    QList<qreal> m_heights;                        // measured, or negative until the row is shown
-    QList<qreal> m_widths;                         // the view's column widths, none until it gives them
-    mutable QList<qreal> m_estimates;              // each row's estimate at m_widths, negative until asked
+    QList<qreal> m_heights;            // measured, or negative until the row is shown
+    QList<qreal> m_widths;             // the view's column widths, none until it gives them
+    mutable QList<qreal> m_estimates;  // each row's estimate at m_widths, negative until asked
+    // Each cell's text width where it is one line of plain text, else negative.
+    QList<QList<qreal>> m_plainWidths;
+    bool m_holdSpace = false;                      // the table is being set: the space is summed at its end
     mutable std::unique_ptr<CellMeasure> m_cells;  // the body cells' fonts, made when first asked
     bool m_measured = false;                       // a row has been measured: m_estimate is its height
     qreal m_estimate = 37;                         // without column widths: the first measured row's height

@@ -69,10 +69,11 @@ Item {
     function rowPlaced(): bool {
         if (!viewport || !listRow)
             return false
-        const index = listRow["index"]  // a list view's row, made by its delegate
-        if (typeof viewport["itemAtIndex"] !== "function" || typeof index !== "number")
+        const list = viewport as ListView
+        if (!list)
             return true
-        return viewport["itemAtIndex"](index) === listRow
+        const index = list.indexAt(listRow.x + 1, listRow.y + listRow.height / 2)
+        return index >= 0 && list.itemAtIndex(index) === listRow
     }
 
     // Narrows the live blocks to those within a screen of the visible part.
