@@ -227,7 +227,7 @@ qreal MarkdownBlockModel::matchTop(int row, int offset) const
     const MarkdownTableRowModel::Cell cell = rows ? findCell(row, offset) : MarkdownTableRowModel::Cell();
     // A row far from the screen has no view: its top comes from the heights
     // the rows keep, as the space the view leaves for it does.
-    return blockTop(row) + (cell.row >= 0 ? rows->rowTop(cell.row) : 0);
+    return blockTop(row) + (cell.row >= 0 ? rows->rowTop(int(cell.row)) : 0);
 }
 
 void MarkdownBlockModel::setBlockHeight(int row, qreal height)

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 class MarkdownBlockModel;
@@ -19,7 +20,8 @@ class MarkdownBlockModel;
 // view, which makes items only for them: a row each, with its place in the
 // table and its cells as rich text with the find marks. The rows before and
 // after the live ones are empty space of their last measured height
-// (setRowHeight), or the first measured row's until shown. As the table
+// (setRowHeight), or until shown of the height their text takes at the
+// view's column widths (setColumnWidths), as their cells will set it. As the table
 // streams in, a new live row is inserted and a live row that changed reports
 // dataChanged alone; a find that changes the marks reports the live rows
 // whose marks changed. The block model keeps one for each table block, as
@@ -45,12 +47,27 @@ public:
     };
 
     MarkdownTableRowModel(MarkdownBlockModel *blocks, qsizetype block);
+    ~MarkdownTableRowModel() override;
 
     // Only the rows from `first` to `last` are live (none until a view says):
     // rows come and go at the ends.
     Q_INVOKABLE void setLiveRange(int first, int last);
-    // The view measured a live row.
-    Q_INVOKABLE void setRowHeight(int row, qreal height);
+    // The view measured a live row: returns by how much the row's height
+    // changed from what the layout held for it (its estimate, or its last
+    // measure), which moves the rows below it.
+    Q_INVOKABLE qreal setRowHeight(int row, qreal height);
+    // The widths the view gives the columns, padding included: a row not
+    // shown takes the height its cells' text wraps to in them. A change
+    // estimates every row not shown again (a height measured at other widths
+    // no longer holds).
+    void setColumnWidths(const QList<qreal> &widths);
+    // From QML: a list of numbers (an array or a list the block model gave).
+    Q_INVOKABLE void setColumnWidths(const QVariant &widths);
+    // The height row `row` takes before it is shown: its tallest cell's text
+    // wrapped at the column widths in the cells' fonts, with the cell's
+    // padding above and below (the first measured row's height while the view
+    // has given no widths).
+    qreal estimatedHeight(qsizetype row) const;
     // The first row whose bottom is at or below `y`, from the top of the first
     // row (the last row when none is).
     Q_INVOKABLE int rowAt(qreal y) const;
@@ -58,13 +75,16 @@ public:
     // under the header row.
     Q_INVOKABLE void setBodyTop(qreal top) { m_bodyTop = top; }
     // Where body row `row` starts within the table's block.
-    qreal rowTop(qsizetype row) const;
+    Q_INVOKABLE qreal rowTop(int row) const;
     int count() const { return int(m_source.size()); }
     qreal heightAbove() const { return m_above; }
     qreal heightBelow() const { return m_below; }
     QList<qreal> naturalWidths() const { return m_natural; }
     // A cell's text left and right of it.
     static constexpr qreal kCellPadding = 10;
+    // A body cell's text above and below it (the divider above the row included).
+    static constexpr qreal kCellPaddingTop = 9;
+    static constexpr qreal kCellPaddingBottom = 8;
 
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -76,15 +96,18 @@ Q_SIGNALS:
 
 private:
     friend class MarkdownBlockModel;
+    class CellMeasure;
     // Moves the rows the view is given to the live ones.
     void showLiveRows();
     void leaving(qsizetype from, qsizetype to) override;
     // The live rows, as a first and a count within the rows there are.
     qsizetype liveStart() const { return std::clamp<qsizetype>(m_liveFirst, 0, m_source.size()); }
     qsizetype liveEnd() const { return std::clamp<qsizetype>(qsizetype(m_liveLast) + 1, liveStart(), m_source.size()); }
-    qreal rowHeight(qsizetype row) const { return m_heights[row] >= 0 ? m_heights[row] : m_estimate; }
+    qreal rowHeight(qsizetype row) const { return m_heights[row] >= 0 ? m_heights[row] : estimatedHeight(row); }
     // The space above and below the live rows changed.
     void updateSpace();
+    // The text, the font or the widths changed: every row not shown is estimated again.
+    void estimateAgain();
     // The table block as the parser gives it, and its cells' font.
     void setTable(const MarkdownBlock::Table &table, const BlockFont &font);
     // The body rows alone.
@@ -116,9 +139,15 @@ private:
     mutable std::optional<Cell> m_current;  // where the current match lies, once looked for
     int m_liveFirst = 0;
     int m_liveLast = -1;
-    QList<qreal> m_heights;   // measured, or negative until the row is shown
-    bool m_measured = false;  // a row has been measured: m_estimate is its height
-    qreal m_estimate = 37;    // a row not shown yet: the first measured one's height
+    QList<qreal> m_heights;            // measured, or negative until the row is shown
+    QList<qreal> m_widths;             // the view's column widths, none until it gives them
+    mutable QList<qreal> m_estimates;  // each row's estimate at m_widths, negative until asked
+    // Each cell's text width where it is one line of plain text, else negative.
+    QList<QList<qreal>> m_plainWidths;
+    bool m_holdSpace = false;                      // the table is being set: the space is summed at its end
+    mutable std::unique_ptr<CellMeasure> m_cells;  // the body cells' fonts, made when first asked
+    bool m_measured = false;                       // a row has been measured: m_estimate is its height
+    qreal m_estimate = 37;                         // without column widths: the first measured row's height
     RowStack m_stack{[this](qsizetype row) { return rowHeight(row); }};
     qreal m_bodyTop = 0;
     qreal m_above = 0;

@@ -17,6 +17,7 @@
 #include "gallerymain.h"
 #include "jsonsettings.h"
 #include "landed.h"
+#include "markdowntablerowmodel.h"
 #include "messagebubble.h"
 #include "oviastore.h"
 #include "palette.h"
@@ -28,6 +29,7 @@
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QQmlComponent>
@@ -137,6 +139,50 @@ QString heldCases()
                     "drawer paid nothing within fifteen days; the conviction in case %1 stands. |\n")
                     .arg(i);
     return text;
+}
+
+// A long table whose rows wrap over one to four lines in a narrow chat: each
+// row's held text is its own length, so no row's height foretells another's.
+QString varyingCases(int rows)
+{
+    const QString held = QStringLiteral(
+        "The complaint was filed within the month the cause of action arose; the notice reached the drawer at "
+        "the address on the cheque, who paid nothing within fifteen days, so the conviction stands and the "
+        "appeal is dismissed with costs.");
+    QString text = QStringLiteral("| No. | Case | Held |\n|---|---|---|\n");
+    for (int i = 1; i <= rows; ++i) {
+        const qsizetype length = 6 + (qsizetype(i) * 53) % (held.size() - 6);
+        text += QStringLiteral("| %1 | %2 v. State of Kerala | %3 |\n")
+                    .arg(i)
+                    .arg(i % 3 == 0 ? QStringLiteral("Suresh Kumar and others") : QStringLiteral("Rao"))
+                    .arg(held.left(length).trimmed());
+    }
+    return text;
+}
+
+// The list's table row nearest the middle of the list, well inside it.
+QQuickItem *tableRowInView(QQuickItem *list)
+{
+    const double middle = list->mapToScene(QPointF(0, list->height() / 2)).y();
+    QQuickItem *nearest = nullptr;
+    double distance = list->height() / 4;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        for (QQuickItem *child : item->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->objectName().startsWith(u"markdown.tableRow.")) {
+                const double y = child->mapToScene(QPointF(0, child->height() / 2)).y();
+                if (std::abs(y - middle) < distance) {
+                    distance = std::abs(y - middle);
+                    nearest = child;
+                }
+                continue;
+            }
+            walk(child);
+        }
+    };
+    walk(list->property("contentItem").value<QQuickItem *>());
+    return nearest;
 }
 
 // The list's vertical scroll bar.
@@ -633,7 +679,7 @@ private Q_SLOTS:
         QTest::newRow("wheel") << ReaderInput::wheel << 9;
         QTest::newRow("touchpad") << ReaderInput::touchpad << 9;
         QTest::newRow("Up") << ReaderInput::up << 9;
-        QTest::newRow("PageUp") << ReaderInput::pageUp << 4;
+        QTest::newRow("PageUp") << ReaderInput::pageUp << 16;
         QTest::newRow("scroll bar") << ReaderInput::scrollBar << 4;
         QTest::newRow("drag") << ReaderInput::drag << 4;
     }
@@ -685,6 +731,17 @@ private Q_SLOTS:
             harness->settle();
             harness->settle();
             QVERIFY2(moved(), qPrintable(QStringLiteral("step %1: back to the end").arg(step)));
+            // A page up moves the text in view down by about the page, as long
+            // as it shows (a row the list makes above may still measure a few
+            // pixels off what the list took it for).
+            const double page = std::max(40.0, list->height() - 40);
+            if (input == ReaderInput::pageUp && text && text->isVisible() && text->objectName() == textName &&
+                text->mapToScene(QPointF()).y() < list->mapToScene(QPointF(0, list->height())).y())
+                QVERIFY2(std::abs(text->mapToScene(QPointF()).y() - textY - page) < page / 10,
+                         qPrintable(QStringLiteral("step %1 moved %2, not a page of %3")
+                                        .arg(step)
+                                        .arg(text->mapToScene(QPointF()).y() - textY)
+                                        .arg(page)));
             QVERIFY(distanceToEnd(list) > 0.5);
             QVERIFY(!following());
             const QImage shown = harness->window()->grabWindow();
@@ -693,6 +750,81 @@ private Q_SLOTS:
         }
         harness->screenshot(
             QStringLiteral("chat-reopened-scrolled-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // From the end of a long table in a narrow chat, each step of the reader's
+    // towards the start moves the rows on screen by the step, and by nothing
+    // else, while the rows above come in and are measured.
+    void longTableScrollsUpByTheStep_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("estimatesOff");  // the rows not shown guessed at other widths
+        QTest::newRow("Up") << "Up" << false;
+        QTest::newRow("touchpad") << "touchpad" << false;
+        QTest::newRow("Up, estimates off") << "Up" << true;
+        QTest::newRow("touchpad, estimates off") << "touchpad" << true;
+    }
+    void longTableScrollsUpByTheStep()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, estimatesOff);
+        store->setMessages(
+            {chatsamples::question(QStringLiteral("u1"), QStringLiteral("Cheque bounce cases from Kerala?")),
+             ChatMessage{.id = QStringLiteral("a1"),
+                         .role = MessageRole::assistant,
+                         .content = varyingCases(800),
+                         .turnID = QStringLiteral("turn-1"),
+                         .createdAt = chatsamples::at(15, 43)}});
+        QVERIFY2(loadChat(true, QSize(760, 640)), qPrintable(harness->errors()));
+        QQuickItem *list = messageList();
+        QTRY_VERIFY2(following() && std::abs(distanceToEnd(list)) < 0.5,
+                     qPrintable(QString::number(distanceToEnd(list))));
+        harness->settle();
+        if (estimatesOff) {
+            // Every row not shown is guessed at columns 40 px narrower than
+            // the view's: each one measures shorter than the table held it.
+            QQuickItem *table = item("markdown.block.0")->property("item").value<QQuickItem *>();
+            QVERIFY(table);
+            auto *rows = table->property("rows").value<MarkdownTableRowModel *>();
+            QVERIFY(rows);
+            QList<qreal> widths;
+            for (const QVariant &width : table->property("columnWidths").value<QJSValue>().toVariant().toList())
+                widths.append(width.toReal() - 40);
+            QCOMPARE(widths.size(), 3);
+            rows->setColumnWidths(widths);
+            harness->settle();
+        }
+        list->forceActiveFocus(Qt::OtherFocusReason);
+
+        // Up scrolls by 40 px; the touchpad's strokes by the distance of their
+        // drag: the first one's, the same each time.
+        double step = way == u"Up" ? 40 : 0;
+        QStringList wrong;
+        for (int press = 0; press < 160; ++press) {
+            const QPointer<QQuickItem> row = tableRowInView(list);
+            QVERIFY2(row, qPrintable(QStringLiteral("step %1: no table row in view").arg(press)));
+            const QString name = row->objectName();
+            const double before = row->mapToScene(QPointF()).y();
+            if (way == u"Up") {
+                QTest::keyClick(harness->window(), Qt::Key_Up);
+            } else {
+                scrollUp(ReaderInput::touchpad);
+            }
+            QTRY_VERIFY(row && row->mapToScene(QPointF()).y() > before + 0.5);
+            QTRY_VERIFY(!list->property("moving").toBool());
+            harness->settle();
+            harness->settle();
+            QVERIFY2(row && row->objectName() == name,
+                     qPrintable(QStringLiteral("step %1: %2 let go").arg(press).arg(name)));
+            const double moved = row->mapToScene(QPointF()).y() - before;
+            if (step == 0)
+                step = moved;
+            if (std::abs(moved - step) > 0.5)
+                wrong.append(QStringLiteral("step %1 at %2 moved %3").arg(press).arg(name).arg(moved));
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("%1 of 160 steps of %2 px: ").arg(wrong.size()).arg(step) +
+                                             wrong.mid(0, 8).join(QStringLiteral("; "))));
+        harness->screenshot(QStringLiteral("chat-long-table-scrolled-%1").arg(way));
     }
 
     // --- The composer --------------------------------------------------------------

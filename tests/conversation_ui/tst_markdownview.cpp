@@ -4,6 +4,7 @@
 #include "linkopener.h"
 #include "markdownblockmodel.h"
 #include "markdownparser.h"
+#include "markdowntablerowmodel.h"
 #include "markdowntestutil.h"
 #include "palette.h"
 #include "qmlharness.h"
@@ -103,6 +104,8 @@ private slots:
     void tableRowWorks_data();
     void tableRowWorks();
     void tableColumnsKeepTheirWidths();
+    void tableRowEstimateIsItsHeight_data();
+    void tableRowEstimateIsItsHeight();
 
 private:
     bool load(const QString &text);
@@ -622,6 +625,78 @@ void MarkdownViewTest::tableColumnsKeepTheirWidths()
              qPrintable(QString::number(wide->property("lineCount").toInt())));
     QVERIFY2(wide->property("implicitWidth").toReal() <= atTop[2] - 20,
              qPrintable(QStringLiteral("%1 in %2").arg(wide->property("implicitWidth").toReal()).arg(atTop[2])));
+}
+
+void MarkdownViewTest::tableRowEstimateIsItsHeight_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");  // a body row's cells: No., Case, Held
+    QTest::addColumn<int>("width");                // the page's
+    const QString held = QStringLiteral(
+        "The complaint was filed within the month the cause of action arose; the notice reached the drawer at "
+        "the address on the cheque, who paid nothing within fifteen days, so the conviction stands.");
+    const auto lengths = [&](std::initializer_list<int> cuts) {
+        QList<QStringList> rows;
+        int n = 0;
+        for (const int cut : cuts)
+            rows.append({QString::number(++n), QStringLiteral("Rao v. State"), held.left(cut).trimmed()});
+        return rows;
+    };
+    QTest::newRow("one to four lines") << lengths({8, 60, 120, 190, 17, 100}) << 720;
+    QTest::newRow("one to four lines, narrow") << lengths({8, 40, 60, 90, 120, 190}) << 420;
+    QTest::newRow("wide page, one line each") << lengths({8, 60, 120, 190}) << 1400;
+    QTest::newRow("styled runs") << QList<QStringList>{
+        {QStringLiteral("1"), QStringLiteral("**Rao** v. *State*"),
+         QStringLiteral("Under `s. 138` of the **Negotiable Instruments Act**, *the drawer* who pays nothing "
+                        "within fifteen days of the notice is liable; see [the Act](https://www.indiacode.nic.in/a1) "
+                        "and `s. 142(1)(b)` on when the complaint lies.")},
+        {QStringLiteral("2"), QStringLiteral("`Crl.A. 1123/2019`"), QStringLiteral("***Allowed.***")},
+    } << 560;
+    QTest::newRow("a word longer than its column") << QList<QStringList>{
+        {QStringLiteral("1"), QStringLiteral("Rao"),
+         QStringLiteral("https://www.indiacode.nic.in/handle/123456789/2189/simple-search?query=negotiable")},
+        {QStringLiteral("2"), QStringLiteral("Chandrasekharanpillaivenkataraman v. State"), QStringLiteral("held")},
+    } << 420;
+    QTest::newRow("empty and missing cells") << QList<QStringList>{
+        {QString(), QString(), QString()},
+        {QStringLiteral("2")},
+    } << 720;
+    QTest::newRow("Devanagari") << QList<QStringList>{
+        {QStringLiteral("1"), QStringLiteral("राव बनाम राज्य"),
+         QStringLiteral("परक्राम्य लिखत अधिनियम की धारा 138 के अधीन परिवाद वाद-हेतुक उत्पन्न होने के एक मास के भीतर "
+                        "फाइल किया गया, अतः दोषसिद्धि बनी रहती है।")},
+    } << 520;
+}
+
+// A table row not yet shown takes the height its own text wraps to at the
+// columns' widths: what its cells measure once made, in every font its text
+// is set in.
+void MarkdownViewTest::tableRowEstimateIsItsHeight()
+{
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(int, width);
+    QString text = QStringLiteral("| No. | Case | Held |\n|---|---|---|");
+    for (const QStringList &cells : rows)
+        text += QStringLiteral("\n| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |");
+    QVERIFY(load(text));
+    m_harness->root()->setProperty("width", width);
+    m_harness->settle();
+    auto *view = m_harness->find(QStringLiteral("markdown"));
+    auto *blocks = view->property("blocks").value<MarkdownBlockModel *>();
+    QVERIFY(blocks);
+    auto *table = blocks->data(blocks->index(0), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
+    QVERIFY(table);
+    QCOMPARE(table->count(), rows.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        QQuickItem *item =
+            findItem(m_harness->window()->contentItem(), QStringLiteral("markdown.tableRow.%1").arg(row));
+        QVERIFY(item);
+        QVERIFY(item->height() > 0);
+        QVERIFY2(std::abs(table->estimatedHeight(row) - item->height()) < 0.5,
+                 qPrintable(QStringLiteral("row %1: estimated %2, measured %3")
+                                .arg(row)
+                                .arg(table->estimatedHeight(row))
+                                .arg(item->height())));
+    }
 }
 
 QTEST_MAIN(MarkdownViewTest)

@@ -32,6 +32,12 @@ Loader {
 
     property bool ready: false
 
+    // The block's content below `y` (from the block's top) moves by `delta`
+    // when the block's view is next laid out (laidOut): a table's row was
+    // measured at another height than the table held for it.
+    signal contentMoved(y: real, delta: real)
+    signal laidOut()
+
     function viewFile(): url {
         switch (kind) {
         case MarkdownBlockModel.Heading:

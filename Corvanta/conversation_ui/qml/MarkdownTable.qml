@@ -17,8 +17,9 @@ import QtQuick.Controls.Basic
 // the table streams in, a new row makes only its own cells and a row that
 // changed changes only its own. Only the rows within a quarter of a screen
 // of the visible part have views; the others are empty space of their last
-// height (or the first row's until shown), kept by MarkdownTableRowModel, so a
-// long table costs what is on screen. Its columns are as wide as the text of
+// height (or, until shown, the height their text wraps to at the column
+// widths), kept by MarkdownTableRowModel, so a long table costs what is on
+// screen. Its columns are as wide as the text of
 // all their cells, made or not: they never change as rows scroll in, and
 // while the table streams a column only widens.
 Item {
@@ -36,6 +37,15 @@ Item {
     // table's rows measure it without making their views); shared out by the
     // block model when they do not fit.
     readonly property var columnWidths: layout && rows ? layout.columnWidths(rows.naturalWidths, width) : []
+    // The rows not made take the height their text wraps to at these widths,
+    // once the table has its width (none is squeezed into no width first).
+    function giveWidths() {
+        const tableRows = table.rows
+        if (tableRows && table.width > 0)
+            tableRows.setColumnWidths(table.columnWidths)
+    }
+    onColumnWidthsChanged: giveWidths()
+    onRowsChanged: giveWidths()
     readonly property real gridWidth: columnWidths.reduce((sum, w) => sum + w, 0)
     // Where each column starts.
     readonly property var columnLefts: columnWidths.reduce(
@@ -84,6 +94,7 @@ Item {
         windowing = false
     }
     Component.onCompleted: {
+        giveWidths()
         if (rows)
             rows.setBodyTop(body.y)
         updateWindow()
@@ -172,6 +183,8 @@ Item {
                 id: body
 
                 onHeightChanged: table.updateWindow()
+                // The rows measured since the last layout have moved the ones below them now.
+                onPositioningComplete: table.block.laidOut()
                 // Where find scrolls to a row that has no view.
                 onYChanged: if (table.rows) table.rows.setBodyTop(y)
 
@@ -200,8 +213,13 @@ Item {
                             cellsHeight = tallest
                             // A row still measures while its table lets its rows
                             // go (the block changed): nothing keeps its height then.
-                            if (tallest > 0 && table.rows)
-                                table.rows.setRowHeight(row, tallest)
+                            if (tallest <= 0 || !table.rows)
+                                return
+                            // The rows below move by what the row's height differs
+                            // from what the table held for it.
+                            const moved = table.rows.setRowHeight(row, tallest)
+                            if (moved !== 0)
+                                table.block.contentMoved(table.rows.rowTop(row), moved)
                         }
 
                         objectName: "markdown.tableRow." + row

@@ -13,8 +13,9 @@ import QtQuick
 // a screen of the visible part have views; the others are empty space of their
 // last height (or an estimate until first shown), kept by the block model, so a
 // long answer costs what is on screen; a table makes only its rows within that
-// part too. When a block above the visible part changes height, the list
-// scrolls by the same amount and the text in view stays put.
+// part too. When a block above the visible part changes height, or a table's
+// row above it inside a table that reaches into it, the list scrolls by the
+// same amount and the text in view stays put.
 Item {
     id: view
 
@@ -58,6 +59,21 @@ Item {
         id: findAgain
         interval: 0
         onTriggered: view.findViewport()
+    }
+
+    // Whether the list has placed the row that holds the view. While a list
+    // view makes a row, the row is not yet where it will stand, and the list
+    // places it by its height once made: what its blocks measure then moves
+    // nothing on screen, and keeping the text still would scroll the list
+    // for nothing.
+    function rowPlaced(): bool {
+        if (!viewport || !listRow)
+            return false
+        const list = viewport as ListView
+        if (!list)
+            return true
+        const index = list.indexAt(listRow.x + 1, listRow.y + listRow.height / 2)
+        return index >= 0 && list.itemAtIndex(index) === listRow
     }
 
     // Narrows the live blocks to those within a screen of the visible part.
@@ -126,9 +142,26 @@ Item {
                 // Keep the text in view still when a block above it changes
                 // (the list itself does so for whole rows above).
                 const delta = block.height - before
-                if (delta !== 0 && view.viewport
+                if (delta !== 0 && view.rowPlaced()
                         && view.mapToItem(view.viewport, 0, block.blockTop + before).y <= 0
                         && view.mapToItem(view.viewport, 0, view.height).y > 0)
+                    view.viewport.contentY += delta
+            }
+            // Inside a block that reaches into the visible part (a long table),
+            // the same for a change above the visible top once it is laid out:
+            // the rest stays put. A row made measures its cells one by one;
+            // only what they add up to moves the list.
+            property real movedAbove: 0
+            onContentMoved: (y, delta) => {
+                if (!view.released && view.rowPlaced()
+                        && view.mapToItem(view.viewport, 0, block.y + y).y < 0
+                        && view.mapToItem(view.viewport, 0, block.y + block.height).y > 0)
+                    movedAbove += delta
+            }
+            onLaidOut: {
+                const delta = movedAbove
+                movedAbove = 0
+                if (delta !== 0 && view.viewport && !view.released)
                     view.viewport.contentY += delta
             }
         }
