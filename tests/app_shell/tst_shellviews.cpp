@@ -42,9 +42,18 @@ using standin::Request;
 
 namespace {
 
+// The time every relative label is read against, held still for the whole
+// run: the clock's tick, every 30 seconds, never moves a label on while a test
+// reads it, however slowly the machine runs.
+QDateTime testNow()
+{
+    static const QDateTime now = QDateTime::currentDateTimeUtc();
+    return now;
+}
+
 QDateTime minutesAgo(int minutes)
 {
-    return QDateTime::currentDateTimeUtc().addSecs(-60 * minutes);
+    return testNow().addSecs(-60 * minutes);
 }
 
 QList<ChatSession> someSessions()
@@ -73,7 +82,7 @@ const QStringList kChatStops{
     QStringLiteral("sidebar.briefcase | Button | Briefcase"),
     QStringLiteral("sidebar.unfiled | Button | Unfiled, 4"),
     QStringLiteral("session.s0 | Button | Newest question, now"),
-    QStringLiteral("session.s1 | Button | Anticipatory bail under section 438, 4m ago"),
+    QStringLiteral("session.s1 | Button | Anticipatory bail under section 438, 5m ago"),
     QStringLiteral("session.s2 | Button | Untitled chat, 1h ago"),
     QStringLiteral("session.s4 | Button | Limitation for cheque bounce"),
     QStringLiteral("sidebar.user_menu/\u2026 | Button | Asha Menon"),
@@ -121,7 +130,11 @@ QList<int> commandsIn(const QSignalSpy &spy)
 class ShellViewsTest : public QObject, private mainwindowrun::MainWindow {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(prepare()); }
+    void initTestCase()
+    {
+        RelativeClock::instance()->setSource(testNow);
+        QVERIFY(prepare());
+    }
     void init() { start(); }
     void cleanup()
     {
@@ -372,10 +385,12 @@ private Q_SLOTS:
         QVERIFY(!find("session.c2999"));
         const int rows = countItems(m_harness->window()->contentItem(), QStringLiteral("session."));
         QVERIFY2(rows > 10 && rows < 100, qPrintable(QString::number(rows)));
-        // The tick moves "now": the rows on screen read their times again.
-        RelativeClock::instance()->tick();
-        m_harness->settle();
         QCOMPARE(find("session.c0")->property("trailing").toString(), QStringLiteral("5m ago"));
+        // The clock moves on ten minutes: the rows on screen read their times again.
+        RelativeClock::instance()->setSource([] { return testNow().addSecs(10 * 60); });
+        const auto clockBack = qScopeGuard([] { RelativeClock::instance()->setSource(testNow); });
+        m_harness->settle();
+        QCOMPARE(find("session.c0")->property("trailing").toString(), QStringLiteral("15m ago"));
         QCOMPARE(find("session.c1")->property("trailing").toString(), QStringLiteral("1h ago"));
         QVERIFY(!m_harness->screenshot(QStringLiteral("sidebar-thousands")).isEmpty());
 
@@ -575,7 +590,6 @@ private Q_SLOTS:
     {
         signInDirectly();
         m_app->sessionList()->setSessions(someSessions());
-        RelativeClock::instance()->tick();
         m_harness->settle();
 
         struct Expected {
@@ -936,7 +950,7 @@ private Q_SLOTS:
         // The newest conversation arrives after the others were drawn.
         QList<ChatSession> sessions = someSessions();
         sessions.prepend(ChatSession{
-            .id = QStringLiteral("s0"), .title = QStringLiteral("Newest question"), .lastMessageAt = minutesAgo(1)});
+            .id = QStringLiteral("s0"), .title = QStringLiteral("Newest question"), .lastMessageAt = testNow()});
         m_app->sessionList()->setSessions(sessions);
         m_harness->settle();
         QCOMPARE(unnamedControls(m_harness->window()), QStringList());  // every control has a name
