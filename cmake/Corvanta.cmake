@@ -51,7 +51,7 @@ endfunction()
 function(corvanta_test_environment name)
     set(home "${CMAKE_BINARY_DIR}/test-home/${name}")
     set_tests_properties(${name} PROPERTIES
-        TIMEOUT 300
+        TIMEOUT ${CORVANTA_TEST_TIMEOUT}
         ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;CORVANTA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output/${name};${ARGN}")
     if(CORVANTA_SANITIZER_ENV)
         set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${CORVANTA_SANITIZER_ENV})
@@ -110,8 +110,14 @@ endfunction()
 # AddressSanitizer and UndefinedBehaviorSanitizer, and each test runs with the
 # leak suppressions of tools/lsan.supp (leaks inside Qt's and the system's own
 # libraries only). Qt and the system libraries themselves are not instrumented.
+# A test's limit in seconds. Under the sanitizers a Debug build with whole
+# stacks on every allocation runs the longest tests (the chat view, the PDF's
+# pages) for several minutes: the limit, and Qt Test's own limit on one test
+# function, are six times longer there.
+set(CORVANTA_TEST_TIMEOUT 300)
 set(CORVANTA_SANITIZER_ENV "")
 if(CORVANTA_SANITIZE)
+    set(CORVANTA_TEST_TIMEOUT 1800)
     corvanta_sanitizer_flags(corvanta_flags)
     add_compile_options(${corvanta_flags})
     add_link_options(${corvanta_flags})
@@ -121,5 +127,6 @@ if(CORVANTA_SANITIZE)
         # Whole stacks for every allocation: Qt is built without frame pointers,
         # so the fast unwinder stops at its first frame and no suppression
         # could tell one library's leak from another's.
-        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0")
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
+        "QTEST_FUNCTION_TIMEOUT=1800000")
 endif()
