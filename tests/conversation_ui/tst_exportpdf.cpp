@@ -58,6 +58,14 @@ QString answerText(Words &words, int round)
     return text + QStringLiteral("```");
 }
 
+// The export's pages: A4 at 300 dots per inch, margins of 18 mm.
+void setExportPages(QPdfWriter &writer)
+{
+    writer.setResolution(300);
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
+                                     QPageLayout::Millimeter));
+}
+
 // The PDF of the messages as the export makes it: A4 at 300 dots per inch,
 // margins of 18 mm; one document, the messages appended `slice` at a time
 // (all at once when not given).
@@ -70,9 +78,7 @@ QByteArray pdfOf(const QList<ChatMessage> &messages, qsizetype slice = 0,
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
-                                         QPageLayout::Millimeter));
+        setExportPages(writer);
         QTextDocument document;
         exportdoc::prepare(document, heading);
         exportdoc::setPages(document, writer);
@@ -96,9 +102,7 @@ QByteArray chainPdfOf(const QList<ChatMessage> &messages, int slice,
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        writer.setResolution(300);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
-                                         QPageLayout::Millimeter));
+        setExportPages(writer);
         exportdoc::PageChain chain(heading, writer);
         for (qsizetype at = 0; at < messages.size(); at += slice)
             chain.append(std::span<const ChatMessage>(messages.constData() + at,
