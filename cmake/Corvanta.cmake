@@ -113,11 +113,11 @@ endfunction()
 # A test's limit in seconds. Under the sanitizers a Debug build with whole
 # stacks on every allocation runs the longest tests (the chat view, the PDF's
 # pages) for several minutes: the limit, and Qt Test's own limit on one test
-# function, are six times longer there.
+# function, are an hour there (the PDF test, the longest, runs past half an hour).
 set(CORVANTA_TEST_TIMEOUT 300)
 set(CORVANTA_SANITIZER_ENV "")
 if(CORVANTA_SANITIZE)
-    set(CORVANTA_TEST_TIMEOUT 1800)
+    set(CORVANTA_TEST_TIMEOUT 3600)
     corvanta_sanitizer_flags(corvanta_flags)
     add_compile_options(${corvanta_flags})
     add_link_options(${corvanta_flags})
@@ -128,5 +128,5 @@ if(CORVANTA_SANITIZE)
         # so the fast unwinder stops at its first frame and no suppression
         # could tell one library's leak from another's.
         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
-        "QTEST_FUNCTION_TIMEOUT=1800000")
+        "QTEST_FUNCTION_TIMEOUT=3600000")
 endif()
