@@ -140,13 +140,13 @@ endfunction()
 # leak suppressions of tools/lsan.supp (leaks inside Qt's and the system's own
 # libraries only). Qt and the system libraries themselves are not instrumented.
 # A test's limit in seconds. Under the sanitizers a Debug build with whole
-# stacks on every allocation runs the longest tests (the chat view, the PDF's
-# pages) for several minutes: the limit, and Qt Test's own limit on one test
-# function, are an hour there (the PDF test, the longest, runs past half an hour).
+# stacks on every allocation runs the longest tests (the chat view, the parts
+# of the PDF's pages) for several minutes: the limit, and Qt Test's own limit
+# on one test function, are half an hour there.
 set(CORVANTA_TEST_TIMEOUT 300)
 set(CORVANTA_SANITIZER_ENV "")
 if(CORVANTA_SANITIZE)
-    set(CORVANTA_TEST_TIMEOUT 3600)
+    set(CORVANTA_TEST_TIMEOUT 1800)
     corvanta_sanitizer_flags(corvanta_flags)
     add_compile_options(${corvanta_flags})
     add_link_options(${corvanta_flags})
@@ -157,5 +157,5 @@ if(CORVANTA_SANITIZE)
         # so the fast unwinder stops at its first frame and no suppression
         # could tell one library's leak from another's.
         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
-        "QTEST_FUNCTION_TIMEOUT=3600000")
+        "QTEST_FUNCTION_TIMEOUT=1800000")
 endif()
