@@ -38,10 +38,10 @@ bool numberedInText(const OpenList &list)
 // The characters written between two steps, outside tables.
 constexpr qsizetype kStepCharacters = 32768;
 
-// The characters written after a table of one piece before the step that
-// lets it be cut at its page: the rows a cut leaves go in before all that
-// follows, which is laid out again, so it is kept short; a step for each
-// table would lay out the whole document each time.
+// The characters written while a piece of a table waits to be cut at its
+// page (tablepager.h): the rows a cut leaves go in before all that follows,
+// which is laid out again, so it is kept short; a step for each table would
+// lay out the whole document each time.
 constexpr qsizetype kPlaceCharacters = 2048;
 
 QTextListFormat::Style bulletStyle(int depth)

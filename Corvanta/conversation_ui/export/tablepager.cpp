@@ -10,6 +10,8 @@
 #include <QTextLayout>
 #include <QTextTable>
 
+#include <algorithm>
+
 namespace exportdoc {
 
 namespace {

@@ -24,6 +24,8 @@
 #include <QList>
 #include <QTextLength>
 
+#include <memory>
+
 class QTextCursor;
 class QTextDocument;
 class QTextTable;
@@ -35,8 +37,8 @@ public:
     using Row = QList<Spans>;
 
     // A table as it goes on pages: its header cells, its rows, and its
-    // columns' widths (percentages of the page's). A table too wide for the
-    // page is several of these, a group of its columns each.
+    // columns' widths (fixed, in whole pixels of the page). A table too wide
+    // for the page is several of these, a group of its columns each.
     struct Table {
         QList<Spans> header;
         QList<Row> rows;
@@ -57,7 +59,7 @@ public:
         QTextTable *table = nullptr;
         QTextTable *header = nullptr;  // the table of the header above it, if one was written for it
         Start start = Start::table;
-        int page = 0;     // with Start::follows, the page the piece before ends on
+        int page = 0;     // the page the piece before it ends on (but for Start::table)
         QList<Row> rows;  // its rows, but the header
         QList<Row> rest;  // the table's rows after it
         // The table's header and widths (shared by its pieces).
@@ -70,8 +72,8 @@ public:
 
     explicit TablePager(QTextDocument &document);
 
-    // Writes the table's first piece at `at` (on the line after it after),
-    // and adds it to `waiting`.
+    // Writes the table's first piece at `at` (left on the line after it) and
+    // adds it to `waiting`, the rest of its rows with it.
     Waiting write(QTextCursor &at, Table table, Waiting waiting) const;
 
     // Cuts the pieces of `waiting`, laid out since they were written, at
