@@ -288,7 +288,10 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
     // outside an edit block every insertion lays out its whole block again.
     // A long message is taken in a step at a time (a piece of a table, a run
     // of paragraphs: richwriter.h), each its own change, and the work may
-    // stop between them.
+    // stop between them. On pages a step, once laid out, keeps the speaker
+    // lines and headings written since with their text; after it, and apart
+    // from it, the writer's table pager cuts the tables written since where
+    // they then stand (tablepager.h).
     QTextDocument &document = *cursor.document();
     const bool paged = document.pageSize().height() > 0;
     int from = cursor.block().blockNumber();
