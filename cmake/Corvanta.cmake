@@ -1,5 +1,7 @@
 # Shared build settings for every Corvanta target.
 
+set(CORVANTA_CMAKE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+
 # Folders made by the install (and so in the Debian package) are 0755 whatever
 # the umask of whoever installs or packages: under umask 077 they would be 0700.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -32,19 +34,46 @@ function(corvanta_target_defaults target)
         CORVANTA_VERSION="${CORVANTA_VERSION}")
 endfunction()
 
-# corvanta_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>])
+# corvanta_add_test(<name> SOURCES <files...> LIBS <targets...> [ENV <VAR=value...>] [NO_RUN])
 #
-# One Qt Test executable registered with CTest. Each test gets its own HOME and
+# One Qt Test executable registered with CTest (with NO_RUN not registered:
+# corvanta_add_test_parts registers it in parts). Each test gets its own HOME and
 # XDG folders under the build tree, and renders offscreen with the software
 # scene graph. D-Bus and XDG_RUNTIME_DIR come from the caller (tools/test.sh
 # runs everything inside a private dbus-run-session with an unlocked keyring).
 function(corvanta_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "NO_RUN" "" "SOURCES;LIBS;ENV" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     corvanta_target_defaults(${name})
     target_link_libraries(${name} PRIVATE Qt6::Test corvanta_testsupport ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
-    corvanta_test_environment(${name} ${ARG_ENV})
+    if(NOT ARG_NO_RUN)
+        add_test(NAME ${name} COMMAND ${name})
+        corvanta_test_environment(${name} ${ARG_ENV})
+    endif()
+endfunction()
+
+# corvanta_add_test_parts(<target> <part> <functions> [<part> <functions>...])
+#
+# Registers the Qt Test executable <target> (made by corvanta_add_test with
+# NO_RUN) as several CTest tests, <target>_<part>, each running <functions>:
+# its test functions, or function:data-tag, separated by "|" (Qt Test runs
+# those named on its command line). CTest runs the parts side by side, so a
+# long test is not one long run. One more test, <target>_parts, fails when a
+# test function (or a data row of one listed by tag) is in no part.
+function(corvanta_add_test_parts target)
+    set(all "")
+    while(ARGN)
+        list(POP_FRONT ARGN part functions)
+        string(REPLACE "|" ";" names "${functions}")
+        add_test(NAME ${target}_${part} COMMAND ${target} ${names})
+        corvanta_test_environment(${target}_${part})
+        list(APPEND all ${names})
+    endwhile()
+    string(REPLACE ";" "|" all "${all}")
+    add_test(NAME ${target}_parts
+        COMMAND ${CMAKE_COMMAND} "-DTEST=$<TARGET_FILE:${target}>" "-DPARTS=${all}"
+                -P "${CORVANTA_CMAKE_DIR}/CheckTestParts.cmake")
+    corvanta_test_environment(${target}_parts)
 endfunction()
 
 # corvanta_test_environment(<test> [<VAR=value...>]): what every test runs in.
@@ -111,13 +140,13 @@ endfunction()
 # leak suppressions of tools/lsan.supp (leaks inside Qt's and the system's own
 # libraries only). Qt and the system libraries themselves are not instrumented.
 # A test's limit in seconds. Under the sanitizers a Debug build with whole
-# stacks on every allocation runs the longest tests (the chat view, the PDF's
-# pages) for several minutes: the limit, and Qt Test's own limit on one test
-# function, are an hour there (the PDF test, the longest, runs past half an hour).
+# stacks on every allocation runs the longest tests (the chat view, the parts
+# of the PDF's pages) for several minutes: the limit, and Qt Test's own limit
+# on one test function, are half an hour there.
 set(CORVANTA_TEST_TIMEOUT 300)
 set(CORVANTA_SANITIZER_ENV "")
 if(CORVANTA_SANITIZE)
-    set(CORVANTA_TEST_TIMEOUT 3600)
+    set(CORVANTA_TEST_TIMEOUT 1800)
     corvanta_sanitizer_flags(corvanta_flags)
     add_compile_options(${corvanta_flags})
     add_link_options(${corvanta_flags})
@@ -128,5 +157,5 @@ if(CORVANTA_SANITIZE)
         # so the fast unwinder stops at its first frame and no suppression
         # could tell one library's leak from another's.
         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0"
-        "QTEST_FUNCTION_TIMEOUT=3600000")
+        "QTEST_FUNCTION_TIMEOUT=1800000")
 endif()

@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QPageLayout>
 #include <QPaintEngine>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -685,6 +686,50 @@ private Q_SLOTS:
         const QString text = pdfText(path);
         for (const QString &line : lines)
             QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" is not in: ") + text));
+    }
+
+    // A printout is laid out on the printer's own pages (the size and margins
+    // its dialog set, its resolution), not on the export's: a long table
+    // after any number of paragraphs leaves no page of it blank.
+    void aPrintoutLeavesNoPageBlank_data()
+    {
+        QTest::addColumn<QPageLayout>("layout");
+        const auto mm = [](QPageSize::PageSizeId size, qreal margins) {
+            return QPageLayout(QPageSize(size), QPageLayout::Portrait, QMarginsF(margins, margins, margins, margins),
+                               QPageLayout::Millimeter);
+        };
+        QTest::newRow("A4, 10 mm") << mm(QPageSize::A4, 10);
+        QTest::newRow("Legal, 12.7 mm") << mm(QPageSize::Legal, 12.7);
+    }
+    void aPrintoutLeavesNoPageBlank()
+    {
+        QFETCH(QPageLayout, layout);
+        QString table = QStringLiteral("| Case | Year | Court |\n| --- | --- | --- |\n");
+        for (int r = 0; r < 97; ++r)
+            table += QStringLiteral("| Appeal %1 | %2 | High Court |\n").arg(r + 1).arg(1950 + r);
+        QStringList blank;
+        for (int lead = 0; lead <= 36; ++lead) {
+            QString text;
+            for (int i = 0; i < lead; ++i)
+                text += QStringLiteral("Paragraph %1 of the answer.\n\n").arg(i + 1);
+            open({ChatMessage{.id = "a", .role = MessageRole::assistant, .content = text + table, .createdAt = kAt}});
+            const QString path = folder->filePath(QStringLiteral("printed-%1.pdf").arg(lead));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(path);
+            QVERIFY(printer.setPageLayout(layout));
+            QSignalSpy printed(exporter.get(), &ConversationExport::printed);
+            exporter->printOn(&printer);
+            QVERIFY(printed.wait(60000));
+            QPdfDocument pdf;
+            QCOMPARE(pdf.load(path), QPdfDocument::Error::None);
+            QVERIFY(pdf.pageCount() > 2);
+            for (int page = 0; page < pdf.pageCount(); ++page) {
+                if (pdf.getAllText(page).text().trimmed().isEmpty())
+                    blank.append(QStringLiteral("after %1 paragraphs, page %2").arg(lead).arg(page + 1));
+            }
+        }
+        QVERIFY2(blank.isEmpty(), qPrintable(QStringLiteral("blank: ") + blank.join(QStringLiteral("; "))));
     }
 
     // A nested list inside a numbered one: the numbered list goes on after it

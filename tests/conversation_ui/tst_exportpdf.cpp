@@ -10,6 +10,7 @@
 #include "conversationdocument.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QPageLayout>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -58,19 +59,33 @@ QString answerText(Words &words, int round)
     return text + QStringLiteral("```");
 }
 
+// A page layout a PDF is written at: the page with its margins, and the
+// device's dots per inch.
+struct PageSetup {
+    QPageLayout layout;
+    int dpi = 300;
+};
+
 // The export's pages: A4 at 300 dots per inch, margins of 18 mm.
-void setExportPages(QPdfWriter &writer)
+PageSetup exportPages()
 {
-    writer.setResolution(300);
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
-                                     QPageLayout::Millimeter));
+    return {QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 18, 18, 18),
+                        QPageLayout::Millimeter),
+            300};
 }
 
-// The PDF of the messages as the export makes it: A4 at 300 dots per inch,
-// margins of 18 mm; one document, the messages appended `slice` at a time
-// (all at once when not given).
+void setPages(QPdfWriter &writer, const PageSetup &setup)
+{
+    writer.setResolution(setup.dpi);
+    writer.setPageLayout(setup.layout);
+}
+
+// The PDF of the messages on `setup`'s pages (the export's unless given): one
+// document, the messages appended `slice` at a time (all at once when not
+// given).
 QByteArray pdfOf(const QList<ChatMessage> &messages, qsizetype slice = 0,
-                 const exportdoc::Heading &heading = {.title = "Pages", .matter = std::nullopt, .exportedAt = kAt})
+                 const exportdoc::Heading &heading = {.title = "Pages", .matter = std::nullopt, .exportedAt = kAt},
+                 const PageSetup &setup = exportPages())
 {
     if (slice <= 0)
         slice = std::max<qsizetype>(1, messages.size());
@@ -78,7 +93,7 @@ QByteArray pdfOf(const QList<ChatMessage> &messages, qsizetype slice = 0,
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        setExportPages(writer);
+        setPages(writer, setup);
         QTextDocument document;
         exportdoc::prepare(document, heading);
         exportdoc::setPages(document, writer);
@@ -96,13 +111,14 @@ QByteArray pdfOf(const QList<ChatMessage> &messages, qsizetype slice = 0,
 // The same PDF made as the export makes a long conversation's: a chain of
 // documents, `slice` messages each (exportdoc::PageChain).
 QByteArray chainPdfOf(const QList<ChatMessage> &messages, int slice,
-                      const exportdoc::Heading &heading = {.title = "Pages", .matter = std::nullopt, .exportedAt = kAt})
+                      const exportdoc::Heading &heading = {.title = "Pages", .matter = std::nullopt, .exportedAt = kAt},
+                      const PageSetup &setup = exportPages())
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&buffer);
-        setExportPages(writer);
+        setPages(writer, setup);
         exportdoc::PageChain chain(heading, writer);
         for (qsizetype at = 0; at < messages.size(); at += slice)
             chain.append(std::span<const ChatMessage>(messages.constData() + at,
@@ -161,7 +177,120 @@ const QRegularExpression kWord(QStringLiteral("w\\d{5}"));
 // table, empty (a speaker line alone), or of every kind of block.
 enum class Answers { tables, empty, everyBlock };
 
+// A table of four columns (HA to HD) whose cells are words written once: the
+// second column's cells of 1 to `longest` words, the others of one to three;
+// row `tall` (if not -1) has a cell of 900 words, taller than a page.
+struct PagedTable {
+    PagedTable(Words &words, int rows, int longest, int tall) : rows(rows), tall(tall)
+    {
+        firstRowWord = words.count();
+        QList<QStringList> cells;
+        for (int r = 0; r < rows; ++r) {
+            QStringList row;
+            for (int c = 0; c < header.size(); ++c) {
+                // Cells of a few words: QtPdf reads a page of columns of
+                // single words as text written downwards.
+                const int count = r == tall && c == 1 ? 900 : c == 1 ? 1 + (r * 13) % longest : c + 1;
+                row.append(words.next(count));
+                rowOf.append(QList<int>(count, r));
+            }
+            cells.append(row);
+        }
+        bodyWords = words.count();
+        markdown = tableMarkdown(header, cells);
+    }
+
+    // What is wrong with the pages of a document of `wordCount` words
+    // (Words) that holds the table: a blank page, a word not on exactly one
+    // page, a row on two pages (but the tall one), a page whose first row
+    // starts there without the header above it.
+    QStringList faults(const QStringList &pages, int wordCount) const
+    {
+        QStringList faults;
+        QList<QList<int>> pagesOf(wordCount);
+        for (int page = 0; page < pages.size(); ++page) {
+            const QString &pageText = pages.at(page);
+            if (pageText.trimmed().isEmpty())
+                faults.append(QStringLiteral("page %1 is blank").arg(page + 1));
+            qsizetype firstRowAt = -1;
+            bool rowStarts = false;
+            for (const QRegularExpressionMatch &match : kWord.globalMatch(pageText)) {
+                const int index = match.captured().sliced(1).toInt();
+                if (index >= wordCount)
+                    continue;
+                pagesOf[index].append(page);
+                if (firstRowAt < 0 && index >= firstRowWord && index < bodyWords) {
+                    firstRowAt = match.capturedStart();
+                    const int row = rowOf.at(index - firstRowWord);
+                    rowStarts = index == firstRowWord || rowOf.at(index - firstRowWord - 1) != row;
+                }
+            }
+            if (firstRowAt < 0 || !rowStarts)
+                continue;
+            for (const QString &name : header) {
+                const qsizetype at = pageText.indexOf(name);
+                if (at < 0 || at > firstRowAt)
+                    faults.append(QStringLiteral("page %1 has no %2 above its first row").arg(page + 1).arg(name));
+            }
+        }
+        for (int i = 0; i < wordCount; ++i) {
+            if (pagesOf.at(i).size() != 1)
+                faults.append(
+                    QStringLiteral("w%1 is on %2 pages").arg(i, 5, 10, QChar(u'0')).arg(pagesOf.at(i).size()));
+        }
+        // Each row on one page: its words' pages, but those of the row taller
+        // than a page.
+        QList<QList<int>> pagesOfRow(rows);
+        for (int i = firstRowWord; i < bodyWords; ++i) {
+            const int row = rowOf.at(i - firstRowWord);
+            if (row != tall && !pagesOf.at(i).isEmpty() && !pagesOfRow[row].contains(pagesOf.at(i).front()))
+                pagesOfRow[row].append(pagesOf.at(i).front());
+        }
+        for (int r = 0; r < rows; ++r) {
+            if (pagesOfRow.at(r).size() > 1)
+                faults.append(QStringLiteral("row %1 is split over pages %2 and %3")
+                                  .arg(r + 1)
+                                  .arg(pagesOfRow.at(r).front() + 1)
+                                  .arg(pagesOfRow.at(r).back() + 1));
+        }
+        return faults;
+    }
+
+    const QStringList header{"HA", "HB", "HC", "HD"};
+    QString markdown;
+    int rows = 0;
+    int tall = -1;
+    int firstRowWord = 0;
+    int bodyWords = 0;
+    QList<int> rowOf;  // by word, less firstRowWord
+};
+
+const exportdoc::Heading kHeading{.title = "Pages", .matter = std::nullopt, .exportedAt = kAt};
+
+// Page layouts a printer may have, as rows of a test's data ("setup"): the
+// export's own, the PDF writer's own at 1200 dots per inch (a printer's high
+// resolution), and other sizes, margins and resolutions.
+void addPageSetups()
+{
+    QTest::addColumn<PageSetup>("setup");
+    const auto mm = [](QPageSize::PageSizeId size, qreal margins,
+                       QPageLayout::Orientation orientation = QPageLayout::Portrait) {
+        return QPageLayout(QPageSize(size), orientation, QMarginsF(margins, margins, margins, margins),
+                           QPageLayout::Millimeter);
+    };
+    QBuffer nowhere;
+    const QPageLayout writersOwn = QPdfWriter(&nowhere).pageLayout();
+    QTest::newRow("A4, 300 dpi, 18 mm") << exportPages();
+    QTest::newRow("A4, 1200 dpi, the writer's margins") << PageSetup{writersOwn, 1200};
+    QTest::newRow("A4, 1200 dpi, 10 mm") << PageSetup{mm(QPageSize::A4, 10), 1200};
+    QTest::newRow("Legal, 1200 dpi, 12.7 mm") << PageSetup{mm(QPageSize::Legal, 12.7), 1200};
+    QTest::newRow("Letter, 600 dpi, 6.35 mm") << PageSetup{mm(QPageSize::Letter, 6.35), 600};
+    QTest::newRow("A4 landscape, 360 dpi, 25 mm") << PageSetup{mm(QPageSize::A4, 25, QPageLayout::Landscape), 360};
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(PageSetup)
 
 class ExportPdfTest : public QObject {
     Q_OBJECT
@@ -311,16 +440,20 @@ private Q_SLOTS:
     // page that a row starts has the header above it. The rows of a case
     // have their own heights: a line each, a few lines, or one taller than a
     // page among short ones.
-    void aTableIsPagedWhole_data()
+    // A short table, one piece, across a page's end.
+    void aShortTableIsPagedWhole_data()
     {
-        QTest::addColumn<int>("lead");  // code lines above the table
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<int>("longest");  // words in the longest cell of a row
-        QTest::addColumn<int>("tall");     // the row taller than a page, or -1
-        // A short table, one piece, across a page's end.
+        addTableCaseColumns();
         for (int lead = 0; lead <= 62; ++lead)
             QTest::addRow("40 rows of a line, after %d lines", lead) << lead << 40 << 1 << -1;
-        // Whole pieces, whose last rows end at every place on a page.
+    }
+    void aShortTableIsPagedWhole() { checkPagedWhole(); }
+
+    // Whole pieces, whose last rows end at every place on a page; long
+    // tables; a row taller than a page.
+    void aTableOfPiecesIsPagedWhole_data()
+    {
+        addTableCaseColumns();
         for (int lead = 0; lead <= 62; lead += 2)
             QTest::addRow("96 rows of a line, after %d lines", lead) << lead << 96 << 1 << -1;
         for (int lead = 0; lead <= 62; lead += 7)
@@ -330,87 +463,34 @@ private Q_SLOTS:
             QTest::addRow("a row taller than a page among 60, after %d lines", lead) << lead << 60 << 1 << 30;
         }
     }
+    void aTableOfPiecesIsPagedWhole() { checkPagedWhole(); }
 
-    void aTableIsPagedWhole()
+    // A printer has pages of its own: their size, margins and resolution set
+    // where the layout cuts them. On each of these, a table of 97 rows after
+    // 0 to 36 paragraphs leaves no page blank, splits no row, has every word
+    // once and the header above the first row of each page.
+    void aTableIsPagedWholeOnAnyPage_data() { addPageSetups(); }
+
+    void aTableIsPagedWholeOnAnyPage()
     {
-        QFETCH(int, lead);
-        QFETCH(int, rows);
-        QFETCH(int, longest);
-        QFETCH(int, tall);
-        Words words;
-        QString text;
-        if (lead > 0) {
-            text = QStringLiteral("```\n");
-            // Lines of several words: QtPdf reads a column of one word a
-            // line as text written downwards.
-            for (int i = 0; i < lead; ++i)
-                text += words.next(6) + u'\n';
-            text += QStringLiteral("```\n\n");
-        }
-        const QStringList header{"HA", "HB", "HC", "HD"};
-        const int firstRowWord = words.count();
-        QList<QStringList> cells;
-        QList<int> rowOf;  // by word, less firstRowWord
-        for (int r = 0; r < rows; ++r) {
-            QStringList row;
-            for (int c = 0; c < header.size(); ++c) {
-                // Cells of a few words: QtPdf reads a page of columns of
-                // single words as text written downwards.
-                const int count = r == tall && c == 1 ? 900 : c == 1 ? 1 + (r * 13) % longest : c + 1;
-                row.append(words.next(count));
-                rowOf.append(QList<int>(count, r));
-            }
-            cells.append(row);
-        }
-        const int bodyWords = words.count();
-        text += tableMarkdown(header, cells) + u'\n' + words.next(20);
-        const QStringList pages = pageTexts(text);
-        QVERIFY(pages.size() >= 2);
-
+        QFETCH(PageSetup, setup);
         QStringList faults;
-        QList<QList<int>> pagesOf(words.count());
-        for (int page = 0; page < pages.size(); ++page) {
-            const QString &pageText = pages.at(page);
-            if (pageText.trimmed().isEmpty())
-                faults.append(QStringLiteral("page %1 is blank").arg(page + 1));
-            qsizetype firstRowAt = -1;
-            bool rowStarts = false;
-            for (const QRegularExpressionMatch &match : kWord.globalMatch(pageText)) {
-                const int index = match.captured().sliced(1).toInt();
-                pagesOf[index].append(page);
-                if (firstRowAt < 0 && index >= firstRowWord && index < bodyWords) {
-                    firstRowAt = match.capturedStart();
-                    const int row = rowOf.at(index - firstRowWord);
-                    rowStarts = index == firstRowWord || rowOf.at(index - firstRowWord - 1) != row;
-                }
-            }
-            if (firstRowAt < 0 || !rowStarts)
+        for (int lead = 0; lead <= 36; ++lead) {
+            Words words;
+            QString text;
+            for (int i = 0; i < lead; ++i)
+                text += words.next(4 + i % 5) + QStringLiteral("\n\n");
+            const PagedTable table(words, 97, 1, -1);
+            text += table.markdown + u'\n' + words.next(20);
+            const QList<ChatMessage> messages{
+                ChatMessage{.id = "a", .role = MessageRole::assistant, .content = text, .createdAt = kAt}};
+            const QStringList pages = pageTexts(chainPdfOf(messages, 1, kHeading, setup));
+            if (pages.size() < 2) {
+                faults.append(QStringLiteral("after %1 paragraphs: %2 pages").arg(lead).arg(pages.size()));
                 continue;
-            for (const QString &name : header) {
-                const qsizetype at = pageText.indexOf(name);
-                if (at < 0 || at > firstRowAt)
-                    faults.append(QStringLiteral("page %1 has no %2 above its first row").arg(page + 1).arg(name));
             }
-        }
-        for (int i = 0; i < words.count(); ++i) {
-            if (pagesOf.at(i).size() != 1)
-                faults.append(
-                    QStringLiteral("w%1 is on %2 pages").arg(i, 5, 10, QChar(u'0')).arg(pagesOf.at(i).size()));
-        }
-        // Each row on one page: its words' pages, but those of the row taller
-        // than a page.
-        QList<QList<int>> pagesOfRow(rows);
-        for (int i = firstRowWord; i < bodyWords; ++i) {
-            const int row = rowOf.at(i - firstRowWord);
-            if (row != tall && !pagesOf.at(i).isEmpty() && !pagesOfRow[row].contains(pagesOf.at(i).front()))
-                pagesOfRow[row].append(pagesOf.at(i).front());
-        }
-        for (int r = 0; r < rows; ++r) {
-            if (pagesOfRow.at(r).size() > 1)
-                faults.append(QStringLiteral("row %1 is split over pages %2 and %3")
-                                  .arg(r + 1)
-                                  .arg(pagesOfRow.at(r).front() + 1)
-                                  .arg(pagesOfRow.at(r).back() + 1));
+            for (const QString &fault : table.faults(pages, words.count()))
+                faults.append(QStringLiteral("after %1 paragraphs: %2").arg(lead).arg(fault));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 12).join(QStringLiteral("; "))));
     }
@@ -452,6 +532,61 @@ private Q_SLOTS:
         QVERIFY2(broken.isEmpty(), qPrintable(QStringLiteral("%1 words broken: %2")
                                                   .arg(broken.size())
                                                   .arg(broken.mid(0, 30).join(QStringLiteral(", ")))));
+    }
+
+    // A table of more columns than fit side by side goes on the pages in
+    // groups of columns, each with the first column again, every column at
+    // least as wide as its longest word: with long case names in the first
+    // column, on each page layout, every cell's words read back whole, the
+    // first column's in each group, every other cell's once.
+    void aWideTablesWordsAreWhole_data() { addPageSetups(); }
+
+    void aWideTablesWordsAreWhole()
+    {
+        QFETCH(PageSetup, setup);
+        constexpr int kColumns = 64;
+        constexpr int kRows = 40;
+        QStringList header;
+        for (int c = 1; c <= kColumns; ++c)
+            header.append(QStringLiteral("C%1").arg(c, 2, 10, QChar(u'0')));
+        QList<QStringList> rows;
+        QStringList names;
+        for (int r = 0; r < kRows; ++r) {
+            const QString name =
+                QStringLiteral("Chandrasekharan%1 versus Sivasubramaniam and the Commissioner of Excise").arg(r);
+            names += name.split(u' ');
+            QStringList row{name};
+            for (int c = 1; c < kColumns; ++c)
+                row.append(QStringLiteral("r%1c%2").arg(r).arg(c));
+            rows.append(row);
+        }
+        const QList<ChatMessage> messages{ChatMessage{
+            .id = "a", .role = MessageRole::assistant, .content = tableMarkdown(header, rows), .createdAt = kAt}};
+        const QStringList pages = pageTexts(chainPdfOf(messages, 1, kHeading, setup));
+        QVERIFY(!pages.isEmpty());
+        QHash<QString, int> read;
+        for (const QString &page : pages) {
+            for (const QString &word : page.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                ++read[word];
+        }
+        QStringList faults;
+        for (const QString &name : std::as_const(names)) {
+            if (read.value(name) < 1 && !faults.contains(name))
+                faults.append(name);
+        }
+        int cells = 0;
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 1; c < kColumns; ++c) {
+                const QString cell = QStringLiteral("r%1c%2").arg(r).arg(c);
+                ++cells;
+                if (read.value(cell) != 1)
+                    faults.append(QStringLiteral("%1 (%2 times)").arg(cell).arg(read.value(cell)));
+            }
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 of %2 cells or names not whole: %3")
+                                                  .arg(faults.size())
+                                                  .arg(cells)
+                                                  .arg(faults.mid(0, 30).join(QStringLiteral(", ")))));
     }
 
     // A long conversation is exported as a chain of documents, a slice of
@@ -630,6 +765,40 @@ private Q_SLOTS:
         QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("%1 missing: %2")
                                                    .arg(missing.size())
                                                    .arg(missing.mid(0, 30).join(QStringLiteral(", ")))));
+    }
+
+private:
+    static void addTableCaseColumns()
+    {
+        QTest::addColumn<int>("lead");  // code lines above the table
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("longest");  // words in the longest cell of a row
+        QTest::addColumn<int>("tall");     // the row taller than a page, or -1
+    }
+
+    // The case of the current row of addTableCaseColumns()'s data: its PDF read back.
+    void checkPagedWhole()
+    {
+        QFETCH(int, lead);
+        QFETCH(int, rows);
+        QFETCH(int, longest);
+        QFETCH(int, tall);
+        Words words;
+        QString text;
+        if (lead > 0) {
+            text = QStringLiteral("```\n");
+            // Lines of several words: QtPdf reads a column of one word a
+            // line as text written downwards.
+            for (int i = 0; i < lead; ++i)
+                text += words.next(6) + u'\n';
+            text += QStringLiteral("```\n\n");
+        }
+        const PagedTable table(words, rows, longest, tall);
+        text += table.markdown + u'\n' + words.next(20);
+        const QStringList pages = pageTexts(text);
+        QVERIFY(pages.size() >= 2);
+        const QStringList faults = table.faults(pages, words.count());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 12).join(QStringLiteral("; "))));
     }
 };
 

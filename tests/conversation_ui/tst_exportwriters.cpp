@@ -952,7 +952,12 @@ private Q_SLOTS:
                     left += own.at(c).rawValue();
                     firstLeft += widths.at(c).rawValue();
                 }
-                QVERIFY(qAbs(left - 100) < 0.01);
+                // Together as wide as the first piece's, within the page.
+                qreal total = 0;
+                for (const QTextLength &width : widths)
+                    total += width.rawValue();
+                QVERIFY(qAbs(left - total) < 0.01);
+                QVERIFY(total <= document.pageSize().width());
             }
             const OdtTable piece = richTable(*table);
             QVERIFY2(piece.error.isEmpty(), qPrintable(piece.error));

@@ -8,6 +8,8 @@
 #include "markdownparser.h"
 #include "markdownwriter.h"
 #include "messagebubble.h"
+#include "pagegeometry.h"
+#include "richtext.h"
 #include "richwriter.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -201,12 +203,6 @@ QSizeF layoutPageSize(const QPagedPaintDevice &device)
                   device.height() * kLayoutDpi / device.logicalDpiY());
 }
 
-// Where the layout puts page `index`'s top.
-qreal pageTop(qreal pageHeight, int index)
-{
-    return index * pageStride(pageHeight);
-}
-
 // Where a block's first line starts, from the top of the document.
 qreal firstLineTop(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
 {
@@ -292,7 +288,10 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
     // outside an edit block every insertion lays out its whole block again.
     // A long message is taken in a step at a time (a piece of a table, a run
     // of paragraphs: richwriter.h), each its own change, and the work may
-    // stop between them.
+    // stop between them. On pages a step, once laid out, keeps the speaker
+    // lines and headings written since with their text; after it, and apart
+    // from it, the writer's table pager cuts the tables written since where
+    // they then stand (tablepager.h).
     QTextDocument &document = *cursor.document();
     const bool paged = document.pageSize().height() > 0;
     int from = cursor.block().blockNumber();
@@ -315,7 +314,7 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
         return going;
     };
     cursor.beginEditBlock();
-    RichWriter writer(cursor, paged ? RichWriter::Paging::pages : RichWriter::Paging::none, step);
+    RichWriter writer = paged ? RichWriter(cursor, RichWriter::onPages, step) : RichWriter(cursor, step);
     bool going = true;
     for (const ChatMessage &message : messages) {
         going = !writer.stopped() && (!keepGoing || keepGoing());
@@ -510,7 +509,7 @@ struct OnPages {
 };
 
 // Where a document laid out on pages ends: on which of its pages, and how far
-// down it (in whole 1/64 pixels, as the layout puts it).
+// down it (in whole units, as the layout puts it).
 struct End {
     int page = 0;
     qreal down = 0;
@@ -518,9 +517,9 @@ struct End {
 
 End endOf(const QTextDocument &document)
 {
-    const qint64 height = qRound64(document.documentLayout()->documentSize().height() * 64);
-    const qint64 stride = qRound64(pageStride(document.pageSize().height()) * 64);
-    return {int(height / stride), qreal(height % stride) / 64};
+    const qint64 height = qRound64(document.documentLayout()->documentSize().height() / kLayoutUnit);
+    const qint64 stride = qRound64(pageStride(document.pageSize().height()) / kLayoutUnit);
+    return {int(height / stride), qreal(height % stride) * kLayoutUnit};
 }
 
 // Paints the pages of the documents, one after another on them: a page where
@@ -599,24 +598,6 @@ struct PageChain::Link {
 
 namespace {
 
-// What the layout makes of a line height set in a format: it scales it (as
-// it does margins) by its device's dots per inch against the screen's, which
-// is 96 but where the screen says otherwise. Measured on a line far taller
-// than a page, so that it is exact to well under 1/64 pixel at a page's
-// height.
-qreal lineScale(const QTextDocument &like)
-{
-    constexpr qreal kProbe = 65536;
-    QTextDocument probe;
-    probe.setDocumentMargin(0);
-    probe.documentLayout()->setPaintDevice(layoutDevice());
-    probe.setPageSize(like.pageSize());
-    QTextBlockFormat line;
-    line.setLineHeight(kProbe, QTextBlockFormat::FixedHeight);
-    QTextCursor(&probe).setBlockFormat(line);
-    return probe.documentLayout()->documentSize().height() / kProbe;
-}
-
 bool keptWithNext(const QTextDocument &document)
 {
     return document.lastBlock().blockFormat().boolProperty(kKeepWithNextProperty);
@@ -643,7 +624,7 @@ PageChain::PageChain(const Heading &heading, const QPagedPaintDevice &device, co
     setPages(*document, device);
     QTextCursor cursor(document.get());
     appendHeading(cursor, heading, locale);
-    m_lineScale = lineScale(*document);
+    m_lineScale = layoutScale(*document);
     m_links.push_back({std::move(document), cursor, 0});
 }
 
@@ -678,16 +659,13 @@ void PageChain::goOn()
     document->setPageSize(last.document->pageSize());
     QTextBlockFormat place;
     place.setProperty(kGoesOnProperty, true);
-    // Set so that the layout's scaling and its rounding down to 1/64 pixel
-    // give `end.down`.
-    place.setLineHeight((end.down + 1.0 / 128) / m_lineScale, QTextBlockFormat::FixedHeight);
+    // Half a unit over, so that the layout's scaling, then its rounding down
+    // to whole units, gives `end.down` (a whole number of units).
+    place.setLineHeight((end.down + kLayoutUnit / 2) / m_lineScale, QTextBlockFormat::FixedHeight);
     place.setTopMargin(0);
     place.setBottomMargin(last.document->lastBlock().blockFormat().bottomMargin());
-    QTextCharFormat tiny;
-    tiny.setFontPointSize(0.5);
     QTextCursor cursor(document.get());
-    cursor.setBlockFormat(place);
-    cursor.setBlockCharFormat(tiny);
+    setHiddenLine(cursor, place, QTextCharFormat());
     const int firstPage = last.firstPage + end.page;
     m_links.push_back({std::move(document), cursor, firstPage});
 }
