@@ -257,16 +257,15 @@ bool closesFence(QStringView line, char mark, int length)
 // (of a paragraph, a heading, a rule, HTML).
 enum LineKind : quint8 { code = 1, opensBlock = 2, opensHtml = 4 };
 
-QList<quint8> lineKinds(QStringView markdown, const QList<qsizetype> &starts)
+QList<quint8> lineKinds(QStringView markdown, const QList<qsizetype> &starts, cmark_node *document)
 {
     const qsizetype lines = starts.size();
     QList<quint8> kinds(lines, 0);
     const auto line = [&](qsizetype i) {
         return markdown.sliced(starts[i], (i + 1 < lines ? starts[i + 1] : markdown.size()) - starts[i]);
     };
-    const CmarkDocument document = readByCmark(markdown.toUtf8());
     // The blocks, in document order: into each quote, list and item.
-    for (cmark_node *node = cmark_node_first_child(document.get()); node;) {
+    for (cmark_node *node = cmark_node_first_child(document); node;) {
         const cmark_node_type type = cmark_node_get_type(node);
         const qsizetype first = cmark_node_get_start_line(node) - 1;
         if (first >= 0 && first < lines) {
@@ -295,7 +294,7 @@ QList<quint8> lineKinds(QStringView markdown, const QList<qsizetype> &starts)
         cmark_node *next = type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST || type == CMARK_NODE_ITEM
                                ? cmark_node_first_child(node)
                                : nullptr;
-        for (cmark_node *up = node; !next && up && up != document.get(); up = cmark_node_parent(up))
+        for (cmark_node *up = node; !next && up && up != document; up = cmark_node_parent(up))
             next = cmark_node_next(up);
         node = next;
     }
@@ -306,10 +305,8 @@ QList<quint8> lineKinds(QStringView markdown, const QList<qsizetype> &starts)
 // text, links but to the web made their words. Code (fenced or indented)
 // keeps its lines as they are. Each block's text on its own: a code span or
 // a link never runs from one block into the next.
-QString asWritten(QStringView markdown, Html html)
+QString asWritten(QStringView markdown, const QList<qsizetype> &starts, const QList<quint8> &kinds, Html html)
 {
-    const QList<qsizetype> starts = lineStarts(markdown);
-    const QList<quint8> kinds = lineKinds(markdown, starts);
     QString out;
     out.reserve(markdown.size() + 16);
     qsizetype text = 0;  // the start of the text not yet written
@@ -366,12 +363,18 @@ bool isContainer(cmark_node_type type)
     return type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST || type == CMARK_NODE_ITEM;
 }
 
-ReadBack readBack(QStringView written, Html html)
+// `kinds`, when given, gets what each of its lines is (lineKinds): as
+// cmark reads a line by the lines before it alone (the paragraph after
+// changes no line's kind).
+ReadBack readBack(QStringView written, Html html, QList<quint8> *kinds = nullptr)
 {
+    const QList<qsizetype> starts = lineStarts(written);
     QByteArray bytes = written.toUtf8();
     bytes += "\n\n";
     bytes += kAfter;
     const CmarkDocument document = readByCmark(bytes);
+    if (kinds)
+        *kinds = lineKinds(written, starts, document.get());
     ReadBack read;
     cmark_node *last = cmark_node_last_child(document.get());
     if (last && cmark_node_get_type(last) == CMARK_NODE_PARAGRAPH) {
@@ -394,7 +397,7 @@ ReadBack readBack(QStringView written, Html html)
         qsizetype textLines = 0;
         for (const char *c = cmark_node_get_literal(leaf); c && *c; ++c)
             textLines += *c == '\n' ? 1 : 0;
-        const qsizetype lines = lineStarts(written).size() - (!written.isEmpty() && isLineEnd(written.back()) ? 1 : 0);
+        const qsizetype lines = starts.size() - (!written.isEmpty() && isLineEnd(written.back()) ? 1 : 0);
         if (!read.ends || fence.line + textLines >= lines - 1)
             read.fence = fence;
     }
@@ -491,8 +494,13 @@ QString asCode(QStringView markdown)
 // message's text.
 QString messageMarkdown(QStringView markdown, Html html)
 {
-    QString written = asWritten(markdown, html);
-    ReadBack read = readBack(written, html);
+    // Read once for which lines are code, and whether the message as it
+    // stands ends; again only when writing it changed it.
+    QList<quint8> kinds;
+    ReadBack read = readBack(markdown, html, &kinds);
+    QString written = asWritten(markdown, lineStarts(markdown), kinds, html);
+    if (written != markdown)
+        read = readBack(written, html);
     if (read.ends && read.plain && !read.fence && !appLeavesCodeOpen(written))
         return written;
     if (read.fence) {
