@@ -487,20 +487,27 @@ QString asCode(QStringView markdown)
 }  // namespace
 
 // The message as written (asWritten), read back by cmark with a paragraph
-// after it. A fence it leaves open is closed by a fence of its own; a
-// message that still runs on, or reads back with HTML or a link but to the
-// web, is written as one code block of its characters, which ends where it
-// ends whatever it holds. Three readings by cmark at most, each over the
-// message's text.
+// after it. Making HTML text may make lines that were in it, or in code
+// after it, read otherwise: what is written is written again from how it
+// reads, a few times at most. A fence it leaves open is closed by a fence of
+// its own; a message that still runs on, or reads back with HTML or a link
+// but to the web, is written as one code block of its characters, which
+// ends where it ends whatever it holds. A handful of readings by cmark at
+// most, one where writing changes nothing; each over the message's text.
 QString messageMarkdown(QStringView markdown, Html html)
 {
-    // Read once for which lines are code, and whether the message as it
-    // stands ends; again only when writing it changed it.
     QList<quint8> kinds;
     ReadBack read = readBack(markdown, html, &kinds);
-    QString written = asWritten(markdown, lineStarts(markdown), kinds, html);
-    if (written != markdown)
-        read = readBack(written, html);
+    QString written = markdown.toString();
+    for (int round = 0; round < 3; ++round) {
+        QString again = asWritten(written, lineStarts(written), kinds, html);
+        if (again == written)
+            break;
+        written = std::move(again);
+        read = readBack(written, html, &kinds);
+        if (read.plain)
+            break;
+    }
     if (read.ends && read.plain && !read.fence && !appLeavesCodeOpen(written))
         return written;
     if (read.fence) {
