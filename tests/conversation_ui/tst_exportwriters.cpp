@@ -200,7 +200,7 @@ QStringList cmarkHtmlAndLinks(const QString &markdown)
 
 // The blocks of a Markdown text's own as cmark reads them (no quote, list or
 // code around them), each its kind and its words: a paragraph's or a
-// heading's text, a code block's lines, a quote's or a list's words too.
+// heading's text, a code block's lines, HTML's, a quote's or a list's words too.
 struct CmarkBlock {
     cmark_node_type type;
     QString text;
@@ -221,7 +221,7 @@ QList<CmarkBlock> cmarkTopBlocks(const QString &markdown)
         const cmark_node_type type = cmark_node_get_type(node);
         if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK)
             blocks.last().text += u' ';
-        else if (type != CMARK_NODE_HTML_BLOCK && type != CMARK_NODE_HTML_INLINE)
+        else
             blocks.last().text += QString::fromUtf8(cmark_node_get_literal(node));
     }
     cmark_iter_free(iter);
@@ -242,9 +242,10 @@ QString markdownFileBetween(const QString &text)
 // Where a Markdown text of messages runs on, as cmark reads it: the blocks
 // `own` are the document's own paragraphs, one after the other, the last of
 // them last of all; the message before `own[part]` ends inside its part, its
-// last words `last` shown there; no HTML is read and no link but to the web.
-// Empty when all holds.
-QString whereItRunsOn(const QString &markdown, const QStringList &own, qsizetype part, const QString &last)
+// last words `last` shown there; no HTML is read (but with `html`) and no
+// link but to the web. Empty when all holds.
+QString whereItRunsOn(const QString &markdown, const QStringList &own, qsizetype part, const QString &last,
+                      exportdoc::Html html = exportdoc::Html::asText)
 {
     const QList<CmarkBlock> blocks = cmarkTopBlocks(markdown);
     qsizetype at = 0;
@@ -264,7 +265,7 @@ QString whereItRunsOn(const QString &markdown, const QStringList &own, qsizetype
     if (!words.simplified().contains(last))
         return QStringLiteral("its last words are not in its part: ") + last;
     for (const QString &found : cmarkHtmlAndLinks(markdown)) {
-        if (found.startsWith(u"HTML ") || !links::webURL(found))
+        if (found.startsWith(u"HTML ") ? html == exportdoc::Html::asText : !links::webURL(found))
             return QStringLiteral("read as HTML or a link: ") + found;
     }
     return {};
@@ -805,6 +806,35 @@ private Q_SLOTS:
         QFETCH(QString, text);
         const QString fault = whereAnAnswerRunsOn(text, QStringLiteral("IN THE HIGH COURT"));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // A question copied as Markdown keeps its HTML as typed, and still ends
+    // with itself, read back by cmark with a paragraph pasted after it: HTML
+    // it leaves open, which runs on to the next blank line or further, and a
+    // fence, at any depth.
+    void aQuestionCopiedAsTypedEndsWithIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString court = QStringLiteral("IN THE HIGH COURT");
+        QTest::newRow("a comment") << "Is this right?\n\n<!-- draft\n\n" + court;
+        QTest::newRow("a processing instruction") << "<?php\n\n" + court;
+        QTest::newRow("pre") << "<pre>\n\n" + court;
+        QTest::newRow("a comment in a quote") << "> <!-- draft\n>\n> " + court;
+        QTest::newRow("a fence in an item") << "- Draft:\n\n  ```\n  " + court;
+        QTest::newRow("a fence after a setext underline in an item")
+            << "1. Draft\n   ===\nThe court then\n   ```text\n" + court;
+        QTest::newRow("closed HTML, then a fence") << "<b>Bail</b>\n\n~~~\n" + court;
+    }
+
+    void aQuestionCopiedAsTypedEndsWithIt()
+    {
+        QFETCH(QString, text);
+        const std::unique_ptr<QMimeData> copy(exportdoc::clipboardData(question(text), false));
+        const QString markdown = QString::fromUtf8(copy->data(QStringLiteral("text/markdown")));
+        QCOMPARE(copy->text(), markdown);
+        const QString fault = whereItRunsOn(markdown + "\n\n" + kNext, {kNext}, 0, QStringLiteral("IN THE HIGH COURT"),
+                                            exportdoc::Html::asTyped);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + u'\n' + markdown));
     }
 
     // The same of thousands of answers made of the shapes of blocks in any
