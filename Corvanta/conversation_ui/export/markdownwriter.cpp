@@ -95,21 +95,6 @@ bool startsHtml(QStringView text)
            text[at] == u'/' || text[at] == u'>';
 }
 
-// Whether the text after a label's "]" makes it a link reference definition
-// ("[name]: target") to anything but the web, the target on the same line
-// (one on the next is taken as no web address).
-bool definesNonWebLink(QStringView afterLabel)
-{
-    if (!afterLabel.startsWith(u':'))
-        return false;
-    QStringView target = afterLabel.sliced(1).trimmed();
-    const qsizetype blank = target.indexOf(u' ');
-    target = target.first(blank < 0 ? target.size() : blank);
-    if (target.startsWith(u'<') && target.endsWith(u'>'))
-        target = target.sliced(1, target.size() - 2);
-    return !links::webURL(target.toString());
-}
-
 bool isLineEnd(QChar c)
 {
     return c == u'\n' || c == u'\r';
@@ -117,10 +102,12 @@ bool isLineEnd(QChar c)
 
 // Whether the "[" at `at` may begin a link reference definition of a link
 // to anything but the web: its label (at most 999 characters, no "[" in
-// it, on one line or more) closed by a "]" that a ":" follows. Escaped
+// it, on one line or more) closed by a "]" that a ":" follows, and a target
+// on the same line (one on the next is taken as no web address). Escaped
 // wherever it stands it shows the same, so it need not begin a paragraph.
 // The label is read up to its first bracket, which the next one read comes
-// after: one pass over the text in all.
+// after, and the target's first 512 characters at most (its scheme and
+// host), so that the cost follows the text's length.
 bool definesNonWebLinkAt(QStringView text, qsizetype at)
 {
     const qsizetype limit = std::min(text.size(), at + 1000);
@@ -130,10 +117,19 @@ bool definesNonWebLinkAt(QStringView text, qsizetype at)
         } else if (text[i] == u'[') {
             return false;
         } else if (text[i] == u']') {
-            qsizetype end = i + 1;
-            while (end < text.size() && !isLineEnd(text[end]))
-                ++end;
-            return definesNonWebLink(text.sliced(i + 1, end - i - 1));
+            if (i + 1 == text.size() || text[i + 1] != u':')
+                return false;
+            const qsizetype end = std::min(text.size(), i + 2 + 512);
+            qsizetype from = i + 2;
+            while (from < end && (text[from] == u' ' || text[from] == u'\t'))
+                ++from;
+            qsizetype to = from;
+            while (to < end && text[to] != u' ' && text[to] != u'\t' && !isLineEnd(text[to]))
+                ++to;
+            QStringView target = text.sliced(from, to - from);
+            if (target.size() > 1 && target.startsWith(u'<') && target.endsWith(u'>'))
+                target = target.sliced(1, target.size() - 2);
+            return !links::webURL(target.toString());
         }
     }
     return false;
