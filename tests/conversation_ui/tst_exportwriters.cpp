@@ -1,7 +1,9 @@
 // The export's writers read back: the Markdown's title and matter as text,
 // what an answer leaves open (a code block at any depth of lists and quotes,
 // HTML) ended with it and only its web links kept (as the Markdown copy's;
-// read by this app's parser, Qt's reader and cmark),
+// read by this app's parser, Qt's reader and cmark), every answer, of a table
+// of shapes and of thousands generated, ending with itself between two
+// questions, read back by cmark, and a question copied as typed too,
 // a table's short rows in the ODT, the HTML, the formatted Copy and the rich
 // document, the formatted Copy read back by Qt's reader and as XML (tables
 // after blocks of every kind, list numbers, links, escaped text), a long
