@@ -10,15 +10,21 @@
 //   central directory, every entry inflating to its size and CRC), its
 //   content.xml and meta.xml well-formed;
 // - a Markdown file whose heading reads back as the title's text, with no
-//   markup of its own;
+//   markup of its own, and whose messages each end with themselves, read
+//   back by cmark, CommonMark's reference reader: the answer's speaker line
+//   and the labels and lists after its text are blocks of the document's
+//   own, and no HTML, image or link but to the web is read;
 // - for each message, a formatted Copy's HTML that is well-formed XML.
 
+#include "blockformat.h"
 #include "conversationdocument.h"
 #include "exportwriter.h"
 #include "htmlwriter.h"
 #include "markdowninline.h"
 #include "markdownparser.h"
 #include "zipreader.h"
+
+#include <cmark-gfm.h>
 
 #include <QXmlStreamReader>
 
@@ -78,6 +84,62 @@ void checkMarkdownHeading(const QByteArray &file, const QString &title)
         fail("the Markdown title reads back otherwise", read);
 }
 
+// The words of a block cmark read: its text's and its code's.
+QString words(cmark_node *block)
+{
+    QString text;
+    cmark_iter *iter = cmark_iter_new(block);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        if (event == CMARK_EVENT_ENTER)
+            text += QString::fromUtf8(cmark_node_get_literal(cmark_iter_get_node(iter)));
+    }
+    cmark_iter_free(iter);
+    return text;
+}
+
+// The Markdown file of a question and an answer with a document and a shared
+// file, read back by cmark: the answer's speaker line is a paragraph of the
+// document's own, and its text ends before the labels and lists after it,
+// the last four blocks of the document; no HTML, image or link but to the
+// web anywhere.
+void checkMarkdownMessages(const QByteArray &file)
+{
+    cmark_node *document = cmark_parse_document(file.constData(), size_t(file.size()), CMARK_OPT_DEFAULT);
+    QList<cmark_node *> own;
+    for (cmark_node *block = cmark_node_first_child(document); block; block = cmark_node_next(block))
+        own.append(block);
+    const auto paragraph = [&](qsizetype at, QStringView start) {
+        return at >= 0 && at < own.size() && cmark_node_get_type(own[at]) == CMARK_NODE_PARAGRAPH &&
+               words(own[at]).startsWith(start);
+    };
+    const auto list = [&](qsizetype at) { return at >= 0 && cmark_node_get_type(own[at]) == CMARK_NODE_LIST; };
+    const qsizetype end = own.size();
+    bool ends = paragraph(end - 4, u"Generated documents") && list(end - 3) && paragraph(end - 2, u"Shared files") &&
+                list(end - 1);
+    bool spoken = false;
+    for (qsizetype at = 0; at < end - 4; ++at)
+        spoken = spoken || paragraph(at, u"Corvanta \u00B7");
+    QString found;
+    cmark_iter *iter = cmark_iter_new(document);
+    for (cmark_event_type event; found.isEmpty() && (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node *node = cmark_iter_get_node(iter);
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        if (type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE)
+            found = QStringLiteral("HTML ") + QString::fromUtf8(cmark_node_get_literal(node));
+        else if (type == CMARK_NODE_IMAGE ||
+                 (type == CMARK_NODE_LINK && !links::webURL(QString::fromUtf8(cmark_node_get_url(node)))))
+            found = QStringLiteral("a link to ") + QString::fromUtf8(cmark_node_get_url(node));
+    }
+    cmark_iter_free(iter);
+    cmark_node_free(document);
+    if (!ends || !spoken)
+        fail("a Markdown message runs on into what follows it:", QString::fromUtf8(file));
+    if (!found.isEmpty())
+        fail("the Markdown file reads back with", found);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -111,7 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkXml(zip.file("meta.xml"), "the ODT's meta.xml is not well-formed:");
     checkXml(zip.file("META-INF/manifest.xml"), "the ODT's manifest is not well-formed:");
 
-    checkMarkdownHeading(exportdoc::writeFile(exportdoc::Format::markdown, heading, all), title);
+    const QByteArray markdown = exportdoc::writeFile(exportdoc::Format::markdown, heading, all);
+    checkMarkdownHeading(markdown, title);
+    checkMarkdownMessages(markdown);
 
     for (const ChatMessage &message : messages)
         checkXml(exportdoc::HtmlWriter::fragment(message).toUtf8(), "the formatted Copy's HTML is not well-formed:");

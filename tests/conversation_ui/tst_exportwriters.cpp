@@ -1,7 +1,9 @@
 // The export's writers read back: the Markdown's title and matter as text,
 // what an answer leaves open (a code block at any depth of lists and quotes,
 // HTML) ended with it and only its web links kept (as the Markdown copy's;
-// read by this app's parser, Qt's reader and cmark),
+// read by this app's parser, Qt's reader and cmark), every answer, of a table
+// of shapes and of thousands generated, ending with itself between two
+// questions, read back by cmark, and a question copied as typed too,
 // a table's short rows in the ODT, the HTML, the formatted Copy and the rich
 // document, the formatted Copy read back by Qt's reader and as XML (tables
 // after blocks of every kind, list numbers, links, escaped text), a long
@@ -9,6 +11,7 @@
 // pages, and the ODT's zip package (read back by an independent reader)
 // whole, or refused whole at its limit.
 
+#include "blockformat.h"
 #include "conversationdocument.h"
 #include "exportwriter.h"
 #include "markdowninline.h"
@@ -196,6 +199,192 @@ QStringList cmarkHtmlAndLinks(const QString &markdown)
     }
     return found;
 }
+
+// The blocks of a Markdown text's own as cmark reads them (no quote, list or
+// code around them), each its kind and its words: a paragraph's or a
+// heading's text, a code block's lines, HTML's, a quote's or a list's words too.
+struct CmarkBlock {
+    cmark_node_type type;
+    QString text;
+};
+
+QList<CmarkBlock> cmarkTopBlocks(const QString &markdown)
+{
+    const QByteArray bytes = markdown.toUtf8();
+    cmark_node *document = cmark_parse_document(bytes.constData(), size_t(bytes.size()), CMARK_OPT_DEFAULT);
+    QList<CmarkBlock> blocks;
+    cmark_iter *iter = cmark_iter_new(document);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node *node = cmark_iter_get_node(iter);
+        if (event != CMARK_EVENT_ENTER || node == document)
+            continue;
+        if (cmark_node_parent(node) == document)
+            blocks.append(CmarkBlock{cmark_node_get_type(node), {}});
+        const cmark_node_type type = cmark_node_get_type(node);
+        if (type == CMARK_NODE_SOFTBREAK || type == CMARK_NODE_LINEBREAK)
+            blocks.last().text += u' ';
+        else
+            blocks.last().text += QString::fromUtf8(cmark_node_get_literal(node));
+    }
+    cmark_iter_free(iter);
+    cmark_node_free(document);
+    return blocks;
+}
+
+const QString kBefore = QStringLiteral("First question about the lease");
+
+// The Markdown file of an answer between two questions.
+QString markdownFileBetween(const QString &text)
+{
+    const exportdoc::Heading heading{.title = "Cut", .matter = std::nullopt, .exportedAt = kAt};
+    const QList<ChatMessage> messages{question(kBefore), answer(text), question(kNext)};
+    return QString::fromUtf8(exportdoc::writeFile(exportdoc::Format::markdown, heading, messages));
+}
+
+// Where a Markdown text of messages runs on, as cmark reads it: the blocks
+// `own` are the document's own paragraphs, one after the other, the last of
+// them last of all; the message before `own[part]` ends inside its part, its
+// last words `last` shown there; no HTML is read (but with `html`) and no
+// link but to the web. Empty when all holds.
+QString whereItRunsOn(const QString &markdown, const QStringList &own, qsizetype part, const QString &last,
+                      exportdoc::Html html = exportdoc::Html::asText)
+{
+    const QList<CmarkBlock> blocks = cmarkTopBlocks(markdown);
+    qsizetype at = 0;
+    QString words;
+    for (qsizetype i = 0; i < own.size(); ++i) {
+        const qsizetype from = at;
+        while (at < blocks.size() && !(blocks[at].type == CMARK_NODE_PARAGRAPH && blocks[at].text.startsWith(own[i])))
+            ++at;
+        if (at == blocks.size())
+            return QStringLiteral("not a paragraph of its own: ") + own[i];
+        for (qsizetype block = from; i == part && block < at; ++block)
+            words += blocks[block].text + u' ';
+        ++at;
+    }
+    if (at != blocks.size())
+        return QStringLiteral("a block after the last paragraph: ") + blocks[at].text;
+    if (!words.simplified().contains(last))
+        return QStringLiteral("its last words are not in its part: ") + last;
+    for (const QString &found : cmarkHtmlAndLinks(markdown)) {
+        if (found.startsWith(u"HTML ") ? html == exportdoc::Html::asText : !links::webURL(found))
+            return QStringLiteral("read as HTML or a link: ") + found;
+    }
+    return {};
+}
+
+// The same of the Markdown file of an answer between two questions, and of
+// each of its copies with a paragraph after it.
+QString whereAnAnswerRunsOn(const QString &text, const QString &last)
+{
+    const QString you = QStringLiteral("You \u00B7");
+    const QString file = markdownFileBetween(text);
+    QString fault = whereItRunsOn(file, {you, kBefore, QStringLiteral("Corvanta \u00B7"), you, kNext}, 3, last);
+    if (!fault.isEmpty())
+        return fault + u'\n' + file;
+    for (const QString &copy : copiesOf(text)) {
+        fault = whereItRunsOn(copy, {kNext}, 0, last);
+        if (!fault.isEmpty())
+            return fault + u'\n' + copy;
+    }
+    return {};
+}
+
+// Answers made of the shapes a Markdown reader reads blocks of, in any
+// order: quotes and list items (bulleted, numbered, a tab or odd blanks
+// after their markers) nested in one another, fences of backticks and
+// tildes of several lengths (open or closed), indented code, headings of
+// both kinds, rules, HTML blocks of every kind and tables, each ended by
+// `last`. The same answers for the same seed.
+class AnswerMaker {
+public:
+    explicit AnswerMaker(quint32 seed) : m_random(seed) {}
+
+    QString answer(const QString &last)
+    {
+        QString text;
+        const int lines = 3 + pick(10);
+        for (int i = 0; i < lines; ++i)
+            text += prefix() + line() + (pick(12) == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        return text + prefix() + last;
+    }
+
+private:
+    int pick(int n) { return int(m_random.bounded(n)); }
+
+    template <std::size_t N>
+    QString oneOf(const QString (&choices)[N])
+    {
+        return choices[pick(int(N))];
+    }
+
+    // The markers of the quotes and items a line begins with: mostly those
+    // the line before goes on with (its quotes' markers, blanks for its
+    // items' markers), at times a blank more or less, or a tab for blanks;
+    // at times new ones after them, or only new ones.
+    QString prefix()
+    {
+        static const QString markers[] = {"> ",    ">", "- ", "* ", "+ ",   "1. ",  "2) ",  "-\t",  "1.\t",
+                                          "-\t\t", " ", "  ", "\t", "> > ", "- > ", "> - ", " 1. ", "10. "};
+        QString out;
+        const int kind = pick(20);
+        if (kind < 16)
+            out = m_goingOn;
+        if (kind == 12)
+            out += u' ';
+        else if (kind == 13 && !out.isEmpty())
+            out.chop(1);
+        else if (kind == 14)
+            out.replace(QStringLiteral("    "), QStringLiteral("\t"));
+        if (kind >= 10) {
+            for (int depth = 1 + pick(2); depth > 0; --depth)
+                out += oneOf(markers);
+        }
+        m_goingOn.clear();
+        for (const QChar c : std::as_const(out))
+            m_goingOn += c == u'>' || c == u'\t' ? c : QChar(u' ');
+        return out;
+    }
+
+    QString fence() { return QString(3 + pick(3), pick(3) == 0 ? u'~' : u'`'); }
+
+    QString line()
+    {
+        static const QString words[] = {"The court then", "IN THE HIGH COURT", "Section 482", "a *b* `c`", "x"};
+        static const QString html[] = {"<div>", "<pre>",    "</pre>",    "<!-- draft", "-->",
+                                       "<?xml", "?>",       "<!DOCTYPE", ">",          "<![CDATA[",
+                                       "]]>",   "<script>", "</script>", "<span>",     "<style>"};
+        switch (pick(14)) {
+            case 0:
+            case 1:
+                return fence() + (pick(2) ? QStringLiteral("text") : QString());
+            case 2:
+                return fence();
+            case 3:
+                return QString(pick(4), u' ') + fence();
+            case 4:
+                return QStringLiteral("    ") + oneOf(words);
+            case 5:
+                return pick(2) ? QStringLiteral("===") : QStringLiteral("---");
+            case 6:
+                return QString(1 + pick(3), u' ') + (pick(2) ? QStringLiteral("===") : QStringLiteral("- - -"));
+            case 7:
+                return QStringLiteral("# ") + oneOf(words);
+            case 8:
+            case 9:
+                return oneOf(html);
+            case 10:
+                return pick(2) ? QStringLiteral("| a | b |") : QStringLiteral("| --- | --- |");
+            case 11:
+                return {};
+            default:
+                return oneOf(words);
+        }
+    }
+
+    QRandomGenerator m_random;
+    QString m_goingOn;  // the markers that go on with the last line's quotes and items
+};
 
 // A paragraph's inline markdown as a reader sees it: its text, and whether
 // any of it is styled or a link.
@@ -585,6 +774,82 @@ private Q_SLOTS:
         // Code keeps the characters HTML is made of.
         const QString spans = QStringLiteral("Use `<pre>` or ``<!-- a ` -->``.\n\n```\n<div>\n```");
         QCOMPARE(exportdoc::messageMarkdown(spans), spans);
+    }
+
+    // Every answer ends with itself, whatever it leaves open, read back by
+    // cmark: in the Markdown file, between two questions, each speaker line
+    // and the next question's text are paragraphs of the document's own, and
+    // the answer's last words are in its part; so in the Markdown copies,
+    // with a paragraph pasted after them. No HTML, no link but to the web.
+    void everyAnswerEndsWithIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString court = QStringLiteral("IN THE HIGH COURT");
+        QTest::newRow("a setext underline in an item") << "1. Draft\n   ===\nThe court then\n   ```text\n" + court;
+        QTest::newRow("a tab after a list marker") << "-\t\tindented\nnext\n   ```\n" + court;
+        QTest::newRow("tabs after a quote in an item") << "-\t>\t```\n \t> " + court;
+        QTest::newRow("a rule that ends an item") << "- Draft\n  ***\n```\n" + court;
+        QTest::newRow("an item after a heading in a quote") << "> # Draft\n1. ```\n   " + court;
+        QTest::newRow("a fence under a lazy line") << "> The court\nthen\n  ~~~~\n" + court;
+        QTest::newRow("a fence in HTML in an item") << "- <div>\n  ```\n\n```\n" + court;
+        QTest::newRow("a fence in a comment") << "<!--\n```\n-->\n" + court;
+        QTest::newRow("a closing fence too short") << "````\n```\n" + court;
+        QTest::newRow("a fence with backticks after it") << "``` a ` b\n```text\n" + court;
+        QTest::newRow("indented code, then a fence") << "    code\n```\n" + court;
+        QTest::newRow("a table, then a fence") << "| a | b |\n| --- | --- |\n```\n" + court;
+        QTest::newRow("a comment left open, a quote in it") << "<!-- draft\n> ```\n" + court;
+        QTest::newRow("a processing instruction left open") << "<?xml\n" + court;
+        QTest::newRow("script left open") << "<script>\n" + court;
+        QTest::newRow("lines ended by a carriage return") << "```\rcode\r" + court;
+    }
+
+    void everyAnswerEndsWithIt()
+    {
+        QFETCH(QString, text);
+        const QString fault = whereAnAnswerRunsOn(text, QStringLiteral("IN THE HIGH COURT"));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // A question copied as Markdown keeps its HTML as typed, and still ends
+    // with itself, read back by cmark with a paragraph pasted after it: HTML
+    // it leaves open, which runs on to the next blank line or further, and a
+    // fence, at any depth.
+    void aQuestionCopiedAsTypedEndsWithIt_data()
+    {
+        QTest::addColumn<QString>("text");
+        const QString court = QStringLiteral("IN THE HIGH COURT");
+        QTest::newRow("a comment") << "Is this right?\n\n<!-- draft\n\n" + court;
+        QTest::newRow("a processing instruction") << "<?php\n\n" + court;
+        QTest::newRow("pre") << "<pre>\n\n" + court;
+        QTest::newRow("a comment in a quote") << "> <!-- draft\n>\n> " + court;
+        QTest::newRow("a fence in an item") << "- Draft:\n\n  ```\n  " + court;
+        QTest::newRow("a fence after a setext underline in an item")
+            << "1. Draft\n   ===\nThe court then\n   ```text\n" + court;
+        QTest::newRow("closed HTML, then a fence") << "<b>Bail</b>\n\n~~~\n" + court;
+    }
+
+    void aQuestionCopiedAsTypedEndsWithIt()
+    {
+        QFETCH(QString, text);
+        const std::unique_ptr<QMimeData> copy(exportdoc::clipboardData(question(text), false));
+        const QString markdown = QString::fromUtf8(copy->data(QStringLiteral("text/markdown")));
+        QCOMPARE(copy->text(), markdown);
+        const QString fault = whereItRunsOn(markdown + "\n\n" + kNext, {kNext}, 0, QStringLiteral("IN THE HIGH COURT"),
+                                            exportdoc::Html::asTyped);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault + u'\n' + markdown));
+    }
+
+    // The same of thousands of answers made of the shapes of blocks in any
+    // order and nesting, each with words of its own last.
+    void generatedAnswersEndWithThem()
+    {
+        AnswerMaker maker(20250314);
+        for (int i = 0; i < 3000; ++i) {
+            const QString last = QStringLiteral("Closing words %1").arg(i);
+            const QString text = maker.answer(last);
+            const QString fault = whereAnAnswerRunsOn(text, last);
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("answer %1:\n%2").arg(i).arg(fault)));
+        }
     }
 
     // Links stay links only to the web, as in the other formats: any other

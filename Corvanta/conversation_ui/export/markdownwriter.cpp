@@ -6,6 +6,10 @@
 #include "markdowninline.h"
 #include "markdownparser.h"
 
+#include <cmark-gfm.h>
+
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace exportdoc {
@@ -67,123 +71,10 @@ QString codeSpan(QStringView text)
     return out + (pad ? QStringLiteral(" ") : QString()) + fence;
 }
 
-// A fence of Markdown readers (CommonMark): three or more backticks or
-// tildes after at most three spaces, and what follows them.
-struct FenceRun {
-    QChar mark;
-    qsizetype length = 0;
-    QStringView rest;
-};
-
-std::optional<FenceRun> fenceRun(QStringView line)
-{
-    qsizetype at = 0;
-    while (at < line.size() && at < 4 && line[at] == u' ')
-        ++at;
-    if (at == 4 || at == line.size() || (line[at] != u'`' && line[at] != u'~'))
-        return std::nullopt;
-    const QChar mark = line[at];
-    qsizetype end = at;
-    while (end < line.size() && line[end] == mark)
-        ++end;
-    if (end - at < 3)
-        return std::nullopt;
-    return FenceRun{mark, end - at, line.sliced(end)};
-}
-
-// A fence that opens a code block: a run of backticks opens one only when
-// no backtick follows it on its line.
-std::optional<FenceRun> openingFence(QStringView line)
-{
-    std::optional<FenceRun> run = fenceRun(line);
-    if (run && run->mark == u'`' && run->rest.contains(u'`'))
-        return std::nullopt;
-    return run;
-}
-
-bool isBlank(QStringView text)
-{
-    for (const QChar c : text) {
-        if (c != u' ' && c != u'\t')
-            return false;
-    }
-    return true;
-}
-
 bool isAsciiLetter(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
-
-// The blanks at `at` of a line at `column`: their characters and the
-// columns they take (a tab to the next stop of four).
-struct Blanks {
-    qsizetype characters = 0;
-    qsizetype columns = 0;
-};
-
-Blanks blanksAt(QStringView line, qsizetype at, qsizetype column)
-{
-    Blanks blanks;
-    for (qsizetype i = at; i < line.size() && (line[i] == u' ' || line[i] == u'\t'); ++i) {
-        const qsizetype width = line[i] == u'\t' ? 4 - (column + blanks.columns) % 4 : 1;
-        blanks.columns += width;
-        ++blanks.characters;
-    }
-    return blanks;
-}
-
-// A thematic break: three or more of one of "-", "*", "_", blanks between.
-bool isThematicBreak(QStringView text)
-{
-    QChar mark;
-    int count = 0;
-    for (const QChar c : text) {
-        if (c == u' ' || c == u'\t')
-            continue;
-        if ((c != u'-' && c != u'*' && c != u'_') || (count > 0 && c != mark))
-            return false;
-        mark = c;
-        ++count;
-    }
-    return count >= 3;
-}
-
-bool isAtxHeading(QStringView text)
-{
-    qsizetype hashes = 0;
-    while (hashes < text.size() && text[hashes] == u'#')
-        ++hashes;
-    return hashes >= 1 && hashes <= 6 && (hashes == text.size() || text[hashes] == u' ' || text[hashes] == u'\t');
-}
-
-// The width of a list item's marker at the start of `text` ("-", "+", "*",
-// or up to nine digits and "." or ")"), when one starts an item there: a
-// blank or the line's end follows it, and the line is no thematic break.
-// An item that would interrupt a paragraph must have text, and a numbered
-// one must start at 1.
-qsizetype listMarker(QStringView text, bool interrupting)
-{
-    if (text.isEmpty() || isThematicBreak(text))
-        return 0;
-    qsizetype width = 0;
-    if (text[0] == u'-' || text[0] == u'+' || text[0] == u'*') {
-        width = 1;
-    } else {
-        while (width < text.size() && width < 10 && text[width] >= u'0' && text[width] <= u'9')
-            ++width;
-        if (width == 0 || width > 9 || width == text.size() || (text[width] != u'.' && text[width] != u')'))
-            return 0;
-        if (interrupting && text.first(width) != u"1")
-            return 0;
-        ++width;
-    }
-    if (width < text.size() && text[width] != u' ' && text[width] != u'\t')
-        return 0;
-    if (interrupting && isBlank(text.sliced(width)))
-        return 0;
-    return width;
 }
 
 // Whether a "<" followed by `text` may start HTML to a Markdown reader: a
@@ -204,312 +95,59 @@ bool startsHtml(QStringView text)
            text[at] == u'/' || text[at] == u'>';
 }
 
-// Whether `text`, a line's text past its quotes' and items' markers and at
-// most three blanks, opens an HTML block to a Markdown reader. One that goes on
-// a paragraph may open one only with a comment, a declaration, a processing
-// instruction or one of the tags of blocks (a tag of text, such as "<span>",
-// may not).
-bool htmlBlockStart(QStringView text, bool inParagraph)
+bool isLineEnd(QChar c)
 {
-    if (!text.startsWith(u'<') || !startsHtml(text.sliced(1)))
-        return false;
-    if (!inParagraph)
-        return true;
-    if (text.size() > 1 && (text[1] == u'!' || text[1] == u'?'))
-        return true;
-    static const QStringList blockTags = {
-        u"address"_s, u"article"_s,  u"aside"_s,    u"base"_s,     u"basefont"_s, u"blockquote"_s, u"body"_s,
-        u"caption"_s, u"center"_s,   u"col"_s,      u"colgroup"_s, u"dd"_s,       u"details"_s,    u"dialog"_s,
-        u"dir"_s,     u"div"_s,      u"dl"_s,       u"dt"_s,       u"fieldset"_s, u"figcaption"_s, u"figure"_s,
-        u"footer"_s,  u"form"_s,     u"frame"_s,    u"frameset"_s, u"h1"_s,       u"h2"_s,         u"h3"_s,
-        u"h4"_s,      u"h5"_s,       u"h6"_s,       u"head"_s,     u"header"_s,   u"hr"_s,         u"html"_s,
-        u"iframe"_s,  u"legend"_s,   u"li"_s,       u"link"_s,     u"main"_s,     u"menu"_s,       u"menuitem"_s,
-        u"nav"_s,     u"noframes"_s, u"ol"_s,       u"optgroup"_s, u"option"_s,   u"p"_s,          u"param"_s,
-        u"pre"_s,     u"script"_s,   u"search"_s,   u"section"_s,  u"style"_s,    u"summary"_s,    u"table"_s,
-        u"tbody"_s,   u"td"_s,       u"textarea"_s, u"tfoot"_s,    u"th"_s,       u"thead"_s,      u"title"_s,
-        u"tr"_s,      u"track"_s,    u"ul"_s};
-    qsizetype at = text.size() > 1 && text[1] == u'/' ? 2 : 1;
-    const qsizetype from = at;
-    while (at < text.size() && (isAsciiAlnum(text[at]) || text[at] == u'-'))
-        ++at;
-    return blockTags.contains(text.sliced(from, at - from).toString().toLower());
+    return c == u'\n' || c == u'\r';
 }
 
-// A line that starts a block of its own under the containers it goes on
-// with, and so ends a paragraph in one it lacks the marker of rather than
-// going on with it lazily.
-bool startsBlock(QStringView text)
+// Whether the "[" at `at` may begin a link reference definition of a link
+// to anything but the web: its label (at most 999 characters, no "[" in
+// it, on one line or more) closed by a "]" that a ":" follows, and a target
+// on the same line (one on the next is taken as no web address). Escaped
+// wherever it stands it shows the same, so it need not begin a paragraph.
+// The label is read up to its first bracket, which the next one read comes
+// after, and the target's first 512 characters at most (its scheme and
+// host), so that the cost follows the text's length.
+bool definesNonWebLinkAt(QStringView text, qsizetype at)
 {
-    const Blanks blanks = blanksAt(text, 0, 0);
-    if (blanks.columns > 3)
-        return false;
-    const QStringView rest = text.sliced(blanks.characters);
-    return rest.startsWith(u'>') || openingFence(rest) || isThematicBreak(rest) || isAtxHeading(rest) ||
-           listMarker(rest, false) > 0;
-}
-
-// The end of a link's label in `text` from `from`: the index of its first
-// "]" not escaped; -1 when a "[" comes first (no label has one); none when the
-// text ends first (the label may go on on the next line).
-std::optional<qsizetype> labelEnd(QStringView text, qsizetype from)
-{
-    for (qsizetype i = from; i < text.size(); ++i) {
-        if (text[i] == u'\\')
+    const qsizetype limit = std::min(text.size(), at + 1000);
+    for (qsizetype i = at + 1; i < limit; ++i) {
+        if (text[i] == u'\\') {
             ++i;
-        else if (text[i] == u'[')
-            return -1;
-        else if (text[i] == u']')
-            return i;
+        } else if (text[i] == u'[') {
+            return false;
+        } else if (text[i] == u']') {
+            if (i + 1 == text.size() || text[i + 1] != u':')
+                return false;
+            const qsizetype end = std::min(text.size(), i + 2 + 512);
+            qsizetype from = i + 2;
+            while (from < end && (text[from] == u' ' || text[from] == u'\t'))
+                ++from;
+            qsizetype to = from;
+            while (to < end && text[to] != u' ' && text[to] != u'\t' && !isLineEnd(text[to]))
+                ++to;
+            QStringView target = text.sliced(from, to - from);
+            if (target.size() > 1 && target.startsWith(u'<') && target.endsWith(u'>'))
+                target = target.sliced(1, target.size() - 2);
+            return !links::webURL(target.toString());
+        }
     }
-    return std::nullopt;
+    return false;
 }
 
-// Whether the text after a label's "]" makes it a link reference definition
-// that stays one (to a web address, on one line, a title or nothing after it).
-bool definesWebLink(QStringView afterLabel)
+// Text outside code as written, but for HTML and the definitions of links
+// to anything but the web. The screen shows no HTML, it shows its
+// characters, so a "<" that would start HTML is escaped (outside code spans,
+// which keep what they hold): a comment or a block left open hides nothing,
+// and a tag links to nothing. Html::asTyped keeps HTML as written.
+void appendText(QString &out, QStringView text, Html html)
 {
-    if (!afterLabel.startsWith(u':'))
-        return false;
-    const QStringView rest = afterLabel.sliced(1).trimmed();
-    const qsizetype blank = rest.indexOf(u' ');
-    QStringView target = rest.first(blank < 0 ? rest.size() : blank);
-    const QStringView after = rest.sliced(target.size()).trimmed();
-    if (target.startsWith(u'<') && target.endsWith(u'>'))
-        target = target.sliced(1, target.size() - 2);
-    return links::webURL(target.toString()) &&
-           (after.isEmpty() || after.startsWith(u'"') || after.startsWith(u'\'') || after.startsWith(u'('));
-}
-
-// A message's lines as a Markdown reader (CommonMark) reads them, one at a
-// time in one pass: the quotes and list items open around each line, and
-// the block it is in. A code block (fenced or indented) keeps its lines as
-// they are; a fence left open at the end is closed inside the quotes and
-// items it is in, so that it ends with the message and nothing after it is
-// code. This app's parser is followed too, as far as it reads code blocks
-// (MarkdownView::isFenceLine): a line that begins "```" opens or closes one.
-class Reading {
-public:
-    struct Line {
-        bool code = false;        // code, or the fence of a code block
-        bool blank = false;       // blank past its quotes and items
-        bool opens = false;       // it begins a block (a paragraph, a heading …)
-        bool html = false;        // its text begins with HTML that would open a block
-        bool definition = false;  // it begins with a link reference definition ("[name]:")
-        qsizetype content = 0;    // where its text starts, past its quotes' and items' markers
-    };
-
-    Line read(QStringView line)
-    {
-        const Line read = readLine(line);
-        if (!read.blank) {
-            for (Container &open : m_open) {
-                if (!read.definition)
-                    open.held = Held::text;
-                else if (open.held == Held::nothing)
-                    open.held = Held::definitions;
-            }
-        }
-        return read;
-    }
-
-    // The lines that close what is open, each after a line feed; empty when
-    // nothing is. A fence is closed by a longer one than any inside, under
-    // the markers of the quotes and items it is in; this app's parser reads
-    // a fence only at the start of a line, so a fence closed for readers
-    // alone is indented, and one open to this app's parser is closed by one
-    // at the start of a line that readers take as code or close at once.
-    QString closing() const
-    {
-        QString out;
-        if (m_leaf == Leaf::fence) {
-            const QString fence(std::max(m_length, m_longest + 1), m_mark);
-            if (m_open.isEmpty()) {
-                if (m_mark == u'~')
-                    return (m_appOpen ? QStringLiteral("\n```") : QString()) + u'\n' + fence;
-                return (m_appOpen ? QStringLiteral("\n") : QStringLiteral("\n ")) + fence;
-            }
-            out += u'\n';
-            for (const Container &open : m_open)
-                out += open.quote ? QStringLiteral("> ") : QString(open.indent, u' ');
-            out += fence;
-        }
-        if (m_appOpen)
-            out += QStringLiteral("\n```\n ```");
-        return out;
-    }
-
-private:
-    Line readLine(QStringView line)
-    {
-        if (MarkdownView::isFenceLine(line))
-            m_appOpen = !m_appOpen;
-        qsizetype at = 0;
-        qsizetype column = 0;
-        const auto take = [&](qsizetype characters, qsizetype columns) {
-            at += characters;
-            column += columns;
-        };
-        // The open quotes and items this line goes on with.
-        qsizetype matched = 0;
-        for (; matched < m_open.size(); ++matched) {
-            const Blanks blanks = blanksAt(line, at, column);
-            if (m_open[matched].quote) {
-                if (blanks.columns > 3 || at + blanks.characters == line.size() || line[at + blanks.characters] != u'>')
-                    break;
-                take(blanks.characters + 1, blanks.columns + 1);
-                if (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
-                    take(1, 1);
-            } else if (blanks.columns >= m_open[matched].indent) {
-                qsizetype left = m_open[matched].indent;
-                while (left > 0) {
-                    const qsizetype width = line[at] == u'\t' ? 4 - column % 4 : 1;
-                    take(1, width);
-                    left -= width;
-                }
-            } else if (at + blanks.characters == line.size() && m_open[matched].held != Held::nothing) {
-                // A blank line goes on with an item that holds something
-                // (a paragraph of definitions only until it ends: readers
-                // take the definitions out).
-                take(blanks.characters, blanks.columns);
-                if (m_open[matched].held == Held::definitions)
-                    m_open[matched].held = Held::nothing;
-            } else {
-                break;
-            }
-        }
-        if (m_leaf == Leaf::fence && matched == m_open.size()) {
-            const std::optional<FenceRun> run = fenceRun(line.sliced(at));
-            if (run && run->mark == m_mark) {
-                if (run->length >= m_length && isBlank(run->rest))
-                    m_leaf = Leaf::none;
-                else
-                    m_longest = std::max(m_longest, run->length);
-            }
-            return {true, false, false, false, false, at};
-        }
-        if (matched < m_open.size()) {
-            const QStringView rest = line.sliced(at);
-            // A paragraph goes on lazily, past the markers the line lacks,
-            // unless the line starts a block of the containers it still
-            // has, where a paragraph does not stand in the way of an item.
-            if (m_leaf == Leaf::paragraph && !isBlank(rest) && !startsBlock(rest)) {
-                const Blanks blanks = blanksAt(rest, 0, 0);
-                const bool html = blanks.columns <= 3 && htmlBlockStart(rest.sliced(blanks.characters), false);
-                return {false, false, false, html, false, at};
-            }
-            m_open.resize(matched);
-            m_leaf = Leaf::none;
-        }
-        // The quotes and items it opens, each held by those around it.
-        const auto holdAll = [this] {
-            for (Container &open : m_open)
-                open.held = Held::text;
-        };
-        for (bool interrupting = m_leaf == Leaf::paragraph;; interrupting = false) {
-            const Blanks blanks = blanksAt(line, at, column);
-            if (blanks.columns > 3)
-                break;
-            const QStringView rest = line.sliced(at + blanks.characters);
-            if (rest.startsWith(u'>')) {
-                take(blanks.characters + 1, blanks.columns + 1);
-                if (at < line.size() && (line[at] == u' ' || line[at] == u'\t'))
-                    take(1, 1);
-                holdAll();
-                m_open.append({true, 0, Held::text});
-            } else if (const qsizetype width = listMarker(rest, interrupting)) {
-                take(blanks.characters + width, blanks.columns + width);
-                const Blanks after = blanksAt(line, at, column);
-                qsizetype indent = blanks.columns + width + 1;
-                if (at + after.characters == line.size()) {
-                    take(after.characters, after.columns);
-                } else if (after.columns > 4) {
-                    take(1, 1);  // the text is indented code, one column past the marker
-                } else {
-                    take(after.characters, after.columns);
-                    indent = blanks.columns + width + after.columns;
-                }
-                holdAll();
-                m_open.append({false, indent, Held::nothing});
-            } else {
-                break;
-            }
-            m_leaf = Leaf::none;
-        }
-        const QStringView rest = line.sliced(at);
-        if (isBlank(rest)) {
-            if (m_leaf == Leaf::paragraph)
-                m_leaf = Leaf::none;
-            return {m_leaf == Leaf::indented, true, false, false, false, at};
-        }
-        const Blanks blanks = blanksAt(line, at, column);
-        if (blanks.columns >= 4 && m_leaf != Leaf::paragraph) {
-            m_leaf = Leaf::indented;
-            return {true, false, false, false, false, at};
-        }
-        if (const std::optional<FenceRun> run = openingFence(rest)) {
-            m_leaf = Leaf::fence;
-            m_mark = run->mark;
-            m_length = run->length;
-            m_longest = 0;
-            return {true, false, false, false, false, at};
-        }
-        // HTML is written as text (escaped), so it opens no block: the
-        // line begins or goes on with a paragraph.
-        const QStringView text = rest.sliced(blanks.characters);
-        const bool near = blanks.columns <= 3;  // else the text goes on with a paragraph
-        const bool html = near && htmlBlockStart(text, m_leaf == Leaf::paragraph);
-        const bool breaks = near && (isAtxHeading(text) || isThematicBreak(text));
-        const bool opens = m_leaf != Leaf::paragraph || breaks;
-        m_leaf = breaks ? Leaf::none : Leaf::paragraph;
-        const std::optional<qsizetype> label = text.startsWith(u'[') ? labelEnd(text, 1) : std::nullopt;
-        const bool definition = opens && label && *label > 0 && definesWebLink(text.sliced(*label + 1));
-        return {false, false, opens, html, definition, at};
-    }
-
-    // What an item holds: nothing (it began with a blank line), or a
-    // paragraph of link reference definitions only, or text.
-    enum class Held { nothing, definitions, text };
-    struct Container {
-        bool quote = false;
-        qsizetype indent = 0;       // an item's: the columns its text is indented by
-        Held held = Held::nothing;  // an item's lines so far
-    };
-    enum class Leaf { none, paragraph, fence, indented };
-
-    QList<Container> m_open;  // outermost first
-    Leaf m_leaf = Leaf::none;
-    QChar m_mark;             // of the open fence
-    qsizetype m_length = 0;   // of the open fence
-    qsizetype m_longest = 0;  // of a run of its mark inside
-    bool m_appOpen = false;
-};
-
-// Whether the text after a label's "]" makes it a link reference definition
-// ("[name]: target") to anything but the web, the target on the same line
-// (one on the next is taken as no web address).
-bool definesNonWebLink(QStringView afterLabel)
-{
-    if (!afterLabel.startsWith(u':'))
-        return false;
-    QStringView target = afterLabel.sliced(1).trimmed();
-    const qsizetype blank = target.indexOf(u' ');
-    target = target.first(blank < 0 ? target.size() : blank);
-    if (target.startsWith(u'<') && target.endsWith(u'>'))
-        target = target.sliced(1, target.size() - 2);
-    return !links::webURL(target.toString());
-}
-
-// Text outside code as written, but for HTML: the screen shows no HTML, it
-// shows its characters, so a "<" that would start HTML is escaped (outside
-// code spans, which keep what they hold). So a comment or a block left open
-// hides nothing, and a tag links to nothing. Html::asTyped: as written.
-void appendHtmlAsText(QString &out, QStringView text, Html html)
-{
-    if (html == Html::asTyped) {
-        out += text;
-        return;
-    }
     qsizetype copied = 0;
+    const auto escape = [&](qsizetype at) {
+        out += text.sliced(copied, at - copied);
+        out += u'\\';
+        copied = at;
+    };
     QList<qsizetype> unclosed;  // lengths of runs of backticks no run after closes
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i];
@@ -541,11 +179,9 @@ void appendHtmlAsText(QString &out, QStringView text, Html html)
             if (i == end)
                 unclosed.append(length);
         } else {
-            if (c == u'<' && startsHtml(text.sliced(i + 1))) {
-                out += text.sliced(copied, i - copied);
-                out += u'\\';
-                copied = i;
-            }
+            if ((c == u'<' && html == Html::asText && startsHtml(text.sliced(i + 1))) ||
+                (c == u'[' && definesNonWebLinkAt(text, i)))
+                escape(i);
             ++i;
         }
     }
@@ -560,91 +196,331 @@ void appendWebLinksOnly(QString &out, QStringView text, Html html)
     for (const InlineLink &link : MarkdownView::inlineLinks(text)) {
         if (!link.image && links::webURL(link.target))
             continue;
-        appendHtmlAsText(out, text.sliced(copied, link.begin - copied), html);
+        appendText(out, text.sliced(copied, link.begin - copied), html);
         // Its text begins a line when only the markers of quotes and items stand before it.
         qsizetype before = link.begin;
         while (before > 0 && (text[before - 1] == u' ' || text[before - 1] == u'>'))
             --before;
-        out += markdownText(link.text, before == 0 || text[before - 1] == u'\n');
+        out += markdownText(link.text, before == 0 || isLineEnd(text[before - 1]));
         copied = link.end;
     }
-    appendHtmlAsText(out, text.sliced(copied), html);
+    appendText(out, text.sliced(copied), html);
 }
 
-}  // namespace
+// A Markdown text as cmark, CommonMark's reference reader, reads it.
+using CmarkDocument = std::unique_ptr<cmark_node, decltype(&cmark_node_free)>;
 
-QString messageMarkdown(QStringView markdown, Html html)
+CmarkDocument readByCmark(const QByteArray &markdown)
+{
+    return {cmark_parse_document(markdown.constData(), size_t(markdown.size()), CMARK_OPT_DEFAULT), cmark_node_free};
+}
+
+// The offsets where a text's lines start, as CommonMark counts lines: each
+// ended by "\n", "\r\n" or "\r".
+QList<qsizetype> lineStarts(QStringView text)
+{
+    QList<qsizetype> starts{0};
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        if (isLineEnd(text[i]))
+            starts.append(i + 1);
+    }
+    return starts;
+}
+
+// Whether a line closes a fence of `length` or more `mark`s: past the
+// markers of its quotes and items, that fence and blanks only.
+bool closesFence(QStringView line, char mark, int length)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == u' ' || line[at] == u'\t' || line[at] == u'>'))
+        ++at;
+    qsizetype run = at;
+    while (run < line.size() && line[run] == QLatin1Char(mark))
+        ++run;
+    if (run - at < length)
+        return false;
+    for (; run < line.size(); ++run) {
+        if (line[run] != u' ' && line[run] != u'\t' && !isLineEnd(line[run]))
+            return false;
+    }
+    return true;
+}
+
+// What each line of a message is to cmark: code (a fenced or an indented code
+// block's, at any depth of quotes and lists), or the first line of a block
+// (of a paragraph, a heading, a rule, HTML).
+enum LineKind : quint8 { code = 1, opensBlock = 2, opensHtml = 4 };
+
+QList<quint8> lineKinds(QStringView markdown, const QList<qsizetype> &starts, cmark_node *document)
+{
+    const qsizetype lines = starts.size();
+    QList<quint8> kinds(lines, 0);
+    const auto line = [&](qsizetype i) {
+        return markdown.sliced(starts[i], (i + 1 < lines ? starts[i + 1] : markdown.size()) - starts[i]);
+    };
+    // The blocks, in document order: into each quote, list and item.
+    for (cmark_node *node = cmark_node_first_child(document); node;) {
+        const cmark_node_type type = cmark_node_get_type(node);
+        const qsizetype first = cmark_node_get_start_line(node) - 1;
+        if (first >= 0 && first < lines) {
+            if (type == CMARK_NODE_CODE_BLOCK) {
+                // Its lines are its fence and the lines of its text; cmark's
+                // end line may be the line that ends the item or quote it is in.
+                qsizetype textLines = 0;
+                for (const char *c = cmark_node_get_literal(node); c && *c; ++c)
+                    textLines += *c == '\n' ? 1 : 0;
+                int length = 0;
+                int offset = 0;
+                char mark = 0;
+                const bool fenced = cmark_node_get_fenced(node, &length, &offset, &mark) != 0;
+                qsizetype last = std::min(first + textLines - (fenced ? 0 : 1), lines - 1);
+                if (fenced && last + 1 < lines && last + 1 < cmark_node_get_end_line(node) &&
+                    closesFence(line(last + 1), mark, length))
+                    ++last;
+                for (qsizetype i = first; i <= last; ++i)
+                    kinds[i] |= code;
+            } else if (type == CMARK_NODE_HTML_BLOCK) {
+                kinds[first] |= opensBlock | opensHtml;
+            } else {
+                kinds[first] |= opensBlock;
+            }
+        }
+        cmark_node *next = type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST || type == CMARK_NODE_ITEM
+                               ? cmark_node_first_child(node)
+                               : nullptr;
+        for (cmark_node *up = node; !next && up && up != document; up = cmark_node_parent(up))
+            next = cmark_node_next(up);
+        node = next;
+    }
+    return kinds;
+}
+
+// A message's lines as written, but for its text outside code: HTML made
+// text, links but to the web made their words. Code (fenced or indented)
+// keeps its lines as they are. Each block's text on its own: a code span or
+// a link never runs from one block into the next.
+QString asWritten(QStringView markdown, const QList<qsizetype> &starts, const QList<quint8> &kinds, Html html)
 {
     QString out;
     out.reserve(markdown.size() + 16);
-    Reading reading;
-    qsizetype text = 0;    // the start of the lines outside code not yet written
-    qsizetype label = -1;  // the "[" that begins a paragraph, while its label goes on
+    qsizetype text = 0;  // the start of the text not yet written
     const auto flushText = [&](qsizetype end) {
         if (end > text)
             appendWebLinksOnly(out, markdown.sliced(text, end - text), html);
         text = end;
     };
-    // A definition of a link to anything but the web, or HTML that would
-    // open a block, is made text: the escape goes before its "[" or "<",
-    // after the blanks it may be indented by.
-    const auto escapeAt = [&](qsizetype bracket) {
-        if (bracket < text)
-            return;
-        flushText(bracket);
-        out += u'\\';
-        out += markdown[bracket];
-        text = bracket + 1;
-    };
-    for (qsizetype at = 0; at <= markdown.size();) {
-        qsizetype next = markdown.indexOf(u'\n', at);
-        next = next < 0 ? markdown.size() + 1 : next + 1;
-        const qsizetype end = std::min(next, markdown.size());
-        QStringView line = markdown.sliced(at, end - at);
-        if (line.endsWith(u'\n'))
-            line.chop(1);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-        const Reading::Line read = reading.read(line);
-        if (read.code) {
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        const qsizetype at = starts[line];
+        const qsizetype end = line + 1 < starts.size() ? starts[line + 1] : markdown.size();
+        if (kinds[line] & code) {
             flushText(at);
             out += markdown.sliced(at, end - at);
             text = end;
-            label = -1;
-        } else if (read.blank) {
-            flushText(end);
-            label = -1;
-        } else {
-            // Each block's inline text on its own: a code span or a link
-            // never runs from one block into the next.
-            if (read.opens)
-                flushText(at);
-            const QStringView rest = line.sliced(read.content);
-            if (read.html)
-                escapeAt(at + read.content + blanksAt(rest, 0, 0).characters);
-            qsizetype from = 0;
-            // A definition may begin a paragraph, or follow one.
-            if (label < 0 || read.opens) {
-                label = -1;
-                const qsizetype blanks = blanksAt(rest, 0, 0).characters;
-                if (blanks <= 3 && blanks < rest.size() && rest[blanks] == u'[') {
-                    label = at + read.content + blanks;
-                    from = blanks + 1;
-                }
-            }
-            if (label >= 0) {
-                if (const std::optional<qsizetype> close = labelEnd(rest, from)) {
-                    if (*close >= 0 && definesNonWebLink(rest.sliced(*close + 1)))
-                        escapeAt(label);
-                    label = -1;
-                }
+            continue;
+        }
+        if (kinds[line] & opensBlock)
+            flushText(at);
+        // HTML that opens a block is text, even where a code span seems to
+        // run over it: a block begins before the text in it is read.
+        if ((kinds[line] & opensHtml) && html == Html::asText) {
+            const qsizetype bracket = markdown.sliced(at, end - at).indexOf(u'<');
+            if (bracket >= 0) {
+                flushText(at + bracket);
+                out += QStringLiteral("\\<");
+                text = at + bracket + 1;
             }
         }
-        at = next;
     }
     flushText(markdown.size());
-    out += reading.closing();
     return out;
+}
+
+// A paragraph put after a message to read back where it ends.
+constexpr char kAfter[] = "After";
+
+// A fence a message leaves open: its mark and length, and its first line.
+struct OpenFence {
+    char mark = 0;
+    int length = 0;
+    qsizetype line = 0;
+};
+
+// A message written, with a paragraph after it, as cmark reads it back.
+struct ReadBack {
+    bool ends = false;               // the paragraph after it is a paragraph of the document's own
+    bool plain = true;               // no HTML (Html::asText), no image, no link but to the web
+    std::optional<OpenFence> fence;  // the fence of its last code block, when it runs to its end
+};
+
+bool isContainer(cmark_node_type type)
+{
+    return type == CMARK_NODE_BLOCK_QUOTE || type == CMARK_NODE_LIST || type == CMARK_NODE_ITEM;
+}
+
+// `kinds`, when given, gets what each of its lines is (lineKinds): as
+// cmark reads a line by the lines before it alone (the paragraph after
+// changes no line's kind).
+ReadBack readBack(QStringView written, Html html, QList<quint8> *kinds = nullptr)
+{
+    const QList<qsizetype> starts = lineStarts(written);
+    QByteArray bytes = written.toUtf8();
+    bytes += "\n\n";
+    bytes += kAfter;
+    const CmarkDocument document = readByCmark(bytes);
+    if (kinds)
+        *kinds = lineKinds(written, starts, document.get());
+    ReadBack read;
+    cmark_node *last = cmark_node_last_child(document.get());
+    if (last && cmark_node_get_type(last) == CMARK_NODE_PARAGRAPH) {
+        cmark_node *text = cmark_node_first_child(last);
+        read.ends = text && !cmark_node_next(text) && cmark_node_get_type(text) == CMARK_NODE_TEXT &&
+                    qstrcmp(cmark_node_get_literal(text), kAfter) == 0;
+    }
+    // The last block of the message, inside the quotes and items it ends
+    // in: a fenced code block runs to its end when its lines reach its last
+    // line (inside an item, the blank line after it too), else a fence
+    // or the end of a quote or item closed it.
+    cmark_node *leaf = read.ends ? cmark_node_previous(last) : last;
+    while (leaf && isContainer(cmark_node_get_type(leaf)))
+        leaf = cmark_node_last_child(leaf);
+    OpenFence fence;
+    int offset = 0;
+    if (leaf && cmark_node_get_type(leaf) == CMARK_NODE_CODE_BLOCK &&
+        cmark_node_get_fenced(leaf, &fence.length, &offset, &fence.mark)) {
+        fence.line = cmark_node_get_start_line(leaf) - 1;
+        qsizetype textLines = 0;
+        for (const char *c = cmark_node_get_literal(leaf); c && *c; ++c)
+            textLines += *c == '\n' ? 1 : 0;
+        const qsizetype lines = starts.size() - (!written.isEmpty() && isLineEnd(written.back()) ? 1 : 0);
+        if (!read.ends || fence.line + textLines >= lines - 1)
+            read.fence = fence;
+    }
+    cmark_iter *iter = cmark_iter_new(document.get());
+    for (cmark_event_type event; read.plain && (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node *node = cmark_iter_get_node(iter);
+        switch (cmark_node_get_type(node)) {
+            case CMARK_NODE_HTML_BLOCK:
+            case CMARK_NODE_HTML_INLINE:
+                read.plain = html == Html::asTyped;
+                break;
+            case CMARK_NODE_IMAGE:
+                read.plain = false;
+                break;
+            case CMARK_NODE_LINK:
+                read.plain = links::webURL(QString::fromUtf8(cmark_node_get_url(node))).has_value();
+                break;
+            default:
+                break;
+        }
+    }
+    cmark_iter_free(iter);
+    return read;
+}
+
+// The line that closes a fence left open: under the quotes and items of the
+// line that opened it, at its column. That line's markers of quotes stay,
+// every other character before the fence (an item's marker, blanks) is a
+// blank (a tab stays, to take the columns it took).
+QString closingFence(QStringView written, const OpenFence &fence)
+{
+    const QList<qsizetype> starts = lineStarts(written);
+    const qsizetype at = starts.value(fence.line, written.size());
+    const qsizetype end = fence.line + 1 < starts.size() ? starts[fence.line + 1] : written.size();
+    const QStringView opening = written.sliced(at, end - at);
+    QString line;
+    for (const QChar c : opening.first(std::max<qsizetype>(opening.indexOf(QLatin1Char(fence.mark)), 0)))
+        line += c == u'>' || c == u'\t' ? c : QChar(u' ');
+    return line + QString(fence.length, QLatin1Char(fence.mark));
+}
+
+// Whether this app's parser (MarkdownView::parseBlocks), which reads a fence
+// only at a line's start, each line that begins "```" opening or closing
+// one, is left in one at the end of `text`.
+bool appLeavesCodeOpen(QStringView text)
+{
+    bool open = false;
+    const QList<qsizetype> starts = lineStarts(text);
+    for (qsizetype i = 0; i < starts.size(); ++i) {
+        QStringView line = text.sliced(starts[i], (i + 1 < starts.size() ? starts[i + 1] : text.size()) - starts[i]);
+        while (!line.isEmpty() && isLineEnd(line.back()))
+            line.chop(1);
+        open = open != MarkdownView::isFenceLine(line);
+    }
+    return open;
+}
+
+// Closes a code block this app's parser is left in: a fence at the start of
+// a line, which to a CommonMark reader opens one that an indented fence
+// closes at once.
+void closeForTheApp(QString &written)
+{
+    if (appLeavesCodeOpen(written))
+        written += QStringLiteral("\n```\n ```");
+}
+
+// The message as one code block of its characters: a fence of backticks
+// longer than any run of them in it, which none of its lines can close.
+QString asCode(QStringView markdown)
+{
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar c : markdown) {
+        run = c == u'`' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    while (!markdown.isEmpty() && isLineEnd(markdown.back()))
+        markdown.chop(1);
+    const QString fence(std::max<qsizetype>(3, longest + 1), u'`');
+    QString out = fence + QStringLiteral("markdown\n");
+    out += markdown;
+    return out + u'\n' + fence;
+}
+
+}  // namespace
+
+// The message as written (asWritten), read back by cmark with a paragraph
+// after it. Making HTML text may make lines that were in it, or in code
+// after it, read otherwise: what is written is written again from how it
+// reads, a few times at most. A fence it leaves open is closed by a fence of
+// its own; a message that still runs on, or reads back with HTML or a link
+// but to the web, is written as one code block of its characters, which
+// ends where it ends whatever it holds. A handful of readings by cmark at
+// most, one where writing changes nothing; each over the message's text.
+QString messageMarkdown(QStringView markdown, Html html)
+{
+    QList<quint8> kinds;
+    ReadBack read = readBack(markdown, html, &kinds);
+    QString written = markdown.toString();
+    for (int round = 0; round < 3; ++round) {
+        QString again = asWritten(written, lineStarts(written), kinds, html);
+        if (again == written)
+            break;
+        written = std::move(again);
+        read = readBack(written, html, &kinds);
+        if (read.plain)
+            break;
+    }
+    if (read.ends && read.plain && !read.fence && !appLeavesCodeOpen(written))
+        return written;
+    if (read.fence) {
+        QString closing = closingFence(written, *read.fence);
+        // A fence of backticks at the start of a line closes this app's
+        // code block too: indented, it closes CommonMark's alone.
+        if (closing.startsWith(u'`') && !appLeavesCodeOpen(written))
+            closing.prepend(u' ');
+        written += u'\n' + closing;
+    }
+    closeForTheApp(written);
+    read = readBack(written, html);
+    if (read.ends && read.plain)
+        return written;
+    written = asCode(markdown);
+    closeForTheApp(written);
+    return written;
 }
 
 QString markdownText(QStringView text, bool lineStart)

@@ -3,8 +3,9 @@
 // The Markdown export: the parts of a conversation (exportwalk.h) as
 // Markdown, each message's text as written (messageMarkdown), so nothing of
 // an answer is rewritten but links to anything but the web, HTML (written as
-// the text it is on screen), and a code block left open. Every other text (the title, the matter, names, notes) is
-// escaped so that it reads as text, on one line.
+// the text it is on screen), and what it leaves open. Every other text (the
+// title, the matter, names, notes) is escaped so that it reads as text, on
+// one line.
 //
 //     MarkdownWriter writer(heading, locale);
 //     for (const ChatMessage &message : messages)
@@ -44,10 +45,12 @@ private:
 
 // A message's markdown as the Markdown file and the Markdown copy write it:
 // its links and images as their text but for links to the web (what the other
-// formats keep), at any depth of quotes and lists (their reference
-// definitions too); its HTML as the text the screen shows; and a code block
-// it leaves open (a stream stopped in one) closed inside the quotes and list
-// items it is in, so that what follows it is no code. One pass over its lines.
+// formats keep), their reference definitions too; its HTML as the text the
+// screen shows; code as it is. It ends with itself, as CommonMark's reference
+// reader (cmark) reads it back with a paragraph after it: a fence it leaves
+// open (a stream stopped in one) is closed inside the quotes and list items it
+// is in, and a message that would still run on into what follows is written
+// as one code block of its characters. Its cost follows its length.
 // `Html::asTyped` keeps its HTML as written: a user's message copied as typed.
 enum class Html { asText, asTyped };
 QString messageMarkdown(QStringView markdown, Html html = Html::asText);
