@@ -2,6 +2,7 @@
 
 #include "blockformat.h"
 #include "blockvalues.h"
+#include "chatscrollfollower.h"
 #include "linkopener.h"
 #include "toolcatalog.h"
 
@@ -251,4 +252,9 @@ QString Blocks::openLink(const QVariant &value) const
     if (!LinkOpener::instance()->openUrl(*url))
         qCWarning(lcBlocks, "link open failed host=%s", qPrintable(url->host()));
     return {};
+}
+
+double Blocks::sidewaysWheel(QPointF pixelDelta, QPointF angleDelta, int modifiers) const
+{
+    return chatscroll::sidewaysWheel(pixelDelta, angleDelta, Qt::KeyboardModifiers(modifiers));
 }

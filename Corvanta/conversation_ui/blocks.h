@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
 #include <QQmlEngine>
 #include <QString>
 #include <QVariant>
@@ -68,6 +69,11 @@ public:
     // is refused, else "" (a link no browser takes is the window's LinkOpener
     // alert to tell). An absent link (undefined/null) does nothing.
     Q_INVOKABLE QString openLink(const QVariant &link) const;
+
+    // How far a turn of the wheel (a WheelEvent's deltas and modifiers) over a
+    // wide table scrolls it sideways; 0 when the turn scrolls the conversation
+    // (chatscroll::sidewaysWheel()).
+    Q_INVOKABLE double sidewaysWheel(QPointF pixelDelta, QPointF angleDelta, int modifiers) const;
 
 Q_SIGNALS:
     void reduceMotionChanged();

@@ -46,6 +46,15 @@ QEasingCurve easeOut()
     return curve;
 }
 
+double sidewaysWheel(QPointF pixelDelta, QPointF angleDelta, Qt::KeyboardModifiers modifiers)
+{
+    const QPointF turn = pixelDelta.isNull() ? angleDelta : pixelDelta;
+    const bool mostlySideways = std::abs(turn.x()) > std::abs(turn.y());
+    if (modifiers & Qt::ShiftModifier)
+        return mostlySideways ? turn.x() : turn.y();
+    return mostlySideways ? turn.x() : 0;
+}
+
 }  // namespace chatscroll
 
 namespace {

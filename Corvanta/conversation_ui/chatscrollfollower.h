@@ -44,6 +44,7 @@
 #include <QAbstractItemModel>
 #include <QEasingCurve>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QQmlEngine>
@@ -94,6 +95,16 @@ FollowStep follow(bool following, const ChatScrollState &after);
 
 // The ease-out of the scrolls: a cubic Bézier through (0.58, 1).
 QEasingCurve easeOut();
+
+// How far a turn of the wheel over a part of the list that scrolls sideways
+// (a wide table) scrolls that part, in pixels (positive towards its start), or
+// 0 when the turn goes on to the list. A touchpad's `pixelDelta` counts where it
+// has one, else the wheel's `angleDelta` (120 a notch). The turn's main
+// direction decides: one more sideways than vertical scrolls the part; any
+// other goes to the list, however much it drifts sideways (a finger never
+// swipes quite straight), and a tie too. With Shift the wheel scrolls the part
+// by its larger component, whichever way the system has turned it.
+double sidewaysWheel(QPointF pixelDelta, QPointF angleDelta, Qt::KeyboardModifiers modifiers);
 
 }  // namespace chatscroll
 

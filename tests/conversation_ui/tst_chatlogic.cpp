@@ -162,6 +162,41 @@ private Q_SLOTS:
         QVERIFY(curve.valueForProgress(0.9) - curve.valueForProgress(0.8) < 0.1);
     }
 
+    // A turn over a wide table goes by its main direction: only one more
+    // sideways than vertical, or Shift with the wheel, scrolls the table.
+    void sidewaysWheel_data()
+    {
+        QTest::addColumn<QPointF>("pixels");  // a touchpad's; none from a mouse's wheel
+        QTest::addColumn<QPointF>("angle");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<double>("sideways");  // 0: the conversation scrolls
+        const QPointF none;
+        QTest::newRow("swipe up") << QPointF(0, 12) << QPointF(0, 24) << false << 0.0;
+        QTest::newRow("swipe up, 1 px sideways") << QPointF(1, 12) << QPointF(2, 24) << false << 0.0;
+        QTest::newRow("swipe down, 3 px sideways") << QPointF(-3, -12) << QPointF(-6, -24) << false << 0.0;
+        QTest::newRow("swipe up, 8 px sideways") << QPointF(8, 12) << QPointF(16, 24) << false << 0.0;
+        QTest::newRow("as much sideways as up") << QPointF(10, 10) << QPointF(20, 20) << false << 0.0;
+        QTest::newRow("swipe mostly sideways") << QPointF(-16, 3) << QPointF(-32, 6) << false << -16.0;
+        QTest::newRow("swipe sideways") << QPointF(16, 0) << QPointF(32, 0) << false << 16.0;
+        QTest::newRow("pixels before the angle") << QPointF(0, 12) << QPointF(-120, 0) << false << 0.0;
+        QTest::newRow("wheel up") << none << QPointF(0, 120) << false << 0.0;
+        QTest::newRow("wheel tilted sideways") << none << QPointF(-120, 0) << false << -120.0;
+        QTest::newRow("wheel, a notch up and a little sideways") << none << QPointF(30, 120) << false << 0.0;
+        QTest::newRow("Shift with the wheel") << none << QPointF(0, -120) << true << -120.0;
+        QTest::newRow("Shift with the wheel, turned by the system") << none << QPointF(-120, 0) << true << -120.0;
+        QTest::newRow("Shift with a swipe up") << QPointF(2, 12) << QPointF(4, 24) << true << 12.0;
+        QTest::newRow("nothing") << none << none << false << 0.0;
+        QTest::newRow("nothing, with Shift") << none << none << true << 0.0;
+    }
+    void sidewaysWheel()
+    {
+        QFETCH(QPointF, pixels);
+        QFETCH(QPointF, angle);
+        QFETCH(bool, shift);
+        QFETCH(double, sideways);
+        QCOMPARE(chatscroll::sidewaysWheel(pixels, angle, shift ? Qt::ShiftModifier : Qt::NoModifier), sideways);
+    }
+
     // --- Sending, placeholders and help texts --------------------------------------
 
     void canSend_data()
