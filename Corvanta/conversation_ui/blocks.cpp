@@ -254,7 +254,14 @@ QString Blocks::openLink(const QVariant &value) const
     return {};
 }
 
-double Blocks::sidewaysWheel(QPointF pixelDelta, QPointF angleDelta, int modifiers) const
+QPointF Blocks::swipeSoFar(QPointF swipe, QPointF pixelDelta, int phase) const
 {
-    return chatscroll::sidewaysWheel(pixelDelta, angleDelta, Qt::KeyboardModifiers(modifiers));
+    return chatscroll::swipeSoFar(swipe, pixelDelta, Qt::ScrollPhase(phase));
+}
+
+QVariant Blocks::sidewaysWheel(QPointF swipe, QPointF pixelDelta, QPointF angleDelta, int modifiers) const
+{
+    const std::optional<double> sideways =
+        chatscroll::sidewaysWheel(swipe, pixelDelta, angleDelta, Qt::KeyboardModifiers(modifiers));
+    return sideways ? QVariant(*sideways) : QVariant();
 }

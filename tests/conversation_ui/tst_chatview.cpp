@@ -1828,29 +1828,33 @@ Item {
         // pixels only once it runs at least twice as far up or down as sideways,
         // over text as over a table); none for a mouse's wheel.
         QTest::addColumn<QPoint>("pixels");
+        QTest::addColumn<QPoint>("tail");   // the swipe's last step, as the fingers slow
         QTest::addColumn<QPoint>("angle");  // a mouse's one notch
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<bool>("sideways");  // the table moves, the conversation stays
         const QPoint none;
         const Qt::KeyboardModifiers plain = Qt::NoModifier;
-        QTest::newRow("swipe up, straight") << QPoint(0, 24) << none << plain << false;
-        QTest::newRow("swipe up, 1 px sideways") << QPoint(1, 24) << none << plain << false;
-        QTest::newRow("swipe up, 3 px sideways") << QPoint(-3, 24) << none << plain << false;
-        QTest::newRow("swipe up, 8 px sideways") << QPoint(8, 24) << none << plain << false;
-        QTest::newRow("swipe up, 8 px the other way") << QPoint(-8, 24) << none << plain << false;
-        QTest::newRow("swipe sideways, straight") << QPoint(-16, 0) << none << plain << true;
-        QTest::newRow("swipe sideways, 3 px up") << QPoint(-16, 3) << none << plain << true;
-        QTest::newRow("swipe sideways, 8 px up") << QPoint(-12, 8) << none << plain << true;
-        QTest::newRow("wheel up") << none << QPoint(0, 120) << plain << false;
-        QTest::newRow("wheel sideways") << none << QPoint(-120, 0) << plain << true;
+        QTest::newRow("swipe up, straight") << QPoint(0, 24) << none << none << plain << false;
+        QTest::newRow("swipe up, 1 px sideways") << QPoint(1, 24) << none << none << plain << false;
+        QTest::newRow("swipe up, 3 px sideways") << QPoint(-3, 24) << none << none << plain << false;
+        QTest::newRow("swipe up, 8 px sideways") << QPoint(8, 24) << none << none << plain << false;
+        QTest::newRow("swipe up, 8 px the other way") << QPoint(-8, 24) << none << none << plain << false;
+        QTest::newRow("swipe up, its end sideways") << QPoint(1, 24) << QPoint(-3, 0) << none << plain << false;
+        QTest::newRow("swipe sideways, straight") << QPoint(-16, 0) << none << none << plain << true;
+        QTest::newRow("swipe sideways, 3 px up") << QPoint(-16, 3) << none << none << plain << true;
+        QTest::newRow("swipe sideways, 8 px up") << QPoint(-12, 8) << none << none << plain << true;
+        QTest::newRow("swipe sideways, its end up") << QPoint(-16, 0) << QPoint(0, 2) << none << plain << true;
+        QTest::newRow("wheel up") << none << none << QPoint(0, 120) << plain << false;
+        QTest::newRow("wheel sideways") << none << none << QPoint(-120, 0) << plain << true;
         QTest::newRow("Shift with the wheel")
-            << none << QPoint(0, -120) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+            << none << none << QPoint(0, -120) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
         QTest::newRow("Shift with the wheel, turned sideways by the system")
-            << none << QPoint(-120, 0) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+            << none << none << QPoint(-120, 0) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
     }
     void wheelOverWideTable()
     {
         QFETCH(QPoint, pixels);
+        QFETCH(QPoint, tail);
         QFETCH(QPoint, angle);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, sideways);
@@ -1907,6 +1911,8 @@ Item {
             send(QPoint(), QPoint(), Qt::ScrollBegin);
             for (int step = 0; step < 6; ++step)
                 send(pixels, pixels * 2, Qt::ScrollUpdate);
+            if (!tail.isNull())
+                send(tail, tail * 2, Qt::ScrollUpdate);
             send(QPoint(), QPoint(), Qt::ScrollEnd);
         }
 
