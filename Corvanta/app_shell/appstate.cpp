@@ -13,7 +13,7 @@
 
 #include <type_traits>
 
-AppState::AppState(QObject *parent) : QObject(parent)
+AppState::AppState(QObject *parent, EventBusTiming eventTiming) : QObject(parent)
 {
     // 1. The one client, for the configured base URL.
     m_api = std::make_unique<APIClient>(AppConfig::apiBaseURL());
@@ -35,9 +35,10 @@ AppState::AppState(QObject *parent) : QObject(parent)
     //    refresh is the client's shared one: a 401 on the stream and 401s on
     //    requests at the same time make one refresh.
     const QPointer<AuthStore> weakAuth(m_auth.get());
-    m_eventBus = std::make_unique<EventBus>(m_api->baseURL(), [weakAuth]() -> std::optional<AuthTokens> {
-        return weakAuth ? weakAuth->currentTokens() : std::nullopt;
-    });
+    m_eventBus = std::make_unique<EventBus>(
+        m_api->baseURL(),
+        [weakAuth]() -> std::optional<AuthTokens> { return weakAuth ? weakAuth->currentTokens() : std::nullopt; },
+        eventTiming);
     APIClient *api = m_api.get();
     m_eventBus->refreshSession = [api]() -> QCoro::Task<bool> { return api->refreshSession(); };
     m_eventBus->signOut = [weakAuth](const QString &message) -> QCoro::Task<void> {

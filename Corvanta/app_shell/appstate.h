@@ -78,7 +78,9 @@ class AppState : public QObject {
     Q_PROPERTY(QString settingsNotice READ settingsNotice NOTIFY settingsNoticeChanged)
 
 public:
-    explicit AppState(QObject *parent);
+    // `eventTiming`: the event stream's durations and clock (a test hands in a
+    // manual clock to move its back-off on by hand).
+    explicit AppState(QObject *parent, EventBusTiming eventTiming = {});
     ~AppState() override;
 
     // The process's instance for QML; main() sets it once.

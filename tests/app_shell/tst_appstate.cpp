@@ -8,6 +8,7 @@
 #include "sessionwiring.h"
 #include "standinfixture.h"
 #include "testenv.h"
+#include "timerclock.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -144,7 +145,9 @@ private Q_SLOTS:
         QLoggingCategory::setFilterRules(QStringLiteral("app.corvanta.desktop.*=true"));
         LogCapture capture({});
         {
-            AppState app(nullptr);
+            // The event stream's waits run on a clock the test moves on.
+            TimerClock clock{TimerClock::Manual};
+            AppState app(nullptr, EventBusTiming{.clock = &clock});
             int refreshes = 0;
             m_server->route("POST", "/api/auth/login", [](const Request &r) {
                 if (r.json().object().value("password") != QStringLiteral("pw-SECRET-0"))
@@ -193,7 +196,12 @@ private Q_SLOTS:
             m_server->sendEvent("1-2", R"({"type":"progress","data":{}})");
             QTRY_COMPARE(app.eventBus()->lastEventID(), std::optional<QString>(QStringLiteral("1-2")));
             m_server->dropStreams();
-            QVERIFY(QTest::qWaitFor([&] { return streams == 2; }, 15000));  // the 500, after the back-off
+            // The stream backs off for 6 s, then meets the 500.
+            QVERIFY(QTest::qWaitFor([&] { return !clock.pendingDelays().isEmpty(); }));
+            QCOMPARE(clock.pendingDelays(), QList<std::chrono::milliseconds>{std::chrono::seconds(6)});
+            QCOMPARE(streams, 1);
+            clock.advance(std::chrono::seconds(6));
+            QVERIFY(QTest::qWaitFor([&] { return streams == 2; }));
 
             QCoro::waitFor(app.auth()->signOut());
             QVERIFY(!app.auth()->isAuthenticated());

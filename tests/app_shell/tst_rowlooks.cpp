@@ -11,6 +11,7 @@
 // pictures a test's business).
 #include "activechatstore.h"
 #include "appstate.h"
+#include "contrast.h"
 #include "gallerymain.h"
 #include "matterstore.h"
 #include "palette.h"
@@ -238,6 +239,55 @@ private Q_SLOTS:
             QVERIFY2(row, id);
             QCOMPARE(row->property("trailing").toString(), QString::fromLatin1(time));
         }
+    }
+
+    // A sidebar row the keyboard puts the focus on shows it: the kit's focus
+    // ring along its wash, a line at least as long as the wash's edge that
+    // stands out at 3:1 from what was drawn there before, on the chosen
+    // conversation and destination as on the others.
+    void rowsShowFocus_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::addColumn<QString>("row");
+        for (const char *look : {"light", "dark"})
+            for (const char *row : {"session.s1", "session.s2", "sidebar.chat", "sidebar.vault"})
+                QTest::addRow("%s, %s", look, row) << QString::fromLatin1(look) << QString::fromLatin1(row);
+    }
+    void rowsShowFocus()
+    {
+        QFETCH(QString, appearance);
+        QFETCH(QString, row);
+        Palette::instance()->setAppearance(appearance);
+        QmlHarness harness;
+        loadSidebar(harness);
+        QQuickItem *focused = harness.find(row);
+        QVERIFY(focused);
+        harness.window()->contentItem()->forceActiveFocus();
+        QVERIFY(!focused->hasActiveFocus());
+        QVERIFY(harness.settle());
+        const QImage before = harness.window()->grabWindow();
+        focused->forceActiveFocus(Qt::TabFocusReason);
+        QVERIFY(harness.settle());
+        const QImage after = harness.window()->grabWindow();
+        QVERIFY(!saveScreenshot(harness.window(),
+                                QStringLiteral("sidebar-focus-%1-%2").arg(appearance, row).replace(u'.', u'-'))
+                     .isEmpty());
+        QCOMPARE(after.size(), before.size());
+
+        const qreal scale = after.devicePixelRatio();
+        const QRectF box = focused->mapRectToScene(QRectF(0, 0, focused->width(), focused->height()));
+        const QRect area = QRect(QPoint(qFloor(box.left() * scale), qFloor(box.top() * scale)),
+                                 QPoint(qCeil(box.right() * scale) - 1, qCeil(box.bottom() * scale) - 1))
+                               .intersected(after.rect());
+        int seen = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (contrast::ratio(after.pixelColor(x, y), before.pixelColor(x, y)) >= 3.0)
+                    ++seen;
+        // The wash stands 8 px inside the row on either side.
+        const int edge = qRound(2 * (box.width() - 16 + box.height()) * scale);
+        qInfo("%d pixels at 3:1 (the wash's edge %d)", seen, edge);
+        QVERIFY2(seen >= edge, qPrintable(QStringLiteral("%1 pixels show the focus at 3:1").arg(seen)));
     }
 
     // The sidebar's rows: the destinations with Chat chosen, the Vault under the

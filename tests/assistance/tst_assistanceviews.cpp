@@ -3,6 +3,7 @@
 #include "conversationui.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
+#include "handdrivenanimations.h"
 #include "landed.h"
 #include "oviastore.h"
 #include "palette.h"
@@ -451,11 +452,16 @@ private Q_SLOTS:
         QVERIFY(!m_ovia->reportSent());
         QVERIFY(!findItem(m_harness->window()->contentItem(), QStringLiteral("reportMode.sent")));
 
-        // It also goes by itself.
+        // It also goes by itself, 6 s after it shows.
+        HandDrivenAnimations clock;  // the notice's timer runs on it
         m_ovia->setReportSent(true);
         m_harness->settle();
         QVERIFY(item("reportMode.sent"));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_ovia->reportSent(), 10000);
+        clock.advanceBy(5900);
+        m_harness->settle();
+        QVERIFY(m_ovia->reportSent());
+        clock.advanceBy(200);
+        QTRY_VERIFY(!m_ovia->reportSent());
 
         m_ovia->setReportSent(true);
         m_harness->click(item("skill.43"));

@@ -6,6 +6,7 @@
 #include "blockvalues.h"
 #include "conversationui.h"
 #include "gallerymain.h"
+#include "handdrivenanimations.h"
 #include "linkopener.h"
 #include "palette.h"
 #include "qmlharness.h"
@@ -85,6 +86,7 @@ private Q_SLOTS:
     {
         QVERIFY2(load("LiveProgressLine { width: 400; text: 'Reading the lease'; reduceMotion: true }"),
                  qPrintable(m_harness->errors()));
+        HandDrivenAnimations clock;  // the dot's redraws run on it
         QQuickItem *line = m_harness->root();
         QObject *pulse = timer(line, 600);
         QCOMPARE(line->property("dotOpacity").toDouble(), 0.9);
@@ -93,10 +95,12 @@ private Q_SLOTS:
         QCOMPARE(line->property("dotOpacity").toDouble(), 0.9);
         line->setProperty("reduceMotion", false);
         QVERIFY(pulse->property("running").toBool());
+        QVERIFY(m_harness->settle());  // the timer starts on the next turn of the event loop
         // Each redraw follows the clock, between 0.4 and 1.0.
         QSignalSpy redrawn(pulse, SIGNAL(triggered()));
         for (int i = 1; i <= 3; ++i) {
-            QVERIFY(redrawn.size() >= i || redrawn.wait());
+            clock.advanceBy(616);
+            QTRY_COMPARE(redrawn.size(), i);
             const double opacity = line->property("dotOpacity").toDouble();
             QVERIFY2(opacity >= 0.4 && opacity <= 1.0, qPrintable(QString::number(opacity)));
         }
@@ -169,6 +173,7 @@ private Q_SLOTS:
                               .fileType = "pdf"};
         QVERIFY2(load("FileCard { width: 480 }", {{"file", QVariant::fromValue(file)}}),
                  qPrintable(m_harness->errors()));
+        HandDrivenAnimations clock;  // the copied state's timer runs on it
         QCOMPARE(text("chat.file.size"), QStringLiteral("2.0 KB"));
         QCOMPARE(text("chat.file.badge"), QStringLiteral("PDF"));
 
@@ -183,11 +188,18 @@ private Q_SLOTS:
         QVERIFY(reset->property("running").toBool());
         QSignalSpy restarted(reset, SIGNAL(runningChanged()));
         QSignalSpy ended(reset, SIGNAL(triggered()));
+        QVERIFY(m_harness->settle());  // the timer starts on the next turn of the event loop
+        clock.advanceBy(1000);
         m_harness->click(item("chat.file.copy"));
         QCOMPARE(restarted.size(), 0);
         QVERIFY(m_harness->root()->property("didCopy").toBool());
-        QVERIFY(ended.wait());
-        QCOMPARE(ended.size(), 1);
+        QVERIFY(m_harness->settle());
+        clock.advanceBy(400);
+        QVERIFY(m_harness->settle());
+        QCOMPARE(ended.size(), 0);
+        QVERIFY(m_harness->root()->property("didCopy").toBool());
+        clock.advanceBy(200);
+        QTRY_COMPARE(ended.size(), 1);
         QVERIFY(!m_harness->root()->property("didCopy").toBool());
         QCOMPARE(item("chat.file.copy")->property("tooltip").toString(), QStringLiteral("Copy link"));
 

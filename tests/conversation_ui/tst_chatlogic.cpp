@@ -18,6 +18,7 @@
 Q_DECLARE_METATYPE(IntakeChip::Status)
 Q_DECLARE_METATYPE(editor::KeyAction)
 Q_DECLARE_METATYPE(ChatScrollState)
+Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 
@@ -160,6 +161,74 @@ private Q_SLOTS:
         // Ease-out: fast at first, slow at the end.
         QVERIFY(curve.valueForProgress(0.25) > 0.25);
         QVERIFY(curve.valueForProgress(0.9) - curve.valueForProgress(0.8) < 0.1);
+    }
+
+    // A turn over a wide table goes by its main direction, or its swipe's so
+    // far: only one more sideways than vertical, or Shift with the wheel,
+    // scrolls the table; a turn that moves nothing goes on.
+    void sidewaysWheel_data()
+    {
+        QTest::addColumn<QPointF>("swipe");   // the swipe so far, this turn included; none outside a swipe
+        QTest::addColumn<QPointF>("pixels");  // a touchpad's; none from a mouse's wheel
+        QTest::addColumn<QPointF>("angle");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<std::optional<double>>("sideways");  // nothing: the conversation scrolls
+        const QPointF none;
+        const std::optional<double> goesOn;
+        QTest::newRow("swipe up") << none << QPointF(0, 12) << QPointF(0, 24) << false << goesOn;
+        QTest::newRow("swipe up, 1 px sideways") << none << QPointF(1, 12) << QPointF(2, 24) << false << goesOn;
+        QTest::newRow("swipe down, 3 px sideways") << none << QPointF(-3, -12) << QPointF(-6, -24) << false << goesOn;
+        QTest::newRow("swipe up, 8 px sideways") << none << QPointF(8, 12) << QPointF(16, 24) << false << goesOn;
+        QTest::newRow("as much sideways as up") << none << QPointF(10, 10) << QPointF(20, 20) << false << goesOn;
+        QTest::newRow("swipe mostly sideways")
+            << none << QPointF(-16, 3) << QPointF(-32, 6) << false << std::optional(-16.0);
+        QTest::newRow("swipe sideways") << none << QPointF(16, 0) << QPointF(32, 0) << false << std::optional(16.0);
+        QTest::newRow("a sideways step of a swipe up")
+            << QPointF(1, 96) << QPointF(-3, 0) << QPointF(-6, 0) << false << goesOn;
+        QTest::newRow("an upward step of a sideways swipe")
+            << QPointF(-64, 2) << QPointF(0, 2) << QPointF(0, 4) << false << std::optional(0.0);
+        QTest::newRow("a swipe's start") << QPointF(-64, 0) << none << none << false << goesOn;
+        QTest::newRow("pixels before the angle") << none << QPointF(0, 12) << QPointF(-120, 0) << false << goesOn;
+        QTest::newRow("wheel up") << none << none << QPointF(0, 120) << false << goesOn;
+        QTest::newRow("wheel tilted sideways") << none << none << QPointF(-120, 0) << false << std::optional(-120.0);
+        QTest::newRow("wheel, a notch up and a little sideways") << none << none << QPointF(30, 120) << false << goesOn;
+        QTest::newRow("Shift with the wheel") << none << none << QPointF(0, -120) << true << std::optional(-120.0);
+        QTest::newRow("Shift with the wheel, turned by the system")
+            << none << none << QPointF(-120, 0) << true << std::optional(-120.0);
+        QTest::newRow("Shift with a swipe up")
+            << none << QPointF(2, 12) << QPointF(4, 24) << true << std::optional(12.0);
+        QTest::newRow("nothing") << none << none << none << false << goesOn;
+        QTest::newRow("nothing, with Shift") << none << none << none << true << goesOn;
+    }
+    void sidewaysWheel()
+    {
+        QFETCH(QPointF, swipe);
+        QFETCH(QPointF, pixels);
+        QFETCH(QPointF, angle);
+        QFETCH(bool, shift);
+        QFETCH(std::optional<double>, sideways);
+        QCOMPARE(chatscroll::sidewaysWheel(swipe, pixels, angle, shift ? Qt::ShiftModifier : Qt::NoModifier), sideways);
+    }
+
+    // A swipe adds up from its start through its momentum; its end, and a
+    // turn outside a swipe, leave nothing over for the next.
+    void swipeSoFar()
+    {
+        QPointF swipe(-30, 1);  // what an earlier swipe left
+        const QList<std::tuple<Qt::ScrollPhase, QPointF, QPointF>> turns{
+            {Qt::ScrollBegin, QPointF(), QPointF()},
+            {Qt::ScrollUpdate, QPointF(1, 20), QPointF(1, 20)},
+            {Qt::ScrollUpdate, QPointF(-3, 20), QPointF(-2, 40)},
+            {Qt::ScrollMomentum, QPointF(0, 8), QPointF(-2, 48)},
+            {Qt::ScrollEnd, QPointF(), QPointF()},
+            {Qt::ScrollUpdate, QPointF(-16, 0), QPointF(-16, 0)},  // a swipe whose start went elsewhere
+            {Qt::NoScrollPhase, QPointF(5, 2), QPointF(5, 2)},
+            {Qt::NoScrollPhase, QPointF(0, 4), QPointF(0, 4)},
+        };
+        for (const auto &[phase, pixels, after] : turns) {
+            swipe = chatscroll::swipeSoFar(swipe, pixels, phase);
+            QCOMPARE(swipe, after);
+        }
     }
 
     // --- Sending, placeholders and help texts --------------------------------------

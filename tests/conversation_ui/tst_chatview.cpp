@@ -1817,6 +1817,120 @@ Item {
         QTRY_VERIFY(qAbs(contentX() - (contentWidth - scroller->width())) < 0.5);
     }
 
+    // A turn of the wheel or a touchpad's swipe over a table wider than its
+    // message goes by its main direction: a mostly vertical swipe scrolls the
+    // conversation however much it drifts sideways, and lets go of its end; a
+    // mostly sideways one, a sideways turn of the wheel, or Shift with the
+    // wheel, scrolls the table and leaves the conversation where it is.
+    void wheelOverWideTable_data()
+    {
+        // Each step of a touchpad's swipe (a list of Qt's scrolls by a swipe's
+        // pixels only once it runs at least twice as far up or down as sideways,
+        // over text as over a table); none for a mouse's wheel.
+        QTest::addColumn<QPoint>("pixels");
+        QTest::addColumn<QPoint>("tail");   // the swipe's last step, as the fingers slow
+        QTest::addColumn<QPoint>("angle");  // a mouse's one notch
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("sideways");  // the table moves, the conversation stays
+        const QPoint none;
+        const Qt::KeyboardModifiers plain = Qt::NoModifier;
+        QTest::newRow("swipe up, straight") << QPoint(0, 24) << none << none << plain << false;
+        QTest::newRow("swipe up, 1 px sideways") << QPoint(1, 24) << none << none << plain << false;
+        QTest::newRow("swipe up, 3 px sideways") << QPoint(-3, 24) << none << none << plain << false;
+        QTest::newRow("swipe up, 8 px sideways") << QPoint(8, 24) << none << none << plain << false;
+        QTest::newRow("swipe up, 8 px the other way") << QPoint(-8, 24) << none << none << plain << false;
+        QTest::newRow("swipe up, its end sideways") << QPoint(1, 24) << QPoint(-3, 0) << none << plain << false;
+        QTest::newRow("swipe sideways, straight") << QPoint(-16, 0) << none << none << plain << true;
+        QTest::newRow("swipe sideways, 3 px up") << QPoint(-16, 3) << none << none << plain << true;
+        QTest::newRow("swipe sideways, 8 px up") << QPoint(-12, 8) << none << none << plain << true;
+        QTest::newRow("swipe sideways, its end up") << QPoint(-16, 0) << QPoint(0, 2) << none << plain << true;
+        QTest::newRow("wheel up") << none << none << QPoint(0, 120) << plain << false;
+        QTest::newRow("wheel sideways") << none << none << QPoint(-120, 0) << plain << true;
+        QTest::newRow("Shift with the wheel")
+            << none << none << QPoint(0, -120) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+        QTest::newRow("Shift with the wheel, turned sideways by the system")
+            << none << none << QPoint(-120, 0) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true;
+    }
+    void wheelOverWideTable()
+    {
+        QFETCH(QPoint, pixels);
+        QFETCH(QPoint, tail);
+        QFETCH(QPoint, angle);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, sideways);
+        // An earlier answer, then one whose wide table ends it: at the
+        // conversation's end the table is on screen.
+        QStringList header, divider, row;
+        for (int c = 1; c <= 40; ++c) {
+            header.append(QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')));
+            divider.append(QStringLiteral("---"));
+            row.append(QStringLiteral("Section %1").arg(c));
+        }
+        const auto line = [](const QStringList &cells) {
+            return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+        };
+        QString answer = QStringLiteral("The provisions side by side:\n\n") + line(header) + line(divider);
+        for (int r = 0; r < 6; ++r)
+            answer += line(row);
+        answer += QStringLiteral("\nEach row is one provision.\n");
+        QList<ChatMessage> messages = chatscreen::sampleConversation(4);
+        messages.append(chatsamples::question("u9", "Compare the sections."));
+        messages.append(ChatMessage{
+            .id = "a9", .role = MessageRole::assistant, .content = answer, .createdAt = chatsamples::at(15, 44)});
+        store->setMessages(messages);
+        QVERIFY2(loadChat(true, QSize(1100, 760)), qPrintable(harness->errors()));
+        QQuickItem *list = item("chat.messages");
+        QTRY_VERIFY(qAbs(distanceToEnd(list)) < 0.5);
+        QVERIFY(following());
+
+        QQuickItem *scroller = item("markdown.tableScroller");
+        QVERIFY(scroller);
+        QVERIFY(scroller->property("contentWidth").toDouble() > scroller->width() * 1.5);
+        const QRectF tableBox = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        const QPoint at = tableBox.center().toPoint();
+        QVERIFY2(list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).contains(at),
+                 "the table is not on screen at the conversation's end");
+        const auto contentX = [&] { return scroller->property("contentX").toDouble(); };
+        const auto contentY = [&] { return list->property("contentY").toDouble(); };
+        QCOMPARE(contentX(), 0.0);
+        const double listY = contentY();
+
+        const auto send = [&](QPoint stepPixels, QPoint stepAngle, Qt::ScrollPhase phase) {
+            QWheelEvent event(at, harness->window()->mapToGlobal(at), stepPixels, stepAngle, Qt::NoButton, modifiers,
+                              phase, false,
+                              pixels.isNull() ? Qt::MouseEventNotSynthesized : Qt::MouseEventSynthesizedBySystem);
+            wheelTime += 16;
+            event.setTimestamp(wheelTime);
+            QGuiApplication::sendEvent(harness->window(), &event);
+        };
+        if (pixels.isNull()) {
+            send(QPoint(), angle, Qt::NoScrollPhase);
+        } else {
+            // A swipe as the system sends it: its start, its steps (with the
+            // angle a notch's share of each), and its end.
+            send(QPoint(), QPoint(), Qt::ScrollBegin);
+            for (int step = 0; step < 6; ++step)
+                send(pixels, pixels * 2, Qt::ScrollUpdate);
+            if (!tail.isNull())
+                send(tail, tail * 2, Qt::ScrollUpdate);
+            send(QPoint(), QPoint(), Qt::ScrollEnd);
+        }
+
+        if (sideways) {
+            QTRY_VERIFY(contentX() > 0);
+            // A sentinel behind the turn: the conversation has had its chance to move.
+            QVERIFY(harness->settle());
+            QCOMPARE(contentY(), listY);
+            QVERIFY2(following(), "a sideways scroll of the table let go of the conversation's end");
+        } else {
+            QTRY_VERIFY2(contentY() < listY - 8,
+                         qPrintable(QStringLiteral("the conversation moved %1 px").arg(listY - contentY())));
+            QVERIFY(harness->settle());
+            QCOMPARE(contentX(), 0.0);
+            QVERIFY2(!following(), "the reader's scroll up did not let go of the conversation's end");
+        }
+    }
+
     void galleryConversation_data()
     {
         QTest::addColumn<QString>("appearance");

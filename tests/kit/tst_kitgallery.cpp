@@ -1,4 +1,5 @@
 #include "brandshadow.h"
+#include "contrast.h"
 #include "gallerymain.h"
 #include "kit.h"
 #include "meshbackground.h"
@@ -394,6 +395,74 @@ private Q_SLOTS:
             const double ratio = shownContrast(shot, across, 0.5);
             qInfo("the ring at %.2f:1", ratio);
             QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio, 'f', 2)));
+        }
+    }
+
+    // Tab to the error banner's "Retry", then to its close button: each draws
+    // the kit's focus ring, a line all around it that stands out from the
+    // banner at 3:1 at least, as drawn, in either appearance and on every ground
+    // a banner sits on.
+    void bannerButtonsShowFocus_data() { groundsData(); }
+    void bannerButtonsShowFocus()
+    {
+        QFETCH(QString, appearance);
+        QFETCH(QColor, ground);
+        Palette::instance()->setAppearance(appearance);
+        QmlHarness harness;
+        installKit(harness.engine());
+        QVERIFY2(harness.loadSource(R"(
+            import Corvanta.Kit
+            import QtQuick
+            Rectangle {
+                required property color ground
+                color: ground
+                Item { objectName: "before"; focus: true; activeFocusOnTab: true }
+                ErrorBanner { y: 20; width: 440; message: "Could not load invoices."; retry: () => {} }
+            })",
+                                    {{QStringLiteral("ground"), ground}}, QSize(440, 120)),
+                 qPrintable(harness.errors()));
+        QTRY_COMPARE(stripsIn(harness.root()), 1);
+        harness.find(QStringLiteral("before"))->forceActiveFocus();
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        const QImage unfocused(harness.screenshot(QStringLiteral("banner-focus-%1-none").arg(tag)));
+        QVERIFY(!unfocused.isNull());
+
+        const QList<std::pair<QString, QString>> buttons{{"errorBanner.retry", "Retry"},
+                                                         {"errorBanner.dismiss", "Dismiss"}};
+        for (const auto &[name, label] : buttons) {
+            QCOMPARE(harness.tabWalk(1), QStringList{name + QStringLiteral(" | Button | ") + label});
+            const QImage focused(harness.screenshot(QStringLiteral("banner-focus-%1-%2").arg(tag, label)));
+            QVERIFY(!focused.isNull());
+            QCOMPARE(focused.size(), unfocused.size());
+            // The pixels around the button that the focus changed, each against
+            // the banner's own pixel there before: the ring's fully covered
+            // pixels make a line at least as long as the button's edge.
+            QQuickItem *button = harness.find(name);
+            QVERIFY(button);
+            const qreal scale = focused.devicePixelRatio();
+            const QRectF box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            const QRect around =
+                QRect(QPoint(qFloor((box.left() - 6) * scale), qFloor((box.top() - 6) * scale)),
+                      QPoint(qCeil((box.right() + 6) * scale) - 1, qCeil((box.bottom() + 6) * scale) - 1))
+                    .intersected(focused.rect());
+            int changed = 0;
+            int seen = 0;
+            for (int y = around.top(); y <= around.bottom(); ++y)
+                for (int x = around.left(); x <= around.right(); ++x) {
+                    const QColor now = focused.pixelColor(x, y);
+                    const QColor was = unfocused.pixelColor(x, y);
+                    if (now == was)
+                        continue;
+                    ++changed;
+                    if (contrast::ratio(now, was) >= 3.0)
+                        ++seen;
+                }
+            const int edge = qRound(2 * (box.width() + box.height()) * scale);
+            qInfo("%s: %d pixels changed, %d of them at 3:1 (its edge %d)", qPrintable(label), changed, seen, edge);
+            QVERIFY2(seen >= edge, qPrintable(QStringLiteral("%1 shows its focus in %2 pixels at 3:1, %3 changed")
+                                                  .arg(label)
+                                                  .arg(seen)
+                                                  .arg(changed)));
         }
     }
 

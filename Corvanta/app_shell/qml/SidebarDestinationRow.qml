@@ -36,6 +36,7 @@ T.AbstractButton {
             active: row.selected || row.hovered || row.activeFocus
             SidebarHighlight {
                 chosen: row.selected
+                focusRing: row.visualFocus
             }
         }
         Icon {

@@ -132,6 +132,7 @@ T.AbstractButton {
             active: row.selected || row.hovered || row.activeFocus
             SidebarHighlight {
                 chosen: row.selected
+                focusRing: row.visualFocus
             }
         }
         // A group's disclosure and icon (out of the accessibility tree: the

@@ -278,16 +278,24 @@ Item {
         }
     }
 
-    // A sideways turn of the wheel, or Shift with it, scrolls a wide table; any
-    // other turn goes on to the conversation.
+    // A turn of the wheel or a touchpad's swipe that goes more sideways than
+    // up or down, or Shift with the wheel, scrolls a wide table; any other goes
+    // on to the conversation, however much it drifts sideways. The swipe's
+    // main direction so far decides for each of its turns.
     MouseArea {
+        id: wheelArea
+
+        // What the touchpad's swipe under way has moved so far.
+        property point swipe
+
         anchors.fill: scroller
         enabled: table.overflows
         acceptedButtons: Qt.NoButton
         onWheel: wheel => {
-            const delta = wheel.pixelDelta.x !== 0 || wheel.pixelDelta.y !== 0 ? wheel.pixelDelta : wheel.angleDelta
-            const sideways = delta.x !== 0 ? delta.x : (wheel.modifiers & Qt.ShiftModifier) ? delta.y : 0
-            if (sideways === 0) {
+            wheelArea.swipe = Blocks.swipeSoFar(wheelArea.swipe, wheel.pixelDelta, wheel.phase)
+            const sideways = Blocks.sidewaysWheel(wheelArea.swipe, wheel.pixelDelta, wheel.angleDelta,
+                                                  wheel.modifiers)
+            if (sideways === undefined) {
                 wheel.accepted = false
                 return
             }

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import Corvanta.Kit
 import QtQuick
 import QtQuick.Layouts
-import QtQuick.Templates as T
 
 // Tells the user that an operation failed: a red-tinted strip with a warning
 // triangle, the `title` ("Something went wrong" unless the caller says what
@@ -110,7 +109,9 @@ Item {
                     }
                 }
 
-                T.AbstractButton {
+                // The kit's buttons, drawn as a link and a symbol: each shows
+                // the focus ring when the keyboard puts the focus on it.
+                KitButton {
                     id: retryButton
                     objectName: "errorBanner.retry"
                     Layout.alignment: Qt.AlignTop
@@ -118,6 +119,9 @@ Item {
                     text: qsTr("Retry")
                     implicitWidth: implicitContentWidth
                     implicitHeight: implicitContentHeight
+                    ringOutsetX: 4
+                    ringOutsetY: 2
+                    ringRadius: 4
                     contentItem: Text {
                         text: retryButton.text
                         textFormat: Text.PlainText
@@ -126,17 +130,19 @@ Item {
                         color: Theme.accentText
                         opacity: retryButton.down ? 0.6 : 1
                     }
-                    Accessible.role: Accessible.Button
-                    Accessible.name: text
                     onClicked: root.retry()
                 }
 
-                T.AbstractButton {
+                KitButton {
                     id: closeButton
                     objectName: "errorBanner.dismiss"
                     Layout.alignment: Qt.AlignTop
                     implicitWidth: 14
                     implicitHeight: 14
+                    tooltip: qsTr("Dismiss")
+                    ringOutsetX: 3
+                    ringOutsetY: 3
+                    ringRadius: 5
                     contentItem: Item {
                         Icon {
                             anchors.centerIn: parent
@@ -147,8 +153,6 @@ Item {
                             opacity: closeButton.down ? 0.6 : 1
                         }
                     }
-                    Accessible.role: Accessible.Button
-                    Accessible.name: qsTr("Dismiss")
                     onClicked: root.dismiss()
                 }
             }
