@@ -1,7 +1,5 @@
 #include "billingform.h"
 
-#include <QTimer>
-
 BillingForm::BillingForm(QObject *parent) : QObject(parent) {}
 
 void BillingForm::setStore(BillingStore *store)
@@ -178,10 +176,15 @@ QCoro::Task<> BillingForm::save()
     follow([&](Field field) { return m_texts.*field == sent.*field; });
     m_saveFeedback = tr("Saved");
     Q_EMIT formChanged();
-    QTimer::singleShot(kFeedbackMs, this, [this, generation] {
+    // A save after this one starts its own 2 s.
+    delete m_feedbackTimer;
+    m_feedbackTimer = new ClockTimer(*store->clock, this);
+    connect(m_feedbackTimer, &ClockTimer::timeout, this, [this, generation] {
+        m_feedbackTimer->deleteLater();
         if (generation != m_generation)
             return;
         m_saveFeedback.clear();
         Q_EMIT formChanged();
     });
+    m_feedbackTimer->start(std::chrono::milliseconds(kFeedbackMs));
 }

@@ -84,5 +84,6 @@ private:
     std::optional<dashboard::BillingFormTexts> m_sent;     // the fields as the running save sent them
     std::optional<dashboard::BillingFormTexts> m_refused;  // the fields as the last failed save sent them
     QString m_saveFeedback;
-    quint64 m_generation = 0;  // moves on when the store is reset at sign-out
+    QPointer<ClockTimer> m_feedbackTimer;  // ends "Saved", on the store's clock
+    quint64 m_generation = 0;              // moves on when the store is reset at sign-out
 };

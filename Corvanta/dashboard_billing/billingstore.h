@@ -7,6 +7,7 @@
 // values and sends nothing. forgetUser() empties it at sign-out.
 
 #include "dashboardtext.h"
+#include "timerclock.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -38,6 +39,9 @@ public:
     static QString notKeptMessage() { return tr("Some changes weren't saved. Check the details and save again."); }
 
     explicit BillingStore(APIClient *api, QObject *parent = nullptr);
+
+    // The clock the form's "Saved" runs on; tests hand in a manual one.
+    TimerClock *clock = &TimerClock::system();
 
     const dashboard::BillingValues &values() const { return m_values; }
     bool hasSeenPrompt() const { return m_hasSeenPrompt; }

@@ -1,7 +1,5 @@
 #include "profileform.h"
 
-#include <QTimer>
-
 ProfileForm::ProfileForm(QObject *parent) : QObject(parent) {}
 
 void ProfileForm::setAuth(AuthStore *auth)
@@ -120,8 +118,13 @@ QCoro::Task<> ProfileForm::save()
         co_return;
     }
     setSaving(true, tr("Saved"));
-    QTimer::singleShot(kFeedbackMs, this, [this, generation] {
+    // A save after this one starts its own 2 s.
+    delete m_feedbackTimer;
+    m_feedbackTimer = new ClockTimer(auth ? *auth->clock : TimerClock::system(), this);
+    connect(m_feedbackTimer, &ClockTimer::timeout, this, [this, generation] {
+        m_feedbackTimer->deleteLater();
         if (generation == m_generation)
             setSaving(false);
     });
+    m_feedbackTimer->start(std::chrono::milliseconds(kFeedbackMs));
 }

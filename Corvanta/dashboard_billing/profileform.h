@@ -126,5 +126,6 @@ private:
     bool m_isSaving = false;
     QString m_saveFeedback;
     QString m_saveProblem;
-    quint64 m_generation = 0;  // moves on whenever the form is reloaded for another user
+    QPointer<ClockTimer> m_feedbackTimer;  // ends "Saved", on the auth store's clock
+    quint64 m_generation = 0;              // moves on whenever the form is reloaded for another user
 };

@@ -9,6 +9,7 @@
 #include "qmlharness.h"
 #include "sessionliststore.h"
 #include "standinfixture.h"
+#include "timerclock.h"
 #include "usagestore.h"
 
 #include <QFile>
@@ -159,9 +160,11 @@ private Q_SLOTS:
         m_auth->keychain.remove = [](QString) -> QCoro::Task<void> { co_return; };
         m_auth->setCurrentTokens(AuthTokens{QStringLiteral("access"), QStringLiteral("refresh"), std::nullopt});
         m_auth->setCurrentUser(sampleUser());
+        m_auth->clock = &m_clock;
         m_usage = std::make_unique<UsageStore>(&m_server->api);
         m_sessions = std::make_unique<SessionListStore>(&m_server->api);
         m_billing = std::make_unique<BillingStore>(&m_server->api);
+        m_billing->clock = &m_clock;
         m_invoices = std::make_unique<InvoiceStore>(&m_server->api);
         m_sessions->setSessions(sessions(12));
 
@@ -261,7 +264,7 @@ private Q_SLOTS:
         QCOMPARE(patches.size(), 1);
         QCOMPARE(patches[0].json().object(), (QJsonObject{{"years_of_practice", 14}}));
         shoot(QStringLiteral("profile-saved"));
-        QTRY_COMPARE_WITH_TIMEOUT(text("profile.feedback"), QString(), 3000);
+        savedShowsForTwoSeconds("profile.feedback");
         QVERIFY(!save->isEnabled());
     }
 
@@ -316,6 +319,18 @@ private Q_SLOTS:
         QCOMPARE(m_billing->values().firmOrChambers, std::nullopt);
         QVERIFY(!save->isEnabled());
         shoot(QStringLiteral("billing-saved"));
+        savedShowsForTwoSeconds("billing.feedback");
+
+        // A second save's "Saved" has its own two seconds, not what was left
+        // of the first's.
+        replaceText(find("billing.firm"), QStringLiteral("Rao Chambers"));
+        m_harness->click(save);
+        QTRY_COMPARE(text("billing.feedback"), QStringLiteral("Saved"));
+        m_clock.advance(std::chrono::milliseconds(1500));
+        replaceText(find("billing.firm"), QStringLiteral("Rao & Rao"));
+        m_harness->click(save);
+        QTRY_COMPARE(m_clock.pendingDelays(), (QList<std::chrono::milliseconds>{std::chrono::milliseconds(2000)}));
+        savedShowsForTwoSeconds("billing.feedback");
     }
 
     // A field corrected while a save runs keeps the correction; the fields left
@@ -731,7 +746,18 @@ private:
     }
 
     std::unique_ptr<StandinFixture> m_server;
+    TimerClock m_clock{TimerClock::Manual};  // the forms' "Saved"
     std::unique_ptr<AuthStore> m_auth;
+
+    // "Saved" stays two seconds on the forms' clock, then goes.
+    void savedShowsForTwoSeconds(const char *name)
+    {
+        QCOMPARE(text(name), QStringLiteral("Saved"));
+        m_clock.advance(std::chrono::milliseconds(1999));
+        QCOMPARE(text(name), QStringLiteral("Saved"));
+        m_clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(text(name), QString());
+    }
     std::unique_ptr<UsageStore> m_usage;
     std::unique_ptr<SessionListStore> m_sessions;
     std::unique_ptr<BillingStore> m_billing;
