@@ -1,8 +1,9 @@
 #pragma once
 
-#include "liverows.h"
+#include "liverowsmodel.h"
 #include "markdownblock.h"
 #include "markdownrichtext.h"
+#include "rowstack.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
