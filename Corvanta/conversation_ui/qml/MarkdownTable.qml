@@ -161,13 +161,13 @@ Item {
                             required property int index
 
                             width: table.columnWidths[index] ?? 0
-                            height: headerText.implicitHeight + 16
+                            height: headerText.implicitHeight + 2 * MarkdownTableRowModel.HeaderCellPadding
 
                             KitText {
                                 id: headerText
-                                x: 10
-                                y: 8
-                                width: parent.width - 20
+                                x: MarkdownTableRowModel.CellPadding
+                                y: MarkdownTableRowModel.HeaderCellPadding
+                                width: parent.width - 2 * MarkdownTableRowModel.CellPadding
                                 text: table.headers[headerCell.index] ?? ""
                                 textFormat: Text.RichText
                                 Accessible.name: table.block.headers[headerCell.index] ?? ""
@@ -236,7 +236,8 @@ Item {
 
                                 x: table.columnLefts[index] ?? 0
                                 width: table.columnWidths[index] ?? 0
-                                height: cellText.implicitHeight + 17
+                                height: cellText.implicitHeight + MarkdownTableRowModel.CellPaddingTop
+                                        + MarkdownTableRowModel.CellPaddingBottom
                                 onHeightChanged: bodyRow.measure()
                                 Component.onCompleted: bodyRow.measure()
 
@@ -247,9 +248,9 @@ Item {
                                 }
                                 KitSelectableText {
                                     id: cellText
-                                    x: 10
-                                    y: 9
-                                    width: parent.width - 20
+                                    x: MarkdownTableRowModel.CellPadding
+                                    y: MarkdownTableRowModel.CellPaddingTop
+                                    width: parent.width - 2 * MarkdownTableRowModel.CellPadding
                                     text: bodyRow.cells[cell.index] ?? ""
                                     textFormat: TextEdit.RichText
                                     Accessible.name: cellText.getText(0, cellText.length)
