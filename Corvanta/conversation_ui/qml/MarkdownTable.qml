@@ -61,37 +61,33 @@ Item {
     }
 
     // Makes the body rows within the window and lets the others go.
-    property bool windowing: false
-    property bool windowAgain: false
     function updateWindow() {
-        if (!rows)
-            return
-        if (windowing) {
-            windowAgain = true
-            return
-        }
-        windowing = true
-        for (let round = 0; round < 4; ++round) {
-            windowAgain = false
+        if (rows)
+            liveWindow.update()
+    }
+    LiveWindow {
+        id: liveWindow
+        onPlace: {
+            const tableRows = table.rows
+            if (!tableRows)
+                return
             body.forceLayout()
             grid.forceLayout()
-            const count = rows.count
+            const count = tableRows.count
             // The visible part and a quarter of a screen either side: five
             // cells a row make rows dearer than the blocks around them.
-            const offset = block.y + grid.y + body.y
+            const layout = table.layout
+            const offset = table.block.y + grid.y + body.y
             const bounded = layout && isFinite(layout.windowTop) && isFinite(layout.windowBottom)
             const margin = bounded ? (layout.windowBottom - layout.windowTop) / 4 : 0
             const top = bounded ? layout.windowTop + margin - offset : -Infinity
             const bottom = bounded ? layout.windowBottom - margin - offset : Infinity
             if (count === 0 || bottom < 0 || top > body.height)
-                rows.setLiveRange(0, -1)
+                tableRows.setLiveRange(0, -1)
             else
-                rows.setLiveRange(top <= 0 ? 0 : rows.rowAt(top),
-                                  bottom >= body.height ? 2147483647 : rows.rowAt(bottom))
-            if (!windowAgain)
-                break
+                tableRows.setLiveRange(top <= 0 ? 0 : tableRows.rowAt(top),
+                                       bottom >= body.height ? LiveWindow.ToTheEnd : tableRows.rowAt(bottom))
         }
-        windowing = false
     }
     Component.onCompleted: {
         giveWidths()
