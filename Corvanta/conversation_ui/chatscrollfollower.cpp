@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace chatscroll {
 
@@ -402,17 +403,68 @@ void ChatScrollFollower::pinToEnd()
         return;
     stopScrolling();
     setIsAtBottom(true);
-    // A list lays out its last rows first, then its content height is that of
-    // those rows rather than its earlier estimate; its own positioning leaves
-    // out the bottom margin. The geometry on the way is not the reader's.
-    m_measuring = true;
-    if (isListView(m_flickable)) {
-        QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
-        QMetaObject::invokeMethod(m_flickable, "forceLayout");
+    // A pin lays out rows at the end, which may change the geometry again;
+    // within one turn of the event loop only a few pins run, and what comes
+    // after them is pinned once on the next turn, when what the rows made
+    // has waited for (a text parsed, a height measured) has come.
+    if (m_pinsThisTurn >= chatscroll::kPinsPerTurn) {
+        if (!std::exchange(m_pinQueued, true))
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_pinQueued = false;
+                    if (m_isAtBottom && !scrolling())
+                        pinToEnd();
+                },
+                Qt::QueuedConnection);
+        return;
     }
-    m_flickable->setProperty("contentY", formulaEnd());
+    if (m_pinsThisTurn++ == 0)
+        QMetaObject::invokeMethod(
+            this, [this] { m_pinsThisTurn = 0; }, Qt::QueuedConnection);
+    // The geometry on the way is not the reader's.
+    m_measuring = true;
+    if (isListView(m_flickable))
+        settleAtEnd();
+    if (m_flickable)
+        m_flickable->setProperty("contentY", formulaEnd());
     m_measuring = false;
     m_state = currentState();
+    // The last move laid out rows that moved the end again.
+    if (chatscroll::follow(true, m_state).pinToEnd)
+        pinToEnd();
+}
+
+void ChatScrollFollower::settleAtEnd()
+{
+    // A list lays out the rows it scrolls to, then knows their heights rather
+    // than its estimate of them, which moves the end: to the end as it knows
+    // it, again while that moves, a few passes at most. The rows that stay in
+    // view keep their views, so what they measured holds, and the end settles.
+    QMetaObject::invokeMethod(m_flickable, "forceLayout");
+    for (int pass = 0; pass < chatscroll::kPinPasses && m_flickable; ++pass) {
+        const double end = formulaEnd();
+        if (std::abs(readReal("contentY") - end) <= chatscroll::kTolerance)
+            break;
+        m_flickable->setProperty("contentY", end);
+        QMetaObject::invokeMethod(m_flickable, "forceLayout");
+    }
+    if (!m_flickable)
+        return;
+    // A list far from its end (a conversation just opened) may not have made
+    // its last row yet, its estimate of the rows between off by more than a
+    // screen: it lays out from the last row up (its own positioning leaves
+    // out the bottom margin, which the caller adds). A last row it has made
+    // stays, and so do the rows above it and what they measured.
+    const int last = m_flickable->property("count").toInt() - 1;
+    QQuickItem *row = nullptr;
+    if (last >= 0)
+        QMetaObject::invokeMethod(m_flickable, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, last));
+    if (last >= 0 && !row) {
+        QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
+        if (m_flickable)
+            QMetaObject::invokeMethod(m_flickable, "forceLayout");
+    }
 }
 
 void ChatScrollFollower::scrollToLatest()

@@ -69,6 +69,11 @@ inline constexpr double kBottomThreshold = 80;
 inline constexpr double kTolerance = 0.5;
 inline constexpr int kNewMessageMs = 250;
 inline constexpr int kScrollToLatestMs = 300;
+// What bounds a pin to the end: the passes of one pin over the rows laid out
+// at the end, and the pins of one turn of the event loop (one more waits for
+// the next turn).
+inline constexpr int kPinPasses = 4;
+inline constexpr int kPinsPerTurn = 4;
 
 // The state of a list whose content runs from `start` to `finish` (margins
 // included) and shows `visibleHeight` of it from `position`. A content shorter
@@ -181,6 +186,7 @@ private Q_SLOTS:
 
 private:
     void animateToEnd(int durationMs);
+    void settleAtEnd();
     double endContentY();
     double formulaEnd() const;
     double readReal(const char *name) const;
@@ -202,6 +208,8 @@ private:
     int m_count = 0;
     bool m_countQueued = false;
     bool m_measuring = false;
+    int m_pinsThisTurn = 0;
+    bool m_pinQueued = false;
     bool m_opened = false;  // the list has been shown at its end once
     // A drag or flick of the list, or a press on its scroll bar, runs: where
     // the list stood as it began.

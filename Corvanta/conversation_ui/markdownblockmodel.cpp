@@ -587,18 +587,58 @@ QHash<int, QByteArray> MarkdownLiveBlocks::roleNames() const
 
 void MarkdownLiveBlocks::forward(qsizetype first, qsizetype last, const QList<int> &roles)
 {
+    if (first > last)
+        return;
+    // While the views hear of another change of these rows (a view that
+    // changes kind can move the window from within), this one waits for its
+    // end, then goes to the rows live by then.
+    if (m_syncing || m_telling > 0) {
+        if (!m_pending) {
+            m_pending = Pending{first, last, roles};
+        } else {
+            m_pending->first = std::min(m_pending->first, first);
+            m_pending->last = std::max(m_pending->last, last);
+            // No roles: every role changed.
+            if (roles.isEmpty() || m_pending->roles.isEmpty())
+                m_pending->roles.clear();
+            else
+                for (const int role : roles)
+                    if (!m_pending->roles.contains(role))
+                        m_pending->roles.append(role);
+        }
+        return;
+    }
     const qsizetype from = std::max(first, windowFirst());
     const qsizetype to = std::min(last, windowFirst() + windowCount() - 1);
-    if (from <= to)
+    if (from <= to) {
+        ++m_telling;
         Q_EMIT dataChanged(index(int(from - windowFirst())), index(int(to - windowFirst())), roles);
+        --m_telling;
+    }
+    catchUp();
+}
+
+void MarkdownLiveBlocks::catchUp()
+{
+    if (m_syncing || m_telling > 0)
+        return;
+    // Each pass tells what waited: a move of the window, then the rows that
+    // changed meanwhile (which may wait again for a move they cause).
+    for (int pass = 0; pass < kCatchUpPasses && (m_syncAgain || m_pending); ++pass) {
+        if (std::exchange(m_syncAgain, false))
+            sync();
+        if (const std::optional<Pending> pending = std::exchange(m_pending, std::nullopt))
+            forward(pending->first, pending->last, pending->roles);
+    }
 }
 
 void MarkdownLiveBlocks::sync()
 {
     // Views made for new rows measure their blocks, which can move the live
     // range again while the rows are being inserted: that change waits until
-    // the insertion is done, so that changes never nest.
-    if (m_syncing) {
+    // the insertion is done, so that changes never nest. So does a move asked
+    // while the views hear of changed rows.
+    if (m_syncing || m_telling > 0) {
         m_syncAgain = true;
         return;
     }
@@ -610,6 +650,7 @@ void MarkdownLiveBlocks::sync()
             break;
     }
     m_syncing = false;
+    catchUp();
 }
 
 void MarkdownLiveBlocks::syncOnce()

@@ -36,12 +36,26 @@ private:
     // Follows the block model's live range and row count.
     void sync();
     void syncOnce();
-    // Rows `first` to `last` of the block model changed these roles.
+    // Rows `first` to `last` of the block model changed these roles (none:
+    // every role). Told to the views at once, or, while they hear of another
+    // change of the live rows, once that is done.
     void forward(qsizetype first, qsizetype last, const QList<int> &roles = {});
+    // Tells what waited while the views heard of another change.
+    void catchUp();
 
     MarkdownBlockModel *m_blocks;
     bool m_syncing = false;
     bool m_syncAgain = false;
+    int m_telling = 0;  // the views are hearing of changed rows
+    struct Pending {
+        qsizetype first;
+        qsizetype last;
+        QList<int> roles;
+    };
+    std::optional<Pending> m_pending;  // rows changed while they did
+    // What waited is told in a few passes at most: one more change that came
+    // on the way is told with the next change.
+    static constexpr int kCatchUpPasses = 4;
 };
 
 // The blocks of a markdown text for a view, one row per block. Setting a new

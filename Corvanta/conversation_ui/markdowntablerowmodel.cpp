@@ -345,7 +345,7 @@ qreal MarkdownTableRowModel::estimatedHeight(qsizetype row) const
     if (row < 0 || row >= m_source.size())
         return 0;
     if (m_widths.isEmpty())
-        return m_estimate;
+        return m_estimate > 0 ? m_estimate : oneLineHeight();
     if (m_estimates[row] >= 0)
         return m_estimates[row];
     if (!m_cells)
@@ -361,6 +361,13 @@ qreal MarkdownTableRowModel::estimatedHeight(qsizetype row) const
             tallest = std::max(tallest, m_cells->height(m_source[row].value(c), width));
     }
     return m_estimates[row] = std::ceil(tallest) + kCellPaddingTop + kCellPaddingBottom;
+}
+
+qreal MarkdownTableRowModel::oneLineHeight() const
+{
+    if (!m_cells)
+        m_cells = std::make_unique<CellMeasure>(m_font.pixelSize, m_font.weight);
+    return std::ceil(m_cells->lineHeight()) + kCellPaddingTop + kCellPaddingBottom;
 }
 
 qreal MarkdownTableRowModel::setRowHeight(int row, qreal height)

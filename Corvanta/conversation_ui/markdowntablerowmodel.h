@@ -1,8 +1,9 @@
 #pragma once
 
-#include "liverows.h"
+#include "liverowsmodel.h"
 #include "markdownblock.h"
 #include "markdownrichtext.h"
+#include "rowstack.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -80,11 +81,19 @@ public:
     qreal heightAbove() const { return m_above; }
     qreal heightBelow() const { return m_below; }
     QList<qreal> naturalWidths() const { return m_natural; }
-    // A cell's text left and right of it.
-    static constexpr qreal kCellPadding = 10;
-    // A body cell's text above and below it (the divider above the row included).
-    static constexpr qreal kCellPaddingTop = 9;
-    static constexpr qreal kCellPaddingBottom = 8;
+    // The space around a cell's text, in pixels: the table's view lays its
+    // cells out with these (MarkdownTableRowModel.CellPadding … in QML), and
+    // the widths and estimates here count them, so the two cannot drift.
+    enum Padding {
+        CellPadding = 10,       // left and right of a cell's text
+        CellPaddingTop = 9,     // above a body cell's text, the divider above the row included
+        CellPaddingBottom = 8,  // below a body cell's text
+        HeaderCellPadding = 8,  // above and below a header cell's text
+    };
+    Q_ENUM(Padding)
+    static constexpr qreal kCellPadding = CellPadding;
+    static constexpr qreal kCellPaddingTop = CellPaddingTop;
+    static constexpr qreal kCellPaddingBottom = CellPaddingBottom;
 
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -146,8 +155,12 @@ private:
     QList<QList<qreal>> m_plainWidths;
     bool m_holdSpace = false;                      // the table is being set: the space is summed at its end
     mutable std::unique_ptr<CellMeasure> m_cells;  // the body cells' fonts, made when first asked
-    bool m_measured = false;                       // a row has been measured: m_estimate is its height
-    qreal m_estimate = 37;                         // without column widths: the first measured row's height
+    // Without column widths every row not shown takes one line of the cells'
+    // font with the padding above and below (oneLineHeight), until the first
+    // row is measured: then that row's height (m_estimate, 0 until then).
+    bool m_measured = false;  // a row has been measured
+    qreal m_estimate = 0;
+    qreal oneLineHeight() const;
     RowStack m_stack{[this](qsizetype row) { return rowHeight(row); }};
     qreal m_bodyTop = 0;
     qreal m_above = 0;

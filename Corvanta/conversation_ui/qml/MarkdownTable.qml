@@ -61,37 +61,33 @@ Item {
     }
 
     // Makes the body rows within the window and lets the others go.
-    property bool windowing: false
-    property bool windowAgain: false
     function updateWindow() {
-        if (!rows)
-            return
-        if (windowing) {
-            windowAgain = true
-            return
-        }
-        windowing = true
-        for (let round = 0; round < 4; ++round) {
-            windowAgain = false
+        if (rows)
+            liveWindow.update()
+    }
+    LiveWindow {
+        id: liveWindow
+        onPlace: {
+            const tableRows = table.rows
+            if (!tableRows)
+                return
             body.forceLayout()
             grid.forceLayout()
-            const count = rows.count
+            const count = tableRows.count
             // The visible part and a quarter of a screen either side: five
             // cells a row make rows dearer than the blocks around them.
-            const offset = block.y + grid.y + body.y
+            const layout = table.layout
+            const offset = table.block.y + grid.y + body.y
             const bounded = layout && isFinite(layout.windowTop) && isFinite(layout.windowBottom)
             const margin = bounded ? (layout.windowBottom - layout.windowTop) / 4 : 0
             const top = bounded ? layout.windowTop + margin - offset : -Infinity
             const bottom = bounded ? layout.windowBottom - margin - offset : Infinity
             if (count === 0 || bottom < 0 || top > body.height)
-                rows.setLiveRange(0, -1)
+                tableRows.setLiveRange(0, -1)
             else
-                rows.setLiveRange(top <= 0 ? 0 : rows.rowAt(top),
-                                  bottom >= body.height ? 2147483647 : rows.rowAt(bottom))
-            if (!windowAgain)
-                break
+                tableRows.setLiveRange(top <= 0 ? 0 : tableRows.rowAt(top),
+                                       bottom >= body.height ? LiveWindow.ToTheEnd : tableRows.rowAt(bottom))
         }
-        windowing = false
     }
     Component.onCompleted: {
         giveWidths()
@@ -161,13 +157,13 @@ Item {
                             required property int index
 
                             width: table.columnWidths[index] ?? 0
-                            height: headerText.implicitHeight + 16
+                            height: headerText.implicitHeight + 2 * MarkdownTableRowModel.HeaderCellPadding
 
                             KitText {
                                 id: headerText
-                                x: 10
-                                y: 8
-                                width: parent.width - 20
+                                x: MarkdownTableRowModel.CellPadding
+                                y: MarkdownTableRowModel.HeaderCellPadding
+                                width: parent.width - 2 * MarkdownTableRowModel.CellPadding
                                 text: table.headers[headerCell.index] ?? ""
                                 textFormat: Text.RichText
                                 Accessible.name: table.block.headers[headerCell.index] ?? ""
@@ -236,7 +232,8 @@ Item {
 
                                 x: table.columnLefts[index] ?? 0
                                 width: table.columnWidths[index] ?? 0
-                                height: cellText.implicitHeight + 17
+                                height: cellText.implicitHeight + MarkdownTableRowModel.CellPaddingTop
+                                        + MarkdownTableRowModel.CellPaddingBottom
                                 onHeightChanged: bodyRow.measure()
                                 Component.onCompleted: bodyRow.measure()
 
@@ -247,9 +244,9 @@ Item {
                                 }
                                 KitSelectableText {
                                     id: cellText
-                                    x: 10
-                                    y: 9
-                                    width: parent.width - 20
+                                    x: MarkdownTableRowModel.CellPadding
+                                    y: MarkdownTableRowModel.CellPaddingTop
+                                    width: parent.width - 2 * MarkdownTableRowModel.CellPadding
                                     text: bodyRow.cells[cell.index] ?? ""
                                     textFormat: TextEdit.RichText
                                     Accessible.name: cellText.getText(0, cellText.length)

@@ -29,8 +29,6 @@ Item {
 
     // The scrolled list the view sits in, found when the view is created.
     property Flickable viewport: null
-    property bool windowing: false
-    property bool windowAgain: false
 
     implicitHeight: linkNotice.visible ? linkNotice.y + linkNotice.height : blocks.contentHeight
 
@@ -80,25 +78,23 @@ Item {
     function updateWindow() {
         if (!viewport || released)
             return
-        if (windowing) {
-            windowAgain = true
-            return
-        }
-        windowing = true
-        for (let round = 0; round < 4; ++round) {
-            windowAgain = false
-            const top = view.mapFromItem(viewport, 0, 0).y - viewport.height
-            const bottom = top + 3 * viewport.height
+        liveWindow.update()
+    }
+    LiveWindow {
+        id: liveWindow
+        onPlace: {
+            if (!view.viewport || view.released)
+                return
+            const top = view.mapFromItem(view.viewport, 0, 0).y - view.viewport.height
+            const bottom = top + 3 * view.viewport.height
             const height = blocks.contentHeight
             blocks.setWindow(top, bottom)
             if (blocks.count === 0 || bottom < 0 || top > height)
                 blocks.setLiveRange(0, -1)
             else
-                blocks.setLiveRange(top <= 0 ? 0 : blocks.blockAt(top), bottom >= height ? 2147483647 : blocks.blockAt(bottom))
-            if (!windowAgain)
-                break
+                blocks.setLiveRange(top <= 0 ? 0 : blocks.blockAt(top),
+                                    bottom >= height ? LiveWindow.ToTheEnd : blocks.blockAt(bottom))
         }
-        windowing = false
     }
 
     Connections {

@@ -1,14 +1,8 @@
 #pragma once
 
-// What the markdown view's two windowed models share: the block model's live
-// blocks and a table's live body rows. Both lay out rows one below the other
-// from their heights (RowStack), and both give their view only the rows near
-// the screen, moving that window a step at a time (LiveRowsModel).
-
-#include <QtQml/qqmlregistration.h>
-#include <QAbstractListModel>
 #include <QList>
 
+#include <algorithm>
 #include <functional>
 
 // Where each of a run of rows starts when they stand one below the other: a
@@ -38,31 +32,4 @@ private:
     std::function<qreal(qsizetype)> m_extent;
     mutable QList<qreal> m_tops{0};  // m_tops[i]: where row i starts; one more for the end
     mutable qsizetype m_valid = 1;   // how many of them hold
-};
-
-// A list model that shows a window of a longer list: rows windowFirst()
-// to windowFirst() + windowCount() - 1 of it. Moving the window tells each step while it
-// happens: rows go and come at the ends, and the rows both windows hold keep
-// their views.
-class LiveRowsModel : public QAbstractListModel {
-    Q_OBJECT
-    QML_ANONYMOUS
-
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex &parent = {}) const override;
-
-protected:
-    qsizetype windowFirst() const { return m_first; }
-    qsizetype windowCount() const { return m_count; }
-    // Moves the window to rows `start` up to (not including) `end` of the longer list.
-    void moveWindow(qsizetype start, qsizetype end);
-    // Rows `from` up to `to` of the longer list leave the window (called
-    // between the begin and the end of their removal).
-    virtual void leaving(qsizetype from, qsizetype to);
-
-private:
-    qsizetype m_first = 0;
-    qsizetype m_count = 0;
 };
