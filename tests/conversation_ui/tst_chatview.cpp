@@ -150,6 +150,25 @@ QString caseLines(bool table, int rows)
     return text;
 }
 
+// "The provisions side by side:" and a table of `columns` columns ("C01"…)
+// and `rows` rows of "Section 1"…: wider than any message.
+QString wideTable(int columns, int rows)
+{
+    QStringList header, divider, row;
+    for (int c = 1; c <= columns; ++c) {
+        header.append(QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')));
+        divider.append(QStringLiteral("---"));
+        row.append(QStringLiteral("Section %1").arg(c));
+    }
+    const auto line = [](const QStringList &cells) {
+        return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+    };
+    QString text = QStringLiteral("The provisions side by side:\n\n") + line(header) + line(divider);
+    for (int r = 0; r < rows; ++r)
+        text += line(row);
+    return text;
+}
+
 // The block of a message's text (else the row) under the middle of the list:
 // where the reader's eye rests. A list far from its end only estimates its
 // content's end, and keeps the text in view still as blocks above it are
@@ -2027,18 +2046,7 @@ Item {
     {
         QFETCH(QString, appearance);
         Palette::instance()->setAppearance(appearance);
-        QStringList header, divider, row;
-        for (int c = 1; c <= 64; ++c) {
-            header.append(QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')));
-            divider.append(QStringLiteral("---"));
-            row.append(QStringLiteral("Section %1").arg(c));
-        }
-        const auto line = [](const QStringList &cells) {
-            return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
-        };
-        QString answer = QStringLiteral("The provisions side by side:\n\n") + line(header) + line(divider);
-        for (int r = 0; r < 4; ++r)
-            answer += line(row);
+        QString answer = wideTable(64, 4);
         for (int p = 0; p < 12; ++p)
             answer +=
                 QStringLiteral("\nA paragraph after the table, so that the conversation is taller than its view.\n");
@@ -2166,18 +2174,7 @@ Item {
         QFETCH(bool, sideways);
         // An earlier answer, then one whose wide table ends it: at the
         // conversation's end the table is on screen.
-        QStringList header, divider, row;
-        for (int c = 1; c <= 40; ++c) {
-            header.append(QStringLiteral("C%1").arg(c, 2, 10, QLatin1Char('0')));
-            divider.append(QStringLiteral("---"));
-            row.append(QStringLiteral("Section %1").arg(c));
-        }
-        const auto line = [](const QStringList &cells) {
-            return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
-        };
-        QString answer = QStringLiteral("The provisions side by side:\n\n") + line(header) + line(divider);
-        for (int r = 0; r < 6; ++r)
-            answer += line(row);
+        QString answer = wideTable(40, 6);
         answer += QStringLiteral("\nEach row is one provision.\n");
         QList<ChatMessage> messages = chatscreen::sampleConversation(4);
         messages.append(chatsamples::question("u9", "Compare the sections."));
