@@ -427,7 +427,7 @@ void ChatScrollFollower::pinToEnd()
     if (isListView(m_flickable))
         settleAtEnd();
     if (m_flickable)
-        m_flickable->setProperty("contentY", formulaEnd());
+        m_flickable->setProperty("contentY", isListView(m_flickable) ? madeEnd() : formulaEnd());
     m_measuring = false;
     m_state = currentState();
     // The last move laid out rows that moved the end again.
@@ -437,34 +437,65 @@ void ChatScrollFollower::pinToEnd()
 
 void ChatScrollFollower::settleAtEnd()
 {
-    // A list lays out the rows it scrolls to, then knows their heights rather
-    // than its estimate of them, which moves the end: to the end as it knows
-    // it, again while that moves, a few passes at most. The rows that stay in
-    // view keep their views, so what they measured holds, and the end settles.
+    // A list knows its rows' true heights only where it has made them; past
+    // them it estimates, from the average of the rows it has made, and a
+    // long answer's row among a few short ones makes that average far off.
+    // Scrolling to the estimated end would put the list past every row it
+    // has made, where it starts again from a guessed row and loses the rows
+    // it had (and what they measured). So the list goes down to the foot of
+    // the last row it has made, which brings the next rows into view, and
+    // again from there, a few passes at most: the rows in view stay made, and
+    // once the last row is made, its foot is the end.
     QMetaObject::invokeMethod(m_flickable, "forceLayout");
     for (int pass = 0; pass < chatscroll::kPinPasses && m_flickable; ++pass) {
-        const double end = formulaEnd();
+        const double end = madeEnd();
         if (std::abs(readReal("contentY") - end) <= chatscroll::kTolerance)
             break;
         m_flickable->setProperty("contentY", end);
         QMetaObject::invokeMethod(m_flickable, "forceLayout");
     }
-    if (!m_flickable)
+    if (!m_flickable || lastRowMade())
         return;
-    // A list far from its end (a conversation just opened) may not have made
-    // its last row yet, its estimate of the rows between off by more than a
-    // screen: it lays out from the last row up (its own positioning leaves
-    // out the bottom margin, which the caller adds). A last row it has made
-    // stays, and so do the rows above it and what they measured.
-    const int last = m_flickable->property("count").toInt() - 1;
+    // A list far from its end (a conversation just opened) has not made its
+    // last row within those passes: it lays out from the last row up (its
+    // own positioning leaves out the bottom margin, which the caller adds).
+    QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
+    if (m_flickable)
+        QMetaObject::invokeMethod(m_flickable, "forceLayout");
+}
+
+// The list's row at `index`, if it has made it.
+QQuickItem *ChatScrollFollower::madeRow(int index) const
+{
     QQuickItem *row = nullptr;
-    if (last >= 0)
-        QMetaObject::invokeMethod(m_flickable, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, last));
-    if (last >= 0 && !row) {
-        QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
-        if (m_flickable)
-            QMetaObject::invokeMethod(m_flickable, "forceLayout");
+    if (m_flickable && index >= 0)
+        QMetaObject::invokeMethod(m_flickable, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    return row;
+}
+
+bool ChatScrollFollower::lastRowMade() const
+{
+    const int count = m_flickable ? m_flickable->property("count").toInt() : 0;
+    return count == 0 || madeRow(count - 1);
+}
+
+// Where contentY shows the foot of the last row the list has made at the
+// visible bottom: the end, once the last row is made.
+double ChatScrollFollower::madeEnd() const
+{
+    const int count = m_flickable ? m_flickable->property("count").toInt() : 0;
+    const double top = readReal("originY") - readReal("topMargin");
+    double foot = -1;
+    for (int index = count - 1; index >= 0 && foot < 0; --index) {
+        if (const QQuickItem *row = madeRow(index))
+            foot = row->y() + row->height();
     }
+    if (foot < 0)
+        return formulaEnd();
+    const double end = foot + readReal("bottomMargin") - readReal("height");
+    // Where the list has made its first row its start is known, and a short
+    // conversation shows from there; else the rows above are still to come.
+    return madeRow(0) ? std::max(top, end) : end;
 }
 
 void ChatScrollFollower::scrollToLatest()
@@ -506,8 +537,8 @@ double ChatScrollFollower::endContentY()
         // The geometry on the way there and back is not the reader's.
         const double from = readReal("contentY");
         m_measuring = true;
-        QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
-        const double end = formulaEnd();
+        settleAtEnd();
+        const double end = madeEnd();
         m_flickable->setProperty("contentY", from);
         m_measuring = false;
         // What the list learnt on the way moved no end the reader saw.

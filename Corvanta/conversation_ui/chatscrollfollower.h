@@ -189,6 +189,9 @@ private:
     void settleAtEnd();
     double endContentY();
     double formulaEnd() const;
+    double madeEnd() const;
+    QQuickItem *madeRow(int index) const;
+    bool lastRowMade() const;
     double readReal(const char *name) const;
     ChatScrollState currentState() const;
     void readerScrolled(chatscroll::ReaderScroll scroll, const ChatScrollState &before);

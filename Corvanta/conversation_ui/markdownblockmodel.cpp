@@ -577,7 +577,12 @@ QVariant MarkdownLiveBlocks::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return m_blocks->data(m_blocks->index(int(windowFirst()) + index.row()), role);
+    // A text that lost blocks takes their live rows away just after: until
+    // then (as the rows go, to whoever reads them on the way) they hold nothing.
+    const int block = int(windowFirst()) + index.row();
+    if (block >= m_blocks->count())
+        return {};
+    return m_blocks->data(m_blocks->index(block), role);
 }
 
 QHash<int, QByteArray> MarkdownLiveBlocks::roleNames() const

@@ -169,33 +169,37 @@ QString wideTable(int columns, int rows)
     return text;
 }
 
-// The block of a message's text (else the row) under the middle of the list:
-// where the reader's eye rests. A list far from its end only estimates its
+// The block of a message's text (else the row) under the middle of the list,
+// or just below it where the middle falls between two rows: where the
+// reader's eye rests. A list far from its end only estimates its
 // content's end, and keeps the text in view still as blocks above it are
 // measured; the text under the eye moves only with the reader's scroll.
 QQuickItem *textInView(QQuickItem *list)
 {
-    const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
-    QQuickItem *row = nullptr;
-    const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
-        for (QQuickItem *child : item->childItems()) {
-            if (!child->isVisible() || !child->contains(child->mapFromScene(middle)))
-                continue;
-            if (child->objectName().startsWith(u"markdown.block."))
-                return child;
-            if (QQuickItem *inner = find(child))
-                return inner;
-        }
-        return nullptr;
-    };
     QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
-    for (QQuickItem *child : content->childItems())
-        if (child->isVisible() && child->contains(child->mapFromScene(middle)))
-            row = child;
-    if (!row)
-        return nullptr;
-    QQuickItem *block = find(row);
-    return block ? block : row;
+    for (double below = 0; below < 48; below += 8) {
+        const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2 + below));
+        QQuickItem *row = nullptr;
+        for (QQuickItem *child : content->childItems())
+            if (child->isVisible() && child->contains(child->mapFromScene(middle)))
+                row = child;
+        if (!row)
+            continue;
+        const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+            for (QQuickItem *child : item->childItems()) {
+                if (!child->isVisible() || !child->contains(child->mapFromScene(middle)))
+                    continue;
+                if (child->objectName().startsWith(u"markdown.block."))
+                    return child;
+                if (QQuickItem *inner = find(child))
+                    return inner;
+            }
+            return nullptr;
+        };
+        QQuickItem *block = find(row);
+        return block ? block : row;
+    }
+    return nullptr;
 }
 
 // A table whose first row is short and whose later rows wrap over lines, so
@@ -270,6 +274,15 @@ double distanceToEnd(const QQuickItem *list)
 {
     return list->property("originY").toDouble() + list->property("contentHeight").toDouble() +
            list->property("bottomMargin").toDouble() - (list->property("contentY").toDouble() + list->height());
+}
+
+// The message just above the list's visible bottom.
+int rowAtFoot(QQuickItem *list)
+{
+    int row = -1;
+    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
+                              Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 40));
+    return row;
 }
 
 // The distance from the list's place to where it shows its content's end:
@@ -963,11 +976,6 @@ private Q_SLOTS:
         typeIntoInput(QStringLiteral("Which of them went to the Supreme Court?"));
         harness->key(Qt::Key_Return);
         QTRY_COMPARE(store->messages().size(), 3);
-        // The window's thread no longer hangs here, but the list still does
-        // not come to rest: each turn the answer's row is made again above
-        // the question at its estimated height, grows as its table measures,
-        // and goes as the list pins to an end it has moved.
-        QEXPECT_FAIL("table of 200, PageUp", "the list keeps moving its end when it made the answer's row anew", Abort);
         QTRY_VERIFY2(following() && !follower()->scrolling() && std::abs(distanceToEnd(list)) < 0.5,
                      qPrintable(QStringLiteral("%1 from the end, following %2, scrolling %3; ")
                                     .arg(distanceToEnd(list))
@@ -975,13 +983,7 @@ private Q_SLOTS:
                                     .arg(follower()->scrolling()) +
                                 guard.report()));
         QVERIFY2(guard.ok(), qPrintable(guard.report()));
-        const auto lastRow = [&] {
-            int row = -1;
-            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
-                                      Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 40));
-            return row;
-        };
-        QCOMPARE(lastRow(), 2);
+        QCOMPARE(rowAtFoot(list), 2);
 
         // The answer comes, as long as the last: its end shows.
         messages = store->messages();
@@ -995,7 +997,7 @@ private Q_SLOTS:
                      qPrintable(QString::number(distanceToEnd(list))));
         harness->settle();
         QVERIFY2(guard.ok(), qPrintable(guard.report()));
-        QCOMPARE(lastRow(), 3);
+        QCOMPARE(rowAtFoot(list), 3);
 
         // Page by page back up to the question: each page moves the list.
         list->forceActiveFocus(Qt::OtherFocusReason);
@@ -1017,6 +1019,80 @@ private Q_SLOTS:
         QVERIFY2(guard.ok(), qPrintable(guard.report()));
         harness->screenshot(
             QStringLiteral("chat-asked-while-scrolled-%1-%2").arg(table ? "table" : "paragraphs").arg(rows));
+    }
+
+    // A long answer above a short last message: the reader comes back to the
+    // end from inside the answer's table, or from the conversation's start,
+    // where the list has not made the last message yet and estimates it from
+    // the rows it has made. The list comes to rest at the end, following, in a
+    // few passes, and the rows of the answer it keeps in view stay made.
+    void readerComesBackPastALongAnswer_data()
+    {
+        QTest::addColumn<ReaderInput>("from");
+        QTest::addColumn<QString>("way");
+        for (const ReaderInput from : {ReaderInput::pageUp, ReaderInput::home}) {
+            for (const char *way : {"End", "Scroll to latest", "PageDown"})
+                QTest::addRow("%s, %s", from == ReaderInput::home ? "from the start" : "from the table", way)
+                    << from << QString::fromLatin1(way);
+        }
+    }
+    void readerComesBackPastALongAnswer()
+    {
+        QFETCH(ReaderInput, from);
+        QFETCH(QString, way);
+        store->setMessages({
+            chatsamples::question(QStringLiteral("u1"), QStringLiteral("Cheque bounce cases from Kerala?")),
+            ChatMessage{.id = QStringLiteral("a1"),
+                        .role = MessageRole::assistant,
+                        .content = caseLines(true, 200),
+                        .turnID = QStringLiteral("turn-0"),
+                        .createdAt = chatsamples::at(15, 43)},
+            chatsamples::question(QStringLiteral("u2"), QStringLiteral("Which of them went to the Supreme Court?")),
+            ChatMessage{.id = QStringLiteral("a2"),
+                        .role = MessageRole::assistant,
+                        .content = QStringLiteral("Two of them: Nos. 14 and 162."),
+                        .turnID = QStringLiteral("turn-1"),
+                        .createdAt = chatsamples::at(15, 47)},
+        });
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQuickItem *list = messageList();
+        QTRY_VERIFY(following() && std::abs(distanceToEnd(list)) < 0.5);
+        harness->settle();
+        const PassGuard guard(list, follower());
+
+        // Away from the end: a few pages up into the table, or to the start.
+        for (int step = 0; step < (from == ReaderInput::home ? 1 : 3); ++step) {
+            const double before = distanceToEnd(list);
+            scrollUp(from);
+            QTRY_VERIFY(distanceToEnd(list) > before + 0.5 && !list->property("moving").toBool());
+        }
+        harness->settle();
+        QVERIFY(!following());
+        QVERIFY(tableRowInView(list));
+
+        list->forceActiveFocus(Qt::OtherFocusReason);
+        if (way == u"End") {
+            harness->key(Qt::Key_End);
+        } else if (way == u"Scroll to latest") {
+            QTRY_VERIFY(shown(item("chat.scrollToBottom")));
+            harness->click(item("chat.scrollToBottom"));
+        } else {
+            for (int page = 0; page < 40 && !following(); ++page) {
+                const double before = list->property("contentY").toDouble();
+                harness->key(Qt::Key_PageDown);
+                QTRY_VERIFY2(following() || list->property("contentY").toDouble() > before + 0.5,
+                             qPrintable(QStringLiteral("page %1 moved nothing").arg(page)));
+            }
+        }
+        QTRY_VERIFY2(following() && !follower()->scrolling() && std::abs(distanceToEnd(list)) < 0.5,
+                     qPrintable(QStringLiteral("%1 from the end, following %2; ")
+                                    .arg(distanceToEnd(list))
+                                    .arg(following()) +
+                                guard.report()));
+        harness->settle();
+        QVERIFY(std::abs(distanceToEnd(list)) < 0.5);
+        QCOMPARE(rowAtFoot(list), 3);
+        QVERIFY2(guard.ok(), qPrintable(guard.report()));
     }
 
     // An answer streams a long table; its final text changes the table: moves
