@@ -15,7 +15,12 @@
 //   in turns);
 // - a key of "Rao v" typed into find over a finished 200-row table (each
 //   prefix searched, marked and drawn; the mean of the five keys) within 3x the
-//   paragraphs.
+//   paragraphs;
+// - End pressed three pages up into a finished answer's table, with a short
+//   question and answer after it, until the list rests at its end with its
+//   frame: at 200 rows within 3x the paragraphs, at 800 within 2x 200. The
+//   list has not made the last messages there and estimates them from the
+//   rows it has made, the long answer among them.
 //
 // The lines hold on Qt Quick's OpenGL renderer only.
 
@@ -24,7 +29,10 @@
 #include "lines.h"
 #include "screenbench.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -35,6 +43,8 @@ constexpr int kCommits = 10;
 constexpr int kRounds = 7;
 const QString kSession = QStringLiteral("s1");
 const QString kQuestion = QStringLiteral("List the bail decisions of the Bombay High Court on Section 34.");
+const QString kFollowUp = QStringLiteral("Which of them went to the Supreme Court?");
+const QString kFollowUpAnswer = QStringLiteral("Two of them, both on the conditions imposed.");
 
 enum class Shape { table, paragraphs };
 
@@ -95,6 +105,38 @@ struct Screen : screenbench::ChatScreen {
                          .turnID = turnID(),
                          .isStreaming = streaming}});
     }
+    // The same, with a short question and answer after it.
+    void openWithFollowUp(const QString &text)
+    {
+        open(text, false);
+        QList<ChatMessage> messages = store.messages();
+        messages.append(ChatMessage{
+            .id = QStringLiteral("u%1b").arg(turn), .role = MessageRole::user, .content = kFollowUp});
+        messages.append(ChatMessage{.id = QStringLiteral("a%1b").arg(turn),
+                                    .role = MessageRole::assistant,
+                                    .content = kFollowUpAnswer,
+                                    .turnID = turnID() + QStringLiteral("b")});
+        store.setMessages(messages);
+    }
+    void key(Qt::Key key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.get(), &release);
+    }
+    QQuickItem *list() const { return view->property("messageList").value<QQuickItem *>(); }
+    bool following() const { return view->property("isAtBottom").toBool(); }
+    // The list shows its end: its last message's foot at the visible bottom.
+    bool atEnd() const
+    {
+        QQuickItem *messages = list();
+        const double end = messages->property("originY").toDouble() +
+                           messages->property("contentHeight").toDouble() +
+                           messages->property("bottomMargin").toDouble() - messages->height();
+        return std::abs(messages->property("contentY").toDouble() - end) < 0.5;
+    }
+
     void clear()
     {
         finder->setQuery(QString());
@@ -181,6 +223,38 @@ double findKey(Shape shape, int rows)
     return ms;
 }
 
+// The milliseconds from End, pressed three pages up into the answer, until
+// the list rests at its end with its frame.
+double backToTheEnd(Shape shape, int rows)
+{
+    Screen &chat = screen();
+    chat.openWithFollowUp(answer(shape, rows));
+    chat.settle();
+    chat.list()->forceActiveFocus(Qt::OtherFocusReason);
+    for (int page = 0; page < 3; ++page) {
+        chat.key(Qt::Key_PageUp);
+        chat.frame();
+    }
+    chat.settle();
+    if (chat.following() || chat.atEnd()) {
+        std::fprintf(stderr, "PageUp did not take the list away from its end\n");
+        std::exit(1);
+    }
+    screenbench::idle();
+    const auto began = screenbench::Clock::now();
+    chat.key(Qt::Key_End);
+    chat.frame();
+    for (int frame = 0; frame < 60 && !(chat.following() && chat.atEnd()); ++frame)
+        chat.frame();
+    const double ms = screenbench::millisecondsSince(began);
+    if (!chat.following() || !chat.atEnd()) {
+        std::fprintf(stderr, "the list did not come to rest at its end in 60 frames\n");
+        std::exit(1);
+    }
+    chat.clear();
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -211,6 +285,11 @@ int main(int argc, char **argv)
         kRounds, [] { return firstFrame(Shape::table, 800); }, [] { return firstFrame(Shape::paragraphs, 800); });
     const screenbench::Paired keys = screenbench::paired(
         kRounds, [] { return findKey(Shape::table, 200); }, [] { return findKey(Shape::paragraphs, 200); });
+    const auto endAt = [](Shape shape, int rows) { return [=] { return backToTheEnd(shape, rows); }; };
+    backToTheEnd(Shape::table, 200);  // warm
+    const screenbench::Paired end200 =
+        screenbench::paired(kRounds, endAt(Shape::table, 200), endAt(Shape::paragraphs, 200));
+    const screenbench::Paired end800 = screenbench::paired(kRounds, endAt(Shape::table, 800), endAt(Shape::table, 200));
 
     std::printf("\nrenderer: %s\n", renderer);
     bench::Lines lines;
@@ -239,6 +318,16 @@ int main(int argc, char **argv)
             "find over a 200-row table, a key of \"Rao v\" with its marks and frame: %.2f ms, the same lines as "
             "paragraphs %.2f ms: %.2fx %s\n",
             keys.first, keys.second, keys.ratio, screenbench::verdict(openGL, keys.ratio, 3).c_str());
+    if (lines.measured("End from inside 200 rows vs paragraphs", {end200.first, end200.second}))
+        std::printf(
+            "End from three pages up into a 200-row table, to rest at the end with its frame: %.2f ms, the same lines "
+            "as paragraphs %.2f ms: %.2fx %s\n",
+            end200.first, end200.second, end200.ratio, screenbench::verdict(openGL, end200.ratio, 3).c_str());
+    if (lines.measured("End from inside 800 rows vs 200", {end800.first, end800.second}))
+        std::printf(
+            "End from three pages up into a table, to rest at the end with its frame: %.2f ms at 800 rows, %.2f ms at "
+            "200: %.2fx %s\n",
+            end800.first, end800.second, end800.ratio, screenbench::verdict(openGL, end800.ratio, 2).c_str());
     screen.reset();
     benchmark::Shutdown();
     return lines.exitCode();
