@@ -170,36 +170,42 @@ QString wideTable(int columns, int rows)
 }
 
 // The block of a message's text (else the row) under the middle of the list,
-// or just below it where the middle falls between two rows: where the
-// reader's eye rests. A list far from its end only estimates its
+// or just below it where the middle falls between two blocks or rows: where
+// the reader's eye rests. A list far from its end only estimates its
 // content's end, and keeps the text in view still as blocks above it are
 // measured; the text under the eye moves only with the reader's scroll.
 QQuickItem *textInView(QQuickItem *list)
 {
     QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+    QQuickItem *firstRow = nullptr;
     for (double below = 0; below < 48; below += 8) {
-        const QPointF middle = list->mapToScene(QPointF(list->width() / 2, list->height() / 2 + below));
+        const QPointF point = list->mapToScene(QPointF(list->width() / 2, list->height() / 2 + below));
+        const auto under = [&](QQuickItem *item) {
+            return item->isVisible() && item->contains(item->mapFromScene(point));
+        };
         QQuickItem *row = nullptr;
         for (QQuickItem *child : content->childItems())
-            if (child->isVisible() && child->contains(child->mapFromScene(middle)))
+            if (under(child))
                 row = child;
         if (!row)
             continue;
-        const std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *item) -> QQuickItem * {
+        if (!firstRow)
+            firstRow = row;
+        const std::function<QQuickItem *(QQuickItem *)> block = [&](QQuickItem *item) -> QQuickItem * {
             for (QQuickItem *child : item->childItems()) {
-                if (!child->isVisible() || !child->contains(child->mapFromScene(middle)))
+                if (!under(child))
                     continue;
                 if (child->objectName().startsWith(u"markdown.block."))
                     return child;
-                if (QQuickItem *inner = find(child))
+                if (QQuickItem *inner = block(child))
                     return inner;
             }
             return nullptr;
         };
-        QQuickItem *block = find(row);
-        return block ? block : row;
+        if (QQuickItem *found = block(row))
+            return found;
     }
-    return nullptr;
+    return firstRow;
 }
 
 // A table whose first row is short and whose later rows wrap over lines, so
