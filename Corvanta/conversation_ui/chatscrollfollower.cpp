@@ -485,14 +485,14 @@ double ChatScrollFollower::madeEnd() const
 {
     const int count = m_flickable ? m_flickable->property("count").toInt() : 0;
     const double top = readReal("originY") - readReal("topMargin");
-    double foot = -1;
-    for (int index = count - 1; index >= 0 && foot < 0; --index) {
+    std::optional<double> foot;
+    for (int index = count - 1; index >= 0 && !foot; --index) {
         if (const QQuickItem *row = madeRow(index))
             foot = row->y() + row->height();
     }
-    if (foot < 0)
+    if (!foot)
         return formulaEnd();
-    const double end = foot + readReal("bottomMargin") - readReal("height");
+    const double end = *foot + readReal("bottomMargin") - readReal("height");
     // Where the list has made its first row its start is known, and a short
     // conversation shows from there; else the rows above are still to come.
     return madeRow(0) ? std::max(top, end) : end;
