@@ -479,23 +479,44 @@ bool ChatScrollFollower::lastRowMade() const
     return count == 0 || madeRow(count - 1);
 }
 
+// The foot of the last row the list has made. The rows it has made run on
+// from the visible part: one there, then the made rows after it, so the cost
+// is the rows in view and not the conversation's length.
+std::optional<double> ChatScrollFollower::lastMadeFoot() const
+{
+    const int count = m_flickable ? m_flickable->property("count").toInt() : 0;
+    if (count == 0)
+        return std::nullopt;
+    const QQuickItem *row = madeRow(count - 1);
+    if (!row) {
+        const double top = readReal("contentY");
+        int index = -1;
+        // Steps under half the space between rows find one wherever one shows.
+        const double spacing = readReal("spacing");
+        const double step = spacing > 0 ? std::min(8.0, spacing / 2) : 8.0;
+        for (double y = top + readReal("height") - 1; y >= top && index < 0; y -= step)
+            QMetaObject::invokeMethod(m_flickable, "indexAt", Q_RETURN_ARG(int, index),
+                                      Q_ARG(qreal, readReal("width") / 2), Q_ARG(qreal, y));
+        row = madeRow(index);
+        for (const QQuickItem *next = row; next; next = madeRow(++index))
+            row = next;
+    }
+    if (!row)
+        return std::nullopt;
+    return row->y() + row->height();
+}
+
 // Where contentY shows the foot of the last row the list has made at the
 // visible bottom: the end, once the last row is made.
 double ChatScrollFollower::madeEnd() const
 {
-    const int count = m_flickable ? m_flickable->property("count").toInt() : 0;
-    const double top = readReal("originY") - readReal("topMargin");
-    std::optional<double> foot;
-    for (int index = count - 1; index >= 0 && !foot; --index) {
-        if (const QQuickItem *row = madeRow(index))
-            foot = row->y() + row->height();
-    }
+    const std::optional<double> foot = lastMadeFoot();
     if (!foot)
         return formulaEnd();
     const double end = *foot + readReal("bottomMargin") - readReal("height");
     // Where the list has made its first row its start is known, and a short
     // conversation shows from there; else the rows above are still to come.
-    return madeRow(0) ? std::max(top, end) : end;
+    return madeRow(0) ? std::max(readReal("originY") - readReal("topMargin"), end) : end;
 }
 
 void ChatScrollFollower::scrollToLatest()

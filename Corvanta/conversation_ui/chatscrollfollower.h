@@ -190,6 +190,7 @@ private:
     double endContentY();
     double formulaEnd() const;
     double madeEnd() const;
+    std::optional<double> lastMadeFoot() const;
     QQuickItem *madeRow(int index) const;
     bool lastRowMade() const;
     double readReal(const char *name) const;
