@@ -110,8 +110,8 @@ struct Screen : screenbench::ChatScreen {
     {
         open(text, false);
         QList<ChatMessage> messages = store.messages();
-        messages.append(ChatMessage{
-            .id = QStringLiteral("u%1b").arg(turn), .role = MessageRole::user, .content = kFollowUp});
+        messages.append(
+            ChatMessage{.id = QStringLiteral("u%1b").arg(turn), .role = MessageRole::user, .content = kFollowUp});
         messages.append(ChatMessage{.id = QStringLiteral("a%1b").arg(turn),
                                     .role = MessageRole::assistant,
                                     .content = kFollowUpAnswer,
@@ -131,8 +131,7 @@ struct Screen : screenbench::ChatScreen {
     bool atEnd() const
     {
         QQuickItem *messages = list();
-        const double end = messages->property("originY").toDouble() +
-                           messages->property("contentHeight").toDouble() +
+        const double end = messages->property("originY").toDouble() + messages->property("contentHeight").toDouble() +
                            messages->property("bottomMargin").toDouble() - messages->height();
         return std::abs(messages->property("contentY").toDouble() - end) < 0.5;
     }

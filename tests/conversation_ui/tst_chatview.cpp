@@ -169,6 +169,13 @@ QString wideTable(int columns, int rows)
     return text;
 }
 
+// A question about cheque bounce cases, and its answer streaming `answer` so far.
+QList<ChatMessage> askedAndStreaming(const QString &answer)
+{
+    return {chatsamples::question(QStringLiteral("u1"), QStringLiteral("Cheque bounce cases from Kerala?")),
+            ChatMessage{.id = "live", .role = MessageRole::assistant, .content = answer, .isStreaming = true}};
+}
+
 // The block of a message's text (else the row) under the middle of the list,
 // or just below it where the middle falls between two blocks or rows: where
 // the reader's eye rests. A list far from its end only estimates its
@@ -643,11 +650,8 @@ private Q_SLOTS:
         QFETCH(bool, table);
         QFETCH(ReaderInput, input);
         QFETCH(int, steps);
-        QList<ChatMessage> messages{
-            chatsamples::question(QStringLiteral("u1"), QStringLiteral("Cheque bounce cases from Kerala?")),
-            ChatMessage{.id = "live", .role = MessageRole::assistant, .isStreaming = true}};
         int rows = 200;
-        messages.last().content = caseLines(table, rows);
+        QList<ChatMessage> messages = askedAndStreaming(caseLines(table, rows));
         store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         QQuickItem *list = messageList();
@@ -699,11 +703,8 @@ private Q_SLOTS:
     void readerComesBackToTheEnd()
     {
         QFETCH(QString, way);
-        QList<ChatMessage> messages{
-            chatsamples::question(QStringLiteral("u1"), QStringLiteral("Cheque bounce cases from Kerala?")),
-            ChatMessage{.id = "live", .role = MessageRole::assistant, .isStreaming = true}};
         int rows = 200;
-        messages.last().content = caseLines(true, rows);
+        QList<ChatMessage> messages = askedAndStreaming(caseLines(true, rows));
         store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         QQuickItem *list = messageList();
@@ -1090,11 +1091,10 @@ private Q_SLOTS:
                              qPrintable(QStringLiteral("page %1 moved nothing").arg(page)));
             }
         }
-        QTRY_VERIFY2(following() && !follower()->scrolling() && std::abs(distanceToEnd(list)) < 0.5,
-                     qPrintable(QStringLiteral("%1 from the end, following %2; ")
-                                    .arg(distanceToEnd(list))
-                                    .arg(following()) +
-                                guard.report()));
+        QTRY_VERIFY2(
+            following() && !follower()->scrolling() && std::abs(distanceToEnd(list)) < 0.5,
+            qPrintable(QStringLiteral("%1 from the end, following %2; ").arg(distanceToEnd(list)).arg(following()) +
+                       guard.report()));
         harness->settle();
         QVERIFY(std::abs(distanceToEnd(list)) < 0.5);
         QCOMPARE(rowAtFoot(list), 3);
@@ -1144,10 +1144,7 @@ private Q_SLOTS:
         QFETCH(int, rows);
         QFETCH(QStringList, finals);
         QFETCH(bool, scrolled);
-        QList<ChatMessage> messages{
-            chatsamples::question(QStringLiteral("u1"), QStringLiteral("Cheque bounce cases from Kerala?")),
-            ChatMessage{.id = "live", .role = MessageRole::assistant, .isStreaming = true}};
-        messages.last().content = caseLines(true, rows - 2);
+        QList<ChatMessage> messages = askedAndStreaming(caseLines(true, rows - 2));
         store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         QQuickItem *list = messageList();
