@@ -484,39 +484,31 @@ bool ChatScrollFollower::lastRowMade() const
 // is the rows in view and not the conversation's length.
 std::optional<double> ChatScrollFollower::lastMadeFoot() const
 {
-    const int count = m_flickable ? m_flickable->property("count").toInt() : 0;
-    if (count == 0)
-        return std::nullopt;
-    const QQuickItem *row = madeRow(count - 1);
-    if (!row) {
-        const double top = readReal("contentY");
-        int index = -1;
-        // Steps under half the space between rows find one wherever one shows.
-        const double spacing = readReal("spacing");
-        const double step = spacing > 0 ? std::min(8.0, spacing / 2) : 8.0;
-        for (double y = top + readReal("height") - 1; y >= top && index < 0; y -= step)
-            QMetaObject::invokeMethod(m_flickable, "indexAt", Q_RETURN_ARG(int, index),
-                                      Q_ARG(qreal, readReal("width") / 2), Q_ARG(qreal, y));
-        row = madeRow(index);
-        for (const QQuickItem *next = row; next; next = madeRow(++index))
-            row = next;
-    }
+    const double top = readReal("contentY");
+    int index = -1;
+    // Steps under half the space between rows find one wherever one shows.
+    const double spacing = readReal("spacing");
+    const double step = spacing > 0 ? std::min(8.0, spacing / 2) : 8.0;
+    for (double y = top + readReal("height") - 1; y >= top && index < 0; y -= step)
+        QMetaObject::invokeMethod(m_flickable, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, readReal("width") / 2),
+                                  Q_ARG(qreal, y));
+    const QQuickItem *row = madeRow(index);
+    for (const QQuickItem *next = row; next; next = madeRow(++index))
+        row = next;
     if (!row)
         return std::nullopt;
     return row->y() + row->height();
 }
 
-// Where contentY shows the foot of the last row the list has made at the
-// visible bottom: the end, once the last row is made.
+// Where contentY shows the end at the visible bottom: as the list lays it
+// out once it has made its last row; before that, where it shows the foot of
+// the last row it has made (past it, the list only estimates).
 double ChatScrollFollower::madeEnd() const
 {
-    const std::optional<double> foot = lastMadeFoot();
-    if (!foot)
+    if (lastRowMade())
         return formulaEnd();
-    const double end = *foot + readReal("bottomMargin") - readReal("height");
-    // Where the list has made its first row its start is known, and a short
-    // conversation shows from there; else the rows above are still to come.
-    return madeRow(0) ? std::max(readReal("originY") - readReal("topMargin"), end) : end;
+    const std::optional<double> foot = lastMadeFoot();
+    return foot ? *foot + readReal("bottomMargin") - readReal("height") : formulaEnd();
 }
 
 void ChatScrollFollower::scrollToLatest()
