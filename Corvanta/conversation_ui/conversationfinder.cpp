@@ -155,7 +155,8 @@ QStringList ConversationFinder::visibleTexts(const ChatMessage &message)
         return {message.content};
     QStringList out;
     const QString text = message.answerText();
-    for (const MarkdownBlock &block : MarkdownView::parseBlocks(MarkdownView::preprocess(text)))
+    for (const MarkdownBlock &block :
+         MarkdownView::parseBlocks(MarkdownView::preprocess(text, MarkdownView::textState(message.isStreaming))))
         out.append(blockText(block));
     return out;
 }

@@ -91,10 +91,18 @@ MarkdownBlockModel::MarkdownBlockModel(QObject *parent) : QAbstractListModel(par
 
 void MarkdownBlockModel::setText(const QString &text)
 {
-    if (text == m_text)
+    setText(text, MarkdownView::TextState::Complete);
+}
+
+void MarkdownBlockModel::setText(const QString &text, MarkdownView::TextState state)
+{
+    if (text == m_text && state == m_textState)
         return;
+    const bool textChanges = text != m_text;
     m_text = text;
-    Q_EMIT textChanged();
+    m_textState = state;
+    if (textChanges)
+        Q_EMIT textChanged();
     if (m_refreshQueued)
         return;
     m_refreshQueued = true;
@@ -109,9 +117,9 @@ void MarkdownBlockModel::setText(const QString &text)
 
 void MarkdownBlockModel::refreshBlocks()
 {
-    if (m_text == m_parser.text())
+    if (m_text == m_parser.text() && m_textState == m_parser.state())
         return;
-    const qsizetype first = m_parser.update(m_text);
+    const qsizetype first = m_parser.update(m_text, m_textState);
     const QList<MarkdownBlock> &blocks = m_parser.blocks();
     const qsizetype oldCount = m_rows.size();
     const qsizetype newCount = blocks.size();

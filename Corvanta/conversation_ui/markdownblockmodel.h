@@ -123,6 +123,9 @@ public:
 
     QString text() const { return m_text; }
     void setText(const QString &text);
+    // The text and whether it is still streaming in (an answer being written):
+    // what it holds back while streaming is in markdownparser.h.
+    void setText(const QString &text, MarkdownView::TextState state);
     int count() const { return int(m_rows.size()); }
     QColor linkColor() const { return m_colors.link; }
     void setLinkColor(const QColor &color);
@@ -249,6 +252,7 @@ private:
     void dropTable(qsizetype row);
 
     QString m_text;
+    MarkdownView::TextState m_textState = MarkdownView::TextState::Complete;
     bool m_refreshQueued = false;
     MarkdownStreamParser m_parser;
     QList<MarkdownBlock> m_rows;

@@ -1,81 +1,92 @@
 #include "markdownstreamparser.h"
 
 using markdown_detail::isTagNameChar;
-using markdown_detail::isTagNameStart;
+using markdown_detail::TagScanState;
 
-// Start of an unfinished tag at the very end of the raw text ("<", "<na",
-// "</na" …) that more text could complete, or the text's size. With
-// `openingOnly`, closing tags do not count.
-qsizetype MarkdownStreamParser::trailingPartialTag(bool openingOnly) const
+// Start of a closing tag cut off at the very end of the raw text ("<", "</",
+// "</na" …) that more text could complete, or the text's size.
+qsizetype MarkdownStreamParser::trailingPartialClosingTag() const
 {
-    // Walk back over the name characters at the end, then look for "<" or "</".
     qsizetype start = m_raw.size();
     while (start > 0 && isTagNameChar(m_raw[start - 1]))
         --start;
-    if (start < m_raw.size() && !isTagNameStart(m_raw[start]))
-        return m_raw.size();
-    if (start > 0 && m_raw[start - 1] == u'<')
-        return start - 1;
-    if (!openingOnly && start > 1 && m_raw[start - 1] == u'/' && m_raw[start - 2] == u'<')
+    if (start > 1 && m_raw[start - 1] == u'/' && m_raw[start - 2] == u'<')
         return start - 2;
+    if (start == m_raw.size() && start > 0 && m_raw[start - 1] == u'<')
+        return start - 1;
     return m_raw.size();
 }
 
-void MarkdownStreamParser::forgetUnclosedFrom(qsizetype index)
+// The index in m_scan.unclosed of the earliest section whose closing tag has
+// come with the new text, or -1.
+qsizetype MarkdownStreamParser::firstClosedSection(QStringView text) const
 {
-    if (index >= m_unclosed.size())
-        return;
-    m_unclosed.resize(index);
-    m_firstUnclosed.clear();
-    for (qsizetype i = m_unclosed.size() - 1; i >= 0; --i)
-        m_firstUnclosed.insert(m_unclosed[i].name, i);
+    qsizetype first = -1;
+    if (m_firstUnclosed.isEmpty())
+        return first;
+    for (qsizetype at = text.indexOf(u"</", trailingPartialClosingTag()); at >= 0; at = text.indexOf(u"</", at + 2)) {
+        qsizetype end = at + 2;
+        while (end < text.size() && isTagNameChar(text[end]))
+            ++end;
+        if (end == at + 2 || end >= text.size() || text[end] != u'>')
+            continue;
+        const auto found = m_firstUnclosed.constFind(text.sliced(at + 2, end - at - 2).toString());
+        if (found != m_firstUnclosed.cend() && (first < 0 || *found < first))
+            first = *found;
+    }
+    return first;
 }
 
-qsizetype MarkdownStreamParser::update(const QString &text)
+// Forgets what the scan met at or after raw offset `raw`: it is met again.
+void MarkdownStreamParser::forgetFrom(qsizetype raw)
 {
-    if (text.size() == m_raw.size() && text == m_raw)
+    while (!m_scan.lineStarts.isEmpty() && m_scan.lineStarts.constLast().raw >= raw)
+        m_scan.lineStarts.removeLast();
+    const qsizetype before = m_scan.unclosed.size();
+    while (!m_scan.unclosed.isEmpty() && m_scan.unclosed.constLast().at.raw >= raw)
+        m_scan.unclosed.removeLast();
+    if (m_scan.unclosed.size() != before) {
+        m_firstUnclosed.clear();
+        for (qsizetype i = m_scan.unclosed.size() - 1; i >= 0; --i)
+            m_firstUnclosed.insert(m_scan.unclosed[i].name, i);
+    }
+    m_scan.hiddenForGood = false;
+}
+
+qsizetype MarkdownStreamParser::update(const QString &text, MarkdownView::TextState state)
+{
+    if (state == m_state && text.size() == m_raw.size() && text == m_raw)
         return m_blocks.size();
 
-    // 1. Tagged sections. The scan of the old text is final up to its first
-    // unclosed opening tag whose closing tag has now arrived, or up to an
-    // unfinished tag at its end; the rest is scanned again.
-    qsizetype restartRaw = 0;
-    qsizetype restartStripped = 0;
-    const qsizetype partial = trailingPartialTag(true);
-    const bool extends = !m_raw.isEmpty() && text.size() >= partial &&
-                         QStringView(text).first(partial) == QStringView(m_raw).first(partial);
+    // 1. Tags. The scan of the old text is final up to the start of its last
+    // line (every decision looks no further than its own line), or up to an
+    // open section whose closing tag has now come. What a section opened at a
+    // line start held back while streaming stays held back until then.
+    const bool extends = state == m_state && !m_raw.isEmpty() && text.size() > m_raw.size() &&
+                         QStringView(text).first(m_raw.size()) == m_raw;
+    TagScanState restart;
     if (extends) {
-        restartRaw = partial;
-        restartStripped = m_stripped.size() - (m_raw.size() - partial);
-        qsizetype reopened = m_unclosed.size();
-        if (!m_firstUnclosed.isEmpty()) {
-            const QStringView t(text);
-            for (qsizetype at = t.indexOf(u"</", trailingPartialTag(false)); at >= 0; at = t.indexOf(u"</", at + 2)) {
-                qsizetype end = at + 2;
-                while (end < t.size() && isTagNameChar(t[end]))
-                    ++end;
-                if (end == at + 2 || end >= t.size() || t[end] != u'>' || !isTagNameStart(t[at + 2]))
-                    continue;
-                const auto found = m_firstUnclosed.constFind(t.sliced(at + 2, end - at - 2).toString());
-                if (found != m_firstUnclosed.cend())
-                    reopened = std::min(reopened, *found);
-            }
+        const qsizetype closed = firstClosedSection(text);
+        if (closed < 0 && m_scan.hiddenForGood) {
+            m_raw = text;
+            return m_blocks.size();
         }
-        if (reopened < m_unclosed.size()) {
-            restartRaw = m_unclosed[reopened].raw;
-            restartStripped = m_unclosed[reopened].stripped;
-            forgetUnclosedFrom(reopened);
-        }
+        if (!m_scan.lineStarts.isEmpty())
+            restart = m_scan.lineStarts.constLast();
+        if (closed >= 0 && m_scan.unclosed[closed].at.raw < restart.raw)
+            restart = m_scan.unclosed[closed].at;
+        forgetFrom(restart.raw);
     } else {
-        forgetUnclosedFrom(0);
+        m_scan = {};
+        m_firstUnclosed.clear();
     }
-    m_stripped.truncate(restartStripped);
-    const qsizetype known = m_unclosed.size();
-    markdown_detail::stripTaggedSections(text, restartRaw, m_stripped, &m_unclosed);
-    for (qsizetype i = known; i < m_unclosed.size(); ++i) {
-        if (!m_firstUnclosed.contains(m_unclosed[i].name))
-            m_firstUnclosed.insert(m_unclosed[i].name, i);
+    const qsizetype known = m_scan.unclosed.size();
+    markdown_detail::stripTags(text, restart, m_stripped, state, &m_scan);
+    for (qsizetype i = known; i < m_scan.unclosed.size(); ++i) {
+        if (!m_firstUnclosed.contains(m_scan.unclosed[i].name))
+            m_firstUnclosed.insert(m_scan.unclosed[i].name, i);
     }
+    const qsizetype restartStripped = restart.out;
 
     // 2. Trimming: only the ends can move.
     qsizetype end = m_stripped.size();
@@ -96,11 +107,12 @@ qsizetype MarkdownStreamParser::update(const QString &text)
 
     m_blocks.resize(keep);
     m_traces.resize(keep);
-    const markdown_detail::ParseState state = keep > 0 ? m_traces[keep - 1].after : markdown_detail::ParseState{};
+    const markdown_detail::ParseState parseState = keep > 0 ? m_traces[keep - 1].after : markdown_detail::ParseState{};
     if (end > begin)
-        markdown_detail::parseFrom(QStringView(m_stripped).sliced(begin, end - begin), state, m_blocks, &m_traces);
+        markdown_detail::parseFrom(QStringView(m_stripped).sliced(begin, end - begin), parseState, m_blocks, &m_traces);
 
     m_raw = text;
+    m_state = state;
     m_begin = begin;
     m_end = end;
     return keep;

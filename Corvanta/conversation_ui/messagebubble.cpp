@@ -146,10 +146,11 @@ void MessageBubble::setMessage(const ChatMessage &message)
         Q_EMIT identityChanged();
     if (changed(&ChatMessage::content))
         Q_EMIT contentChanged();
-    if (all || old.answerText() != answerText()) {
+    if (all || old.answerText() != answerText() || old.isStreaming != m_message.isStreaming) {
         if (m_answerBlocks)
-            m_answerBlocks->setText(answerText());
-        Q_EMIT answerTextChanged();
+            m_answerBlocks->setText(answerText(), MarkdownView::textState(m_message.isStreaming));
+        if (all || old.answerText() != answerText())
+            Q_EMIT answerTextChanged();
     }
     if (changed(&ChatMessage::thinking))
         Q_EMIT thinkingChanged();
@@ -194,7 +195,7 @@ void MessageBubble::setAnswerBlocks(MarkdownBlockModel *blocks)
         // The first text is laid out at once, while the view is being made: the
         // list then places the row at its true height instead of making rows at
         // the height of an empty answer and dropping them when the text comes.
-        blocks->setText(answerText());
+        blocks->setText(answerText(), MarkdownView::textState(m_message.isStreaming));
         blocks->refreshBlocks();
     }
     Q_EMIT answerBlocksChanged();

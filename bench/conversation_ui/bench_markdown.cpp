@@ -8,7 +8,8 @@
 //    update plus the rich text of the rows it reports, the work a view does,
 //    averaged over 25 commits ending at 2 KB and at 32 KB.
 // 3. Growth on unusual answers, at 64 KB and at 512 KB: many distinct tags
-//    left unclosed, lists nested deeper than the nesting goes, one long
+//    left unclosed, formatting pairs, sections and code spans on many lines
+//    and on one long line, lists nested deeper than the nesting goes, one long
 //    numbered list, a long table, and long lines of "*" and "[" for the inline
 //    parser. Each is measured
 //    twice: the parse (tag stripping, blocks and every block's inline runs),
@@ -206,6 +207,17 @@ const QList<GrowthInput> &growthInputs()
         {"unclosed tags", [](qsizetype i) { return QStringLiteral("<tag%1> text ").arg(i); }},
         {"unclosed tags of one name, closed at the end",
          [](qsizetype i) { return i % 512 == 511 ? QStringLiteral("</x> ") : QStringLiteral("<x> a <y%1> ").arg(i); }},
+        {"formatting pairs, sections and code spans",
+         [](qsizetype i) {
+             return QStringLiteral(
+                        "The accused is <u>not</u> liable<sup>%1</sup>, <span class=\"x\">see</span> "
+                        "`<party>A</party>` <note>an aside</note> <B>held</B>\n")
+                 .arg(i % 10);
+         }},
+        {"one line of tags and backticks",
+         [](qsizetype i) {
+             return QStringLiteral("<b>x</b> <q%1> `%2 <i>y</i> ").arg(i).arg(QString(i % 7 + 1, u'`'));
+         }},
         {"deep lists",
          [](qsizetype i) {
              // Down 64 levels and up again, bullets and numbers by turns.

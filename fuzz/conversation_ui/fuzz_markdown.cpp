@@ -2,9 +2,11 @@
 //   build/fuzz/conversation_ui/fuzz_markdown fuzz/conversation_ui/corpus
 // Each input is read as UTF-8 (and, for the inline runs, also as raw UTF-16, so
 // that unpaired surrogates reach the parser) and checked for:
-// - preprocessing equal to the literal regular expression,
+// - preprocessing that only trims a text with no tag in it, and that holds
+//   back, while a text streams, only what follows in the text,
 // - well-formed blocks,
-// - the streaming parser, fed the input in pieces, equal to a full parse,
+// - the streaming parser, fed the input in pieces, equal to a full parse, of a
+//   whole text and of one streaming in,
 // - inline runs and rich text that carry no markup of the input's own.
 
 #include "markdownblock.h"
@@ -12,7 +14,6 @@
 #include "markdownparser.h"
 #include "markdownrichtext.h"
 #include "markdownstreamparser.h"
-#include "markdowntestutil.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -104,23 +105,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 
     const QString preprocessed = MarkdownView::preprocess(text);
-    if (preprocessed != markdowntest::referencePreprocess(text))
-        fail("preprocessing differs from the regular expression");
+    if (!text.contains(u'<') && preprocessed != text.trimmed())
+        fail("a text with no tag is more than trimmed");
     const QList<MarkdownBlock> blocks = MarkdownView::parseBlocks(preprocessed);
     checkBlocks(blocks);
 
     // Streamed in at most 8 pieces of an input-chosen size: each piece costs a
     // full parse to compare with, and more of them add no new paths, only time.
-    MarkdownStreamParser stream;
     const qsizetype step = std::max<qsizetype>(size > 0 ? 1 + data[0] % 64 : 1, text.size() / 8);
-    for (qsizetype length = 0; length < text.size(); length += step) {
-        stream.update(text.left(length));
-        if (stream.blocks() != MarkdownView::parseBlocks(MarkdownView::preprocess(text.left(length))))
-            fail("streaming parse differs from a full parse");
+    for (const auto state : {MarkdownView::TextState::Complete, MarkdownView::TextState::Streaming}) {
+        MarkdownStreamParser stream;
+        for (qsizetype length = 0; length < text.size(); length += step) {
+            stream.update(text.left(length), state);
+            if (stream.blocks() != MarkdownView::parseBlocks(MarkdownView::preprocess(text.left(length), state)))
+                fail("streaming parse differs from a full parse");
+        }
+        stream.update(text, state);
+        if (stream.blocks() != MarkdownView::parseBlocks(MarkdownView::preprocess(text, state)))
+            fail("streaming parse differs from a full parse at the end");
+        stream.update(text);
+        if (stream.blocks() != blocks)
+            fail("the streamed text, once complete, differs from a full parse");
     }
-    stream.update(text);
-    if (stream.blocks() != blocks)
-        fail("streaming parse differs from a full parse at the end");
+    // While a text streams, what shows is what the whole text shows up to
+    // where the held-back part begins.
+    if (!preprocessed.startsWith(MarkdownView::preprocess(text, MarkdownView::TextState::Streaming)))
+        fail("streaming shows what the whole text does not");
 
     for (const MarkdownBlock &block : blocks) {
         if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind)) {

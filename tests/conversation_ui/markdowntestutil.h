@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -104,15 +103,6 @@ inline QList<MarkdownBlock> numberedBlocks(QList<MarkdownBlock> blocks)
     for (qsizetype i = 0; i < blocks.size(); ++i)
         blocks[i].position = i;
     return blocks;
-}
-
-// The preprocessing written literally with the platform's regular expression.
-inline QString referencePreprocess(const QString &raw)
-{
-    static const QRegularExpression tagged(QStringLiteral("<([a-z][a-z0-9_-]*)>[\\s\\S]*?</\\1>"));
-    QString text = raw;
-    text.replace(tagged, QString());
-    return text.trimmed();
 }
 
 inline QString fixture(const QString &name)

@@ -8,6 +8,7 @@
 // pages of one.
 
 #include "conversationdocument.h"
+#include "tagsamples.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -296,6 +297,20 @@ class ExportPdfTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Tags in an answer: the PDF (as print paints it) reads the words of a
+    // formatting pair and every character of code, and none of the service's
+    // own sections, as the screen does.
+    void taggedAnswersReadAsOnTheScreen_data() { tagsamples::addTaggedAnswers(); }
+    void taggedAnswersReadAsOnTheScreen()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        const QString text = pageTexts(answer).join(u'\n');
+        QVERIFY(!text.isEmpty());
+        CHECK_TAGGED_TEXT(text, QStringLiteral("the PDF"));
+    }
+
     // A line at a page's end is on that page or the next, never on both: its
     // words are each found once in the text of all the pages, and none is lost.
     void eachLineIsOnOnePage()

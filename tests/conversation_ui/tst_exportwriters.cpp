@@ -18,6 +18,7 @@
 #include "markdownparser.h"
 #include "markdownwriter.h"
 #include "odtwriter.h"
+#include "tagsamples.h"
 #include "ziparchive.h"
 #include "zipreader.h"
 
@@ -561,6 +562,63 @@ class ExportWritersTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Tags in an answer: the words of a formatting pair and every character
+    // of code reach each export as they reach the screen, and the service's
+    // own sections none. Read back: the Markdown file by cmark, the ODT's
+    // content.xml, the HTML file and both Copy formats by Qt's reader.
+    void taggedAnswersReadAsOnTheScreen_data() { tagsamples::addTaggedAnswers(); }
+    void taggedAnswersReadAsOnTheScreen()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        const exportdoc::Heading heading{.title = "Tags", .matter = std::nullopt, .exportedAt = kAt};
+        const ChatMessage message = ::answer(answer);
+        const std::span<const ChatMessage> messages(&message, 1);
+
+        QString screen;
+        for (const MarkdownBlock &block : MarkdownView::parseBlocks(MarkdownView::preprocess(answer))) {
+            screen += MarkdownView::inlinePlainText(block.content) + u'\n';
+            if (const auto *table = std::get_if<MarkdownBlock::Table>(&block.kind)) {
+                for (const QStringList &row : QList<QStringList>{table->headers} + table->rows)
+                    screen += row.join(u' ') + u'\n';
+            }
+        }
+        CHECK_TAGGED_TEXT(screen, QStringLiteral("the screen's blocks"));
+
+        QString markdownText;
+        for (const CmarkNode &node : cmarkNodes(markdownFile(answer)))
+            markdownText += node.literal + u' ';
+        CHECK_TAGGED_TEXT(markdownText, QStringLiteral("the Markdown file"));
+
+        const zipreader::Archive zip = zipreader::read(exportdoc::writeFile(exportdoc::Format::odt, heading, messages));
+        QVERIFY2(zip.error.isEmpty(), qPrintable(zip.error));
+        QString odtText;
+        QXmlStreamReader xml(zip.file("content.xml"));
+        while (!xml.atEnd()) {
+            if (xml.readNext() == QXmlStreamReader::Characters)
+                odtText += xml.text().toString() + u' ';
+        }
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        CHECK_TAGGED_TEXT(odtText, QStringLiteral("the ODT"));
+
+        QTextDocument html;
+        html.setHtml(QString::fromUtf8(exportdoc::writeFile(exportdoc::Format::html, heading, messages)));
+        const QString htmlText = html.toPlainText();
+        CHECK_TAGGED_TEXT(htmlText, QStringLiteral("the HTML file"));
+
+        const std::unique_ptr<QMimeData> formatted(exportdoc::clipboardData(message, true));
+        QTextDocument copied;
+        copied.setHtml(formatted->html());
+        const QString copiedText = copied.toPlainText();
+        CHECK_TAGGED_TEXT(copiedText, QStringLiteral("Copy's formatted text"));
+        const std::unique_ptr<QMimeData> markdown(exportdoc::clipboardData(message, false));
+        QString copiedMarkdown;
+        for (const CmarkNode &node : cmarkNodes(QString::fromUtf8(markdown->data(QStringLiteral("text/markdown")))))
+            copiedMarkdown += node.literal + u' ';
+        CHECK_TAGGED_TEXT(copiedMarkdown, QStringLiteral("Copy as Markdown"));
+    }
+
     // The title and the matter are text in the Markdown file, each on one
     // line: whatever markup they hold reads back as the same characters,
     // with no emphasis, link, list or line of its own.
@@ -994,10 +1052,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("cells");  // the cell elements of each table row, in order
         QTest::newRow("a table after a paragraph")
             << answer(
-                   "Before <b> & after\n| A | B |\n| --- | --- |\n| x < y & z | "
+                   "Before <br> & after\n| A | B |\n| --- | --- |\n| x < y & z | "
                    "[Act](https://indiacode.nic.in/?a=1&b=2) "
                    "|\n| only |\n| [file](file:///etc/passwd) | [js](javascript:alert(1)) |\nAfter")
-            << QStringList{"Before <b> & after",
+            << QStringList{"Before <br> & after",
                            "table 4x2",
                            "| A | B |",
                            "| x < y & z | [Act](https://indiacode.nic.in/?a=1&b=2) |",

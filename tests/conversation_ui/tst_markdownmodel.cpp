@@ -1,6 +1,8 @@
 #include "markdownblockmodel.h"
 #include "markdownparser.h"
 #include "markdowntestutil.h"
+#include "messagebubble.h"
+#include "tagsamples.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -47,6 +49,9 @@ private slots:
     void columnWidths();
     void aTableHasItsHeadersColumns_data();
     void aTableHasItsHeadersColumns();
+    void taggedAnswersShowTheirWords_data() { tagsamples::addTaggedAnswers(); }
+    void taggedAnswersShowTheirWords();
+    void aStreamingAnswerHidesItsOpenSection();
 };
 
 void MarkdownModelTest::streamingReportsOnlyChangedRows_data()
@@ -404,6 +409,62 @@ void MarkdownModelTest::aTableHasItsHeadersColumns()
         }
         QCOMPARE(shown, rows[r]);
     }
+}
+
+// What the screen's blocks read, through the roles the views read: the words
+// of formatting pairs and code, none of the service's sections.
+void MarkdownModelTest::taggedAnswersShowTheirWords()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+    MarkdownBlockModel model;
+    model.setText(answer);
+    model.refreshBlocks();
+    QString text;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row);
+        text += model.data(index, MarkdownBlockModel::PlainTextRole).toString() + u'\n';
+        text += model.data(index, MarkdownBlockModel::HeadersRole).toStringList().join(u' ') + u'\n';
+        for (const QVariant &cells : bodyCells(model, row))
+            text += cells.toStringList().join(u' ') + u'\n';
+    }
+    CHECK_TAGGED_TEXT(text, QStringLiteral("the screen"));
+}
+
+// An answer's bubble tells its blocks whether the answer still streams: a
+// section the service has opened stays hidden until it closes, and once the
+// answer is complete a section never closed shows as text. Each step gives
+// the blocks of a fresh parse.
+void MarkdownModelTest::aStreamingAnswerHidesItsOpenSection()
+{
+    MarkdownBlockModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    MessageBubble bubble;
+    bubble.setAnswerBlocks(&model);
+    const auto show = [&](const QString &content, bool streaming) {
+        bubble.setMessage(
+            ChatMessage{.id = "a", .role = MessageRole::assistant, .content = content, .isStreaming = streaming});
+        model.refreshBlocks();
+    };
+    const auto contents = [&] {
+        QStringList out;
+        for (const MarkdownBlock &block : model.blocks())
+            out.append(block.content);
+        return out;
+    };
+
+    show("<thinking>\nWeigh s. 139 first", true);
+    QCOMPARE(contents(), QStringList());
+    show("<thinking>\nWeigh s. 139 first.\n</thinking>\n\nThe accused is <u>not</u> liable", true);
+    QCOMPARE(contents(), QStringList{"The accused is not liable"});
+    show("<thinking>\nWeigh s. 139 first.\n</thinking>\n\nThe accused is <u>not</u> liable.\n\n<reasoning>\nThen",
+         true);
+    QCOMPARE(contents(), QStringList{"The accused is not liable."});
+    show("<thinking>\nWeigh s. 139 first.\n</thinking>\n\nThe accused is <u>not</u> liable.\n\n<reasoning>\nThen",
+         false);
+    QCOMPARE(contents(), (QStringList{"The accused is not liable.", "<reasoning> Then"}));
+    QCOMPARE(model.blocks(), MarkdownView::parseBlocks(MarkdownView::preprocess(bubble.answerText())));
 }
 
 QTEST_MAIN(MarkdownModelTest)

@@ -184,8 +184,8 @@ void MarkdownParserTest::blocks_data()
         << "<thinking>\nplan\n- step\n</thinking>\n# Answer" << Blocks{heading(1, "Answer")};
     QTest::newRow("section with an attribute stays")
         << "<note class=\"x\">hi</note>" << Blocks{paragraph("<note class=\"x\">hi</note>")};
-    QTest::newRow("section inside a code block is removed")
-        << "```\na<x>hidden</x>b\n```" << Blocks{code(std::nullopt, "ab")};
+    QTest::newRow("a section inside a code block stays")
+        << "```\na<x>shown</x>b\n```" << Blocks{code(std::nullopt, "a<x>shown</x>b")};
     QTest::newRow("only a section") << "<thinking>only</thinking>" << Blocks{};
     QTest::newRow("only whitespace") << "  \n\t\n  " << Blocks{};
     QTest::newRow("empty") << "" << Blocks{};
@@ -239,51 +239,103 @@ void MarkdownParserTest::blocksOneAtATime()
 void MarkdownParserTest::preprocess_data()
 {
     QTest::addColumn<QString>("raw");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("section removed") << "<a>x</a>b"
-                                     << "b";
-    QTest::newRow("two sections") << "<a>x</a>1<b>y</b>2"
-                                  << "12";
-    QTest::newRow("shortest run wins") << "<a>x<a>y</a>z</a>"
-                                       << "z</a>";
-    QTest::newRow("names with digits, _ and -") << "<a-1_b>x</a-1_b>y"
-                                                << "y";
-    QTest::newRow("over several lines") << "before<a>\nline\n\nline\n</a>after"
-                                        << "beforeafter";
-    QTest::newRow("upper case stays") << "<A>x</A>"
-                                      << "<A>x</A>";
-    QTest::newRow("digit first stays") << "<1a>x</1a>"
-                                       << "<1a>x</1a>";
-    QTest::newRow("other closing tag stays") << "<a>x</b>"
-                                             << "<a>x</b>";
-    QTest::newRow("unclosed stays") << "<a>x"
-                                    << "<a>x";
-    QTest::newRow("stray closing tag stays") << "x</a>"
-                                             << "x</a>";
-    QTest::newRow("space in the tag stays") << "<a >x</a>"
-                                            << "<a >x</a>";
-    QTest::newRow("unclosed then closed section") << "<br> one <b>two</b> three"
-                                                  << "<br> one  three";
-    QTest::newRow("a closing tag inside a removed section closes nothing after it") << "<a>1<b>2</a>3</b>4<b>5</b>6"
-                                                                                    << "3</b>46";
-    QTest::newRow("crossed sections") << "<b>0<a>1</b>2</a>3"
-                                      << "2</a>3";
-    QTest::newRow("many names unclosed, one closed at the end") << "<a1>x<a2>y<a3>z<a2>w</a3>v"
-                                                                << "<a1>x<a2>yv";
-    QTest::newRow("closing tag before its opening tag stays") << "</a>x<a>y</a></a>z"
-                                                              << "</a>x</a>z";
-    QTest::newRow("trimmed at both ends") << "  \n<a>x</a>\n text \n\t"
-                                          << "text";
-    QTest::newRow("inner whitespace kept") << "a \n\n b"
-                                           << "a \n\n b";
+    QTest::addColumn<QString>("complete");   // what a whole text reads
+    QTest::addColumn<QString>("streaming");  // what the same text reads while it streams in
+    const auto row = [](const char *name, const QString &raw, const QString &complete,
+                        const std::optional<QString> &streaming = std::nullopt) {
+        QTest::newRow(name) << raw << complete << streaming.value_or(complete);
+    };
+
+    // A formatting pair's words stay, wherever it stands; its tags go.
+    row("underline in the middle of a line", "The accused is <u>not</u> liable under Section 138.",
+        "The accused is not liable under Section 138.");
+    row("a footnote mark and bold", "Held in 2019<sup>1</sup> and <b>affirmed</b>.", u"Held in 2019¹ and affirmed."_qs);
+    row("a pair at the line's start", "<strong>Held:</strong> the appeal fails.", "Held: the appeal fails.");
+    row("a pair at the line's end", "The appeal is <em>dismissed</em>", "The appeal is dismissed");
+    row("nested pairs", "It is <b><i>not</i> liable</b> at all.", "It is not liable at all.");
+    row("attributes", R"(<span class="x">not</span> <span style='color: red' title=note>void</span>)", "not void");
+    row("a pair across a line break", "It is <b>not\nliable</b>.", "It is not\nliable.");
+    row("upper-case tags", "It is <U>not</U> <Strong>liable</Strong>.", "It is not liable.");
+    row("struck and inserted words", "<del>void</del> <ins>voidable</ins> <s>x</s> <mark>y</mark> <small>z</small>",
+        "void voidable x y z");
+    row("a subscript", "H<sub>2</sub>O and x<sup>(n+1)</sup>", u"H₂O and x⁽ⁿ⁺¹⁾"_qs);
+    row("a raised ordinal stays letters", "the 21<sup>st</sup> day", "the 21st day");
+    row("a formatting tag alone", "one<br>two <b>three", "one<br>two three");
+    row("a self-closing formatting tag", "a<span/>b", "ab");
+
+    // A section of the service's own goes whole.
+    row("a thinking section before the answer", "<thinking>\nweigh s. 138\n\nand s. 139\n</thinking>\n\nThe answer.",
+        "The answer.");
+    row("a section in the middle", "First.\n<thinking>check the date</thinking>\nSecond.", "First.\n\nSecond.");
+    row("an XML example outside code is a section", "<party>Asha</party> v. State", "v. State");
+    row("a fence inside a section goes with it", "<thinking>\n```\n<b>x</b>\n```\n</thinking>\nAnswer <b>here</b>",
+        "Answer here");
+    row("the shortest section wins", "<n>x<n>y</n>z</n>", "z</n>");
+    row("names with digits, _ and -", "<n-1_b>x</n-1_b>y", "y");
+    row("a closing tag inside a removed section closes nothing after it", "<n>1<m>2</n>3</m>4<m>5</m>6", "3</m>46");
+    row("crossed sections", "<m>0<n>1</m>2</n>3", "2</n>3");
+    row("many names unclosed, one closed at the end", "<n1>x\n<n2>y<n3>z<n2>w</n3>v", "<n1>x\n<n2>yv", QString());
+    row("a closing tag before its opening tag stays", "</n>x<n>y</n></n>z", "</n>x</n>z");
+
+    // Tags that are neither stay as typed.
+    row("an upper-case section stays", "<THINKING>x</THINKING>", "<THINKING>x</THINKING>");
+    row("a section with an attribute stays", R"(<thinking id="1">x</thinking>)", R"(<thinking id="1">x</thinking>)");
+    row("a space in the tag stays", "<n >x</n>", "<n >x</n>");
+    row("a digit first stays", "<1a>x</1a>", "<1a>x</1a>");
+    row("escaped tags stay", R"(\<b>x\</b> and \<n>y\</n>)", R"(\<b>x\</b> and \<n>y\</n>)");
+
+    // Code is left exactly as written.
+    row("a fenced code block", "```xml\n<party>Asha</party>\n<b>x</b>\n```\n<b>out</b>",
+        "```xml\n<party>Asha</party>\n<b>x</b>\n```\nout");
+    row("code spans", "Write `<party>Asha</party>` or ``<b>`x`</b>``, then <b>this</b>.",
+        "Write `<party>Asha</party>` or ``<b>`x`</b>``, then this.");
+    row("a code span left open is no code", "`<n>x</n> y", "` y");
+    row("a code span ends with its line", "`<b>x\n</b>` y", "`x\n` y");
+    row("a fence after leading blank lines", "  \n  ```\n<n>x</n>\n```", "```\n<n>x</n>\n```");
+    row("a fence left open keeps the rest", "text\n```\n<n>x</n> <b>y</b>", "text\n```\n<n>x</n> <b>y</b>");
+    row("a fence opened where a tag went", "<b>```</b>\n<n>x</n>\n```", "```</b>\n<n>x</n>\n```");
+
+    // While the text streams in, a section still open hides what follows it,
+    // and so does a tag still being written; once complete, they stay text.
+    row("a section still open before the answer", "<thinking>\nweigh s. 138", "<thinking>\nweigh s. 138", QString());
+    row("a section still open after the answer began", "The answer.\n\n<thinking>\nweigh",
+        "The answer.\n\n<thinking>\nweigh", "The answer.");
+    row("a section still open on the last line", "The answer <note>is", "The answer <note>is", "The answer");
+    row("a tag left open on an earlier line stays", "a <note> b\nc", "a <note> b\nc");
+    row("a tag being written", "The answer is <stro", "The answer is <stro", "The answer is");
+    row("a closing tag being written", "The answer is <b>not</", "The answer is not</", "The answer is not");
+    row("a tag's attributes being written", "It is <span class=\"x", "It is <span class=\"x", "It is");
+
+    row("trimmed at both ends", "  \n<n>x</n>\n text \n\t", "text");
+    row("inner whitespace kept", "a \n\n b", "a \n\n b");
 }
 
+// The rule, in a whole text and one streaming in; and the stream parser,
+// given the text at every split point, gives the blocks of a fresh parse.
 void MarkdownParserTest::preprocess()
 {
     QFETCH(QString, raw);
-    QFETCH(QString, expected);
-    QCOMPARE(MarkdownView::preprocess(raw), expected);
-    QCOMPARE(referencePreprocess(raw), expected);
+    QFETCH(QString, complete);
+    QFETCH(QString, streaming);
+    QCOMPARE(MarkdownView::preprocess(raw), complete);
+    QCOMPARE(MarkdownView::preprocess(raw, MarkdownView::TextState::Streaming), streaming);
+
+    for (const MarkdownView::TextState state :
+         {MarkdownView::TextState::Streaming, MarkdownView::TextState::Complete}) {
+        MarkdownStreamParser stream;
+        for (qsizetype length = 0; length <= raw.size(); ++length) {
+            const QString prefix = raw.left(length);
+            stream.update(prefix, state);
+            const Blocks expected = MarkdownView::parseBlocks(MarkdownView::preprocess(prefix, state));
+            if (stream.blocks() != expected) {
+                QCOMPARE(describe(stream.blocks()), describe(expected));
+                QFAIL(qPrintable(QStringLiteral("differs after %1 characters").arg(length)));
+            }
+        }
+        // The answer ends: what streaming held back shows.
+        stream.update(raw, MarkdownView::TextState::Complete);
+        QCOMPARE(describe(stream.blocks()), describe(MarkdownView::parseBlocks(complete)));
+    }
 }
 
 void MarkdownParserTest::headingLevel_data()
@@ -443,18 +495,78 @@ void MarkdownParserTest::streamingReparsesOnlyTheTail()
 void MarkdownParserTest::randomEditsMatchAFullParse()
 {
     const QStringList pieces = {
-        "# ",         "## ",        "#",          "- ",     "* ",       "> ",       ">",      "1. ",  "12. ",
-        "```",        "```json",    "|",          " | ",    "|---|",    "| :-- |",  "---",    "***",  "___",
-        "<a>",        "</a>",       "<br>",       "</br>",  "<x-1>",    "</x-1>",   "<",      "</",   "text",
-        "more words", " ",          "  ",         "\t",     "\n",       "\n",       "\n\n",   "\r\n", "**b**",
-        "`c`",        u"\u0301"_qs, u"\u00a0"_qs, "\n  - ", "\n   1. ", "\n    * ", "\n\t- ",
+        "# ",
+        "## ",
+        "#",
+        "- ",
+        "* ",
+        "> ",
+        ">",
+        "1. ",
+        "12. ",
+        "```",
+        "```json",
+        "|",
+        " | ",
+        "|---|",
+        "| :-- |",
+        "---",
+        "***",
+        "___",
+        "<a>",
+        "</a>",
+        "<br>",
+        "</br>",
+        "<x-1>",
+        "</x-1>",
+        "<",
+        "</",
+        "text",
+        "more words",
+        " ",
+        "  ",
+        "\t",
+        "\n",
+        "\n",
+        "\n\n",
+        "\r\n",
+        "**b**",
+        "`c`",
+        u"\u0301"_qs,
+        u"\u00a0"_qs,
+        "\n  - ",
+        "\n   1. ",
+        "\n    * ",
+        "\n\t- ",
+        // tags: formatting pairs, the service's sections, code around them
+        "<u>",
+        "</u>",
+        "<B>",
+        "</B>",
+        "<sup>",
+        "1",
+        "</sup>",
+        "<span class=\"x\">",
+        "</span>",
+        "<thinking>",
+        "</thinking>",
+        "<party>Asha</party>",
+        "`",
+        "``",
+        "\\",
+        "\\`",
+        "<n>",
+        "</n>",
+        "\n```xml\n",
     };
     QRandomGenerator random(20240613);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 600; ++round) {
         QString text;
         const int count = int(random.bounded(1, 60));
         for (int i = 0; i < count; ++i)
             text += pieces[random.bounded(qsizetype(pieces.size()))];
+        // Streaming, or an answer of the history read in pieces.
+        const auto state = round % 2 ? MarkdownView::TextState::Streaming : MarkdownView::TextState::Complete;
         MarkdownStreamParser stream;
         qsizetype length = 0;
         while (length < text.size()) {
@@ -462,8 +574,8 @@ void MarkdownParserTest::randomEditsMatchAFullParse()
             QString prefix = text.left(length);
             if (random.bounded(10) == 0 && !prefix.isEmpty())  // now and then an edit, not an append
                 prefix[random.bounded(prefix.size())] = u'x';
-            stream.update(prefix);
-            const Blocks expected = MarkdownView::parseBlocks(MarkdownView::preprocess(prefix));
+            stream.update(prefix, state);
+            const Blocks expected = MarkdownView::parseBlocks(MarkdownView::preprocess(prefix, state));
             if (stream.blocks() != expected) {
                 QCOMPARE(describe(stream.blocks()), describe(expected));
                 QFAIL("block lists differ");

@@ -171,7 +171,7 @@ QString timeText(const QDateTime &at, const QLocale &locale)
 QString visibleMarkdown(const ChatMessage &message)
 {
     if (isAnswer(message))
-        return MarkdownView::preprocess(message.content);
+        return MarkdownView::preprocess(message.content, MarkdownView::textState(message.isStreaming));
     return message.content;
 }
 

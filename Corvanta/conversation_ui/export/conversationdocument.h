@@ -68,7 +68,7 @@ QString speaker(const ChatMessage &message);
 // The date and time a message was sent, in the locale's short style, local time.
 QString timeText(const QDateTime &at, const QLocale &locale = QLocale());
 // The markdown the screen renders: the user's text as typed; an answer without
-// its tagged sections (what the answer view leaves out), trimmed.
+// the service's tagged sections and formatting tags, as the answer view reads it, trimmed.
 QString visibleMarkdown(const ChatMessage &message);
 
 // One entry of a list of documents or files: a name, its web link (none for
