@@ -27,7 +27,8 @@ inline TextState textState(bool streaming)
 }
 
 // The text a reader sees, before its blocks are read: tags are read outside
-// code (fenced blocks and code spans are left exactly as written) and
+// code (fenced blocks, and code spans that close on their line, are left
+// exactly as written) and
 //  - a formatting tag of HTML's inline elements (<b>, <u>, <sup>, <span
 //    class="x">, </em> …, any case, with or without attributes) goes and its
 //    words stay;
