@@ -157,8 +157,8 @@ endfunction()
 # leak suppressions of tools/lsan.supp (leaks inside Qt's and the system's own
 # libraries only). Qt and the system libraries themselves are not instrumented.
 # A test's limit in seconds. Under the sanitizers a Debug build with whole
-# stacks on every allocation runs the longest tests (the chat view, the parts
-# of the PDF's pages) for several minutes: the limit, and Qt Test's own limit
+# stacks on every allocation runs the longest tests (the parts of the chat
+# view and of the PDF's pages) for several minutes: the limit, and Qt Test's own limit
 # on one test function, are half an hour there.
 set(CORVANTA_TEST_TIMEOUT 300)
 set(CORVANTA_SANITIZER_ENV "")
