@@ -58,20 +58,37 @@ endfunction()
 # NO_RUN) as several CTest tests, <target>_<part>, each running <functions>:
 # its test functions, or function:data-tag, separated by "|" (Qt Test runs
 # those named on its command line). CTest runs the parts side by side, so a
-# long test is not one long run. One more test, <target>_parts, fails when a
-# test function (or a data row of one listed by tag) is in no part.
+# long test is not one long run. One part may be "*": every test function no
+# other part names (a function split by data tags elsewhere included), so a
+# new function needs no line unless it is long; the program's main must be
+# CORVANTA_TEST_MAIN_WITH_GALLERY (tests/support/gallerymain.h), which takes
+# the others as `-except`. One more test, <target>_parts, fails when a test
+# function (or a data row of one listed by tag) is in no part.
 function(corvanta_add_test_parts target)
     set(all "")
-    while(ARGN)
-        list(POP_FRONT ARGN part functions)
-        string(REPLACE "|" ";" names "${functions}")
-        add_test(NAME ${target}_${part} COMMAND ${target} ${names})
-        corvanta_test_environment(${target}_${part})
-        list(APPEND all ${names})
+    set(rest "")
+    set(parts ${ARGN})
+    while(parts)
+        list(POP_FRONT parts part functions)
+        if(functions STREQUAL "*")
+            if(rest)
+                message(FATAL_ERROR "${target}: parts ${rest} and ${part} both take the rest")
+            endif()
+            set(rest ${part})
+        else()
+            string(REPLACE "|" ";" names "${functions}")
+            add_test(NAME ${target}_${part} COMMAND ${target} ${names})
+            corvanta_test_environment(${target}_${part})
+            list(APPEND all ${names})
+        endif()
     endwhile()
     string(REPLACE ";" "|" all "${all}")
+    if(rest)
+        add_test(NAME ${target}_${rest} COMMAND ${target} -except "${all}")
+        corvanta_test_environment(${target}_${rest})
+    endif()
     add_test(NAME ${target}_parts
-        COMMAND ${CMAKE_COMMAND} "-DTEST=$<TARGET_FILE:${target}>" "-DPARTS=${all}"
+        COMMAND ${CMAKE_COMMAND} "-DTEST=$<TARGET_FILE:${target}>" "-DPARTS=${all}" "-DREST=${rest}"
                 -P "${CORVANTA_CMAKE_DIR}/CheckTestParts.cmake")
     corvanta_test_environment(${target}_parts)
 endfunction()
@@ -140,8 +157,8 @@ endfunction()
 # leak suppressions of tools/lsan.supp (leaks inside Qt's and the system's own
 # libraries only). Qt and the system libraries themselves are not instrumented.
 # A test's limit in seconds. Under the sanitizers a Debug build with whole
-# stacks on every allocation runs the longest tests (the chat view, the parts
-# of the PDF's pages) for several minutes: the limit, and Qt Test's own limit
+# stacks on every allocation runs the longest tests (the parts of the chat
+# view and of the PDF's pages) for several minutes: the limit, and Qt Test's own limit
 # on one test function, are half an hour there.
 set(CORVANTA_TEST_TIMEOUT 300)
 set(CORVANTA_SANITIZER_ENV "")

@@ -20,7 +20,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using standin::Reply;
 using standin::Request;
@@ -172,8 +174,15 @@ private slots:
     void init()
     {
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
+        // The items of the test before, removed side by side.
+        std::vector<std::shared_ptr<testing::VoidOutcome>> removals;
         for (const QString &item : kItems)
-            await(Keychain::remove(isolated(item)));
+            removals.push_back(testing::start(Keychain::remove(isolated(item))));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return std::all_of(removals.begin(), removals.end(), [](const auto &r) { return r->done; }); },
+            20000));
+        for (const auto &removal : removals)
+            QVERIFY(!removal->error);
         server = std::make_unique<StandinFixture>(std::nullopt);
         clock = std::make_unique<TimerClock>(TimerClock::Manual);
         makeStore();
@@ -376,11 +385,15 @@ private slots:
     void refreshKeepsTheCurrentCsrfToken()
     {
         signIn();
+        server->holdDelayedReplies(true);
         server->route("POST", "/api/auth/refresh",
-                      [](const Request &) { return Reply::json(j("{'access_token':'A2'}")).after(200); });
-        auto pending = auth->refresh();
+                      [](const Request &) { return Reply::json(j("{'access_token':'A2'}")).after(1); });
+        auto pending = testing::start(auth->refresh());
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         auth->setCurrentTokens(AuthTokens{"A0", "R0", "C9"});
-        QVERIFY(await(std::move(pending)));
+        server->releaseHeld();
+        QTRY_VERIFY(pending->done);
+        QVERIFY(pending->value.value_or(false));
         QCOMPARE(auth->currentTokens(), (AuthTokens{"A2", "R0", "C9"}));
         QCOMPARE(stored("csrf_token"), QStringLiteral("C9"));
     }
@@ -544,10 +557,18 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QString, request);
         QFETCH(QString, keychain);
-        server->route("POST", "/api/auth/logout", [](const Request &) { return Reply::empty(204).after(300); });
-        server->route("POST", "/api/auth/login", [](const Request &) { return loginReply().after(300); });
-        server->route("POST", "/api/auth/refresh", [](const Request &) {
-            return Reply::json(j("{'access_token':'A2','refresh_token':'R2'}")).after(300);
+        // The reply the store waits for is held until the store is gone; the
+        // others come at once.
+        server->holdDelayedReplies(true);
+        const auto heldIf = [request](const char *path, Reply reply) {
+            return request == QLatin1StringView(path) ? reply.after(1) : reply;
+        };
+        server->route("POST", "/api/auth/logout",
+                      [=](const Request &) { return heldIf("/api/auth/logout", Reply::empty(204)); });
+        server->route("POST", "/api/auth/login",
+                      [=](const Request &) { return heldIf("/api/auth/login", loginReply()); });
+        server->route("POST", "/api/auth/refresh", [=](const Request &) {
+            return heldIf("/api/auth/refresh", Reply::json(j("{'access_token':'A2','refresh_token':'R2'}")));
         });
         if (operation == u"restore") {
             store("access_token", "A0");
@@ -562,8 +583,9 @@ private slots:
                                  : operation == u"login"   ? auth->login(QStringLiteral("a"), QStringLiteral("b"))
                                                            : ended(auth->refresh());
         if (!request.isEmpty()) {
-            QTRY_COMPARE(server->requestsTo(request).size(), 1);
+            QTRY_COMPARE(server->heldDelays().size(), 1);
             destroyStore();
+            server->releaseHeld();
         }
         QTRY_VERIFY(!auth);
         await(std::move(task));
@@ -614,14 +636,33 @@ private slots:
         QCOMPARE(auth->lastError(), QStringLiteral("bye"));
     }
 
+    // A sign-out and a login's reply, in either order: the reply lands after the
+    // sign-out, or before it while the login still writes its keychain items.
+    void lateLoginReplyDoesNotRestoreTheSession_data()
+    {
+        QTest::addColumn<bool>("replyFirst");
+        QTest::newRow("sign-out, then the reply") << false;
+        QTest::newRow("the reply, then sign-out") << true;
+    }
+
     void lateLoginReplyDoesNotRestoreTheSession()
     {
+        QFETCH(bool, replyFirst);
         signIn();
-        server->route("POST", "/api/auth/login", [](const Request &) { return loginReply().after(400); });
-        auto login = auth->login(QStringLiteral("a"), QStringLiteral("b"));
-        QTRY_COMPARE(requestsTo("/api/auth/login").size(), 1);
-        await(auth->signOut());
-        await(std::move(login));
+        server->holdDelayedReplies(true);
+        server->route("POST", "/api/auth/login", [](const Request &) { return loginReply().after(1); });
+        const auto login = testing::start(auth->login(QStringLiteral("a"), QStringLiteral("b")));
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        if (replyFirst) {
+            server->releaseHeld();
+            QTRY_COMPARE(auth->currentTokens(), (AuthTokens{"A1", "R1", "C1"}));
+            await(auth->signOut());
+        } else {
+            await(auth->signOut());
+            server->releaseHeld();
+        }
+        QTRY_VERIFY(login->done);
+        QVERIFY(!login->error);
 
         QVERIFY(!auth->isAuthenticated());
         QCOMPARE(auth->currentTokens(), std::nullopt);
@@ -631,16 +672,35 @@ private slots:
             QCOMPARE(stored(item), std::nullopt);
     }
 
+    // A sign-out and a refresh's reply, in either order.
+    void lateRefreshReplyDoesNotRestoreTheSession_data()
+    {
+        QTest::addColumn<bool>("replyFirst");
+        QTest::newRow("sign-out, then the reply") << false;
+        QTest::newRow("the reply, then sign-out") << true;
+    }
+
     void lateRefreshReplyDoesNotRestoreTheSession()
     {
+        QFETCH(bool, replyFirst);
         signIn();
+        server->holdDelayedReplies(true);
         server->route("POST", "/api/auth/refresh", [](const Request &) {
-            return Reply::json(j("{'access_token':'A2','refresh_token':'R2'}")).after(400);
+            return Reply::json(j("{'access_token':'A2','refresh_token':'R2'}")).after(1);
         });
-        auto refresh = auth->refresh();
-        QTRY_COMPARE(requestsTo("/api/auth/refresh").size(), 1);
-        await(auth->signOut());
-        QVERIFY(!await(std::move(refresh)));
+        const auto refresh = testing::start(auth->refresh());
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        if (replyFirst) {
+            server->releaseHeld();
+            QTRY_COMPARE(auth->currentTokens(), (AuthTokens{"A2", "R2", "C0"}));
+            await(auth->signOut());
+        } else {
+            await(auth->signOut());
+            server->releaseHeld();
+        }
+        QTRY_VERIFY(refresh->done);
+        // The refresh succeeds only when its answer came inside the session.
+        QCOMPARE(refresh->value, std::optional<bool>(replyFirst));
         QCOMPARE(auth->currentTokens(), std::nullopt);
         QCOMPARE(stored("access_token"), std::nullopt);
         QCOMPARE(stored("refresh_token"), std::nullopt);
@@ -857,13 +917,18 @@ private slots:
     // A profile or passkey failure that arrives after the session ended never
     // reaches the sign-in screen, whether the store signed out or only the
     // sign-in epoch moved on (the shell empties the stores first).
+    // The failure that comes in time is shown: the same reply, released before
+    // the session ends.
     void lateAccountFailureIsDropped_data()
     {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<bool>("signOut");
+        QTest::addColumn<bool>("late");
         for (const char *operation : {"profile", "picture", "passkey"}) {
-            QTest::addRow("%s, sign-out", operation) << QString::fromLatin1(operation) << true;
-            QTest::addRow("%s, epoch", operation) << QString::fromLatin1(operation) << false;
+            const QString name = QString::fromLatin1(operation);
+            QTest::addRow("%s, sign-out", operation) << name << true << true;
+            QTest::addRow("%s, epoch", operation) << name << false << true;
+            QTest::addRow("%s, in time", operation) << name << false << false;
         }
     }
 
@@ -871,8 +936,10 @@ private slots:
     {
         QFETCH(QString, operation);
         QFETCH(bool, signOut);
+        QFETCH(bool, late);
         signIn();
-        const auto refuse = [](const Request &) { return Reply::json(j("{'message':'Not now'}"), 422).after(300); };
+        server->holdDelayedReplies(true);
+        const auto refuse = [](const Request &) { return Reply::json(j("{'message':'Not now'}"), 422).after(1); };
         server->route("PATCH", "/api/auth/profile", refuse);
         server->route("POST", "/api/auth/profile/picture", refuse);
         server->route("DELETE", "/api/auth/webauthn/credentials/:id", refuse);
@@ -887,12 +954,22 @@ private slots:
         QCoro::Task<bool> task = operation == u"profile"   ? auth->updateProfile(patch)
                                  : operation == u"picture" ? auth->uploadProfilePicture(picture.fileName())
                                                            : auth->deletePasskey(QStringLiteral("cred-1"));
-        QTRY_COMPARE(server->requests().size(), 1);
+        const auto outcome = testing::start(std::move(task));
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        if (!late) {
+            server->releaseHeld();
+            QTRY_VERIFY(outcome->done);
+            QCOMPARE(outcome->value, std::optional<bool>(false));
+            QCOMPARE(auth->lastError(), QStringLiteral("Not now"));
+            return;
+        }
         if (signOut)
             await(auth->signOut());
         else
             server->api.advanceSignInEpoch();
-        QVERIFY(!await(std::move(task)));
+        server->releaseHeld();
+        QTRY_VERIFY(outcome->done);
+        QCOMPARE(outcome->value, std::optional<bool>(false));
         QCOMPARE(auth->lastError(), std::nullopt);
     }
 

@@ -200,18 +200,21 @@ private Q_SLOTS:
     // A wrong password then shows the store's text; the fields keep theirs.
     void signingInThenFailure()
     {
+        m_server->holdDelayedReplies(true);  // each answer comes when the test lets it
         m_server->route("POST", kLogin, [](const Request &) {
             return Reply::json(R"({"error":"invalid_credentials","message":"Invalid email or password"})", 401)
-                .after(400);
+                .after(1);
         });
         fill(QStringLiteral("asha@example.in"), QStringLiteral("wrong"));
         m_harness->click(find("login.submit"));
-        QTRY_VERIFY(m_auth->isLoading());
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
+        QVERIFY(m_auth->isLoading());
         QCOMPARE(find("login.submit")->property("text").toString(), QStringLiteral("Signing in\u2026"));
         QVERIFY(!find("login.submit")->isEnabled());
         QVERIFY(find("login.email")->isEnabled());
         QVERIFY(!m_harness->screenshot(QStringLiteral("login-signing-in")).isEmpty());
 
+        m_server->releaseHeld();
         QTRY_VERIFY(!m_auth->isLoading());
         QVERIFY(find("login.error")->isVisible());
         QCOMPARE(find("login.error")->property("text").toString(), QStringLiteral("Incorrect email or password."));
@@ -222,9 +225,12 @@ private Q_SLOTS:
         // Typing keeps the box; a new attempt clears it.
         m_harness->type(QStringLiteral("!"));
         QVERIFY(find("login.error")->isVisible());
-        m_server->route("POST", kLogin, [](const Request &) { return Reply::json(kLoginReply).after(300); });
+        m_server->route("POST", kLogin, [](const Request &) { return Reply::json(kLoginReply).after(1); });
         m_harness->click(find("login.submit"));
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
         QTRY_VERIFY(!find("login.error")->isVisible());
+        QVERIFY(!m_auth->isAuthenticated());
+        m_server->releaseHeld();
         QTRY_VERIFY(m_auth->isAuthenticated());
     }
 

@@ -198,9 +198,14 @@ private Q_SLOTS:
         signIn();
         PasskeySettings section;
         section.setAuth(auth.get());
-        listDelayMs = 200;
+        server->holdDelayedReplies(true);  // the list comes when the test lets it
+        listDelayMs = 1;
         section.reload();
         QVERIFY(section.loading());
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        QVERIFY(section.loading());
+        server->releaseHeld();
+        server->holdDelayedReplies(false);
         QVERIFY(QTest::qWaitFor([&] { return !section.loading(); }));
         QCOMPARE(names(section), (QStringList{QStringLiteral("YubiKey 5C"), QStringLiteral("Passkey")}));
         QCOMPARE(section.addTitle(), QStringLiteral("Add another passkey"));
@@ -356,13 +361,17 @@ private Q_SLOTS:
         section.requestRemoval(QStringLiteral("cred-1"));
 
         QSignalSpy changes(&section, &PasskeySettings::passkeysChanged);
-        listDelayMs = 300;
+        server->holdDelayedReplies(true);  // the reply comes after the sign-out
+        listDelayMs = 1;
         section.reload();
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         signOut();
         QCOMPARE(section.count(), 0);
         QVERIFY(!section.hasPendingRemoval());
         QVERIFY(section.loading());
         // The first user's late reply arrives and ends that reload.
+        server->releaseHeld();
+        server->holdDelayedReplies(false);
         QTRY_VERIFY_WITH_TIMEOUT(!section.loading(), 5000);
         QCOMPARE(section.count(), 0);
         QCOMPARE(changes.size(), 1);
@@ -402,10 +411,14 @@ private Q_SLOTS:
     void sectionView()
     {
         signIn();
-        listDelayMs = 400;
+        server->holdDelayedReplies(true);  // the list comes once the loading state is seen
+        listDelayMs = 1;
         QVERIFY2(loadSection(), qPrintable(harness->errors()));
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         QVERIFY(item("passkey.settings.loading")->isVisible());
         QVERIFY(!harness->screenshot(QStringLiteral("passkey-settings-loading")).isEmpty());
+        server->releaseHeld();
+        server->holdDelayedReplies(false);
         QTRY_VERIFY(!item("passkey.settings.loading")->isVisible());
         QVERIFY(item("passkey.settings.row.0") && item("passkey.settings.row.1"));
         QVERIFY(item("passkey.settings.note")->isVisible());

@@ -128,10 +128,14 @@ private Q_SLOTS:
     void replyAfterSignOutIsDropped()
     {
         const QByteArray body = "{\"announcements\":[" + announcementJson("A") + "]}";
-        m_server->route("GET", kActive, [&](const Request &) { return Reply::json(body).after(200); });
+        m_server->route("GET", kActive, [&](const Request &) { return Reply::json(body).after(1); });
+        m_server->holdDelayedReplies(true);  // the reply comes after the sign-out
         auto refresh = m_store->refresh();
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
         m_server->api.advanceSignInEpoch();  // the sign-out
         m_store->setAnnouncements({});
+        m_server->releaseHeld();
+        m_server->holdDelayedReplies(false);
         QCoro::waitFor(std::move(refresh));
         QCOMPARE(m_server->requestsTo(kActive).size(), 1);
         QCOMPARE(ids(m_store->announcements()), QStringList());

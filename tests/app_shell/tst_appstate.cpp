@@ -1,6 +1,7 @@
 #include "appstate.h"
 #include "fakenotificationserver.h"
 #include "jsonsettings.h"
+#include "landed.h"
 #include "localfiles.h"
 #include "logcapture.h"
 #include "mainwindowrun.h"
@@ -160,7 +161,7 @@ private Q_SLOTS:
                 if (!r.body.contains("ref-SECRET-1"))
                     return Reply::json(QByteArray(R"({"error":"bad refresh"})"), 401);
                 return Reply::json(QByteArray(R"({"access_token":"acc-SECRET-2","refresh_token":"ref-SECRET-2"})"))
-                    .after(200);
+                    .after(1);
             });
             m_server->route("GET", "/api/matters/board", [](const Request &r) {
                 if (r.header("authorization") != "Bearer acc-SECRET-2")
@@ -180,9 +181,18 @@ private Q_SLOTS:
             QCoro::waitFor(app.auth()->login(QStringLiteral("asha@rao.law"), QStringLiteral("pw-SECRET-0")));
             QVERIFY(app.auth()->isAuthenticated());
 
-            // The stream and a request meet the expired token together.
+            // The stream and a request meet the expired token together: the
+            // refresh is held until both have been refused.
+            m_server->holdDelayedReplies(true);
             app.eventBus()->connect();
-            QCoro::waitFor(app.sessionList()->refresh());
+            auto listed = app.sessionList()->refresh();
+            QTRY_COMPARE(m_server->heldDelays().size(), 1);
+            QTRY_VERIFY(!m_server->requestsTo("/api/events").isEmpty() &&
+                        !m_server->requestsTo("/api/matters/board").isEmpty());
+            QVERIFY(testing::drainPostedEvents());
+            m_server->releaseHeld();
+            m_server->holdDelayedReplies(false);
+            QCoro::waitFor(std::move(listed));
             QVERIFY(QTest::qWaitFor([&] { return app.eventBus()->isConnected(); }, 5000));
             QCOMPARE(refreshes, 1);
             QCOMPARE(app.auth()->currentTokens()->accessToken, QStringLiteral("acc-SECRET-2"));

@@ -1035,7 +1035,8 @@ private Q_SLOTS:
     // delivered on a later turn of the event loop.
     void managerFlagOrder()
     {
-        serveFeed(j("{'version': '0.1.0', 'download_url': 'https://corvanta.app/d'}"), 200, 300);
+        serveFeed(j("{'version': '0.1.0', 'download_url': 'https://corvanta.app/d'}"), 200, 1);
+        server->holdDelayedReplies(true);  // the feed comes when the test lets it
         UpdaterManager manager(nullptr);
         SoftwareUpdater *updater = manager.controller()->updater();
         QSignalSpy changes(&manager, &UpdaterManager::canCheckForUpdatesChanged);
@@ -1048,6 +1049,8 @@ private Q_SLOTS:
         QVERIFY(!updater->canCheckForUpdates());
         QVERIFY(manager.canCheckForUpdates());  // not delivered yet
         QTRY_VERIFY(!manager.canCheckForUpdates());
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        server->releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(manager.canCheckForUpdates(), 5000);
         QCOMPARE(changes.size(), 3);
     }
@@ -1092,7 +1095,8 @@ private Q_SLOTS:
     void aboutButtonFollowsTheFlag()
     {
         qputenv("CORVANTA_SETTINGS_TAB", "about");
-        serveFeed(j("{'version': '99.0.0', 'download_url': 'https://corvanta.app/download/linux'}"), 200, 400);
+        serveFeed(j("{'version': '99.0.0', 'download_url': 'https://corvanta.app/download/linux'}"), 200, 1);
+        server->holdDelayedReplies(true);  // the feed comes when the test lets it
         UpdaterManager *shared = UpdaterManager::shared();
         QVERIFY2(loadView(), qPrintable(harness->errors()));
         QQuickItem *button = item("settings.about.checkForUpdates");
@@ -1107,6 +1111,9 @@ private Q_SLOTS:
         harness->click(button);
         QCOMPARE(started.size(), 1);
         QTRY_VERIFY(!button->isEnabled());
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        QVERIFY(!button->isEnabled());
+        server->releaseHeld();
         QVERIFY(finished.wait(5000));
         QTRY_VERIFY(button->isEnabled());
         QCOMPARE(updater->state(), SoftwareUpdater::State::UpdateAvailable);

@@ -719,14 +719,18 @@ private Q_SLOTS:
                 {"id":"a2","title":"Second","message":"Two","level":"info"}]})");
         });
         m_server->route("POST", QStringLiteral("/api/announcements/:id/dismiss"),
-                        [](const Request &) { return Reply::empty().after(300); });
+                        [](const Request &) { return Reply::empty().after(1); });
+        m_server->holdDelayedReplies(true);  // the service's yes comes after the next one shows
         signInDirectly(false);
         QTRY_VERIFY(find("announcement.banner.a1"));
         QVERIFY(!find("announcement.banner.a2"));
         m_harness->click(find("announcement.dismiss.a1"));
         QVERIFY(find("announcement.banner.a2"));
         QVERIFY(!find("announcement.banner.a1"));
-        QTRY_COMPARE(m_server->requestsTo(QStringLiteral("/api/announcements/a1/dismiss")).size(), 1);
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
+        QCOMPARE(m_server->requestsTo(QStringLiteral("/api/announcements/a1/dismiss")).size(), 1);
+        QVERIFY(find("announcement.banner.a2"));
+        m_server->releaseHeld();
     }
 
     // A sign-in whose session the keyring would not keep: the notice says so in
@@ -1001,7 +1005,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QString, openAfter);
         m_server->route("DELETE", QStringLiteral("/api/conversations/session/:id"), [status](const Request &) {
-            return (status == 204 ? Reply::empty() : Reply::json(R"({"error":"x"})", status)).after(150);
+            return (status == 204 ? Reply::empty() : Reply::json(R"({"error":"x"})", status)).after(1);
         });
         m_server->route("GET", QStringLiteral("/api/conversations/session/:id"),
                         [](const Request &) { return Reply::json(R"({"messages":[]})"); });
@@ -1014,11 +1018,14 @@ private Q_SLOTS:
         SidebarController sidebar;
         sidebar.setApp(&app);
 
+        m_server->holdDelayedReplies(true);  // the answer comes after the conversation opened meanwhile
         sidebar.requestDelete(deleted);
         sidebar.confirmDelete();
         QSignalSpy done(&sidebar, &SidebarController::sessionDeleted);
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
         if (!openDuring.isEmpty())
             app.activeChat()->openSession(openDuring);
+        m_server->releaseHeld();
         QVERIFY(done.wait(5000));
         QCOMPARE(done[0][1].toBool(), status == 204);
         QCOMPARE(app.activeChat()->sessionID().value_or(QString()), openAfter);

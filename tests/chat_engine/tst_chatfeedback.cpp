@@ -111,16 +111,19 @@ void ChatFeedbackTest::ratingWithoutSessionOrMessage()
 void ChatFeedbackTest::failedRatingRollsBackSilently()
 {
     Fixture f;
+    f.server.holdDelayedReplies(true);  // the refusal comes after the list changes
     f.server.route("POST", "/api/feedback",
-                   [](const standin::Request &) { return standin::Reply::raw("no", "text/plain", 500).after(100); });
+                   [](const standin::Request &) { return standin::Reply::raw("no", "text/plain", 500).after(1); });
     f.store->setSessionID(kSession);
     QList<ChatMessage> messages = conversation();
     messages[1].rating = "down";
     f.store->setMessages(messages);
     auto task = f.store->rate(kTurn, QString("up"));
     QCOMPARE(f.store->messages()[1].rating, QString("up"));  // at once
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);
     // The list changes while the request is out: the rollback finds the message by its turn.
     f.store->setMessages(QList<ChatMessage>{ChatMessage{.id = "new", .role = MessageRole::user}} + f.store->messages());
+    f.server.releaseHeld();
     QVERIFY(finish(std::move(task)));
     QCOMPARE(f.store->messages()[2].rating, QString("down"));
     QVERIFY(!f.store->lastError());
@@ -196,14 +199,17 @@ void ChatFeedbackTest::submitAnswers()
 void ChatFeedbackTest::failedSubmissionRollsBack()
 {
     Fixture f;
+    f.server.holdDelayedReplies(true);  // the refusal comes after the list grows
     f.server.route("POST", "/api/research", [](const standin::Request &) {
-        return standin::Reply::raw("overloaded", "text/plain", 503).after(100);
+        return standin::Reply::raw("overloaded", "text/plain", 503).after(1);
     });
     f.store->setSessionID(kSession);
     f.store->setMessages(conversation());
     auto task = f.store->submitClarifyingAnswers(kTurn, {{"q1", {"High Court"}, std::nullopt}});
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);
     f.feed("progress", {{"message", "Another turn"}}, "turn-4", kSession);  // the list grows meanwhile
     QCOMPARE(f.store->messages().size(), 5);
+    f.server.releaseHeld();
     QVERIFY(finish(std::move(task)));
     QCOMPARE(f.store->messages().size(), 4);  // the answer message is gone, by its id
     QCOMPARE(f.store->messages()[3].turnID, QString("turn-4"));

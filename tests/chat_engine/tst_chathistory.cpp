@@ -336,16 +336,19 @@ void ChatHistoryTest::lateReplyForAnotherConversationIsIgnored()
             return standin::Reply::json(
                        QJsonDocument(
                            QJsonObject{{"messages", QJsonArray{QJsonObject{{"id", "old"}, {"content", "stale"}}}}}))
-                .after(300);
+                .after(1);
         if (id == "slow-missing")
-            return standin::Reply::json(QByteArray("{}"), 404).after(300);
+            return standin::Reply::json(QByteArray("{}"), 404).after(1);
         return standin::Reply::json(
             QJsonDocument(QJsonObject{{"messages", QJsonArray{QJsonObject{{"id", "new"}, {"content", "fresh"}}}}}));
     });
     testing::ReplyCounter replies(&f.server.api);
+    f.server.holdDelayedReplies(true);  // the slow replies come after the fast one
     f.store->openSession("slow");
     f.store->openSession("slow-missing");
+    QTRY_COMPARE(f.server.heldDelays().size(), 2);
     QVERIFY(openAndWait(f, "fast"));
+    f.server.releaseHeld();
     QVERIFY(replies.waitFor(3));  // both slow replies have come and gone
     QCOMPARE(f.server.requestsTo("/api/conversations/session/slow").size(), 1);
     QCOMPARE(f.store->sessionID(), QString("fast"));
@@ -355,7 +358,9 @@ void ChatHistoryTest::lateReplyForAnotherConversationIsIgnored()
 
     // The same conversation opened again: only the latest load applies.
     f.store->openSession("slow");
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);
     f.store->startNewChat();
+    f.server.releaseHeld();
     QVERIFY(replies.waitFor(4));
     QVERIFY(f.store->messages().isEmpty());
 }
@@ -363,12 +368,15 @@ void ChatHistoryTest::lateReplyForAnotherConversationIsIgnored()
 void ChatHistoryTest::messagesAddedWhileLoadingAreKept()
 {
     Fixture f;
+    f.server.holdDelayedReplies(true);  // the stored rows come after the turn's first event
     serveHistory(f, QJsonArray{QJsonObject{{"id", "q"}, {"role", "user"}, {"content", "Question"}, {"turn_id", "t7"}}},
-                 200);
+                 1);
     f.store->openSession(kSession);
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);
     // The turn is still running: its events arrive before the stored rows.
     f.feed("progress", {{"message", "Reading the judgment"}}, "t7", kSession);
     QCOMPARE(f.store->messages().size(), 1);
+    f.server.releaseHeld();
     QVERIFY(QTest::qWaitFor([&] { return f.store->messages().size() == 2; }, 5000));
     QCOMPARE(f.store->messages()[0].id, QString("q"));
     QCOMPARE(f.store->messages()[1].liveProgress, QString("Reading the judgment"));

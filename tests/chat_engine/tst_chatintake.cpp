@@ -121,10 +121,13 @@ void ChatIntakeTest::stagingAndIntake()
 void ChatIntakeTest::stagingAfterNewChatDoesNotAdopt()
 {
     Fixture f;
-    serveStaging(f, 200);
+    f.server.holdDelayedReplies(true);  // the first file's staging comes after the new chat
+    serveStaging(f, 1);
     const Files files({"a.pdf", "b.pdf"});
     auto task = f.store->stageFiles(files.urls);
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);
     f.store->startNewChat();
+    f.server.releaseHeld();
     QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 10000));
     QVERIFY(!f.store->sessionID());
     QVERIFY(f.store->intakeChips().isEmpty());

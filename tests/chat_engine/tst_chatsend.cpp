@@ -171,10 +171,13 @@ void ChatSendTest::failedSendRestoresText()
 void ChatSendTest::lateAcknowledgementAfterNewChat()
 {
     Fixture f;
-    f.acknowledge({{"session_id", kSession}}, 150);
+    f.server.holdDelayedReplies(true);  // the acknowledgement comes after the new chat
+    f.acknowledge({{"session_id", kSession}}, 1);
     const QDateTime start = f.clock;
     auto task = f.store->send("question");
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);
     f.store->startNewChat();
+    f.server.releaseHeld();
     QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 10000));
     QVERIFY(!f.store->sessionID());  // the new chat stays new
     QVERIFY(f.store->messages().isEmpty());
@@ -186,10 +189,13 @@ void ChatSendTest::lateAcknowledgementAfterNewChat()
 void ChatSendTest::lateAcknowledgementAfterOpeningAnother()
 {
     Fixture f;
-    f.acknowledge({{"session_id", kSession}}, 150);
+    f.server.holdDelayedReplies(true);  // the acknowledgement comes after the other opens
+    f.acknowledge({{"session_id", kSession}}, 1);
     f.store->setSessionID(kSession);
     auto task = f.store->send("question");
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);
     f.store->openSession("sess-other");
+    f.server.releaseHeld();
     QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 10000));
     QCOMPARE(f.store->sessionID(), QString("sess-other"));
     QVERIFY(!internals(*f.store).workflowStartTimes().contains("sess-other"));
@@ -199,13 +205,16 @@ void ChatSendTest::lateAcknowledgementAfterOpeningAnother()
 void ChatSendTest::lateFailureLeavesTheOtherConversationBusy()
 {
     Fixture f;
+    f.server.holdDelayedReplies(true);  // the failure comes after the other conversation's turn starts
     f.server.route("POST", "/api/research",
-                   [](const standin::Request &) { return standin::Reply::raw("busy", "text/plain", 503).after(150); });
+                   [](const standin::Request &) { return standin::Reply::raw("busy", "text/plain", 503).after(1); });
     f.store->setSessionID(kSession);
     auto task = f.store->send("question");
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);
     f.store->openSession("sess-other");
     f.feed("workflow_start", {}, "turn-x", QString("sess-other"));
     QVERIFY(f.store->isBusy());
+    f.server.releaseHeld();
     QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 10000));
     QVERIFY(f.store->isBusy());  // not the failed send's conversation
     QCOMPARE(f.store->lastError(), QString("HTTP 503: request failed"));

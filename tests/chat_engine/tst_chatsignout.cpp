@@ -59,16 +59,18 @@ void ChatSignOutTest::sendAnsweredAfterSignOut()
     QFETCH(int, status);
     QFETCH(bool, newChat);
     Fixture f;
+    f.server.holdDelayedReplies(true);  // the reply comes after the sign-out
     f.server.route("POST", "/api/research", [status](const standin::Request &) {
         return (status == 200 ? standin::Reply::json(QJsonDocument(QJsonObject{{"session_id", kSession}}))
                               : standin::Reply::raw("Chat error", "text/plain", status))
-            .after(200);
+            .after(1);
     });
     if (!newChat)
         f.store->setSessionID(kSession);
     auto task = f.store->send(kTyped);
-    QTRY_COMPARE(f.server.requestsTo(QStringLiteral("/api/research")).size(), 1);  // on its way
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);  // on its way
     f.signOut();
+    f.server.releaseHeld();
     QVERIFY(finish(std::move(task)));
     verifyEmpty(f);
 }
@@ -76,8 +78,9 @@ void ChatSignOutTest::sendAnsweredAfterSignOut()
 void ChatSignOutTest::clarifyingAnswersFailAfterSignOut()
 {
     Fixture f;
+    f.server.holdDelayedReplies(true);  // the reply comes after the sign-out
     f.server.route("POST", "/api/research", [](const standin::Request &) {
-        return standin::Reply::raw("Chat error", "text/plain", 503).after(200);
+        return standin::Reply::raw("Chat error", "text/plain", 503).after(1);
     });
     f.store->setSessionID(kSession);
     f.store->setMessages({ChatMessage{.id = "a1",
@@ -88,8 +91,9 @@ void ChatSignOutTest::clarifyingAnswersFailAfterSignOut()
                                           .questions = {{"q1", "Which court?", "single_select", {"High Court"}, true}},
                                       }}});
     auto task = f.store->submitClarifyingAnswers(kTurn, {{"q1", {"High Court"}, std::nullopt}});
-    QTRY_COMPARE(f.server.requestsTo(QStringLiteral("/api/research")).size(), 1);  // on its way
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);  // on its way
     f.signOut();
+    f.server.releaseHeld();
     QVERIFY(finish(std::move(task)));
     verifyEmpty(f);
 }
@@ -97,14 +101,16 @@ void ChatSignOutTest::clarifyingAnswersFailAfterSignOut()
 void ChatSignOutTest::historyArrivesAfterSignOut()
 {
     Fixture f;
+    f.server.holdDelayedReplies(true);  // the reply comes after the sign-out
     f.server.route("GET", "/api/conversations/session/:id", [](const standin::Request &) {
         const QJsonObject row{{"id", "q"}, {"role", "user"}, {"content", kTyped}, {"turn_id", kTurn}};
-        return standin::Reply::json(QJsonDocument(QJsonObject{{"messages", QJsonArray{row}}})).after(200);
+        return standin::Reply::json(QJsonDocument(QJsonObject{{"messages", QJsonArray{row}}})).after(1);
     });
     testing::ReplyCounter replies(&f.server.api);
     f.store->openSession(kSession);
-    QTRY_COMPARE(f.server.requestsTo(QStringLiteral("/api/conversations/session/") + kSession).size(), 1);
+    QTRY_COMPARE(f.server.heldDelays().size(), 1);  // on its way
     f.signOut();
+    f.server.releaseHeld();
     QVERIFY(replies.waitFor(1));  // the history has landed
     verifyEmpty(f);
 }

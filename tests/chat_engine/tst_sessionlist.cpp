@@ -170,19 +170,22 @@ private Q_SLOTS:
     // never shows the previous user's conversations, nor a failed delete's.
     void repliesAfterSignOutAreDropped()
     {
+        server->holdDelayedReplies(true);  // both replies come after the sign-out
         serveBoard(QJsonObject{{"unassigned", QJsonObject{{"sessions", QJsonArray{session("theirs", "Bail for R.")}}}}},
-                   200, 200);
+                   200, 1);
         server->route("DELETE", "/api/conversations/session/:id",
-                      [](const standin::Request &) { return standin::Reply::raw("no", "text/plain", 500).after(200); });
+                      [](const standin::Request &) { return standin::Reply::raw("no", "text/plain", 500).after(1); });
         store->setSessions({chat("a"), chat("b")});
         auto refresh = store->refresh();
         auto deletion = store->deleteSession("b");
         QVERIFY(store->isLoading());
+        QTRY_COMPARE(server->heldDelays().size(), 2);
 
         // The sign-out: the epoch moves on, the store is emptied.
         server->api.advanceSignInEpoch();
         store->setSessions({});
         store->setLastError(std::nullopt);
+        server->releaseHeld();
 
         QVERIFY(wait(std::move(refresh)));
         QVERIFY(!QCoro::waitFor(deletion));
@@ -194,11 +197,15 @@ private Q_SLOTS:
 
     void deleteRemovesAtOnce()
     {
+        server->holdDelayedReplies(true);  // the service's yes comes after the row has gone
         server->route("DELETE", "/api/conversations/session/:id",
-                      [](const standin::Request &) { return standin::Reply::empty(204).after(100); });
+                      [](const standin::Request &) { return standin::Reply::empty(204).after(1); });
         store->setSessions({chat("a"), chat("b"), chat("c")});
         auto task = store->deleteSession("b");
         QCOMPARE(ids(store->sessions()), QStringList({"a", "c"}));
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        QCOMPARE(ids(store->sessions()), QStringList({"a", "c"}));
+        server->releaseHeld();
         QVERIFY(QCoro::waitFor(task));
         QCOMPARE(server->requests().last().method, QByteArray("DELETE"));
         QCOMPARE(server->requests().last().path, QString("/api/conversations/session/b"));
@@ -207,7 +214,7 @@ private Q_SLOTS:
     void failedDeleteReinserts()
     {
         server->route("DELETE", "/api/conversations/session/:id",
-                      [](const standin::Request &) { return standin::Reply::raw("no", "text/plain", 500).after(100); });
+                      [](const standin::Request &) { return standin::Reply::raw("no", "text/plain", 500).after(1); });
         store->setSessions({chat("a"), chat("b"), chat("c")});
         bool deleted = true;
         QVERIFY(deleteAndWait("b", &deleted));
@@ -215,18 +222,24 @@ private Q_SLOTS:
         QCOMPARE(ids(store->sessions()), QStringList({"a", "b", "c"}));
         QCOMPARE(store->lastError(), QString("HTTP 500: request failed"));
 
-        // The list shrank meanwhile: back at the end.
+        // The list shrank while the refusal was on its way: back at the end.
+        server->holdDelayedReplies(true);
         store->setSessions({chat("1"), chat("2"), chat("3"), chat("4"), chat("5")});
         auto task = store->deleteSession("5");
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         store->setSessions({chat("1"), chat("2")});
+        server->releaseHeld();
         QVERIFY(QTest::qWaitFor([&] { return task.isReady(); }, 10000));
         QCOMPARE(ids(store->sessions()), QStringList({"1", "2", "5"}));
 
         // A refresh brought it back meanwhile: no second copy.
         auto again = store->deleteSession("2");
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         store->setSessions({chat("1"), chat("2")});
+        server->releaseHeld();
         QVERIFY(QTest::qWaitFor([&] { return again.isReady(); }, 10000));
         QCOMPARE(ids(store->sessions()), QStringList({"1", "2"}));
+        server->holdDelayedReplies(false);
 
         // An id that is not listed is still deleted on the service.
         const qsizetype before = server->requests().size();

@@ -1412,12 +1412,13 @@ private Q_SLOTS:
         server->route("POST", "/api/matters", [&posts](const standin::Request &) {
             ++posts;
             if (posts == 1)
-                return standin::Reply::json(QByteArray(R"({"detail":"title taken"})"), 409).after(400);
+                return standin::Reply::json(QByteArray(R"({"detail":"title taken"})"), 409).after(1);
             return standin::Reply::
                 json(QByteArray(
                          R"({"matter":{"id":"m7","title":"Kulkarni IP","status":"active","created_at":"2025-03-01T00:00:00Z"}})"))
-                    .after(400);
+                    .after(1);
         });
+        server->holdDelayedReplies(true);  // each answer comes when the test lets it
         QmlHarness harness;
         QVERIFY2(loadBoard(harness), qPrintable(harness.errors()));
         QTRY_COMPARE(server->requestsTo("/api/matters/board").size(), 1);
@@ -1435,9 +1436,11 @@ private Q_SLOTS:
         harness.type(QStringLiteral("IP"));
         harness.click(harness.find("matters.create.submit"));
         harness.click(harness.find("matters.create.submit"));  // a second press sends nothing more
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         harness.settle();
         QCOMPARE(harness.find("matters.create.submit")->property("text").toString(), QStringLiteral("Creating\u2026"));
         QVERIFY(!harness.screenshot("board-new-matter-creating-" + appearance).isEmpty());
+        server->releaseHeld();
         QTRY_COMPARE(harness.find("matters.create.submit")->property("text").toString(), QStringLiteral("Create"));
         QCOMPARE(posts, 1);
         QCOMPARE(server->requestsTo("/api/matters").last().json().object(),
@@ -1451,6 +1454,7 @@ private Q_SLOTS:
         // Send again, cancel while it runs, open a new sheet and type: the old
         // request's success adds the matter but leaves the new sheet alone.
         harness.click(harness.find("matters.create.submit"));
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         harness.click(harness.find("matters.create.cancel"));
         harness.settle();
         QVERIFY(!harness.find("matters.create.title")->isVisible());
@@ -1459,6 +1463,8 @@ private Q_SLOTS:
         QCOMPARE(harness.find("matters.create.title")->property("text").toString(), QString());
         QCOMPARE(harness.find("matters.create.practiceArea")->property("text").toString(), QString());
         harness.type(QStringLiteral("Next"));
+        QCOMPARE(store->matters().size(), 3);
+        server->releaseHeld();
         QTRY_COMPARE(store->matters().size(), 4);
         harness.settle();
         QCOMPARE(store->matters().first().id, QStringLiteral("m7"));

@@ -279,9 +279,13 @@ private Q_SLOTS:
     void renameRollsBack()
     {
         store->setMatters({matter("m1", "Bail")});
-        serve("PUT", "/api/matters/m1", 500, R"({"detail":"no"})", 100);
+        server->holdDelayedReplies(true);  // the refusal comes when the test lets it
+        serve("PUT", "/api/matters/m1", 500, R"({"detail":"no"})", 1);
         auto task = testing::start(store->rename(QStringLiteral("m1"), QStringLiteral(" Bail appeal ")));
         QCOMPARE(store->matters().first().title, QStringLiteral("Bail appeal"));
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        QCOMPARE(store->matters().first().title, QStringLiteral("Bail appeal"));
+        server->releaseHeld();
         QTRY_VERIFY(task->done);
         QCOMPARE(store->matters().first().title, QStringLiteral("Bail"));
         QCOMPARE(*store->lastError(), QStringLiteral("no"));
@@ -307,15 +311,18 @@ private Q_SLOTS:
         store->setMatters({matter("m1", "Bail")});
         int puts = 0;
         server->route("PUT", "/api/matters/m1", [&puts](const standin::Request &) {
-            // The first fails late; the second succeeds at once.
-            return ++puts == 1 ? standin::Reply::json(QByteArray("{}"), 500).after(200) : standin::Reply::empty();
+            // The first fails once the second is done (held); the second succeeds at once.
+            return ++puts == 1 ? standin::Reply::json(QByteArray("{}"), 500).after(1) : standin::Reply::empty();
         });
         serveList({matterJson("m1", "Bail appeal")});
+        server->holdDelayedReplies(true);
         auto first = testing::start(store->rename(QStringLiteral("m1"), QStringLiteral("Bail appeal")));
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         if (reload)
             testing::await(store->load());  // the service's title happens to equal ours
         else
             testing::await(store->rename(QStringLiteral("m1"), QStringLiteral("Bail revision")));
+        server->releaseHeld();
         QTRY_VERIFY(first->done);
         QCOMPARE(store->matters().first().title,
                  reload ? QStringLiteral("Bail appeal") : QStringLiteral("Bail revision"));
@@ -348,8 +355,10 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         store->setMatters({matter("m0", "A"), matter("m1", "Lease"), matter("m2", "Tax")});
         sessions->setSessions({chat("s1", QStringLiteral("m0"))});
-        const int slow = 300, fast = 50;
-        const int firstDelay = latestFirst ? slow : fast, latestDelay = latestFirst ? fast : slow;
+        // Both answers are held, told apart by their delays, and let go in the
+        // row's order.
+        server->holdDelayedReplies(true);
+        const int firstDelay = 1, latestDelay = 2;
         const auto answer = [&](const char *method, const QString &path, bool taken, int delay) {
             server->route(method, path, [taken, delay](const standin::Request &) {
                 return (taken ? standin::Reply::empty() : standin::Reply::json(QByteArray(R"({"detail":"no"})"), 409))
@@ -375,6 +384,10 @@ private Q_SLOTS:
             latest = testing::start(store->rename(QStringLiteral("m0"), QStringLiteral("C")));
             QCOMPARE(shown(), QStringLiteral("C"));
         }
+        QTRY_COMPARE(server->heldDelays().size(), 2);
+        server->releaseHeldAt(server->heldDelays().indexOf(latestFirst ? latestDelay : firstDelay));
+        QTRY_VERIFY((latestFirst ? latest : first)->done);
+        server->releaseHeld();
         QTRY_VERIFY(first->done && latest->done);
         QCOMPARE(shown(), expected);
         QCOMPARE(*store->lastError(), QStringLiteral("no"));
@@ -384,13 +397,17 @@ private Q_SLOTS:
     {
         store->setMatters({matter("m1", "Bail"), matter("m2", "Lease")});
         sessions->setSessions({chat("s1"), chat("s2", QStringLiteral("m1"))});
-        serve("POST", "/api/matters/m1/sessions", 500, "{}", 100);
-        serve("DELETE", "/api/matters/m1/sessions/s2", 500, "{}", 100);
+        server->holdDelayedReplies(true);  // the refusals come when the test lets them
+        serve("POST", "/api/matters/m1/sessions", 500, "{}", 1);
+        serve("DELETE", "/api/matters/m1/sessions/s2", 500, "{}", 1);
 
         auto assign = testing::start(store->assign(QStringLiteral("s1"), QStringLiteral("m1")));
         auto unassign = testing::start(store->unassign(QStringLiteral("s2"), QStringLiteral("m1")));
         QCOMPARE(sessionMatter("s1"), QStringLiteral("m1"));  // at once
         QCOMPARE(sessionMatter("s2"), QStringLiteral("<none>"));
+        QTRY_COMPARE(server->heldDelays().size(), 2);
+        server->releaseHeld();
+        server->holdDelayedReplies(false);
         QTRY_VERIFY(assign->done && unassign->done);
         QCOMPARE(sessionMatter("s1"), QStringLiteral("<none>"));  // back
         QCOMPARE(sessionMatter("s2"), QStringLiteral("m1"));
@@ -447,10 +464,13 @@ private Q_SLOTS:
     {
         store->setMatters({matter("m1", "Bail"), matter("m2", "Lease")});
         sessions->setSessions({chat("s1")});
-        serve("POST", "/api/matters/m1/sessions", 500, "{}", 200);
+        server->holdDelayedReplies(true);  // the first fails once the second move is done
+        serve("POST", "/api/matters/m1/sessions", 500, "{}", 1);
         serve("POST", "/api/matters/m2/sessions", 204);
         auto first = testing::start(store->assign(QStringLiteral("s1"), QStringLiteral("m1")));
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         testing::await(store->assign(QStringLiteral("s1"), QStringLiteral("m2")));
+        server->releaseHeld();
         QTRY_VERIFY(first->done);
         QCOMPARE(sessionMatter("s1"), QStringLiteral("m2"));
         QVERIFY(store->lastError());
@@ -545,13 +565,16 @@ private Q_SLOTS:
     // A reply that lands after a sign-out writes nothing.
     void repliesAfterSignOutAreDropped()
     {
-        serveList({matterJson("m1", "Other user's")}, 150);
-        serve("POST", "/api/matters/m1/sessions", 500, "{}", 150);
+        server->holdDelayedReplies(true);  // both replies come after the sign-out
+        serveList({matterJson("m1", "Other user's")}, 1);
+        serve("POST", "/api/matters/m1/sessions", 500, "{}", 1);
         sessions->setSessions({chat("s1")});
         auto load = testing::start(store->load());
         auto assign = testing::start(store->assign(QStringLiteral("s1"), QStringLiteral("m1")));
+        QTRY_COMPARE(server->heldDelays().size(), 2);
         server->api.advanceSignInEpoch();
         sessions->setSessions({chat("s1", QStringLiteral("m1"))});  // the next user's list
+        server->releaseHeld();
         QTRY_VERIFY(load->done && assign->done);
         QVERIFY(store->matters().isEmpty());
         QCOMPARE(store->lastError(), std::nullopt);

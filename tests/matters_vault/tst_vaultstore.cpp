@@ -177,12 +177,15 @@ private Q_SLOTS:
     void deleteWaitsForTheReply()
     {
         store->setDocuments({doc("d/1", "Bail", QStringLiteral("application/pdf")), doc("d2", "Lease", std::nullopt)});
+        server->holdDelayedReplies(true);  // the service's yes comes when the test lets it
         server->route("DELETE", "/api/vault/files/*",
-                      [](const standin::Request &) { return standin::Reply::empty().after(150); });
+                      [](const standin::Request &) { return standin::Reply::empty().after(1); });
         auto task = testing::start(store->deleteDocument(QStringLiteral("d/1")));
-        QTRY_COMPARE(server->requests().size(), 1);
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         QVERIFY(!task->done);
         QCOMPARE(store->documents().size(), 2);  // still there while the request runs
+        server->releaseHeld();
+        server->holdDelayedReplies(false);
         QTRY_VERIFY(task->done);
         QCOMPARE(store->documents().size(), 1);
         QCOMPARE(server->requests().last().rawTarget, QByteArray("/api/vault/files/d%2F1"));
@@ -543,10 +546,13 @@ private Q_SLOTS:
     {
         server->route("GET", "/api/vault/files", [](const standin::Request &) {
             return standin::Reply::json(filesJson(QJsonArray{QJsonObject{{"id", "x"}, {"title", "Other user's"}}}))
-                .after(150);
+                .after(1);
         });
+        server->holdDelayedReplies(true);  // the list comes after the sign-out
         auto task = testing::start(store->refresh());
+        QTRY_COMPARE(server->heldDelays().size(), 1);
         server->api.advanceSignInEpoch();
+        server->releaseHeld();
         QTRY_VERIFY(task->done);
         QVERIFY(store->documents().isEmpty());
     }

@@ -1178,8 +1178,9 @@ private Q_SLOTS:
     void deleteConfirmation()
     {
         serveFiles(R"({"files":[]})", 503);
+        server->holdDelayedReplies(true);  // the service's yes comes when the test lets it
         server->route("DELETE", "/api/vault/files/:id",
-                      [](const standin::Request &) { return standin::Reply::empty().after(100); });
+                      [](const standin::Request &) { return standin::Reply::empty().after(1); });
         vault->setDocuments({doc("d1", "Bail order", Up::Source::upload)});
         QmlHarness harness;
         QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
@@ -1200,8 +1201,11 @@ private Q_SLOTS:
         harness.settle();
         QVERIFY(harness.find("vault.confirm.delete")->isVisible());
         harness.click(harness.find("vault.confirm.delete"));
+        QTRY_COMPARE(server->heldDelays().size(), 1);
+        harness.settle();
         QVERIFY(harness.find("vault.doc.d1"));  // until the service answers
-        QTRY_COMPARE(server->requestsTo("/api/vault/files/d1").size(), 1);
+        QCOMPARE(server->requestsTo("/api/vault/files/d1").size(), 1);
+        server->releaseHeld();
         QTRY_VERIFY(!harness.find("vault.doc.d1"));
     }
 

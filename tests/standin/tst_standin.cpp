@@ -263,6 +263,29 @@ private Q_SLOTS:
         QCOMPARE(again->readAll(), QByteArray("{\"code\":\"ADV123\"}"));
     }
 
+    // Two held replies let go one at a time, the later first: each comes alone.
+    void releasesOneHeldReply()
+    {
+        server->route("GET", QStringLiteral("/api/matters/:id"), [](const Request &r) {
+            return Reply::json(r.params.value(QStringLiteral("id")).toUtf8())
+                .after(r.params.value("id") == u"1" ? 1 : 2);
+        });
+        server->holdDelayedReplies(true);
+        std::unique_ptr<QNetworkReply> first(nam->get(requestFor(QStringLiteral("/api/matters/1"))));
+        QTRY_COMPARE(server->heldDelays(), QList<int>{1});
+        std::unique_ptr<QNetworkReply> second(nam->get(requestFor(QStringLiteral("/api/matters/2"))));
+        QTRY_COMPARE(server->heldDelays(), (QList<int>{1, 2}));
+        server->releaseHeldAt(1);
+        auto later = finish(second.release());
+        QCOMPARE(later->readAll(), QByteArray("2"));
+        QVERIFY(!first->isFinished());
+        QCOMPARE(server->heldDelays(), QList<int>{1});
+        server->releaseHeldAt(0);
+        auto earlier = finish(first.release());
+        QCOMPARE(earlier->readAll(), QByteArray("1"));
+        QVERIFY(server->heldDelays().isEmpty());
+    }
+
     void droppedStreamEndsTheClientsReplyWithAnError()
     {
         std::unique_ptr<QNetworkReply> reply(nam->get(requestFor(QStringLiteral("/api/events?access_token=t"))));

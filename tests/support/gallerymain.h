@@ -7,6 +7,11 @@
 // slots included (one may need the state the slots before it left).
 // `cmake --build build --target gallery` does that for every such program.
 //
+// `-except <name|name|...>` (a function, or function:data-tag, which leaves out
+// the whole function) runs every slot it would run but those: the part of a
+// program split into CTest parts that takes whatever the other parts do not
+// name (corvanta_add_test_parts' "*").
+//
 //     CORVANTA_TEST_MAIN_WITH_GALLERY(ChatViewTest)
 
 #include <QGuiApplication>
@@ -29,27 +34,42 @@ inline QStringList galleryAwareArguments(const QObject &test, int argc, char **a
 {
     const QMetaObject *meta = test.metaObject();
     QStringList args;
+    QStringList except;
+    bool excepting = false;
     bool namesASlot = false;
     for (int i = 0; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (i > 0 && arg == u"-except" && i + 1 < argc) {
+            excepting = true;
+            for (const QString &name : QString::fromLocal8Bit(argv[++i]).split(u'|', Qt::SkipEmptyParts))
+                except << name.section(u':', 0, 0);
+            continue;
+        }
         args << arg;
         if (i > 0 && !arg.startsWith(u'-') &&
             meta->indexOfMethod((arg.section(u':', 0, 0) + QStringLiteral("()")).toLatin1()) >= 0)
             namesASlot = true;
     }
-    if (namesASlot || qEnvironmentVariable("CORVANTA_GALLERY") == u"1")
+    const bool gallery = qEnvironmentVariable("CORVANTA_GALLERY") == u"1";
+    if (namesASlot || (gallery && !excepting))
         return args;
+    bool added = false;
     for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
         const QMetaMethod method = meta->method(i);
         if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private ||
             method.parameterCount() != 0 || method.name().endsWith("_data"))
             continue;
-        const QByteArray name = method.name();
-        if (name == "initTestCase" || name == "cleanupTestCase" || name == "init" || name == "cleanup")
+        const QString name = QString::fromLatin1(method.name());
+        if (name == u"initTestCase" || name == u"cleanupTestCase" || name == u"init" || name == u"cleanup")
             continue;
-        if (!isGallerySlot(method))
-            args << QString::fromLatin1(name);
+        if ((gallery || !isGallerySlot(method)) && !except.contains(name)) {
+            args << name;
+            added = true;
+        }
     }
+    // Named no slot, Qt Test would run them all.
+    if (excepting && !added)
+        qFatal("-except leaves no test function to run");
     return args;
 }
 

@@ -688,22 +688,38 @@ private Q_SLOTS:
         QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 0);
     }
 
-    // Two transcriptions at once: the state stays busy until the last one ends.
+    // Two transcriptions at once, whichever ends first: the state stays busy
+    // until the last one ends.
+    void overlappingTranscriptions_data()
+    {
+        QTest::addColumn<int>("first");  // the recording whose transcript lands first
+        QTest::newRow("in order") << 0;
+        QTest::newRow("the later first") << 1;
+    }
+
     void overlappingTranscriptions()
     {
+        QFETCH(int, first);
         makeVoice();
         int calls = 0;
+        server->holdDelayedReplies(true);
         server->route("POST", "/api/voice/transcribe", [&calls](const Request &) {
             ++calls;
-            return Reply::json(QByteArray(R"({"raw_transcript":"one"})")).after(calls == 1 ? 200 : 900);
+            const QByteArray text = calls == 1 ? "one" : "two";
+            return Reply::json(R"({"raw_transcript":")" + text + R"("})").after(1);
         });
         record(1024, [](int) { return 0.0; });
         record(1024, [](int) { return 0.0; });
-        QTRY_COMPARE(voice->liveTranscript(), QStringLiteral("one"));
+        QTRY_COMPARE(server->heldDelays().size(), 2);
+        const QString texts[] = {QStringLiteral("one"), QStringLiteral("two")};
+
+        server->releaseHeldAt(first);
+        QTRY_COMPARE(voice->liveTranscript(), texts[first]);
         voice->setLiveTranscript(QString());
         QVERIFY(voice->isTranscribing());
+        server->releaseHeld();
         QTRY_VERIFY(!voice->isTranscribing());
-        QCOMPARE(voice->liveTranscript(), QStringLiteral("one"));
+        QCOMPARE(voice->liveTranscript(), texts[1 - first]);
         QCOMPARE(QDir(folder()).entryList(QDir::Files).size(), 0);
     }
 
@@ -766,17 +782,19 @@ private Q_SLOTS:
     {
         makeVoice();
         testing::ReplyCounter replies(&server->api);
+        server->holdDelayedReplies(true);  // both replies come after the sign-out
         server->route("POST", "/api/voice/transcribe", [](const Request &) {
-            return Reply::json(QByteArray(R"({"raw_transcript":"secret matter"})")).after(400);
+            return Reply::json(QByteArray(R"({"raw_transcript":"secret matter"})")).after(1);
         });
         server->route("POST", "/api/voice/speak",
-                      [](const Request &) { return Reply::raw(wavBytes(), "audio/wav").after(400); });
+                      [](const Request &) { return Reply::raw(wavBytes(), "audio/wav").after(1); });
         const QString uploaded = record(1024, [](int) { return 0.0; });
         voice->speak(QStringLiteral("Answer"), std::optional<QString>("m1"), std::optional<QString>());
         voice->startListening();
         capture->deliver(frames(capture->captureFormat, 2048, [](int i) { return sineOfRms(i, 0.1); }));
         const QString recording = voice->recordingPath();
         QVERIFY(QFile::exists(recording));
+        QTRY_COMPARE(server->heldDelays().size(), 2);
 
         server->api.advanceSignInEpoch();
         voice->forgetUser();
@@ -786,7 +804,8 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(uploaded));
         QCOMPARE(voice->levelHistory(), QList<double>(50, 0.0));
 
-        QVERIFY(replies.waitFor(2));  // both replies land now
+        server->releaseHeld();
+        QVERIFY(replies.waitFor(2));
         QCOMPARE(voice->liveTranscript(), QString());
         QCOMPARE(voice->lastError(), std::nullopt);
         QVERIFY(playback->played.isEmpty());

@@ -527,6 +527,13 @@ void Server::releaseHeld()
         reply.send();
 }
 
+void Server::releaseHeldAt(qsizetype index)
+{
+    Q_ASSERT(index >= 0 && index < m_held.size());
+    const Held held = m_held.takeAt(index);
+    held.send();
+}
+
 void Server::writeReply(Connection *c, const Reply &reply, bool keepAlive)
 {
     QTcpSocket *socket = c->socket;

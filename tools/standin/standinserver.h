@@ -118,6 +118,9 @@ public:
     QList<int> heldDelays() const;
     // Sends every held reply, in the order their requests came.
     void releaseHeld();
+    // Sends the held reply at `index` of heldDelays() alone: a test of two
+    // replies on their way decides which lands first.
+    void releaseHeldAt(qsizetype index);
 
 Q_SIGNALS:
     void requestReceived(const standin::Request &request);
