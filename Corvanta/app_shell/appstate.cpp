@@ -64,6 +64,8 @@ AppState::AppState(QObject *parent, EventBusTiming eventTiming) : QObject(parent
     m_activeChat = std::make_unique<ActiveChatStore>(m_api.get(), m_eventTransformer.get());
     step("activeChat");
     m_sessionList = std::make_unique<SessionListStore>(m_api.get());
+    m_switcher = std::make_unique<ConversationSwitcherModel>();
+    m_switcher->setSessions(m_sessionList.get());
     step("sessionList");
     m_vault = std::make_unique<VaultStore>(m_api.get());
     m_vault->removePreviews();  // a crashed run may have left some

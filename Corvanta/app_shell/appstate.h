@@ -23,6 +23,7 @@
 #include "appdestination.h"
 #include "authstore.h"
 #include "billingstore.h"
+#include "conversationswitcher.h"
 #include "devicesstore.h"
 #include "eventbus.h"
 #include "eventtransformer.h"
@@ -58,6 +59,8 @@ class AppState : public QObject {
     Q_PROPERTY(EventBus *eventBus READ eventBus CONSTANT)
     Q_PROPERTY(ActiveChatStore *activeChat READ activeChat CONSTANT)
     Q_PROPERTY(SessionListStore *sessionList READ sessionList CONSTANT)
+    // The quick switcher's list over the conversation list.
+    Q_PROPERTY(ConversationSwitcherModel *switcher READ switcher CONSTANT)
     Q_PROPERTY(MatterStore *matters READ matterStore CONSTANT)
     Q_PROPERTY(VaultStore *vault READ vault CONSTANT)
     Q_PROPERTY(AnnouncementStore *announcement READ announcement CONSTANT)
@@ -95,6 +98,7 @@ public:
     EventTransformer *eventTransformer() const { return m_eventTransformer.get(); }
     ActiveChatStore *activeChat() const { return m_activeChat.get(); }
     SessionListStore *sessionList() const { return m_sessionList.get(); }
+    ConversationSwitcherModel *switcher() const { return m_switcher.get(); }
     MatterStore *matterStore() const { return m_matters.get(); }
     VaultStore *vault() const { return m_vault.get(); }
     AnnouncementStore *announcement() const { return m_announcement.get(); }
@@ -162,6 +166,7 @@ private:
     std::unique_ptr<EventTransformer> m_eventTransformer;
     std::unique_ptr<ActiveChatStore> m_activeChat;
     std::unique_ptr<SessionListStore> m_sessionList;
+    std::unique_ptr<ConversationSwitcherModel> m_switcher;
     std::unique_ptr<VaultStore> m_vault;
     std::unique_ptr<MatterStore> m_matters;
     std::unique_ptr<ReferralStore> m_referrals;

@@ -1,6 +1,7 @@
 #include "sidebarcontroller.h"
 
 #include "appstate.h"
+#include "kit.h"
 #include "relativetime.h"
 #include "shelltext.h"
 
@@ -36,6 +37,10 @@ void SidebarController::setApp(AppState *app)
     connect(app->sessionList(), &SessionListStore::sessionsChanged, this, &SidebarController::sessionsChanged);
     connect(app->sessionList(), &SessionListStore::sessionsAboutToChange, this,
             &SidebarController::sessionsAboutToChange);
+    connect(app->sessionList(), &SessionListStore::listStateChanged, this, [this] {
+        if (updateEmptyNote())
+            Q_EMIT contentChanged();
+    });
     connect(app->activeChat(), &ActiveChatStore::sessionIDChanged, this, &SidebarController::openSessionIDChanged);
     rebuild();
     Q_EMIT openSessionIDChanged();
@@ -297,8 +302,19 @@ bool SidebarController::reorderGroups()
 bool SidebarController::updateEmptyNote()
 {
     // "No conversations yet." while there is no matter and Unfiled is not shown.
-    const bool showEmptyNote = sidebarShowsEmptyNote(m_app->hasMatters(), groupRow(GroupKey{}) >= 0);
-    return std::exchange(m_showEmptyNote, showEmptyNote) != showEmptyNote;
+    const bool nothingListed = sidebarShowsEmptyNote(m_app->hasMatters(), groupRow(GroupKey{}) >= 0);
+    const SessionListStore *list = m_app->sessionList();
+    const Kit::ListBody body = Kit::listBody(list->sessions().size(), list->isListed(), !list->loadFailure().isEmpty());
+    const bool showEmptyNote = nothingListed && body == Kit::Empty;
+    const QString loadFailure = nothingListed && body == Kit::Failed ? list->loadFailure() : QString();
+    const bool failureChanged = std::exchange(m_loadFailure, loadFailure) != loadFailure;
+    return (std::exchange(m_showEmptyNote, showEmptyNote) != showEmptyNote) || failureChanged;
+}
+
+void SidebarController::retryLoad()
+{
+    if (m_app)
+        m_app->sessionList()->reload();
 }
 
 void SidebarController::sessionsChanged()

@@ -26,7 +26,10 @@ class SidebarController : public QObject {
     Q_PROPERTY(AppState *app READ app WRITE setApp NOTIFY appChanged)
     // The groups and their open conversations as one flat list, for the view.
     Q_PROPERTY(SidebarRowModel *rows READ rows CONSTANT)
+    // "No conversations yet." only once the list came and holds none; while its
+    // latest load failed, the failure's sentence (loadFailure) instead.
     Q_PROPERTY(bool showEmptyNote READ showEmptyNote NOTIFY contentChanged)
+    Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY contentChanged)
     Q_PROPERTY(bool unfiledExpanded READ unfiledExpanded WRITE setUnfiledExpanded NOTIFY unfiledExpandedChanged)
     Q_PROPERTY(QVariant openSessionID READ openSessionID NOTIFY openSessionIDChanged)
     // The open conversation's id; empty when none is open.
@@ -42,6 +45,9 @@ public:
     void setApp(AppState *app);
 
     bool showEmptyNote() const { return m_showEmptyNote; }
+    QString loadFailure() const { return m_loadFailure; }
+    // The failure's Retry: loads the conversation list again.
+    Q_INVOKABLE void retryLoad();
     SidebarRowModel *rows() { return &m_rows; }
 
     bool unfiledExpanded() const { return m_unfiledExpanded; }
@@ -119,6 +125,7 @@ private:
     QPointer<AppState> m_app;
     SidebarRowModel m_rows;
     bool m_showEmptyNote = false;
+    QString m_loadFailure;  // shown in the empty note's place
     // The group of each row of the session list as the rows show it, and the
     // active matters they were grouped by.
     QList<std::optional<GroupKey>> m_groupOfRow;

@@ -15,7 +15,8 @@ namespace UpdateFeedRules {
 
 std::optional<QVersionNumber> parseVersion(const QString &text)
 {
-    static const QRegularExpression dotted(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    static const QRegularExpression dotted(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}(\\.[0-9]{1,9}){0,3}")));
     if (!dotted.match(text).hasMatch())
         return std::nullopt;
     // Trailing zeros dropped, so "1.2" and "1.2.0" are the same version.
@@ -24,7 +25,8 @@ std::optional<QVersionNumber> parseVersion(const QString &text)
 
 bool isNewer(const QVersionNumber &latest, const QString &running)
 {
-    static const QRegularExpression numbered(QStringLiteral("^([0-9]{1,9}(?:\\.[0-9]{1,9}){0,3})([-~+].*)?$"));
+    static const QRegularExpression numbered(
+        QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{1,9}(?:\\.[0-9]{1,9}){0,3})([-~+].*)?")));
     const QRegularExpressionMatch match = numbered.match(running);
     if (!match.hasMatch())
         return false;

@@ -1,5 +1,7 @@
 #include "conversationswitcher.h"
 
+#include "listbody.h"
+
 #include <QHash>
 
 #include <algorithm>
@@ -135,8 +137,10 @@ void ConversationSwitcherModel::setSessions(SessionListStore *store)
     if (m_store)
         disconnect(m_store, nullptr, this, nullptr);
     m_store = store;
-    if (m_store)
+    if (m_store) {
         connect(m_store, &SessionListStore::sessionsChanged, this, [this] { setSessionList(m_store->sessions()); });
+        connect(m_store, &SessionListStore::listStateChanged, this, &ConversationSwitcherModel::countChanged);
+    }
     setSessionList(m_store ? m_store->sessions() : QList<ChatSession>{});
     Q_EMIT sessionsChanged();
 }
@@ -244,6 +248,18 @@ void ConversationSwitcherModel::update()
 
 QString ConversationSwitcherModel::statusText() const
 {
+    // A list that could not load is not a list without a match.
+    if (m_store && m_entries.isEmpty()) {
+        switch (lists::body(0, m_store->isListed(), !m_store->loadFailure().isEmpty())) {
+            case lists::Body::Failed:
+                return tr("Couldn't load your conversations.");
+            case lists::Body::Waiting:
+                return tr("Loading conversations\u2026");
+            case lists::Body::Rows:
+            case lists::Body::Empty:
+                break;
+        }
+    }
     if (m_query.trimmed().isEmpty())
         return m_results.isEmpty() ? tr("No conversations yet") : tr("Recent conversations");
     if (m_results.isEmpty())

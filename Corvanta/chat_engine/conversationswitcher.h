@@ -39,9 +39,12 @@ struct FoldedText {
     static FoldedText fold(const QString &text);
 };
 
+// AppState makes the one the switcher shows, over its conversation list; the
+// switcher sets what is typed and the highlight's colour.
 class ConversationSwitcherModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("AppState owns the quick switcher's list")
     Q_PROPERTY(SessionListStore *sessions READ sessions WRITE setSessions NOTIFY sessionsChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)

@@ -50,6 +50,7 @@ SessionListStore::SessionListStore(APIClient *api, QObject *parent)
 void SessionListStore::forgetUser()
 {
     setSessions({});
+    setListState(false, QString());
     setLastError(std::nullopt);
 }
 
@@ -58,6 +59,16 @@ void SessionListStore::setSessions(QList<ChatSession> sessions)
     // A refresh usually brings the same list with one conversation renamed,
     // added or removed: that one row changes, with its own row signal.
     m_sessions.sync(std::move(sessions));
+    setListState(true, QString());
+}
+
+void SessionListStore::setListState(bool listed, const QString &loadFailure)
+{
+    if (m_listed == listed && m_loadFailure == loadFailure)
+        return;
+    m_listed = listed;
+    m_loadFailure = loadFailure;
+    Q_EMIT listStateChanged();
 }
 
 void SessionListStore::setIsLoading(bool value)
@@ -121,10 +132,12 @@ QCoro::Task<> SessionListStore::refresh()
             setIsLoading(false);
         co_return;
     }
-    if (done.reply)
+    if (done.reply) {
         setSessions(sessionsFromBoard(*done.reply));
-    else
+    } else {
         setLastError(done.failure);
+        setListState(m_listed, done.failure.isEmpty() ? tr("Couldn't load your conversations.") : done.failure);
+    }
     setIsLoading(false);
 }
 

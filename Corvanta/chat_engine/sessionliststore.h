@@ -26,6 +26,11 @@ class SessionListStore : public QObject {
     Q_PROPERTY(QAbstractListModel *sessions READ sessionModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    // The list has come from the service (or the sample data) since sign-in.
+    Q_PROPERTY(bool listed READ isListed NOTIFY listStateChanged)
+    // Why the latest load of the list failed; empty unless it did. Unlike
+    // lastError, dismissing the banner leaves it: the list still did not load.
+    Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY listStateChanged)
     Q_PROPERTY(QVariantList unfiledSessions READ unfiledSessionsValue NOTIFY sessionsChanged)
 
 public:
@@ -42,6 +47,8 @@ public:
     const std::optional<QString> &lastError() const { return m_lastError; }
     // The same for QML: empty when there is none.
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    bool isListed() const { return m_listed; }
+    QString loadFailure() const { return m_loadFailure; }
     void setLastError(const std::optional<QString> &text);
     QAbstractListModel *sessionModel() { return &m_sessions; }
 
@@ -78,9 +85,11 @@ Q_SIGNALS:
     void sessionsChanged();
     void isLoadingChanged();
     void lastErrorChanged();
+    void listStateChanged();
 
 private:
     void setIsLoading(bool value);
+    void setListState(bool listed, const QString &loadFailure);
     QVariantList unfiledSessionsValue() const;
 
     APIClient *m_api;
@@ -88,4 +97,6 @@ private:
     bool m_isLoading = false;
     quint64 m_loads = 0;  // refreshes started, so only the newest one ends the loading state
     std::optional<QString> m_lastError;
+    bool m_listed = false;
+    QString m_loadFailure;
 };

@@ -141,7 +141,7 @@ void BillingForm::onStoreValues()
 void BillingForm::onStoreReset()
 {
     ++m_generation;
-    m_saveFeedback.clear();
+    m_saved.clear();
     loadFromStore();
 }
 
@@ -161,7 +161,7 @@ QCoro::Task<> BillingForm::save()
     BillingDetailsPatch patch = dashboard::billingPatch(m_texts, store->values());
     m_sent = m_texts;
     m_refused.reset();
-    m_saveFeedback.clear();
+    m_saved.clear();
     Q_EMIT formChanged();
     const bool ok = co_await store->save(std::move(patch));
     if (!self || !store || generation != m_generation || !m_sent)
@@ -174,17 +174,6 @@ QCoro::Task<> BillingForm::save()
     }
     // The saved values, except in a field corrected while the save ran.
     follow([&](Field field) { return m_texts.*field == sent.*field; });
-    m_saveFeedback = tr("Saved");
+    m_saved.show(*store->clock, this, [this] { Q_EMIT formChanged(); });
     Q_EMIT formChanged();
-    // A save after this one starts its own 2 s.
-    delete m_feedbackTimer;
-    m_feedbackTimer = new ClockTimer(*store->clock, this);
-    connect(m_feedbackTimer, &ClockTimer::timeout, this, [this, generation] {
-        m_feedbackTimer->deleteLater();
-        if (generation != m_generation)
-            return;
-        m_saveFeedback.clear();
-        Q_EMIT formChanged();
-    });
-    m_feedbackTimer->start(std::chrono::milliseconds(kFeedbackMs));
 }

@@ -5,6 +5,7 @@
 
 #include "billingstore.h"
 #include "dashboardtext.h"
+#include "savednotice.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -37,7 +38,7 @@ class BillingForm : public QObject {
     Q_PROPERTY(QString lastError READ lastError NOTIFY formChanged)
 
 public:
-    static constexpr int kFeedbackMs = 2000;
+    static constexpr int kFeedbackMs = SavedNotice::kShownMs;
 
     explicit BillingForm(QObject *parent = nullptr);
 
@@ -58,7 +59,7 @@ public:
     bool hasChanges() const;
     bool canSave() const;
     QString saveTitle() const;
-    QString saveFeedback() const { return m_saveFeedback; }
+    QString saveFeedback() const { return m_saved.text(); }
     QString lastError() const;
 
     // Copies the store's three values into the fields, whatever they hold.
@@ -83,7 +84,6 @@ private:
     dashboard::BillingValues m_copied;                     // the store's values the fields were last filled from
     std::optional<dashboard::BillingFormTexts> m_sent;     // the fields as the running save sent them
     std::optional<dashboard::BillingFormTexts> m_refused;  // the fields as the last failed save sent them
-    QString m_saveFeedback;
-    QPointer<ClockTimer> m_feedbackTimer;  // ends "Saved", on the store's clock
-    quint64 m_generation = 0;              // moves on when the store is reset at sign-out
+    SavedNotice m_saved;                                   // on the store's clock
+    quint64 m_generation = 0;                              // moves on when the store is reset at sign-out
 };

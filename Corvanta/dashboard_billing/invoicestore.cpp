@@ -10,7 +10,9 @@
 
 #include <QColor>
 #include <QPointer>
+
 #include <QVariantMap>
+#include <utility>
 
 InvoiceStore::InvoiceStore(APIClient *api, QObject *parent) : QObject(parent), m_api(api)
 {
@@ -88,6 +90,8 @@ QCoro::Task<> InvoiceStore::load()
 
 void InvoiceStore::setRows(const QList<InvoiceRow> &rows)
 {
+    if (!std::exchange(m_listed, true))
+        Q_EMIT listedChanged();
     if (m_rows == rows)
         return;
     m_rows = rows;
@@ -99,6 +103,8 @@ void InvoiceStore::forgetUser()
     setRows({});
     setLoading(false);
     setLastError(std::nullopt);
+    if (std::exchange(m_listed, false))
+        Q_EMIT listedChanged();
 }
 
 void InvoiceStore::setLoading(bool value)

@@ -61,6 +61,11 @@ class InvoiceStore : public QObject {
     Q_PROPERTY(int count READ count NOTIFY rowsChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    // The rows have come from the service (or the sample data) since sign-in.
+    Q_PROPERTY(bool listed READ isListed NOTIFY listedChanged)
+    // Why the latest load failed; empty unless it did. Only loads fail here, so
+    // it is the last error.
+    Q_PROPERTY(QString loadFailure READ lastErrorText NOTIFY lastErrorChanged)
     // The refund request naming the latest payment; never empty.
     Q_PROPERTY(QUrl refundRequestMail READ refundRequestMail NOTIFY rowsChanged)
 
@@ -79,6 +84,7 @@ public:
     const QList<InvoiceRow> &rowList() const { return m_rows; }
     int count() const { return int(m_rows.size()); }
     bool isLoading() const { return m_isLoading; }
+    bool isListed() const { return m_listed; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     Q_INVOKABLE void clearLastError() { setLastError(std::nullopt); }
     std::optional<InvoiceRow> latestPayment() const;
@@ -97,6 +103,7 @@ Q_SIGNALS:
     void rowsChanged();
     void isLoadingChanged();
     void lastErrorChanged();
+    void listedChanged();
 
 private:
     void setLoading(bool value);
@@ -107,5 +114,6 @@ private:
     APIClient *m_api;
     QList<InvoiceRow> m_rows;
     bool m_isLoading = false;
+    bool m_listed = false;
     std::optional<QString> m_lastError;
 };

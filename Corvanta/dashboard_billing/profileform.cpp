@@ -43,7 +43,7 @@ void ProfileForm::loadFromProfile()
         // Another user: nothing of the previous one's save may land here.
         ++m_generation;
         m_isSaving = false;
-        m_saveFeedback.clear();
+        m_saved.clear();
         m_saveProblem.clear();
     }
     m_loadedUserId = id;
@@ -68,10 +68,9 @@ QString ProfileForm::saveTitle() const
     return m_isSaving ? tr("Saving\u2026") : tr("Save Changes");
 }
 
-void ProfileForm::setSaving(bool saving, const QString &feedback, const QString &problem)
+void ProfileForm::endSave(const QString &problem)
 {
-    m_isSaving = saving;
-    m_saveFeedback = feedback;
+    m_isSaving = false;
     m_saveProblem = problem;
     Q_EMIT formChanged();
 }
@@ -80,25 +79,30 @@ QCoro::Task<> ProfileForm::save()
 {
     if (!m_auth || !canSave())
         co_return;
-    setSaving(true);
+    m_isSaving = true;
+    m_saved.clear();
+    m_saveProblem.clear();
+    Q_EMIT formChanged();
     const QPointer<ProfileForm> self(this);
     const QPointer<AuthStore> auth = m_auth;
     const quint64 generation = m_generation;
-    const ProfileUpdatePatch patch = dashboard::profilePatch(m_texts, auth->currentUser());
+    // What this save sends; the fields may be edited again while it runs.
+    const dashboard::ProfileFormTexts sent = m_texts;
+    const ProfileUpdatePatch patch = dashboard::profilePatch(sent, auth->currentUser());
     const bool ok = co_await auth->updateProfile(patch);
     if (!self || generation != m_generation)
         co_return;
-    if (!ok) {
-        // The store's error shows on the card; the texts stay for another try.
-        setSaving(false, {}, auth ? auth->lastErrorText() : QString());
+    if (!ok || !auth) {
+        // The texts stay, so Save is offered again for the same changes.
+        const QString error = auth ? auth->lastErrorText() : QString();
+        endSave(error.isEmpty() ? notSavedMessage() : error);
         co_return;
     }
     // "Saved" only when the returned profile holds what was sent.
-    const std::optional<UserProfile> user = auth ? auth->currentUser() : std::nullopt;
-    const ProfileUpdatePatch rest = dashboard::profilePatch(m_texts, user);
+    const ProfileUpdatePatch rest = dashboard::profilePatch(sent, auth->currentUser());
     bool kept = true;
-    const auto check = [&](const auto &sent, const auto &left) {
-        if (sent && left)
+    const auto check = [&](const auto &sentField, const auto &leftField) {
+        if (sentField && leftField)
             kept = false;
     };
     check(patch.firstName, rest.firstName);
@@ -114,17 +118,9 @@ QCoro::Task<> ProfileForm::save()
     check(patch.pincode, rest.pincode);
     check(patch.practiceAreas, rest.practiceAreas);
     if (!kept) {
-        setSaving(false, {}, notKeptMessage());
+        endSave(notKeptMessage());
         co_return;
     }
-    setSaving(true, tr("Saved"));
-    // A save after this one starts its own 2 s.
-    delete m_feedbackTimer;
-    m_feedbackTimer = new ClockTimer(auth ? *auth->clock : TimerClock::system(), this);
-    connect(m_feedbackTimer, &ClockTimer::timeout, this, [this, generation] {
-        m_feedbackTimer->deleteLater();
-        if (generation == m_generation)
-            setSaving(false);
-    });
-    m_feedbackTimer->start(std::chrono::milliseconds(kFeedbackMs));
+    m_saved.show(*auth->clock, this, [this] { Q_EMIT formChanged(); });
+    endSave({});
 }

@@ -6,6 +6,7 @@
 
 #include "authstore.h"
 #include "dashboardtext.h"
+#include "savednotice.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -36,6 +37,7 @@ class ProfileForm : public QObject {
     Q_PROPERTY(bool yearsValid READ yearsValid NOTIFY formChanged)
     Q_PROPERTY(QString yearsHint READ yearsHint NOTIFY formChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
+    // A save is on its way to the service (not while "Saved" shows: the form may be saved again then).
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY formChanged)
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY formChanged)
     Q_PROPERTY(QString saveFeedback READ saveFeedback NOTIFY formChanged)  // "Saved" for 2 s, else ""
@@ -44,7 +46,8 @@ class ProfileForm : public QObject {
 public:
     static QString yearsHintText() { return tr("Enter a whole number of years."); }
     static QString notKeptMessage() { return tr("Some changes weren't saved. Check the fields and save again."); }
-    static constexpr int kFeedbackMs = 2000;
+    static QString notSavedMessage() { return tr("Your changes weren't saved. Try again."); }
+    static constexpr int kFeedbackMs = SavedNotice::kShownMs;
 
     explicit ProfileForm(QObject *parent = nullptr);
 
@@ -96,7 +99,7 @@ public:
     QString saveTitle() const;
     QString saveFeedback() const
     {
-        return m_saveFeedback;
+        return m_saved.text();
     }
     QString saveProblem() const
     {
@@ -118,14 +121,13 @@ Q_SIGNALS:
 private:
     void setText(QString dashboard::ProfileFormTexts::*field, const QString &value);
     void onUserChanged();
-    void setSaving(bool saving, const QString &feedback = {}, const QString &problem = {});
+    void endSave(const QString &problem);
 
     QPointer<AuthStore> m_auth;
     std::optional<QString> m_loadedUserId;
     dashboard::ProfileFormTexts m_texts;
     bool m_isSaving = false;
-    QString m_saveFeedback;
+    SavedNotice m_saved;  // on the auth store's clock
     QString m_saveProblem;
-    QPointer<ClockTimer> m_feedbackTimer;  // ends "Saved", on the auth store's clock
-    quint64 m_generation = 0;              // moves on whenever the form is reloaded for another user
+    quint64 m_generation = 0;  // moves on whenever the form is reloaded for another user
 };

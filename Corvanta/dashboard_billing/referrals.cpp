@@ -38,7 +38,7 @@ QString normalizedCode(const QString &raw)
 
 bool isValidCode(const QString &code)
 {
-    static const QRegularExpression pattern(QStringLiteral("^VARO-[A-Z0-9]{6}$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("VARO-[A-Z0-9]{6}")));
     return pattern.match(code).hasMatch();
 }
 

@@ -31,6 +31,16 @@ void ReferralStore::setSummary(const std::optional<ReferrerSummary> &summary)
         return;
     m_summary = summary;
     Q_EMIT summaryChanged();
+    if (summary)
+        setLoadFailure(QString());
+}
+
+void ReferralStore::setLoadFailure(const QString &failure)
+{
+    if (m_loadFailure == failure)
+        return;
+    m_loadFailure = failure;
+    Q_EMIT loadFailureChanged();
 }
 
 QCoro::Task<> ReferralStore::load()
@@ -44,9 +54,11 @@ QCoro::Task<> ReferralStore::load()
         co_return;
     if (done.reply) {
         setSummary(*done.reply);
+        setLoadFailure(QString());
         setLastError(std::nullopt);  // the banner's problem is solved
     } else {
         setLastError(done.failure);
+        setLoadFailure(done.failure.isEmpty() ? tr("Couldn't load your briefcase.") : done.failure);
     }
     setLoading(false);
 }
@@ -78,6 +90,7 @@ void ReferralStore::forgetUser()
     setSummary(std::nullopt);
     setLoading(false);
     setLastError(std::nullopt);
+    setLoadFailure(QString());
     Q_EMIT wasReset();
 }
 

@@ -37,6 +37,9 @@ class ReferralStore : public QObject {
     Q_PROPERTY(bool hasSummary READ hasSummary NOTIFY summaryChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    // Why the latest load failed; empty unless it did. Unlike lastError,
+    // dismissing the banner leaves it: the summary still did not load.
+    Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY loadFailureChanged)
     Q_PROPERTY(QUuid subscription READ subscription CONSTANT)
 
 public:
@@ -48,6 +51,7 @@ public:
     const std::optional<ReferrerSummary> &summary() const { return m_summary; }
     bool hasSummary() const { return m_summary.has_value(); }
     bool isLoading() const { return m_isLoading; }
+    QString loadFailure() const { return m_loadFailure; }
     const std::optional<QString> &lastError() const { return m_lastError; }
     QUuid subscription() const { return m_subscription; }
 
@@ -69,17 +73,20 @@ Q_SIGNALS:
     void summaryChanged();
     void isLoadingChanged();
     void lastErrorChanged();
+    void loadFailureChanged();
     // Emptied at sign-out; the attach form drops what it holds.
     void wasReset();
 
 private:
     void setLoading(bool value);
     void setLastError(const std::optional<QString> &error);
+    void setLoadFailure(const QString &failure);
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
 
     APIClient *m_api;
     std::optional<ReferrerSummary> m_summary;
     bool m_isLoading = false;
     std::optional<QString> m_lastError;
+    QString m_loadFailure;
     QUuid m_subscription;
 };

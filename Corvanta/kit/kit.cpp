@@ -3,6 +3,7 @@
 #include "accessibletruth.h"
 #include "buttonkeys.h"
 #include "kitlog.h"
+#include "listbody.h"
 #include "relativetime.h"
 #include "scriptfonts.h"
 
@@ -32,4 +33,11 @@ QString Kit::relativeTimeText(const QDateTime &moment, const QDateTime &now) con
 QString Kit::countText(qint64 count, const QString &one, const QString &many)
 {
     return (count == 1 ? one : many).arg(QLocale().toString(count));
+}
+
+Kit::ListBody Kit::listBody(qint64 count, bool listed, bool loadFailed)
+{
+    static_assert(int(lists::Body::Rows) == Rows && int(lists::Body::Waiting) == Waiting &&
+                  int(lists::Body::Failed) == Failed && int(lists::Body::Empty) == Empty);
+    return ListBody(lists::body(count, listed, loadFailed));
 }

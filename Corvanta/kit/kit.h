@@ -33,4 +33,12 @@ public:
     //
     //     Kit.countText(count, qsTr("%1 conversation"), qsTr("%1 conversations"))
     Q_INVOKABLE static QString countText(qint64 count, const QString &one, const QString &many);
+
+    // lists::Body (service_client/listbody.h) for QML: what a list screen
+    // shows, its rows or in their place why there are none.
+    enum ListBody { Rows, Waiting, Failed, Empty };
+    Q_ENUM(ListBody)
+    //
+    //     Kit.listBody(store.count, store.listed, store.loadFailure !== "")
+    Q_INVOKABLE static ListBody listBody(qint64 count, bool listed, bool loadFailed);
 };

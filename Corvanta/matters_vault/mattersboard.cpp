@@ -1,5 +1,6 @@
 #include "mattersboard.h"
 
+#include "kit.h"
 #include "relativeclock.h"
 #include "sessionliststore.h"
 #include "uniqueids.h"
@@ -195,6 +196,10 @@ void MattersBoard::setStore(MatterStore *store)
         m_connections.append(connect(store, &MatterStore::lastErrorChanged, this, &MattersBoard::lastErrorChanged));
         if (SessionListStore *sessions = store->sessionList()) {
             const QAbstractItemModel *model = sessions->sessionModel();
+            m_connections.append(connect(sessions, &SessionListStore::listStateChanged, this,
+                                         &MattersBoard::unassignedEmptyTextChanged));
+            m_connections.append(
+                connect(sessions, &SessionListStore::sessionsChanged, this, &MattersBoard::unassignedEmptyTextChanged));
             m_connections.append(
                 connect(model, &QAbstractItemModel::rowsInserted, this,
                         [this](const QModelIndex &, int first, int last) { sessionsInserted(first, last); }));
@@ -219,7 +224,25 @@ void MattersBoard::setStore(MatterStore *store)
     }
     Q_EMIT storeChanged();
     Q_EMIT lastErrorChanged();
+    Q_EMIT unassignedEmptyTextChanged();
     syncAll();
+}
+
+QString MattersBoard::unassignedEmptyText() const
+{
+    const SessionListStore *sessions = m_store ? m_store->sessionList() : nullptr;
+    if (!sessions)
+        return tr("Nothing unassigned");
+    switch (Kit::listBody(sessions->sessions().size(), sessions->isListed(), !sessions->loadFailure().isEmpty())) {
+        case Kit::Waiting:
+            return {};
+        case Kit::Failed:
+            return tr("Couldn't load your conversations.");
+        case Kit::Rows:
+        case Kit::Empty:
+            break;
+    }
+    return tr("Nothing unassigned");
 }
 
 const QList<ChatSession> &MattersBoard::sessionList() const
@@ -438,8 +461,12 @@ void MattersBoard::start()
 void MattersBoard::retry()
 {
     setDeleteError({});
-    if (m_store)
-        m_store->load();
+    if (!m_store)
+        return;
+    m_store->load();
+    // The cards come from the conversation list: a list that did not load loads again.
+    if (SessionListStore *sessions = m_store->sessionList(); sessions && !sessions->loadFailure().isEmpty())
+        sessions->reload();
 }
 
 void MattersBoard::clearLastError()

@@ -84,6 +84,10 @@ class MattersBoard : public QObject {
     // What the banner shows: the matter store's last error, else the last failed
     // conversation delete of this board; empty for none.
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
+    // What the Unassigned column says while it holds no card: "Nothing
+    // unassigned" once the conversation list came, the list's failure while its
+    // latest load failed, nothing before any load ended.
+    Q_PROPERTY(QString unassignedEmptyText READ unassignedEmptyText NOTIFY unassignedEmptyTextChanged)
     // The conversation the chat shows, if any (its delete starts a new chat).
     Q_PROPERTY(QString openSessionId MEMBER m_openSessionId NOTIFY openSessionIdChanged)
     // The type a dragged card carries its conversation's id as; the columns take no other.
@@ -98,6 +102,7 @@ public:
     SessionCardsModel *unassigned() { return &m_unassigned; }
     int unassignedCount() const { return m_unassigned.rowCount(); }
     QString lastError() const;
+    QString unassignedEmptyText() const;
     static QString conversationMimeType() { return QStringLiteral("application/x-corvanta-conversation-id"); }
 
     // The rules, on plain values.
@@ -155,6 +160,7 @@ public:
 Q_SIGNALS:
     void storeChanged();
     void lastErrorChanged();
+    void unassignedEmptyTextChanged();
     // A deleted conversation was the open one: the chat shows a new one.
     void newChatRequested();
     void openSessionRequested(const QString &sessionId);

@@ -144,10 +144,12 @@ void VaultBrowser::setVault(VaultStore *vault)
     if (m_vault == vault)
         return;
     disconnect(m_vaultConnection);
+    disconnect(m_listStateConnection);
     m_vault = vault;
     m_rows.setVault(vault);
     if (vault)
         m_vaultConnection = connect(vault, &VaultStore::documentsChanged, this, &VaultBrowser::contentChanged);
+    m_listStateConnection = connect(vault, &VaultStore::listStateChanged, this, &VaultBrowser::contentChanged);
     Q_EMIT vaultChanged();
     Q_EMIT contentChanged();
 }
@@ -202,7 +204,11 @@ void VaultBrowser::applyFilter()
 
 VaultBrowser::Content VaultBrowser::content() const
 {
-    return contentFor(m_rows.rowCount(), m_search, m_vault ? m_vault->documents().size() : 0);
+    if (!m_vault)
+        return contentFor(m_rows.rowCount(), m_search, 0);
+    const qsizetype documents = m_vault->documents().size();
+    return contentFor(m_rows.rowCount(), m_search, documents,
+                      Kit::listBody(documents, m_vault->isListed(), !m_vault->loadFailure().isEmpty()));
 }
 
 QString VaultBrowser::matterFilterLabel() const
@@ -233,6 +239,8 @@ void VaultBrowser::clearFilters()
 
 QString VaultBrowser::emptyDescription(Content content, Kind kind, const std::optional<QString> &matterLabel)
 {
+    if (content == Content::List || content == Content::Waiting || content == Content::LoadFailed)
+        return {};  // the rows, nothing yet, or the failure's own sentence
     if (content == Content::NoDocuments)
         return tr("Attach a document in chat \u2014 Varo reads it and it'll appear here.");
     const bool kindChosen = kind != Kind::All;
@@ -255,10 +263,16 @@ QString VaultBrowser::clearFiltersTitle(Kind kind, bool matterChosen)
     return on == 0 ? QString() : on == 1 ? tr("Clear filter") : tr("Clear filters");
 }
 
-VaultBrowser::Content VaultBrowser::contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount)
+VaultBrowser::Content VaultBrowser::contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount,
+                                               Kit::ListBody list)
 {
     if (filteredCount > 0)
         return Content::List;
+    // With no document at hand, whether the list came decides first.
+    if (documentCount == 0 && list == Kit::Failed)
+        return Content::LoadFailed;
+    if (documentCount == 0 && list == Kit::Waiting)
+        return Content::Waiting;
     if (!search.trimmed().isEmpty())
         return Content::SearchEmpty;
     if (documentCount > 0)

@@ -8,6 +8,7 @@
 // views only place what this says.
 
 #include "keyedfiltermodel.h"
+#include "kit.h"
 #include "matterstore.h"
 #include "records.h"
 #include "vaultstore.h"
@@ -118,7 +119,9 @@ class VaultBrowser : public QObject {
 
 public:
     using Kind = VaultRows::Kind;
-    enum class Content { List, SearchEmpty, NoMatches, NoDocuments };
+    // Waiting: no load has ended yet; LoadFailed: the list could not load (it
+    // is not known to be empty), which the screen says with Retry.
+    enum class Content { List, SearchEmpty, NoMatches, NoDocuments, Waiting, LoadFailed };
     Q_ENUM(Content)
     // What a row's buttons do.
     enum class RowAction { Preview, Download, Delete };
@@ -146,7 +149,9 @@ public:
     Q_INVOKABLE void clearFilters();
 
     // The rules, on plain values.
-    static Content contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount);
+    // `list`: Kit::listBody() of the vault's documents.
+    static Content contentFor(qsizetype filteredCount, const QString &search, qsizetype documentCount,
+                              Kit::ListBody list = Kit::Empty);
     static QString matterFilterLabel(const std::optional<QString> &matterId, const QList<Matter> &matters);
     // `matterLabel`: the chosen matter as the matter menu names it; none for every matter.
     static QString emptyDescription(Content content, Kind kind, const std::optional<QString> &matterLabel);
@@ -192,6 +197,7 @@ private:
     QPointer<VaultStore> m_vault;
     QPointer<MatterStore> m_matters;
     QMetaObject::Connection m_vaultConnection;
+    QMetaObject::Connection m_listStateConnection;
     QMetaObject::Connection m_mattersConnection;
     Kind m_filter = Kind::All;
     QString m_search;

@@ -81,6 +81,16 @@ void VaultStore::setExternalOpener(ExternalOpener *opener)
 void VaultStore::setDocuments(QList<VaultDocument> documents)
 {
     m_documents.sync(std::move(documents));
+    setListState(true, QString());
+}
+
+void VaultStore::setListState(bool listed, const QString &loadFailure)
+{
+    if (m_listed == listed && m_loadFailure == loadFailure)
+        return;
+    m_listed = listed;
+    m_loadFailure = loadFailure;
+    Q_EMIT listStateChanged();
 }
 
 void VaultStore::setIsLoading(bool value)
@@ -94,6 +104,7 @@ void VaultStore::setIsLoading(bool value)
 void VaultStore::forgetUser()
 {
     setDocuments({});
+    setListState(false, QString());
     setLastError(std::nullopt);
     closePdfPreview();
     removePreviews();
@@ -142,8 +153,10 @@ QCoro::Task<> VaultStore::refresh()
         co_return;
     if (done.reply) {
         setDocuments(std::move(done.reply->rows));
-    } else
+    } else {
         setLastError(done.failure);
+        setListState(m_listed, done.failure.isEmpty() ? tr("Couldn't load the vault.") : done.failure);
+    }
     setIsLoading(false);
 }
 
@@ -301,7 +314,8 @@ QString VaultStore::extensionSuffix(const VaultDocument &document)
 QString VaultStore::suggestedFileName(const VaultDocument &document)
 {
     // The suffix only when it is a plain extension, so that the title is what gets shortened.
-    static const QRegularExpression plainSuffix(QStringLiteral("^\\.[A-Za-z0-9]{1,16}$"));
+    static const QRegularExpression plainSuffix(
+        QRegularExpression::anchoredPattern(QStringLiteral("\\.[A-Za-z0-9]{1,16}")));
     QString suffix = extensionSuffix(document);
     if (!plainSuffix.match(suffix).hasMatch())
         suffix.clear();
@@ -334,7 +348,7 @@ QString VaultStore::previewFileName(const VaultDocument &document)
 {
     // The id keeps two documents of one title apart; one that is not plain
     // letters, digits, "-" and "_" (or is long) goes in as a short hash.
-    static const QRegularExpression plainId(QStringLiteral("^[A-Za-z0-9_-]{1,40}$"));
+    static const QRegularExpression plainId(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-]{1,40}")));
     QString id = document.id;
     if (!plainId.match(id).hasMatch())
         id = QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));

@@ -55,6 +55,11 @@ class VaultStore : public QObject {
     QML_UNCREATABLE("AppState owns the vault store")
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     Q_PROPERTY(QString lastError READ lastErrorText NOTIFY lastErrorChanged)
+    // The list has come from the service (or the sample data) since sign-in.
+    Q_PROPERTY(bool listed READ isListed NOTIFY listStateChanged)
+    // Why the latest load of the list failed; empty unless it did. Unlike
+    // lastError, dismissing the banner leaves it: the list still did not load.
+    Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY listStateChanged)
     // The PDF the application's own view shows, with its title; empty for none.
     Q_PROPERTY(QByteArray pdfPreview READ pdfPreview NOTIFY pdfPreviewChanged)
     Q_PROPERTY(QString pdfPreviewTitle READ pdfPreviewTitle NOTIFY pdfPreviewChanged)
@@ -77,6 +82,8 @@ public:
     const std::optional<QString> &lastError() const { return m_lastError; }
     // The same for QML: empty when there is none.
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
+    bool isListed() const { return m_listed; }
+    QString loadFailure() const { return m_loadFailure; }
     void setLastError(const std::optional<QString> &text);
     const QByteArray &pdfPreview() const { return m_pdfPreview; }
     const QString &pdfPreviewTitle() const { return m_pdfPreviewTitle; }
@@ -132,6 +139,7 @@ public:
 Q_SIGNALS:
     void documentsChanged();
     void isLoadingChanged();
+    void listStateChanged();
     void lastErrorChanged();
     void pdfPreviewChanged();
 
@@ -143,10 +151,13 @@ private:
     void fail(const QString &text, std::function<void()> again);
     static QString saveFailureText(const QString &path, const QString &reason);
     void setIsLoading(bool value);
+    void setListState(bool listed, const QString &loadFailure);
 
     APIClient *m_api;
     KeyedListModel<VaultDocument> m_documents;
     bool m_isLoading = false;
+    bool m_listed = false;
+    QString m_loadFailure;
     std::optional<QString> m_lastError;
     QByteArray m_pdfPreview;
     QString m_pdfPreviewTitle;

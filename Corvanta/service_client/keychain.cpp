@@ -55,7 +55,8 @@ QString service()
     const QString chosen = qEnvironmentVariable("CORVANTA_KEYCHAIN_SERVICE");
     if (chosen.isEmpty())
         return base;
-    static const QRegularExpression suffix(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9_.-]{0,63}$"));
+    static const QRegularExpression suffix(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-][A-Za-z0-9_.-]{0,63}")));
     if (chosen.startsWith(base + u'.') && suffix.match(QStringView(chosen).mid(base.size() + 1)).hasMatch())
         return chosen;
     static bool told = false;

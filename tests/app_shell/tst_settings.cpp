@@ -796,6 +796,25 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false;
         QTest::newRow("double dot") << "1..2" << false;
         QTest::newRow("blank") << " 1.2" << false;
+        // Checked to the very end of the text: "9.9.9\n" is no version.
+        const QList<std::pair<const char *, QString>> controls{
+            {"line feed", QStringLiteral("\n")},
+            {"carriage return", QStringLiteral("\r")},
+            {"CR LF", QStringLiteral("\r\n")},
+            {"tab", QStringLiteral("\t")},
+            {"vertical tab", QStringLiteral("\v")},
+            {"form feed", QStringLiteral("\f")},
+            {"escape", QStringLiteral("\x1b")},
+            {"delete", QStringLiteral("\x7f")},
+            {"next line", QStringLiteral("\u0085")},
+            {"line separator", QStringLiteral("\u2028")},
+            {"paragraph separator", QStringLiteral("\u2029")},
+            {"right-to-left override", QStringLiteral("\u202E")},
+        };
+        for (const auto &[name, control] : controls) {
+            QTest::addRow("%s at the end", name) << QStringLiteral("9.9.9") + control << false;
+            QTest::addRow("%s at the start", name) << control + QStringLiteral("9.9.9") << false;
+        }
     }
     void versionText()
     {
@@ -835,6 +854,11 @@ private Q_SLOTS:
                                     << "1.2.3.4" << false;
         QTest::newRow("empty") << ""
                                << "1.0" << false;
+        // A running version with a line feed after it is not a release.
+        QTest::newRow("line feed after a release") << "0.9.0\n"
+                                                   << "0.9.0" << false;
+        QTest::newRow("line feed after a release, higher feed") << "0.9.0\n"
+                                                                << "0.9.1" << false;
     }
     void runningVersions()
     {

@@ -304,6 +304,60 @@ private Q_SLOTS:
         QVERIFY(!JsonSettings::standard()->contains(QStringLiteral("passkey.nudgeArmedAt")));
     }
 
+    // A conversation list that could not load says so in the sidebar, with
+    // the reason and Retry, never "No conversations yet."; a failed reload of
+    // a list with rows keeps them.
+    void sidebarListThatCouldNotLoad_data()
+    {
+        QTest::addColumn<bool>("hadRows");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("first load, service down") << false << 503 << QByteArray(R"({"error":"unavailable"})");
+        QTest::newRow("first load, refused")
+            << false << 500 << QByteArray(R"({"error":"internal","message":"The board is being rebuilt"})");
+        QTest::newRow("reload with rows, service down") << true << 503 << QByteArray(R"({"error":"unavailable"})");
+    }
+    void sidebarListThatCouldNotLoad()
+    {
+        QFETCH(bool, hadRows);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        signInDirectly();
+        SessionListStore *list = m_app->sessionList();
+        list->forgetUser();
+        if (hadRows)
+            list->setSessions(someSessions());
+        m_server->route("GET", QStringLiteral("/api/matters/board"),
+                        [body, status](const Request &) { return Reply::json(body, status); });
+        QCoro::waitFor(list->refresh());
+        m_harness->settle();
+        QVERIFY(!shown("sidebar.empty"));
+        QCOMPARE(shown("sidebar.loadFailed"), !hadRows);
+        QCOMPARE(bool(find("session.s1")), hadRows);
+        QVERIFY(!m_harness->screenshot(QStringLiteral("sidebar-not-loaded-") + (hadRows ? "rows" : "none")).isEmpty());
+        if (hadRows)
+            return;
+        QCOMPARE(find("sidebar.loadFailed")->property("heading").toString(),
+                 QStringLiteral("Couldn't load your conversations."));
+        const QString sentence = find("sidebar.loadFailed")->property("text").toString();
+        QVERIFY2(!sentence.isEmpty() && !sentence.contains(u'{'), qPrintable(sentence));
+        // The banner's error dismissed: the list still did not load.
+        list->clearLastError();
+        m_harness->settle();
+        QVERIFY(shown("sidebar.loadFailed"));
+        QVERIFY(!shown("sidebar.empty"));
+
+        m_server->route("GET", QStringLiteral("/api/matters/board"), [](const Request &) {
+            return Reply::json(
+                R"({"matters":[],"unassigned":{"sessions":[{"session_id":"s9","title":"Writ petition"}]}})");
+        });
+        m_harness->click(find("sidebar.retry"));
+        QTRY_VERIFY(find("session.s9"));
+        m_harness->settle();
+        QVERIFY(!shown("sidebar.loadFailed"));
+        QVERIFY(!shown("sidebar.empty"));
+    }
+
     // Rows, selection, the empty note, and the delete confirmation's texts.
     void sidebar()
     {

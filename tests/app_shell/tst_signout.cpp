@@ -99,9 +99,11 @@ const QList<UserStore> &userStores()
 }
 
 // The stores AppState makes and shows, by property name, that hold nothing of
-// the user's own: the auth store ends the session itself, and the event stream
-// is disconnected when a sign-out starts.
-const QStringList kHoldNoUserData{QStringLiteral("auth"), QStringLiteral("eventBus")};
+// the user's own: the auth store ends the session itself, the event stream is
+// disconnected when a sign-out starts, and the quick switcher's list holds only
+// what the conversation list holds and empties with it (its query is cleared
+// whenever the switcher opens).
+const QStringList kHoldNoUserData{QStringLiteral("auth"), QStringLiteral("eventBus"), QStringLiteral("switcher")};
 
 }  // namespace
 

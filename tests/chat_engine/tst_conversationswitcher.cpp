@@ -3,8 +3,10 @@
 // recent conversations for an empty query, and following the conversation list.
 #include "conversationswitcher.h"
 #include "sessionliststore.h"
+#include "standinfixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -201,6 +203,50 @@ private slots:
         model.setSessionList(practice());
         model.setQuery(query);
         QCOMPARE(model.statusText(), status);
+    }
+
+    // Over a list that could not load, the switcher says so, whatever is typed,
+    // never that no conversation exists or matches; a list that came empty
+    // says it has none.
+    void statusOverAListThatDidNotLoad_data()
+    {
+        QTest::addColumn<int>("status");  // the board's answer
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("service down") << 503 << ""
+                                      << "Couldn't load your conversations.";
+        QTest::newRow("service down, typed") << 503 << "lease"
+                                             << "Couldn't load your conversations.";
+        QTest::newRow("refused, typed") << 500 << "zzz"
+                                        << "Couldn't load your conversations.";
+        QTest::newRow("came empty") << 200 << ""
+                                    << "No conversations yet";
+        QTest::newRow("came empty, typed") << 200 << "zzz"
+                                           << "No conversations match “zzz”";
+    }
+    void statusOverAListThatDidNotLoad()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, query);
+        QFETCH(QString, expected);
+        StandinFixture server;
+        server.route("GET", QStringLiteral("/api/matters/board"), [status](const standin::Request &) {
+            return standin::Reply::json(QByteArray(R"({"matters":[],"unassigned":{"sessions":[]}})"), status);
+        });
+        SessionListStore store(&server.api);
+        ConversationSwitcherModel model;
+        model.setSessions(&store);
+        model.setQuery(query);
+        QCOMPARE(model.statusText(), QStringLiteral("Loading conversations\u2026"));
+        QSignalSpy changes(&model, &ConversationSwitcherModel::countChanged);
+        QCoro::waitFor(store.refresh());
+        QCOMPARE(model.statusText(), expected);
+        QVERIFY(!changes.isEmpty());
+        if (status != 200) {
+            // The banner dismissed: the list still did not load.
+            store.clearLastError();
+            QCOMPARE(model.statusText(), expected);
+        }
     }
 
     void markupEscapesAndHighlights()

@@ -268,6 +268,99 @@ private Q_SLOTS:
         QVERIFY(!save->isEnabled());
     }
 
+    // Every save the user makes reaches the service, in order, even while the
+    // previous one's "Saved" still shows; "Saved" comes only once the service
+    // has taken the change, and a refused save leaves the form unsaved with
+    // the reason. Leaving the screen and coming back shows what the service holds.
+    void profileSavesInTurn_data()
+    {
+        QTest::addColumn<int>("laterMs");         // the second save, after the first's "Saved"
+        QTest::addColumn<int>("secondStatus");    // the service's answer to the second save
+        QTest::addColumn<QByteArray>("refusal");  // its body when refused
+        QTest::addColumn<QString>("problem");     // the card's error line then
+        QTest::newRow("0.7 s later") << 700 << 200 << QByteArray() << QString();
+        QTest::newRow("1.4 s later") << 1400 << 200 << QByteArray() << QString();
+        QTest::newRow("at once") << 0 << 200 << QByteArray() << QString();
+        QTest::newRow("refused 0.7 s later")
+            << 700 << 422 << QByteArray(R"({"error":"invalid_phone","message":"That phone number is not valid"})")
+            << "That phone number is not valid";
+        QTest::newRow("service down 1.4 s later")
+            << 1400 << 503 << QByteArray(R"({"error":"unavailable"})") << QString();
+    }
+    void profileSavesInTurn()
+    {
+        QFETCH(int, laterMs);
+        QFETCH(int, secondStatus);
+        QFETCH(QByteArray, refusal);
+        QFETCH(QString, problem);
+        const QString first = QStringLiteral("+91 98200 11111");
+        const QString second = QStringLiteral("+91 98200 22222");
+        // The service keeps the phone it was last sent; the second PATCH gets `secondStatus`.
+        auto held = std::make_shared<UserProfile>(sampleUser());
+        auto patchCount = std::make_shared<int>(0);
+        m_server->route("PATCH", QStringLiteral("/api/auth/profile"), [=](const Request &request) {
+            if (++*patchCount == 2 && secondStatus != 200)
+                return Reply::json(refusal, secondStatus).after(200);
+            held->phone = request.json().object().value("phone").toString();
+            return Reply::json(QJsonDocument(QJsonObject{{"user", json::encode(*held)}})).after(200);
+        });
+        m_server->holdDelayedReplies(true);
+        QVERIFY(load());
+        QQuickItem *phone = find("profile.phone");
+        QQuickItem *save = find("profile.save");
+
+        replaceText(phone, first);
+        m_harness->click(save);
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
+        m_harness->settle();
+        QCOMPARE(save->property("title").toString(), QStringLiteral("Saving\u2026"));
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(text("profile.feedback"), QString());  // not before the service has it
+        m_server->releaseHeld();
+        QTRY_COMPARE(text("profile.feedback"), QStringLiteral("Saved"));
+        QCOMPARE(m_auth->currentUser()->phone, std::optional<QString>(first));
+        QCOMPARE(save->property("title").toString(), QStringLiteral("Save Changes"));
+
+        m_clock.advance(std::chrono::milliseconds(laterMs));
+        replaceText(phone, second);
+        QVERIFY(save->isEnabled());
+        m_harness->click(save);
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
+        m_harness->settle();
+        QCOMPARE(text("profile.feedback"), QString());  // this save is not taken yet
+        QVERIFY(!save->isEnabled());
+        m_server->releaseHeld();
+
+        const auto patches = m_server->requestsTo(QStringLiteral("/api/auth/profile"));
+        QCOMPARE(patches.size(), 2);
+        QCOMPARE(patches[0].json().object(), (QJsonObject{{"phone", first}}));
+        QCOMPARE(patches[1].json().object(), (QJsonObject{{"phone", second}}));
+        if (secondStatus == 200) {
+            QTRY_COMPARE(text("profile.feedback"), QStringLiteral("Saved"));
+            QVERIFY(!save->isEnabled());  // nothing left to save
+            QVERIFY(!find("profile.problem")->isVisible());
+            savedShowsForTwoSeconds("profile.feedback");
+        } else {
+            QQuickItem *line = find("profile.problem");
+            QTRY_VERIFY(line->isVisible());
+            const QString said = line->property("text").toString();
+            if (!problem.isEmpty())
+                QCOMPARE(said, problem);
+            QVERIFY2(!said.isEmpty() && !said.contains(u'{'), qPrintable(said));
+            QCOMPARE(text("profile.feedback"), QString());
+            QCOMPARE(phone->property("text").toString(), second);  // kept for another try
+            QVERIFY(save->isEnabled());
+            QCOMPARE(save->property("title").toString(), QStringLiteral("Save Changes"));
+            shoot(QStringLiteral("profile-second-save-refused"));
+        }
+
+        // Away and back: the field reads what the service holds.
+        m_harness.reset();
+        QVERIFY(load());
+        QCOMPARE(find("profile.phone")->property("text").toString(), secondStatus == 200 ? second : first);
+        QCOMPARE(held->phone, std::optional<QString>(secondStatus == 200 ? second : first));
+    }
+
     // Fields side by side keep their widths while they are typed in: two equal
     // halves of their row, whatever each holds.
     void fieldsKeepTheirWidthsAsTyped_data()
@@ -458,6 +551,60 @@ private Q_SLOTS:
         QVERIFY(!error->isVisible());
         QCOMPARE(m_billing->values().gstin, std::optional<QString>(QStringLiteral("27AAPFU0939F1ZW")));
         shoot(QStringLiteral("billing-saved-after-refusal"));
+    }
+
+    // Invoices that could not load say so with the reason and Retry, never "No
+    // payments yet"; a reload that fails keeps the table, its error above it.
+    void invoicesThatCouldNotLoad_data()
+    {
+        QTest::addColumn<bool>("hadRows");  // a first load brought the three invoices
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("first load, service down") << false << 503 << QByteArray(R"({"error":"unavailable"})");
+        QTest::newRow("first load, refused")
+            << false << 500 << QByteArray(R"({"error":"internal","message":"Invoices are being regenerated"})");
+        QTest::newRow("first load, not a list") << false << 200 << QByteArray(R"({"rows":"none"})");
+        QTest::newRow("reload with rows, service down") << true << 503 << QByteArray(R"({"error":"unavailable"})");
+    }
+    void invoicesThatCouldNotLoad()
+    {
+        QFETCH(bool, hadRows);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        const auto fail = [&] {
+            m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
+                            [body, status](const Request &) { return Reply::json(body, status); });
+        };
+        if (hadRows) {
+            QVERIFY(load());
+            fail();
+            QCoro::waitFor(m_invoices->load());
+        } else {
+            fail();
+            QVERIFY(load(false));
+            QTRY_VERIFY(!m_invoices->isLoading() && !m_invoices->lastError().value_or(QString()).isEmpty());
+        }
+        m_harness->settle();
+        QQuickItem *error = find("invoices.error");
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->property("heading").toString(), QStringLiteral("Couldn't load your invoices."));
+        const QString sentence = error->property("text").toString();
+        QVERIFY2(!sentence.isEmpty() && !sentence.contains(u'{'), qPrintable(sentence));
+        QVERIFY(!find("invoices.empty")->isVisible());
+        QVERIFY(!find("invoices.loading")->isVisible());
+        QCOMPARE(find("invoices.table")->isVisible(), hadRows);
+        shoot(QStringLiteral("invoices-not-loaded-") +
+              QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-').remove(u','));
+
+        // Retry brings them.
+        m_server->route("GET", QString::fromLatin1(InvoiceStore::kPath),
+                        [](const Request &) { return Reply::json(kInvoices); });
+        m_harness->click(find("invoices.retry"));
+        QTRY_COMPARE(m_invoices->count(), 3);
+        m_harness->settle();
+        QVERIFY(find("invoices.table")->isVisible());
+        QVERIFY(!error->isVisible());
+        QVERIFY(!find("invoices.empty")->isVisible());
     }
 
     // The usage percent in whole numbers: 29 of 100 is 29 %, not 28.

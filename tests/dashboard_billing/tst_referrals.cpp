@@ -132,6 +132,37 @@ private Q_SLOTS:
         QTest::newRow("empty") << ""
                                << "" << false;
     }
+    // A code is checked whole, to its very end: a control character after it
+    // (or before it) makes it no code.
+    void codeCheckedWhole_data()
+    {
+        QTest::addColumn<QString>("code");
+        const QList<std::pair<const char *, QString>> controls{
+            {"line feed", QStringLiteral("\n")},
+            {"carriage return", QStringLiteral("\r")},
+            {"CR LF", QStringLiteral("\r\n")},
+            {"tab", QStringLiteral("\t")},
+            {"vertical tab", QStringLiteral("\v")},
+            {"form feed", QStringLiteral("\f")},
+            {"escape", QStringLiteral("\x1b")},
+            {"delete", QStringLiteral("\x7f")},
+            {"next line", QStringLiteral("\u0085")},
+            {"line separator", QStringLiteral("\u2028")},
+            {"paragraph separator", QStringLiteral("\u2029")},
+            {"right-to-left override", QStringLiteral("\u202E")},
+        };
+        for (const auto &[name, control] : controls) {
+            QTest::addRow("%s at the end", name) << QStringLiteral("VARO-7KQ2MX") + control;
+            QTest::addRow("%s at the start", name) << control + QStringLiteral("VARO-7KQ2MX");
+        }
+    }
+    void codeCheckedWhole()
+    {
+        QFETCH(QString, code);
+        QVERIFY(referrals::isValidCode(QStringLiteral("VARO-7KQ2MX")));
+        QVERIFY(!referrals::isValidCode(code));
+    }
+
     void normalizedCode()
     {
         QFETCH(QString, typed);
@@ -447,16 +478,30 @@ private Q_SLOTS:
         QCOMPARE(m_opened.last().toString(), QStringLiteral("https://corvanta.app/dashboard#refer"));
         shoot(QStringLiteral("referrals-unlocked-") + appearance);
 
-        // The empty state under a failed first load.
+        // A failed first load says so, with the reason and Retry, even once
+        // the banner is dismissed; never that there is no code.
         m_harness.reset();
         m_store->forgetUser();
         m_server->route("GET", kMe, [](const Request &) { return Reply::json(R"({"error":"x"})", 503); });
         QVERIFY(loadScreen(false));
         QTRY_VERIFY(!m_store->isLoading());
         m_harness->settle();
-        QVERIFY(find("referrals.empty")->isVisible());
+        QQuickItem *failed = find("referrals.loadFailed");
+        QVERIFY(failed && failed->isVisible());
+        QCOMPARE(failed->property("heading").toString(), QStringLiteral("Couldn't load your briefcase."));
+        QCOMPARE(failed->property("text").toString(), m_store->lastError().value_or(QString()));
+        QVERIFY(!failed->property("text").toString().isEmpty());
+        QVERIFY(!find("referrals.card")->isVisible());
         QVERIFY(find("referrals.banner")->property("shown").toBool());
-        shoot(QStringLiteral("referrals-empty-") + appearance);
+        shoot(QStringLiteral("referrals-not-loaded-") + appearance);
+        m_store->clearLastError();
+        m_harness->settle();
+        QVERIFY(failed->isVisible());
+        m_server->route("GET", kMe,
+                        [](const Request &) { return Reply::json(summaryJson("VARO-7KQ2MX", 3, 10, false, false)); });
+        m_harness->click(find("referrals.retry"));
+        QTRY_VERIFY(find("referrals.card")->isVisible());
+        QVERIFY(!failed->isVisible());
         Palette::instance()->setAppearance(QStringLiteral("light"));
     }
 

@@ -80,7 +80,7 @@ private Q_SLOTS:
         const NotificationService::Issued issued = m_service->issued().value(id);
         QCOMPARE(issued.sessionId, QStringLiteral("S-42"));
         static const QRegularExpression identifier(
-            QStringLiteral("^research-S-42-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+            QStringLiteral("\\Aresearch-S-42-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\z"));
         QVERIFY2(identifier.match(issued.identifier).hasMatch(), qPrintable(issued.identifier));
     }
 

@@ -17,6 +17,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QCoroTask>
 #include <QFont>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -231,6 +232,48 @@ private Q_SLOTS:
     }
 
     // ---- the rules
+
+    // The Unassigned column's line while it holds no card: nothing before the
+    // conversation list came, "Couldn't load…" while it could not load (never
+    // "Nothing unassigned"), "Nothing unassigned" once it came.
+    void unassignedEmptyText_data()
+    {
+        QTest::addColumn<int>("before");  // conversations listed before the load: -1 none ever came
+        QTest::addColumn<bool>("filed");  // those conversations are filed under a matter
+        QTest::addColumn<int>("status");  // the board load's answer
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first load fails") << -1 << false << 503 << "Couldn't load your conversations.";
+        QTest::newRow("first load refused") << -1 << false << 500 << "Couldn't load your conversations.";
+        QTest::newRow("reload of an empty list fails") << 0 << false << 503 << "Couldn't load your conversations.";
+        QTest::newRow("reload with every conversation filed fails") << 2 << true << 503 << "Nothing unassigned";
+        QTest::newRow("first load, none unassigned") << -1 << false << 200 << "Nothing unassigned";
+    }
+    void unassignedEmptyText()
+    {
+        QFETCH(int, before);
+        QFETCH(bool, filed);
+        QFETCH(int, status);
+        QFETCH(QString, expected);
+        server->route("GET", "/api/matters/board", [status](const standin::Request &) {
+            return standin::Reply::json(QByteArray(R"({"matters":[],"unassigned":{"sessions":[]}})"), status);
+        });
+        store->setMatters({matter("m1", "Sharma Textiles — MSA dispute")});
+        MattersBoard board;
+        board.setStore(store.get());
+        QCOMPARE(board.unassignedEmptyText(), QString());  // nothing has come yet
+        if (before >= 0) {
+            QList<ChatSession> list;
+            for (int i = 0; i < before; ++i)
+                list.append(
+                    chat(QStringLiteral("s%1").arg(i), filed ? std::optional(QStringLiteral("m1")) : std::nullopt));
+            sessions->setSessions(list);
+        }
+        QSignalSpy changed(&board, &MattersBoard::unassignedEmptyTextChanged);
+        QCoro::waitFor(sessions->refresh());
+        QCOMPARE(board.unassignedEmptyText(), expected);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(board.unassignedCount(), 0);
+    }
 
     void unassignDrop_data()
     {

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <sys/stat.h>
@@ -316,7 +317,7 @@ private Q_SLOTS:
         // An id that is not plain goes in as 16 hex digits of its hash.
         QTest::newRow("id with a slash") << "../x"
                                          << "Lease"
-                                         << R"(^Lease \([0-9a-f]{16}\)\.docx$)";
+                                         << R"(\ALease \([0-9a-f]{16}\)\.docx\z)";
     }
     void previewNames()
     {
@@ -325,7 +326,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const VaultDocument d = doc(id, title, std::nullopt, QStringLiteral("x.docx"));
         const QString name = VaultStore::previewFileName(d);
-        if (expected.startsWith(u'^'))
+        if (expected.startsWith(QStringLiteral("\\A")))
             QVERIFY2(QRegularExpression(expected).match(name).hasMatch(), qPrintable(name));
         else
             QCOMPARE(name, expected);
@@ -521,6 +522,63 @@ private Q_SLOTS:
         QCOMPARE(VaultStore::suggestedFileName(
                      doc("d", title, mime.isEmpty() ? std::nullopt : std::optional(mime), fileName)),
                  expected);
+    }
+
+    // A control character at the end (or start) of an id or a file name from
+    // the service never reaches a name the app writes or offers: the checks
+    // on the id and the extension take the whole text, to its very end.
+    void namesHoldNoControlCharacters_data()
+    {
+        QTest::addColumn<QString>("control");
+        const QList<std::pair<const char *, QString>> controls{
+            {"line feed", QStringLiteral("\n")},
+            {"carriage return", QStringLiteral("\r")},
+            {"CR LF", QStringLiteral("\r\n")},
+            {"tab", QStringLiteral("\t")},
+            {"vertical tab", QStringLiteral("\v")},
+            {"form feed", QStringLiteral("\f")},
+            {"nul", QString(QChar(0))},
+            {"escape", QStringLiteral("\x1b")},
+            {"delete", QStringLiteral("\x7f")},
+            {"next line", QStringLiteral("\u0085")},
+            {"line separator", QStringLiteral("\u2028")},
+            {"right-to-left override", QStringLiteral("\u202E")},
+        };
+        for (const auto &[name, control] : controls)
+            QTest::addRow("%s", name) << control;
+    }
+    void namesHoldNoControlCharacters()
+    {
+        QFETCH(QString, control);
+        const auto clean = [](const QString &name) {
+            return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+                const QChar::Category category = c.category();
+                return category == QChar::Other_Control || category == QChar::Other_Format ||
+                       category == QChar::Separator_Line || category == QChar::Separator_Paragraph;
+            });
+        };
+        // An id that is not plain to its end goes in as a hash.
+        const VaultDocument byId = doc(QStringLiteral("v-209") + control, QStringLiteral("Order of 14 March"),
+                                       std::nullopt, QStringLiteral("order.txt"));
+        const QString preview = VaultStore::previewFileName(byId);
+        QVERIFY2(clean(preview), qPrintable(preview.toUtf8().toPercentEncoding(" ()")));
+        static const QRegularExpression hashed(
+            QRegularExpression::anchoredPattern(QStringLiteral(R"(Order of 14 March \([0-9a-f]{16}\)\.txt)")));
+        QVERIFY2(hashed.match(preview).hasMatch(), qPrintable(preview.toUtf8().toPercentEncoding(" ()")));
+        QCOMPARE(VaultStore::previewFileName(doc(QStringLiteral("v-209"), QStringLiteral("Order of 14 March"),
+                                                 std::nullopt, QStringLiteral("order.txt"))),
+                 QStringLiteral("Order of 14 March (v-209).txt"));
+
+        // An extension that is not plain to its end is not offered.
+        for (const QString &fileName :
+             {QStringLiteral("order.pdf") + control, QStringLiteral("order.p") + control + QStringLiteral("df")}) {
+            const VaultDocument byName = doc(QStringLiteral("v-209"), QStringLiteral("order"), std::nullopt, fileName);
+            const QString suggested = VaultStore::suggestedFileName(byName);
+            QVERIFY2(clean(suggested), qPrintable(suggested.toUtf8().toPercentEncoding()));
+            QCOMPARE(suggested, QStringLiteral("order"));
+            const QString written = VaultStore::previewFileName(byName);
+            QVERIFY2(clean(written), qPrintable(written.toUtf8().toPercentEncoding(" ()")));
+        }
     }
 
     // The developer mode: refresh, preview and download send nothing; delete still does.

@@ -789,6 +789,96 @@ private Q_SLOTS:
         QVERIFY(!harness.screenshot("vault-empty-" + appearance).isEmpty());
     }
 
+    // A vault that could not load says so, with the failure's sentence and
+    // Retry, never "No documents yet"; a failed reload keeps the rows it had.
+    // Retry then shows what the service holds.
+    void listThatCouldNotLoad_data()
+    {
+        QTest::addColumn<int>("before");  // documents listed before: -1 none ever came
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shows");  // "failed", "rows" or "empty"
+        const QByteArray down = R"({"detail":"The vault is being reindexed"})";
+        QTest::newRow("first load, service down") << -1 << "" << 503 << down << "failed";
+        QTest::newRow("first load, refused")
+            << -1 << "" << 500 << QByteArray(R"({"error":"internal","message":"Something broke"})") << "failed";
+        QTest::newRow("first load, not a list") << -1 << "" << 200 << QByteArray("<html>oops</html>") << "failed";
+        QTest::newRow("first load fails under a search") << -1 << "writ" << 503 << down << "failed";
+        QTest::newRow("reload of an empty vault fails") << 0 << "" << 503 << down << "failed";
+        QTest::newRow("reload of a vault with rows fails") << 3 << "" << 503 << down << "rows";
+        QTest::newRow("first load, empty") << -1 << "" << 200 << QByteArray(R"({"files":[]})") << "empty";
+    }
+    void listThatCouldNotLoad()
+    {
+        QFETCH(int, before);
+        QFETCH(QString, search);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shows);
+        serveFiles(body, status);
+        if (before >= 0)
+            vault->setDocuments(deeds(before));
+        QmlHarness harness;
+        QVERIFY2(loadVault(harness), qPrintable(harness.errors()));
+        if (!search.isEmpty()) {
+            harness.click(harness.find("vault.search"));
+            harness.type(search);
+        }
+        QTRY_VERIFY(!server->requestsTo(QStringLiteral("/api/vault/files")).isEmpty() && !vault->isLoading());
+        harness.settle();
+        const auto shown = [&](const char *name) {
+            QQuickItem *item = harness.find(QString::fromLatin1(name));
+            return item && item->isVisible();
+        };
+        const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-').remove(u',');
+        QVERIFY(!harness.screenshot(QStringLiteral("vault-") + tag).isEmpty());
+
+        if (shows == u"empty") {
+            QVERIFY(!shown("vault.loadFailed"));
+            QCOMPARE(harness.find("vault.empty.title")->property("text").toString(),
+                     QStringLiteral("No documents yet"));
+            return;
+        }
+        if (shows == u"rows") {
+            QVERIFY(!shown("vault.loadFailed"));
+            QVERIFY(!shown("vault.empty"));
+            QVERIFY(shown("vault.doc.d0"));
+            QTRY_VERIFY(shown("errorBanner.message"));
+            return;
+        }
+        // Failed: no empty state; the banner's sentence in the screen's body.
+        QVERIFY(!harness.find("vault.empty"));
+        QVERIFY(shown("vault.loadFailed"));
+        QQuickItem *failure = harness.find("vault.loadFailed");
+        const QString sentence = failure->property("text").toString();
+        QVERIFY(!sentence.isEmpty());
+        QCOMPARE(sentence, vault->lastErrorText());
+        QVERIFY2(!sentence.contains(u'{') && !sentence.contains(u'<'), qPrintable(sentence));
+        QCOMPARE(failure->property("heading").toString(), QStringLiteral("Couldn't load your documents."));
+        // Dismissing the banner does not make the list empty.
+        QTRY_VERIFY(bannerArrived(harness));
+        harness.click(harness.find("errorBanner.dismiss"));
+        harness.settle();
+        QCOMPARE(vault->lastError(), std::nullopt);
+        QVERIFY(!harness.find("vault.empty"));
+        QVERIFY(shown("vault.loadFailed"));
+
+        // Retry brings the six documents the service holds.
+        QJsonArray files;
+        for (int i = 0; i < 6; ++i)
+            files.append(QJsonObject{{"id", QStringLiteral("r%1").arg(i)},
+                                     {"title", QStringLiteral("Writ %1").arg(i)},
+                                     {"file_name", "f.pdf"},
+                                     {"created_at", "2025-03-07T10:00:00Z"}});
+        serveFiles(QJsonDocument(QJsonObject{{"files", files}}).toJson(QJsonDocument::Compact));
+        harness.click(harness.find("vault.loadFailed.retry"));
+        QTRY_COMPARE(vault->documents().size(), 6);
+        harness.settle();
+        QVERIFY(!harness.find("vault.loadFailed"));
+        QTRY_VERIFY(shown("vault.doc.r0"));
+    }
+
     // Rows made while the list is too narrow to hold them are laid out once it
     // is wide enough, and look as rows made at that width do.
     void rowsLaidOutOnceTheListHasRoom()

@@ -373,7 +373,7 @@ void EventTransformerTest::oviaTipGetsIdAndTime()
     QVERIFY(a && b);
     const OviaTip tipA = std::get<varo::OviaTip>(a->kind).tip;
     const OviaTip tipB = std::get<varo::OviaTip>(b->kind).tip;
-    static const QRegularExpression uuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
+    static const QRegularExpression uuid("\\A[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\z");
     QVERIFY2(uuid.match(tipA.id).hasMatch(), qPrintable(tipA.id));
     QVERIFY(tipA.id != tipB.id);
     QVERIFY(tipA.createdAt >= before && tipA.createdAt <= QDateTime::currentDateTimeUtc());

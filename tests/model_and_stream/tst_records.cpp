@@ -399,7 +399,7 @@ void RecordsTest::vaultDocumentNewIdIsUuidText()
 {
     const VaultDocument a = json::decodeBytes<VaultDocument>("{}");
     const VaultDocument b = json::decodeBytes<VaultDocument>(R"({"id": 1.5})");
-    static const QRegularExpression uuid("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$");
+    static const QRegularExpression uuid("\\A[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\z");
     QVERIFY2(uuid.match(a.id).hasMatch(), qPrintable(a.id));
     QVERIFY2(uuid.match(b.id).hasMatch(), qPrintable(b.id));
     QVERIFY(a.id != b.id);

@@ -207,16 +207,16 @@ void TestRawTransfers::uploadRequest()
 
     const Request &sent = m_server->requests().first();
     const QByteArray boundary = boundaryOf(sent);
-    QVERIFY2(
-        QRegularExpression(QStringLiteral("^Boundary-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
-            .match(QString::fromLatin1(boundary))
-            .hasMatch(),
-        boundary.constData());
+    QVERIFY2(QRegularExpression(
+                 QStringLiteral("\\ABoundary-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\z"))
+                 .match(QString::fromLatin1(boundary))
+                 .hasMatch(),
+             boundary.constData());
     QCOMPARE(sent.clientHeaders(), (Headers{{"content-type", "multipart/form-data; boundary=" + boundary},
-                                        {"accept", "application/json"},
-                                        {"authorization", "Bearer access-1"},
-                                        {"x-csrf-token", "csrf-1"},
-                                        {"user-agent", "Corvanta-Linux/0.1"}}));
+                                            {"accept", "application/json"},
+                                            {"authorization", "Bearer access-1"},
+                                            {"x-csrf-token", "csrf-1"},
+                                            {"user-agent", "Corvanta-Linux/0.1"}}));
     QCOMPARE(sent.body,
              APIClient::multipartBody(boundary, {{"session_id", "s1"}}, "file", "Sale Deed.pdf", "%PDF-1.4 deed"));
 
@@ -421,9 +421,9 @@ void TestRawTransfers::postForData()
     const QList<Request> sent = m_server->requests();
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[1].clientHeaders(), (Headers{{"content-type", "application/json"},
-                                           {"authorization", "Bearer access-2"},
-                                           {"x-csrf-token", "csrf-1"},
-                                           {"user-agent", "Corvanta-Linux/0.1"}}));
+                                               {"authorization", "Bearer access-2"},
+                                               {"x-csrf-token", "csrf-1"},
+                                               {"user-agent", "Corvanta-Linux/0.1"}}));
     QCOMPARE(sent[1].body, QByteArray(R"({"text":"Bail granted."})"));
 
     m_server->route("POST", QStringLiteral("/api/voice/speak"), [](const Request &) { return Reply::drop(); });

@@ -14,14 +14,14 @@ import QtQuick.Templates as T
 // where it was. With no text the list holds the most recent conversations; with
 // no match, a line says so.
 //
-//     ConversationSwitcher { sessions: AppState.sessionList; onChosen: id => … }
+//     ConversationSwitcher { results: AppState.switcher; onChosen: id => … }
 BrandSheet {
     id: popup
 
-    required property SessionListStore sessions
+    // The list of conversations that match: the field's text is its query.
+    required property ConversationSwitcherModel results
     // Where the focus goes back to when the switcher closes without a choice.
     property Item returnFocusTo: null
-    readonly property alias results: results
 
     signal chosen(string sessionId)
 
@@ -32,7 +32,7 @@ BrandSheet {
         open()
     }
     function choose(row: int) {
-        const id = results.sessionIdAt(row)
+        const id = popup.results.sessionIdAt(row)
         if (id === "")
             return
         returnFocusTo = null
@@ -40,9 +40,9 @@ BrandSheet {
         chosen(id)
     }
     function move(step: int) {
-        if (results.count === 0)
+        if (popup.results.count === 0)
             return
-        list.currentIndex = Math.max(0, Math.min(results.count - 1, list.currentIndex + step))
+        list.currentIndex = Math.max(0, Math.min(popup.results.count - 1, list.currentIndex + step))
         list.positionViewAtIndex(list.currentIndex, ListView.Contain)
     }
 
@@ -63,12 +63,21 @@ BrandSheet {
         returnFocusTo = null
     }
 
-    ConversationSwitcherModel {
-        id: results
-        sessions: popup.sessions
-        query: field.text
-        highlightColor: Theme.accentText
-        onModelReset: list.currentIndex = count > 0 ? 0 : -1
+    Binding {
+        target: popup.results
+        property: "query"
+        value: field.text
+    }
+    Binding {
+        target: popup.results
+        property: "highlightColor"
+        value: Theme.accentText
+    }
+    Connections {
+        target: popup.results
+        function onModelReset() {
+            list.currentIndex = popup.results.count > 0 ? 0 : -1
+        }
     }
 
     contentItem: ColumnLayout {
@@ -84,7 +93,7 @@ BrandSheet {
             font.pixelSize: Theme.fontBodyLarge
             placeholderText: qsTr("Find a conversation or matter")
             Accessible.name: qsTr("Find Conversation")
-            Accessible.description: results.statusText
+            Accessible.description: popup.results.statusText
             Keys.onUpPressed: popup.move(-1)
             Keys.onDownPressed: popup.move(1)
             Keys.onReturnPressed: popup.choose(list.currentIndex)
@@ -95,7 +104,7 @@ BrandSheet {
             objectName: "switcher.status"
             Layout.fillWidth: true
             Layout.leftMargin: 4
-            text: results.statusText
+            text: popup.results.statusText
             font.pixelSize: Theme.fontFootnote
             color: Theme.textSecondary
             elide: Text.ElideRight
@@ -106,15 +115,15 @@ BrandSheet {
             objectName: "switcher.results"
             Layout.fillWidth: true
             Layout.preferredHeight: Math.min(contentHeight, 360)
-            visible: results.count > 0
+            visible: popup.results.count > 0
             clip: true
-            model: results
+            model: popup.results
             currentIndex: 0
             keyNavigationEnabled: false
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
             Accessible.role: Accessible.List
-            Accessible.name: results.statusText
+            Accessible.name: popup.results.statusText
             ScrollBar.vertical: ScrollBar {}
 
             delegate: ItemDelegate {

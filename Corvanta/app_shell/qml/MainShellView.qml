@@ -66,7 +66,7 @@ Item {
     // matters board, its card comes into view with the focus.
     ConversationSwitcher {
         id: switcher
-        sessions: AppState.sessionList
+        results: AppState.switcher
         onChosen: sessionId => {
             const board = mattersSlot.object as MattersView
             if (board && board.revealSession(sessionId))

@@ -146,6 +146,21 @@ Item {
             font.pixelSize: Theme.fontFootnote
             color: Theme.textTertiary
         }
+        // The list could not load: never "No conversations yet."
+        KitInlineError {
+            objectName: "sidebar.loadFailed"
+            x: 12
+            width: parent.width - 24
+            boxed: true
+            heading: qsTr("Couldn't load your conversations.")
+            text: sidebar.loadFailure
+            pixelSize: Theme.fontFootnote
+            KitSmallButton {
+                objectName: "sidebar.retry"
+                text: qsTr("Retry")
+                onClicked: sidebar.retryLoad()
+            }
+        }
         Item {
             width: 1
             height: root.footerHeight

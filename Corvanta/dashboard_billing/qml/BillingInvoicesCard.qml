@@ -34,14 +34,13 @@ BrandCard {
         }
     }
 
-    // The body: loading, the error, the empty box or the table.
-    readonly property string bodyState: invoices.isLoading && invoices.count === 0 ? "loading"
-                                    : invoices.lastError !== "" ? "error"
-                                    : invoices.count === 0 ? "empty" : "table"
+    // The body: loading, the failure, the empty box or the table. A reload that
+    // fails keeps the table, its error above it.
+    readonly property int body: Kit.listBody(invoices.count, invoices.listed, invoices.loadFailure !== "")
 
     RowLayout {
         objectName: "invoices.loading"
-        visible: root.bodyState === "loading"
+        visible: root.body === Kit.Waiting
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 16
         Layout.bottomMargin: 16
@@ -59,11 +58,11 @@ BrandCard {
 
     KitInlineError {
         objectName: "invoices.error"
-        visible: root.bodyState === "error"
+        visible: root.invoices.loadFailure !== ""
         Layout.fillWidth: true
         boxed: true
         heading: qsTr("Couldn't load your invoices.")
-        text: root.invoices.lastError
+        text: root.invoices.loadFailure
         pixelSize: Theme.fontFootnote
         KitSmallButton {
             objectName: "invoices.retry"
@@ -74,14 +73,14 @@ BrandCard {
 
     DashedBox {
         objectName: "invoices.empty"
-        visible: root.bodyState === "empty"
+        visible: root.body === Kit.Empty
         Layout.fillWidth: true
         text: qsTr("No payments yet — your first invoice will appear here.")
     }
 
     ColumnLayout {
         objectName: "invoices.table"
-        visible: root.bodyState === "table"
+        visible: root.body === Kit.Rows
         Layout.fillWidth: true
         spacing: 0
 

@@ -98,29 +98,22 @@ Item {
                     }
                 }
 
-                // No summary.
-                ColumnLayout {
-                    objectName: "referrals.empty"
-                    visible: !facts.hasSummary && !root.referrals.isLoading
+                // The summary could not load: say so, with the reason and Retry.
+                KitInlineError {
+                    objectName: "referrals.loadFailed"
+                    visible: Kit.listBody(facts.hasSummary ? 1 : 0, facts.hasSummary,
+                                          root.referrals.loadFailure !== "") === Kit.Failed
+                             && !root.referrals.isLoading
                     Layout.fillWidth: true
-                    Layout.topMargin: 40
-                    spacing: 8
-                    Icon {
-                        Layout.alignment: Qt.AlignHCenter
-                        name: "gift"
-                        size: 36
-                        color: Theme.textTertiary
-                    }
-                    KitText {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: qsTr("No referral code yet")
-                        font.pixelSize: Theme.fontHeadline
-                        font.weight: Font.DemiBold
-                    }
-                    KitText {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: qsTr("Try refreshing in a moment.")
-                        color: Theme.textSecondary
+                    Layout.topMargin: 24
+                    boxed: true
+                    heading: qsTr("Couldn't load your briefcase.")
+                    text: root.referrals.loadFailure
+                    pixelSize: Theme.fontFootnote
+                    KitSmallButton {
+                        objectName: "referrals.retry"
+                        text: qsTr("Retry")
+                        onClicked: root.referrals.startLoad()
                     }
                 }
 

@@ -76,9 +76,9 @@ KitList {
         dragLayer: list.dragLayer
     }
 
-    // Made only while the column is empty.
+    // Made only while the column is empty and has something to say.
     OptionalItem {
-        active: list.count === 0
+        active: list.count === 0 && list.emptyText !== ""
         delegate: KitText {
             width: 236
             x: 12

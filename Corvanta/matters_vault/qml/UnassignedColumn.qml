@@ -73,7 +73,7 @@ ColumnCard {
         board: column.board
         cardMenu: column.cardMenu
         dragLayer: column.dragLayer
-        emptyText: qsTr("Nothing unassigned")
+        emptyText: column.board.unassignedEmptyText
         boardList: column.boardList
     }
 }

@@ -178,9 +178,29 @@ Item {
                 }
             }
 
-            // Made only while there is nothing to list.
+            // The list could not load: say so, never that it is empty.
             OptionalItem {
-                active: vaultBrowser.content !== VaultBrowser.List
+                active: vaultBrowser.content === VaultBrowser.LoadFailed
+                delegate: KitInlineError {
+                    objectName: "vault.loadFailed"
+                    anchors.centerIn: parent
+                    width: parent ? Math.min(parent.width - 64, 420) : 0  // no parent once let go
+                    boxed: true
+                    heading: qsTr("Couldn't load your documents.")
+                    text: root.vault.loadFailure
+                    pixelSize: Theme.fontFootnote
+                    KitSmallButton {
+                        objectName: "vault.loadFailed.retry"
+                        text: qsTr("Retry")
+                        onClicked: root.vault.startRefresh()
+                    }
+                }
+            }
+
+            // Made only while the list came and there is nothing in it to show.
+            OptionalItem {
+                active: vaultBrowser.content !== VaultBrowser.List && vaultBrowser.content !== VaultBrowser.Waiting
+                        && vaultBrowser.content !== VaultBrowser.LoadFailed
                 delegate: EmptyState {
                     objectName: "vault.empty"
                     anchors.centerIn: parent
