@@ -303,6 +303,11 @@ void ChatScrollFollower::geometryChanged()
     // An animated scroll makes its way to the end by itself.
     if (scrolling())
         return;
+    // The content shrank to where the reader is (a final text shorter than
+    // the answer): with nothing left below, the reader is at the end.
+    if (!m_isAtBottom && next.end < before.end - chatscroll::kTolerance &&
+        next.position >= next.end - chatscroll::kTolerance && lastRowMade())
+        setIsAtBottom(true);
     const chatscroll::FollowStep step = chatscroll::follow(m_isAtBottom, next);
     setIsAtBottom(step.following);
     if (step.pinToEnd)
@@ -528,10 +533,19 @@ void ChatScrollFollower::scrollBy(qreal pixels)
         m_flickable->setProperty("contentY", std::max(before.top, before.position + pixels));
         return;
     }
-    // The end as the list knows it once it has laid out the rows there.
-    const double end = endContentY();
+    // Towards the end by the step, as far as the end once the list has made
+    // its last row (before that the end is further than the rows it has made).
+    // The list is not sent to the end and back to learn where it is: that
+    // lets go of the rows in view and makes them again from estimates.
     const ChatScrollState before = currentState();
-    m_flickable->setProperty("contentY", std::min(std::max(before.position, end), before.position + pixels));
+    m_flickable->setProperty("contentY", before.position + pixels);
+    if (isListView(m_flickable))
+        QMetaObject::invokeMethod(m_flickable, "forceLayout");
+    if (m_flickable && lastRowMade()) {
+        const double end = std::max(before.position, formulaEnd());
+        if (readReal("contentY") > end)
+            m_flickable->setProperty("contentY", end);
+    }
     readerScrolled(chatscroll::ReaderScroll::towardsEnd, before);
 }
 
