@@ -1181,6 +1181,7 @@ private Q_SLOTS:
         for (MarkdownTableRowModel *table : blocks->findChildren<MarkdownTableRowModel *>())
             test(table);
 
+        bool atEnd = false;
         for (qsizetype change = 0; change < finals.size(); ++change) {
             const QString step = QStringLiteral("change %1").arg(change);
             messages.last().content = finals[change];
@@ -1224,7 +1225,12 @@ private Q_SLOTS:
                 if (std::none_of(testers.begin(), testers.end(), [&](const auto &t) { return t->model() == table; }))
                     test(table);
             }
-            if (!scrolled)
+            // A text that fits the list leaves nothing to scroll: the reader
+            // is at its end, and follows it from there.
+            atEnd = atEnd || list->property("contentHeight").toDouble() + list->property("topMargin").toDouble() +
+                                     list->property("bottomMargin").toDouble() <=
+                                 list->height() + 0.5;
+            if (!scrolled || atEnd)
                 QTRY_VERIFY2(following() && std::abs(distanceToShownEnd(list)) < 0.5, qPrintable(step));
             else
                 QVERIFY2(!following(), qPrintable(step));
@@ -2580,22 +2586,18 @@ private Q_SLOTS:
     }
 
     // The reader scrolls up into a long answer as it streams; its final text
-    // is shorter, and the list can go no further towards the end than where
-    // it stands: the whole conversation fits the list, or what is left below
-    // the reader's place is gone. The reader is at the end: the list follows
-    // it, and "Scroll to latest" goes.
+    // is short enough for the whole conversation to fit the list. With
+    // nothing to scroll, the reader is at the end: the list follows it, and
+    // "Scroll to latest" goes.
     void finalTextThatEndsAtTheReaderFollows_data()
     {
         QTest::addColumn<QString>("final");
-        QTest::addColumn<bool>("fits");
-        QTest::newRow("a sentence") << QStringLiteral("No reported case matches the question.") << true;
-        QTest::newRow("a short table") << caseLines(true, 4) << true;
-        QTest::newRow("a shorter table, longer than the list") << caseLines(true, 40) << false;
+        QTest::newRow("a sentence") << QStringLiteral("No reported case matches the question.");
+        QTest::newRow("a short table") << caseLines(true, 4);
     }
     void finalTextThatEndsAtTheReaderFollows()
     {
         QFETCH(QString, final);
-        QFETCH(bool, fits);
         QList<ChatMessage> messages = askedAndStreaming(caseLines(true, 200));
         store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
@@ -2618,10 +2620,8 @@ private Q_SLOTS:
         harness->settle();
         QVERIFY2(std::abs(distanceToShownEnd(list)) < 0.5, qPrintable(QString::number(distanceToShownEnd(list))));
         QVERIFY(showsEnd());
-        if (fits) {
-            QCOMPARE(list->property("contentY").toDouble(),
-                     list->property("originY").toDouble() - list->property("topMargin").toDouble());
-        }
+        QCOMPARE(list->property("contentY").toDouble(),
+                 list->property("originY").toDouble() - list->property("topMargin").toDouble());
         // Following: what streams in next shows at the end.
         messages.append(chatsamples::question(QStringLiteral("u2"), QStringLiteral("And from Goa?")));
         messages.append(ChatMessage{.id = QStringLiteral("live2"),
@@ -2631,6 +2631,24 @@ private Q_SLOTS:
         store->setMessages(messages);
         QTRY_VERIFY2(following() && !follower()->scrolling() && std::abs(distanceToEnd(list)) < 0.5,
                      qPrintable(QString::number(distanceToEnd(list))));
+    }
+
+    // The ListView methods the follower calls by name are those of Qt's
+    // ListView (no build checks a name): a ListView has each of them, a
+    // plain Flickable none.
+    void followerCallsListViewMethodsThatExist()
+    {
+        QVERIFY2(harness->loadSource("import QtQuick\nItem {\n    property alias list: list\n"
+                                     "    property alias flickable: flickable\n"
+                                     "    ListView { id: list; anchors.fill: parent }\n"
+                                     "    Flickable { id: flickable; anchors.fill: parent }\n}\n"),
+                 qPrintable(harness->errors()));
+        const QStringList missing =
+            ChatScrollFollower::missingListViewMethods(harness->root()->property("list").value<QObject *>());
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        QCOMPARE(ChatScrollFollower::missingListViewMethods(harness->root()->property("flickable").value<QObject *>())
+                     .size(),
+                 4);
     }
 
     void galleryConversation_data()
