@@ -84,10 +84,53 @@ namespace {
 constexpr const char *kGeometry[] = {"contentHeight", "contentY",  "width",       "height",
                                      "originY",       "topMargin", "bottomMargin"};
 
-bool isListView(const QObject *object)
+// The ListView methods the follower calls. QQuickListView is private to Qt,
+// so they are called by name through its meta-object, here and nowhere else;
+// ChatScrollFollower::missingListViewMethods() names any a ListView lacks,
+// which a test checks against Qt's ListView.
+constexpr const char *kListViewMethods[] = {"positionViewAtEnd()", "forceLayout()", "itemAtIndex(int)",
+                                            "indexAt(qreal,qreal)"};
+
+namespace listview {
+
+bool is(const QObject *object)
 {
-    return object->metaObject()->indexOfMethod("positionViewAtEnd()") >= 0;
+    return object && object->metaObject()->indexOfMethod("positionViewAtEnd()") >= 0;
 }
+
+// Lays out the rows the list's geometry calls for now, not at the next frame.
+void forceLayout(QObject *list)
+{
+    if (is(list))
+        QMetaObject::invokeMethod(list, "forceLayout");
+}
+
+// Lays the list out from its last row up, at its end.
+void positionViewAtEnd(QObject *list)
+{
+    if (is(list))
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+}
+
+// The row at `index`, if the list has made it.
+QQuickItem *itemAtIndex(QObject *list, int index)
+{
+    QQuickItem *row = nullptr;
+    if (is(list) && index >= 0)
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    return row;
+}
+
+// The index of the made row at (x, y) in the content, or -1.
+int indexAt(QObject *list, qreal x, qreal y)
+{
+    int index = -1;
+    if (is(list))
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, x), Q_ARG(qreal, y));
+    return index;
+}
+
+}  // namespace listview
 
 QMetaMethod slot(const QObject *object, const char *signature)
 {
@@ -98,6 +141,16 @@ QMetaMethod slot(const QObject *object, const char *signature)
 }  // namespace
 
 ChatScrollFollower::ChatScrollFollower(QObject *parent) : QObject(parent) {}
+
+QStringList ChatScrollFollower::missingListViewMethods(const QObject *list)
+{
+    QStringList missing;
+    for (const char *method : kListViewMethods) {
+        if (!list || list->metaObject()->indexOfMethod(method) < 0)
+            missing.append(QString::fromLatin1(method));
+    }
+    return missing;
+}
 
 ChatScrollFollower::~ChatScrollFollower()
 {
@@ -120,6 +173,10 @@ void ChatScrollFollower::setFlickable(QQuickItem *flickable)
     }
     m_moving = false;
     m_flickable = flickable;
+    if (listview::is(flickable)) {
+        if (const QStringList missing = missingListViewMethods(flickable); !missing.isEmpty())
+            qWarning("ChatScrollFollower: the list lacks %s", qPrintable(missing.join(QStringLiteral(", "))));
+    }
     if (flickable) {
         const QMetaObject *meta = flickable->metaObject();
         const QMetaMethod onGeometry = slot(this, "geometryChanged()");
@@ -303,6 +360,23 @@ void ChatScrollFollower::geometryChanged()
     // An animated scroll makes its way to the end by itself.
     if (scrolling())
         return;
+    // The content shrank to fit the list (a final text shorter than the
+    // answer): with nothing to scroll, the reader is at the end. Decided once
+    // the change has been laid out, as the rows it makes may fit for a moment
+    // before they have measured themselves.
+    if (!m_isAtBottom && next.end < before.end - chatscroll::kTolerance &&
+        next.end <= next.top + chatscroll::kTolerance)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_flickable || m_isAtBottom || readerHolds())
+                    return;
+                listview::forceLayout(m_flickable);
+                const ChatScrollState now = currentState();
+                if (now.end <= now.top + chatscroll::kTolerance && lastRowMade())
+                    setIsAtBottom(true);
+            },
+            Qt::QueuedConnection);
     const chatscroll::FollowStep step = chatscroll::follow(m_isAtBottom, next);
     setIsAtBottom(step.following);
     if (step.pinToEnd)
@@ -424,10 +498,10 @@ void ChatScrollFollower::pinToEnd()
             this, [this] { m_pinsThisTurn = 0; }, Qt::QueuedConnection);
     // The geometry on the way is not the reader's.
     m_measuring = true;
-    if (isListView(m_flickable))
+    if (listview::is(m_flickable))
         settleAtEnd();
     if (m_flickable)
-        m_flickable->setProperty("contentY", isListView(m_flickable) ? madeEnd() : formulaEnd());
+        m_flickable->setProperty("contentY", listview::is(m_flickable) ? madeEnd() : formulaEnd());
     m_measuring = false;
     m_state = currentState();
     // The last move laid out rows that moved the end again.
@@ -446,31 +520,27 @@ void ChatScrollFollower::settleAtEnd()
     // the last row it has made, which brings the next rows into view, and
     // again from there, a few passes at most: the rows in view stay made, and
     // once the last row is made, its foot is the end.
-    QMetaObject::invokeMethod(m_flickable, "forceLayout");
+    listview::forceLayout(m_flickable);
     for (int pass = 0; pass < chatscroll::kPinPasses && m_flickable; ++pass) {
         const double end = madeEnd();
         if (std::abs(readReal("contentY") - end) <= chatscroll::kTolerance)
             break;
         m_flickable->setProperty("contentY", end);
-        QMetaObject::invokeMethod(m_flickable, "forceLayout");
+        listview::forceLayout(m_flickable);
     }
     if (!m_flickable || lastRowMade())
         return;
     // A list far from its end (a conversation just opened) has not made its
     // last row within those passes: it lays out from the last row up (its
     // own positioning leaves out the bottom margin, which the caller adds).
-    QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
-    if (m_flickable)
-        QMetaObject::invokeMethod(m_flickable, "forceLayout");
+    listview::positionViewAtEnd(m_flickable);
+    listview::forceLayout(m_flickable);
 }
 
 // The list's row at `index`, if it has made it.
 QQuickItem *ChatScrollFollower::madeRow(int index) const
 {
-    QQuickItem *row = nullptr;
-    if (m_flickable && index >= 0)
-        QMetaObject::invokeMethod(m_flickable, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
-    return row;
+    return listview::itemAtIndex(m_flickable, index);
 }
 
 bool ChatScrollFollower::lastRowMade() const
@@ -490,8 +560,7 @@ std::optional<double> ChatScrollFollower::lastMadeFoot() const
     const double spacing = readReal("spacing");
     const double step = spacing > 0 ? std::min(8.0, spacing / 2) : 8.0;
     for (double y = top + readReal("height") - 1; y >= top && index < 0; y -= step)
-        QMetaObject::invokeMethod(m_flickable, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, readReal("width") / 2),
-                                  Q_ARG(qreal, y));
+        index = listview::indexAt(m_flickable, readReal("width") / 2, y);
     const QQuickItem *row = madeRow(index);
     for (const QQuickItem *next = row; next; next = madeRow(++index))
         row = next;
@@ -528,10 +597,18 @@ void ChatScrollFollower::scrollBy(qreal pixels)
         m_flickable->setProperty("contentY", std::max(before.top, before.position + pixels));
         return;
     }
-    // The end as the list knows it once it has laid out the rows there.
-    const double end = endContentY();
+    // Towards the end by the step, as far as the end once the list has made
+    // its last row (before that the end is further than the rows it has made).
+    // The list is not sent to the end and back to learn where it is: that
+    // lets go of the rows in view and makes them again from estimates.
     const ChatScrollState before = currentState();
-    m_flickable->setProperty("contentY", std::min(std::max(before.position, end), before.position + pixels));
+    m_flickable->setProperty("contentY", before.position + pixels);
+    listview::forceLayout(m_flickable);
+    if (m_flickable && lastRowMade()) {
+        const double end = std::max(before.position, formulaEnd());
+        if (readReal("contentY") > end)
+            m_flickable->setProperty("contentY", end);
+    }
     readerScrolled(chatscroll::ReaderScroll::towardsEnd, before);
 }
 
@@ -544,7 +621,7 @@ void ChatScrollFollower::release()
 // Where contentY is with the end of the content at the visible bottom.
 double ChatScrollFollower::endContentY()
 {
-    if (isListView(m_flickable)) {
+    if (listview::is(m_flickable)) {
         // The list knows its rows' true heights only near where it shows them:
         // let it find the end, then go back.
         // The geometry on the way there and back is not the reader's.
@@ -573,8 +650,7 @@ void ChatScrollFollower::animateToEnd(int durationMs)
 {
     if (!m_flickable || !m_animation)
         return;
-    if (isListView(m_flickable))
-        QMetaObject::invokeMethod(m_flickable, "forceLayout");
+    listview::forceLayout(m_flickable);
     m_animation->stop();
     const double to = endContentY();  // may pin first, when the layout grew the content
     const double from = readReal("contentY");

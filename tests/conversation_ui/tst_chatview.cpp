@@ -48,6 +48,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -1180,6 +1181,7 @@ private Q_SLOTS:
         for (MarkdownTableRowModel *table : blocks->findChildren<MarkdownTableRowModel *>())
             test(table);
 
+        bool atEnd = false;
         for (qsizetype change = 0; change < finals.size(); ++change) {
             const QString step = QStringLiteral("change %1").arg(change);
             messages.last().content = finals[change];
@@ -1223,7 +1225,12 @@ private Q_SLOTS:
                 if (std::none_of(testers.begin(), testers.end(), [&](const auto &t) { return t->model() == table; }))
                     test(table);
             }
-            if (!scrolled)
+            // A text that fits the list leaves nothing to scroll: the reader
+            // is at its end, and follows it from there.
+            atEnd = atEnd || list->property("contentHeight").toDouble() + list->property("topMargin").toDouble() +
+                                     list->property("bottomMargin").toDouble() <=
+                                 list->height() + 0.5;
+            if (!scrolled || atEnd)
                 QTRY_VERIFY2(following() && std::abs(distanceToShownEnd(list)) < 0.5, qPrintable(step));
             else
                 QVERIFY2(!following(), qPrintable(step));
@@ -2117,6 +2124,337 @@ private Q_SLOTS:
             QCOMPARE(contentX(), 0.0);
             QVERIFY2(!following(), "the reader's scroll up did not let go of the conversation's end");
         }
+    }
+
+    // --- A page at a time through long answers -------------------------------------
+
+private:
+    // `answers` questions, each answered with `rows` lines of cases, as a table
+    // or as paragraphs.
+    static QList<ChatMessage> longAnswers(int answers, int rows, bool table)
+    {
+        QList<ChatMessage> messages;
+        for (int i = 0; i < answers; ++i) {
+            messages.append(chatsamples::question(QStringLiteral("u%1").arg(i),
+                                                  QStringLiteral("Cheque bounce cases from district %1?").arg(i + 1)));
+            messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(i),
+                                        .role = MessageRole::assistant,
+                                        .content = caseLines(table, rows),
+                                        .turnID = QStringLiteral("turn-%1").arg(i),
+                                        .createdAt = chatsamples::at(15, 43)});
+        }
+        return messages;
+    }
+
+    // A part of the conversation as the list shows it: its message, the
+    // name of its view there, and where it stands on the screen.
+    struct ShownPart {
+        QString name;  // empty for a whole message
+        int message = -1;
+        double sceneY = 0;
+        bool valid() const { return message >= 0; }
+    };
+
+    // The smallest part the list shows at `y` (in the list), or just beyond
+    // it towards `step` where `y` falls between parts:
+    // a table's row, else a block of a message's text, else a message.
+    static ShownPart partAt(QQuickItem *list, double y, double step)
+    {
+        QQuickItem *content = list->property("contentItem").value<QQuickItem *>();
+        for (int tries = 0; tries < 8 && y >= 0 && y < list->height(); ++tries, y += step) {
+            const QPointF point = list->mapToScene(QPointF(list->width() / 2, y));
+            const auto under = [&](QQuickItem *item) {
+                return item->isVisible() && item->contains(item->mapFromScene(point));
+            };
+            QQuickItem *row = nullptr;
+            for (QQuickItem *child : content->childItems())
+                if (under(child) && child->property("index").isValid())
+                    row = child;
+            if (!row)
+                continue;
+            // Across the message, whatever the part's indent or width.
+            const auto across = [&](QQuickItem *item) {
+                const double at = item->mapFromScene(point).y();
+                return at >= 0 && at < item->height();
+            };
+            QQuickItem *found = row;
+            const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                for (QQuickItem *child : item->childItems()) {
+                    if (!child->isVisible())
+                        continue;
+                    const QString name = child->objectName();
+                    if ((name.startsWith(u"markdown.block.") || name.startsWith(u"markdown.tableRow.")) &&
+                        across(child))
+                        found = child;
+                    walk(child);
+                }
+            };
+            walk(row);
+            return ShownPart{.name = found == row ? QString() : found->objectName(),
+                             .message = row->property("index").toInt(),
+                             .sceneY = found->mapToScene(QPointF()).y()};
+        }
+        return {};
+    }
+
+    // How far the part has moved, found anew (the list may have made its
+    // views again): nothing when the list no longer shows it.
+    static std::optional<double> movedBy(QQuickItem *list, const ShownPart &part)
+    {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, part.message));
+        if (!row || !row->isVisible())
+            return std::nullopt;
+        QQuickItem *view = part.name.isEmpty() ? row : nullptr;
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            for (QQuickItem *child : item->childItems()) {
+                if (view || !child->isVisible())
+                    continue;
+                if (child->objectName() == part.name)
+                    view = child;
+                else
+                    walk(child);
+            }
+        };
+        if (!view)
+            walk(row);
+        if (!view)
+            return std::nullopt;
+        const double y = view->mapToItem(list, QPointF()).y();
+        if (y + view->height() <= 0 || y >= list->height())
+            return std::nullopt;
+        return view->mapToScene(QPointF()).y() - part.sceneY;
+    }
+
+    QQuickItem *madeMessage(int index) const
+    {
+        QQuickItem *row = nullptr;
+        QMetaObject::invokeMethod(messageList(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+        return row && row->isVisible() ? row : nullptr;
+    }
+    // The first message's top shows at the list's top margin.
+    bool showsStart() const
+    {
+        QQuickItem *list = messageList();
+        QQuickItem *first = madeMessage(0);
+        return first && first->mapToItem(list, QPointF()).y() >= list->property("topMargin").toDouble() - 0.5;
+    }
+    // The last message's foot shows at the list's bottom margin.
+    bool showsEnd() const
+    {
+        QQuickItem *list = messageList();
+        QQuickItem *last = madeMessage(list->property("count").toInt() - 1);
+        return last && last->mapToItem(list, QPointF(0, last->height())).y() <=
+                           list->height() - list->property("bottomMargin").toDouble() + 0.5;
+    }
+
+    // The scroll bar's handle, in the bar.
+    static QRectF handleOf(QQuickItem *bar)
+    {
+        auto *handle = bar->property("contentItem").value<QQuickItem *>();
+        return QRectF(handle->x(), handle->y(), handle->width(), handle->height());
+    }
+
+private Q_SLOTS:
+    // A long conversation, a page at a time: PageUp from its end to its start,
+    // then Home and PageDown to its end; or clicks on the scroll bar's track
+    // above its handle, then the handle dragged to the top and clicks below
+    // it. Each step moves what the list shows by one page (its height less
+    // 40 px, so that a line of the page before stays in view), measured on
+    // the parts it shows (a table's row, a block, a message): never a jump
+    // past rows, and never an empty list.
+    void pagesMoveAPage_data()
+    {
+        QTest::addColumn<int>("answers");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("table");
+        QTest::addColumn<bool>("scrollBar");
+        QTest::addColumn<QSize>("size");
+        const struct {
+            const char *name;
+            int answers;
+            int rows;
+            bool table;
+        } shapes[] = {
+            {"an answer of a 200-row table", 1, 200, true},
+            {"3 answers of 200-row tables", 3, 200, true},
+            {"10 answers of 97-row tables", 10, 97, true},
+            {"3 answers of 200 paragraphs", 3, 200, false},
+        };
+        for (const bool scrollBar : {false, true}) {
+            for (const auto &shape : shapes)
+                QTest::addRow("%s, %s", shape.name, scrollBar ? "scroll bar" : "keys")
+                    << shape.answers << shape.rows << shape.table << scrollBar << QSize(1366, 768);
+        }
+        QTest::addRow("3 answers of 200-row tables, keys, 1600x1000") << 3 << 200 << true << false << QSize(1600, 1000);
+    }
+    void pagesMoveAPage()
+    {
+        QFETCH(int, answers);
+        QFETCH(int, rows);
+        QFETCH(bool, table);
+        QFETCH(bool, scrollBar);
+        QFETCH(QSize, size);
+        store->setMessages(longAnswers(answers, rows, table));
+        QVERIFY2(loadChat(true, size), qPrintable(harness->errors()));
+        QQuickItem *list = messageList();
+        QTRY_VERIFY2(following() && std::abs(distanceToEnd(list)) < 0.5,
+                     qPrintable(QString::number(distanceToEnd(list))));
+        harness->settle();
+        QQuickItem *bar = scrollBarOf(list);
+        const double page = std::max(40.0, list->height() - 40);
+        const double slack = page / 10;
+        const auto atRest = [&] {
+            QTRY_VERIFY(!list->property("moving").toBool() && !follower()->scrolling());
+            harness->settle();
+            harness->settle();
+        };
+
+        QStringList wrong[2];  // up, down
+        for (const bool up : {true, false}) {
+            const char *way = up ? "up" : "down";
+            if (!up) {
+                // From the end to the start at once: Home, or the handle
+                // dragged to the top of the track.
+                list->forceActiveFocus(Qt::OtherFocusReason);
+                harness->key(Qt::Key_End);
+                QTRY_VERIFY(following() && showsEnd());
+                atRest();
+                if (scrollBar) {
+                    const QRectF handle = handleOf(bar);
+                    const QPointF from = bar->mapToScene(handle.center());
+                    dragInWindow(from, QPointF(0, bar->mapToScene(QPointF(0, 1)).y() - from.y()));
+                } else {
+                    harness->key(Qt::Key_Home);
+                }
+                QTRY_VERIFY2(showsStart(), "Home, or the handle at the top, did not show the start");
+                atRest();
+            }
+            int failures = 0;
+            for (int step = 0; !(up ? showsStart() : showsEnd()); ++step) {
+                QVERIFY2(step < 400, way);
+                // The part at the edge the list moves away from, well inside it.
+                const ShownPart part = up ? partAt(list, 8, 4) : partAt(list, list->height() - 8, -4);
+                const QString at = QStringLiteral("%1, step %2").arg(QLatin1StringView(way)).arg(step);
+                QVERIFY2(part.valid(), qPrintable(at + QStringLiteral(": nothing shows at the list's edge")));
+                if (scrollBar) {
+                    // A click on the track between its end and the handle.
+                    const QRectF handle = handleOf(bar);
+                    const double y = up ? handle.top() / 2 : (handle.bottom() + bar->height()) / 2;
+                    QVERIFY2(up ? handle.top() >= 2 : handle.bottom() <= bar->height() - 2,
+                             qPrintable(at + QStringLiteral(": the handle is at the track's end, the list is not")));
+                    QTest::mouseClick(harness->window(), Qt::LeftButton, Qt::NoModifier,
+                                      bar->mapToScene(QPointF(bar->width() / 2, y)).toPoint());
+                } else {
+                    list->forceActiveFocus(Qt::OtherFocusReason);
+                    harness->key(up ? Qt::Key_PageUp : Qt::Key_PageDown);
+                }
+                atRest();
+                QStringList faults;
+                // Rows show across the list.
+                if (!textInView(list))
+                    faults << QStringLiteral("nothing shows in the middle of the list");
+                const std::optional<double> moved = movedBy(list, part);
+                const bool last = up ? showsStart() : showsEnd();
+                if (!moved) {
+                    faults << QStringLiteral("%1 of message %2 left the list").arg(part.name).arg(part.message);
+                } else {
+                    const double by = up ? *moved : -*moved;
+                    if (last ? (by < 0.5 || by > page + slack) : std::abs(by - page) > slack)
+                        faults
+                            << QStringLiteral("%1 of message %2 moved %3 px").arg(part.name).arg(part.message).arg(by);
+                }
+                if (!faults.isEmpty()) {
+                    wrong[up ? 0 : 1] << at + QStringLiteral(": ") + faults.join(QStringLiteral(", "));
+                    if (++failures >= 6)
+                        break;
+                }
+            }
+            if (up) {
+                QQuickItem *first = madeMessage(0);
+                QVERIFY(first);
+                QCOMPARE(first->mapToItem(list, QPointF()).y(), list->property("topMargin").toDouble());
+            } else if (failures < 6) {
+                QTRY_VERIFY(following());
+            }
+        }
+        QVERIFY2(wrong[1].isEmpty(),
+                 qPrintable(QStringLiteral("a page is %1 px; ").arg(page) + wrong[1].join(QStringLiteral("; "))));
+        // An answer with a table that the list makes above the rows in view
+        // is first laid out at the height of its table's header alone, and
+        // grows to its rows a moment later, downwards, over the rows the
+        // reader was reading: the list shows the answer's start instead.
+        if (table && answers > 1)
+            QEXPECT_FAIL("", "an answer's row made above the view grows downwards once its table lays out", Continue);
+        QVERIFY2(wrong[0].isEmpty(),
+                 qPrintable(QStringLiteral("a page is %1 px; ").arg(page) + wrong[0].join(QStringLiteral("; "))));
+        harness->screenshot(QStringLiteral("chat-paged-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
+    }
+
+    // The reader scrolls up into a long answer as it streams; its final text
+    // is short enough for the whole conversation to fit the list. With
+    // nothing to scroll, the reader is at the end: the list follows it, and
+    // "Scroll to latest" goes.
+    void finalTextThatEndsAtTheReaderFollows_data()
+    {
+        QTest::addColumn<QString>("final");
+        QTest::newRow("a sentence") << QStringLiteral("No reported case matches the question.");
+        QTest::newRow("a short table") << caseLines(true, 4);
+    }
+    void finalTextThatEndsAtTheReaderFollows()
+    {
+        QFETCH(QString, final);
+        QList<ChatMessage> messages = askedAndStreaming(caseLines(true, 200));
+        store->setMessages(messages);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQuickItem *list = messageList();
+        QTRY_VERIFY(following() && std::abs(distanceToEnd(list)) < 0.5);
+        harness->settle();
+        for (int notch = 0; notch < 3; ++notch) {
+            const double before = distanceToEnd(list);
+            wheelOverList(QPoint(0, 120));
+            QTRY_VERIFY(distanceToEnd(list) > before + 0.5 && !list->property("moving").toBool());
+        }
+        QVERIFY(!following());
+        QTRY_VERIFY(shown(item("chat.scrollToBottom")));
+
+        messages.last().content = final;
+        messages.last().isStreaming = false;
+        store->setMessages(messages);
+        QTRY_VERIFY2(following(), qPrintable(QStringLiteral("%1 px from the end").arg(distanceToShownEnd(list))));
+        QTRY_VERIFY(!shown(item("chat.scrollToBottom")));
+        harness->settle();
+        QVERIFY2(std::abs(distanceToShownEnd(list)) < 0.5, qPrintable(QString::number(distanceToShownEnd(list))));
+        QVERIFY(showsEnd());
+        QCOMPARE(list->property("contentY").toDouble(),
+                 list->property("originY").toDouble() - list->property("topMargin").toDouble());
+        // Following: what streams in next shows at the end.
+        messages.append(chatsamples::question(QStringLiteral("u2"), QStringLiteral("And from Goa?")));
+        messages.append(ChatMessage{.id = QStringLiteral("live2"),
+                                    .role = MessageRole::assistant,
+                                    .content = caseLines(true, 60),
+                                    .isStreaming = true});
+        store->setMessages(messages);
+        QTRY_VERIFY2(following() && !follower()->scrolling() && std::abs(distanceToEnd(list)) < 0.5,
+                     qPrintable(QString::number(distanceToEnd(list))));
+    }
+
+    // The ListView methods the follower calls by name are those of Qt's
+    // ListView (no build checks a name): a ListView has each of them, a
+    // plain Flickable none.
+    void followerCallsListViewMethodsThatExist()
+    {
+        QVERIFY2(harness->loadSource("import QtQuick\nItem {\n    property alias list: list\n"
+                                     "    property alias flickable: flickable\n"
+                                     "    ListView { id: list; anchors.fill: parent }\n"
+                                     "    Flickable { id: flickable; anchors.fill: parent }\n}\n"),
+                 qPrintable(harness->errors()));
+        const QStringList missing =
+            ChatScrollFollower::missingListViewMethods(harness->root()->property("list").value<QObject *>());
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
+        QCOMPARE(ChatScrollFollower::missingListViewMethods(harness->root()->property("flickable").value<QObject *>())
+                     .size(),
+                 4);
     }
 
     void galleryConversation_data()

@@ -146,10 +146,27 @@ Item {
         model: screen.chat ? screen.chat.messages : null
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Messages")
+        // A page: the list's height less a line's worth, which stays in view.
+        readonly property real page: Math.max(40, height - 40)
         ScrollBar.vertical: ScrollBar {
             id: scrollBar
             objectName: "chat.scrollBar"
             policy: ScrollBar.AsNeeded
+
+            // A click on the track beyond the handle moves a page towards it,
+            // as PageUp and PageDown do (the bar itself would jump to the
+            // place clicked, through the list's estimates); the handle drags.
+            MouseArea {
+                anchors.fill: parent
+                onPressed: mouse => {
+                    const handle = scrollBar.contentItem
+                    if (!handle || (mouse.y >= handle.y && mouse.y < handle.y + handle.height)) {
+                        mouse.accepted = false
+                        return
+                    }
+                    follower.scrollBy(mouse.y < handle.y ? -list.page : list.page)
+                }
+            }
         }
         // The reader's keys, from the list or a message in it: a page or the
         // whole way (Ctrl too for Home and End); End comes back to the end. The
@@ -160,7 +177,7 @@ Item {
             const plain = (event.modifiers & ~Qt.KeypadModifier) === Qt.NoModifier
             const focus = list.Window.activeFocusItem
             const onText = focus === list || focus instanceof MessageBubbleView
-            const page = Math.max(40, list.height - 40)
+            const page = list.page
             let by = 0
             if (plain && onText && event.key === Qt.Key_Up)
                 by = -40
