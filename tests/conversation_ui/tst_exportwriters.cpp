@@ -1142,7 +1142,7 @@ private Q_SLOTS:
     // pieces, each a table of its own under the one before, the header again
     // as a one-row table atop each page it goes on to; a piece whose rows fill
     // only the first columns has those and one for the rest, its columns
-    // lining up with the first piece's.
+    // lining up with the first piece's, in their unit (pixels).
     void aLongTableReadsBackWhole_data()
     {
         QTest::addColumn<bool>("pages");
@@ -1213,6 +1213,8 @@ private Q_SLOTS:
                 qreal left = 0;
                 qreal firstLeft = 0;
                 for (int c = 0; c < own.size(); ++c) {
+                    // In the first piece's unit: the rest's column is no percentage of a sum of pixels.
+                    QCOMPARE(own.at(c).type(), widths.first().type());
                     QVERIFY(qAbs(left - firstLeft) < 0.01);
                     left += own.at(c).rawValue();
                     firstLeft += widths.at(c).rawValue();

@@ -105,11 +105,14 @@ QTextTable *insertTable(QTextCursor &at, const TableCells &cells, TableLead lead
         for (const QList<Spans> &row : rows)
             filled = std::max(filled, row.size());
         if (filled + 1 < columns) {
+            // The widths are of one unit (the pager's are fixed pixels): the
+            // rest's is theirs summed, in that unit.
+            const QTextLength::Type unit = widths.at(filled).type();
             qreal rest = 0;
             for (qsizetype c = filled; c < columns; ++c)
                 rest += widths.at(c).rawValue();
             widths.resize(filled);
-            widths.append(QTextLength(QTextLength::PercentageLength, rest));
+            widths.append(QTextLength(unit, rest));
             columns = filled + 1;
         }
     }

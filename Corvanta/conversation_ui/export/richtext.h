@@ -55,7 +55,8 @@ enum class TableLead {
 };
 
 // A table's cells: its header row, if any, then its rows, at their widths
-// (percentages of the page's; none: as Qt makes them). Without the header, a
+// (of one unit: the pager's are fixed, in the layout's pixels; none: as Qt
+// makes them). Without the header, a
 // table has the columns its rows fill and one for the rest, as wide as the
 // columns it stands for, so that a row of one cell under a wide header costs
 // one cell and the rest, not the header's width. A row's missing cells are
