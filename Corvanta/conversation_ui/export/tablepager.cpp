@@ -58,7 +58,7 @@ struct TablePager::Cut {
 
 TablePager::TablePager(QTextDocument &document) : m_document(document) {}
 
-bool TablePager::writing(const Waiting &waiting)
+bool TablePager::rowsToWrite(const Waiting &waiting)
 {
     return std::any_of(waiting.begin(), waiting.end(), [](const Piece &piece) { return !piece.rest.isEmpty(); });
 }
