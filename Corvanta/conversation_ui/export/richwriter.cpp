@@ -86,7 +86,9 @@ void RichWriter::endStep()
     // first row of a piece at a page's top, taller than the page or not), so a
     // piece moved whole to the next page keeps one there at the next cut, and
     // each cut that keeps one takes at least one more row of the table's rest
-    // into the piece after it (tablepager.cpp, cutAtPage and cut).
+    // into the piece after it (tablepager.cpp, cutAtPage and cut). A cut that
+    // moves the headings kept with a table to the next page writes no row,
+    // once for each table: they then begin a page and are not moved again.
     do {
         if (m_stopped)
             return;
