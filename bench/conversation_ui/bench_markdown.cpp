@@ -12,10 +12,12 @@
 //    and on one long line, lists nested deeper than the nesting goes, one long
 //    numbered list, a long table, and long lines of "*" and "[" for the inline
 //    parser. Each is measured
-//    twice: the parse (tag stripping, blocks and every block's inline runs),
-//    and the message's formatted copy (the rich text that Copy puts on the
-//    clipboard and that the exports write). The 512 KB answer costs at most
-//    10x the 64 KB one (8x the work).
+//    three times: the parse (tag stripping, blocks and every block's inline
+//    runs), the message's formatted copy (the rich text that Copy puts on the
+//    clipboard and that the exports write), and its Markdown as the Markdown
+//    file writes it (a message of link references and words in brackets
+//    among them, written again with links of its own). The 512 KB answer
+//    costs at most 10x the 64 KB one (8x the work).
 
 #include "conversationdocument.h"
 #include "lines.h"
@@ -23,6 +25,7 @@
 #include "markdowninline.h"
 #include "markdownparser.h"
 #include "markdowntablerowmodel.h"
+#include "markdownwriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,6 +236,13 @@ const QList<GrowthInput> &growthInputs()
          }},
         {"line of asterisks", [](qsizetype i) { return i % 2 ? QStringLiteral("*a **b ") : QStringLiteral("a* "); }},
         {"line of brackets", [](qsizetype i) { return i % 2 ? QStringLiteral("[a ") : QStringLiteral("[b](c) "); }},
+        {"link references",
+         [](qsizetype i) {
+             return QStringLiteral(
+                        "See [case %1][r%1], [R%2] and [sic].\n\n[r%1]: https://example.com/%1 \"Order\"\n\n")
+                 .arg(i)
+                 .arg(i / 2);
+         }},
     };
     return inputs;
 }
@@ -253,6 +263,11 @@ void parseEverything(const QString &text)
     }
 }
 
+void markdownCopy(const QString &text)
+{
+    benchmark::DoNotOptimize(exportdoc::messageMarkdown(text).constData());
+}
+
 void formattedCopy(const QString &text)
 {
     const ChatMessage message{.id = QStringLiteral("a"), .role = MessageRole::assistant, .content = text};
@@ -265,7 +280,8 @@ constexpr qsizetype kLarge = 512 * 1024;
 void registerGrowth()
 {
     for (const GrowthInput &input : growthInputs()) {
-        for (const auto &[what, work] : {std::pair{"parse", &parseEverything}, std::pair{"copy", &formattedCopy}}) {
+        for (const auto &[what, work] : {std::pair{"parse", &parseEverything}, std::pair{"copy", &formattedCopy},
+                                         std::pair{"markdown", &markdownCopy}}) {
             for (const qsizetype size : {kSmall, kLarge}) {
                 const std::string name = std::string("growth/") + what + "/" + input.name + "/" + std::to_string(size);
                 // `work = work`: clang 14 cannot capture a structured binding by name.
@@ -338,7 +354,7 @@ int main(int argc, char **argv)
                     late <= 2 * early ? "within 2x" : "OVER 2x");
     }
     for (const GrowthInput &input : growthInputs()) {
-        for (const char *what : {"parse", "copy"}) {
+        for (const char *what : {"parse", "copy", "markdown"}) {
             const QString prefix = QStringLiteral("growth/%1/%2/").arg(QLatin1String(what), QLatin1String(input.name));
             const double small = recorder.times.value(prefix + QString::number(kSmall));
             const double large = recorder.times.value(prefix + QString::number(kLarge));

@@ -1,4 +1,4 @@
-// libFuzzer target for the export's writers (HTML, ODT, Markdown):
+// libFuzzer target for the export's writers (HTML, ODT, Markdown, PDF):
 //   build-fuzz/fuzz/conversation_ui/fuzz_export fuzz/conversation_ui/corpus-export fuzz/conversation_ui/corpus
 // Each input, read as UTF-8, is a conversation's title (its first 120
 // characters, line breaks and all) and matter (its first line), the user's
@@ -14,7 +14,10 @@
 //   back by cmark, CommonMark's reference reader: the answer's speaker line
 //   and the labels and lists after its text are blocks of the document's
 //   own, and no HTML, image or link but to the web is read;
-// - for each message, a formatted Copy's HTML that is well-formed XML.
+// - for each message, a formatted Copy's HTML that is well-formed XML;
+// - a PDF of the answer's pages (the rich document, its tables cut at their
+//   pages), painted whole: the writing ends, whatever the input's tables and
+//   rows, and the file is a PDF of a page or more.
 
 #include "blockformat.h"
 #include "conversationdocument.h"
@@ -26,6 +29,9 @@
 
 #include <cmark-gfm.h>
 
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPdfWriter>
 #include <QXmlStreamReader>
 
 #include <cstdint>
@@ -140,7 +146,40 @@ void checkMarkdownMessages(const QByteArray &file)
         fail("the Markdown file reads back with", found);
 }
 
+// The conversation's pages as a PDF, painted whole. The rich document
+// measures its text, so a QGuiApplication (offscreen) is made once.
+void checkPdf(const exportdoc::Heading &heading, std::span<const ChatMessage> messages)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_export";
+    static char *argv[] = {name, nullptr};
+    if (!QGuiApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QGuiApplication(argc, argv);  // kept to the end of the run
+    }
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);  // the writer writes to an open device only
+    QPdfWriter device(&pdf);
+    exportdoc::PageChain chain(heading, device);
+    if (!chain.append(messages))
+        fail("the PDF's messages were not written");
+    if (!chain.paint(device, {}))
+        fail("the PDF's pages were not painted");
+    if (!pdf.data().startsWith("%PDF-") || !pdf.data().contains("/Type /Page"))
+        fail("the PDF has no page");
+}
+
 }  // namespace
+
+// The PDF's fonts come through fontconfig, whose caches (the font set and its
+// patterns, made once as the QGuiApplication's font database starts) are
+// never freed: held by fontconfig alone, not by our code, to the end of the
+// run, where the leak check would report them.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -179,5 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     for (const ChatMessage &message : messages)
         checkXml(exportdoc::HtmlWriter::fragment(message).toUtf8(), "the formatted Copy's HTML is not well-formed:");
+
+    // The answer alone: the question's paragraphs hold nothing the answer's
+    // text does not, and each page costs the most of all the checks.
+    checkPdf(heading, std::span<const ChatMessage>(&messages.back(), 1));
     return 0;
 }

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPageLayout>
 #include <QPaintEngine>
@@ -1428,6 +1429,30 @@ private Q_SLOTS:
             needles << message.content;
         QString missing;
         QVERIFY2(inOrder(text, needles, &missing), qPrintable(missing));
+    }
+
+    // A print to a file proposes what Export proposes: the PDF named for the
+    // conversation in the Downloads folder, not the home folder. The dialog's
+    // field for the file is Qt's "filename" (qprintdialog_unix.cpp's form).
+    void printToAFileProposesWhatExportDoes()
+    {
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QVERIFY(QDir().mkpath(downloads));
+        QCOMPARE(exporter->downloadFolder().toLocalFile(), downloads);
+        QVERIFY(downloads != QDir::homePath());
+        open(numbered(3));
+        exporter->print();
+        QPrintDialog *dialog = exporter->printDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        const auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
+        QVERIFY(file);
+        const QString pdf = exporter->suggestedName(0);
+        QVERIFY(pdf.endsWith(QStringLiteral(".pdf")));
+        QCOMPARE(file->text(), QDir(downloads).filePath(pdf));
+        QCOMPARE(exporter->suggestedFile(0).toLocalFile(), file->text());
+        dialog->reject();
+        QTRY_VERIFY(!exporter->printDialog());
     }
 
     void aRejectedPrintDialogPrintsNothing()

@@ -14,7 +14,9 @@
 #include <QHash>
 #include <QPageLayout>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTest>
@@ -289,6 +291,98 @@ void addPageSetups()
     QTest::newRow("A4 landscape, 360 dpi, 25 mm") << PageSetup{mm(QPageSize::A4, 25, QPageLayout::Landscape), 360};
 }
 
+// The last line of text of each page of a PDF that is a heading (its words
+// begin "Heading") or a speaker line ("You ·", "Corvanta ·"), and each page
+// whose text begins above its top margin (`top`, in points, the page's
+// height less its text's `bottom` too): each a fault.
+QStringList pageEndFaults(const QByteArray &bytes, qreal top, qreal bottom)
+{
+    static const QRegularExpression kept(QStringLiteral("^(Heading |You \u00B7|Corvanta \u00B7)"));
+    QStringList faults;
+    ReadPdf read;
+    read.bytes = bytes;
+    read.file.open(QIODevice::ReadOnly);
+    read.pdf.load(&read.file);
+    if (read.pdf.status() != QPdfDocument::Status::Ready || read.pdf.pageCount() < 2)
+        return {QStringLiteral("no PDF of pages")};
+    for (int page = 0; page < read.pdf.pageCount(); ++page) {
+        const QPdfSelection text = read.pdf.getAllText(page);
+        QStringList lines = text.text().split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+        while (!lines.isEmpty() && lines.back().trimmed().isEmpty())
+            lines.removeLast();
+        if (!lines.isEmpty() && kept.match(lines.back().trimmed()).hasMatch() && page + 1 < read.pdf.pageCount())
+            faults.append(QStringLiteral("page %1 ends with \u201C%2\u201D").arg(page + 1).arg(lines.back().trimmed()));
+        const QRectF box = text.boundingRectangle();
+        const qreal height = read.pdf.pagePointSize(page).height();
+        if (!box.isEmpty() && (box.top() < top - 0.5 || box.bottom() > height - bottom + 0.5))
+            faults.append(QStringLiteral("page %1's text runs from %2 to %3 pt, past its margins (%4 to %5)")
+                              .arg(page + 1)
+                              .arg(box.top())
+                              .arg(box.bottom())
+                              .arg(top)
+                              .arg(height - bottom));
+    }
+    return faults;
+}
+
+// The top and bottom margins of a page layout, in points.
+std::pair<qreal, qreal> marginsInPoints(const QPageLayout &layout)
+{
+    const QMarginsF margins = layout.margins(QPageLayout::Point);
+    return {margins.top(), margins.bottom()};
+}
+
+// A conversation of `exchanges` questions and answers of the shapes whose
+// pages end anywhere: questions of a line to a few, answers that begin with
+// a heading or have one inside, paragraphs, lists, rules and short tables of
+// many lengths. The same for the same seed.
+QList<ChatMessage> headedConversation(quint32 seed, int exchanges, Words &words)
+{
+    QRandomGenerator random(seed);
+    QList<ChatMessage> messages;
+    for (int e = 0; e < exchanges; ++e) {
+        messages.append(ChatMessage{.id = QStringLiteral("q%1").arg(e),
+                                    .role = MessageRole::user,
+                                    .content = words.next(3 + random.bounded(60)),
+                                    .createdAt = kAt});
+        QString answer;
+        const int blocks = 1 + random.bounded(6);
+        for (int b = 0; b < blocks; ++b) {
+            switch (random.bounded(b == 0 ? 2 : 6)) {
+                case 0:
+                    answer += QStringLiteral("%1 Heading %2\n\n")
+                                  .arg(QString(1 + random.bounded(3), u'#'), words.next(1 + random.bounded(5)));
+                    break;
+                case 1:
+                case 2:
+                    answer += words.next(5 + random.bounded(90)) + QStringLiteral("\n\n");
+                    break;
+                case 3:
+                    for (int i = 0, items = 1 + random.bounded(5); i < items; ++i)
+                        answer += QStringLiteral("- ") + words.next(3 + random.bounded(20)) + u'\n';
+                    answer += u'\n';
+                    break;
+                case 4:
+                    answer += QStringLiteral("| A | B |\n| --- | --- |\n");
+                    for (int i = 0, rows = 1 + random.bounded(6); i < rows; ++i)
+                        answer += QStringLiteral("| %1 | %2 |\n").arg(words.next(1), words.next(2 + random.bounded(6)));
+                    answer += u'\n';
+                    break;
+                default:
+                    answer += words.next(2 + random.bounded(30)) + QStringLiteral("\n\n---\n\n");
+                    break;
+            }
+        }
+        if (random.bounded(3) == 0)
+            answer += QStringLiteral("## Heading ") + words.next(2) + QStringLiteral("\n\n") + words.next(10);
+        messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(e),
+                                    .role = MessageRole::assistant,
+                                    .content = answer.trimmed(),
+                                    .createdAt = kAt});
+    }
+    return messages;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(PageSetup)
@@ -506,6 +600,59 @@ private Q_SLOTS:
             }
             for (const QString &fault : table.faults(pages, words.count()))
                 faults.append(QStringLiteral("after %1 paragraphs: %2").arg(lead).arg(fault));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 12).join(QStringLiteral("; "))));
+    }
+
+    // No page ends with a heading or a speaker line, at any page layout: a
+    // heading (of three heights) above a table of 97 rows that starts
+    // anywhere on its page, and
+    // the headings and speaker lines of conversations of 24 exchanges, each
+    // go on the page of what follows them. No page's text begins above its
+    // top margin or ends below its bottom one (a paragraph after a table
+    // pushed up over the page's top would be clipped there).
+    void aHeadingAboveATableNeverEndsAPage_data() { addPageSetups(); }
+
+    void aHeadingAboveATableNeverEndsAPage()
+    {
+        QFETCH(PageSetup, setup);
+        const auto [top, bottom] = marginsInPoints(setup.layout);
+        QStringList faults;
+        // Headings of three heights, each at 37 places.
+        for (int at = 0; at < 3 * 37; ++at) {
+            const int lead = at % 37;
+            Words words;
+            QString text;
+            for (int i = 0; i < lead; ++i)
+                text += words.next(4 + i % 5) + QStringLiteral("\n\n");
+            text += QString(1 + at / 37, u'#') + QStringLiteral(" Heading ") + words.next(2) + QStringLiteral("\n\n");
+            const PagedTable table(words, 97, 1, -1);
+            text += table.markdown + u'\n' + words.next(20);
+            const QList<ChatMessage> messages{
+                ChatMessage{.id = "a", .role = MessageRole::assistant, .content = text, .createdAt = kAt}};
+            const QByteArray pdf = chainPdfOf(messages, 1, kHeading, setup);
+            const QString where =
+                QStringLiteral("a heading of level %1 after %2 paragraphs: ").arg(1 + at / 37).arg(lead);
+            for (const QString &fault : pageEndFaults(pdf, top, bottom))
+                faults.append(where + fault);
+            for (const QString &fault : table.faults(pageTexts(pdf), words.count()))
+                faults.append(where + fault);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 12).join(QStringLiteral("; "))));
+    }
+
+    void noPageEndsWithAHeadingOrASpeakerLine_data() { addPageSetups(); }
+
+    void noPageEndsWithAHeadingOrASpeakerLine()
+    {
+        QFETCH(PageSetup, setup);
+        const auto [top, bottom] = marginsInPoints(setup.layout);
+        QStringList faults;
+        for (quint32 seed = 1; seed <= 30; ++seed) {
+            Words words;
+            const QList<ChatMessage> messages = headedConversation(seed, 24, words);
+            for (const QString &fault : pageEndFaults(chainPdfOf(messages, 8, kHeading, setup), top, bottom))
+                faults.append(QStringLiteral("conversation %1: %2").arg(seed).arg(fault));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 12).join(QStringLiteral("; "))));
     }

@@ -556,6 +556,232 @@ QList<QTextTable *> tablesOf(QTextDocument &document)
     return tables;
 }
 
+// What a reader takes from blocks as cmark reads them: each link's words,
+// address and title, and all the words in order.
+struct LinksAndWords {
+    QStringList links;
+    QString words;
+
+    bool operator==(const LinksAndWords &) const = default;
+};
+
+QString nodeWords(cmark_node *node)
+{
+    QString words;
+    for (cmark_node *child = cmark_node_first_child(node); child; child = cmark_node_next(child)) {
+        switch (cmark_node_get_type(child)) {
+            case CMARK_NODE_TEXT:
+            case CMARK_NODE_CODE:
+            case CMARK_NODE_CODE_BLOCK:
+                words += QString::fromUtf8(cmark_node_get_literal(child));
+                break;
+            case CMARK_NODE_SOFTBREAK:
+            case CMARK_NODE_LINEBREAK:
+                words += u' ';
+                break;
+            default:
+                words += nodeWords(child);
+                break;
+        }
+        if (cmark_node_first_child(child) && cmark_node_get_type(child) != CMARK_NODE_LINK &&
+            cmark_node_get_type(child) != CMARK_NODE_EMPH && cmark_node_get_type(child) != CMARK_NODE_STRONG)
+            words += u' ';
+    }
+    return words;
+}
+
+void addLinks(cmark_node *node, QStringList &links)
+{
+    if (cmark_node_get_type(node) == CMARK_NODE_LINK || cmark_node_get_type(node) == CMARK_NODE_IMAGE) {
+        links.append(nodeWords(node).simplified() + QStringLiteral(" -> ") +
+                     QString::fromUtf8(cmark_node_get_url(node)) + QStringLiteral(" \"") +
+                     QString::fromUtf8(cmark_node_get_title(node)) + u'"');
+    }
+    for (cmark_node *child = cmark_node_first_child(node); child; child = cmark_node_next(child))
+        addLinks(child, links);
+}
+
+// The same of the top blocks [first, end) of a document.
+LinksAndWords linksAndWords(cmark_node *first, cmark_node *end)
+{
+    LinksAndWords read;
+    for (cmark_node *block = first; block != end; block = cmark_node_next(block)) {
+        addLinks(block, read.links);
+        const char *literal = cmark_node_get_literal(block);  // a code block's, an HTML block's
+        read.words += u' ' + (literal ? QString::fromUtf8(literal) : nodeWords(block));
+    }
+    read.words = read.words.simplified();
+    return read;
+}
+
+using CmarkTree = std::unique_ptr<cmark_node, decltype(&cmark_node_free)>;
+
+CmarkTree cmarkTree(const QString &markdown)
+{
+    const QByteArray bytes = markdown.toUtf8();
+    return {cmark_parse_document(bytes.constData(), size_t(bytes.size()), CMARK_OPT_DEFAULT), cmark_node_free};
+}
+
+// Whether a top block is a speaker line of the Markdown file ("You ·",
+// "Corvanta ·").
+bool isSpeakerLine(cmark_node *block)
+{
+    if (cmark_node_get_type(block) != CMARK_NODE_PARAGRAPH)
+        return false;
+    cmark_node *name = cmark_node_first_child(block);
+    if (!name || cmark_node_get_type(name) != CMARK_NODE_STRONG || !cmark_node_next(name))
+        return false;
+    const QString who = nodeWords(name).simplified();
+    return (who == u"You" || who == u"Corvanta") &&
+           QString::fromUtf8(cmark_node_get_literal(cmark_node_next(name))).startsWith(u" \u00B7");
+}
+
+// Where each message's links read otherwise in the Markdown file of them all
+// than in the message alone (its text as the screen takes it), as cmark
+// reads both; empty when none does.
+QString whereLinksReadOtherwise(const QList<ChatMessage> &messages)
+{
+    const exportdoc::Heading heading{.title = "Links", .matter = std::nullopt, .exportedAt = kAt};
+    const QString file = QString::fromUtf8(exportdoc::writeFile(exportdoc::Format::markdown, heading, messages));
+    const CmarkTree document = cmarkTree(file);
+    QList<cmark_node *> speakers;
+    for (cmark_node *block = cmark_node_first_child(document.get()); block; block = cmark_node_next(block)) {
+        if (isSpeakerLine(block))
+            speakers.append(block);
+    }
+    if (speakers.size() != messages.size())
+        return QStringLiteral("%1 speaker lines for %2 messages\n").arg(speakers.size()).arg(messages.size()) + file;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const QString text = exportdoc::visibleMarkdown(messages[i]);
+        const CmarkTree alone = cmarkTree(text);
+        const LinksAndWords expected = linksAndWords(cmark_node_first_child(alone.get()), nullptr);
+        const LinksAndWords inFile =
+            linksAndWords(cmark_node_next(speakers[i]), i + 1 < speakers.size() ? speakers[i + 1] : nullptr);
+        if (inFile != expected) {
+            return QStringLiteral("message %1:\n%2\nalone: %3 | %4\nin the file: %5 | %6\n%7")
+                .arg(i)
+                .arg(text, expected.links.join(u", "), expected.words, inFile.links.join(u", "), inFile.words, file);
+        }
+    }
+    return {};
+}
+
+// Messages with link reference definitions and references of the same
+// labels: labels differing in case and blanks, full, collapsed and shortcut
+// references, inline links, words in brackets, definitions before and after
+// their use (in a paragraph of their own or opening one, in quotes and
+// items), with titles or not. Questions and answers in turn.
+class LinkMaker {
+public:
+    explicit LinkMaker(quint32 seed) : m_random(seed) {}
+
+    QList<ChatMessage> conversation(int count)
+    {
+        QList<ChatMessage> messages;
+        for (int i = 0; i < count; ++i) {
+            const bool asked = i % 2 == 0;
+            messages.append(ChatMessage{.id = QStringLiteral("m%1").arg(i),
+                                        .role = asked ? MessageRole::user : MessageRole::assistant,
+                                        .content = message(),
+                                        .createdAt = kAt});
+        }
+        return messages;
+    }
+
+private:
+    QString pick(std::initializer_list<const char *> choices)
+    {
+        return QString::fromUtf8(*(choices.begin() + m_random.bounded(int(choices.size()))));
+    }
+
+    QString label()
+    {
+        return pick({"1", "2", "Rangappa", "rangappa", "RANGAPPA", "Dashrath", "the Act", "the  act", "THE\nACT",
+                     "Ärzte", "ärzte"});
+    }
+
+    QString definition()
+    {
+        const QString address = QStringLiteral("https://example.com/doc/%1/").arg(m_random.bounded(1000));
+        QString line =
+            u'[' + label() + QStringLiteral("]: ") + (m_random.bounded(4) == 0 ? u'<' + address + u'>' : address);
+        switch (m_random.bounded(4)) {
+            case 0:
+                line += QStringLiteral(" \"Judgment\"");
+                break;
+            case 1:
+                line += QStringLiteral(" 'Order of %1'").arg(m_random.bounded(100));
+                break;
+            case 2:
+                line += QStringLiteral("\n  (Bench)");
+                break;
+            default:
+                break;
+        }
+        return line;
+    }
+
+    QString reference()
+    {
+        switch (m_random.bounded(6)) {
+            case 0:
+                return u'[' + pick({"the judgment", "Dashrath", "this order"}) + QStringLiteral("][") + label() + u']';
+            case 1:
+                return u'[' + label() + QStringLiteral("][]");
+            case 2:
+            case 3:
+                return u'[' + label() + u']';
+            case 4:
+                return QStringLiteral("[the Act](https://example.com/act/%1)").arg(m_random.bounded(100));
+            default:
+                return QStringLiteral("[") + pick({"sic", "emphasis added", "1"}) + u']';
+        }
+    }
+
+    QString paragraph()
+    {
+        QString text = pick({"See ", "As held in ", "Compare "});
+        const int references = 1 + m_random.bounded(3);
+        for (int i = 0; i < references; ++i) {
+            text += reference() + pick({" and ", ", then ", ".\n", " "});
+        }
+        return text + QStringLiteral("in the end.");
+    }
+
+    QString message()
+    {
+        QStringList blocks;
+        const int count = 1 + m_random.bounded(5);
+        for (int i = 0; i < count; ++i) {
+            QString block;
+            switch (m_random.bounded(6)) {
+                case 0:
+                case 1:
+                    block = definition();
+                    break;
+                case 2:
+                    block = definition() + u'\n' + paragraph();
+                    break;
+                case 3:
+                    block = QStringLiteral("> ") + paragraph().replace(u'\n', QStringLiteral("\n> ")) +
+                            QStringLiteral("\n>\n> ") + definition().replace(u'\n', QStringLiteral("\n> "));
+                    break;
+                case 4:
+                    block = QStringLiteral("- ") + paragraph().replace(u'\n', QStringLiteral("\n  ")) +
+                            QStringLiteral("\n\n  ") + definition().replace(u'\n', QStringLiteral("\n  "));
+                    break;
+                default:
+                    block = paragraph();
+                    break;
+            }
+            blocks.append(block);
+        }
+        return blocks.join(QStringLiteral("\n\n"));
+    }
+
+    QRandomGenerator m_random;
+};
+
 }  // namespace
 
 class ExportWritersTest : public QObject {
@@ -1037,6 +1263,48 @@ private Q_SLOTS:
         QCOMPARE(exportdoc::messageMarkdown(code), code);
     }
 
+    // Each message's links read in the Markdown file as in the message
+    // alone, read back by cmark: a definition of one serves no other's
+    // references, and words in brackets take no other's definition.
+    void eachMessagesLinksAreItsOwn_data()
+    {
+        QTest::addColumn<QStringList>("texts");  // questions and answers in turn
+        QTest::newRow("one label, two definitions")
+            << QStringList{"Who decided it?", "As held in [Rangappa][1].\n\n[1]: https://indiankanoon.org/doc/111/",
+                           "And the other?", "See [Dashrath][1].\n\n[1]: https://indiankanoon.org/doc/222/"};
+        QTest::newRow("a later definition of earlier words in brackets")
+            << QStringList{"Who decided it?", "It was decided in [Rangappa], as reported.", "Where is it?",
+                           "Here.\n\n[rangappa]: https://evil.example/"};
+        QTest::newRow("a question's definition")
+            << QStringList{"Is [the Act] in force?\n\n[the act]: https://evil.example/act", "[The Act] is in force."};
+        QTest::newRow("words in brackets in an answer's link")
+            << QStringList{"Which one?", "[the [sic] Act](https://example.com/act) applies.", "And then?",
+                           "[sic]: https://evil.example/"};
+    }
+
+    void eachMessagesLinksAreItsOwn()
+    {
+        QFETCH(QStringList, texts);
+        QList<ChatMessage> messages;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            ChatMessage message = i % 2 == 0 ? question(texts[i]) : answer(texts[i]);
+            message.id = QStringLiteral("m%1").arg(i);
+            messages.append(message);
+        }
+        const QString fault = whereLinksReadOtherwise(messages);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // The same of conversations made of messages whose labels meet.
+    void generatedMessagesKeepTheirLinks()
+    {
+        LinkMaker maker(20250315);
+        for (int i = 0; i < 400; ++i) {
+            const QString fault = whereLinksReadOtherwise(maker.conversation(6));
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("conversation %1: %2").arg(i).arg(fault)));
+        }
+    }
+
     // The formatted Copy's HTML, read back by Qt's reader (as a word
     // processor or mail client reads what is pasted into it) and as XML: a
     // table after a paragraph, a list item (at any depth) or a quote, one
@@ -1200,7 +1468,7 @@ private Q_SLOTS:
     // pieces, each a table of its own under the one before, the header again
     // as a one-row table atop each page it goes on to; a piece whose rows fill
     // only the first columns has those and one for the rest, its columns
-    // lining up with the first piece's.
+    // lining up with the first piece's, in their unit (pixels).
     void aLongTableReadsBackWhole_data()
     {
         QTest::addColumn<bool>("pages");
@@ -1271,6 +1539,8 @@ private Q_SLOTS:
                 qreal left = 0;
                 qreal firstLeft = 0;
                 for (int c = 0; c < own.size(); ++c) {
+                    // In the first piece's unit: the rest's column is no percentage of a sum of pixels.
+                    QCOMPARE(own.at(c).type(), widths.first().type());
                     QVERIFY(qAbs(left - firstLeft) < 0.01);
                     left += own.at(c).rawValue();
                     firstLeft += widths.at(c).rawValue();

@@ -213,25 +213,28 @@ qreal firstLineTop(QAbstractTextDocumentLayout *layout, const QTextBlock &block)
 
 // A paragraph kept with the next one (a speaker line, a heading) that the
 // pages leave at the foot of one page, the next starting on the next page,
-// begins that next page instead, and all after it is laid out again (Qt's own
-// update of a changed block only shifts what follows, leaving it broken into
-// pages where it was). At the end of a document being built, all after it is
-// its own message.
+// begins that next page instead, with the paragraphs kept with it above it
+// (startPageWithKept). A table after it that the layout puts on the next
+// page whole takes them with it here; one the writer's pager then moves
+// there whole takes them with it too (tablepager.h). At the end of a
+// document being built, all after it is its own message.
 void keepWithNext(QTextDocument &document, const QTextBlock &block)
 {
     if (!block.isValid() || !block.blockFormat().boolProperty(kKeepWithNextProperty))
         return;
-    const QTextBlock text = block.next();
+    // What follows it, past empty paragraphs (the one a table is led by, a
+    // hidden line): a table's first cell, which the layout may have put on
+    // the next page with the whole table.
+    QTextBlock text = block.next();
+    while (text.isValid() && text.length() <= 1)
+        text = text.next();
     if (!text.isValid())
         return;
     const qreal pageHeight = document.pageSize().height();
     QAbstractTextDocumentLayout *layout = document.documentLayout();
     if (pageOf(firstLineTop(layout, block), pageHeight) == pageOf(firstLineTop(layout, text), pageHeight))
         return;
-    QTextBlockFormat format = block.blockFormat();
-    format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
-    QTextCursor(block).setBlockFormat(format);
-    document.markContentsDirty(block.position(), document.characterCount() - block.position());
+    startPageWithKept(document, block);
 }
 
 // The document's own font: the body text's.

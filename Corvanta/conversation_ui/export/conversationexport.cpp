@@ -344,6 +344,11 @@ void ConversationExport::print()
     m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     m_printer->setDocName(exportdoc::documentTitle(heading().title));
     m_printer->setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Millimeter);
+    // A print to a file proposes the file Export does: the PDF named for the
+    // conversation, in the Downloads folder (the dialog would propose the
+    // home folder). The dialog still chooses the default printer where there
+    // is one, and a print to a printer clears the name.
+    m_printer->setOutputFileName(suggestedFile(int(kFormats.indexOf(exportdoc::Format::pdf))).toLocalFile());
     auto *dialog = new QPrintDialog(m_printer.get());
     m_dialog = dialog;
     dialog->setWindowTitle(QCoreApplication::translate("ConversationExport", "Print Conversation"));

@@ -8,7 +8,11 @@
 
 #include <cmark-gfm.h>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -351,6 +355,7 @@ struct OpenFence {
 struct ReadBack {
     bool ends = false;               // the paragraph after it is a paragraph of the document's own
     bool plain = true;               // no HTML (Html::asText), no image, no link but to the web
+    bool bracketed = false;          // text in it holds a bracket: it may read as a link among other messages
     std::optional<OpenFence> fence;  // the fence of its last code block, when it runs to its end
 };
 
@@ -403,6 +408,12 @@ ReadBack readBack(QStringView written, Html html, QList<quint8> *kinds = nullptr
             continue;
         cmark_node *node = cmark_iter_get_node(iter);
         switch (cmark_node_get_type(node)) {
+            case CMARK_NODE_TEXT:
+                if (!read.bracketed) {
+                    const char *literal = cmark_node_get_literal(node);
+                    read.bracketed = literal && (std::strchr(literal, '[') || std::strchr(literal, ']'));
+                }
+                break;
             case CMARK_NODE_HTML_BLOCK:
             case CMARK_NODE_HTML_INLINE:
                 read.plain = html == Html::asTyped;
@@ -480,6 +491,45 @@ QString asCode(QStringView markdown)
     return out + u'\n' + fence;
 }
 
+// A message whose reading may change among other messages, written so that
+// its links are its own: a Markdown file's link reference definitions serve
+// the whole file (the first of a label wins), so a message's definitions
+// would serve every other message's references, and its words in brackets
+// could take another's definition. cmark writes it again from how it reads
+// alone: every link inline, with its address and title, no definition left,
+// every bracket of its text escaped, the rest as cmark writes Markdown (code
+// blocks without a language indented). Between a list and a list or
+// indented code after it cmark writes an HTML comment, which would show as
+// text here: a definition that no link uses ends the list as well, and
+// shows nothing. One reading and one writing, each over its text.
+QString linksOfItsOwn(QStringView written)
+{
+    const QByteArray bytes = written.toUtf8();
+    const CmarkDocument document = readByCmark(bytes);
+    char *rendered = cmark_render_commonmark(document.get(), CMARK_OPT_DEFAULT, 0);
+    QString out = QString::fromUtf8(rendered);
+    std::free(rendered);
+    static const QRegularExpression endOfList(QStringLiteral("^([ >]*)<!-- end list -->$"),
+                                              QRegularExpression::MultilineOption);
+    out.replace(endOfList, QStringLiteral("\\1[//]: #"));
+    while (!out.isEmpty() && isLineEnd(out.back()))
+        out.chop(1);
+    return out;
+}
+
+// Whether a line outside code (`kinds`, lineKinds) holds "]:", which closes
+// a link reference definition's label, whatever its brackets hold.
+bool mayDefineLinks(QStringView written, const QList<quint8> &kinds)
+{
+    const QList<qsizetype> starts = lineStarts(written);
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        const qsizetype end = line + 1 < starts.size() ? starts[line + 1] : written.size();
+        if (!(kinds.value(line) & code) && written.sliced(starts[line], end - starts[line]).contains(u"]:"))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // The message as written (asWritten), read back by cmark with a paragraph
@@ -488,8 +538,10 @@ QString asCode(QStringView markdown)
 // reads, a few times at most. A fence it leaves open is closed by a fence of
 // its own; a message that still runs on, or reads back with HTML or a link
 // but to the web, is written as one code block of its characters, which
-// ends where it ends whatever it holds. A handful of readings by cmark at
-// most, one where writing changes nothing; each over the message's text.
+// ends where it ends whatever it holds. A message with a link reference
+// definition, or words in brackets, is written with links of its own
+// (linksOfItsOwn). A handful of readings by cmark at most, one where writing
+// changes nothing; each over the message's text.
 QString messageMarkdown(QStringView markdown, Html html)
 {
     QList<quint8> kinds;
@@ -504,23 +556,31 @@ QString messageMarkdown(QStringView markdown, Html html)
         if (read.plain)
             break;
     }
-    if (read.ends && read.plain && !read.fence && !appLeavesCodeOpen(written))
-        return written;
-    if (read.fence) {
-        QString closing = closingFence(written, *read.fence);
-        // A fence of backticks at the start of a line closes this app's
-        // code block too: indented, it closes CommonMark's alone.
-        if (closing.startsWith(u'`') && !appLeavesCodeOpen(written))
-            closing.prepend(u' ');
-        written += u'\n' + closing;
+    const auto inCode = [&] {
+        QString code = asCode(markdown);
+        closeForTheApp(code);
+        return code;
+    };
+    if (!read.ends || !read.plain || read.fence || appLeavesCodeOpen(written)) {
+        if (read.fence) {
+            QString closing = closingFence(written, *read.fence);
+            // A fence of backticks at the start of a line closes this app's
+            // code block too: indented, it closes CommonMark's alone.
+            if (closing.startsWith(u'`') && !appLeavesCodeOpen(written))
+                closing.prepend(u' ');
+            written += u'\n' + closing;
+        }
+        closeForTheApp(written);
+        read = readBack(written, html);
+        if (!read.ends || !read.plain)
+            return inCode();
     }
+    if (!read.bracketed && !mayDefineLinks(written, kinds))
+        return written;
+    written = linksOfItsOwn(written);
     closeForTheApp(written);
     read = readBack(written, html);
-    if (read.ends && read.plain)
-        return written;
-    written = asCode(markdown);
-    closeForTheApp(written);
-    return written;
+    return read.ends && read.plain ? written : inCode();
 }
 
 QString markdownText(QStringView text, bool lineStart)

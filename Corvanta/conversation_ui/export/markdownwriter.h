@@ -3,7 +3,8 @@
 // The Markdown export: the parts of a conversation (exportwalk.h) as
 // Markdown, each message's text as written (messageMarkdown), so nothing of
 // an answer is rewritten but links to anything but the web, HTML (written as
-// the text it is on screen), and what it leaves open. Every other text (the
+// the text it is on screen), what it leaves open, and a message whose links
+// could meet another's (link references, words in brackets). Every other text (the
 // title, the matter, names, notes) is escaped so that it reads as text, on
 // one line.
 //
@@ -50,7 +51,11 @@ private:
 // reader (cmark) reads it back with a paragraph after it: a fence it leaves
 // open (a stream stopped in one) is closed inside the quotes and list items it
 // is in, and a message that would still run on into what follows is written
-// as one code block of its characters. Its cost follows its length.
+// as one code block of its characters. A Markdown file's link reference
+// definitions serve all of it, so a message with one, or with words in
+// brackets, is written again from how cmark reads it alone: its links
+// inline, no definition, its brackets escaped; each message's links read in
+// the file as in it alone. Its cost follows its length.
 // `Html::asTyped` keeps its HTML as written: a user's message copied as typed.
 enum class Html { asText, asTyped };
 QString messageMarkdown(QStringView markdown, Html html = Html::asText);

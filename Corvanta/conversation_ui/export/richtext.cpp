@@ -1,13 +1,49 @@
 #include "richtext.h"
 
+#include "pagegeometry.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QColor>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextTable>
 
 namespace exportdoc {
+
+namespace {
+
+// Where a paragraph's first (or last) line starts, from the top of the document.
+qreal lineTop(QAbstractTextDocumentLayout *layout, const QTextBlock &block, bool last)
+{
+    const QTextLayout *lines = block.layout();
+    const qreal top = layout->blockBoundingRect(block).top();
+    if (!lines || lines->lineCount() == 0)
+        return top;
+    return top + lines->lineAt(last ? lines->lineCount() - 1 : 0).y();
+}
+
+}  // namespace
+
+bool startPageWithKept(QTextDocument &document, QTextBlock kept)
+{
+    while (kept.previous().isValid() && kept.previous().blockFormat().boolProperty(kKeepWithNextProperty))
+        kept = kept.previous();
+    const QTextBlock above = kept.previous();
+    if (!above.isValid() || (kept.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+        return false;
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    const qreal pageHeight = document.pageSize().height();
+    if (pageOf(lineTop(layout, above, true), pageHeight) != pageOf(lineTop(layout, kept, false), pageHeight))
+        return false;
+    QTextBlockFormat format = kept.blockFormat();
+    format.setPageBreakPolicy(format.pageBreakPolicy() | QTextFormat::PageBreak_AlwaysBefore);
+    QTextCursor(kept).setBlockFormat(format);
+    document.markContentsDirty(kept.position(), document.characterCount() - kept.position());
+    return true;
+}
 
 QString inBlock(QStringView text)
 {
@@ -105,11 +141,14 @@ QTextTable *insertTable(QTextCursor &at, const TableCells &cells, TableLead lead
         for (const QList<Spans> &row : rows)
             filled = std::max(filled, row.size());
         if (filled + 1 < columns) {
+            // The widths are of one unit (the pager's are fixed pixels): the
+            // rest's is theirs summed, in that unit.
+            const QTextLength::Type unit = widths.at(filled).type();
             qreal rest = 0;
             for (qsizetype c = filled; c < columns; ++c)
                 rest += widths.at(c).rawValue();
             widths.resize(filled);
-            widths.append(QTextLength(QTextLength::PercentageLength, rest));
+            widths.append(QTextLength(unit, rest));
             columns = filled + 1;
         }
     }

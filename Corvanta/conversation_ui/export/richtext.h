@@ -11,7 +11,9 @@
 #include <QStringView>
 #include <QTextFormat>
 
+class QTextBlock;
 class QTextCursor;
+class QTextDocument;
 class QTextTable;
 
 namespace exportdoc {
@@ -19,6 +21,15 @@ namespace exportdoc {
 // Marks a paragraph that is kept on the page of the next one (a speaker line
 // or a heading): the pages keep it there (conversationdocument.h).
 inline constexpr int kKeepWithNextProperty = QTextFormat::UserProperty + 1;
+
+// Starts the next page with `kept`, a paragraph kept with the next one, and
+// with the paragraphs kept with it above it (a speaker line above a
+// heading): a page break before the first of them, and all after it laid out
+// again (Qt's own update of a changed block only shifts what follows,
+// leaving it broken into pages where it was). False, and nothing changed,
+// where nothing stands above them on their page (they begin the document,
+// or a page already), where a page break would leave a page blank.
+bool startPageWithKept(QTextDocument &document, QTextBlock kept);
 
 // Marks the first paragraph of a document that goes on from where another
 // ends on its pages (conversationdocument.h's PageChain): an empty line as
@@ -55,7 +66,8 @@ enum class TableLead {
 };
 
 // A table's cells: its header row, if any, then its rows, at their widths
-// (percentages of the page's; none: as Qt makes them). Without the header, a
+// (of one unit: the pager's are fixed, in the layout's pixels; none: as Qt
+// makes them). Without the header, a
 // table has the columns its rows fill and one for the rest, as wide as the
 // columns it stands for, so that a row of one cell under a wide header costs
 // one cell and the rest, not the header's width. A row's missing cells are

@@ -39,10 +39,10 @@ bool numberedInText(const OpenList &list)
 constexpr qsizetype kStepCharacters = 32768;
 
 // The characters written while a piece of a table waits to be cut at its
-// page (tablepager.h): the rows a cut leaves go in before all that follows,
+// page (tablepager.h, TablePager::cut): the rows a cut leaves go in before all that follows,
 // which is laid out again, so it is kept short; a step for each table would
 // lay out the whole document each time.
-constexpr qsizetype kPlaceCharacters = 2048;
+constexpr qsizetype kCutCharacters = 2048;
 
 QTextListFormat::Style bulletStyle(int depth)
 {
@@ -72,7 +72,7 @@ RichWriter::RichWriter(QTextCursor &cursor, OnPages, Step step)
 void RichWriter::wrote(qsizetype characters)
 {
     m_written += characters;
-    if (m_written >= (m_waiting.isEmpty() ? kStepCharacters : kPlaceCharacters))
+    if (m_written >= (m_waiting.isEmpty() ? kStepCharacters : kCutCharacters))
         endStep();
 }
 
@@ -82,6 +82,13 @@ void RichWriter::wrote(qsizetype characters)
 void RichWriter::endStep()
 {
     m_written = 0;
+    // The loop ends: a cut always keeps a row on the page a piece starts (the
+    // first row of a piece at a page's top, taller than the page or not), so a
+    // piece moved whole to the next page keeps one there at the next cut, and
+    // each cut that keeps one takes at least one more row of the table's rest
+    // into the piece after it (tablepager.cpp, cutAtPage and cut). A cut that
+    // moves the headings kept with a table to the next page writes no row,
+    // once for each table: they then begin a page and are not moved again.
     do {
         if (m_stopped)
             return;
@@ -91,7 +98,7 @@ void RichWriter::endStep()
         }
         if (m_pager)
             m_waiting = m_pager->cut(std::move(m_waiting));
-    } while (TablePager::writing(m_waiting));
+    } while (TablePager::rowsToWrite(m_waiting));
 }
 
 void RichWriter::finish()
@@ -402,7 +409,7 @@ void RichWriter::closeTable()
         if (m_stopped)
             return;
         m_waiting = m_pager->write(m_cursor, std::move(group), std::move(m_waiting));
-        if (TablePager::writing(m_waiting))
+        if (TablePager::rowsToWrite(m_waiting))
             endStep();
     }
 }

@@ -54,11 +54,15 @@ struct TablePager::Cut {
     QList<Row> left;
     Start next = Start::follows;
     int page = 0;
+    // Nothing cut: the paragraphs kept with the table (a heading, a speaker
+    // line) were moved to the next page, and the piece with them, to be laid
+    // out again and cut then.
+    bool moved = false;
 };
 
 TablePager::TablePager(QTextDocument &document) : m_document(document) {}
 
-bool TablePager::writing(const Waiting &waiting)
+bool TablePager::rowsToWrite(const Waiting &waiting)
 {
     return std::any_of(waiting.begin(), waiting.end(), [](const Piece &piece) { return !piece.rest.isEmpty(); });
 }
@@ -84,6 +88,8 @@ TablePager::Waiting TablePager::cut(Waiting waiting) const
         QTextCursor after(&m_document);
         after.setPosition(piece.table->lastPosition() + 1);
         Cut cut = cutAtPage(piece);
+        if (cut.moved)
+            return waiting.sliced(i);
         if (cut.left.isEmpty() && piece.rest.isEmpty())
             continue;
         QList<Row> rows = std::move(cut.left);
@@ -175,6 +181,16 @@ TablePager::Cut TablePager::cutAtPage(const Piece &piece) const
         return whole;
     if (kept <= headerRows) {
         if (!startsPage) {
+            // The table's first piece goes to the next page whole: a heading
+            // or a speaker line above it (past the paragraph it is led by)
+            // goes with it, rather than end this page.
+            if (piece.start == Start::table) {
+                const QTextBlock lead = m_document.findBlock(table->firstPosition() - 1);
+                const QTextBlock above = lead.previous();
+                if (above.isValid() && above.blockFormat().boolProperty(kKeepWithNextProperty) &&
+                    startPageWithKept(m_document, above))
+                    return {.left = {}, .next = Start::follows, .page = page, .moved = true};
+            }
             table->removeRows(0, count);
             if (piece.header)
                 piece.header->removeRows(0, 1);

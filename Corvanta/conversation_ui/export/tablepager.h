@@ -84,9 +84,10 @@ public:
     // (pageBreakTooFar), and left to the next step with those after it.
     Waiting cut(Waiting waiting) const;
 
-    // Whether `waiting` holds a table whose rows are not all written: the
-    // writing waits for it to be cut and written whole before it goes on.
-    static bool writing(const Waiting &waiting);
+    // Whether a table of `waiting` has rows not yet written in any piece
+    // (a piece's `rest`): the writer cuts again, and writes nothing else,
+    // until none has, so that a table is whole before what follows it.
+    static bool rowsToWrite(const Waiting &waiting);
 
 private:
     struct Cut;
