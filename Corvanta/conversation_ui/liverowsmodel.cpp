@@ -53,17 +53,15 @@ void LiveRowsModel::insertIntoList(qsizetype at, qsizetype count, bool taken)
 {
     if (count <= 0)
         return;
-    if (m_count == 0 && !taken)
-        return;  // an empty window is placed anew when it next moves
-    const bool inside = at > m_first && at < m_first + m_count;
-    if (!inside && !(taken && at >= m_first && at <= m_first + m_count)) {
-        if (at <= m_first)
-            m_first += count;
-    } else {
+    const bool between = at > m_first && at < m_first + m_count;
+    const bool atAnEnd = at == m_first || at == m_first + m_count;
+    if (between || (taken && atAnEnd)) {
         beginInsertRows({}, int(at - m_first), int(at - m_first + count - 1));
         m_count += count;
         endInsertRows();
-    }
+    } else if (at <= m_first && m_count > 0) {
+        m_first += count;  // above the window: its rows move down
+    }                      // an empty window is placed anew when it next moves
 }
 
 void LiveRowsModel::leaveList(qsizetype at, qsizetype count)
