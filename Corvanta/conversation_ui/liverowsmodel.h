@@ -26,6 +26,15 @@ protected:
     qsizetype windowCount() const { return m_count; }
     // Moves the window to rows `start` up to (not including) `end` of the longer list.
     void moveWindow(qsizetype start, qsizetype end);
+    // The longer list gained `count` rows at `at`: the window keeps the rows
+    // it holds, wherever they move, and takes in the new rows that come
+    // between two of them, or at its ends when `taken`.
+    void insertIntoList(qsizetype at, qsizetype count, bool taken);
+    // The longer list is about to lose rows `at` to `at + count - 1`: those
+    // the window holds leave it now, while they are there; then, once they
+    // are gone, removedFromList moves the window's place with its rows.
+    void leaveList(qsizetype at, qsizetype count);
+    void removedFromList(qsizetype at, qsizetype count);
     // Rows `from` up to `to` of the longer list leave the window (called
     // between the begin and the end of their removal).
     virtual void leaving(qsizetype from, qsizetype to);

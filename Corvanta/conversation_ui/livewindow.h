@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rerun.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 
@@ -25,8 +27,11 @@ public:
     enum Row { ToTheEnd = std::numeric_limits<int>::max() };
     Q_ENUM(Row)
 
-    // At most so many passes for one request, as rows made measure themselves
-    // in a few: those of the first pass, then the ones their heights bring in.
+    // At most so many passes for one request: the rows the first pass makes
+    // measure themselves, which can bring in the rows their heights uncover
+    // (a second pass), and those a row or two more at the window's ends (a
+    // third: the most the chat's tests take). A fourth is spare; more would be
+    // a window that never settles.
     static constexpr int kPasses = 4;
 
     using QObject::QObject;
@@ -39,6 +44,5 @@ Q_SIGNALS:
     void place();
 
 private:
-    bool m_placing = false;
-    bool m_again = false;
+    Rerun m_placing{kPasses};
 };

@@ -79,6 +79,115 @@ qreal estimatedHeight(const MarkdownBlock &block, qreal width)
     return font.spaceAbove + lineCount * perLine;
 }
 
+// The pairs of a longest common subsequence of a[0, n) and b[0, m) under
+// `same(i, j)`, in order, found by Myers' walk in O((n + m) · d) for d
+// blocks inserted and removed; none when more than `maxEdits` separate them.
+template <class Same>
+std::optional<QList<std::pair<qsizetype, qsizetype>>> commonBlocks(qsizetype n, qsizetype m, const Same &same,
+                                                                   qsizetype maxEdits)
+{
+    const qsizetype most = std::min(n + m, maxEdits);
+    const qsizetype mid = most + 1;  // v[mid + k]: how far along a the walk on diagonal k has come
+    QList<qsizetype> v(2 * most + 3, 0);
+    QList<QList<qsizetype>> trace;
+    for (qsizetype d = 0; d <= most; ++d) {
+        trace.append(v);
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype x = k == -d || (k != d && v[mid + k - 1] < v[mid + k + 1]) ? v[mid + k + 1] : v[mid + k - 1] + 1;
+            qsizetype y = x - k;
+            while (x < n && y < m && same(x, y)) {
+                ++x;
+                ++y;
+            }
+            v[mid + k] = x;
+            if (x < n || y < m)
+                continue;
+            // Back from the end along the walk: each diagonal run is a pair per step.
+            QList<std::pair<qsizetype, qsizetype>> pairs;
+            for (qsizetype e = d; e >= 0; --e) {
+                const QList<qsizetype> &before = trace[e];
+                const qsizetype diagonal = x - y;
+                const bool down =
+                    diagonal == -e || (diagonal != e && before[mid + diagonal - 1] < before[mid + diagonal + 1]);
+                const qsizetype startX =
+                    e == 0 ? 0 : (down ? before[mid + diagonal + 1] : before[mid + diagonal - 1] + 1);
+                const qsizetype startY = startX - diagonal;
+                while (x > startX && y > startY) {
+                    --x;
+                    --y;
+                    pairs.append({x, y});
+                }
+                if (e > 0) {
+                    x = down ? startX : startX - 1;
+                    y = down ? startY - 1 : startY;
+                }
+            }
+            std::reverse(pairs.begin(), pairs.end());
+            return pairs;
+        }
+    }
+    return std::nullopt;
+}
+
+// More insertions and removals than this between two texts and the blocks
+// are matched by place instead: a final text that rewrites most of an answer.
+constexpr qsizetype kMostBlockEdits = 200;
+
+bool sameBlock(const MarkdownBlock &a, const MarkdownBlock &b)
+{
+    return a.kind == b.kind && a.content == b.content;
+}
+
+// For each new block from `first` on, the old block it continues, or -1 for
+// a new block: the blocks alike in kind and text, as many as there are in
+// order; then, between two of those, blocks of the same kind in order (a
+// block that grew or changed); failing both, blocks by place.
+QList<qsizetype> matchBlocks(const QList<MarkdownBlock> &old, const QList<MarkdownBlock> &now, qsizetype first)
+{
+    QList<qsizetype> from(now.size(), -1);
+    for (qsizetype row = 0; row < first; ++row)
+        from[row] = row;
+    // Alike at both ends.
+    qsizetype head = first;
+    while (head < old.size() && head < now.size() && sameBlock(old[head], now[head])) {
+        from[head] = head;
+        ++head;
+    }
+    qsizetype oldEnd = old.size();
+    qsizetype newEnd = now.size();
+    while (oldEnd > head && newEnd > head && sameBlock(old[oldEnd - 1], now[newEnd - 1]))
+        from[--newEnd] = --oldEnd;
+    // Between them: the alike blocks, then blocks of a kind within each gap.
+    const auto byKind = [&](qsizetype oldFrom, qsizetype oldTo, qsizetype newFrom, qsizetype newTo) {
+        const auto pairs = commonBlocks(
+            oldTo - oldFrom, newTo - newFrom,
+            [&](qsizetype i, qsizetype j) { return old[oldFrom + i].kind.index() == now[newFrom + j].kind.index(); },
+            kMostBlockEdits);
+        if (pairs) {
+            for (const auto &[i, j] : *pairs)
+                from[newFrom + j] = oldFrom + i;
+        } else {
+            for (qsizetype i = 0; i < std::min(oldTo - oldFrom, newTo - newFrom); ++i)
+                from[newFrom + i] = oldFrom + i;
+        }
+    };
+    const auto alike = commonBlocks(
+        oldEnd - head, newEnd - head, [&](qsizetype i, qsizetype j) { return sameBlock(old[head + i], now[head + j]); },
+        kMostBlockEdits);
+    qsizetype oldAt = head;
+    qsizetype newAt = head;
+    if (alike) {
+        for (const auto &[i, j] : *alike) {
+            byKind(oldAt, head + i, newAt, head + j);
+            from[head + j] = head + i;
+            oldAt = head + i + 1;
+            newAt = head + j + 1;
+        }
+    }
+    byKind(oldAt, oldEnd, newAt, newEnd);
+    return from;
+}
+
 Q_LOGGING_CATEGORY(lcMarkdownLinks, CORVANTA_APP_ID ".chat.links")
 
 }  // namespace
@@ -119,57 +228,161 @@ void MarkdownBlockModel::refreshBlocks()
 {
     if (m_text == m_parser.text() && m_textState == m_parser.state())
         return;
-    const qsizetype first = m_parser.update(m_text, m_textState);
+    const qsizetype parsedFrom = m_parser.update(m_text, m_textState);
     const QList<MarkdownBlock> &blocks = m_parser.blocks();
     const qsizetype oldCount = m_rows.size();
     const qsizetype newCount = blocks.size();
+    // The rows before it are the parse's own blocks, unchanged.
+    const qsizetype first = std::min({parsedFrom, oldCount, newCount});
 
-    // Rows that stay: report each run of changed rows once.
-    const qsizetype common = std::min(oldCount, newCount);
+    // Where the reader's eye rests, as a block and a place in it, to find it
+    // again in the new layout. The views may place their window while the
+    // blocks change (new views measure themselves): the eye is the one before.
+    const qreal eye = m_eye;
+    const bool eyeInside = std::isfinite(eye) && eye >= 0 && oldCount > 0;
+    const qsizetype eyeRow = eyeInside ? (eye >= m_tops.end() ? oldCount : m_tops.rowAt(eye)) : -1;
+    const qreal eyeOffset = eyeInside ? eye - m_tops.top(eyeRow) : 0;
+    qsizetype eyeRowNow = eyeRow < first ? eyeRow : -1;
+    m_refreshing = true;
+
+    // Each new block continues the old block of its match, in order: its row,
+    // its view and its measured height stay; the others come and go as rows
+    // inserted and removed. A block the reader is in keeps its row whatever
+    // comes or goes above it.
+    const QList<qsizetype> from = matchBlocks(m_rows, blocks, first);
+
+    m_live.beginEdit();
+    qsizetype old = first;            // the next old block not dealt with, at row `row`
+    qsizetype firstMoved = newCount;  // the first block that stays in another row
     qsizetype runStart = -1;
-    for (qsizetype row = first; row <= common; ++row) {
-        const bool changed = row < common && !(m_rows[row] == blocks[row]);
-        if (changed) {
-            m_rows[row] = blocks[row];
-            m_rendered[row] = Rendered();
-            syncTable(row);
-            if (!isLive(row))
-                m_heights[row] = -1;  // a live block's view measures it again
-            if (runStart < 0)
-                runStart = row;
-        } else if (runStart >= 0) {
-            Q_EMIT dataChanged(index(int(runStart)), index(int(row - 1)));
-            m_live.forward(runStart, row - 1);
-            runStart = -1;
+    const auto endRun = [&](qsizetype end) {
+        if (runStart < 0)
+            return;
+        Q_EMIT dataChanged(index(int(runStart)), index(int(end - 1)));
+        m_live.forward(runStart, end - 1);
+        runStart = -1;
+    };
+    for (qsizetype row = first; row <= newCount; ++row) {
+        const qsizetype match = row < newCount ? from[row] : oldCount;
+        if (match < 0) {
+            // New blocks, up to the next that continues an old one.
+            qsizetype end = row + 1;
+            while (end < newCount && from[end] < 0)
+                ++end;
+            endRun(row);
+            insertBlocks(row, blocks.sliced(row, end - row));
+            row = end - 1;
+            continue;
         }
+        if (match > old) {
+            // Old blocks that nothing continues.
+            endRun(row);
+            if (eyeRow >= old && eyeRow < match)
+                eyeRowNow = row;  // the reader's block went: the next one takes its place
+            removeBlocks(row, match - old);
+            old = match;
+        }
+        if (row == newCount)
+            break;
+        if (eyeRow == old)
+            eyeRowNow = row;
+        if (row != old)
+            firstMoved = std::min(firstMoved, row);
+        ++old;
+        if (sameBlock(m_rows[row], blocks[row])) {
+            // At most its place in the parse moved, told with the rows below.
+            endRun(row);
+            m_rows[row].position = blocks[row].position;
+            continue;
+        }
+        m_rows[row] = blocks[row];
+        m_rendered[row] = Rendered();
+        syncTable(row);
+        if (!isLive(row))
+            m_heights[row] = -1;  // a live block's view measures it again
+        if (runStart < 0)
+            runStart = row;
     }
-    if (newCount < oldCount) {
-        for (qsizetype row = newCount; row < oldCount; ++row)
-            dropTable(row);
-        beginRemoveRows({}, int(newCount), int(oldCount - 1));
-        m_rows.resize(newCount);
-        m_rendered.resize(newCount);
-        m_heights.resize(newCount);
-        m_tops.resize(newCount);
-        m_tables.resize(newCount);
-        endRemoveRows();
-    } else if (newCount > oldCount) {
-        beginInsertRows({}, int(oldCount), int(newCount - 1));
-        m_rows.append(blocks.sliced(oldCount));
-        m_rendered.resize(newCount);
-        m_heights.resize(newCount, -1);
-        m_tops.resize(newCount);
-        m_tables.resize(newCount, nullptr);
-        for (qsizetype row = oldCount; row < newCount; ++row)
-            syncTable(row);
-        endInsertRows();
-    }
+    endRun(newCount);
+    Q_ASSERT(m_rows.size() == newCount);
     m_tops.resize(newCount);
     m_tops.changedFrom(first);
-    m_live.sync();
+    if (firstMoved < newCount)
+        Q_EMIT dataChanged(index(int(firstMoved)), index(int(newCount - 1)), {PositionRole, RowRole, TopRole});
+    m_live.endEdit(firstMoved);
     heightsChangedFrom(first);
     if (newCount != oldCount)
         Q_EMIT countChanged();
+
+    // The text under the reader's eye stays put: the list moves by what came,
+    // went or changed above it, measured or not.
+    m_refreshing = false;
+    if (eyeInside) {
+        // The reader's block gone, the next one starts where it started.
+        const qreal eyeNow =
+            eyeRowNow < 0 ? m_tops.end() + (eyeRow == oldCount ? eyeOffset : 0) : m_tops.top(eyeRowNow) + eyeOffset;
+        if (eyeNow != eye) {
+            m_eye = eyeNow;
+            Q_EMIT movedUnderEye(eyeNow - eye);
+        }
+    }
+}
+
+void MarkdownBlockModel::insertBlocks(qsizetype at, const QList<MarkdownBlock> &blocks)
+{
+    const qsizetype count = blocks.size();
+    if (count == 0)
+        return;
+    beginInsertRows({}, int(at), int(at + count - 1));
+    m_rows.insert(at, count, MarkdownBlock());
+    std::copy(blocks.begin(), blocks.end(), m_rows.begin() + at);
+    m_rendered.insert(at, count, Rendered());
+    m_heights.insert(at, count, -1);
+    m_tables.insert(at, count, nullptr);
+    m_tops.resize(m_rows.size());
+    m_tops.changedFrom(at);
+    // New blocks among the live ones are live; above them they move them down.
+    const bool live = at >= m_liveFirst && at <= m_liveLast;
+    if (at < m_liveFirst)
+        m_liveFirst = int(std::min<qsizetype>(m_liveFirst + count, LiveWindow::ToTheEnd - 1));
+    if (at <= m_liveLast && m_liveLast != LiveWindow::ToTheEnd)
+        m_liveLast = int(std::min<qsizetype>(m_liveLast + count, LiveWindow::ToTheEnd - 1));
+    renumberTables(at);
+    for (qsizetype row = at; row < at + count; ++row)
+        syncTable(row);
+    endInsertRows();
+    m_live.insertIntoList(at, count, live);
+}
+
+void MarkdownBlockModel::removeBlocks(qsizetype at, qsizetype count)
+{
+    if (count == 0)
+        return;
+    m_live.leaveList(at, count);
+    for (qsizetype row = at; row < at + count; ++row)
+        dropTable(row);
+    beginRemoveRows({}, int(at), int(at + count - 1));
+    m_rows.remove(at, count);
+    m_rendered.remove(at, count);
+    m_heights.remove(at, count);
+    m_tables.remove(at, count);
+    m_tops.resize(m_rows.size());
+    m_tops.changedFrom(at);
+    const auto removedUpTo = [&](qsizetype row) { return std::clamp<qsizetype>(row - at, 0, count); };
+    if (m_liveLast != LiveWindow::ToTheEnd)
+        m_liveLast = int(m_liveLast - removedUpTo(qsizetype(m_liveLast) + 1));
+    m_liveFirst = int(m_liveFirst - removedUpTo(m_liveFirst));
+    renumberTables(at);
+    endRemoveRows();
+    m_live.removedFromList(at, count);
+}
+
+void MarkdownBlockModel::renumberTables(qsizetype from)
+{
+    for (qsizetype row = from; row < m_tables.size(); ++row) {
+        if (m_tables[row])
+            m_tables[row]->m_block = row;
+    }
 }
 
 void MarkdownBlockModel::syncTable(qsizetype row)
@@ -195,8 +408,9 @@ void MarkdownBlockModel::dropTable(qsizetype row)
     }
 }
 
-void MarkdownBlockModel::setWindow(qreal top, qreal bottom)
+void MarkdownBlockModel::setWindow(qreal top, qreal bottom, qreal eye)
 {
+    m_eye = eye;
     if (top == m_windowTop && bottom == m_windowBottom)
         return;
     m_windowTop = top;
@@ -605,7 +819,7 @@ void MarkdownLiveBlocks::forward(qsizetype first, qsizetype last, const QList<in
     // While the views hear of another change of these rows (a view that
     // changes kind can move the window from within), this one waits for its
     // end, then goes to the rows live by then.
-    if (m_syncing || m_telling > 0) {
+    if (busy()) {
         if (!m_pending) {
             m_pending = Pending{first, last, roles};
         } else {
@@ -633,16 +847,20 @@ void MarkdownLiveBlocks::forward(qsizetype first, qsizetype last, const QList<in
 
 void MarkdownLiveBlocks::catchUp()
 {
-    if (m_syncing || m_telling > 0)
+    if (busy())
         return;
     // Each pass tells what waited: a move of the window, then the rows that
-    // changed meanwhile (which may wait again for a move they cause).
-    for (int pass = 0; pass < kCatchUpPasses && (m_syncAgain || m_pending); ++pass) {
+    // changed meanwhile (which may wait again for a move they cause). Telling
+    // comes back here, and asks for another pass rather than starting over:
+    // the passes bound the whole change.
+    m_catchingUp.run([this] {
         if (std::exchange(m_syncAgain, false))
             sync();
         if (const std::optional<Pending> pending = std::exchange(m_pending, std::nullopt))
             forward(pending->first, pending->last, pending->roles);
-    }
+        if (m_syncAgain || m_pending)
+            m_catchingUp.again();
+    });
 }
 
 void MarkdownLiveBlocks::sync()
@@ -651,19 +869,23 @@ void MarkdownLiveBlocks::sync()
     // range again while the rows are being inserted: that change waits until
     // the insertion is done, so that changes never nest. So does a move asked
     // while the views hear of changed rows.
-    if (m_syncing || m_telling > 0) {
+    if (m_telling > 0) {
         m_syncAgain = true;
         return;
     }
-    m_syncing = true;
-    for (int round = 0; round < 8; ++round) {
-        m_syncAgain = false;
-        syncOnce();
-        if (!m_syncAgain)
-            break;
-    }
-    m_syncing = false;
-    catchUp();
+    if (m_syncing.run([this] { syncOnce(); }))
+        catchUp();
+}
+
+void MarkdownLiveBlocks::endEdit(qsizetype firstMoved)
+{
+    --m_telling;
+    // The rows below the first block that came or went have other numbers
+    // and places now.
+    if (firstMoved < m_blocks->count())
+        forward(firstMoved, m_blocks->count() - 1,
+                {MarkdownBlockModel::RowRole, MarkdownBlockModel::TopRole, MarkdownBlockModel::PositionRole});
+    sync();
 }
 
 void MarkdownLiveBlocks::syncOnce()

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "livewindow.h"
 #include "markdownblock.h"
 #include "markdownrichtext.h"
 #include "markdownstreamparser.h"
 #include "markdowntablerowmodel.h"
+#include "rerun.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
@@ -42,20 +44,41 @@ private:
     void forward(qsizetype first, qsizetype last, const QList<int> &roles = {});
     // Tells what waited while the views heard of another change.
     void catchUp();
+    // The views are busy with a change of the live rows: a move of the
+    // window or a change of rows asked meanwhile waits for catchUp.
+    bool busy() const { return m_syncing.running() || m_telling > 0; }
+    // The block model is inserting or removing blocks (beginEdit to endEdit):
+    // the live rows among them come and go with them (insertIntoList,
+    // leaveList, removedFromList), and the window keeps the blocks it holds,
+    // wherever they move. What the views ask meanwhile waits for the end,
+    // where the rows from `firstMoved` on are told their new rows and places.
+    void beginEdit() { ++m_telling; }
+    void endEdit(qsizetype firstMoved);
 
     MarkdownBlockModel *m_blocks;
-    bool m_syncing = false;
-    bool m_syncAgain = false;
-    int m_telling = 0;  // the views are hearing of changed rows
+    // Moving the window makes views for the rows that come, which measure
+    // their blocks and move the live range again: another pass. That is the
+    // view's own LiveWindow loop (rows made bring in the rows their heights
+    // uncover) seen from here, so it has the same bound; the chat's tests
+    // take two at most.
+    static constexpr int kSyncPasses = LiveWindow::kPasses;
+    Rerun m_syncing{kSyncPasses};
+    bool m_syncAgain = false;  // a move asked while the views heard of changed rows
+    int m_telling = 0;         // the views are hearing of changed rows
     struct Pending {
         qsizetype first;
         qsizetype last;
         QList<int> roles;
     };
     std::optional<Pending> m_pending;  // rows changed while they did
-    // What waited is told in a few passes at most: one more change that came
-    // on the way is told with the next change.
+    // What waited for one change is told in a few passes at most: a move of
+    // the window, then the rows that changed meanwhile, then what telling
+    // those moved in turn (three: the most the chat's tests take). Telling
+    // comes back here for another pass rather than starting its own, so this
+    // bounds the whole change; what still waits after the last pass is told
+    // with the next change.
     static constexpr int kCatchUpPasses = 4;
+    Rerun m_catchingUp{kCatchUpPasses};
 };
 
 // The blocks of a markdown text for a view, one row per block. Setting a new
@@ -171,14 +194,20 @@ public:
 
     // Parses the text now unless it is the text parsed last.
     Q_INVOKABLE void refreshBlocks();
+    // Whether a new text is changing the blocks: a block measured meanwhile
+    // is counted in what movedUnderEye tells at its end.
+    Q_INVOKABLE bool refreshing() const { return m_refreshing; }
 
     // Only the rows from `first` to `last` are live: a view shows those and keeps
     // the others as empty space of their last known height. Rows whose state
     // flips report dataChanged for LiveRole alone. All rows are live until a
     // view narrows the range.
     Q_INVOKABLE void setLiveRange(int first, int last);
-    // The part of the layout a view shows, with a screen above and below.
-    Q_INVOKABLE void setWindow(qreal top, qreal bottom);
+    // The part of the layout a view shows, with a screen above and below,
+    // and where in the layout the reader's eye rests (the middle of the
+    // visible part). A new text keeps the text under the eye where it is:
+    // movedUnderEye tells by how much the list scrolls for that.
+    Q_INVOKABLE void setWindow(qreal top, qreal bottom, qreal eye);
     qreal windowTop() const { return m_windowTop; }
     qreal windowBottom() const { return m_windowBottom; }
     bool isLive(qsizetype row) const { return row >= m_liveFirst && row <= m_liveLast; }
@@ -210,6 +239,10 @@ Q_SIGNALS:
     void windowChanged();
     void colorsChanged();
     void findChanged();
+    // A new text moved the text under the reader's eye by `delta` in the
+    // layout, as blocks came, went or changed above it: the view scrolls by as
+    // much to keep it still.
+    void movedUnderEye(qreal delta);
     // A link of the text was refused: the text for the reader.
     void linkRefused(const QString &message);
 
@@ -246,6 +279,12 @@ private:
     MarkdownTableRowModel::Cell findCell(qsizetype row) const;
     // The same for a match at `offset` of the table's searched text.
     MarkdownTableRowModel::Cell findCell(qsizetype row, qsizetype offset) const;
+    // New blocks at `at`, and old ones gone, with their rows: the rows after
+    // them keep their views and measured heights.
+    void insertBlocks(qsizetype at, const QList<MarkdownBlock> &blocks);
+    void removeBlocks(qsizetype at, qsizetype count);
+    // Each table's rows learn their block's row again, from `from` on.
+    void renumberTables(qsizetype from);
     // Keeps the body rows of block `row` in step with the block.
     void syncTable(qsizetype row);
     // Block `row` is no longer a table: its body rows go.
@@ -254,6 +293,7 @@ private:
     QString m_text;
     MarkdownView::TextState m_textState = MarkdownView::TextState::Complete;
     bool m_refreshQueued = false;
+    bool m_refreshing = false;
     MarkdownStreamParser m_parser;
     QList<MarkdownBlock> m_rows;
     mutable QList<Rendered> m_rendered;
@@ -271,5 +311,6 @@ private:
     qreal m_contentHeight = 0;
     qreal m_windowTop = -std::numeric_limits<qreal>::infinity();
     qreal m_windowBottom = std::numeric_limits<qreal>::infinity();
-    QList<MarkdownTableRowModel *> m_tables;  // a table block's rows, null for other blocks
+    qreal m_eye = std::numeric_limits<qreal>::quiet_NaN();  // none until a view places the window
+    QList<MarkdownTableRowModel *> m_tables;                // a table block's rows, null for other blocks
 };

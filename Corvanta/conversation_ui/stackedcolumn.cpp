@@ -58,29 +58,23 @@ void StackedColumn::layOut()
     if (!isComponentComplete())
         return;
     // Moving a child can change another's size: lay out once more, never nested.
-    if (m_layingOut) {
-        m_again = true;
-        return;
+    m_layout.run([this] { placeChildren(); });
+}
+
+void StackedColumn::placeChildren()
+{
+    qreal y = 0;
+    qreal width = 0;
+    bool first = true;
+    for (QQuickItem *child : childItems()) {
+        if (!child->isVisible() || child->width() <= 0 || child->height() <= 0)
+            continue;
+        if (!first)
+            y += m_spacing;
+        first = false;
+        child->setY(y);
+        y += child->height();
+        width = std::max(width, child->width());
     }
-    m_layingOut = true;
-    for (int round = 0; round < 8; ++round) {
-        m_again = false;
-        qreal y = 0;
-        qreal width = 0;
-        bool first = true;
-        for (QQuickItem *child : childItems()) {
-            if (!child->isVisible() || child->width() <= 0 || child->height() <= 0)
-                continue;
-            if (!first)
-                y += m_spacing;
-            first = false;
-            child->setY(y);
-            y += child->height();
-            width = std::max(width, child->width());
-        }
-        setImplicitSize(width, y);
-        if (!m_again)
-            break;
-    }
-    m_layingOut = false;
+    setImplicitSize(width, y);
 }

@@ -12,6 +12,8 @@
 //
 //     StackedColumn { width: parent.width; spacing: 12; Text { … } Repeater { … } }
 
+#include "rerun.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QQuickItem>
 
@@ -38,8 +40,14 @@ protected:
 private:
     void watch(QQuickItem *child);
     void layOut();
+    void placeChildren();
 
     qreal m_spacing = 0;
-    bool m_layingOut = false;
-    bool m_again = false;
+    // Placing a child can resize another (a text that wraps once placed, a
+    // row that fits its neighbour): each such change asks for a pass. The
+    // chat's rows settle in one; the rest is room for columns nested in
+    // columns, each settling its own before its parent's next pass, and the
+    // bound stops a child that resizes itself whenever it is moved.
+    static constexpr int kLayoutPasses = 8;
+    Rerun m_layout{kLayoutPasses};
 };

@@ -49,6 +49,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -61,7 +62,13 @@ class PassGuard : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kBound = 2000;
+    // The cases here take at most 55 in a turn: asking while scrolled into
+    // an answer of 200 paragraphs, where each paragraph block made in that
+    // turn (about three screens of them) changes the list's content height
+    // once; 17 with 40 paragraphs, 15 for a table, 9 coming back to the end,
+    // 2 for a final text. Twice the most leaves room for a screen of a
+    // different size; a loop of hundreds fails.
+    static constexpr int kBound = 110;
 
     PassGuard(QQuickItem *list, ChatScrollFollower *follower) : m_list(list), m_follower(follower)
     {
@@ -2455,6 +2462,108 @@ private Q_SLOTS:
         QCOMPARE(ChatScrollFollower::missingListViewMethods(harness->root()->property("flickable").value<QObject *>())
                      .size(),
                  4);
+    }
+
+    // The reader is scrolled into a long table while it streams; the final
+    // text adds, removes or changes blocks above it (and completes the
+    // table). The table row under the reader's eye is the same row at the
+    // same place afterwards, its view never made again, and the models'
+    // signals stay in step with their rows.
+    void finalTextAboveTheTableKeepsTheReadersRow_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("depth");  // the table row the reader scrolls up to, under the eye
+        QTest::addColumn<QString>("above");
+        QTest::addColumn<QString>("finalAbove");
+        const QString heading = QStringLiteral("## Cases from Kerala\n\n");
+        const QString paragraph = QStringLiteral("These cases were decided on Section 138 of the Act.\n\n");
+        const QString longParagraph = QStringLiteral(
+            "These cases were decided on Section 138 of the Negotiable Instruments Act, 1881, by the High Court "
+            "of Kerala and the courts below it, between 1951 and 2019; each was a complaint of a dishonoured "
+            "cheque, and each turned on the notice, its service and the fifteen days that follow it.\n\n");
+        const QString list = QStringLiteral("- reported\n- unreported\n\n");
+        const QList<std::tuple<const char *, QString, QString>> changes{
+            {"a heading added", QString(), heading},
+            {"a paragraph added", QString(), paragraph},
+            {"blocks added", paragraph, heading + paragraph + list + longParagraph},
+            {"a heading removed", heading + paragraph, paragraph},
+            {"blocks removed", heading + longParagraph + list, QString()},
+            {"a paragraph changed", paragraph, longParagraph},
+            {"blocks changed and added", paragraph + list, heading + longParagraph + QStringLiteral("- reported\n\n")},
+        };
+        for (const auto &[rows, depths] : {std::pair{40, QList<int>{24, 10}}, std::pair{160, QList<int>{120, 41}}}) {
+            for (const int depth : depths) {
+                for (const auto &[name, above, finalAbove] : changes)
+                    QTest::addRow("%d rows, row %d in view, %s", rows, depth, name)
+                        << rows << depth << above << finalAbove;
+            }
+        }
+    }
+    void finalTextAboveTheTableKeepsTheReadersRow()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, depth);
+        QFETCH(QString, above);
+        QFETCH(QString, finalAbove);
+        QList<ChatMessage> messages = askedAndStreaming(above + caseLines(true, rows - 2));
+        store->setMessages(messages);
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQuickItem *list = messageList();
+        QTRY_VERIFY(following() && std::abs(distanceToEnd(list)) < 0.5);
+        harness->settle();
+
+        // Up with the wheel until the row is under the eye.
+        const auto rowInView = [&] {
+            QQuickItem *row = tableRowInView(list);
+            return row ? row->objectName().section(u'.', 2).toInt() : -1;
+        };
+        for (int notch = 0; notch < 200 && (notch == 0 || rowInView() < 0 || rowInView() > depth); ++notch) {
+            const double before = distanceToEnd(list);
+            wheelOverList(QPoint(0, 120));
+            QTRY_VERIFY(distanceToEnd(list) > before + 0.5 && !list->property("moving").toBool());
+        }
+        harness->settle();
+        QVERIFY(!following());
+        const PassGuard guard(list, follower());
+        QPointer<QQuickItem> eye = tableRowInView(list);
+        QVERIFY(eye);
+        const QString name = eye->objectName();
+        QVERIFY2(std::abs(rowInView() - depth) < 8, qPrintable(name));
+        const double eyeY = eye->mapToScene(QPointF()).y();
+        const QString eyeText = eye->property("cells").toStringList().value(1);
+
+        auto *answer = qobject_cast<QQuickItem *>(item("chat.bubble.answer"));
+        QVERIFY(answer);
+        auto *blocks = answer->property("blocks").value<MarkdownBlockModel *>();
+        QVERIFY(blocks);
+        std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+        for (QAbstractItemModel *model : std::initializer_list<QAbstractItemModel *>{blocks, blocks->liveBlocks()})
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                model, QAbstractItemModelTester::FailureReportingMode::QtTest));
+        for (MarkdownTableRowModel *table : blocks->findChildren<MarkdownTableRowModel *>())
+            testers.push_back(std::make_unique<QAbstractItemModelTester>(
+                table, QAbstractItemModelTester::FailureReportingMode::QtTest));
+
+        const QString final = finalAbove + caseLines(true, rows);
+        messages.last().content = final;
+        messages.last().isStreaming = false;
+        store->setMessages(messages);
+        QTRY_VERIFY(blocks->blocks() == MarkdownView::parseBlocks(MarkdownView::preprocess(final)));
+        harness->settle();
+        harness->settle();
+        if (QTest::currentTestFailed())
+            return;
+
+        // The same row, the same view, at the same place, still under the eye.
+        const QString what = QStringLiteral("%1 (%2) at %3").arg(name, eyeText).arg(eyeY);
+        QVERIFY2(eye, qPrintable(what + QStringLiteral(": its view was made again")));
+        QCOMPARE(eye->objectName(), name);
+        QCOMPARE(eye->property("cells").toStringList().value(1), eyeText);
+        QVERIFY2(std::abs(eye->mapToScene(QPointF()).y() - eyeY) < 1,
+                 qPrintable(what + QStringLiteral(" moved to %1").arg(eye->mapToScene(QPointF()).y())));
+        QCOMPARE(tableRowInView(list), eye.data());
+        QVERIFY(!following());
+        QVERIFY2(guard.ok(), qPrintable(guard.report()));
     }
 
     void galleryConversation_data()

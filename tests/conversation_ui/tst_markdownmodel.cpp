@@ -1,5 +1,6 @@
 #include "markdownblockmodel.h"
 #include "markdownparser.h"
+#include "markdowntablerowmodel.h"
 #include "markdowntestutil.h"
 #include "messagebubble.h"
 #include "tagsamples.h"
@@ -52,6 +53,9 @@ private slots:
     void taggedAnswersShowTheirWords_data() { tagsamples::addTaggedAnswers(); }
     void taggedAnswersShowTheirWords();
     void aStreamingAnswerHidesItsOpenSection();
+    void blocksThatStayKeepTheirRows_data();
+    void blocksThatStayKeepTheirRows();
+    void viewsAnsweringEveryChangeSettle();
 };
 
 void MarkdownModelTest::streamingReportsOnlyChangedRows_data()
@@ -61,8 +65,10 @@ void MarkdownModelTest::streamingReportsOnlyChangedRows_data()
         QTest::newRow(qPrintable(name)) << name;
 }
 
-// A streamed answer: rows follow the full parse after every commit, dataChanged
-// names exactly the rows whose block changed, and the model is never reset.
+// A streamed answer: rows follow the full parse after every commit, the rows
+// that stay keep their blocks (the model's own rows, followed by persistent
+// indexes), dataChanged names exactly the rows that stay with another text or
+// kind, and the model is never reset.
 void MarkdownModelTest::streamingReportsOnlyChangedRows()
 {
     QFETCH(QString, name);
@@ -71,12 +77,17 @@ void MarkdownModelTest::streamingReportsOnlyChangedRows()
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSet<int> reported;
-    connect(&model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex &from, const QModelIndex &to) {
-        for (int row = from.row(); row <= to.row(); ++row)
-            reported.insert(row);
-    });
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                if (roles.isEmpty())  // not only a place that moved
+                    for (int row = from.row(); row <= to.row(); ++row)
+                        reported.insert(row);
+            });
     for (qsizetype length = 0; length < answer.size() + 40; length += 40) {
         const QList<MarkdownBlock> before = model.blocks();
+        QList<QPersistentModelIndex> rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows.append(model.index(row));
         reported.clear();
         model.setText(answer.left(length));
         model.refreshBlocks();
@@ -84,8 +95,15 @@ void MarkdownModelTest::streamingReportsOnlyChangedRows()
         QCOMPARE(describe(model.blocks()), describe(expected));
         QCOMPARE(model.rowCount(), expected.size());
         QSet<int> changed;
-        for (int row = 0; row < std::min(before.size(), expected.size()); ++row) {
-            if (!(before[row] == expected[row]))
+        for (qsizetype old = 0; old < rows.size(); ++old) {
+            if (!rows[old].isValid())
+                continue;
+            const int row = rows[old].row();
+            // A block stays only as a block of its kind, and in order.
+            QCOMPARE(expected[row].kind.index(), before[old].kind.index());
+            if (old > 0 && rows[old - 1].isValid())
+                QVERIFY(rows[old - 1].row() < row);
+            if (expected[row].content != before[old].content || !(expected[row].kind == before[old].kind))
                 changed.insert(row);
         }
         QCOMPARE(reported, changed);
@@ -469,3 +487,131 @@ void MarkdownModelTest::aStreamingAnswerHidesItsOpenSection()
 
 QTEST_MAIN(MarkdownModelTest)
 #include "tst_markdownmodel.moc"
+
+void MarkdownModelTest::blocksThatStayKeepTheirRows_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QList<int>>("rowsNow");  // each old block's row in the new text, -1 when gone
+    QTest::addColumn<QList<int>>("changed");  // the rows whose block changed in place
+    const QString table = QStringLiteral("| No. | Case |\n|---|---|\n| 1 | Rangappa |\n| 2 | Dashrath |\n");
+    const QString grown = table + QStringLiteral("| 3 | Kumar |\n");
+    const QString heading = QStringLiteral("## Cases\n\n");
+    const QString p1 = QStringLiteral("Held under Section 138.\n\n");
+    const QString p2 = QStringLiteral("Held under Section 139 of the Act.\n\n");
+    const QString items = QStringLiteral("- reported\n- unreported\n\n");
+    QTest::newRow("a heading before a table") << table << heading + table << QList<int>{1} << QList<int>{};
+    QTest::newRow("a heading before a table that grew")
+        << p1 + table << heading + p1 + grown << QList<int>{1, 2} << QList<int>{2};
+    QTest::newRow("a heading gone") << heading + p1 + table << p1 + table << QList<int>{-1, 0, 1} << QList<int>{};
+    QTest::newRow("a paragraph changed above") << p1 + table << p2 + table << QList<int>{0, 1} << QList<int>{0};
+    QTest::newRow("blocks in and out") << p1 + items + table << heading + p2 + QStringLiteral("- reported\n\n") + grown
+                                       << QList<int>{1, 2, -1, 3} << QList<int>{1, 3};
+    QTest::newRow("blocks after the table") << table + p1 << table + items + p1 << QList<int>{0, 3} << QList<int>{};
+    QTest::newRow("the table became paragraphs")
+        << p1 + table << p1 + QStringLiteral("1. Rangappa\n\n2. Dashrath\n") << QList<int>{0, -1} << QList<int>{};
+    QTest::newRow("a streamed paragraph grew")
+        << p1 + QStringLiteral("Held") << p1 + QStringLiteral("Held in 2019.") << QList<int>{0, 1} << QList<int>{1};
+}
+
+// A new text that puts blocks before others, takes some away or changes
+// some: each block that stays keeps its row, moved only by the rows inserted
+// and removed before it; a block that grew or changed (of the same kind) is
+// told as changed in its row; a table that stays keeps its body rows and
+// their measured heights. The live blocks keep the blocks they hold.
+void MarkdownModelTest::blocksThatStayKeepTheirRows()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QList<int>, rowsNow);
+    QFETCH(QList<int>, changed);
+    MarkdownBlockModel model;
+    model.setLayoutWidth(400);
+    model.setText(before);
+    model.refreshBlocks();
+    QCOMPARE(model.count(), rowsNow.size());
+    model.setLiveRange(0, model.count() - 1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester liveTester(model.liveBlocks(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QList<QPersistentModelIndex> rows;
+    QList<QPersistentModelIndex> liveRows;
+    QList<MarkdownTableRowModel *> tables;
+    for (int row = 0; row < model.count(); ++row) {
+        rows.append(model.index(row));
+        liveRows.append(model.liveBlocks()->index(row));
+        auto *table = model.data(model.index(row), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
+        tables.append(table);
+        if (table) {
+            table->setLiveRange(0, table->count() - 1);
+            table->setRowHeight(0, 77);
+        }
+    }
+    QSet<int> told;
+    connect(&model, &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                if (roles.isEmpty())
+                    for (int row = from.row(); row <= to.row(); ++row)
+                        told.insert(row);
+            });
+
+    model.setText(after);
+    model.refreshBlocks();
+
+    const QList<MarkdownBlock> expected = MarkdownView::parseBlocks(MarkdownView::preprocess(after));
+    QCOMPARE(describe(model.blocks()), describe(expected));
+    QCOMPARE(model.blocks(), expected);
+    for (qsizetype old = 0; old < rowsNow.size(); ++old) {
+        QCOMPARE(rows[old].isValid() ? rows[old].row() : -1, rowsNow[old]);
+        QCOMPARE(liveRows[old].isValid() ? liveRows[old].row() : -1, rowsNow[old]);
+        if (rowsNow[old] < 0 || !tables[old])
+            continue;
+        auto *table =
+            model.data(model.index(rowsNow[old]), MarkdownBlockModel::TableRowsRole).value<MarkdownTableRowModel *>();
+        QCOMPARE(table, tables[old]);
+        QCOMPARE(table->rowTop(1) - table->rowTop(0), 77.0);
+        QCOMPARE(bodyCells(model, rowsNow[old]).size(),
+                 std::get<MarkdownBlock::Table>(expected[rowsNow[old]].kind).rows.size());
+    }
+    QCOMPARE(QList<int>(told.begin(), told.end()).size(), changed.size());
+    for (const int row : changed)
+        QVERIFY2(told.contains(row), qPrintable(QString::number(row)));
+    // The live blocks are the new text's, each telling its own row.
+    model.setLiveRange(0, model.count() - 1);
+    QCOMPARE(model.liveBlocks()->rowCount(), model.count());
+    for (int row = 0; row < model.count(); ++row) {
+        const QModelIndex live = model.liveBlocks()->index(row);
+        QCOMPARE(model.liveBlocks()->data(live, MarkdownBlockModel::RowRole).toInt(), row);
+        QCOMPARE(model.liveBlocks()->data(live, MarkdownBlockModel::ContentRole).toString(), expected[row].content);
+    }
+}
+
+// A view that answers each change of its rows with another (it measures the
+// first block at a new height whenever it hears of one): the change is told
+// in a few passes and stops there, rather than calling itself without end;
+// the next change is told as usual.
+void MarkdownModelTest::viewsAnsweringEveryChangeSettle()
+{
+    MarkdownBlockModel model;
+    model.setLayoutWidth(400);
+    model.setText(QStringLiteral("One.\n\nTwo.\n\nThree."));
+    model.refreshBlocks();
+    MarkdownLiveBlocks *live = model.liveBlocks();
+    QAbstractItemModelTester tester(live, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    int told = 0;
+    const QMetaObject::Connection answer = connect(live, &QAbstractItemModel::dataChanged, this, [&] {
+        ++told;
+        model.setBlockHeight(0, 100 + told);
+    });
+    model.setBlockHeight(0, 100);
+    // Once at first, then once a pass of the catch-up (four).
+    QCOMPARE(told, 5);
+    disconnect(answer);
+
+    told = 0;
+    QSignalSpy moved(live, &QAbstractItemModel::dataChanged);
+    model.setBlockHeight(1, 40);
+    QVERIFY(!moved.isEmpty());
+    // The first block keeps the last height the view gave it (105).
+    QCOMPARE(model.blockTop(2), 105 + 12 + 40 + 12.0);
+    QCOMPARE(live->data(live->index(2), MarkdownBlockModel::TopRole).toReal(), model.blockTop(2));
+}

@@ -88,7 +88,7 @@ Item {
             const top = view.mapFromItem(view.viewport, 0, 0).y - view.viewport.height
             const bottom = top + 3 * view.viewport.height
             const height = blocks.contentHeight
-            blocks.setWindow(top, bottom)
+            blocks.setWindow(top, bottom, top + 1.5 * view.viewport.height)
             if (blocks.count === 0 || bottom < 0 || top > height)
                 blocks.setLiveRange(0, -1)
             else
@@ -116,6 +116,13 @@ Item {
         codeBackground: Theme.selectionBackground
         onLinkRefused: message => linkNotice.show(message)
         onContentHeightChanged: view.updateWindow()
+        // A new text above the text under the reader's eye (a heading put
+        // before the table they read): the list scrolls with it.
+        onMovedUnderEye: delta => {
+            if (view.viewport && !view.released && view.rowPlaced()
+                    && view.mapToItem(view.viewport, 0, view.height).y > 0)
+                view.viewport.contentY += delta
+        }
     }
 
     // The live blocks, each at its place in the block model's layout.
@@ -136,9 +143,10 @@ Item {
                 const before = blocks.blockHeight(block.row)
                 blocks.setBlockHeight(block.row, block.height)
                 // Keep the text in view still when a block above it changes
-                // (the list itself does so for whole rows above).
+                // (the list itself does so for whole rows above; a new text
+                // tells it all at its end, movedUnderEye).
                 const delta = block.height - before
-                if (delta !== 0 && view.rowPlaced()
+                if (delta !== 0 && !blocks.refreshing() && view.rowPlaced()
                         && view.mapToItem(view.viewport, 0, block.blockTop + before).y <= 0
                         && view.mapToItem(view.viewport, 0, view.height).y > 0)
                     view.viewport.contentY += delta
