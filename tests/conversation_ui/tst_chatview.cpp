@@ -25,6 +25,7 @@
 #include "palette.h"
 #include "qmlharness.h"
 #include "standinfixture.h"
+#include "tablewheel.h"
 #include "testenv.h"
 
 #include <QAbstractItemModelTester>
@@ -2310,6 +2311,73 @@ Item {
             QVERIFY(harness->settle());
             QCOMPARE(contentX(), 0.0);
             QVERIFY2(!following(), "the reader's scroll up did not let go of the conversation's end");
+        }
+    }
+
+    // A touchpad on a system that sends no phases: its swipe comes as turns
+    // close together by their timestamps, and the swipe's direction so far
+    // decides each of them, however much a turn drifts on its own; turns
+    // further apart than the gap decide alone.
+    void phaselessWheelOverWideTable_data()
+    {
+        QTest::addColumn<QList<QPoint>>("turns");
+        QTest::addColumn<quint64>("apart");  // between the turns' timestamps
+        QTest::addColumn<bool>("sideways");  // the table moves, the conversation stays
+        // Up, with four of twelve turns more sideways than up taken alone.
+        const QList<QPoint> driftingUp{{-1, 12}, {-2, 10}, {-6, 3}, {-1, 12}, {-7, 2}, {0, 14},
+                                       {-5, 4},  {-1, 9},  {-8, 1}, {0, 8},   {-2, 6}, {-1, 5}};
+        QTest::newRow("a swipe up that drifts, turns 16 ms apart") << driftingUp << quint64(16) << false;
+        QTest::newRow("a swipe up that drifts, turns just inside the gap")
+            << driftingUp << quint64(tablewheel::kPhaselessGapMs - 1) << false;
+        QTest::newRow("a sideways swipe that drifts up")
+            << QList<QPoint>{{-12, 1}, {-10, 2}, {-2, 6}, {-9, 0}, {-3, 4}, {-11, 1}} << quint64(16) << true;
+        QTest::newRow("single sideways turns a gap apart")
+            << QList<QPoint>{{-9, 2}, {-9, 3}} << quint64(tablewheel::kPhaselessGapMs) << true;
+    }
+    void phaselessWheelOverWideTable()
+    {
+        QFETCH(QList<QPoint>, turns);
+        QFETCH(quint64, apart);
+        QFETCH(bool, sideways);
+        QString answer = wideTable(40, 6);
+        answer += QStringLiteral("\nEach row is one provision.\n");
+        QList<ChatMessage> messages = chatscreen::sampleConversation(4);
+        messages.append(chatsamples::question("u9", "Compare the sections."));
+        messages.append(ChatMessage{
+            .id = "a9", .role = MessageRole::assistant, .content = answer, .createdAt = chatsamples::at(15, 44)});
+        store->setMessages(messages);
+        QVERIFY2(loadChat(true, QSize(1100, 760)), qPrintable(harness->errors()));
+        QQuickItem *list = item("chat.messages");
+        QTRY_VERIFY(qAbs(distanceToEnd(list)) < 0.5);
+        QQuickItem *scroller = item("markdown.tableScroller");
+        QVERIFY(scroller);
+        const QPoint at =
+            scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height())).center().toPoint();
+        QVERIFY(list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).contains(at));
+        const auto contentX = [&] { return scroller->property("contentX").toDouble(); };
+        const auto contentY = [&] { return list->property("contentY").toDouble(); };
+        const double listY = contentY();
+
+        for (const QPoint &turn : turns) {
+            QWheelEvent event(at, harness->window()->mapToGlobal(at), turn, turn * 2, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false, Qt::MouseEventSynthesizedBySystem);
+            wheelTime += apart;
+            event.setTimestamp(wheelTime);
+            QGuiApplication::sendEvent(harness->window(), &event);
+        }
+        // What the table scrolled, and the conversation, all by the turns themselves.
+        double across = 0;
+        for (const QPoint &turn : turns)
+            across -= turn.x();
+        QVERIFY(harness->settle());
+        if (sideways) {
+            QTRY_COMPARE(contentX(), across);
+            QCOMPARE(contentY(), listY);
+        } else {
+            QTRY_VERIFY2(contentY() < listY - 8,
+                         qPrintable(QStringLiteral("the conversation moved %1 px").arg(listY - contentY())));
+            QVERIFY(harness->settle());
+            QVERIFY2(contentX() == 0.0, qPrintable(QStringLiteral("the table moved %1 px sideways").arg(contentX())));
         }
     }
 
