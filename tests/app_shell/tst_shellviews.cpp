@@ -1386,6 +1386,79 @@ private Q_SLOTS:
         QCOMPARE(opened, QList<QUrl>{AppCommands::helpURL()});
     }
 
+    // The user's card at the sidebar's foot is opaque: the conversations
+    // scrolled under it do not show through, in either appearance. Around
+    // its name the card shows its own fill alone, and it looks the same
+    // whichever rows lie under it.
+    void accountCardHidesTheRowsUnderIt_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void accountCardHidesTheRowsUnderIt()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        const auto lightAgain = qScopeGuard([] { Palette::instance()->setAppearance(QStringLiteral("light")); });
+        signInWithManyConversations(300);
+        QQuickItem *list = find("sidebar.list");
+        QQuickItem *name = find("sidebar.user_menu.name");
+        QVERIFY(list && name);
+        QQuickItem *content = name->parentItem()->parentItem();  // the card's row: initials, name and line
+        QQuickItem *card = content->parentItem();
+        const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const QRectF contentBox = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+        const double radius = card->property("radius").toDouble();
+        QVERIFY(list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).contains(cardBox));
+        const QColor fill = Palette::instance()->controlBackground();
+
+        // The card's pixels, with the rows at two places under it.
+        const auto cardImage = [&] {
+            m_harness->settle();
+            QImage shot = m_harness->window()->grabWindow();
+            const qreal ratio = shot.devicePixelRatio();
+            shot.setDevicePixelRatio(1);
+            return shot.copy(QRectF(cardBox.topLeft() * ratio, cardBox.size() * ratio).toAlignedRect());
+        };
+        // Whether a point of the card lies inside its rounded edge, its border left out.
+        const auto inside = [&](QPointF at) {
+            const QRectF inner = cardBox.adjusted(2, 2, -2, -2);
+            if (!inner.contains(at))
+                return false;
+            const double r = std::max(0.0, radius - 2);
+            const double dx = std::max({inner.left() + r - at.x(), 0.0, at.x() - (inner.right() - r)});
+            const double dy = std::max({inner.top() + r - at.y(), 0.0, at.y() - (inner.bottom() - r)});
+            return dx * dx + dy * dy <= r * r;
+        };
+        const auto showsThrough = [&](const QImage &image) {
+            const qreal ratio = m_harness->window()->devicePixelRatio();
+            int stray = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QPointF at = cardBox.topLeft() + QPointF(x + 0.5, y + 0.5) / ratio;
+                    if (!inside(at) || contentBox.adjusted(-1, -1, 1, 1).contains(at))
+                        continue;
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (std::abs(pixel.red() - fill.red()) > 2 || std::abs(pixel.green() - fill.green()) > 2 ||
+                        std::abs(pixel.blue() - fill.blue()) > 2)
+                        ++stray;
+                }
+            }
+            return stray;
+        };
+        const double top = list->property("contentY").toDouble();
+        const QImage first = cardImage();
+        QCOMPARE(showsThrough(first), 0);
+        QVERIFY(!m_harness->screenshot(QStringLiteral("sidebar-account-card-") + appearance).isEmpty());
+        for (const double by : {14.0, 290.0}) {
+            list->setProperty("contentY", top + by);
+            const QImage moved = cardImage();
+            QCOMPARE(showsThrough(moved), 0);
+            QVERIFY2(moved == first, qPrintable(QStringLiteral("the card changed with the rows %1 px on").arg(by)));
+        }
+    }
+
 private:
     // Signed in with `count` conversations "Conversation 0", "Conversation 1", …,
     // newest first, one hour apart: more than the sidebar's list shows at once.
