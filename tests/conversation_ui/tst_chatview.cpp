@@ -2381,6 +2381,77 @@ Item {
         }
     }
 
+    // "Scroll to latest" hands the keyboard to the composer as it goes: what
+    // the reader types next lands in the draft, by mouse as by keyboard.
+    void scrollToLatestLeavesTheKeyboardInTheComposer_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("pressed with Space") << true;
+    }
+    void scrollToLatestLeavesTheKeyboardInTheComposer()
+    {
+        QFETCH(bool, byKeyboard);
+        store->setMessages(chatscreen::sampleConversation(12));
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQuickItem *button = item("chat.scrollToBottom");
+        QTRY_VERIFY(following());
+        follower()->scrollBy(-400);
+        QTRY_VERIFY(shown(button) && button->opacity() == 1.0);
+        if (byKeyboard) {
+            button->forceActiveFocus(Qt::TabFocusReason);
+            harness->key(Qt::Key_Space);
+        } else {
+            harness->click(button);
+        }
+        QTRY_VERIFY(following());
+        QTRY_VERIFY(!shown(button));
+        QVERIFY2(focused() && focused()->objectName() == u"chat.input.text",
+                 qPrintable(focused() ? focused()->objectName() : QStringLiteral("nothing")));
+        harness->type(QStringLiteral("Next question"));
+        QCOMPARE(draft(), QStringLiteral("Next question"));
+    }
+
+    // A click on the conversation beside a message (left of the bubbles,
+    // right of them, between two) takes the keyboard from the composer to the
+    // list, which shows its ring: PageUp and Home scroll the conversation.
+    void clickBesideAMessageGivesTheListTheKeys_data()
+    {
+        QTest::addColumn<double>("across");  // where across the list, a share of its width
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("left margin, PageUp") << 0.01 << Qt::Key_PageUp;
+        QTest::newRow("left margin, Home") << 0.01 << Qt::Key_Home;
+        QTest::newRow("right margin, PageUp") << 0.975 << Qt::Key_PageUp;
+    }
+    void clickBesideAMessageGivesTheListTheKeys()
+    {
+        QFETCH(double, across);
+        QFETCH(Qt::Key, key);
+        store->setMessages(chatscreen::sampleConversation(12));
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQuickItem *list = item("chat.messages");
+        QTRY_VERIFY(following());
+        typeIntoInput(QStringLiteral("draft"));
+        QCOMPARE(focused()->objectName(), QStringLiteral("chat.input.text"));
+        QQuickItem *ring = item("chat.messages.focusRing");
+        QVERIFY(ring && !ring->isVisible());
+        const double before = list->property("contentY").toDouble();
+
+        const QPoint at = list->mapToScene(QPointF(list->width() * across, list->height() / 2)).toPoint();
+        QTest::mouseClick(harness->window(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(focused(), list);
+        QVERIFY(ring->isVisible());
+        QCOMPARE(list->property("contentY").toDouble(), before);  // the click moved nothing
+        harness->key(key);
+        QTRY_VERIFY2(list->property("contentY").toDouble() < before - 100,
+                     qPrintable(QString::number(list->property("contentY").toDouble() - before)));
+        QVERIFY(!following());
+        QCOMPARE(draft(), QStringLiteral("draft"));
+        // Back in the composer, the ring goes.
+        harness->click(item("chat.input"));
+        QTRY_VERIFY(!ring->isVisible());
+    }
+
     void galleryConversation_data()
     {
         QTest::addColumn<QString>("appearance");
