@@ -81,10 +81,6 @@ const QStringList kChatStops{
     QStringLiteral("sidebar.dashboard | Button | Dashboard"),
     QStringLiteral("sidebar.briefcase | Button | Briefcase"),
     QStringLiteral("sidebar.unfiled | Button | Unfiled, 4"),
-    QStringLiteral("session.s0 | Button | Newest question, now"),
-    QStringLiteral("session.s1 | Button | Anticipatory bail under section 438, 5m ago"),
-    QStringLiteral("session.s2 | Button | Untitled chat, 1h ago"),
-    QStringLiteral("session.s4 | Button | Limitation for cheque bounce"),
     QStringLiteral("sidebar.user_menu/\u2026 | Button | Asha Menon"),
     QStringLiteral("header.sidebarToggle | Button | Hide Sidebar"),
     QStringLiteral("header.newChat | Button | New Chat"),
@@ -513,10 +509,10 @@ private Q_SLOTS:
         QTRY_VERIFY(find("session.c0"));
     }
 
-    // Tab down a long list of conversations and Shift+Tab back up over rows
-    // the list has reused: each step reaches the next (previous) row, and the
-    // focused row lies wholly inside the list's visible part.
-    void sidebarTabWalkOverReusedRows()
+    // Down along a long list of conversations and Up back over rows the list
+    // has reused: each step reaches the next (previous) row, and the focused
+    // row lies wholly inside the list's visible part.
+    void sidebarArrowWalkOverReusedRows()
     {
         signInWithManyConversations(300);
         QQuickItem *list = find("sidebar.list");
@@ -536,12 +532,12 @@ private Q_SLOTS:
         find("session.c0")->forceActiveFocus(Qt::TabFocusReason);
         m_harness->settle();
         for (int row = 1; row <= 60; ++row) {
-            m_harness->tabWalk(1);
-            QVERIFY2(check(row), qPrintable(QStringLiteral("Tab to %1: ").arg(row) + where()));
+            m_harness->key(Qt::Key_Down);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Down to %1: ").arg(row) + where()));
         }
         for (int row = 59; row >= 0; --row) {
-            m_harness->tabWalk(1, true);
-            QVERIFY2(check(row), qPrintable(QStringLiteral("Shift+Tab to %1: ").arg(row) + where()));
+            m_harness->key(Qt::Key_Up);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Up to %1: ").arg(row) + where()));
         }
         // Once more from a row the list shows only in part, at its bottom edge.
         QQuickItem *partly = nullptr;
@@ -562,25 +558,31 @@ private Q_SLOTS:
         m_harness->settle();
         QVERIFY2(check(partlyRow), qPrintable(where()));
         for (int row = partlyRow - 1; row >= partlyRow - 30; --row) {
-            m_harness->tabWalk(1, true);
-            QVERIFY2(check(row), qPrintable(QStringLiteral("Shift+Tab to %1: ").arg(row) + where()));
+            m_harness->key(Qt::Key_Up);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Up to %1: ").arg(row) + where()));
         }
     }
 
-    // A row scrolled out of the list while it has the focus hands the focus to
-    // the list: no other conversation's row takes it when the row comes back.
+    // A row scrolled out of the list while it has the focus keeps it (the list
+    // keeps its current row made): no other conversation's row takes it when
+    // the list reuses rows, and Down goes on from it.
     void sidebarFocusLeavesARowScrolledAway()
     {
         signInWithManyConversations(300);
         QQuickItem *list = find("sidebar.list");
-        QQuickItem *first = find("session.c0");
+        QPointer<QQuickItem> first = find("session.c0");
         QVERIFY(list && first);
         first->forceActiveFocus(Qt::TabFocusReason);
         m_harness->settle();
         m_harness->scrollToEnd(list);
         QQuickItem *focused = m_harness->window()->activeFocusItem();
         QVERIFY(focused);
-        QVERIFY2(focused == list, qPrintable(describeStop(focused)));
+        QVERIFY2(focused == first, qPrintable(describeStop(focused)));
+        QCOMPARE(first->objectName(), QStringLiteral("session.c0"));
+        m_harness->key(Qt::Key_Down);
+        focused = m_harness->window()->activeFocusItem();
+        QVERIFY2(focused && focused->objectName() == u"session.c1" && insideVisiblePart(focused),
+                 qPrintable(describeStop(focused)));
     }
 
     // Each row and destination is one item drawn in C++: a screen reader still
@@ -643,12 +645,12 @@ private Q_SLOTS:
         m_harness->settle();
         QVERIFY(find("session.s1"));
 
-        // Tab goes from the last destination into the rows and on along them.
+        // Tab goes from the last destination into the rows, and on out of them.
         find("sidebar.briefcase")->forceActiveFocus(Qt::TabFocusReason);
         m_harness->key(Qt::Key_Tab);
         QCOMPARE(m_harness->window()->activeFocusItem(), find("sidebar.unfiled"));
         m_harness->key(Qt::Key_Tab);
-        QCOMPARE(m_harness->window()->activeFocusItem(), find("session.s1"));
+        QCOMPARE(m_harness->window()->activeFocusItem()->parentItem(), find("sidebar.user_menu"));
 
         // A conversation arriving above keeps each row's item, which now reads
         // its new place: Down from it reaches the row below it.
@@ -1457,6 +1459,80 @@ private Q_SLOTS:
             QCOMPARE(showsThrough(moved), 0);
             QVERIFY2(moved == first, qPrintable(QStringLiteral("the card changed with the rows %1 px on").arg(by)));
         }
+    }
+
+    // The conversations' list is one Tab stop however many rows it holds:
+    // Tab comes in on its current row (the first at the start, then the one
+    // last focused) and goes on out of it; Up, Down, Home and End move within
+    // it, keeping the focused row in view, and a screen reader hears each row
+    // as it takes the focus; Return opens a conversation.
+    void sidebarIsOneTabStop()
+    {
+        signInDirectly();
+        QList<ChatSession> sessions;
+        for (int i = 0; i < 32; ++i)
+            sessions.append(ChatSession{.id = QStringLiteral("c%1").arg(i),
+                                        .title = QStringLiteral("Conversation %1").arg(i),
+                                        .lastMessageAt = minutesAgo(5 + 60 * i)});
+        m_app->sessionList()->setSessions(sessions);
+        m_harness->settle();
+        const auto focused = [&] { return m_harness->window()->activeFocusItem(); };
+        const auto inSidebar = [&](QQuickItem *item) {
+            for (QQuickItem *up = item; up; up = up->parentItem())
+                if (up == find("sidebar"))
+                    return true;
+            return false;
+        };
+
+        // From the Vault to the first stop past the sidebar.
+        find("sidebar.vault")->forceActiveFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < 60 && inSidebar(focused()); ++i)
+            stops += m_harness->tabWalk(1);
+        QVERIFY2(!inSidebar(focused()), qPrintable(stops.join(u'\n')));
+        const QStringList expected{
+            QStringLiteral("sidebar.matters | Button | Matters"),
+            QStringLiteral("sidebar.dashboard | Button | Dashboard"),
+            QStringLiteral("sidebar.briefcase | Button | Briefcase"),
+            QStringLiteral("sidebar.unfiled | Button | Unfiled, 32"),
+            QStringLiteral("sidebar.user_menu/\u2026 | Button | Asha Menon"),
+        };
+        QCOMPARE(stops.mid(0, stops.size() - 1), expected);
+
+        // Into the list again from behind, then along it with the arrows: the
+        // screen reader's focus follows each row.
+        m_harness->tabWalk(2, true);
+        QCOMPARE(focused(), find("sidebar.unfiled"));
+        QAccessibleInterface *top = QAccessible::queryAccessibleInterface(m_harness->window());
+        for (int row = 0; row < 3; ++row) {
+            m_harness->key(Qt::Key_Down);
+            QCOMPARE(focused(), find(QStringLiteral("session.c%1").arg(row).toUtf8()));
+            QAccessibleInterface *heard = top->focusChild();
+            QVERIFY(heard);
+            QCOMPARE(heard->text(QAccessible::Name),
+                     QStringLiteral("Conversation %1, ").arg(row) +
+                         find(QStringLiteral("session.c%1").arg(row).toUtf8())->property("trailing").toString());
+        }
+        // End reaches the last row, in view; Home the first.
+        m_harness->key(Qt::Key_End);
+        QCOMPARE(focused(), find("session.c31"));
+        QVERIFY(insideVisiblePart(focused()));
+        // Tab leaves the list from there, and Shift+Tab comes back to the same row.
+        m_harness->tabWalk(1);
+        QVERIFY(!focused()->objectName().startsWith(u"session."));
+        find("sidebar.list")->setProperty("contentY", 0);
+        m_harness->settle();
+        m_harness->tabWalk(1, true);
+        QCOMPARE(focused(), find("session.c31"));
+        QVERIFY(insideVisiblePart(focused()));
+        m_harness->key(Qt::Key_Home);
+        QCOMPARE(focused(), find("sidebar.unfiled"));
+        QVERIFY(insideVisiblePart(focused()));
+        m_harness->key(Qt::Key_Down);
+        m_harness->key(Qt::Key_Down);
+        m_harness->key(Qt::Key_Return);
+        QCOMPARE(m_app->activeChat()->sessionID(), std::optional<QString>(QStringLiteral("c1")));
+        QTRY_VERIFY(find("session.c1")->property("selected").toBool());
     }
 
 private:
