@@ -242,14 +242,18 @@ Item {
     function keepTabStop() {
         if (list.count === 0)
             return
+        // A current row not made yet is checked once the list makes it.
         const current = list.currentItem
-        if (current && current.enabled)
+        if (list.currentIndex >= 0 && (!current || current.enabled))
             return
-        for (let i = Math.max(0, list.currentIndex); i < list.count; ++i) {
-            const row = list.itemAtIndex(i)
-            if (!row || row.enabled) {
-                list.currentIndex = i
-                return
+        const from = Math.max(0, list.currentIndex)
+        for (let step = 1; step >= -1; step -= 2) {
+            for (let i = from; i >= 0 && i < list.count; i += step) {
+                const row = list.itemAtIndex(i)
+                if (i !== list.currentIndex && (!row || row.enabled)) {
+                    list.currentIndex = i
+                    return
+                }
             }
         }
     }
