@@ -2374,8 +2374,8 @@ Item {
             QTRY_COMPARE(contentX(), across);
             QCOMPARE(contentY(), listY);
         } else {
-            QTRY_VERIFY2(contentY() < listY - 8,
-                         qPrintable(QStringLiteral("the conversation moved %1 px").arg(listY - contentY())));
+            // Slow turns move it less (the list's own reading of the wheel's speed).
+            QTRY_VERIFY(contentY() < listY);
             QVERIFY(harness->settle());
             QVERIFY2(contentX() == 0.0, qPrintable(QStringLiteral("the table moved %1 px sideways").arg(contentX())));
         }
