@@ -1423,12 +1423,13 @@ private Q_SLOTS:
             shot.setDevicePixelRatio(1);
             return shot.copy(QRectF(cardBox.topLeft() * ratio, cardBox.size() * ratio).toAlignedRect());
         };
-        // Whether a point of the card lies inside its rounded edge, its border left out.
+        // Whether a point of the card lies inside its rounded edge, its border
+        // and the border's smoothing (the card stands at a fractional x) left out.
         const auto inside = [&](QPointF at) {
-            const QRectF inner = cardBox.adjusted(2, 2, -2, -2);
+            const QRectF inner = cardBox.adjusted(3, 3, -3, -3);
             if (!inner.contains(at))
                 return false;
-            const double r = std::max(0.0, radius - 2);
+            const double r = std::max(0.0, radius - 3);
             const double dx = std::max({inner.left() + r - at.x(), 0.0, at.x() - (inner.right() - r)});
             const double dy = std::max({inner.top() + r - at.y(), 0.0, at.y() - (inner.bottom() - r)});
             return dx * dx + dy * dy <= r * r;
@@ -1457,7 +1458,16 @@ private Q_SLOTS:
             list->setProperty("contentY", top + by);
             const QImage moved = cardImage();
             QCOMPARE(showsThrough(moved), 0);
-            QVERIFY2(moved == first, qPrintable(QStringLiteral("the card changed with the rows %1 px on").arg(by)));
+            int changed = 0;  // inside the card's edge, whose smoothing blends with what is behind
+            for (int y = 0; y < moved.height(); ++y)
+                for (int x = 0; x < moved.width(); ++x)
+                    if (inside(cardBox.topLeft() +
+                               QPointF(x + 0.5, y + 0.5) / m_harness->window()->devicePixelRatio()) &&
+                        moved.pixel(x, y) != first.pixel(x, y))
+                        ++changed;
+            QVERIFY2(changed == 0,
+                     qPrintable(
+                         QStringLiteral("%1 pixels of the card changed with the rows %2 px on").arg(changed).arg(by)));
         }
     }
 
