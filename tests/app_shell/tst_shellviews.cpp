@@ -1,6 +1,7 @@
 #include "appcommands.h"
 #include "appstate.h"
 #include "demoservice.h"
+#include "handdrivenanimations.h"
 #include "jsonsettings.h"
 #include "keychain.h"
 #include "linkopener.h"
@@ -32,7 +33,10 @@
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
+
+#include <QtGui/private/qwindow_p.h>
 
 #include <algorithm>
 #include <utility>
@@ -1543,6 +1547,53 @@ private Q_SLOTS:
         m_harness->key(Qt::Key_Return);
         QCOMPARE(m_app->activeChat()->sessionID(), std::optional<QString>(QStringLiteral("c1")));
         QTRY_VERIFY(find("session.c1")->property("selected").toBool());
+    }
+
+    // With nothing changing, the main window draws nothing: once it has
+    // settled on a destination of the developer's sample data, no animation,
+    // timer or indicator (shown or hidden) asks it for another frame as the
+    // animation clock moves on. A frame asked for is waited for and counted.
+    void idleWindowDrawsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("screen");
+        for (const char *screen : {"chat", "vault", "matters", "dashboard", "briefcase"})
+            QTest::newRow(screen) << QByteArray(screen);
+    }
+    void idleWindowDrawsNothing()
+    {
+        QFETCH(QByteArray, screen);
+        // The caret's blink runs on a timer of its own, not on the animation
+        // clock: it is left out here.
+        const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        const auto blinkAgain =
+            qScopeGuard([flashTime] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
+        HandDrivenAnimations clock;  // the window's animations and timers run on it
+        // Opened on the screen, so no pointer rests on a control.
+        qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+        qputenv("CORVANTA_START_SCREEN", screen);
+        loadRoot();
+        QTRY_VERIFY(find("mainShell"));
+        QTRY_VERIFY(!m_app->sessionList()->sessions().isEmpty());
+        // What the start sets off (a fade, a scroll bar shown for a while) ends.
+        for (int second = 0; second < 8; ++second) {
+            clock.advanceBy(1000);
+            QVERIFY(m_harness->settle());
+        }
+
+        QQuickWindow *window = m_harness->window();
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        int asked = 0;
+        for (int tick = 0; tick < 120; ++tick) {
+            clock.advanceBy(16);
+            QCoreApplication::processEvents();
+            if (QWindowPrivate::get(window)->updateRequestPending) {
+                ++asked;
+                QVERIFY(frames.wait());
+            }
+        }
+        QCOMPARE(asked, 0);
+        QCOMPARE(frames.count(), 0);
     }
 
 private:
