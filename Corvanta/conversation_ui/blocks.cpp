@@ -2,7 +2,6 @@
 
 #include "blockformat.h"
 #include "blockvalues.h"
-#include "chatscrollfollower.h"
 #include "linkopener.h"
 #include "toolcatalog.h"
 
@@ -252,16 +251,4 @@ QString Blocks::openLink(const QVariant &value) const
     if (!LinkOpener::instance()->openUrl(*url))
         qCWarning(lcBlocks, "link open failed host=%s", qPrintable(url->host()));
     return {};
-}
-
-QPointF Blocks::swipeSoFar(QPointF swipe, QPointF pixelDelta, int phase) const
-{
-    return chatscroll::swipeSoFar(swipe, pixelDelta, Qt::ScrollPhase(phase));
-}
-
-QVariant Blocks::sidewaysWheel(QPointF swipe, QPointF pixelDelta, QPointF angleDelta, int modifiers) const
-{
-    const std::optional<double> sideways =
-        chatscroll::sidewaysWheel(swipe, pixelDelta, angleDelta, Qt::KeyboardModifiers(modifiers));
-    return sideways ? QVariant(*sideways) : QVariant();
 }

@@ -70,13 +70,6 @@ public:
     // alert to tell). An absent link (undefined/null) does nothing.
     Q_INVOKABLE QString openLink(const QVariant &link) const;
 
-    // A turn of the wheel (a WheelEvent's deltas, phase and modifiers) over a
-    // wide table: what the touchpad's swipe has moved so far, from what it had
-    // (chatscroll::swipeSoFar()); how far the turn scrolls the table sideways,
-    // undefined when it goes on to the conversation (chatscroll::sidewaysWheel()).
-    Q_INVOKABLE QPointF swipeSoFar(QPointF swipe, QPointF pixelDelta, int phase) const;
-    Q_INVOKABLE QVariant sidewaysWheel(QPointF swipe, QPointF pixelDelta, QPointF angleDelta, int modifiers) const;
-
 Q_SIGNALS:
     void reduceMotionChanged();
 

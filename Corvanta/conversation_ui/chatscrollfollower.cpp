@@ -47,35 +47,6 @@ QEasingCurve easeOut()
     return curve;
 }
 
-QPointF swipeSoFar(QPointF swipe, QPointF pixelDelta, Qt::ScrollPhase phase)
-{
-    switch (phase) {
-        case Qt::ScrollUpdate:
-        case Qt::ScrollMomentum:
-            return swipe + pixelDelta;
-        case Qt::ScrollBegin:
-        case Qt::ScrollEnd:  // nothing left over for the next swipe
-        case Qt::NoScrollPhase:
-            break;
-    }
-    return pixelDelta;
-}
-
-std::optional<double> sidewaysWheel(QPointF swipe, QPointF pixelDelta, QPointF angleDelta,
-                                    Qt::KeyboardModifiers modifiers)
-{
-    const QPointF turn = pixelDelta.isNull() ? angleDelta : pixelDelta;
-    if (turn.isNull())
-        return std::nullopt;
-    const QPointF way = swipe.isNull() ? turn : swipe;
-    const bool mostlySideways = std::abs(way.x()) > std::abs(way.y());
-    if (modifiers & Qt::ShiftModifier)
-        return mostlySideways ? turn.x() : turn.y();
-    if (!mostlySideways)
-        return std::nullopt;
-    return turn.x();
-}
-
 }  // namespace chatscroll
 
 namespace {

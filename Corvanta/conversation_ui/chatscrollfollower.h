@@ -112,26 +112,6 @@ FollowStep follow(bool following, const ChatScrollState &after);
 // The ease-out of the scrolls: a cubic Bézier through (0.58, 1).
 QEasingCurve easeOut();
 
-// What a touchpad's swipe has moved so far, in pixels, with its event of
-// `pixelDelta` in `phase`: from its start (Qt::ScrollBegin) through its updates
-// and momentum; its end, and a turn outside a swipe (a mouse's wheel, a system
-// that sends no phases), are a turn of their own, so nothing of one swipe is
-// left over for the next (whose start may have gone elsewhere).
-QPointF swipeSoFar(QPointF swipe, QPointF pixelDelta, Qt::ScrollPhase phase);
-
-// How far a turn of the wheel over a part of the list that scrolls sideways
-// (a wide table) scrolls that part, in pixels (positive towards its start), or
-// nothing when the turn goes on to the list. A touchpad's `pixelDelta` moves
-// where it has one, else the wheel's `angleDelta` (120 a notch). The main
-// direction of the swipe so far (`swipe`, swipeSoFar(); the turn itself when
-// that is nothing) decides: one more sideways than vertical scrolls the part,
-// with every turn of it; any other goes to the list, however much it drifts
-// sideways (a finger never swipes quite straight), and a tie too. With Shift
-// the wheel scrolls the part by its larger component, whichever way the system
-// has turned it. A turn that moves nothing (a swipe's start or end) goes on.
-std::optional<double> sidewaysWheel(QPointF swipe, QPointF pixelDelta, QPointF angleDelta,
-                                    Qt::KeyboardModifiers modifiers);
-
 }  // namespace chatscroll
 
 class ChatScrollFollower : public QObject {

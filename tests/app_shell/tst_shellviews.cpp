@@ -1,6 +1,7 @@
 #include "appcommands.h"
 #include "appstate.h"
 #include "demoservice.h"
+#include "handdrivenanimations.h"
 #include "jsonsettings.h"
 #include "keychain.h"
 #include "linkopener.h"
@@ -32,7 +33,10 @@
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
+
+#include <QtGui/private/qwindow_p.h>
 
 #include <algorithm>
 #include <utility>
@@ -81,10 +85,6 @@ const QStringList kChatStops{
     QStringLiteral("sidebar.dashboard | Button | Dashboard"),
     QStringLiteral("sidebar.briefcase | Button | Briefcase"),
     QStringLiteral("sidebar.unfiled | Button | Unfiled, 4"),
-    QStringLiteral("session.s0 | Button | Newest question, now"),
-    QStringLiteral("session.s1 | Button | Anticipatory bail under section 438, 5m ago"),
-    QStringLiteral("session.s2 | Button | Untitled chat, 1h ago"),
-    QStringLiteral("session.s4 | Button | Limitation for cheque bounce"),
     QStringLiteral("sidebar.user_menu/\u2026 | Button | Asha Menon"),
     QStringLiteral("header.sidebarToggle | Button | Hide Sidebar"),
     QStringLiteral("header.newChat | Button | New Chat"),
@@ -567,10 +567,10 @@ private Q_SLOTS:
         QTRY_VERIFY(find("session.c0"));
     }
 
-    // Tab down a long list of conversations and Shift+Tab back up over rows
-    // the list has reused: each step reaches the next (previous) row, and the
-    // focused row lies wholly inside the list's visible part.
-    void sidebarTabWalkOverReusedRows()
+    // Down along a long list of conversations and Up back over rows the list
+    // has reused: each step reaches the next (previous) row, and the focused
+    // row lies wholly inside the list's visible part.
+    void sidebarArrowWalkOverReusedRows()
     {
         signInWithManyConversations(300);
         QQuickItem *list = find("sidebar.list");
@@ -590,12 +590,12 @@ private Q_SLOTS:
         find("session.c0")->forceActiveFocus(Qt::TabFocusReason);
         m_harness->settle();
         for (int row = 1; row <= 60; ++row) {
-            m_harness->tabWalk(1);
-            QVERIFY2(check(row), qPrintable(QStringLiteral("Tab to %1: ").arg(row) + where()));
+            m_harness->key(Qt::Key_Down);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Down to %1: ").arg(row) + where()));
         }
         for (int row = 59; row >= 0; --row) {
-            m_harness->tabWalk(1, true);
-            QVERIFY2(check(row), qPrintable(QStringLiteral("Shift+Tab to %1: ").arg(row) + where()));
+            m_harness->key(Qt::Key_Up);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Up to %1: ").arg(row) + where()));
         }
         // Once more from a row the list shows only in part, at its bottom edge.
         QQuickItem *partly = nullptr;
@@ -616,25 +616,31 @@ private Q_SLOTS:
         m_harness->settle();
         QVERIFY2(check(partlyRow), qPrintable(where()));
         for (int row = partlyRow - 1; row >= partlyRow - 30; --row) {
-            m_harness->tabWalk(1, true);
-            QVERIFY2(check(row), qPrintable(QStringLiteral("Shift+Tab to %1: ").arg(row) + where()));
+            m_harness->key(Qt::Key_Up);
+            QVERIFY2(check(row), qPrintable(QStringLiteral("Up to %1: ").arg(row) + where()));
         }
     }
 
-    // A row scrolled out of the list while it has the focus hands the focus to
-    // the list: no other conversation's row takes it when the row comes back.
+    // A row scrolled out of the list while it has the focus keeps it (the list
+    // keeps its current row made): no other conversation's row takes it when
+    // the list reuses rows, and Down goes on from it.
     void sidebarFocusLeavesARowScrolledAway()
     {
         signInWithManyConversations(300);
         QQuickItem *list = find("sidebar.list");
-        QQuickItem *first = find("session.c0");
+        QPointer<QQuickItem> first = find("session.c0");
         QVERIFY(list && first);
         first->forceActiveFocus(Qt::TabFocusReason);
         m_harness->settle();
         m_harness->scrollToEnd(list);
         QQuickItem *focused = m_harness->window()->activeFocusItem();
         QVERIFY(focused);
-        QVERIFY2(focused == list, qPrintable(describeStop(focused)));
+        QVERIFY2(focused == first, qPrintable(describeStop(focused)));
+        QCOMPARE(first->objectName(), QStringLiteral("session.c0"));
+        m_harness->key(Qt::Key_Down);
+        focused = m_harness->window()->activeFocusItem();
+        QVERIFY2(focused && focused->objectName() == u"session.c1" && insideVisiblePart(focused),
+                 qPrintable(describeStop(focused)));
     }
 
     // Each row and destination is one item drawn in C++: a screen reader still
@@ -697,12 +703,12 @@ private Q_SLOTS:
         m_harness->settle();
         QVERIFY(find("session.s1"));
 
-        // Tab goes from the last destination into the rows and on along them.
+        // Tab goes from the last destination into the rows, and on out of them.
         find("sidebar.briefcase")->forceActiveFocus(Qt::TabFocusReason);
         m_harness->key(Qt::Key_Tab);
         QCOMPARE(m_harness->window()->activeFocusItem(), find("sidebar.unfiled"));
         m_harness->key(Qt::Key_Tab);
-        QCOMPARE(m_harness->window()->activeFocusItem(), find("session.s1"));
+        QCOMPARE(m_harness->window()->activeFocusItem()->parentItem(), find("sidebar.user_menu"));
 
         // A conversation arriving above keeps each row's item, which now reads
         // its new place: Down from it reaches the row below it.
@@ -1445,6 +1451,210 @@ private Q_SLOTS:
         }
         QVERIFY2(chosen >= 8, qPrintable(QString::number(chosen)));
         QCOMPARE(opened, QList<QUrl>{AppCommands::helpURL()});
+    }
+
+    // The user's card at the sidebar's foot is opaque: the conversations
+    // scrolled under it do not show through, in either appearance. Around
+    // its name the card shows its own fill alone, and it looks the same
+    // whichever rows lie under it.
+    void accountCardHidesTheRowsUnderIt_data()
+    {
+        QTest::addColumn<QString>("appearance");
+        QTest::newRow("light") << "light";
+        QTest::newRow("dark") << "dark";
+    }
+    void accountCardHidesTheRowsUnderIt()
+    {
+        QFETCH(QString, appearance);
+        Palette::instance()->setAppearance(appearance);
+        const auto lightAgain = qScopeGuard([] { Palette::instance()->setAppearance(QStringLiteral("light")); });
+        signInWithManyConversations(300);
+        QQuickItem *list = find("sidebar.list");
+        QQuickItem *name = find("sidebar.user_menu.name");
+        QVERIFY(list && name);
+        QQuickItem *content = name->parentItem()->parentItem();  // the card's row: initials, name and line
+        QQuickItem *card = content->parentItem();
+        const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const QRectF contentBox = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+        const double radius = card->property("radius").toDouble();
+        QVERIFY(list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).contains(cardBox));
+        const QColor fill = Palette::instance()->controlBackground();
+
+        // The card's pixels, with the rows at two places under it.
+        const auto cardImage = [&] {
+            m_harness->settle();
+            QImage shot = m_harness->window()->grabWindow();
+            const qreal ratio = shot.devicePixelRatio();
+            shot.setDevicePixelRatio(1);
+            return shot.copy(QRectF(cardBox.topLeft() * ratio, cardBox.size() * ratio).toAlignedRect());
+        };
+        // Whether a point of the card lies inside its rounded edge, its border
+        // and the border's smoothing (the card stands at a fractional x) left out.
+        const auto inside = [&](QPointF at) {
+            const QRectF inner = cardBox.adjusted(3, 3, -3, -3);
+            if (!inner.contains(at))
+                return false;
+            const double r = std::max(0.0, radius - 3);
+            const double dx = std::max({inner.left() + r - at.x(), 0.0, at.x() - (inner.right() - r)});
+            const double dy = std::max({inner.top() + r - at.y(), 0.0, at.y() - (inner.bottom() - r)});
+            return dx * dx + dy * dy <= r * r;
+        };
+        const auto showsThrough = [&](const QImage &image) {
+            const qreal ratio = m_harness->window()->devicePixelRatio();
+            int stray = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const QPointF at = cardBox.topLeft() + QPointF(x + 0.5, y + 0.5) / ratio;
+                    if (!inside(at) || contentBox.adjusted(-1, -1, 1, 1).contains(at))
+                        continue;
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (std::abs(pixel.red() - fill.red()) > 2 || std::abs(pixel.green() - fill.green()) > 2 ||
+                        std::abs(pixel.blue() - fill.blue()) > 2)
+                        ++stray;
+                }
+            }
+            return stray;
+        };
+        const double top = list->property("contentY").toDouble();
+        const QImage first = cardImage();
+        QCOMPARE(showsThrough(first), 0);
+        QVERIFY(!m_harness->screenshot(QStringLiteral("sidebar-account-card-") + appearance).isEmpty());
+        for (const double by : {14.0, 290.0}) {
+            list->setProperty("contentY", top + by);
+            const QImage moved = cardImage();
+            QCOMPARE(showsThrough(moved), 0);
+            int changed = 0;  // inside the card's edge, whose smoothing blends with what is behind
+            for (int y = 0; y < moved.height(); ++y)
+                for (int x = 0; x < moved.width(); ++x)
+                    if (inside(cardBox.topLeft() +
+                               QPointF(x + 0.5, y + 0.5) / m_harness->window()->devicePixelRatio()) &&
+                        moved.pixel(x, y) != first.pixel(x, y))
+                        ++changed;
+            QVERIFY2(changed == 0,
+                     qPrintable(
+                         QStringLiteral("%1 pixels of the card changed with the rows %2 px on").arg(changed).arg(by)));
+        }
+    }
+
+    // The conversations' list is one Tab stop however many rows it holds:
+    // Tab comes in on its current row (the first at the start, then the one
+    // last focused) and goes on out of it; Up, Down, Home and End move within
+    // it, keeping the focused row in view, and a screen reader hears each row
+    // as it takes the focus; Return opens a conversation.
+    void sidebarIsOneTabStop()
+    {
+        signInDirectly();
+        QList<ChatSession> sessions;
+        for (int i = 0; i < 32; ++i)
+            sessions.append(ChatSession{.id = QStringLiteral("c%1").arg(i),
+                                        .title = QStringLiteral("Conversation %1").arg(i),
+                                        .lastMessageAt = minutesAgo(5 + 60 * i)});
+        m_app->sessionList()->setSessions(sessions);
+        m_harness->settle();
+        const auto focused = [&] { return m_harness->window()->activeFocusItem(); };
+        const auto inSidebar = [&](QQuickItem *item) {
+            for (QQuickItem *up = item; up; up = up->parentItem())
+                if (up == find("sidebar"))
+                    return true;
+            return false;
+        };
+
+        // From the Vault to the first stop past the sidebar.
+        find("sidebar.vault")->forceActiveFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < 60 && inSidebar(focused()); ++i)
+            stops += m_harness->tabWalk(1);
+        QVERIFY2(!inSidebar(focused()), qPrintable(stops.join(u'\n')));
+        const QStringList expected{
+            QStringLiteral("sidebar.matters | Button | Matters"),
+            QStringLiteral("sidebar.dashboard | Button | Dashboard"),
+            QStringLiteral("sidebar.briefcase | Button | Briefcase"),
+            QStringLiteral("sidebar.unfiled | Button | Unfiled, 32"),
+            QStringLiteral("sidebar.user_menu/\u2026 | Button | Asha Menon"),
+        };
+        QCOMPARE(stops.mid(0, stops.size() - 1), expected);
+
+        // Into the list again from behind, then along it with the arrows: the
+        // screen reader's focus follows each row.
+        m_harness->tabWalk(2, true);
+        QCOMPARE(focused(), find("sidebar.unfiled"));
+        QAccessibleInterface *top = QAccessible::queryAccessibleInterface(m_harness->window());
+        for (int row = 0; row < 3; ++row) {
+            m_harness->key(Qt::Key_Down);
+            QCOMPARE(focused(), find(QStringLiteral("session.c%1").arg(row).toUtf8()));
+            QAccessibleInterface *heard = top->focusChild();
+            QVERIFY(heard);
+            QCOMPARE(heard->text(QAccessible::Name),
+                     QStringLiteral("Conversation %1, ").arg(row) +
+                         find(QStringLiteral("session.c%1").arg(row).toUtf8())->property("trailing").toString());
+        }
+        // End reaches the last row, in view; Home the first.
+        m_harness->key(Qt::Key_End);
+        QCOMPARE(focused(), find("session.c31"));
+        QVERIFY(insideVisiblePart(focused()));
+        // Tab leaves the list from there, and Shift+Tab comes back to the same row.
+        m_harness->tabWalk(1);
+        QVERIFY(!focused()->objectName().startsWith(u"session."));
+        find("sidebar.list")->setProperty("contentY", 0);
+        m_harness->settle();
+        m_harness->tabWalk(1, true);
+        QCOMPARE(focused(), find("session.c31"));
+        QVERIFY(insideVisiblePart(focused()));
+        m_harness->key(Qt::Key_Home);
+        QCOMPARE(focused(), find("sidebar.unfiled"));
+        QVERIFY(insideVisiblePart(focused()));
+        m_harness->key(Qt::Key_Down);
+        m_harness->key(Qt::Key_Down);
+        m_harness->key(Qt::Key_Return);
+        QCOMPARE(m_app->activeChat()->sessionID(), std::optional<QString>(QStringLiteral("c1")));
+        QTRY_VERIFY(find("session.c1")->property("selected").toBool());
+    }
+
+    // With nothing changing, the main window draws nothing: once it has
+    // settled on a destination of the developer's sample data, no animation,
+    // timer or indicator (shown or hidden) asks it for another frame as the
+    // animation clock moves on. A frame asked for is waited for and counted.
+    void idleWindowDrawsNothing_data()
+    {
+        QTest::addColumn<QByteArray>("screen");
+        for (const char *screen : {"chat", "vault", "matters", "dashboard", "briefcase"})
+            QTest::newRow(screen) << QByteArray(screen);
+    }
+    void idleWindowDrawsNothing()
+    {
+        QFETCH(QByteArray, screen);
+        // The caret's blink runs on a timer of its own, not on the animation
+        // clock: it is left out here.
+        const int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        QGuiApplication::styleHints()->setCursorFlashTime(0);
+        const auto blinkAgain =
+            qScopeGuard([flashTime] { QGuiApplication::styleHints()->setCursorFlashTime(flashTime); });
+        HandDrivenAnimations clock;  // the window's animations and timers run on it
+        // Opened on the screen, so no pointer rests on a control.
+        qputenv("CORVANTA_DEV_BYPASS_AUTH", "1");
+        qputenv("CORVANTA_START_SCREEN", screen);
+        loadRoot();
+        QTRY_VERIFY(find("mainShell"));
+        QTRY_VERIFY(!m_app->sessionList()->sessions().isEmpty());
+        // What the start sets off (a fade, a scroll bar shown for a while) ends.
+        for (int second = 0; second < 8; ++second) {
+            clock.advanceBy(1000);
+            QVERIFY(m_harness->settle());
+        }
+
+        QQuickWindow *window = m_harness->window();
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        int asked = 0;
+        for (int tick = 0; tick < 120; ++tick) {
+            clock.advanceBy(16);
+            QCoreApplication::processEvents();
+            if (QWindowPrivate::get(window)->updateRequestPending) {
+                ++asked;
+                QVERIFY(frames.wait());
+            }
+        }
+        QCOMPARE(asked, 0);
+        QCOMPARE(frames.count(), 0);
     }
 
 private:

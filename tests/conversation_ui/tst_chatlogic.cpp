@@ -9,6 +9,7 @@
 #include "messagebubble.h"
 #include "palette.h"
 #include "preferences.h"
+#include "tablewheel.h"
 #include "testenv.h"
 
 #include <QAbstractItemModelTester>
@@ -207,14 +208,15 @@ private Q_SLOTS:
         QFETCH(QPointF, angle);
         QFETCH(bool, shift);
         QFETCH(std::optional<double>, sideways);
-        QCOMPARE(chatscroll::sidewaysWheel(swipe, pixels, angle, shift ? Qt::ShiftModifier : Qt::NoModifier), sideways);
+        QCOMPARE(tablewheel::sidewaysScroll(swipe, pixels, angle, shift ? Qt::ShiftModifier : Qt::NoModifier),
+                 sideways);
     }
 
     // A swipe adds up from its start through its momentum; its end, and a
     // turn outside a swipe, leave nothing over for the next.
     void swipeSoFar()
     {
-        QPointF swipe(-30, 1);  // what an earlier swipe left
+        tablewheel::Swipe swipe{.moved = QPointF(-30, 1)};  // what an earlier swipe left
         const QList<std::tuple<Qt::ScrollPhase, QPointF, QPointF>> turns{
             {Qt::ScrollBegin, QPointF(), QPointF()},
             {Qt::ScrollUpdate, QPointF(1, 20), QPointF(1, 20)},
@@ -223,11 +225,10 @@ private Q_SLOTS:
             {Qt::ScrollEnd, QPointF(), QPointF()},
             {Qt::ScrollUpdate, QPointF(-16, 0), QPointF(-16, 0)},  // a swipe whose start went elsewhere
             {Qt::NoScrollPhase, QPointF(5, 2), QPointF(5, 2)},
-            {Qt::NoScrollPhase, QPointF(0, 4), QPointF(0, 4)},
         };
         for (const auto &[phase, pixels, after] : turns) {
-            swipe = chatscroll::swipeSoFar(swipe, pixels, phase);
-            QCOMPARE(swipe, after);
+            swipe = tablewheel::swipeSoFar(swipe, pixels, phase, 0);
+            QCOMPARE(swipe.moved, after);
         }
     }
 
@@ -780,6 +781,61 @@ private Q_SLOTS:
         QCOMPARE(identity.count(), 1);
         QCOMPARE(items.count(), 1);
         QVERIFY(view.showsRatings());
+    }
+
+    // On a system that sends no phases, turns close together are one swipe,
+    // whose main direction so far decides for each turn; a gap of
+    // kPhaselessGapMs or more by the events' timestamps (or a timestamp that
+    // goes back) starts another swipe, which its own first turn decides.
+    void phaselessTurns_data()
+    {
+        QTest::addColumn<QList<QPointF>>("turns");  // each turn's pixels
+        QTest::addColumn<QList<quint64>>("times");  // each turn's timestamp
+        QTest::addColumn<QList<bool>>("sideways");  // whether each turn scrolls the table
+        const quint64 gap = tablewheel::kPhaselessGapMs;
+        // A vertical swipe whose fingers drift: four of its twelve turns go
+        // more sideways than up taken alone.
+        const QList<QPointF> drifting{{1, 12}, {2, 10}, {6, 3}, {1, 12}, {7, 2}, {0, 14},
+                                      {5, 4},  {1, 9},  {8, 1}, {0, 8},  {2, 6}, {1, 5}};
+        QList<quint64> every16;
+        for (int i = 0; i < drifting.size(); ++i)
+            every16.append(1000 + quint64(i) * 16);
+        QTest::newRow("a drifting vertical swipe") << drifting << every16 << QList<bool>(drifting.size(), false);
+        QList<quint64> justUnderGap;
+        for (int i = 0; i < drifting.size(); ++i)
+            justUnderGap.append(1000 + quint64(i) * (gap - 1));
+        QTest::newRow("a slow drifting vertical swipe")
+            << drifting << justUnderGap << QList<bool>(drifting.size(), false);
+        QTest::newRow("a sideways swipe that drifts up")
+            << QList<QPointF>{{-12, 1}, {-10, 2}, {-2, 6}, {-9, 0}, {0, 3}} << QList<quint64>{0, 16, 32, 48, 64}
+            << QList<bool>{true, true, true, true, true};
+        QTest::newRow("turns a gap apart decide alone")
+            << QList<QPointF>{{0, 12}, {9, 2}, {0, 12}, {-9, 3}} << QList<quint64>{0, gap, 2 * gap, 3 * gap + 1}
+            << QList<bool>{false, true, false, true};
+        QTest::newRow("a new swipe after a pause")
+            << QList<QPointF>{{0, 12}, {0, 12}, {10, 1}, {10, 1}} << QList<quint64>{0, 16, 16 + gap, 32 + gap}
+            << QList<bool>{false, false, true, true};
+        QTest::newRow("a timestamp that goes back")
+            << QList<QPointF>{{0, 12}, {9, 2}} << QList<quint64>{500, 480} << QList<bool>{false, true};
+        QTest::newRow("a mouse's notch between touchpad turns")
+            << QList<QPointF>{{0, 12}, {}, {9, 2}} << QList<quint64>{0, 16, 32} << QList<bool>{false, false, true};
+    }
+    void phaselessTurns()
+    {
+        QFETCH(QList<QPointF>, turns);
+        QFETCH(QList<quint64>, times);
+        QFETCH(QList<bool>, sideways);
+        tablewheel::Swipe swipe;
+        for (qsizetype i = 0; i < turns.size(); ++i) {
+            // A mouse's notch (no pixels) goes up.
+            const QPointF angle = turns[i].isNull() ? QPointF(0, 120) : turns[i] * 2;
+            swipe = tablewheel::swipeSoFar(swipe, turns[i], Qt::NoScrollPhase, times[i]);
+            const std::optional<double> moved =
+                tablewheel::sidewaysScroll(swipe.moved, turns[i], angle, Qt::NoModifier);
+            QVERIFY2(moved.has_value() == sideways[i], qPrintable(QStringLiteral("turn %1").arg(i)));
+            if (moved)
+                QCOMPARE(*moved, turns[i].x());
+        }
     }
 };
 

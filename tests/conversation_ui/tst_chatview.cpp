@@ -25,6 +25,7 @@
 #include "palette.h"
 #include "qmlharness.h"
 #include "standinfixture.h"
+#include "tablewheel.h"
 #include "testenv.h"
 
 #include <QAbstractItemModelTester>
@@ -2564,6 +2565,144 @@ private Q_SLOTS:
         QCOMPARE(tableRowInView(list), eye.data());
         QVERIFY(!following());
         QVERIFY2(guard.ok(), qPrintable(guard.report()));
+    }
+
+    // A touchpad on a system that sends no phases: its swipe comes as turns
+    // close together by their timestamps, and the swipe's direction so far
+    // decides each of them, however much a turn drifts on its own; turns
+    // further apart than the gap decide alone.
+    void phaselessWheelOverWideTable_data()
+    {
+        QTest::addColumn<QList<QPoint>>("turns");
+        QTest::addColumn<quint64>("apart");  // between the turns' timestamps
+        QTest::addColumn<bool>("sideways");  // the table moves, the conversation stays
+        // Up, with four of twelve turns more sideways than up taken alone.
+        const QList<QPoint> driftingUp{{-1, 12}, {-2, 10}, {-6, 3}, {-1, 12}, {-7, 2}, {0, 14},
+                                       {-5, 4},  {-1, 9},  {-8, 1}, {0, 8},   {-2, 6}, {-1, 5}};
+        QTest::newRow("a swipe up that drifts, turns 16 ms apart") << driftingUp << quint64(16) << false;
+        QTest::newRow("a swipe up that drifts, turns just inside the gap")
+            << driftingUp << quint64(tablewheel::kPhaselessGapMs - 1) << false;
+        QTest::newRow("a sideways swipe that drifts up")
+            << QList<QPoint>{{-12, 1}, {-10, 2}, {-2, 6}, {-9, 0}, {-3, 4}, {-11, 1}} << quint64(16) << true;
+        QTest::newRow("single sideways turns a gap apart")
+            << QList<QPoint>{{-9, 2}, {-9, 3}} << quint64(tablewheel::kPhaselessGapMs) << true;
+    }
+    void phaselessWheelOverWideTable()
+    {
+        QFETCH(QList<QPoint>, turns);
+        QFETCH(quint64, apart);
+        QFETCH(bool, sideways);
+        QString answer = wideTable(40, 6);
+        answer += QStringLiteral("\nEach row is one provision.\n");
+        QList<ChatMessage> messages = chatscreen::sampleConversation(4);
+        messages.append(chatsamples::question("u9", "Compare the sections."));
+        messages.append(ChatMessage{
+            .id = "a9", .role = MessageRole::assistant, .content = answer, .createdAt = chatsamples::at(15, 44)});
+        store->setMessages(messages);
+        QVERIFY2(loadChat(true, QSize(1100, 760)), qPrintable(harness->errors()));
+        QQuickItem *list = item("chat.messages");
+        QTRY_VERIFY(qAbs(distanceToEnd(list)) < 0.5);
+        QQuickItem *scroller = item("markdown.tableScroller");
+        QVERIFY(scroller);
+        const QPoint at =
+            scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height())).center().toPoint();
+        QVERIFY(list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).contains(at));
+        const auto contentX = [&] { return scroller->property("contentX").toDouble(); };
+        const auto contentY = [&] { return list->property("contentY").toDouble(); };
+        const double listY = contentY();
+
+        for (const QPoint &turn : turns) {
+            QWheelEvent event(at, harness->window()->mapToGlobal(at), turn, turn * 2, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false, Qt::MouseEventSynthesizedBySystem);
+            wheelTime += apart;
+            event.setTimestamp(wheelTime);
+            QGuiApplication::sendEvent(harness->window(), &event);
+        }
+        // What the table scrolled, and the conversation, all by the turns themselves.
+        double across = 0;
+        for (const QPoint &turn : turns)
+            across -= turn.x();
+        QVERIFY(harness->settle());
+        if (sideways) {
+            QTRY_COMPARE(contentX(), across);
+            QCOMPARE(contentY(), listY);
+        } else {
+            // Slow turns move it less (the list's own reading of the wheel's speed).
+            QTRY_VERIFY(contentY() < listY);
+            QVERIFY(harness->settle());
+            QVERIFY2(contentX() == 0.0, qPrintable(QStringLiteral("the table moved %1 px sideways").arg(contentX())));
+        }
+    }
+
+    // "Scroll to latest" hands the keyboard to the composer as it goes: what
+    // the reader types next lands in the draft, by mouse as by keyboard.
+    void scrollToLatestLeavesTheKeyboardInTheComposer_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("clicked") << false;
+        QTest::newRow("pressed with Space") << true;
+    }
+    void scrollToLatestLeavesTheKeyboardInTheComposer()
+    {
+        QFETCH(bool, byKeyboard);
+        store->setMessages(chatscreen::sampleConversation(12));
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQuickItem *button = item("chat.scrollToBottom");
+        QTRY_VERIFY(following());
+        follower()->scrollBy(-400);
+        QTRY_VERIFY(shown(button) && button->opacity() == 1.0);
+        if (byKeyboard) {
+            button->forceActiveFocus(Qt::TabFocusReason);
+            harness->key(Qt::Key_Space);
+        } else {
+            harness->click(button);
+        }
+        QTRY_VERIFY(following());
+        QTRY_VERIFY(!shown(button));
+        QVERIFY2(focused() && focused()->objectName() == u"chat.input.text",
+                 qPrintable(focused() ? focused()->objectName() : QStringLiteral("nothing")));
+        harness->type(QStringLiteral("Next question"));
+        QCOMPARE(draft(), QStringLiteral("Next question"));
+    }
+
+    // A click on the conversation beside a message (left of the bubbles,
+    // right of them, between two) takes the keyboard from the composer to the
+    // list, which shows its ring: PageUp and Home scroll the conversation.
+    void clickBesideAMessageGivesTheListTheKeys_data()
+    {
+        QTest::addColumn<double>("across");  // where across the list, a share of its width
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("left margin, PageUp") << 0.01 << Qt::Key_PageUp;
+        QTest::newRow("left margin, Home") << 0.01 << Qt::Key_Home;
+        QTest::newRow("right margin, PageUp") << 0.975 << Qt::Key_PageUp;
+    }
+    void clickBesideAMessageGivesTheListTheKeys()
+    {
+        QFETCH(double, across);
+        QFETCH(Qt::Key, key);
+        store->setMessages(chatscreen::sampleConversation(12));
+        QVERIFY2(loadChat(), qPrintable(harness->errors()));
+        QQuickItem *list = item("chat.messages");
+        QTRY_VERIFY(following());
+        typeIntoInput(QStringLiteral("draft"));
+        QCOMPARE(focused()->objectName(), QStringLiteral("chat.input.text"));
+        QQuickItem *ring = item("chat.messages.focusRing");
+        QVERIFY(ring && !ring->isVisible());
+        const double before = list->property("contentY").toDouble();
+
+        const QPoint at = list->mapToScene(QPointF(list->width() * across, list->height() / 2)).toPoint();
+        QTest::mouseClick(harness->window(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(focused(), list);
+        QVERIFY(ring->isVisible());
+        QCOMPARE(list->property("contentY").toDouble(), before);  // the click moved nothing
+        harness->key(key);
+        QTRY_VERIFY2(list->property("contentY").toDouble() < before - 100,
+                     qPrintable(QString::number(list->property("contentY").toDouble() - before)));
+        QVERIFY(!following());
+        QCOMPARE(draft(), QStringLiteral("draft"));
+        // Back in the composer, the ring goes.
+        harness->click(item("chat.input"));
+        QTRY_VERIFY(!ring->isVisible());
     }
 
     void galleryConversation_data()

@@ -9,8 +9,10 @@ import QtQuick.Templates as T
 // disclosure, icon, title and count), the "No chats" note of an open, empty
 // matter, or a conversation (its title or "Untitled chat", and the time since
 // its last message). A click, Space or Return opens a conversation or opens and
-// closes a group; Up and Down move between rows, Left and Right close and open
-// a group; the context menu or the menu key offers "Delete Chat".
+// closes a group; Up and Down move between rows, Home and End to the first
+// and the last, Left and Right close and open a group; the context menu or the
+// menu key offers "Delete Chat". The list is one Tab stop: only its current
+// row (the one last focused) takes the focus from Tab.
 T.AbstractButton {
     id: row
 
@@ -47,6 +49,7 @@ T.AbstractButton {
     signal activated()
     signal menuRequested(bool atPointer)
     signal focusMoveRequested(int index, int step)
+    signal focusEndRequested(int step)
 
     objectName: pooled ? "" : group ? (matter ? "sidebar.matter." + key : "sidebar.unfiled")
                                     : session ? "session." + key : "sidebar.noChats." + key
@@ -54,6 +57,8 @@ T.AbstractButton {
     implicitHeight: group ? 30 : note ? 20 : 28
     // A row kept aside for reuse is no Tab stop (see DocumentRow.qml).
     enabled: !note && !pooled
+    // Tab reaches the list's current row alone; the arrows move within the list.
+    focusPolicy: ListView.isCurrentItem ? Qt.StrongFocus : Qt.ClickFocus
     hoverEnabled: true
     text: note ? qsTr("No chats") : session && untitled ? qsTr("Untitled chat") : title
     Accessible.role: note ? Accessible.StaticText : Accessible.Button
@@ -89,6 +94,12 @@ T.AbstractButton {
             break
         case Qt.Key_Down:
             row.focusMoveRequested(row.index + 1, 1)
+            break
+        case Qt.Key_Home:
+            row.focusEndRequested(-1)
+            break
+        case Qt.Key_End:
+            row.focusEndRequested(1)
             break
         case Qt.Key_Left:
         case Qt.Key_Right:

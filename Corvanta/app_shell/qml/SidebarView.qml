@@ -59,6 +59,13 @@ Item {
         Accessible.name: qsTr("Sidebar")
         ScrollBar.vertical: ScrollBar {}
 
+        // The list is one Tab stop: its current row, the one the focus was in
+        // last (the first at the start), which the list keeps made wherever
+        // it scrolls; the arrows, Home and End move within it.
+        currentIndex: -1
+        onCountChanged: root.keepTabStop()
+        onCurrentItemChanged: root.keepTabStop()
+
         // The header and footer are the sidebar's own items below, put into
         // the places the list makes for them.
         header: slot.place
@@ -76,9 +83,12 @@ Item {
             }
             onMenuRequested: atPointer => contextMenu.open(listRow, listRow.key, atPointer)
             onFocusMoveRequested: (index, step) => root.focusRow(index, step)
+            onFocusEndRequested: step => root.focusRow(step < 0 ? 0 : list.count - 1, -step)
             onActiveFocusChanged: {
-                if (listRow.activeFocus)
+                if (listRow.activeFocus) {
+                    list.currentIndex = listRow.index
                     list.positionViewAtIndex(listRow.index, ListView.Contain)
+                }
             }
         }
     }
@@ -239,6 +249,28 @@ Item {
     component DestinationRow: SidebarDestinationRow {
         current: root.selection
         onActivated: root.selectionRequested(destination)
+    }
+
+    // Keeps the list's one Tab stop on a row that takes the focus: the first
+    // such row once there are rows, the next one when the current row is a
+    // note (a row became one as rows came and went).
+    function keepTabStop() {
+        if (list.count === 0)
+            return
+        // A current row not made yet is checked once the list makes it.
+        const current = list.currentItem
+        if (list.currentIndex >= 0 && (!current || current.enabled))
+            return
+        const from = Math.max(0, list.currentIndex)
+        for (let step = 1; step >= -1; step -= 2) {
+            for (let i = from; i >= 0 && i < list.count; i += step) {
+                const row = list.itemAtIndex(i)
+                if (i !== list.currentIndex && (!row || row.enabled)) {
+                    list.currentIndex = i
+                    return
+                }
+            }
+        }
     }
 
     // Moves the keyboard focus to the row at `index`, skipping notes in `step`'s direction.

@@ -26,7 +26,8 @@ Item {
     implicitHeight: card.height + 20
 
     // The card: a plain rectangle that takes clicks, Space and Return (a
-    // control would cost more to make than everything it shows).
+    // control would cost more to make than everything it shows). Its fill is
+    // opaque: the conversations scroll under it.
     Rectangle {
         id: card
 
@@ -39,7 +40,7 @@ Item {
         width: content.implicitWidth + 20
         height: content.implicitHeight + 12
         radius: 14
-        color: Theme.cardFill
+        color: Theme.controlBackground
         border.width: 1
         border.color: Theme.separator
         activeFocusOnTab: true

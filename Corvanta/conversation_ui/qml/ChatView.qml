@@ -199,6 +199,34 @@ Item {
         }
 
         delegate: ChatRow {}
+
+        // A click on the conversation's background (beside a message, between
+        // messages) gives the list the keyboard focus, so the reader's keys
+        // scroll it from there; a control or text in a message that takes the
+        // click keeps it.
+        TapHandler {
+            onTapped: list.takeKeys()
+        }
+        // The list's ring while it holds the focus itself, not a control in a
+        // message (as the PDF preview's page area).
+        KitFocusRing {
+            objectName: "chat.messages.focusRing"
+            parent: list
+            anchors.margins: 1
+            radius: 8
+            shown: list.activeFocus && list.Window.activeFocusItem === list
+        }
+        // The list keeps the last control in it that had the focus as its
+        // own, and gives that the focus back: the list takes it from there.
+        function takeKeys() {
+            list.forceActiveFocus(Qt.MouseFocusReason)
+            for (let step = 0; step < 8 && list.activeFocus; ++step) {
+                const inner = list.Window.activeFocusItem
+                if (!inner || inner === list)
+                    break
+                inner.focus = false
+            }
+        }
     }
 
     // One message of the list, with the find marks of its row.
@@ -269,7 +297,12 @@ Item {
         anchors.rightMargin: 28
         y: Math.min(parent.height - 140, composer.y - 8) - height
         shown: !follower.isAtBottom
-        onClicked: follower.scrollToLatest()
+        // The button goes as the list reaches its end, so the keyboard goes
+        // on where the latest answer leads: the composer, always in view.
+        onClicked: {
+            follower.scrollToLatest()
+            screen.focusInput()
+        }
     }
 
     // Report mode: the banner floats above the composer, made while report

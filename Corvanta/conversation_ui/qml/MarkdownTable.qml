@@ -279,24 +279,9 @@ Item {
     // up or down, or Shift with the wheel, scrolls a wide table; any other goes
     // on to the conversation, however much it drifts sideways. The swipe's
     // main direction so far decides for each of its turns.
-    MouseArea {
-        id: wheelArea
-
-        // What the touchpad's swipe under way has moved so far.
-        property point swipe
-
+    SidewaysWheelArea {
         anchors.fill: scroller
         enabled: table.overflows
-        acceptedButtons: Qt.NoButton
-        onWheel: wheel => {
-            wheelArea.swipe = Blocks.swipeSoFar(wheelArea.swipe, wheel.pixelDelta, wheel.phase)
-            const sideways = Blocks.sidewaysWheel(wheelArea.swipe, wheel.pixelDelta, wheel.angleDelta,
-                                                  wheel.modifiers)
-            if (sideways === undefined) {
-                wheel.accepted = false
-                return
-            }
-            table.scrollSideways(sideways)
-        }
+        onScrolled: pixels => table.scrollSideways(pixels)
     }
 }
