@@ -7,6 +7,7 @@
 #include "../voice/fakevoice.h"
 #include "appstate.h"
 #include "authstore.h"
+#include "controlcharacters.h"
 #include "fakenotificationserver.h"
 #include "jsonsettings.h"
 #include "linkopener.h"
@@ -797,20 +798,7 @@ private Q_SLOTS:
         QTest::newRow("double dot") << "1..2" << false;
         QTest::newRow("blank") << " 1.2" << false;
         // Checked to the very end of the text: "9.9.9\n" is no version.
-        const QList<std::pair<const char *, QString>> controls{
-            {"line feed", QStringLiteral("\n")},
-            {"carriage return", QStringLiteral("\r")},
-            {"CR LF", QStringLiteral("\r\n")},
-            {"tab", QStringLiteral("\t")},
-            {"vertical tab", QStringLiteral("\v")},
-            {"form feed", QStringLiteral("\f")},
-            {"escape", QStringLiteral("\x1b")},
-            {"delete", QStringLiteral("\x7f")},
-            {"next line", QStringLiteral("\u0085")},
-            {"line separator", QStringLiteral("\u2028")},
-            {"paragraph separator", QStringLiteral("\u2029")},
-            {"right-to-left override", QStringLiteral("\u202E")},
-        };
+        const QList<std::pair<const char *, QString>> controls = testing::controlCharacters();
         for (const auto &[name, control] : controls) {
             QTest::addRow("%s at the end", name) << QStringLiteral("9.9.9") + control << false;
             QTest::addRow("%s at the start", name) << control + QStringLiteral("9.9.9") << false;

@@ -1,5 +1,6 @@
 #include "apiclient.h"
 #include "awaittask.h"
+#include "controlcharacters.h"
 #include "dashboardbilling.h"
 #include "eventtransformer.h"
 #include "landed.h"
@@ -137,20 +138,7 @@ private Q_SLOTS:
     void codeCheckedWhole_data()
     {
         QTest::addColumn<QString>("code");
-        const QList<std::pair<const char *, QString>> controls{
-            {"line feed", QStringLiteral("\n")},
-            {"carriage return", QStringLiteral("\r")},
-            {"CR LF", QStringLiteral("\r\n")},
-            {"tab", QStringLiteral("\t")},
-            {"vertical tab", QStringLiteral("\v")},
-            {"form feed", QStringLiteral("\f")},
-            {"escape", QStringLiteral("\x1b")},
-            {"delete", QStringLiteral("\x7f")},
-            {"next line", QStringLiteral("\u0085")},
-            {"line separator", QStringLiteral("\u2028")},
-            {"paragraph separator", QStringLiteral("\u2029")},
-            {"right-to-left override", QStringLiteral("\u202E")},
-        };
+        const QList<std::pair<const char *, QString>> controls = testing::controlCharacters();
         for (const auto &[name, control] : controls) {
             QTest::addRow("%s at the end", name) << QStringLiteral("VARO-7KQ2MX") + control;
             QTest::addRow("%s at the start", name) << control + QStringLiteral("VARO-7KQ2MX");

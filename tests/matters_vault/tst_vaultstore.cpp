@@ -5,6 +5,7 @@
 #include "apiclient.h"
 #include "apierror.h"
 #include "awaittask.h"
+#include "controlcharacters.h"
 #include "demoservice.h"
 #include "endpoints.h"
 #include "standinfixture.h"
@@ -530,20 +531,8 @@ private Q_SLOTS:
     void namesHoldNoControlCharacters_data()
     {
         QTest::addColumn<QString>("control");
-        const QList<std::pair<const char *, QString>> controls{
-            {"line feed", QStringLiteral("\n")},
-            {"carriage return", QStringLiteral("\r")},
-            {"CR LF", QStringLiteral("\r\n")},
-            {"tab", QStringLiteral("\t")},
-            {"vertical tab", QStringLiteral("\v")},
-            {"form feed", QStringLiteral("\f")},
-            {"nul", QString(QChar(0))},
-            {"escape", QStringLiteral("\x1b")},
-            {"delete", QStringLiteral("\x7f")},
-            {"next line", QStringLiteral("\u0085")},
-            {"line separator", QStringLiteral("\u2028")},
-            {"right-to-left override", QStringLiteral("\u202E")},
-        };
+        QList<std::pair<const char *, QString>> controls = testing::controlCharacters();
+        controls.append({"nul", QString(QChar(0))});
         for (const auto &[name, control] : controls)
             QTest::addRow("%s", name) << control;
     }

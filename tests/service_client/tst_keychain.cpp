@@ -1,6 +1,7 @@
 // Keychain against the real Secret Service of the test's private D-Bus session
 // (tools/test.sh starts one with an unlocked gnome-keyring).
 #include "awaittask.h"
+#include "controlcharacters.h"
 #include "keychain.h"
 
 #include <qt6keychain/keychain.h>
@@ -128,20 +129,7 @@ void TestKeychain::serviceName_data()
     QTest::newRow("too long") << QByteArray(CORVANTA_APP_ID ".") + QByteArray(65, 'd') << app;
     // The whole suffix is checked, to its very end: a trailing line break or
     // other control character is refused like any other stray character.
-    const QList<std::pair<const char *, QString>> controls{
-        {"line feed", QStringLiteral("\n")},
-        {"carriage return", QStringLiteral("\r")},
-        {"CR LF", QStringLiteral("\r\n")},
-        {"tab", QStringLiteral("\t")},
-        {"vertical tab", QStringLiteral("\v")},
-        {"form feed", QStringLiteral("\f")},
-        {"escape", QStringLiteral("\x1b")},
-        {"delete", QStringLiteral("\x7f")},
-        {"next line", QStringLiteral("\u0085")},
-        {"line separator", QStringLiteral("\u2028")},
-        {"paragraph separator", QStringLiteral("\u2029")},
-        {"right-to-left override", QStringLiteral("\u202E")},
-    };
+    const QList<std::pair<const char *, QString>> controls = testing::controlCharacters();
     for (const auto &[name, control] : controls) {
         QTest::addRow("%s at the end", name) << QByteArray(CORVANTA_APP_ID ".demo") + control.toUtf8() << app;
         QTest::addRow("%s before the suffix", name)
