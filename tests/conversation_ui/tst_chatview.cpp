@@ -2031,6 +2031,27 @@ private Q_SLOTS:
         QTRY_VERIFY(qAbs(contentX() - (contentWidth - scroller->width())) < 0.5);
     }
 
+private:
+    // An earlier answer, then one whose wide table ends it, opened at the
+    // conversation's end: the table is on screen.
+    [[nodiscard]] bool openWideTableAnswer()
+    {
+        QString answer = wideTable(40, 6);
+        answer += QStringLiteral("\nEach row is one provision.\n");
+        QList<ChatMessage> messages = chatscreen::sampleConversation(4);
+        messages.append(chatsamples::question("u9", "Compare the sections."));
+        messages.append(ChatMessage{
+            .id = "a9", .role = MessageRole::assistant, .content = answer, .createdAt = chatsamples::at(15, 44)});
+        store->setMessages(messages);
+        if (!loadChat(true, QSize(1100, 760))) {
+            qWarning("%s", qPrintable(harness->errors()));
+            return false;
+        }
+        QQuickItem *list = item("chat.messages");
+        return QTest::qWaitFor([&] { return qAbs(distanceToEnd(list)) < 0.5; }, 10000);
+    }
+
+private Q_SLOTS:
     // A turn of the wheel or a touchpad's swipe over a table wider than its
     // message goes by its main direction: a mostly vertical swipe scrolls the
     // conversation however much it drifts sideways, and lets go of its end; a
@@ -2072,18 +2093,8 @@ private Q_SLOTS:
         QFETCH(QPoint, angle);
         QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, sideways);
-        // An earlier answer, then one whose wide table ends it: at the
-        // conversation's end the table is on screen.
-        QString answer = wideTable(40, 6);
-        answer += QStringLiteral("\nEach row is one provision.\n");
-        QList<ChatMessage> messages = chatscreen::sampleConversation(4);
-        messages.append(chatsamples::question("u9", "Compare the sections."));
-        messages.append(ChatMessage{
-            .id = "a9", .role = MessageRole::assistant, .content = answer, .createdAt = chatsamples::at(15, 44)});
-        store->setMessages(messages);
-        QVERIFY2(loadChat(true, QSize(1100, 760)), qPrintable(harness->errors()));
+        QVERIFY(openWideTableAnswer());
         QQuickItem *list = item("chat.messages");
-        QTRY_VERIFY(qAbs(distanceToEnd(list)) < 0.5);
         QVERIFY(following());
 
         QQuickItem *scroller = item("markdown.tableScroller");
@@ -2592,16 +2603,8 @@ private Q_SLOTS:
         QFETCH(QList<QPoint>, turns);
         QFETCH(quint64, apart);
         QFETCH(bool, sideways);
-        QString answer = wideTable(40, 6);
-        answer += QStringLiteral("\nEach row is one provision.\n");
-        QList<ChatMessage> messages = chatscreen::sampleConversation(4);
-        messages.append(chatsamples::question("u9", "Compare the sections."));
-        messages.append(ChatMessage{
-            .id = "a9", .role = MessageRole::assistant, .content = answer, .createdAt = chatsamples::at(15, 44)});
-        store->setMessages(messages);
-        QVERIFY2(loadChat(true, QSize(1100, 760)), qPrintable(harness->errors()));
+        QVERIFY(openWideTableAnswer());
         QQuickItem *list = item("chat.messages");
-        QTRY_VERIFY(qAbs(distanceToEnd(list)) < 0.5);
         QQuickItem *scroller = item("markdown.tableScroller");
         QVERIFY(scroller);
         const QPoint at =
