@@ -431,7 +431,12 @@ qreal MarkdownBlockModel::blockHeight(int row) const
 {
     if (row < 0 || row >= m_rows.size())
         return 0;
-    return m_heights[row] >= 0 ? m_heights[row] : estimatedHeight(m_rows[row], m_layoutWidth);
+    if (m_heights[row] >= 0)
+        return m_heights[row];
+    // A table's rows know their heights better than its text's line count.
+    if (const MarkdownTableRowModel *rows = m_tables.value(row))
+        return rows->estimatedTableHeight();
+    return estimatedHeight(m_rows[row], m_layoutWidth);
 }
 
 qreal MarkdownBlockModel::blockTop(int row) const
@@ -456,9 +461,11 @@ void MarkdownBlockModel::setBlockHeight(int row, qreal height)
 {
     if (row < 0 || row >= m_rows.size() || height < 0 || m_heights[row] == height)
         return;
-    const qreal before = blockHeight(row);
+    // What the layout holds for the block, its spacing included: a table's
+    // estimate follows its rows' heights, so it may be older than blockHeight().
+    const qreal held = m_tops.top(row + 1) - m_tops.top(row);
     m_heights[row] = height;
-    if (before != height)
+    if (held != (height > 0 ? height + kSpacing : 0))
         heightsChangedFrom(row);
 }
 

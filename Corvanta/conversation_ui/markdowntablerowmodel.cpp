@@ -363,6 +363,13 @@ qreal MarkdownTableRowModel::estimatedHeight(qsizetype row) const
     return m_estimates[row] = std::ceil(tallest) + kCellPaddingTop + kCellPaddingBottom;
 }
 
+qreal MarkdownTableRowModel::estimatedTableHeight() const
+{
+    if (!m_cells)
+        m_cells = std::make_unique<CellMeasure>(m_font.pixelSize, m_font.weight);
+    return std::ceil(m_cells->lineHeight()) + 2 * HeaderCellPadding + m_stack.end();
+}
+
 qreal MarkdownTableRowModel::oneLineHeight() const
 {
     if (!m_cells)

@@ -69,6 +69,10 @@ public:
     // padding above and below (the first measured row's height while the view
     // has given no widths).
     qreal estimatedHeight(qsizetype row) const;
+    // The whole table's height before its view has measured it: a line of
+    // the header's text with its padding, and every body row at its height
+    // (measured, or estimated as above).
+    qreal estimatedTableHeight() const;
     // The first row whose bottom is at or below `y`, from the top of the first
     // row (the last row when none is).
     Q_INVOKABLE int rowAt(qreal y) const;

@@ -1846,6 +1846,56 @@ private Q_SLOTS:
         QCOMPARE(view->implicitHeight(), made);
     }
 
+    // An answer with a table, made in a scrolled list away from the screen
+    // (where the list makes the next row, before it places it), has its
+    // height when made, before its blocks have views: the list places
+    // the row by that height, and a row that grew once it came near the
+    // screen and made its table would push what the reader sees down it.
+    void tableAnswerHasItsHeightWhenMade_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::newRow("a 1-row table") << caseLines(true, 1);
+        QTest::newRow("a 97-row table") << caseLines(true, 97);
+        QTest::newRow("a 200-row table") << caseLines(true, 200);
+        QTest::newRow("text, a table, text")
+            << QStringLiteral("The cases:\n\n") + caseLines(true, 40) + QStringLiteral("\nAll were appealed.");
+        QTest::newRow("two tables") << caseLines(true, 30) + QStringLiteral("\nAnd later:\n\n") + caseLines(true, 60);
+    }
+    void tableAnswerHasItsHeightWhenMade()
+    {
+        QFETCH(QString, content);
+        QVERIFY2(harness->loadSource("import QtQuick\nFlickable { contentHeight: 100000 }", {}, QSize(960, 700)),
+                 qPrintable(harness->errors()));
+        auto *rows = harness->root()->property("contentItem").value<QQuickItem *>();
+        QVERIFY(rows);
+        QQmlComponent component(&harness->engine());
+        component.setData("import Corvanta.ConversationUi\nMessageBubbleView { width: 900 }", QUrl());
+        const ChatMessage message{
+            .id = "a1", .role = MessageRole::assistant, .content = content, .turnID = QStringLiteral("t1")};
+        // Made in the list, as a list view makes its rows, far below the screen.
+        std::unique_ptr<QQuickItem> view(
+            qobject_cast<QQuickItem *>(component.beginCreate(harness->engine().rootContext())));
+        QVERIFY2(view, qPrintable(component.errorString()));
+        component.setInitialProperties(view.get(), {{"message", QVariant::fromValue(message)},
+                                                    {"chat", QVariant::fromValue<QObject *>(store.get())}});
+        view->setParentItem(rows);
+        view->setY(50000);
+        component.completeCreate();
+        harness->settle();
+        QVERIFY2(!findItem(view.get(), "markdown.tableRow.0"), "the table's rows were made far from the screen");
+        const qreal made = view->implicitHeight();
+        QVERIFY(made > 100);
+        // Placed on the screen, it makes its blocks there: its table's first rows.
+        view->setY(0);
+        QTRY_VERIFY(findItem(view.get(), "markdown.tableRow.0"));
+        harness->settle();
+        // Its text's blocks are estimated until made: within a line of text
+        // (a cell that wraps at the columns' widths, a paragraph's last line).
+        QVERIFY2(
+            std::abs(view->implicitHeight() - made) <= 20,
+            qPrintable(QStringLiteral("made %1 px high, %2 px once laid out").arg(made).arg(view->implicitHeight())));
+    }
+
     void bubbleWithoutExtras()
     {
         ChatMessage m{.id = "a", .role = MessageRole::tool, .content = QString(), .isStreaming = true};
@@ -2399,12 +2449,6 @@ private Q_SLOTS:
         }
         QVERIFY2(wrong[1].isEmpty(),
                  qPrintable(QStringLiteral("a page is %1 px; ").arg(page) + wrong[1].join(QStringLiteral("; "))));
-        // An answer with a table that the list makes above the rows in view
-        // is first laid out at the height of its table's header alone, and
-        // grows to its rows a moment later, downwards, over the rows the
-        // reader was reading: the list shows the answer's start instead.
-        if (table && answers > 1)
-            QEXPECT_FAIL("", "an answer's row made above the view grows downwards once its table lays out", Continue);
         QVERIFY2(wrong[0].isEmpty(),
                  qPrintable(QStringLiteral("a page is %1 px; ").arg(page) + wrong[0].join(QStringLiteral("; "))));
         harness->screenshot(QStringLiteral("chat-paged-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
