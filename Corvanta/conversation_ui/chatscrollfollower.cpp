@@ -448,64 +448,80 @@ void ChatScrollFollower::pinToEnd()
         return;
     stopScrolling();
     setIsAtBottom(true);
-    // A pin lays out rows at the end, which may change the geometry again;
-    // within one turn of the event loop only a few pins run, and what comes
-    // after them is pinned once on the next turn, when what the rows made
-    // has waited for (a text parsed, a height measured) has come.
-    if (m_pinsThisTurn >= chatscroll::kPinsPerTurn) {
-        if (!std::exchange(m_pinQueued, true))
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_pinQueued = false;
-                    if (m_isAtBottom && !scrolling())
-                        pinToEnd();
-                },
-                Qt::QueuedConnection);
-        return;
-    }
-    if (m_pinsThisTurn++ == 0)
-        QMetaObject::invokeMethod(
-            this, [this] { m_pinsThisTurn = 0; }, Qt::QueuedConnection);
     // The geometry on the way is not the reader's.
     m_measuring = true;
-    if (listview::is(m_flickable))
-        settleAtEnd();
-    if (m_flickable)
-        m_flickable->setProperty("contentY", listview::is(m_flickable) ? madeEnd() : formulaEnd());
+    const bool there = reachEnd();
     m_measuring = false;
     m_state = currentState();
-    // The last move laid out rows that moved the end again.
-    if (chatscroll::follow(true, m_state).pinToEnd)
-        pinToEnd();
+    // Rows still measuring themselves (a text parsed, a table's rows sized)
+    // move the end again after this turn of the event loop.
+    if (!there)
+        pinOnNextTurn();
 }
 
-void ChatScrollFollower::settleAtEnd()
+void ChatScrollFollower::pinOnNextTurn()
 {
-    // A list knows its rows' true heights only where it has made them; past
-    // them it estimates, from the average of the rows it has made, and a
-    // long answer's row among a few short ones makes that average far off.
-    // Scrolling to the estimated end would put the list past every row it
-    // has made, where it starts again from a guessed row and loses the rows
-    // it had (and what they measured). So the list goes down to the foot of
-    // the last row it has made, which brings the next rows into view, and
-    // again from there, a few passes at most: the rows in view stay made, and
-    // once the last row is made, its foot is the end.
-    listview::forceLayout(m_flickable);
-    for (int pass = 0; pass < chatscroll::kPinPasses && m_flickable; ++pass) {
-        const double end = madeEnd();
-        if (std::abs(readReal("contentY") - end) <= chatscroll::kTolerance)
-            break;
-        m_flickable->setProperty("contentY", end);
-        listview::forceLayout(m_flickable);
-    }
-    if (!m_flickable || lastRowMade())
+    if (std::exchange(m_pinQueued, true))
         return;
-    // A list far from its end (a conversation just opened) has not made its
-    // last row within those passes: it lays out from the last row up (its
-    // own positioning leaves out the bottom margin, which the caller adds).
-    listview::positionViewAtEnd(m_flickable);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pinQueued = false;
+            if (m_isAtBottom && !scrolling())
+                pinToEnd();
+        },
+        Qt::QueuedConnection);
+}
+
+// The end of a list of messages.
+//
+// A Flickable knows where its end is from its geometry. A ListView knows its
+// rows' true heights only where it has made them; past them it estimates from
+// their average, and one long answer among short questions puts that estimate
+// thousands of pixels off either way. Moving to an estimated end would put the
+// list past every row it has made, where it starts again from a guessed row
+// and loses what the rows it had measured. So the list is taken to its end the
+// one way that finds it: down to the foot of the last row it has made, which
+// brings the next rows into view and makes them, and again from there, until
+// it has made its last row, whose foot is then the end. The rows in view stay
+// made all the way. A list too far from its end to make its last row within
+// the passes (a long conversation just opened) is laid out from the last row
+// up instead.
+//
+// Moves the list to its end, laid out; whether it is there once the rows on
+// the way have settled.
+bool ChatScrollFollower::reachEnd()
+{
+    std::optional<double> from;  // where the last pass moved the list from
+    for (int pass = 0; pass < chatscroll::kEndPasses && m_flickable; ++pass) {
+        listview::forceLayout(m_flickable);
+        const double at = readReal("contentY");
+        // A list with no room to move (no rows, no height) stays where it was.
+        if (from && std::abs(at - *from) <= chatscroll::kTolerance)
+            break;
+        const bool lastMade = lastRowMade();
+        const std::optional<double> foot = lastMade ? std::nullopt : lastMadeFoot();
+        if (!lastMade && !foot)
+            break;
+        const double end = foot ? *foot + readReal("bottomMargin") - readReal("height") : laidOutEnd();
+        if (std::abs(at - end) <= chatscroll::kTolerance) {
+            if (lastMade)
+                return true;
+            break;  // the rows made end at the visible bottom, and no more come
+        }
+        from = at;
+        m_flickable->setProperty("contentY", end);
+    }
+    if (!m_flickable)
+        return true;
+    if (!lastRowMade())
+        listview::positionViewAtEnd(m_flickable);  // which leaves out the bottom margin
     listview::forceLayout(m_flickable);
+    const double end = laidOutEnd();
+    m_flickable->setProperty("contentY", end);
+    listview::forceLayout(m_flickable);
+    // The rows laid out there may have moved the end again.
+    return !m_flickable || std::abs(laidOutEnd() - end) <= chatscroll::kTolerance;
 }
 
 // The list's row at `index`, if it has made it.
@@ -540,17 +556,6 @@ std::optional<double> ChatScrollFollower::lastMadeFoot() const
     return row->y() + row->height();
 }
 
-// Where contentY shows the end at the visible bottom: as the list lays it
-// out once it has made its last row; before that, where it shows the foot of
-// the last row it has made (past it, the list only estimates).
-double ChatScrollFollower::madeEnd() const
-{
-    if (lastRowMade())
-        return formulaEnd();
-    const std::optional<double> foot = lastMadeFoot();
-    return foot ? *foot + readReal("bottomMargin") - readReal("height") : formulaEnd();
-}
-
 void ChatScrollFollower::scrollToLatest()
 {
     animateToEnd(chatscroll::kScrollToLatestMs);
@@ -576,7 +581,7 @@ void ChatScrollFollower::scrollBy(qreal pixels)
     m_flickable->setProperty("contentY", before.position + pixels);
     listview::forceLayout(m_flickable);
     if (m_flickable && lastRowMade()) {
-        const double end = std::max(before.position, formulaEnd());
+        const double end = std::max(before.position, laidOutEnd());
         if (readReal("contentY") > end)
             m_flickable->setProperty("contentY", end);
     }
@@ -589,28 +594,8 @@ void ChatScrollFollower::release()
     setIsAtBottom(false);
 }
 
-// Where contentY is with the end of the content at the visible bottom.
-double ChatScrollFollower::endContentY()
-{
-    if (listview::is(m_flickable)) {
-        // The list knows its rows' true heights only near where it shows them:
-        // let it find the end, then go back.
-        // The geometry on the way there and back is not the reader's.
-        const double from = readReal("contentY");
-        m_measuring = true;
-        settleAtEnd();
-        const double end = madeEnd();
-        m_flickable->setProperty("contentY", from);
-        m_measuring = false;
-        // What the list learnt on the way moved no end the reader saw.
-        m_state = currentState();
-        return end;
-    }
-    return formulaEnd();
-}
-
 // The end as the geometry says now.
-double ChatScrollFollower::formulaEnd() const
+double ChatScrollFollower::laidOutEnd() const
 {
     const double top = readReal("originY") - readReal("topMargin");
     const double end = readReal("originY") + readReal("contentHeight") + readReal("bottomMargin") - readReal("height");
@@ -621,10 +606,25 @@ void ChatScrollFollower::animateToEnd(int durationMs)
 {
     if (!m_flickable || !m_animation)
         return;
-    listview::forceLayout(m_flickable);
     m_animation->stop();
-    const double to = endContentY();  // may pin first, when the layout grew the content
+    listview::forceLayout(m_flickable);
+    if (!lastRowMade()) {
+        // The end lies past the rows the list has made, where only going
+        // there tells how far it is: the list goes, and the scroll eases over
+        // the last page of the way. The rows before it would only flash past,
+        // each made from an estimate.
+        const double from = readReal("contentY");
+        m_measuring = true;
+        reachEnd();
+        if (m_flickable)
+            m_flickable->setProperty("contentY", std::max(from, laidOutEnd() - readReal("height")));
+        m_measuring = false;
+        m_state = currentState();
+    }
+    if (!m_flickable)
+        return;
     const double from = readReal("contentY");
+    const double to = laidOutEnd();
     if (qFuzzyCompare(from + 1, to + 1))
         return;
     m_animation->setDuration(durationMs);

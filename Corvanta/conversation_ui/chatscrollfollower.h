@@ -26,9 +26,14 @@
 //      end with a 0.25 s ease-out, wherever the reader is, and follows; a
 //      conversation that fills the empty list, or is there when the list is
 //      first shown, opens at its end at once.
-// "Scroll to latest" scrolls to the end with a 0.3 s ease-out and follows. While
-// an animated scroll runs, growth waits for its end; the reader's wheel or
-// grab stops it.
+// "Scroll to latest" scrolls to the end with a 0.3 s ease-out and follows. From
+// beyond the rows a list has made, an animated scroll starts a page above the
+// end. While it runs, growth waits for its end; the reader's wheel or grab
+// stops it.
+//
+// Where the end is, a ListView learns only by going there, as it knows the
+// heights of the rows it has made and estimates the rest: every move to the
+// end (growth, End, the scrolls) goes through reachEnd(), which says how.
 //
 // The rules are the pure functions below; ChatScrollFollower applies them to a
 // Flickable or ListView in QML, watching the list's wheel events, its movements
@@ -70,20 +75,16 @@ inline constexpr double kBottomThreshold = 80;
 inline constexpr double kTolerance = 0.5;
 inline constexpr int kNewMessageMs = 250;
 inline constexpr int kScrollToLatestMs = 300;
-// What bounds a pin to the end: the passes of one pin over the rows laid out
-// at the end, and the pins of one turn of the event loop (one more waits for
-// the next turn). Neither is a tuned figure; each bounds a layout that does
-// not settle, so that it stops within the turn. Measured over 660 pins in the
-// chat view's tests (opening, coming back past a long answer, asking while
-// scrolled into one, a final text that changes a table, a reopened
-// conversation), with neither bound: a pin went down to the foot of the last
-// made row at most 3 times (coming back past a 200-row table; more than once
-// in 45 pins), and 25 pins of a conversation just opened had not made the
-// last row after their passes and laid out from the end instead. Pins that
-// set off further pins in one turn ran 7 at most; past 4, the rest is one pin
-// on the next turn, when the rows made have measured themselves.
-inline constexpr int kPinPasses = 4;
-inline constexpr int kPinsPerTurn = 4;
+// The passes of one move to the end over a list's rows (see reachEnd()).
+// A list near its end, as when it follows a growing answer or the reader
+// comes back to it, reaches it in 3 at most: of the 1,396 moves to the end
+// in the chat view's tests, measured with no bound, 1,370 took none or one,
+// 13 took two, and the 4 that took three came back past a 200-row table
+// answer. Only a list far from its end took more (4 to 19: a conversation of
+// long answers just opened, a list sent to its end from its start); one
+// pass more than 3 is where such a list is laid out from its last row up
+// instead, as a conversation just opened is.
+inline constexpr int kEndPasses = 4;
 
 // The state of a list whose content runs from `start` to `finish` (margins
 // included) and shows `visibleHeight` of it from `position`. A content shorter
@@ -180,10 +181,9 @@ private Q_SLOTS:
 
 private:
     void animateToEnd(int durationMs);
-    void settleAtEnd();
-    double endContentY();
-    double formulaEnd() const;
-    double madeEnd() const;
+    void pinOnNextTurn();
+    bool reachEnd();
+    double laidOutEnd() const;
     std::optional<double> lastMadeFoot() const;
     QQuickItem *madeRow(int index) const;
     bool lastRowMade() const;
@@ -206,7 +206,6 @@ private:
     int m_count = 0;
     bool m_countQueued = false;
     bool m_measuring = false;
-    int m_pinsThisTurn = 0;
     bool m_pinQueued = false;
     bool m_opened = false;  // the list has been shown at its end once
     // A drag or flick of the list, or a press on its scroll bar, runs: where

@@ -1092,6 +1092,10 @@ private Q_SLOTS:
         } else if (way == u"Scroll to latest") {
             QTRY_VERIFY(shown(item("chat.scrollToBottom")));
             harness->click(item("chat.scrollToBottom"));
+            // Past the rows the list has made, the scroll eases over the
+            // last page of the way.
+            QVERIFY(follower()->scrolling());
+            QVERIFY2(distanceToEnd(list) <= list->height(), qPrintable(QString::number(distanceToEnd(list))));
         } else {
             for (int page = 0; page < 40 && !following(); ++page) {
                 const double before = list->property("contentY").toDouble();
