@@ -63,11 +63,11 @@ class PassGuard : public QObject {
     Q_OBJECT
 
 public:
-    // The cases here take at most 55 in a turn: asking while scrolled into
+    // The cases here take at most 53 in a turn: asking while scrolled into
     // an answer of 200 paragraphs, where each paragraph block made in that
     // turn (about three screens of them) changes the list's content height
-    // once; 17 with 40 paragraphs, 15 for a table, 9 coming back to the end,
-    // 2 for a final text. Twice the most leaves room for a screen of a
+    // once; 28 with 40 paragraphs, 14 for a table, 7 coming back to the end,
+    // 2 for a final text. About twice the most leaves room for a screen of a
     // different size; a loop of hundreds fails.
     static constexpr int kBound = 110;
 
