@@ -302,13 +302,20 @@ void ChatScrollFollower::geometryChanged()
 {
     if (!m_flickable || m_measuring)
         return;
-    // A conversation opens at its end: the first time the list has a size
-    // (rows made at no width would be laid out for nothing), before it lays
-    // out any row at the top.
-    if (!m_opened && readReal("height") > 0 && readReal("width") > 0 && m_model) {
+    // A list with no size shows nothing: following its end there would make
+    // rows at no width (of no height, so as many as the list's spacing fits
+    // in its height), each laid out again and most let go once it has one.
+    // The list follows again from its next geometry with a size.
+    if (readReal("height") <= 0 || readReal("width") <= 0) {
+        m_state = currentState();
+        return;
+    }
+    // A conversation opens at its end: the first time the list has a size,
+    // before it lays out any row at the top.
+    if (!m_opened && m_model) {
         m_opened = true;
         if (m_model->rowCount() > 0) {
-            pinToEnd();
+            openAtEnd();
             return;
         }
     }
@@ -427,7 +434,7 @@ void ChatScrollFollower::countMayHaveChanged()
             // A conversation loaded into the empty list opens at its end, without
             // scrolling there through all of it.
             if (opened) {
-                pinToEnd();
+                openAtEnd();
             } else {
                 animateToEnd(chatscroll::kNewMessageMs);
                 setIsAtBottom(true);
@@ -457,6 +464,17 @@ void ChatScrollFollower::pinToEnd()
     // move the end again after this turn of the event loop.
     if (!there)
         pinOnNextTurn();
+}
+
+// A conversation just shown is laid out from its last row up. Laid out where
+// the list stands first, at its start, and walked down from there, the list
+// would make the rows at the start and on the way, only to let them go.
+void ChatScrollFollower::openAtEnd()
+{
+    if (!m_flickable)
+        return;
+    listview::positionViewAtEnd(m_flickable);
+    pinToEnd();
 }
 
 void ChatScrollFollower::pinOnNextTurn()

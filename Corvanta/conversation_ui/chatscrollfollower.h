@@ -182,6 +182,7 @@ private Q_SLOTS:
 private:
     void animateToEnd(int durationMs);
     void pinOnNextTurn();
+    void openAtEnd();
     bool reachEnd();
     double laidOutEnd() const;
     std::optional<double> lastMadeFoot() const;

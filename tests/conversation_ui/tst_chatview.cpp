@@ -40,6 +40,7 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -143,6 +144,46 @@ constexpr const char *kFollowerList =
     "        }\n"
     "    }\n"
     "    ChatScrollFollower { id: follower; flickable: list; model: rows }\n"
+    "}\n";
+
+// A list that has no size until the test gives it one (as the chat screen's,
+// made before its window lays it out), over `rows`, with a follower. Its rows
+// are as tall as a text wrapped at their width (none at no width), and the
+// root counts the rows made: all of them, those made at no width, and the
+// lowest index made.
+constexpr const char *kSizedLaterList =
+    "import QtQuick\n"
+    "import Corvanta.ConversationUi\n"
+    "\n"
+    "Item {\n"
+    "    id: root\n"
+    "    required property var rows\n"
+    "    property alias list: list\n"
+    "    property alias follower: follower\n"
+    "    property int made: 0\n"
+    "    property int madeAtNoWidth: 0\n"
+    "    property int lowestMade: -1\n"
+    "\n"
+    "    ListView {\n"
+    "        id: list\n"
+    "        model: root.rows\n"
+    "        spacing: 16\n"
+    "        topMargin: 24\n"
+    "        bottomMargin: 24\n"
+    "        delegate: Item {\n"
+    "            required property int index\n"
+    "            width: list.width\n"
+    "            height: width > 0 ? 40 + (index % 3) * 30 : 0\n"
+    "            Component.onCompleted: {\n"
+    "                root.made += 1\n"
+    "                if (width <= 0)\n"
+    "                    root.madeAtNoWidth += 1\n"
+    "                if (root.lowestMade < 0 || index < root.lowestMade)\n"
+    "                    root.lowestMade = index\n"
+    "            }\n"
+    "        }\n"
+    "    }\n"
+    "    ChatScrollFollower { id: follower; flickable: list; model: root.rows }\n"
     "}\n";
 
 // The ways a reader scrolls the chat towards its start.
@@ -541,6 +582,64 @@ private Q_SLOTS:
         QTest::failOnWarning(QRegularExpression(QStringLiteral("TypeError|ReferenceError")));
         store->setMessages({});
         harness->settle();
+    }
+
+    // A long conversation in a list that gets its size after it is made
+    // opens at its end, the follower making only rows there, each at the
+    // list's width: none at no width (of no height, so as many as the spacing
+    // fits in the list's height) and none at the conversation's start, made
+    // only to be let go. Sized one side at a time, either way round, or both
+    // at once.
+    void longConversationMadeBeforeItsSizeMakesRowsAtItsEnd_data()
+    {
+        QTest::addColumn<QString>("sides");
+        QTest::newRow("width, then height") << QStringLiteral("width, height");
+        QTest::newRow("height, then width") << QStringLiteral("height, width");
+        QTest::newRow("both at once") << QStringLiteral("both");
+    }
+    void longConversationMadeBeforeItsSizeMakesRowsAtItsEnd()
+    {
+        QFETCH(QString, sides);
+        constexpr int kRows = 2000;
+        QStringList texts;
+        for (int i = 0; i < kRows; ++i)
+            texts.append(QStringLiteral("message %1").arg(i));
+        QStringListModel rows(texts);
+        QVERIFY2(harness->loadSource(kSizedLaterList, {{"rows", QVariant::fromValue<QObject *>(&rows)}}),
+                 qPrintable(harness->errors()));
+        QObject *root = harness->root();
+        auto *list = qvariant_cast<QQuickItem *>(root->property("list"));
+        auto *follower = qvariant_cast<ChatScrollFollower *>(root->property("follower"));
+        QVERIFY(list && follower);
+        // What the list makes by itself while it has no size is not the
+        // follower's: counted from the size on.
+        root->setProperty("made", 0);
+        root->setProperty("madeAtNoWidth", 0);
+        root->setProperty("lowestMade", -1);
+
+        for (const QString &side : sides.split(QStringLiteral(", "))) {
+            if (side == QLatin1String("width"))
+                list->setWidth(600);
+            else if (side == QLatin1String("height"))
+                list->setHeight(500);
+            else
+                list->setSize(QSizeF(600, 500));
+        }
+        QCOMPARE(list->size(), QSizeF(600, 500));
+        harness->settle();
+
+        const auto distanceToEnd = [&] {
+            return list->property("originY").toDouble() + list->property("contentHeight").toDouble() +
+                   list->property("bottomMargin").toDouble() - (list->property("contentY").toDouble() + list->height());
+        };
+        QVERIFY(follower->isAtBottom());
+        QVERIFY2(qAbs(distanceToEnd()) < 0.5, qPrintable(QString::number(distanceToEnd())));
+        QCOMPARE(root->property("madeAtNoWidth").toInt(), 0);
+        // 500 px shows seven or eight rows; the list keeps a few more made
+        // beyond its edges.
+        const int lowest = root->property("lowestMade").toInt();
+        QVERIFY2(lowest > kRows - 30, qPrintable(QString::number(lowest)));
+        QVERIFY2(root->property("made").toInt() < 30, qPrintable(root->property("made").toString()));
     }
 
     // A long conversation opens at its newest message, without scrolling there
