@@ -90,6 +90,10 @@ void ConversationFinder::setQuery(const QString &query)
         return;
     m_query = query;
     m_needle = query.toCaseFolded();
+    // The first search of the conversation: each message's texts are folded
+    // as it is searched, and kept for the searches after.
+    if (!m_needle.isEmpty() && m_entries.isEmpty() && m_model)
+        m_entries = QList<Entry>(m_model->rowCount());
     Q_EMIT queryChanged();
     searchAll();
     setCurrent(m_matches.isEmpty() ? -1 : 0, true);
@@ -199,7 +203,9 @@ void ConversationFinder::searchAll()
 
 void ConversationFinder::reset()
 {
-    m_entries = QList<Entry>(m_model ? m_model->rowCount() : 0);
+    // Nothing a message until the conversation is searched: a long one opens
+    // without the finder taking room for each of its messages.
+    m_entries = m_needle.isEmpty() || !m_model ? QList<Entry>() : QList<Entry>(m_model->rowCount());
     searchAll();
     setCurrent(m_matches.isEmpty() ? -1 : 0, true);
 }
@@ -243,6 +249,9 @@ void ConversationFinder::rowsChanged(int first, int last)
 void ConversationFinder::rowsInserted(int first, int last)
 {
     const int n = last - first + 1;
+    // Not searched yet: the first search makes the entries.
+    if (m_entries.isEmpty() && m_needle.isEmpty())
+        return;
     if (first < 0 || n <= 0 || first > m_entries.size())
         return;
     m_entries.insert(first, n, Entry{});

@@ -203,6 +203,47 @@ private slots:
         QCOMPARE(finder.current(), -1);
     }
 
+    // Messages that come, go and change while nothing is searched (before the
+    // first search, or once it is cleared) are searched as they are then: the
+    // matches are those of a finder made on the final messages.
+    void changesWhileNothingIsSearched_data()
+    {
+        QTest::addColumn<bool>("searchedBefore");
+        QTest::newRow("never searched") << false;
+        QTest::newRow("searched, then cleared") << true;
+    }
+    void changesWhileNothingIsSearched()
+    {
+        QFETCH(bool, searchedBefore);
+        MessageList list(roles());
+        ConversationFinder finder;
+        finder.setMessages(&list);
+        if (searchedBefore) {
+            list.append(answer("a0", "bail zero"));
+            finder.setQuery("bail");
+            QCOMPARE(finder.count(), 1);
+            finder.setQuery("");
+        }
+        list.append(answer("a1", "bail one"));
+        list.append(user("u1", "bail?"));
+        list.insert(0, user("u0", "first **bail**"));
+        list.append(answer("a2", "no match"));
+        list.removeAt(list.size() - 2);
+        list.edit(list.size() - 1, [](ChatMessage &m) { m.content = QStringLiteral("a *bail* at last"); });
+        finder.setQuery("bail");
+
+        ConversationFinder fresh;
+        fresh.setMessages(&list);
+        fresh.setQuery("bail");
+        QCOMPARE(places(finder), places(fresh));
+        QCOMPARE(finder.count(), searchedBefore ? 4 : 3);
+        // And the entries kept from here on follow the changes.
+        list.insert(1, answer("a3", "bail again"));
+        fresh.setQuery("");
+        fresh.setQuery("bail");
+        QCOMPARE(places(finder), places(fresh));
+    }
+
     // A match far down a 10,000-message conversation is found from the model.
     void tenThousandMessages()
     {
