@@ -10,8 +10,11 @@
 // 3. Growth on unusual answers, at 64 KB and at 512 KB: many distinct tags
 //    left unclosed, formatting pairs, sections and code spans on many lines
 //    and on one long line, lists nested deeper than the nesting goes, one long
-//    numbered list, a long table, and long lines of "*" and "[" for the inline
-//    parser. Each is measured
+//    numbered list, a long table, long lines of "*" and "[" for the inline
+//    parser, a run of "[" alone, backslashes, backticks in runs of many
+//    lengths, emphasis and links in one paragraph, and quotes nested on one
+//    line (what the Markdown file's reader, cmark, would take the square of
+//    the length over). Each is measured
 //    three times: the parse (tag stripping, blocks and every block's inline
 //    runs), the message's formatted copy (the rich text that Copy puts on the
 //    clipboard and that the exports write), and its Markdown as the Markdown
@@ -236,6 +239,15 @@ const QList<GrowthInput> &growthInputs()
          }},
         {"line of asterisks", [](qsizetype i) { return i % 2 ? QStringLiteral("*a **b ") : QStringLiteral("a* "); }},
         {"line of brackets", [](qsizetype i) { return i % 2 ? QStringLiteral("[a ") : QStringLiteral("[b](c) "); }},
+        {"run of \"[\"", [](qsizetype) { return QStringLiteral("["); }},
+        {"backslashes", [](qsizetype i) { return i % 3 ? QStringLiteral("\\\\") : QStringLiteral("\\[a "); }},
+        {"backtick runs of growing lengths",
+         [](qsizetype i) { return QString(i % 400 + 1, u'`') + QStringLiteral(" a "); }},
+        {"emphasis and links in one paragraph",
+         [](qsizetype i) {
+             return i % 2 ? QStringLiteral("_b_ [c](https://example.com) ") : QStringLiteral("~~d~~ ");
+         }},
+        {"quotes nested on one line", [](qsizetype) { return QStringLiteral("> "); }},
         {"link references",
          [](qsizetype i) {
              return QStringLiteral(

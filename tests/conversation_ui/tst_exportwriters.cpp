@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -34,8 +35,11 @@
 #include <QTextTable>
 #include <QXmlStreamReader>
 
+#include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <cstdlib>
+#include <memory>
 #include <span>
 
 namespace {
@@ -666,6 +670,168 @@ QString whereLinksReadOtherwise(const QList<ChatMessage> &messages)
     return {};
 }
 
+// A Markdown text as GitHub's reader reads it: cmark-gfm with its
+// extensions for struck text, tables and bare web addresses.
+struct GitHubTree {
+    explicit GitHubTree(const QString &markdown)
+    {
+        cmark_gfm_core_extensions_ensure_registered();
+        for (const char *name : {"strikethrough", "table", "autolink"})
+            cmark_parser_attach_syntax_extension(parser.get(), cmark_find_syntax_extension(name));
+        const QByteArray bytes = markdown.toUtf8();
+        cmark_parser_feed(parser.get(), bytes.constData(), size_t(bytes.size()));
+        document.reset(cmark_parser_finish(parser.get()));
+    }
+
+    // What a reader is shown of the top blocks [first, end): their HTML as
+    // GitHub's reader makes it, blanks between tags and words as one.
+    QString shown(cmark_node *first, cmark_node *end) const
+    {
+        QString html;
+        for (cmark_node *block = first; block != end; block = cmark_node_next(block)) {
+            char *rendered =
+                cmark_render_html(block, CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser.get()));
+            html += QString::fromUtf8(rendered) + u'\n';
+            std::free(rendered);
+        }
+        static const QRegularExpression betweenTags(QStringLiteral(">\\s+<"));
+        return html.simplified().replace(betweenTags, QStringLiteral("><"));
+    }
+
+    std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser{cmark_parser_new(CMARK_OPT_DEFAULT),
+                                                                       cmark_parser_free};
+    std::unique_ptr<cmark_node, decltype(&cmark_node_free)> document{nullptr, cmark_node_free};
+};
+
+// Where a message of the Markdown file of them all shows otherwise to
+// GitHub's reader than the message alone (its text as the screen takes it):
+// its struck text, tables, links and words; empty when none does.
+QString whereGitHubShowsOtherwise(const QList<ChatMessage> &messages)
+{
+    const exportdoc::Heading heading{.title = "Struck", .matter = std::nullopt, .exportedAt = kAt};
+    const QString file = QString::fromUtf8(exportdoc::writeFile(exportdoc::Format::markdown, heading, messages));
+    const GitHubTree read(file);
+    QList<cmark_node *> speakers;
+    for (cmark_node *block = cmark_node_first_child(read.document.get()); block; block = cmark_node_next(block)) {
+        if (isSpeakerLine(block))
+            speakers.append(block);
+    }
+    if (speakers.size() != messages.size())
+        return QStringLiteral("%1 speaker lines for %2 messages\n").arg(speakers.size()).arg(messages.size()) + file;
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        const QString text = exportdoc::visibleMarkdown(messages[i]);
+        const GitHubTree alone(text);
+        const QString expected = alone.shown(cmark_node_first_child(alone.document.get()), nullptr);
+        const QString inFile =
+            read.shown(cmark_node_next(speakers[i]), i + 1 < speakers.size() ? speakers[i + 1] : nullptr);
+        if (inFile != expected)
+            return QStringLiteral("message %1:\n%2\nalone: %3\nin the file: %4\n%5")
+                .arg(i)
+                .arg(text, expected, inFile, file);
+    }
+    return {};
+}
+
+// Messages that GitHub's reader shows with struck text, tables and bare web
+// addresses made links, mixed with what makes a message be written again
+// with links of its own (link reference definitions, words in brackets) and
+// with lists that end before another list or indented code.
+class GitHubMaker {
+public:
+    explicit GitHubMaker(quint32 seed) : m_random(seed) {}
+
+    QList<ChatMessage> conversation(int count)
+    {
+        QList<ChatMessage> messages;
+        for (int i = 0; i < count; ++i) {
+            const bool asked = i % 2 == 0;
+            messages.append(ChatMessage{.id = QStringLiteral("m%1").arg(i),
+                                        .role = asked ? MessageRole::user : MessageRole::assistant,
+                                        .content = message(),
+                                        .createdAt = kAt});
+        }
+        return messages;
+    }
+
+private:
+    QString pick(std::initializer_list<const char *> choices)
+    {
+        return QString::fromUtf8(*(choices.begin() + m_random.bounded(int(choices.size()))));
+    }
+
+    QString phrase()
+    {
+        switch (m_random.bounded(9)) {
+            case 0:
+                return QStringLiteral("~~as it stood in 2015~~");
+            case 1:
+                return QStringLiteral("~~[the old rule](https://example.com/rule/%1)~~").arg(m_random.bounded(50));
+            case 2:
+                return QStringLiteral("~~repealed *in part*~~");
+            case 3:
+                return QStringLiteral("[sic]");
+            case 4:
+                return QStringLiteral("[Rangappa][%1]").arg(m_random.bounded(3));
+            case 5:
+                return pick(
+                    {"https://indiankanoon.org/doc/1234/", "https://example.com/a_b?x=1", "www.example.com/act"});
+            case 6:
+                return QStringLiteral("a ~ b and ~~ alone");
+            case 7:
+                return QStringLiteral("`~~code~~`");
+            default:
+                return pick({"held", "the appeal is allowed", "Section 302", "as amended"});
+        }
+    }
+
+    QString sentence()
+    {
+        QString text = pick({"The rule ", "See ", "Held: "});
+        for (int i = 0, count = 1 + m_random.bounded(4); i < count; ++i)
+            text += phrase() + pick({" and ", ", ", " "});
+        return text + QStringLiteral("in the end.");
+    }
+
+    QString table()
+    {
+        QString text = QStringLiteral("| Section | Status |\n| --- | :-: |\n");
+        for (int i = 0, rows = 1 + m_random.bounded(4); i < rows; ++i)
+            text += QStringLiteral("| %1 | %2 |\n").arg(300 + i).arg(phrase());
+        return text.chopped(1);
+    }
+
+    QString message()
+    {
+        QStringList blocks;
+        for (int i = 0, count = 1 + m_random.bounded(5); i < count; ++i) {
+            switch (m_random.bounded(7)) {
+                case 0:
+                    blocks.append(table());
+                    break;
+                case 1:
+                    blocks.append(QStringLiteral("[%1]: https://example.com/doc/%2/").arg(m_random.bounded(3)).arg(i));
+                    break;
+                case 2:
+                    blocks.append(QStringLiteral("- ") + sentence() + QStringLiteral("\n- ") + sentence() +
+                                  pick({"\n\n1. ", "\n\n* "}) + sentence());
+                    break;
+                case 3:
+                    blocks.append(QStringLiteral("- ") + sentence() + QStringLiteral("\n\n\n    code ~~kept~~"));
+                    break;
+                case 4:
+                    blocks.append(QStringLiteral("> ") + sentence());
+                    break;
+                default:
+                    blocks.append(sentence());
+                    break;
+            }
+        }
+        return blocks.join(QStringLiteral("\n\n"));
+    }
+
+    QRandomGenerator m_random;
+};
+
 // Messages with link reference definitions and references of the same
 // labels: labels differing in case and blanks, full, collapsed and shortcut
 // references, inline links, words in brackets, definitions before and after
@@ -1085,6 +1251,11 @@ private Q_SLOTS:
         QTest::newRow("a processing instruction left open") << "<?xml\n" + court;
         QTest::newRow("script left open") << "<script>\n" + court;
         QTest::newRow("lines ended by a carriage return") << "```\rcode\r" + court;
+        // Written as one code block: cmark would take the square of their
+        // length to read them.
+        QTest::newRow("emphasis and links in one long paragraph, a fence")
+            << QStringLiteral("_b_ [c](https://example.com) ").repeated(1200) + "\n```\n" + court;
+        QTest::newRow("quotes nested past the limit, a fence") << QStringLiteral("> ").repeated(100) + "```\n" + court;
     }
 
     void everyAnswerEndsWithIt()
@@ -1301,6 +1472,52 @@ private Q_SLOTS:
         LinkMaker maker(20250315);
         for (int i = 0; i < 400; ++i) {
             const QString fault = whereLinksReadOtherwise(maker.conversation(6));
+            QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("conversation %1: %2").arg(i).arg(fault)));
+        }
+    }
+
+    // What GitHub's reader shows of each message in the Markdown file, as it
+    // shows the message alone: struck text struck (not "\\~\\~" shown as
+    // tildes), tables as tables, web addresses as links, words as words;
+    // also in a message written again with links of its own, and after a
+    // list that ends before another list or indented code (no HTML shown in
+    // its place).
+    void gitHubShowsEachMessageAsAlone_data()
+    {
+        QTest::addColumn<QStringList>("texts");  // questions and answers in turn
+        QTest::newRow("struck text beside words in brackets")
+            << QStringList{"What was the rule?", "The rule ~~as it stood in 2015~~ [sic] was repealed."};
+        QTest::newRow("struck text beside a definition")
+            << QStringList{"And the Act?", "See [the Act][1], ~~section 4~~.\n\n[1]: https://example.com/act"};
+        QTest::newRow("a table of struck cells beside words in brackets") << QStringList{
+            "Which sections?",
+            "[Status as of 2024]\n\n| Section | Status |\n| --- | --- |\n| 4 | ~~in force~~ |\n| 5 | in force |"};
+        QTest::newRow("a web address beside words in brackets")
+            << QStringList{"Where?", "At https://example.com/a_b?x=1 and www.example.com/act [sic]."};
+        QTest::newRow("a list before a list, and before code")
+            << QStringList{"Lists?", "- one [sic]\n- two\n\n1. three\n\n* four\n\n\n    code"};
+    }
+
+    void gitHubShowsEachMessageAsAlone()
+    {
+        QFETCH(QStringList, texts);
+        QList<ChatMessage> messages;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            ChatMessage message = i % 2 == 0 ? question(texts[i]) : answer(texts[i]);
+            message.id = QStringLiteral("m%1").arg(i);
+            messages.append(message);
+        }
+        const QString fault = whereGitHubShowsOtherwise(messages);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+
+    // The same of generated conversations: 2,400 messages, most of them
+    // written again with links of their own.
+    void generatedMessagesShowToGitHubAsAlone()
+    {
+        GitHubMaker maker(20251218);
+        for (int i = 0; i < 400; ++i) {
+            const QString fault = whereGitHubShowsOtherwise(maker.conversation(6));
             QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("conversation %1: %2").arg(i).arg(fault)));
         }
     }

@@ -6,15 +6,19 @@
 #include "markdowninline.h"
 #include "markdownparser.h"
 
+#include <QHash>
+#include <QList>
+
+#include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
-#include <QRegularExpression>
-
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace exportdoc {
 
@@ -139,6 +143,48 @@ bool definesNonWebLinkAt(QStringView text, qsizetype at)
     return false;
 }
 
+// The runs of backticks of a text (each as long as it goes), by length: where
+// a code span opened by a run of a length ends is the next run of that
+// length after it. Looked up at places that only grow, each length's runs are
+// passed once, whatever the number of runs and of their lengths.
+class BacktickRuns {
+public:
+    explicit BacktickRuns(QStringView text)
+    {
+        for (qsizetype i = 0; i < text.size();) {
+            if (text[i] != u'`') {
+                ++i;
+                continue;
+            }
+            qsizetype end = i;
+            while (end < text.size() && text[end] == u'`')
+                ++end;
+            m_runs[end - i].starts.append(i);
+            i = end;
+        }
+    }
+
+    // The end of the first run of `length` backticks that starts at `from`
+    // or after it, or -1. `from` never less than at the call before.
+    qsizetype closingEnd(qsizetype length, qsizetype from)
+    {
+        const auto found = m_runs.find(length);
+        if (found == m_runs.end())
+            return -1;
+        Runs &runs = found.value();
+        while (runs.next < runs.starts.size() && runs.starts[runs.next] < from)
+            ++runs.next;
+        return runs.next < runs.starts.size() ? runs.starts[runs.next] + length : -1;
+    }
+
+private:
+    struct Runs {
+        QList<qsizetype> starts;
+        qsizetype next = 0;
+    };
+    QHash<qsizetype, Runs> m_runs;
+};
+
 // Text outside code as written, but for HTML and the definitions of links
 // to anything but the web. The screen shows no HTML, it shows its
 // characters, so a "<" that would start HTML is escaped (outside code spans,
@@ -152,7 +198,7 @@ void appendText(QString &out, QStringView text, Html html)
         out += u'\\';
         copied = at;
     };
-    QList<qsizetype> unclosed;  // lengths of runs of backticks no run after closes
+    BacktickRuns runs(text);
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text[i];
         if (c == u'\\') {
@@ -161,27 +207,9 @@ void appendText(QString &out, QStringView text, Html html)
             qsizetype end = i;
             while (end < text.size() && text[end] == u'`')
                 ++end;
-            const qsizetype length = end - i;
-            i = end;
-            if (unclosed.contains(length))
-                continue;
             // A code span runs to the next run of as many backticks.
-            for (qsizetype at = end; at < text.size();) {
-                if (text[at] != u'`') {
-                    ++at;
-                    continue;
-                }
-                qsizetype runEnd = at;
-                while (runEnd < text.size() && text[runEnd] == u'`')
-                    ++runEnd;
-                if (runEnd - at == length) {
-                    i = runEnd;
-                    break;
-                }
-                at = runEnd;
-            }
-            if (i == end)
-                unclosed.append(length);
+            const qsizetype closed = runs.closingEnd(end - i, end);
+            i = closed >= 0 ? closed : end;
         } else {
             if ((c == u'<' && html == Html::asText && startsHtml(text.sliced(i + 1))) ||
                 (c == u'[' && definesNonWebLinkAt(text, i)))
@@ -196,6 +224,12 @@ void appendText(QString &out, QStringView text, Html html)
 // links to the web, as the other formats keep them, and its HTML as text.
 void appendWebLinksOnly(QString &out, QStringView text, Html html)
 {
+    // A link or an image closes with "]", an autolink with ">": text with
+    // neither has none (a run of "[" would make a node of each to find so).
+    if (!text.contains(u']') && !text.contains(u'>')) {
+        appendText(out, text, html);
+        return;
+    }
     qsizetype copied = 0;
     for (const InlineLink &link : MarkdownView::inlineLinks(text)) {
         if (!link.image && links::webURL(link.target))
@@ -211,12 +245,24 @@ void appendWebLinksOnly(QString &out, QStringView text, Html html)
     appendText(out, text.sliced(copied), html);
 }
 
-// A Markdown text as cmark, CommonMark's reference reader, reads it.
+// A Markdown text as cmark-gfm reads it: CommonMark's reference reader with
+// the extensions of GitHub's reader that this app's screen shows too, struck
+// text and tables (`extensions`), as the readers of the file take them.
 using CmarkDocument = std::unique_ptr<cmark_node, decltype(&cmark_node_free)>;
 
-CmarkDocument readByCmark(const QByteArray &markdown)
+constexpr std::array<const char *, 2> kShownExtensions{"strikethrough", "table"};
+
+CmarkDocument readByCmark(const QByteArray &markdown, std::span<const char *const> extensions = kShownExtensions)
 {
-    return {cmark_parse_document(markdown.constData(), size_t(markdown.size()), CMARK_OPT_DEFAULT), cmark_node_free};
+    cmark_gfm_core_extensions_ensure_registered();
+    const std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(CMARK_OPT_DEFAULT),
+                                                                             cmark_parser_free);
+    for (const char *name : extensions) {
+        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    }
+    cmark_parser_feed(parser.get(), markdown.constData(), size_t(markdown.size()));
+    return {cmark_parser_finish(parser.get()), cmark_node_free};
 }
 
 // The offsets where a text's lines start, as CommonMark counts lines: each
@@ -491,27 +537,77 @@ QString asCode(QStringView markdown)
     return out + u'\n' + fence;
 }
 
+// Links GitHub's reader makes of bare addresses in text (its autolinks):
+// a web address is kept as a link, which cmark writes as one wherever it
+// stands; any other (a mail address) goes back to its words, which a
+// CommonMark reader reads as words and GitHub's makes the same link of
+// again.
+void unlinkNonWebAutolinks(cmark_node *document)
+{
+    QList<cmark_node *> nonWeb;
+    cmark_iter *iter = cmark_iter_new(document);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node *node = cmark_iter_get_node(iter);
+        if (event == CMARK_EVENT_ENTER && cmark_node_get_type(node) == CMARK_NODE_LINK &&
+            !links::webURL(QString::fromUtf8(cmark_node_get_url(node))))
+            nonWeb.append(node);
+    }
+    cmark_iter_free(iter);
+    for (cmark_node *link : nonWeb) {
+        while (cmark_node *child = cmark_node_first_child(link))
+            cmark_node_insert_before(link, child);
+        cmark_node_free(link);
+    }
+}
+
+// Where a list is followed by another list or by indented code, the two
+// would read as one list (or the code as the list's) when written one after
+// the other, and cmark's writer puts "<!-- end list -->" between them, an
+// HTML comment that this file would show as text (its HTML is text). In
+// its place goes a line cmark writes as it is: a link reference definition
+// that no link uses ("[//]: #", its brackets escaped everywhere else), which
+// ends the list as well and shows nothing. At any depth of quotes and items.
+void endListsWithoutHtml(cmark_node *document)
+{
+    QList<cmark_node *> ended;
+    cmark_iter *iter = cmark_iter_new(document);
+    for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node *node = cmark_iter_get_node(iter);
+        if (event != CMARK_EVENT_EXIT || cmark_node_get_type(node) != CMARK_NODE_LIST)
+            continue;
+        cmark_node *next = cmark_node_next(node);
+        if (next &&
+            (cmark_node_get_type(next) == CMARK_NODE_LIST || cmark_node_get_type(next) == CMARK_NODE_CODE_BLOCK))
+            ended.append(node);
+    }
+    cmark_iter_free(iter);
+    for (cmark_node *list : ended) {
+        cmark_node *end = cmark_node_new(CMARK_NODE_HTML_BLOCK);
+        cmark_node_set_literal(end, "[//]: #");
+        cmark_node_insert_after(list, end);
+    }
+}
+
 // A message whose reading may change among other messages, written so that
 // its links are its own: a Markdown file's link reference definitions serve
 // the whole file (the first of a label wins), so a message's definitions
 // would serve every other message's references, and its words in brackets
 // could take another's definition. cmark writes it again from how it reads
-// alone: every link inline, with its address and title, no definition left,
-// every bracket of its text escaped, the rest as cmark writes Markdown (code
-// blocks without a language indented). Between a list and a list or
-// indented code after it cmark writes an HTML comment, which would show as
-// text here: a definition that no link uses ends the list as well, and
-// shows nothing. One reading and one writing, each over its text.
+// alone, with GitHub's extensions as its readers read it (its struck text
+// and tables stay struck text and tables, its bare web addresses links):
+// every link inline, with its address and title, no definition left, every
+// bracket of its text escaped, the rest as cmark writes Markdown (code blocks
+// without a language indented). One reading and one writing, each over its
+// text, and one walk over what is read for each of the two changes above.
 QString linksOfItsOwn(QStringView written)
 {
-    const QByteArray bytes = written.toUtf8();
-    const CmarkDocument document = readByCmark(bytes);
+    static constexpr std::array<const char *, 3> kGitHub{"strikethrough", "table", "autolink"};
+    const CmarkDocument document = readByCmark(written.toUtf8(), kGitHub);
+    unlinkNonWebAutolinks(document.get());
+    endListsWithoutHtml(document.get());
     char *rendered = cmark_render_commonmark(document.get(), CMARK_OPT_DEFAULT, 0);
     QString out = QString::fromUtf8(rendered);
     std::free(rendered);
-    static const QRegularExpression endOfList(QStringLiteral("^([ >]*)<!-- end list -->$"),
-                                              QRegularExpression::MultilineOption);
-    out.replace(endOfList, QStringLiteral("\\1[//]: #"));
     while (!out.isEmpty() && isLineEnd(out.back()))
         out.chop(1);
     return out;
@@ -530,6 +626,119 @@ bool mayDefineLinks(QStringView written, const QList<quint8> &kinds)
     return false;
 }
 
+// What cmark-gfm (0.29.0.gfm.6, the reader here) takes time over beyond the
+// text's length, measured: a block of text where runs of emphasis marks
+// ("*", "_", "~") wait for their partners while links close (each closing
+// bracket walks the marks left open before it: "_b_ [c](d) " 20,000 times,
+// 220 KB, takes 8.5 s, four times as long for twice the text), and
+// containers nested on a line (each line and each written line walks or
+// writes them all: 8,000 quotes "> > …" on a line take 0.35 s to write,
+// 50,000 take 22 s). A message is read by cmark only where neither can
+// grow with its square: its lines nested at most kDeepestNesting, and in
+// each of its blocks of text the runs of marks times the closing brackets at
+// most kMostMarksTimesBrackets (about 10 ms of cmark's time); any other is
+// written as one code block of its characters (asCode), which needs no
+// reading. Real answers stay far below both: a paragraph of 100 bold words
+// and 50 links is 10,000.
+constexpr int kDeepestNesting = 64;
+constexpr qint64 kMostMarksTimesBrackets = 1'000'000;
+
+// How deep a line may be nested, at most: its quote markers and list
+// markers before its text, and a level for every two columns of its
+// indentation (a tab four), the least a level of a list takes.
+qsizetype nestingBound(QStringView line)
+{
+    qsizetype levels = 0;
+    qsizetype columns = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u' ') {
+            ++columns;
+        } else if (c == u'\t') {
+            columns += 4;
+        } else if (c == u'>' || c == u'-' || c == u'*' || c == u'+') {
+            ++levels;
+        } else if (c.isDigit() && c.unicode() < 0x80) {
+            while (i + 1 < line.size() && line[i + 1].isDigit() && line[i + 1].unicode() < 0x80)
+                ++i;
+            if (i + 1 < line.size() && (line[i + 1] == u'.' || line[i + 1] == u')'))
+                ++i;
+            ++levels;
+        } else {
+            break;
+        }
+    }
+    return levels + columns / 2;
+}
+
+// Per line of a text (lineStarts), the runs of emphasis marks and the
+// closing brackets on it, summed up to each line: those of lines [a, b) are
+// at [b] less at [a].
+struct MarkCounts {
+    QList<qint64> marks{0};
+    QList<qint64> brackets{0};
+};
+
+MarkCounts markCounts(QStringView text, const QList<qsizetype> &starts)
+{
+    MarkCounts counts;
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        const qsizetype end = line + 1 < starts.size() ? starts[line + 1] : text.size();
+        qint64 marks = 0;
+        qint64 brackets = 0;
+        for (qsizetype i = starts[line]; i < end; ++i) {
+            const QChar c = text[i];
+            if ((c == u'*' || c == u'_' || c == u'~') && (i == starts[line] || text[i - 1] != c))
+                ++marks;
+            else if (c == u']')
+                ++brackets;
+        }
+        counts.marks.append(counts.marks.back() + marks);
+        counts.brackets.append(counts.brackets.back() + brackets);
+    }
+    return counts;
+}
+
+// Whether cmark reads the message in a time that follows its length (see
+// above). Its blocks of text are found by a first reading of it with its
+// brackets made letters: that reading makes no link, so it takes no such
+// time, and its blocks are those of the message or larger (a link reference
+// definition, which only brackets make, is then a line of text that joins
+// the lines around it). Each block's lines are counted once.
+bool cmarkReadsInTime(QStringView markdown)
+{
+    const QList<qsizetype> starts = lineStarts(markdown);
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        const qsizetype end = line + 1 < starts.size() ? starts[line + 1] : markdown.size();
+        if (nestingBound(markdown.sliced(starts[line], end - starts[line])) > kDeepestNesting)
+            return false;
+    }
+    const MarkCounts counts = markCounts(markdown, starts);
+    if (counts.marks.back() * counts.brackets.back() <= kMostMarksTimesBrackets)
+        return true;
+    QByteArray bytes = markdown.toUtf8();
+    std::replace_if(
+        bytes.begin(), bytes.end(), [](char c) { return c == '[' || c == ']'; }, 'x');
+    const CmarkDocument document = readByCmark(bytes);
+    bool inTime = true;
+    cmark_iter *iter = cmark_iter_new(document.get());
+    for (cmark_event_type event; inTime && (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+        cmark_node *node = cmark_iter_get_node(iter);
+        if (event != CMARK_EVENT_ENTER || cmark_node_get_type(node) == CMARK_NODE_DOCUMENT ||
+            isContainer(cmark_node_get_type(node)) || cmark_node_first_child(node) == nullptr ||
+            (cmark_node_get_type(cmark_node_first_child(node)) & CMARK_NODE_TYPE_MASK) != CMARK_NODE_TYPE_INLINE)
+            continue;
+        // A block of inline text (a paragraph, a heading, a table's cell).
+        const qsizetype first = std::clamp<qsizetype>(cmark_node_get_start_line(node) - 1, 0, starts.size() - 1);
+        const qsizetype last = std::clamp<qsizetype>(cmark_node_get_end_line(node), first + 1, starts.size());
+        const qint64 marks = counts.marks[last] - counts.marks[first];
+        const qint64 brackets = counts.brackets[last] - counts.brackets[first];
+        inTime = marks * brackets <= kMostMarksTimesBrackets;
+    }
+    cmark_iter_free(iter);
+    return inTime;
+}
+
 }  // namespace
 
 // The message as written (asWritten), read back by cmark with a paragraph
@@ -544,6 +753,11 @@ bool mayDefineLinks(QStringView written, const QList<quint8> &kinds)
 // changes nothing; each over the message's text.
 QString messageMarkdown(QStringView markdown, Html html)
 {
+    if (!cmarkReadsInTime(markdown)) {
+        QString code = asCode(markdown);
+        closeForTheApp(code);
+        return code;
+    }
     QList<quint8> kinds;
     ReadBack read = readBack(markdown, html, &kinds);
     QString written = markdown.toString();

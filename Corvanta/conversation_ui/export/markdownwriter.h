@@ -53,9 +53,13 @@ private:
 // is in, and a message that would still run on into what follows is written
 // as one code block of its characters. A Markdown file's link reference
 // definitions serve all of it, so a message with one, or with words in
-// brackets, is written again from how cmark reads it alone: its links
-// inline, no definition, its brackets escaped; each message's links read in
-// the file as in it alone. Its cost follows its length.
+// brackets, is written again from how cmark reads it alone (with GitHub's
+// extensions: its struck text and tables stay so): its links inline, no
+// definition, its brackets escaped; each message's links read in the file
+// as in it alone. Its cost follows its length: a message that cmark would
+// take the square of its length to read (emphasis and links by the
+// thousand in one paragraph, containers nested past 64 levels) is written
+// as one code block of its characters.
 // `Html::asTyped` keeps its HTML as written: a user's message copied as typed.
 enum class Html { asText, asTyped };
 QString messageMarkdown(QStringView markdown, Html html = Html::asText);
