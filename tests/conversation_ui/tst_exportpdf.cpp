@@ -291,6 +291,28 @@ void addPageSetups()
     QTest::newRow("A4 landscape, 360 dpi, 25 mm") << PageSetup{mm(QPageSize::A4, 25, QPageLayout::Landscape), 360};
 }
 
+// The page layouts a printer is set to, as rows of a test's data ("setup"):
+// each common page size with margins from narrow to wide, at each of the
+// common resolutions. Their page heights, less the margins, are rarely whole
+// pixels of the layout, and the pixels of a resolution differ.
+void addLayoutGrid()
+{
+    QTest::addColumn<PageSetup>("setup");
+    const std::pair<QPageSize::PageSizeId, const char *> sizes[] = {
+        {QPageSize::Letter, "Letter"}, {QPageSize::A4, "A4"}, {QPageSize::A5, "A5"}, {QPageSize::Legal, "Legal"}};
+    for (const auto &[size, name] : sizes) {
+        for (const qreal margins : {6.35, 12.7, 25.4}) {
+            for (const int dpi : {300, 600, 1200}) {
+                const QPageLayout layout(QPageSize(size), QPageLayout::Portrait,
+                                         QMarginsF(margins, margins, margins, margins), QPageLayout::Millimeter);
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2 dpi, %3 mm").arg(QLatin1String(name)).arg(dpi).arg(margins)))
+                    << PageSetup{layout, dpi};
+            }
+        }
+    }
+}
+
 // The last line of text of each page of a PDF that is a heading (its words
 // begin "Heading") or a speaker line ("You ·", "Corvanta ·"), and each page
 // whose text begins above its top margin (`top`, in points, the page's
@@ -643,19 +665,15 @@ private Q_SLOTS:
 
     void noPageEndsWithAHeadingOrASpeakerLine_data() { addPageSetups(); }
 
-    void noPageEndsWithAHeadingOrASpeakerLine()
-    {
-        QFETCH(PageSetup, setup);
-        const auto [top, bottom] = marginsInPoints(setup.layout);
-        QStringList faults;
-        for (quint32 seed = 1; seed <= 30; ++seed) {
-            Words words;
-            const QList<ChatMessage> messages = headedConversation(seed, 24, words);
-            for (const QString &fault : pageEndFaults(chainPdfOf(messages, 8, kHeading, setup), top, bottom))
-                faults.append(QStringLiteral("conversation %1: %2").arg(seed).arg(fault));
-        }
-        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 12).join(QStringLiteral("; "))));
-    }
+    void noPageEndsWithAHeadingOrASpeakerLine() { checkKeptLines(); }
+
+    // The same at every layout of the grid (addLayoutGrid), over 30
+    // conversations each: at Letter with 12.7 mm margins and 1200 dpi, and at
+    // A5 with 6.35 mm and 600 dpi, a speaker line, and a heading above a
+    // table, were left at a page's foot.
+    void noPageOfAnyLayoutEndsWithAHeadingOrASpeakerLine_data() { addLayoutGrid(); }
+
+    void noPageOfAnyLayoutEndsWithAHeadingOrASpeakerLine() { checkKeptLines(); }
 
     // No word of a table is broken over two lines where its column can be as
     // wide as it: each cell's words read back whole from the PDF's text, a
@@ -938,7 +956,24 @@ private:
         QTest::addColumn<int>("tall");     // the row taller than a page, or -1
     }
 
+    // The headings and speaker lines of 30 conversations of 24 exchanges on
+    // the pages of the row's setup: none ends a page.
+    static void checkKeptLines()
+    {
+        QFETCH(PageSetup, setup);
+        const auto [top, bottom] = marginsInPoints(setup.layout);
+        QStringList faults;
+        for (quint32 seed = 1; seed <= 30; ++seed) {
+            Words words;
+            const QList<ChatMessage> messages = headedConversation(seed, 24, words);
+            for (const QString &fault : pageEndFaults(chainPdfOf(messages, 8, kHeading, setup), top, bottom))
+                faults.append(QStringLiteral("conversation %1: %2").arg(seed).arg(fault));
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.mid(0, 12).join(QStringLiteral("; "))));
+    }
+
     // The case of the current row of addTableCaseColumns()'s data: its PDF read back.
+
     void checkPagedWhole()
     {
         QFETCH(int, lead);

@@ -298,11 +298,17 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
     QTextDocument &document = *cursor.document();
     const bool paged = document.pageSize().height() > 0;
     int from = cursor.block().blockNumber();
+    RichWriter *writing = nullptr;
     // The paragraphs written since `from` kept with the next ones; the last
-    // is looked at again after the next step, which writes its next one.
+    // is looked at again after the next step, which writes its next one. A
+    // table cut at its page after a step moves what follows it, which that
+    // step kept where it then stood: the kept paragraphs from the cut on (and
+    // the one above, kept with the table) are looked at again.
     const auto keepWritten = [&] {
         if (!paged)
             return;
+        if (const int moved = writing ? writing->takeMovedFrom() : -1; moved >= 0)
+            from = std::min(from, std::max(0, document.findBlock(moved).blockNumber() - 1));
         QTextBlock block = document.findBlockByNumber(from);
         for (; block.isValid(); block = block.next()) {
             keepWithNext(document, block);
@@ -318,6 +324,7 @@ bool appendMessages(QTextCursor &cursor, std::span<const ChatMessage> messages, 
     };
     cursor.beginEditBlock();
     RichWriter writer = paged ? RichWriter(cursor, RichWriter::onPages, step) : RichWriter(cursor, step);
+    writing = &writer;
     bool going = true;
     for (const ChatMessage &message : messages) {
         going = !writer.stopped() && (!keepGoing || keepGoing());

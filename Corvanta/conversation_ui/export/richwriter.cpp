@@ -12,7 +12,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -96,9 +98,21 @@ void RichWriter::endStep()
             m_stopped = true;
             return;
         }
-        if (m_pager)
+        if (m_pager && !m_waiting.isEmpty()) {
+            // The cut begins at the first piece waiting: at its table, or the
+            // header's above it, or (when it moves the table's first piece
+            // to the next page) the headings kept above that.
+            const TablePager::Piece &first = m_waiting.front();
+            const int from = (first.header ? first.header : first.table)->firstPosition() - 1;
+            m_movedFrom = m_movedFrom < 0 ? from : std::min(m_movedFrom, from);
             m_waiting = m_pager->cut(std::move(m_waiting));
+        }
     } while (TablePager::rowsToWrite(m_waiting));
+}
+
+int RichWriter::takeMovedFrom()
+{
+    return std::exchange(m_movedFrom, -1);
 }
 
 void RichWriter::finish()

@@ -69,6 +69,14 @@ public:
     // A step said to stop: nothing more is written.
     bool stopped() const { return m_stopped; }
 
+    // On pages, the first position of the document that a cut since the
+    // last call may have moved (all after it moves with it: a piece cut or
+    // moved to the next page, with the headings and speaker lines kept above
+    // it), or -1 when none did; cleared by the call. What was kept with the
+    // next paragraph there was kept where it stood before the cut, and is
+    // looked at again.
+    int takeMovedFrom();
+
 private:
     void item(const Spans &spans);
     void wrote(qsizetype characters);
@@ -88,7 +96,8 @@ private:
     // On pages: the pager, and the pieces of tables it has still to cut.
     std::optional<TablePager> m_pager;
     TablePager::Waiting m_waiting;
-    qreal m_scale = 1;  // the document's layoutScale()
+    int m_movedFrom = -1;  // takeMovedFrom()
+    qreal m_scale = 1;     // the document's layoutScale()
 };
 
 }  // namespace exportdoc
