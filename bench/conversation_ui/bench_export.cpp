@@ -26,7 +26,11 @@
 //     number under a 64-column header; a date and a word under a 6-column
 //     one): its PDF made in one call, the text 4x longer against 4x shorter
 //     (line: 6x, the cost follows the text), and against the same lines as
-//     paragraphs (line: 4x); the formatted Copy of the longer one against
+//     paragraphs, held against Qt's own layout of the rows as tables against
+//     paragraphs (no painting, paging or cutting of ours; line: 3x Qt's own
+//     ratio, since Qt lays a table out over every row and column of its
+//     grid, so that a row under a wide header costs Qt alone 10-26
+//     paragraphs); the formatted Copy of the longer one against
 //     its lines as paragraphs (line: 4x); the HTML's size against the
 //     answer's (line: 10x), a row's missing cells being one cell that spans
 //     them.
@@ -42,6 +46,7 @@
 #include "localfiles.h"
 #include "sessionliststore.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -50,6 +55,9 @@
 #include <QMimeData>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -390,8 +398,65 @@ double tableCopyOnce(const ChatMessage &answer)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// What Qt's own layout makes of the answer's rows, the reference for a
+// cell's cost: the rows as Qt tables of kRowsPerPiece rows, each row's cells
+// and then one cell merged over the columns it lacks (as the PDF writes
+// them), or (`asTable` false) as paragraphs, laid out on pages of the
+// export's size (A4, 18 mm margins, at 96 dpi); no painting, paging or
+// cutting of ours. Qt lays a table out over every row and column of its
+// grid, a merged cell's too, so a row under a wide header costs Qt many
+// paragraphs (measured: 4.9 under 6 columns, 15.6 under 64).
+double qtLayoutOnce(const TableShape &shape, qsizetype size, bool asTable)
+{
+    const ChatMessage answer = tableAnswer(shape, size, asTable);
+    const qsizetype rows =
+        answer.content.count(asTable ? QStringLiteral("|\n") : QStringLiteral("\n\n")) - (asTable ? 2 : 0);
+    QElapsedTimer clock;
+    clock.start();
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    document.setPageSize(QSizeF(210 - 36, 297 - 36) / 25.4 * 96);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    constexpr int kRowsPerPiece = 48;
+    for (qsizetype first = 0; first < rows; first += kRowsPerPiece) {
+        const int count = int(std::min<qsizetype>(kRowsPerPiece, rows - first));
+        QTextTable *table = asTable ? cursor.insertTable(count, shape.columns) : nullptr;
+        for (int r = 0; r < count; ++r) {
+            const QStringList cells = shape.cells(int(first + r + 1));
+            if (!table) {
+                if (first + r > 0)
+                    cursor.insertBlock();
+                cursor.insertText(cells.join(u' '));
+                continue;
+            }
+            for (int c = 0; c < cells.size(); ++c)
+                table->cellAt(r, c).firstCursorPosition().insertText(cells[c]);
+            if (cells.size() < shape.columns)
+                table->mergeCells(r, int(cells.size()), 1, shape.columns - int(cells.size()));
+        }
+        cursor.movePosition(QTextCursor::End);
+    }
+    cursor.endEditBlock();
+    benchmark::DoNotOptimize(document.documentLayout()->documentSize());
+    return clock.nsecsElapsed() / 1e6;
+}
+
 // What a case measured, by its name.
 std::map<std::string, std::vector<double>> g_tables;
+
+// The line of a table's PDF against its lines as paragraphs, as a multiple
+// of the same for Qt's own layout (qtLayoutOnce).
+constexpr double kOverQtLayout = 3;
+
+void BM_QtLayout(benchmark::State &state, const std::string &name, const TableShape &shape, bool asTable)
+{
+    for (auto _ : state) {
+        const double ms = qtLayoutOnce(shape, shape.largeSize, asTable);
+        g_tables[name].push_back(ms);
+        state.SetIterationTime(ms / 1000);
+    }
+}
 
 void BM_Table(benchmark::State &state, const std::string &name, const ChatMessage &answer,
               double (*once)(const ChatMessage &))
@@ -503,6 +568,13 @@ int main(int argc, char **argv)
         add("lines-pdf/" + label + "/large", tableAnswer(shape, shape.largeSize, false), tablePdfOnce);
         add("table-copy/" + label + "/large", tableAnswer(shape, shape.largeSize, true), tableCopyOnce);
         add("lines-copy/" + label + "/large", tableAnswer(shape, shape.largeSize, false), tableCopyOnce);
+        for (const bool asTable : {true, false}) {
+            const std::string name = (asTable ? "qt-table/" : "qt-lines/") + label + "/large";
+            benchmark::RegisterBenchmark(name.c_str(), BM_QtLayout, name, shape, asTable)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
         const std::string html = "table-html-size/" + label + "/large";
         benchmark::RegisterBenchmark(html.c_str(), BM_HtmlSize, html, tableAnswer(shape, shape.largeSize, true))
             ->Iterations(1);
@@ -575,7 +647,8 @@ int main(int argc, char **argv)
     }
     std::printf(
         "\nan answer that is one long table of short rows, made in one call, the median of 3 runs (lines: the PDF "
-        "of 4x the rows within 6x the time, and within 4x its lines as paragraphs; the formatted Copy within 4x "
+        "of 4x the rows within 6x the time, and against its lines as paragraphs within 3x Qt's own layout's "
+        "ratio; the formatted Copy within 4x "
         "its lines as paragraphs; the HTML within 10x the answer's size):\n");
     for (const TableShape &shape : kTableShapes) {
         const std::string label = shape.label;
@@ -597,8 +670,31 @@ int main(int argc, char **argv)
         const qsizetype large = shape.largeSize / 1024;
         ratioLine(QStringLiteral("PDF of %1 KB of rows against %2 KB").arg(large).arg(shape.smallSize / 1024),
                   "table-pdf/" + label + "/large", "table-pdf/" + label + "/small", 6);
-        ratioLine(QStringLiteral("PDF of %1 KB of rows against its lines as paragraphs").arg(large),
-                  "table-pdf/" + label + "/large", "lines-pdf/" + label + "/large", 4);
+        // A cell cannot cost about a paragraph in the PDF: Qt's own layout of
+        // the rows as tables costs many paragraphs a row, more under a wider
+        // header (it lays out every row and column of the grid, merged cells
+        // too), before any painting of ours. So the PDF's ratio is held
+        // against Qt's own: at most kOverQtLayout times it (the PDF also lays
+        // a table too wide for its page out as groups of columns, each with
+        // every row, paints each cell and cuts the pieces at their pages).
+        {
+            const std::vector<double> *pdf = measured("table-pdf/" + label + "/large");
+            const std::vector<double> *paragraphs = measured("lines-pdf/" + label + "/large");
+            const std::vector<double> *qtTable = measured("qt-table/" + label + "/large");
+            const std::vector<double> *qtLines = measured("qt-lines/" + label + "/large");
+            if (lines.measured(std::string("  ") + shape.label + " PDF of rows against its lines, against Qt's own",
+                               {pdf ? median(*pdf) : 0, paragraphs ? median(*paragraphs) : 0,
+                                qtTable ? median(*qtTable) : 0, qtLines ? median(*qtLines) : 0})) {
+                const double ours = median(*pdf) / median(*paragraphs);
+                const double qt = median(*qtTable) / median(*qtLines);
+                std::printf(
+                    "  %-8s PDF of %lld KB of rows against its lines as paragraphs: %.1fx; Qt's own layout of "
+                    "them as tables against paragraphs: %.1fx; the PDF's over Qt's: %.1fx (%s the %.0fx "
+                    "line)\n",
+                    shape.label, static_cast<long long>(large), ours, qt, ours / qt,
+                    ours / qt <= kOverQtLayout ? "within" : "OVER", kOverQtLayout);
+            }
+        }
         ratioLine(QStringLiteral("Copy of %1 KB of rows against its lines as paragraphs").arg(large),
                   "table-copy/" + label + "/large", "lines-copy/" + label + "/large", 4);
         const std::vector<double> *html = measured("table-html-size/" + label + "/large");

@@ -1522,6 +1522,30 @@ private Q_SLOTS:
         }
     }
 
+    // A table of short rows under a wide header, in a message written again
+    // with links of its own: GitHub's reader gives each row the header's
+    // cells, and the message would be written with every one of them (a
+    // row of one cell under 300 columns as 300 cells). It is written at its
+    // own size, and its rows read back to GitHub's reader as in the message
+    // alone.
+    void aTableOfShortRowsIsWrittenAtItsSize()
+    {
+        QString text = QStringLiteral("Hearings [sic]:\n\n|");
+        QString delimiter = QStringLiteral("|");
+        for (int c = 1; c <= 300; ++c) {
+            text += QStringLiteral(" C%1 |").arg(c);
+            delimiter += QStringLiteral(" - |");
+        }
+        text += u'\n' + delimiter + u'\n';
+        for (int r = 1; r <= 500; ++r)
+            text += QStringLiteral("| %1 |\n").arg(r);
+        const QString written = exportdoc::messageMarkdown(text);
+        QVERIFY2(written.size() < 2 * text.size(),
+                 qPrintable(QStringLiteral("%1 characters written for %2").arg(written.size()).arg(text.size())));
+        const QString fault = whereGitHubShowsOtherwise({question(QStringLiteral("When?")), answer(text)});
+        QVERIFY2(fault.isEmpty(), qPrintable(fault.left(2000)));
+    }
+
     // The formatted Copy's HTML, read back by Qt's reader (as a word
     // processor or mail client reads what is pasted into it) and as XML: a
     // table after a paragraph, a list item (at any depth) or a quote, one

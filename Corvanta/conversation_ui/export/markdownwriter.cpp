@@ -13,12 +13,10 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <span>
 
 namespace exportdoc {
 
@@ -247,17 +245,18 @@ void appendWebLinksOnly(QString &out, QStringView text, Html html)
 
 // A Markdown text as cmark-gfm reads it: CommonMark's reference reader with
 // the extensions of GitHub's reader that this app's screen shows too, struck
-// text and tables (`extensions`), as the readers of the file take them.
+// text and tables (but where `tables` is false: tablesPastTheirText), and
+// with `webAddresses`, bare web addresses made links, as GitHub's does.
 using CmarkDocument = std::unique_ptr<cmark_node, decltype(&cmark_node_free)>;
 
-constexpr std::array<const char *, 2> kShownExtensions{"strikethrough", "table"};
-
-CmarkDocument readByCmark(const QByteArray &markdown, std::span<const char *const> extensions = kShownExtensions)
+CmarkDocument readByCmark(const QByteArray &markdown, bool tables, bool webAddresses = false)
 {
     cmark_gfm_core_extensions_ensure_registered();
     const std::unique_ptr<cmark_parser, decltype(&cmark_parser_free)> parser(cmark_parser_new(CMARK_OPT_DEFAULT),
                                                                              cmark_parser_free);
-    for (const char *name : extensions) {
+    for (const char *name : {"strikethrough", "table", "autolink"}) {
+        if ((name[0] == 't' && !tables) || (name[0] == 'a' && !webAddresses))
+            continue;
         if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser.get(), extension);
     }
@@ -413,13 +412,13 @@ bool isContainer(cmark_node_type type)
 // `kinds`, when given, gets what each of its lines is (lineKinds): as
 // cmark reads a line by the lines before it alone (the paragraph after
 // changes no line's kind).
-ReadBack readBack(QStringView written, Html html, QList<quint8> *kinds = nullptr)
+ReadBack readBack(QStringView written, Html html, bool tables, QList<quint8> *kinds = nullptr)
 {
     const QList<qsizetype> starts = lineStarts(written);
     QByteArray bytes = written.toUtf8();
     bytes += "\n\n";
     bytes += kAfter;
-    const CmarkDocument document = readByCmark(bytes);
+    const CmarkDocument document = readByCmark(bytes, tables);
     if (kinds)
         *kinds = lineKinds(written, starts, document.get());
     ReadBack read;
@@ -599,10 +598,9 @@ void endListsWithoutHtml(cmark_node *document)
 // bracket of its text escaped, the rest as cmark writes Markdown (code blocks
 // without a language indented). One reading and one writing, each over its
 // text, and one walk over what is read for each of the two changes above.
-QString linksOfItsOwn(QStringView written)
+QString linksOfItsOwn(QStringView written, bool tables)
 {
-    static constexpr std::array<const char *, 3> kGitHub{"strikethrough", "table", "autolink"};
-    const CmarkDocument document = readByCmark(written.toUtf8(), kGitHub);
+    const CmarkDocument document = readByCmark(written.toUtf8(), tables, true);
     unlinkNonWebAutolinks(document.get());
     endListsWithoutHtml(document.get());
     char *rendered = cmark_render_commonmark(document.get(), CMARK_OPT_DEFAULT, 0);
@@ -624,6 +622,59 @@ bool mayDefineLinks(QStringView written, const QList<quint8> &kinds)
             return true;
     }
     return false;
+}
+
+// Whether a line is a table's delimiter row ("| --- | :-: |"), past the
+// markers of the quotes it is in, and how many cells it has (0 if it is none).
+qsizetype delimiterRowCells(QStringView line)
+{
+    qsizetype at = 0;
+    while (at < line.size() && (line[at] == u' ' || line[at] == u'\t' || line[at] == u'>'))
+        ++at;
+    line = line.sliced(at).trimmed();
+    qsizetype pipes = 0;
+    bool dash = false;
+    for (const QChar c : line) {
+        if (c == u'|')
+            ++pipes;
+        else if (c == u'-')
+            dash = true;
+        else if (c != u':' && c != u' ' && c != u'\t')
+            return 0;
+    }
+    if (!dash || pipes == 0)
+        return 0;
+    return pipes + 1 - (line.startsWith(u'|') ? 1 : 0) - (line.endsWith(u'|') ? 1 : 0);
+}
+
+// Whether the message's tables, read with GitHub's table extension, would
+// be far larger than their text: it gives every row of a table as many
+// cells as its header, written or not, so a table of short rows under a
+// wide header (rows of one cell under 1,000 columns) is read, and written
+// again, as its rows times the header's cells. Counted for each delimiter
+// row as its cells times the lines up to the next blank one (each found in
+// one walk back over the lines). Such a message is read without the
+// extension, its tables as the lines of text they are to CommonMark.
+bool tablesPastTheirText(QStringView markdown)
+{
+    const QList<qsizetype> starts = lineStarts(markdown);
+    const auto line = [&](qsizetype i) {
+        return markdown.sliced(starts[i], (i + 1 < starts.size() ? starts[i + 1] : markdown.size()) - starts[i]);
+    };
+    qint64 cells = 0;
+    qsizetype nextBlank = starts.size();  // the first blank line after the line looked at
+    for (qsizetype i = starts.size() - 1; i >= 0; --i) {
+        const QStringView text = line(i);
+        if (text.trimmed().isEmpty()) {
+            nextBlank = i;
+            continue;
+        }
+        if (const qsizetype columns = delimiterRowCells(text))
+            cells += qint64(columns) * (nextBlank - i);
+    }
+    // A cell written takes two characters at least ("|x"): more cells than
+    // characters are cells the extension would make.
+    return cells > qint64(markdown.size()) + 4096;
 }
 
 // What cmark-gfm (0.29.0.gfm.6, the reader here) takes time over beyond the
@@ -705,7 +756,7 @@ MarkCounts markCounts(QStringView text, const QList<qsizetype> &starts)
 // time, and its blocks are those of the message or larger (a link reference
 // definition, which only brackets make, is then a line of text that joins
 // the lines around it). Each block's lines are counted once.
-bool cmarkReadsInTime(QStringView markdown)
+bool cmarkReadsInTime(QStringView markdown, bool tables)
 {
     const QList<qsizetype> starts = lineStarts(markdown);
     for (qsizetype line = 0; line < starts.size(); ++line) {
@@ -719,7 +770,7 @@ bool cmarkReadsInTime(QStringView markdown)
     QByteArray bytes = markdown.toUtf8();
     std::replace_if(
         bytes.begin(), bytes.end(), [](char c) { return c == '[' || c == ']'; }, 'x');
-    const CmarkDocument document = readByCmark(bytes);
+    const CmarkDocument document = readByCmark(bytes, tables);
     bool inTime = true;
     cmark_iter *iter = cmark_iter_new(document.get());
     for (cmark_event_type event; inTime && (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
@@ -753,20 +804,21 @@ bool cmarkReadsInTime(QStringView markdown)
 // changes nothing; each over the message's text.
 QString messageMarkdown(QStringView markdown, Html html)
 {
-    if (!cmarkReadsInTime(markdown)) {
+    const bool tables = !tablesPastTheirText(markdown);
+    if (!cmarkReadsInTime(markdown, tables)) {
         QString code = asCode(markdown);
         closeForTheApp(code);
         return code;
     }
     QList<quint8> kinds;
-    ReadBack read = readBack(markdown, html, &kinds);
+    ReadBack read = readBack(markdown, html, tables, &kinds);
     QString written = markdown.toString();
     for (int round = 0; round < 3; ++round) {
         QString again = asWritten(written, lineStarts(written), kinds, html);
         if (again == written)
             break;
         written = std::move(again);
-        read = readBack(written, html, &kinds);
+        read = readBack(written, html, tables, &kinds);
         if (read.plain)
             break;
     }
@@ -785,15 +837,15 @@ QString messageMarkdown(QStringView markdown, Html html)
             written += u'\n' + closing;
         }
         closeForTheApp(written);
-        read = readBack(written, html);
+        read = readBack(written, html, tables);
         if (!read.ends || !read.plain)
             return inCode();
     }
     if (!read.bracketed && !mayDefineLinks(written, kinds))
         return written;
-    written = linksOfItsOwn(written);
+    written = linksOfItsOwn(written, tables);
     closeForTheApp(written);
-    read = readBack(written, html);
+    read = readBack(written, html, tables);
     return read.ends && read.plain ? written : inCode();
 }
 
