@@ -1320,10 +1320,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("cells");  // the cell elements of each table row, in order
         QTest::newRow("a table after a paragraph")
             << answer(
-                   "Before <br> & after\n| A | B |\n| --- | --- |\n| x < y & z | "
+                   "Before <Note> & after\n| A | B |\n| --- | --- |\n| x < y & z | "
                    "[Act](https://indiacode.nic.in/?a=1&b=2) "
                    "|\n| only |\n| [file](file:///etc/passwd) | [js](javascript:alert(1)) |\nAfter")
-            << QStringList{"Before <br> & after",
+            << QStringList{"Before <Note> & after",
                            "table 4x2",
                            "| A | B |",
                            "| x < y & z | [Act](https://indiacode.nic.in/?a=1&b=2) |",
