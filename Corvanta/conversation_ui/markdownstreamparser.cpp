@@ -15,14 +15,14 @@ qsizetype MarkdownStreamParser::trailingPartialClosingTag() const
     return from + open;
 }
 
-// The index in m_scan.unclosed of the earliest tag whose closing tag has come
-// with the new text, or -1.
-qsizetype MarkdownStreamParser::firstClosedSection(QStringView text) const
+// The index in m_scan.unclosed of the earliest tag with a closing tag in
+// text[from…], or -1.
+qsizetype MarkdownStreamParser::firstClosedSection(QStringView text, qsizetype from) const
 {
     qsizetype first = -1;
     if (m_firstUnclosed.isEmpty())
         return first;
-    for (qsizetype at = text.indexOf(u"</", trailingPartialClosingTag()); at >= 0; at = text.indexOf(u"</", at + 2)) {
+    for (qsizetype at = text.indexOf(u"</", from); at >= 0; at = text.indexOf(u"</", at + 2)) {
         const QString key = markdown_detail::closingTagKey(text, at);
         if (key.isEmpty())
             continue;
@@ -46,6 +46,8 @@ void MarkdownStreamParser::forgetFrom(qsizetype raw)
         for (qsizetype i = m_scan.unclosed.size() - 1; i >= 0; --i)
             m_firstUnclosed.insert(m_scan.unclosed[i].name, i);
     }
+    while (!m_scan.closedLater.isEmpty() && m_scan.closedLater.constLast().first.raw >= raw)
+        m_scan.closedLater.removeLast();
     m_scan.hiddenForGood = false;
 }
 
@@ -63,15 +65,31 @@ qsizetype MarkdownStreamParser::update(const QString &text, MarkdownView::TextSt
                          QStringView(text).first(m_raw.size()) == m_raw;
     TagScanState restart;
     if (extends) {
-        const qsizetype closed = firstClosedSection(text);
-        if (closed < 0 && m_scan.hiddenForGood) {
+        // A new run of backticks may pair with one before it, moving a closing
+        // tag past the last line start into a code span or out of one: the
+        // tags such a closing tag closes, or left open, are scanned again.
+        // Before that line start every run is paired or never will be.
+        const bool backticks = QStringView(text).sliced(m_raw.size()).contains(u'`');
+        if (!m_scan.lineStarts.isEmpty())
+            restart = m_scan.lineStarts.constLast();
+        const qsizetype closed = firstClosedSection(
+            text, backticks ? std::min(restart.raw, trailingPartialClosingTag()) : trailingPartialClosingTag());
+        if (closed < 0 && m_scan.hiddenForGood && !backticks) {
             m_raw = text;
             return m_blocks.size();
         }
-        if (!m_scan.lineStarts.isEmpty())
-            restart = m_scan.lineStarts.constLast();
         if (closed >= 0 && m_scan.unclosed[closed].at.raw < restart.raw)
             restart = m_scan.unclosed[closed].at;
+        if (backticks) {
+            for (const auto &[at, close] : std::as_const(m_scan.closedLater)) {
+                if (close >= restart.raw) {
+                    restart = std::min(restart, at,
+                                       [](const TagScanState &a, const TagScanState &b) { return a.raw < b.raw; });
+                    break;
+                }
+            }
+        }
+        m_scan.closedLater.removeIf([&](const auto &entry) { return entry.second < restart.raw; });
         forgetFrom(restart.raw);
     } else {
         m_scan = {};

@@ -831,8 +831,13 @@ void stripTags(QStringView raw, TagScanState from, QString &out, MarkdownView::T
                         i = tag.end;
                     continue;
                 }
-                if (tag.kind == TagRead::Closing || listed(kOptionalEndTags, name) ||
-                    closings.next(lowered(name), tag.end) >= 0) {
+                if (tag.kind == TagRead::Closing || listed(kOptionalEndTags, name)) {
+                    drop(tag.end, true);
+                    continue;
+                }
+                if (const qsizetype close = closings.next(lowered(name), tag.end); close >= 0) {
+                    if (record)
+                        record->closedLater.append({lastStart, close});
                     drop(tag.end, true);
                     continue;
                 }

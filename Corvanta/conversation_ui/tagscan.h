@@ -97,8 +97,11 @@ struct OpenTag {
 struct TagScanRecord {
     QList<TagScanState> lineStarts;  // raw line starts to scan again from, in order
     QList<OpenTag> unclosed;         // tags still open, kept as text or hiding the rest
-    bool hiddenForGood = false;      // streaming: the rest is held back by a section opened before the
-                                     // answer's text, and only its closing tag can show more
+    // Opening tags of HTML that went because their closing tag follows, with
+    // where it stands: a run of backticks that pairs anew may put it in code.
+    QList<std::pair<TagScanState, qsizetype>> closedLater;
+    bool hiddenForGood = false;  // streaming: the rest is held back by a section opened before the
+                                 // answer's text, and only its closing tag can show more
 };
 
 // Copies raw[from.raw…] into `out` (truncated to from.out first) by the rule of

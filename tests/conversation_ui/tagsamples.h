@@ -43,8 +43,16 @@ inline void addTaggedAnswers()
            "<table><tr><td>Sunil</td><td>Mehta</td></tr></table>\n\n<h2>Held</h2>\n\n"
            "<blockquote>Bail is the rule.</blockquote>\n\n<div>Costs</div> <center>follow.</center>\n\n"
            "<details><summary>Facts</summary>The cheque bounced.</details>"
-        << QStringList{"The accused is not liable.", "Asha", "Rao", "Sunil", "Mehta", "Held", "Bail is the rule.",
-                       "Costs follow.", "Facts", "The cheque bounced."}
+        << QStringList{"The accused is not liable.",
+                       "Asha",
+                       "Rao",
+                       "Sunil",
+                       "Mehta",
+                       "Held",
+                       "Bail is the rule.",
+                       "Costs follow.",
+                       "Facts",
+                       "The cheque bounced."}
         << QStringList{"<p>", "<li>", "<td>", "<h2>", "<div>", "<details>", "AshaRao", "SunilMehta"};
     QTest::newRow("a closing tag in code closes nothing")
         << "Use the <clause> element:\n\n```xml\n<clause>Text of clause</clause>\n```\n\nThen sign."

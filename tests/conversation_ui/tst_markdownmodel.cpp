@@ -491,8 +491,8 @@ void MarkdownModelTest::aStreamingAnswerHidesItsOpenSection()
     // A drafted notice shows whole while it streams, its placeholders as typed.
     show("To,\n<name>\n<address>\n\nSub: Notice under Section 138", true);
     QCOMPARE(contents(), (QStringList{"To, <name> <address>", "Sub: Notice under Section 138"}));
-    QCOMPARE(model.blocks(),
-             MarkdownView::parseBlocks(MarkdownView::preprocess(bubble.answerText(), MarkdownView::TextState::Streaming)));
+    QCOMPARE(model.blocks(), MarkdownView::parseBlocks(
+                                 MarkdownView::preprocess(bubble.answerText(), MarkdownView::TextState::Streaming)));
 }
 
 QTEST_MAIN(MarkdownModelTest)

@@ -3,6 +3,7 @@
 #include "markdowntestutil.h"
 #include "tagscan.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace markdowntest;
@@ -19,6 +20,7 @@ private slots:
     void blocks();
     void preprocess_data();
     void preprocess();
+    void randomTaggedTextsStreamAsAFullParse();
 };
 
 void TagScanTest::blocks_data()
@@ -212,6 +214,55 @@ void TagScanTest::preprocess()
         // The answer ends: what streaming held back shows.
         stream.update(raw, MarkdownView::TextState::Complete);
         QCOMPARE(describe(stream.blocks()), describe(MarkdownView::parseBlocks(complete)));
+    }
+}
+
+// Texts of tags, code and paragraphs in every order, streamed in pieces and
+// edited now and then: the streaming parser always gives the blocks of a
+// fresh parse, whatever a later closing tag or run of backticks decides.
+void TagScanTest::randomTaggedTextsStreamAsAFullParse()
+{
+    const QStringList pieces = {
+        "<p>",         "</p>",        "<li>",   "</li>",     "<td>",
+        "</td>",       "<DIV>",       "</div>", "<address>", "</address>",
+        "<br>",        "<img src=x>", "<name>", "</name>",   "<thinking>",
+        "</thinking>", "<sup>",       "</sup>", "1",         ",",
+        "a",           "<sub>",       "</sub>", "`",         "``",
+        "```",         "~~~",         "````",   "    ",      "  ",
+        "\t",          "- ",          "1. ",    "# ",        "| ",
+        " | ",         "|---|",       "\n",     "\n",        "\n\n",
+        "words",       "more text",   "\\",     "<",         "</",
+        ">",           " ",           "<b>",    "</b>",      "<span class=\"x\">",
+        "</span>",     "<n>",         "</n>",   "**b**",
+    };
+    QRandomGenerator random(20261218);
+    for (int round = 0; round < 1500; ++round) {
+        QString text;
+        const int count = int(random.bounded(1, 50));
+        for (int i = 0; i < count; ++i)
+            text += pieces[random.bounded(qsizetype(pieces.size()))];
+        const auto state = round % 2 ? MarkdownView::TextState::Streaming : MarkdownView::TextState::Complete;
+        MarkdownStreamParser stream;
+        qsizetype length = 0;
+        while (length < text.size()) {
+            length = std::min(text.size(), length + random.bounded(1, 9));
+            QString prefix = text.left(length);
+            if (random.bounded(12) == 0 && !prefix.isEmpty())  // now and then an edit, not an append
+                prefix[random.bounded(prefix.size())] = u'x';
+            stream.update(prefix, state);
+            const Blocks expected = MarkdownView::parseBlocks(MarkdownView::preprocess(prefix, state));
+            if (stream.blocks() != expected) {
+                qWarning() << "text:" << prefix;
+                QCOMPARE(describe(stream.blocks()), describe(expected));
+                QFAIL("block lists differ");
+            }
+            // What streaming shows, the whole text shows too.
+            if (!MarkdownView::preprocess(prefix).startsWith(
+                    MarkdownView::preprocess(prefix, MarkdownView::TextState::Streaming))) {
+                qWarning() << "text:" << prefix;
+                QFAIL("streaming shows what the whole text does not");
+            }
+        }
     }
 }
 
