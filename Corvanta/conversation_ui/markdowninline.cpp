@@ -200,7 +200,7 @@ QString unescape(QStringView s)
 }
 
 struct Node {
-    enum Type : quint8 { Root, Text, Code, Emphasis, Strong, Strike, Link, Image };
+    enum Type : quint8 { Root, Text, Code, Emphasis, Strong, Strike, Link, Image, Raised, Lowered };
     Type type = Text;
     QString text;         // Text and Code
     QString href;         // Link and Image
@@ -299,7 +299,7 @@ private:
                     handleCloseBracket();
                     break;
                 case u'<':
-                    if (!handleAutolink() && !handleRawHtml()) {
+                    if (!handleScript() && !handleAutolink() && !handleRawHtml()) {
                         m_pending += c;
                         ++m_pos;
                     }
@@ -653,6 +653,27 @@ private:
             m_linkOpenersFrom = m_brackets.size();
     }
 
+    // "<sup>…</sup>" or "<sub>…</sub>" as the tag scan writes them: a mark
+    // raised or lowered, its characters as they are.
+    bool handleScript()
+    {
+        const QStringView rest = m_s.sliced(m_pos);
+        const bool raised = rest.startsWith(u"<sup>");
+        if (!raised && !rest.startsWith(u"<sub>"))
+            return false;
+        constexpr qsizetype kTag = 5;
+        const qsizetype from = m_pos + kTag;
+        qsizetype end = from;
+        while (end < m_s.size() && m_s[end] != u'<' && m_s[end] != u'\n')
+            ++end;
+        if (end == from || !m_s.sliced(end).startsWith(raised ? QStringView(u"</sup>") : QStringView(u"</sub>")))
+            return false;
+        const int mark = addNode(raised ? Node::Raised : Node::Lowered);
+        appendChild(mark, newNode(Node::Text, m_s.sliced(from, end - from).toString()));
+        m_pos = end + kTag + 1;
+        return true;
+    }
+
     // "<scheme:…>" or "<user@host>".
     bool handleAutolink()
     {
@@ -913,6 +934,10 @@ private:
                     inner.styles |= InlineRun::Strong;
                 else if (node.type == Node::Strike)
                     inner.styles |= InlineRun::Strikethrough;
+                else if (node.type == Node::Raised)
+                    inner.styles |= InlineRun::Raised;
+                else if (node.type == Node::Lowered)
+                    inner.styles |= InlineRun::Lowered;
                 else if (node.type == Node::Link && !node.href.isEmpty())
                     inner.link = node.href;
                 context.push_back(std::move(inner));
@@ -990,8 +1015,14 @@ QList<InlineRun> inlineRuns(QStringView text)
 QString inlinePlainText(QStringView text)
 {
     QString plain;
-    for (const InlineRun &run : inlineRuns(text))
-        plain += run.text;
+    for (const InlineRun &run : inlineRuns(text)) {
+        if (run.has(InlineRun::Raised))
+            plain += QStringLiteral("^(") + run.text + u')';
+        else if (run.has(InlineRun::Lowered))
+            plain += QStringLiteral("_(") + run.text + u')';
+        else
+            plain += run.text;
+    }
     return plain;
 }
 

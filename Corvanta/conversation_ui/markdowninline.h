@@ -15,6 +15,8 @@ struct InlineRun {
         Strong = 2,
         Emphasis = 4,
         Strikethrough = 8,  // recognised, shown without styling of its own
+        Raised = 16,        // a mark set above the line: "2019<sup>1,2</sup>"
+        Lowered = 32,       // a mark set below it
     };
     QString text;
     quint8 styles = 0;
@@ -38,7 +40,9 @@ namespace MarkdownView {
 
 // CommonMark inline syntax (code spans, emphasis, strong emphasis,
 // strikethrough, links, images, autolinks, escapes, entity references) with all
-// whitespace kept. Adjacent runs with the same styles are merged. Rejects text
+// whitespace kept, and the raised and lowered marks the tag scan writes
+// ("<sup>1,2</sup>", "<sub>ij</sub>": those exact tags, on one line, around
+// text with no "<"). Adjacent runs with the same styles are merged. Rejects text
 // that is not valid UTF-16 (an unpaired surrogate).
 std::optional<QList<InlineRun>> parseInline(QStringView text);
 
@@ -49,7 +53,9 @@ QList<InlineLink> inlineLinks(QStringView text);
 // parseInline, or the whole text as one plain run when it is rejected.
 QList<InlineRun> inlineRuns(QStringView text);
 
-// The text a reader sees, without markup: what a screen reader reads.
+// The text a reader sees, without markup: what a screen reader reads. A raised
+// mark reads "^(1,2)" and a lowered one "_(ij)", never joined to the number
+// before it.
 QString inlinePlainText(QStringView text);
 
 }  // namespace MarkdownView

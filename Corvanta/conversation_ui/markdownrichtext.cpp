@@ -59,6 +59,7 @@ InlineFont runFont(const InlineRun &run, int pixelSize, int weight)
     }
     font.italic = run.has(InlineRun::Emphasis);
     font.link = !run.link.isEmpty();
+    font.script = run.has(InlineRun::Raised) ? 1 : run.has(InlineRun::Lowered) ? -1 : 0;
     return font;
 }
 
@@ -123,6 +124,8 @@ QString inlineText(QStringView text, int pixelSize, int weight, const InlineColo
             style += QStringLiteral("background-color:") + cssColor(colors.codeBackground) + u';';
         if (font.link)
             style += QStringLiteral("color:") + cssColor(colors.link) + QStringLiteral(";text-decoration:underline;");
+        if (font.script)
+            style += font.script > 0 ? QStringLiteral("vertical-align:super;") : QStringLiteral("vertical-align:sub;");
         if (style.isEmpty()) {
             html += escapeRichText(run.text);
         } else {

@@ -19,6 +19,7 @@ struct InlineFont {
     bool monospace = false;
     bool codeBackground = false;  // drawn on the selection background colour
     bool link = false;            // accent colour, single underline
+    qint8 script = 0;             // 1 raised above the line, -1 lowered below it, smaller
     bool operator==(const InlineFont &) const = default;
 };
 

@@ -1,36 +1,32 @@
 #include "markdownstreamparser.h"
 
-using markdown_detail::isTagNameChar;
 using markdown_detail::TagScanState;
 
-// Start of a closing tag cut off at the very end of the raw text ("<", "</",
-// "</na" …) that more text could complete, or the text's size.
+// Where a closing tag may begin that the old text ends inside of ("<", "</",
+// "</Di", "</div " …): more text could complete it. The text's size when it
+// ends inside none.
 qsizetype MarkdownStreamParser::trailingPartialClosingTag() const
 {
-    qsizetype start = m_raw.size();
-    while (start > 0 && isTagNameChar(m_raw[start - 1]))
-        --start;
-    if (start > 1 && m_raw[start - 1] == u'/' && m_raw[start - 2] == u'<')
-        return start - 2;
-    if (start == m_raw.size() && start > 0 && m_raw[start - 1] == u'<')
-        return start - 1;
-    return m_raw.size();
+    const qsizetype size = m_raw.size();
+    const qsizetype from = std::max<qsizetype>(0, size - markdown_detail::kMaxTagLength);
+    const qsizetype open = QStringView(m_raw).sliced(from).lastIndexOf(u'<');
+    if (open < 0 || m_raw.indexOf(u'>', from + open) >= 0)
+        return size;
+    return from + open;
 }
 
-// The index in m_scan.unclosed of the earliest section whose closing tag has
-// come with the new text, or -1.
-qsizetype MarkdownStreamParser::firstClosedSection(QStringView text) const
+// The index in m_scan.unclosed of the earliest tag with a closing tag in
+// text[from…], or -1.
+qsizetype MarkdownStreamParser::firstClosedSection(QStringView text, qsizetype from) const
 {
     qsizetype first = -1;
     if (m_firstUnclosed.isEmpty())
         return first;
-    for (qsizetype at = text.indexOf(u"</", trailingPartialClosingTag()); at >= 0; at = text.indexOf(u"</", at + 2)) {
-        qsizetype end = at + 2;
-        while (end < text.size() && isTagNameChar(text[end]))
-            ++end;
-        if (end == at + 2 || end >= text.size() || text[end] != u'>')
+    for (qsizetype at = text.indexOf(u"</", from); at >= 0; at = text.indexOf(u"</", at + 2)) {
+        const QString key = markdown_detail::closingTagKey(text, at);
+        if (key.isEmpty())
             continue;
-        const auto found = m_firstUnclosed.constFind(text.sliced(at + 2, end - at - 2).toString());
+        const auto found = m_firstUnclosed.constFind(key);
         if (found != m_firstUnclosed.cend() && (first < 0 || *found < first))
             first = *found;
     }
@@ -50,6 +46,8 @@ void MarkdownStreamParser::forgetFrom(qsizetype raw)
         for (qsizetype i = m_scan.unclosed.size() - 1; i >= 0; --i)
             m_firstUnclosed.insert(m_scan.unclosed[i].name, i);
     }
+    while (!m_scan.closedLater.isEmpty() && m_scan.closedLater.constLast().first.raw >= raw)
+        m_scan.closedLater.removeLast();
     m_scan.hiddenForGood = false;
 }
 
@@ -58,23 +56,40 @@ qsizetype MarkdownStreamParser::update(const QString &text, MarkdownView::TextSt
     if (state == m_state && text.size() == m_raw.size() && text == m_raw)
         return m_blocks.size();
 
-    // 1. Tags. The scan of the old text is final up to the start of its last
-    // line (every decision looks no further than its own line), or up to an
-    // open section whose closing tag has now come. What a section opened at a
-    // line start held back while streaming stays held back until then.
+    // 1. Tags. The scan of the old text is final up to the last line start it
+    // recorded (a code span a later run may close, or a tag whose closing tag
+    // may come, is what a longer text can decide otherwise), or up to an
+    // open tag whose closing tag has now come. What a section opened before
+    // the answer's text held back while streaming stays held back until then.
     const bool extends = state == m_state && !m_raw.isEmpty() && text.size() > m_raw.size() &&
                          QStringView(text).first(m_raw.size()) == m_raw;
     TagScanState restart;
     if (extends) {
-        const qsizetype closed = firstClosedSection(text);
-        if (closed < 0 && m_scan.hiddenForGood) {
+        // A new run of backticks may pair with one before it, moving a closing
+        // tag past the last line start into a code span or out of one: the
+        // tags such a closing tag closes, or left open, are scanned again.
+        // Before that line start every run is paired or never will be.
+        const bool backticks = QStringView(text).sliced(m_raw.size()).contains(u'`');
+        if (!m_scan.lineStarts.isEmpty())
+            restart = m_scan.lineStarts.constLast();
+        const qsizetype closed = firstClosedSection(
+            text, backticks ? std::min(restart.raw, trailingPartialClosingTag()) : trailingPartialClosingTag());
+        if (closed < 0 && m_scan.hiddenForGood && !backticks) {
             m_raw = text;
             return m_blocks.size();
         }
-        if (!m_scan.lineStarts.isEmpty())
-            restart = m_scan.lineStarts.constLast();
         if (closed >= 0 && m_scan.unclosed[closed].at.raw < restart.raw)
             restart = m_scan.unclosed[closed].at;
+        if (backticks) {
+            for (const auto &[at, close] : std::as_const(m_scan.closedLater)) {
+                if (close >= restart.raw) {
+                    restart = std::min(restart, at,
+                                       [](const TagScanState &a, const TagScanState &b) { return a.raw < b.raw; });
+                    break;
+                }
+            }
+        }
+        m_scan.closedLater.removeIf([&](const auto &entry) { return entry.second < restart.raw; });
         forgetFrom(restart.raw);
     } else {
         m_scan = {};

@@ -23,7 +23,7 @@ public:
 
 private:
     qsizetype trailingPartialClosingTag() const;
-    qsizetype firstClosedSection(QStringView text) const;
+    qsizetype firstClosedSection(QStringView text, qsizetype from) const;
     void forgetFrom(qsizetype raw);
 
     QString m_raw;

@@ -224,6 +224,16 @@ const QList<GrowthInput> &growthInputs()
          [](qsizetype i) {
              return QStringLiteral("<b>x</b> <q%1> `%2 <i>y</i> ").arg(i).arg(QString(i % 7 + 1, u'`'));
          }},
+        {"elements of HTML, placeholders and code",
+         [](qsizetype i) {
+             return QStringLiteral(
+                        "<p>Held <address> in <td>A%1</td><td>B</td></p> 2019<sup>1,%2</sup><br>\n"
+                        "    <n>indented</n>\n\n~~~\n</p> <n>x</n>\n~~~\n")
+                 .arg(i)
+                 .arg(i % 10);
+         }},
+        {"one paragraph of open runs of backticks",
+         [](qsizetype i) { return QStringLiteral("<b>x</b> %1 <n>y</n>\n").arg(QString(i % 9 + 1, u'`')); }},
         {"deep lists",
          [](qsizetype i) {
              // Down 64 levels and up again, bullets and numbers by turns.

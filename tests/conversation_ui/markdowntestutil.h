@@ -60,6 +60,10 @@ inline QString describe(const QList<InlineRun> &runs)
             styles += u'E';
         if (run.has(InlineRun::Strikethrough))
             styles += u'X';
+        if (run.has(InlineRun::Raised))
+            styles += u'R';
+        if (run.has(InlineRun::Lowered))
+            styles += u'L';
         parts.append(QStringLiteral("[%1|%2|%3]").arg(run.text, styles, run.link));
     }
     return parts.join(QString());

@@ -38,6 +38,29 @@ inline void addTaggedAnswers()
            "<thinking>recheck the date</thinking>\n\nNotice was served in time."
         << QStringList{"The cheque was dishonoured.", "Notice was served in time."}
         << QStringList{"Weigh", "limitation", "recheck", "thinking"};
+    QTest::newRow("elements of HTML keep their words")
+        << "<p>The accused is not liable.</p>\n\n<ul><li>Asha</li><li>Rao</li></ul>\n\n"
+           "<table><tr><td>Sunil</td><td>Mehta</td></tr></table>\n\n<h2>Held</h2>\n\n"
+           "<blockquote>Bail is the rule.</blockquote>\n\n<div>Costs</div> <center>follow.</center>\n\n"
+           "<details><summary>Facts</summary>The cheque bounced.</details>"
+        << QStringList{"The accused is not liable.",
+                       "Asha",
+                       "Rao",
+                       "Sunil",
+                       "Mehta",
+                       "Held",
+                       "Bail is the rule.",
+                       "Costs follow.",
+                       "Facts",
+                       "The cheque bounced."}
+        << QStringList{"<p>", "<li>", "<td>", "<h2>", "<div>", "<details>", "AshaRao", "SunilMehta"};
+    QTest::newRow("a closing tag in code closes nothing")
+        << "Use the <clause> element:\n\n```xml\n<clause>Text of clause</clause>\n```\n\nThen sign."
+        << QStringList{"Use the", "element:", "Text of clause", "Then sign."} << QStringList{};
+    QTest::newRow("code as CommonMark reads it")
+        << "Before.\n\n~~~\n<party>in tildes</party>\n~~~\n\n    <party>indented</party>\n\n"
+           "`<party>over\nlines</party>` after."
+        << QStringList{"in tildes", "indented", "over", "lines", "after."} << QStringList{};
     QTest::newRow("XML in a code block and a code span")
         << "Tag the party as `<party>Asha</party>`:\n\n```xml\n<party>Asha</party>\n<b>kept</b>\n```"
         << QStringList{"<party>Asha</party>", "<b>kept</b>"} << QStringList{};

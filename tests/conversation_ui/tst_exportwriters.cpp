@@ -959,6 +959,55 @@ private Q_SLOTS:
     // own sections none. Read back: the Markdown file by cmark, the ODT's
     // content.xml, the HTML file and both Copy formats by Qt's reader.
     void taggedAnswersReadAsOnTheScreen_data() { tagsamples::addTaggedAnswers(); }
+
+    // A raised or lowered mark of more than digits stays one, apart from its
+    // number: the Markdown file and Copy as Markdown keep its tags for every
+    // CommonMark reader to raise, the HTML file and the ODT raise it.
+    void raisedMarksStayRaised()
+    {
+        const QString text = u"Held in 2019<sup>1,2</sup> and 1881<sup>1</sup><sup>3</sup>; x<sub>ij</sub>."_qs;
+        const ChatMessage message = ::answer(text);
+        const std::span<const ChatMessage> messages(&message, 1);
+        const exportdoc::Heading heading{.title = "Marks", .matter = std::nullopt, .exportedAt = kAt};
+
+        const auto readsRaised = [](const QString &markdown) {
+            QStringList read;
+            for (const CmarkNode &node : cmarkNodes(markdown)) {
+                if (node.type == CMARK_NODE_HTML_INLINE || node.type == CMARK_NODE_TEXT)
+                    read.append(node.literal);
+            }
+            return read.join(QString());
+        };
+        const QString expected = u"Held in 2019<sup>1,2</sup> and 1881<sup>1,3</sup>; x<sub>ij</sub>."_qs;
+        QVERIFY2(readsRaised(markdownFile(text)).contains(expected), qPrintable(markdownFile(text)));
+        const std::unique_ptr<QMimeData> copied(exportdoc::clipboardData(message, false));
+        QVERIFY2(readsRaised(copied->text()).contains(expected), qPrintable(copied->text()));
+
+        QTextDocument html;
+        html.setHtml(QString::fromUtf8(exportdoc::writeFile(exportdoc::Format::html, heading, messages)));
+        QStringList raised;
+        QStringList lowered;
+        for (QTextBlock block = html.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+                    raised.append(it.fragment().text());
+                if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+                    lowered.append(it.fragment().text());
+            }
+        }
+        QCOMPARE(raised, (QStringList{"1,2", "1,3"}));
+        QCOMPARE(lowered, QStringList{"ij"});
+
+        const zipreader::Archive zip = zipreader::read(exportdoc::writeFile(exportdoc::Format::odt, heading, messages));
+        QVERIFY2(zip.error.isEmpty(), qPrintable(zip.error));
+        const QString content = QString::fromUtf8(zip.file("content.xml"));
+        QVERIFY2(content.contains(u"style:name=\"T-raised\" style:family=\"text\"><style:text-properties "
+                                  "style:text-position=\"super 58%\""_qs),
+                 qPrintable(content.left(4000)));
+        QVERIFY(content.contains(u"<text:span text:style-name=\"T-raised\">1,2</text:span>"_qs));
+        QVERIFY(content.contains(u"<text:span text:style-name=\"T-lowered\">ij</text:span>"_qs));
+    }
     void taggedAnswersReadAsOnTheScreen()
     {
         QFETCH(QString, answer);
@@ -1561,10 +1610,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("cells");  // the cell elements of each table row, in order
         QTest::newRow("a table after a paragraph")
             << answer(
-                   "Before <br> & after\n| A | B |\n| --- | --- |\n| x < y & z | "
+                   "Before <Note> & after\n| A | B |\n| --- | --- |\n| x < y & z | "
                    "[Act](https://indiacode.nic.in/?a=1&b=2) "
                    "|\n| only |\n| [file](file:///etc/passwd) | [js](javascript:alert(1)) |\nAfter")
-            << QStringList{"Before <br> & after",
+            << QStringList{"Before <Note> & after",
                            "table 4x2",
                            "| A | B |",
                            "| x < y & z | [Act](https://indiacode.nic.in/?a=1&b=2) |",

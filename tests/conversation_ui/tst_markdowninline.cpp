@@ -22,6 +22,8 @@ constexpr quint8 C = InlineRun::Code;
 constexpr quint8 S = InlineRun::Strong;
 constexpr quint8 E = InlineRun::Emphasis;
 constexpr quint8 X = InlineRun::Strikethrough;
+constexpr quint8 R = InlineRun::Raised;
+constexpr quint8 L = InlineRun::Lowered;
 
 const InlineColors kColors{QColor(0x00, 0x4a, 0xad), QColor(0xdc, 0xdc, 0xdc)};
 
@@ -45,7 +47,16 @@ private slots:
     void richTextNeverCarriesTheTextsMarkup_data();
     void richTextNeverCarriesTheTextsMarkup();
     void lineSpacingReachesTheLayout();
+    void plainTextKeepsMarksApart();
 };
+
+// What a screen reader reads of a raised or lowered mark never joins it to
+// the number before it.
+void MarkdownInlineTest::plainTextKeepsMarksApart()
+{
+    QCOMPARE(MarkdownView::inlinePlainText(u"2019<sup>1,2</sup>, 1881<sup>1–3</sup> and x<sub>ij</sub>"_qs),
+             u"2019^(1,2), 1881^(1–3) and x_(ij)"_qs);
+}
 
 void MarkdownInlineTest::runs_data()
 {
@@ -86,6 +97,13 @@ void MarkdownInlineTest::runs_data()
     QTest::newRow("entities") << "&amp; &copy; &#x20B9; &#8377; &bogus; &#0;"
                               << Runs{run(u"& \u00a9 \u20b9 \u20b9 &bogus; \ufffd"_qs)};
     QTest::newRow("inline html stays text") << "<b>bold?</b>" << Runs{run("<b>bold?</b>")};
+    // The marks the tag scan writes, and only those, are raised or lowered.
+    QTest::newRow("raised and lowered marks")
+        << "2019<sup>1,2</sup> and x<sub>ij</sub> **<sup>a</sup>**"
+        << Runs{run("2019"), run("1,2", R), run(" and x"), run("ij", L), run(" "), run("a", S | R)};
+    QTest::newRow("a mark of other HTML stays text")
+        << "<sup class=\"x\">1</sup> <sup>a<b>b</b></sup> <sup></sup>"
+        << Runs{run("<sup class=\"x\">1</sup> <sup>a<b>b</b></sup> <sup></sup>")};
     QTest::newRow("markers inside a tag do nothing")
         << "<span title=\"*x*\"> *y*" << Runs{run("<span title=\"*x*\"> "), run("y", E)};
     QTest::newRow("nul becomes a replacement character") << QString(QChar(0)) + u'a' << Runs{run(u"\ufffda"_qs)};
@@ -200,6 +218,7 @@ void MarkdownInlineTest::richTextSetsEveryRun_data()
     QTest::newRow("mixed") << "Plain, **strong**, *em*, `code`, ***both***, [link](https://a.in/x?y=1&z=2) and ~~s~~.";
     QTest::newRow("spaces kept") << "  two  spaces   and trailing  ";
     QTest::newRow("code in emphasis") << "*see `s.482` here*";
+    QTest::newRow("raised and lowered marks") << "2019<sup>1,2</sup> and x<sub>ij</sub>";
 }
 
 // The rich text, read back the way Qt Quick's Text reads it, has the runs'
@@ -236,6 +255,10 @@ void MarkdownInlineTest::richTextSetsEveryRun()
                      qPrintable(where));
             QVERIFY2((format.background().color() == kColors.codeBackground) == font.codeBackground, qPrintable(where));
             QVERIFY2(format.anchorHref() == r.link, qPrintable(where));
+            QVERIFY2((format.verticalAlignment() == QTextCharFormat::AlignSuperScript) == (font.script > 0),
+                     qPrintable(where));
+            QVERIFY2((format.verticalAlignment() == QTextCharFormat::AlignSubScript) == (font.script < 0),
+                     qPrintable(where));
             if (font.link) {
                 QVERIFY2(format.foreground().color() == kColors.link, qPrintable(where));
                 QVERIFY2(format.fontUnderline(), qPrintable(where));

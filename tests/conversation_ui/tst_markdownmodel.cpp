@@ -476,13 +476,23 @@ void MarkdownModelTest::aStreamingAnswerHidesItsOpenSection()
     QCOMPARE(contents(), QStringList());
     show("<thinking>\nWeigh s. 139 first.\n</thinking>\n\nThe accused is <u>not</u> liable", true);
     QCOMPARE(contents(), QStringList{"The accused is not liable"});
-    show("<thinking>\nWeigh s. 139 first.\n</thinking>\n\nThe accused is <u>not</u> liable.\n\n<reasoning>\nThen",
-         true);
-    QCOMPARE(contents(), QStringList{"The accused is not liable."});
-    show("<thinking>\nWeigh s. 139 first.\n</thinking>\n\nThe accused is <u>not</u> liable.\n\n<reasoning>\nThen",
-         false);
+    // Once the answer's text has begun, a tag left open may be a draft's
+    // placeholder as well as a note: it shows as typed until its closing tag
+    // comes, and then the section goes.
+    const QString answered = "<thinking>\nWeigh s. 139 first.\n</thinking>\n\nThe accused is <u>not</u> liable.\n\n";
+    show(answered + "<reasoning>\nThen", true);
+    QCOMPARE(contents(), (QStringList{"The accused is not liable.", "<reasoning> Then"}));
+    show(answered + "<reasoning>\nThen", false);
     QCOMPARE(contents(), (QStringList{"The accused is not liable.", "<reasoning> Then"}));
     QCOMPARE(model.blocks(), MarkdownView::parseBlocks(MarkdownView::preprocess(bubble.answerText())));
+    show(answered + "<reasoning>\nThen</reasoning>\n\nCosts follow.", true);
+    QCOMPARE(contents(), (QStringList{"The accused is not liable.", "Costs follow."}));
+
+    // A drafted notice shows whole while it streams, its placeholders as typed.
+    show("To,\n<name>\n<address>\n\nSub: Notice under Section 138", true);
+    QCOMPARE(contents(), (QStringList{"To, <name> <address>", "Sub: Notice under Section 138"}));
+    QCOMPARE(model.blocks(), MarkdownView::parseBlocks(
+                                 MarkdownView::preprocess(bubble.answerText(), MarkdownView::TextState::Streaming)));
 }
 
 QTEST_MAIN(MarkdownModelTest)

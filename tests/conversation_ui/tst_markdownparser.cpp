@@ -17,8 +17,6 @@ private slots:
     void blocks();
     void blocksOneAtATime_data() { blocks_data(); }
     void blocksOneAtATime();
-    void preprocess_data();
-    void preprocess();
     void headingLevel_data();
     void headingLevel();
     void tableSeparator_data();
@@ -180,13 +178,6 @@ void MarkdownParserTest::blocks_data()
         << "a\n> q\nb\n| c" << Blocks{paragraph("a"), quote("q"), paragraph("b"), paragraph("| c")};
     QTest::newRow("paragraph keeps trailing spaces") << "one  \ntwo" << Blocks{paragraph("one   two")};
 
-    QTest::newRow("tagged section before the answer")
-        << "<thinking>\nplan\n- step\n</thinking>\n# Answer" << Blocks{heading(1, "Answer")};
-    QTest::newRow("section with an attribute stays")
-        << "<note class=\"x\">hi</note>" << Blocks{paragraph("<note class=\"x\">hi</note>")};
-    QTest::newRow("a section inside a code block stays")
-        << "```\na<x>shown</x>b\n```" << Blocks{code(std::nullopt, "a<x>shown</x>b")};
-    QTest::newRow("only a section") << "<thinking>only</thinking>" << Blocks{};
     QTest::newRow("only whitespace") << "  \n\t\n  " << Blocks{};
     QTest::newRow("empty") << "" << Blocks{};
 
@@ -234,108 +225,6 @@ void MarkdownParserTest::blocksOneAtATime()
         });
     QCOMPARE(describe(actual), describe(expected));
     QVERIFY(actual == expected);
-}
-
-void MarkdownParserTest::preprocess_data()
-{
-    QTest::addColumn<QString>("raw");
-    QTest::addColumn<QString>("complete");   // what a whole text reads
-    QTest::addColumn<QString>("streaming");  // what the same text reads while it streams in
-    const auto row = [](const char *name, const QString &raw, const QString &complete,
-                        const std::optional<QString> &streaming = std::nullopt) {
-        QTest::newRow(name) << raw << complete << streaming.value_or(complete);
-    };
-
-    // A formatting pair's words stay, wherever it stands; its tags go.
-    row("underline in the middle of a line", "The accused is <u>not</u> liable under Section 138.",
-        "The accused is not liable under Section 138.");
-    row("a footnote mark and bold", "Held in 2019<sup>1</sup> and <b>affirmed</b>.", u"Held in 2019¹ and affirmed."_qs);
-    row("a pair at the line's start", "<strong>Held:</strong> the appeal fails.", "Held: the appeal fails.");
-    row("a pair at the line's end", "The appeal is <em>dismissed</em>", "The appeal is dismissed");
-    row("nested pairs", "It is <b><i>not</i> liable</b> at all.", "It is not liable at all.");
-    row("attributes", R"(<span class="x">not</span> <span style='color: red' title=note>void</span>)", "not void");
-    row("a pair across a line break", "It is <b>not\nliable</b>.", "It is not\nliable.");
-    row("upper-case tags", "It is <U>not</U> <Strong>liable</Strong>.", "It is not liable.");
-    row("struck and inserted words", "<del>void</del> <ins>voidable</ins> <s>x</s> <mark>y</mark> <small>z</small>",
-        "void voidable x y z");
-    row("a subscript", "H<sub>2</sub>O and x<sup>(n+1)</sup>", u"H₂O and x⁽ⁿ⁺¹⁾"_qs);
-    row("a raised ordinal stays letters", "the 21<sup>st</sup> day", "the 21st day");
-    row("a formatting tag alone", "one<br>two <b>three", "one<br>two three");
-    row("a self-closing formatting tag", "a<span/>b", "ab");
-
-    // A section of the service's own goes whole.
-    row("a thinking section before the answer", "<thinking>\nweigh s. 138\n\nand s. 139\n</thinking>\n\nThe answer.",
-        "The answer.");
-    row("a section in the middle", "First.\n<thinking>check the date</thinking>\nSecond.", "First.\n\nSecond.");
-    row("an XML example outside code is a section", "<party>Asha</party> v. State", "v. State");
-    row("a fence inside a section goes with it", "<thinking>\n```\n<b>x</b>\n```\n</thinking>\nAnswer <b>here</b>",
-        "Answer here");
-    row("the shortest section wins", "<n>x<n>y</n>z</n>", "z</n>");
-    row("names with digits, _ and -", "<n-1_b>x</n-1_b>y", "y");
-    row("a closing tag inside a removed section closes nothing after it", "<n>1<m>2</n>3</m>4<m>5</m>6", "3</m>46");
-    row("crossed sections", "<m>0<n>1</m>2</n>3", "2</n>3");
-    row("many names unclosed, one closed at the end", "<n1>x\n<n2>y<n3>z<n2>w</n3>v", "<n1>x\n<n2>yv", QString());
-    row("a closing tag before its opening tag stays", "</n>x<n>y</n></n>z", "</n>x</n>z");
-
-    // Tags that are neither stay as typed.
-    row("an upper-case section stays", "<THINKING>x</THINKING>", "<THINKING>x</THINKING>");
-    row("a section with an attribute stays", R"(<thinking id="1">x</thinking>)", R"(<thinking id="1">x</thinking>)");
-    row("a space in the tag stays", "<n >x</n>", "<n >x</n>");
-    row("a digit first stays", "<1a>x</1a>", "<1a>x</1a>");
-    row("escaped tags stay", R"(\<b>x\</b> and \<n>y\</n>)", R"(\<b>x\</b> and \<n>y\</n>)");
-
-    // Code is left exactly as written.
-    row("a fenced code block", "```xml\n<party>Asha</party>\n<b>x</b>\n```\n<b>out</b>",
-        "```xml\n<party>Asha</party>\n<b>x</b>\n```\nout");
-    row("code spans", "Write `<party>Asha</party>` or ``<b>`x`</b>``, then <b>this</b>.",
-        "Write `<party>Asha</party>` or ``<b>`x`</b>``, then this.");
-    row("a code span left open is no code", "`<n>x</n> y", "` y");
-    row("a code span ends with its line", "`<b>x\n</b>` y", "`x\n` y");
-    row("a fence after leading blank lines", "  \n  ```\n<n>x</n>\n```", "```\n<n>x</n>\n```");
-    row("a fence left open keeps the rest", "text\n```\n<n>x</n> <b>y</b>", "text\n```\n<n>x</n> <b>y</b>");
-    row("a fence opened where a tag went", "<b>```</b>\n<n>x</n>\n```", "```</b>\n<n>x</n>\n```");
-
-    // While the text streams in, a section still open hides what follows it,
-    // and so does a tag still being written; once complete, they stay text.
-    row("a section still open before the answer", "<thinking>\nweigh s. 138", "<thinking>\nweigh s. 138", QString());
-    row("a section still open after the answer began", "The answer.\n\n<thinking>\nweigh",
-        "The answer.\n\n<thinking>\nweigh", "The answer.");
-    row("a section still open on the last line", "The answer <note>is", "The answer <note>is", "The answer");
-    row("a tag left open on an earlier line stays", "a <note> b\nc", "a <note> b\nc");
-    row("a tag being written", "The answer is <stro", "The answer is <stro", "The answer is");
-    row("a closing tag being written", "The answer is <b>not</", "The answer is not</", "The answer is not");
-    row("a tag's attributes being written", "It is <span class=\"x", "It is <span class=\"x", "It is");
-
-    row("trimmed at both ends", "  \n<n>x</n>\n text \n\t", "text");
-    row("inner whitespace kept", "a \n\n b", "a \n\n b");
-}
-
-// The rule, in a whole text and one streaming in; and the stream parser,
-// given the text at every split point, gives the blocks of a fresh parse.
-void MarkdownParserTest::preprocess()
-{
-    QFETCH(QString, raw);
-    QFETCH(QString, complete);
-    QFETCH(QString, streaming);
-    QCOMPARE(MarkdownView::preprocess(raw), complete);
-    QCOMPARE(MarkdownView::preprocess(raw, MarkdownView::TextState::Streaming), streaming);
-
-    for (const MarkdownView::TextState state :
-         {MarkdownView::TextState::Streaming, MarkdownView::TextState::Complete}) {
-        MarkdownStreamParser stream;
-        for (qsizetype length = 0; length <= raw.size(); ++length) {
-            const QString prefix = raw.left(length);
-            stream.update(prefix, state);
-            const Blocks expected = MarkdownView::parseBlocks(MarkdownView::preprocess(prefix, state));
-            if (stream.blocks() != expected) {
-                QCOMPARE(describe(stream.blocks()), describe(expected));
-                QFAIL(qPrintable(QStringLiteral("differs after %1 characters").arg(length)));
-            }
-        }
-        // The answer ends: what streaming held back shows.
-        stream.update(raw, MarkdownView::TextState::Complete);
-        QCOMPARE(describe(stream.blocks()), describe(MarkdownView::parseBlocks(complete)));
-    }
 }
 
 void MarkdownParserTest::headingLevel_data()

@@ -91,6 +91,7 @@ private slots:
     void linksReadOnTheCard_data();
     void linksReadOnTheCard();
     void everyBlockKind();
+    void htmlAndMarks();
     void blocksAreTwelveApart();
     void textIsSelectableAndRead();
     void nestedItemsStandUnderTheirParent();
@@ -219,6 +220,23 @@ void MarkdownViewTest::everyBlockKind()
     const QPoint leftEdge = table->mapToScene(QPointF(0, 16)).toPoint();
     QVERIFY2(shot.pixelColor(topEdge) != shot.pixelColor(header), qPrintable(shot.pixelColor(header).name()));
     QVERIFY2(shot.pixelColor(leftEdge) != shot.pixelColor(header), qPrintable(shot.pixelColor(header).name()));
+}
+
+// An answer of HTML, raised and lowered marks and a drafted notice's
+// placeholders, for a person to look at: every word shows, cells apart.
+void MarkdownViewTest::htmlAndMarks()
+{
+    QVERIFY(
+        load(u"<h2>Held</h2>\n\n<p>The accused is <b>not</b> liable.</p>\n\n"
+             "Decided in 2019<sup>1,2</sup>, 1881<sup>1–3</sup> and 2020<sup>4</sup>; H<sub>2</sub>O, x<sub>ij</sub>."
+             "\n\n| Party | Role |\n|---|---|\n| <td>Asha</td><td>Rao</td> | accused<br>appellant |\n\n"
+             "<details><summary>Facts</summary>The cheque bounced.</details>\n\nTo,\n<name>\n<address>"_qs));
+    auto *view = m_harness->find(QStringLiteral("markdown"));
+    QVERIFY(view);
+    QCOMPARE(view->property("blockCount").toInt(), 6);
+    const QString path = m_harness->screenshot(QStringLiteral("markdown-html-and-marks"));
+    QVERIFY(!path.isEmpty());
+    qInfo("screenshot: %s", qPrintable(path));
 }
 
 void MarkdownViewTest::linksReadOnTheCard_data()

@@ -33,9 +33,11 @@ enum Style : quint8 {
     secondary = 0x10,  // the grey of times and notes
     label = 0x20,      // the semibold of a small label
     link = 0x40,       // a link to the run's web address
+    raised = 0x80,     // a mark set above the line ("2019<sup>1,2</sup>")
+    lowered = 0x08,    // a mark set below it
 };
 // Every style, in the order writers nest them (outermost first).
-inline constexpr Style kAll[] = {link, secondary, label, strong, emphasis, code};
+inline constexpr Style kAll[] = {link, raised, lowered, secondary, label, strong, emphasis, code};
 }  // namespace run
 
 // A run of text with its styles and, with run::link, the web address it

@@ -82,8 +82,8 @@ QString name(Para kind, int level)
 QString name(run::Style style)
 {
     static const std::pair<run::Style, const char *> names[] = {
-        {run::code, "code"},           {run::strong, "strong"}, {run::emphasis, "emphasis"},
-        {run::secondary, "secondary"}, {run::label, "label"},   {run::link, "link"}};
+        {run::code, "code"},   {run::strong, "strong"}, {run::emphasis, "emphasis"}, {run::secondary, "secondary"},
+        {run::label, "label"}, {run::link, "link"},     {run::raised, "raised"},     {run::lowered, "lowered"}};
     for (const auto &[named, text] : names) {
         if (named == style)
             return QLatin1String(text);
@@ -124,6 +124,12 @@ Run runOf(run::Style style)
         case run::link:
             look.colour = kLink;
             look.underline = true;
+            break;
+        case run::raised:
+            look.script = 1;
+            break;
+        case run::lowered:
+            look.script = -1;
             break;
     }
     return look;

@@ -71,6 +71,7 @@ Block cell(bool header);
 
 // What a run's style changes from its paragraph's.
 struct Run {
+    int script = 0;  // 1 raised above the line, -1 lowered below it, each smaller
     std::optional<int> weight;
     bool italic = false;
     bool underline = false;

@@ -47,8 +47,9 @@ Element element(Para kind, int level)
 // The element a run's style is written as: its own, or a span of its name.
 Element element(run::Style style)
 {
-    static const std::pair<run::Style, const char *> own[] = {
-        {run::code, "code"}, {run::strong, "strong"}, {run::emphasis, "em"}, {run::link, "a"}};
+    static const std::pair<run::Style, const char *> own[] = {{run::code, "code"},   {run::strong, "strong"},
+                                                              {run::emphasis, "em"}, {run::link, "a"},
+                                                              {run::raised, "sup"},  {run::lowered, "sub"}};
     for (const auto &[named, tag] : own) {
         if (named == style)
             return {QLatin1String(tag), {}};

@@ -101,6 +101,28 @@ bool startsHtml(QStringView text)
            text[at] == u'/' || text[at] == u'>';
 }
 
+// The length of a raised or lowered mark as the tag scan writes it
+// ("<sup>1,2</sup>", "<sub>ij</sub>") at the start of `text`, or 0: the one
+// HTML an answer's Markdown keeps, since every reader raises it.
+qsizetype scriptMarkLength(QStringView text)
+{
+    const bool raised = text.startsWith(u"<sup>");
+    if (!raised && !text.startsWith(u"<sub>"))
+        return 0;
+    qsizetype end = 5;
+    while (end < text.size() && text[end] != u'<' && !isLineBreak(text[end]) && text[end] != u'\r')
+        ++end;
+    if (end == 5 || !text.sliced(end).startsWith(raised ? QStringView(u"</sup>") : QStringView(u"</sub>")))
+        return 0;
+    return end + 6;
+}
+
+bool isScriptTag(const char *literal)
+{
+    return literal && (!std::strcmp(literal, "<sup>") || !std::strcmp(literal, "</sup>") ||
+                       !std::strcmp(literal, "<sub>") || !std::strcmp(literal, "</sub>"));
+}
+
 bool isLineEnd(QChar c)
 {
     return c == u'\n' || c == u'\r';
@@ -208,6 +230,8 @@ void appendText(QString &out, QStringView text, Html html)
             // A code span runs to the next run of as many backticks.
             const qsizetype closed = runs.closingEnd(end - i, end);
             i = closed >= 0 ? closed : end;
+        } else if (const qsizetype mark = c == u'<' ? scriptMarkLength(text.sliced(i)) : 0) {
+            i += mark;
         } else {
             if ((c == u'<' && html == Html::asText && startsHtml(text.sliced(i + 1))) ||
                 (c == u'[' && definesNonWebLinkAt(text, i)))
@@ -459,8 +483,10 @@ ReadBack readBack(QStringView written, Html html, bool tables, QList<quint8> *ki
                     read.bracketed = literal && (std::strchr(literal, '[') || std::strchr(literal, ']'));
                 }
                 break;
-            case CMARK_NODE_HTML_BLOCK:
             case CMARK_NODE_HTML_INLINE:
+                read.plain = html == Html::asTyped || isScriptTag(cmark_node_get_literal(node));
+                break;
+            case CMARK_NODE_HTML_BLOCK:
                 read.plain = html == Html::asTyped;
                 break;
             case CMARK_NODE_IMAGE:
@@ -936,6 +962,10 @@ void MarkdownWriter::appendSpans(const Spans &spans)
             written = QStringLiteral("**") + written + QStringLiteral("**");
         if (span.styles & run::link)
             written = u'[' + written + QStringLiteral("](") + markdownURL(span.href) + u')';
+        if (span.styles & (run::raised | run::lowered)) {  // CommonMark's readers pass the tags through
+            const QString tag = span.styles & run::raised ? QStringLiteral("sup") : QStringLiteral("sub");
+            written = u'<' + tag + u'>' + written + QStringLiteral("</") + tag + u'>';
+        }
         m_out += written + markdownText(text.sliced(end));
         lineStart = false;
     }

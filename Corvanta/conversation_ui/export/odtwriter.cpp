@@ -70,6 +70,9 @@ QString textStyle(const QString &name, const style::Run &look)
 {
     QString out = QStringLiteral("<style:style style:name=\"") + name +
                   QStringLiteral("\" style:family=\"text\"><style:text-properties");
+    if (look.script)
+        out += look.script > 0 ? QStringLiteral(" style:text-position=\"super 58%\"")
+                               : QStringLiteral(" style:text-position=\"sub 58%\"");
     if (look.weight)
         out += QStringLiteral(" fo:font-weight=\"%1\"").arg(*look.weight);
     if (look.italic)

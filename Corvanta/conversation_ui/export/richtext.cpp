@@ -84,6 +84,9 @@ QTextCharFormat spanFormat(const QTextCharFormat &base, const Span &span)
         if (!(span.styles & style))
             continue;
         const style::Run look = style::runOf(style);
+        if (look.script)
+            format.setVerticalAlignment(look.script > 0 ? QTextCharFormat::AlignSuperScript
+                                                        : QTextCharFormat::AlignSubScript);
         if (look.weight)
             format.setFontWeight(std::max(*look.weight, format.fontWeight()));
         if (look.italic)
