@@ -151,7 +151,7 @@ void MarkdownBlockModel::refreshBlocks()
         if (runStart < 0)
             return;
         Q_EMIT dataChanged(index(int(runStart)), index(int(end - 1)));
-        m_live.forward(runStart, end - 1);
+        m_live.rowsChanged(runStart, end - 1);
         runStart = -1;
     };
     for (qsizetype row = first; row <= newCount; ++row) {
@@ -369,7 +369,7 @@ void MarkdownBlockModel::heightsChangedFrom(qsizetype row)
     const qreal end = m_tops.end();
     const qreal height = end > 0 ? end - kSpacing : 0;
     if (row + 1 < count)
-        m_live.forward(row + 1, count - 1, {TopRole});
+        m_live.rowsChanged(row + 1, count - 1, {TopRole});
     if (height != m_contentHeight) {
         m_contentHeight = height;
         Q_EMIT contentHeightChanged();
@@ -404,7 +404,7 @@ void MarkdownBlockModel::setLiveRange(int first, int last)
             runStart = -1;
         }
     }
-    m_live.sync();
+    m_live.rangeChanged();
 }
 
 void MarkdownBlockModel::setLinkColor(const QColor &color)
@@ -433,7 +433,7 @@ void MarkdownBlockModel::colorsDidChange()
     }
     if (!m_rows.isEmpty()) {
         Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, HeaderTextsRole});
-        m_live.forward(0, m_rows.size() - 1, {RichTextRole, HeaderTextsRole});
+        m_live.rowsChanged(0, m_rows.size() - 1, {RichTextRole, HeaderTextsRole});
     }
 }
 
@@ -711,83 +711,78 @@ QHash<int, QByteArray> MarkdownLiveBlocks::roleNames() const
     return m_blocks->roleNames();
 }
 
-void MarkdownLiveBlocks::forward(qsizetype first, qsizetype last, const QList<int> &roles)
+void MarkdownLiveBlocks::rowsChanged(qsizetype first, qsizetype last, const QList<int> &roles)
 {
-    if (first > last)
-        return;
-    // While the views hear of another change of these rows (a view that
-    // changes kind can move the window from within), this one waits for its
-    // end, then goes to the rows live by then.
-    if (busy()) {
-        if (!m_pending) {
-            m_pending = Pending{first, last, roles};
-        } else {
-            m_pending->first = std::min(m_pending->first, first);
-            m_pending->last = std::max(m_pending->last, last);
-            // No roles: every role changed.
-            if (roles.isEmpty() || m_pending->roles.isEmpty())
-                m_pending->roles.clear();
-            else
-                for (const int role : roles)
-                    if (!m_pending->roles.contains(role))
-                        m_pending->roles.append(role);
-        }
-        return;
-    }
-    const qsizetype from = std::max(first, windowFirst());
-    const qsizetype to = std::min(last, windowFirst() + windowCount() - 1);
-    if (from <= to) {
-        ++m_telling;
-        Q_EMIT dataChanged(index(int(from - windowFirst())), index(int(to - windowFirst())), roles);
-        --m_telling;
-    }
-    catchUp();
+    recordChanged(first, last, roles);
+    tell();
 }
 
-void MarkdownLiveBlocks::catchUp()
+void MarkdownLiveBlocks::rangeChanged()
 {
-    if (busy())
-        return;
-    // Each pass tells what waited: a move of the window, then the rows that
-    // changed meanwhile (which may wait again for a move they cause). Telling
-    // comes back here, and asks for another pass rather than starting over:
-    // the passes bound the whole change.
-    m_catchingUp.run([this] {
-        if (std::exchange(m_syncAgain, false))
-            sync();
-        if (const std::optional<Pending> pending = std::exchange(m_pending, std::nullopt))
-            forward(pending->first, pending->last, pending->roles);
-        if (m_syncAgain || m_pending)
-            m_catchingUp.again();
-    });
-}
-
-void MarkdownLiveBlocks::sync()
-{
-    // Views made for new rows measure their blocks, which can move the live
-    // range again while the rows are being inserted: that change waits until
-    // the insertion is done, so that changes never nest. So does a move asked
-    // while the views hear of changed rows.
-    if (m_telling > 0) {
-        m_syncAgain = true;
-        return;
-    }
-    if (m_syncing.run([this] { syncOnce(); }))
-        catchUp();
+    m_windowAsked = true;
+    tell();
 }
 
 void MarkdownLiveBlocks::endEdit(qsizetype firstMoved)
 {
-    --m_telling;
-    // The rows below the first block that came or went have other numbers
-    // and places now.
+    --m_editing;
+    m_windowAsked = true;
     if (firstMoved < m_blocks->count())
-        forward(firstMoved, m_blocks->count() - 1,
-                {MarkdownBlockModel::RowRole, MarkdownBlockModel::TopRole, MarkdownBlockModel::PositionRole});
-    sync();
+        recordChanged(firstMoved, m_blocks->count() - 1,
+                      {MarkdownBlockModel::RowRole, MarkdownBlockModel::TopRole, MarkdownBlockModel::PositionRole});
+    tell();
 }
 
-void MarkdownLiveBlocks::syncOnce()
+void MarkdownLiveBlocks::recordChanged(qsizetype first, qsizetype last, const QList<int> &roles)
+{
+    if (first > last)
+        return;
+    const auto same = std::find_if(m_changed.begin(), m_changed.end(),
+                                   [&](const Changed &changed) { return changed.roles == roles; });
+    if (same == m_changed.end()) {
+        m_changed.append({first, last, roles});
+    } else {
+        same->first = std::min(same->first, first);
+        same->last = std::max(same->last, last);
+    }
+}
+
+// One change of the blocks, from the block model to the views' last word on
+// it, in this order:
+//  1. The block model records what changed: rows of its blocks and the roles
+//     that changed in them (rowsChanged), or a live range or a row count that
+//     moved (rangeChanged). While it inserts or removes blocks (beginEdit to
+//     endEdit) the live rows among them come and go with them at once
+//     (insertIntoList, leaveList, removedFromList); the rest waits here for
+//     the end of the edit.
+//  2. A pass of the loop first moves the window to the live range, rows coming
+//     and going at its ends, then tells the rows that changed and are in the
+//     window by then.
+//  3. The views answer within that pass: views made for new rows measure their
+//     blocks, which moves the blocks below them and the live range. What they
+//     ask is recorded as in 1, never told from within the pass that caused
+//     it: the next pass takes it.
+//  4. The loop ends with a pass that leaves nothing asked. It takes at most
+//     kPasses; what is asked after the last waits for the next change.
+void MarkdownLiveBlocks::tell()
+{
+    if (m_telling || m_editing > 0)
+        return;
+    m_telling = true;
+    for (int pass = 0; pass < kPasses && (m_windowAsked || !m_changed.isEmpty()); ++pass) {
+        if (std::exchange(m_windowAsked, false))
+            placeWindow();
+        for (const Changed &changed : std::exchange(m_changed, {})) {
+            const qsizetype from = std::max(changed.first, windowFirst());
+            const qsizetype to = std::min(changed.last, windowFirst() + windowCount() - 1);
+            if (from <= to)
+                Q_EMIT dataChanged(index(int(from - windowFirst())), index(int(to - windowFirst())), changed.roles);
+        }
+    }
+    m_telling = false;
+}
+
+void MarkdownLiveBlocks::placeWindow()
 {
     const int count = m_blocks->count();
     const int first = std::clamp(m_blocks->m_liveFirst, 0, count);
@@ -814,7 +809,7 @@ void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)
     if (first > last)
         return;
     Q_EMIT dataChanged(index(int(first)), index(int(last)), {RichTextRole, HeaderTextsRole});
-    m_live.forward(first, last, {RichTextRole, HeaderTextsRole});
+    m_live.rowsChanged(first, last, {RichTextRole, HeaderTextsRole});
     for (qsizetype row = first; row <= last; ++row) {
         if (m_tables[row])
             m_tables[row]->marksChanged();
