@@ -107,9 +107,30 @@ struct BlockTrace {
     qsizetype dependsUntil = 0;
 };
 
+// The last block of a parse when the text ended while the grammar was still
+// reading it (a paragraph, a table's rows, fenced code): where its last line
+// starts, so that a longer text goes on reading it from there rather than
+// from its first line. None (lastLine < 0) when the last block is closed, or
+// when what it is still hangs on its last line (a table's separator).
+struct OpenBlock {
+    qsizetype lastLine = -1;  // where the last line read into the block starts
+    qsizetype kept = 0;       // the block without that line: its content's size, or a table's rows
+    bool firstLine = false;   // that line is the block's first (a paragraph's)
+};
+
 // Runs the block grammar over `text` from `state`, appending blocks (numbered
-// on from out.size()) and, when asked, one trace per block.
-void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QList<BlockTrace> *traces);
+// on from out.size()) and, when asked, one trace per block and what the last
+// block left open.
+void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QList<BlockTrace> *traces,
+               OpenBlock *open = nullptr);
+
+// Goes on reading `block`, the open block of an earlier parse (`open`), in a
+// longer `text` that keeps the earlier one's first `shared` characters, from
+// `state`, the state at the block's start; then parses on as parseFrom does.
+// Returns false, having done nothing, when the block must be read again from
+// its start (its last line was not among the characters kept).
+bool continueFrom(QStringView text, ParseState state, const OpenBlock &open, MarkdownBlock &&block, qsizetype shared,
+                  QList<MarkdownBlock> &out, QList<BlockTrace> *traces, OpenBlock *openAfter);
 
 // Where the tag scan stands: at a line start, or at a section's opening tag.
 // Resuming from a saved state gives the same output as scanning on.
@@ -119,6 +140,11 @@ struct TagScanState {
     bool inFence = false;     // inside a fenced code block
     bool blankSoFar = true;   // the output holds only whitespace: the trimmed text starts later
     bool afterBreak = false;  // the output's last character is a line feed
+    // One past the last raw character a decision before here looked at (one
+    // past the text's end when a decision ran out of text): a longer text
+    // decides everything before here alike when its old part reaches this far.
+    // A section still open is not counted: TagScanRecord::unclosed tells it.
+    qsizetype lookedTo = 0;
 };
 
 // A section's opening tag with no closing tag in the text scanned so far, and
@@ -130,10 +156,16 @@ struct OpenTag {
 
 // What a scan met that a longer text may decide otherwise.
 struct TagScanRecord {
-    QList<TagScanState> lineStarts;  // each raw line start reached outside a section, in order
-    QList<OpenTag> unclosed;         // sections still open, kept as text or hiding the rest
-    bool hiddenForGood = false;      // streaming: the rest is held back by a section opened at a
-                                     // line start, and only its closing tag can show more
+    // Where a longer text's scan may resume, in order: each raw line start
+    // reached outside a section, and points along a long line, so that a line
+    // streamed in pieces is not read again from its start at each piece.
+    QList<TagScanState> resumePoints;
+    QList<OpenTag> unclosed;  // sections still open, kept as text or hiding the rest
+    // The first run of backticks on the text's last line with no closing run
+    // after it there: a backtick more on that line may close it.
+    std::optional<TagScanState> openRun;
+    bool hiddenForGood = false;  // streaming: the rest is held back by a section opened at a
+                                 // line start, and only its closing tag can show more
 };
 
 // Copies raw[from.raw…] into `out` (truncated to from.out first) by the rule of

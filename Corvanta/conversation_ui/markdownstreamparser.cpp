@@ -40,8 +40,10 @@ qsizetype MarkdownStreamParser::firstClosedSection(QStringView text) const
 // Forgets what the scan met at or after raw offset `raw`: it is met again.
 void MarkdownStreamParser::forgetFrom(qsizetype raw)
 {
-    while (!m_scan.lineStarts.isEmpty() && m_scan.lineStarts.constLast().raw >= raw)
-        m_scan.lineStarts.removeLast();
+    while (!m_scan.resumePoints.isEmpty() && m_scan.resumePoints.constLast().raw >= raw)
+        m_scan.resumePoints.removeLast();
+    if (m_scan.openRun && m_scan.openRun->raw >= raw)
+        m_scan.openRun.reset();
     const qsizetype before = m_scan.unclosed.size();
     while (!m_scan.unclosed.isEmpty() && m_scan.unclosed.constLast().at.raw >= raw)
         m_scan.unclosed.removeLast();
@@ -58,10 +60,12 @@ qsizetype MarkdownStreamParser::update(const QString &text, MarkdownView::TextSt
     if (state == m_state && text.size() == m_raw.size() && text == m_raw)
         return m_blocks.size();
 
-    // 1. Tags. The scan of the old text is final up to the start of its last
-    // line (every decision looks no further than its own line), or up to an
-    // open section whose closing tag has now come. What a section opened at a
-    // line start held back while streaming stays held back until then.
+    // 1. Tags. The scan of the old text is final up to the last place before
+    // which every decision looked only at the old text (a decision looks no
+    // further than its own line, and mostly a tag's length), or up to an open
+    // section whose closing tag has now come, or up to a run of backticks that
+    // a backtick more on its line may close. What a section opened at a line
+    // start held back while streaming stays held back until then.
     const bool extends = state == m_state && !m_raw.isEmpty() && text.size() > m_raw.size() &&
                          QStringView(text).first(m_raw.size()) == m_raw;
     TagScanState restart;
@@ -71,10 +75,31 @@ qsizetype MarkdownStreamParser::update(const QString &text, MarkdownView::TextSt
             m_raw = text;
             return m_blocks.size();
         }
-        if (!m_scan.lineStarts.isEmpty())
-            restart = m_scan.lineStarts.constLast();
-        if (closed >= 0 && m_scan.unclosed[closed].at.raw < restart.raw)
-            restart = m_scan.unclosed[closed].at;
+        const qsizetype known = m_raw.size();
+        std::optional<TagScanState> exact;
+        if (closed >= 0)
+            exact = m_scan.unclosed[closed].at;
+        if (m_scan.openRun) {
+            const QStringView added = QStringView(text).sliced(known);
+            const qsizetype feed = added.indexOf(u'\n');
+            if ((feed < 0 ? added : added.first(feed)).contains(u'`')) {
+                if (!exact || m_scan.openRun->raw < exact->raw)
+                    exact = m_scan.openRun;
+            } else if (feed >= 0) {
+                m_scan.openRun.reset();  // its line ended without a closing run: it stays text
+            }
+        }
+        if (exact && exact->lookedTo <= known) {
+            restart = *exact;
+        } else {
+            const qsizetype upTo = exact ? exact->raw : known;
+            const QList<TagScanState> &points = m_scan.resumePoints;
+            qsizetype point = points.size();
+            while (point > 0 && (points[point - 1].raw > upTo || points[point - 1].lookedTo > known))
+                --point;
+            if (point > 0)
+                restart = points[point - 1];
+        }
         forgetFrom(restart.raw);
     } else {
         m_scan = {};
@@ -105,11 +130,22 @@ qsizetype MarkdownStreamParser::update(const QString &text, MarkdownView::TextSt
     while (keep > 0 && m_traces[keep - 1].dependsUntil > shared)
         --keep;
 
+    // The last block, still open, is read on from its last line when the
+    // lines before it are kept: a long paragraph, table or code block
+    // streamed in pieces is not read again from its start at each piece.
+    const bool goOn = m_open.lastLine >= 0 && keep == m_blocks.size() - 1 && end > begin;
+    std::optional<MarkdownBlock> open;
+    if (goOn)
+        open = std::move(m_blocks.last());
     m_blocks.resize(keep);
     m_traces.resize(keep);
     const markdown_detail::ParseState parseState = keep > 0 ? m_traces[keep - 1].after : markdown_detail::ParseState{};
-    if (end > begin)
-        markdown_detail::parseFrom(QStringView(m_stripped).sliced(begin, end - begin), parseState, m_blocks, &m_traces);
+    const QStringView grammarText = QStringView(m_stripped).sliced(begin, end - begin);
+    const markdown_detail::OpenBlock wasOpen = std::exchange(m_open, {});
+    if (!(open && markdown_detail::continueFrom(grammarText, parseState, wasOpen, std::move(*open), shared, m_blocks,
+                                                &m_traces, &m_open)) &&
+        end > begin)
+        markdown_detail::parseFrom(grammarText, parseState, m_blocks, &m_traces, &m_open);
 
     m_raw = text;
     m_state = state;
