@@ -727,9 +727,12 @@ void MarkdownLiveBlocks::endEdit(qsizetype firstMoved)
 {
     --m_editing;
     m_windowAsked = true;
+    // The rows that moved are told first, then those that changed meanwhile.
     if (firstMoved < m_blocks->count())
-        recordChanged(firstMoved, m_blocks->count() - 1,
-                      {MarkdownBlockModel::RowRole, MarkdownBlockModel::TopRole, MarkdownBlockModel::PositionRole});
+        m_changed.prepend(
+            {firstMoved,
+             m_blocks->count() - 1,
+             {MarkdownBlockModel::RowRole, MarkdownBlockModel::TopRole, MarkdownBlockModel::PositionRole}});
     tell();
 }
 
@@ -755,9 +758,12 @@ void MarkdownLiveBlocks::recordChanged(qsizetype first, qsizetype last, const QL
 //     endEdit) the live rows among them come and go with them at once
 //     (insertIntoList, leaveList, removedFromList); the rest waits here for
 //     the end of the edit.
-//  2. A pass of the loop first moves the window to the live range, rows coming
-//     and going at its ends, then tells the rows that changed and are in the
-//     window by then.
+//  2. A pass of the loop first tells the rows that changed and are in the
+//     window, in the order they were asked (at the end of an edit, the rows
+//     that moved before those that changed), then moves the window to the
+//     live range, rows coming and going at its ends. A view told of a change
+//     of a row it shows keeps that row's item; the rows the move brings in
+//     are read anew.
 //  3. The views answer within that pass: views made for new rows measure their
 //     blocks, which moves the blocks below them and the live range. What they
 //     ask is recorded as in 1, never told from within the pass that caused
@@ -770,14 +776,14 @@ void MarkdownLiveBlocks::tell()
         return;
     m_telling = true;
     for (int pass = 0; pass < kPasses && (m_windowAsked || !m_changed.isEmpty()); ++pass) {
-        if (std::exchange(m_windowAsked, false))
-            placeWindow();
         for (const Changed &changed : std::exchange(m_changed, {})) {
             const qsizetype from = std::max(changed.first, windowFirst());
             const qsizetype to = std::min(changed.last, windowFirst() + windowCount() - 1);
             if (from <= to)
                 Q_EMIT dataChanged(index(int(from - windowFirst())), index(int(to - windowFirst())), changed.roles);
         }
+        if (std::exchange(m_windowAsked, false))
+            placeWindow();
     }
     m_telling = false;
 }
