@@ -1,6 +1,7 @@
 #include "markdownblockmodel.h"
 
 #include "blockformat.h"
+#include "blockmatch.h"
 #include "conversationfinder.h"
 #include "linkopener.h"
 #include "markdownrichtext.h"
@@ -79,115 +80,6 @@ qreal estimatedHeight(const MarkdownBlock &block, qreal width)
     return font.spaceAbove + lineCount * perLine;
 }
 
-// The pairs of a longest common subsequence of a[0, n) and b[0, m) under
-// `same(i, j)`, in order, found by Myers' walk in O((n + m) · d) for d
-// blocks inserted and removed; none when more than `maxEdits` separate them.
-template <class Same>
-std::optional<QList<std::pair<qsizetype, qsizetype>>> commonBlocks(qsizetype n, qsizetype m, const Same &same,
-                                                                   qsizetype maxEdits)
-{
-    const qsizetype most = std::min(n + m, maxEdits);
-    const qsizetype mid = most + 1;  // v[mid + k]: how far along a the walk on diagonal k has come
-    QList<qsizetype> v(2 * most + 3, 0);
-    QList<QList<qsizetype>> trace;
-    for (qsizetype d = 0; d <= most; ++d) {
-        trace.append(v);
-        for (qsizetype k = -d; k <= d; k += 2) {
-            qsizetype x = k == -d || (k != d && v[mid + k - 1] < v[mid + k + 1]) ? v[mid + k + 1] : v[mid + k - 1] + 1;
-            qsizetype y = x - k;
-            while (x < n && y < m && same(x, y)) {
-                ++x;
-                ++y;
-            }
-            v[mid + k] = x;
-            if (x < n || y < m)
-                continue;
-            // Back from the end along the walk: each diagonal run is a pair per step.
-            QList<std::pair<qsizetype, qsizetype>> pairs;
-            for (qsizetype e = d; e >= 0; --e) {
-                const QList<qsizetype> &before = trace[e];
-                const qsizetype diagonal = x - y;
-                const bool down =
-                    diagonal == -e || (diagonal != e && before[mid + diagonal - 1] < before[mid + diagonal + 1]);
-                const qsizetype startX =
-                    e == 0 ? 0 : (down ? before[mid + diagonal + 1] : before[mid + diagonal - 1] + 1);
-                const qsizetype startY = startX - diagonal;
-                while (x > startX && y > startY) {
-                    --x;
-                    --y;
-                    pairs.append({x, y});
-                }
-                if (e > 0) {
-                    x = down ? startX : startX - 1;
-                    y = down ? startY - 1 : startY;
-                }
-            }
-            std::reverse(pairs.begin(), pairs.end());
-            return pairs;
-        }
-    }
-    return std::nullopt;
-}
-
-// More insertions and removals than this between two texts and the blocks
-// are matched by place instead: a final text that rewrites most of an answer.
-constexpr qsizetype kMostBlockEdits = 200;
-
-bool sameBlock(const MarkdownBlock &a, const MarkdownBlock &b)
-{
-    return a.kind == b.kind && a.content == b.content;
-}
-
-// For each new block from `first` on, the old block it continues, or -1 for
-// a new block: the blocks alike in kind and text, as many as there are in
-// order; then, between two of those, blocks of the same kind in order (a
-// block that grew or changed); failing both, blocks by place.
-QList<qsizetype> matchBlocks(const QList<MarkdownBlock> &old, const QList<MarkdownBlock> &now, qsizetype first)
-{
-    QList<qsizetype> from(now.size(), -1);
-    for (qsizetype row = 0; row < first; ++row)
-        from[row] = row;
-    // Alike at both ends.
-    qsizetype head = first;
-    while (head < old.size() && head < now.size() && sameBlock(old[head], now[head])) {
-        from[head] = head;
-        ++head;
-    }
-    qsizetype oldEnd = old.size();
-    qsizetype newEnd = now.size();
-    while (oldEnd > head && newEnd > head && sameBlock(old[oldEnd - 1], now[newEnd - 1]))
-        from[--newEnd] = --oldEnd;
-    // Between them: the alike blocks, then blocks of a kind within each gap.
-    const auto byKind = [&](qsizetype oldFrom, qsizetype oldTo, qsizetype newFrom, qsizetype newTo) {
-        const auto pairs = commonBlocks(
-            oldTo - oldFrom, newTo - newFrom,
-            [&](qsizetype i, qsizetype j) { return old[oldFrom + i].kind.index() == now[newFrom + j].kind.index(); },
-            kMostBlockEdits);
-        if (pairs) {
-            for (const auto &[i, j] : *pairs)
-                from[newFrom + j] = oldFrom + i;
-        } else {
-            for (qsizetype i = 0; i < std::min(oldTo - oldFrom, newTo - newFrom); ++i)
-                from[newFrom + i] = oldFrom + i;
-        }
-    };
-    const auto alike = commonBlocks(
-        oldEnd - head, newEnd - head, [&](qsizetype i, qsizetype j) { return sameBlock(old[head + i], now[head + j]); },
-        kMostBlockEdits);
-    qsizetype oldAt = head;
-    qsizetype newAt = head;
-    if (alike) {
-        for (const auto &[i, j] : *alike) {
-            byKind(oldAt, head + i, newAt, head + j);
-            from[head + j] = head + i;
-            oldAt = head + i + 1;
-            newAt = head + j + 1;
-        }
-    }
-    byKind(oldAt, oldEnd, newAt, newEnd);
-    return from;
-}
-
 Q_LOGGING_CATEGORY(lcMarkdownLinks, CORVANTA_APP_ID ".chat.links")
 
 }  // namespace
@@ -249,7 +141,7 @@ void MarkdownBlockModel::refreshBlocks()
     // its view and its measured height stay; the others come and go as rows
     // inserted and removed. A block the reader is in keeps its row whatever
     // comes or goes above it.
-    const QList<qsizetype> from = matchBlocks(m_rows, blocks, first);
+    const QList<qsizetype> from = blockmatch::matchBlocks(m_rows, blocks, first);
 
     m_live.beginEdit();
     qsizetype old = first;            // the next old block not dealt with, at row `row`
@@ -259,7 +151,7 @@ void MarkdownBlockModel::refreshBlocks()
         if (runStart < 0)
             return;
         Q_EMIT dataChanged(index(int(runStart)), index(int(end - 1)));
-        m_live.forward(runStart, end - 1);
+        m_live.rowsChanged(runStart, end - 1);
         runStart = -1;
     };
     for (qsizetype row = first; row <= newCount; ++row) {
@@ -289,7 +181,7 @@ void MarkdownBlockModel::refreshBlocks()
         if (row != old)
             firstMoved = std::min(firstMoved, row);
         ++old;
-        if (sameBlock(m_rows[row], blocks[row])) {
+        if (blockmatch::sameBlock(m_rows[row], blocks[row])) {
             // At most its place in the parse moved, told with the rows below.
             endRun(row);
             m_rows[row].position = blocks[row].position;
@@ -477,7 +369,7 @@ void MarkdownBlockModel::heightsChangedFrom(qsizetype row)
     const qreal end = m_tops.end();
     const qreal height = end > 0 ? end - kSpacing : 0;
     if (row + 1 < count)
-        m_live.forward(row + 1, count - 1, {TopRole});
+        m_live.rowsChanged(row + 1, count - 1, {TopRole});
     if (height != m_contentHeight) {
         m_contentHeight = height;
         Q_EMIT contentHeightChanged();
@@ -512,7 +404,7 @@ void MarkdownBlockModel::setLiveRange(int first, int last)
             runStart = -1;
         }
     }
-    m_live.sync();
+    m_live.rangeChanged();
 }
 
 void MarkdownBlockModel::setLinkColor(const QColor &color)
@@ -541,7 +433,7 @@ void MarkdownBlockModel::colorsDidChange()
     }
     if (!m_rows.isEmpty()) {
         Q_EMIT dataChanged(index(0), index(int(m_rows.size() - 1)), {RichTextRole, HeaderTextsRole});
-        m_live.forward(0, m_rows.size() - 1, {RichTextRole, HeaderTextsRole});
+        m_live.rowsChanged(0, m_rows.size() - 1, {RichTextRole, HeaderTextsRole});
     }
 }
 
@@ -819,83 +711,84 @@ QHash<int, QByteArray> MarkdownLiveBlocks::roleNames() const
     return m_blocks->roleNames();
 }
 
-void MarkdownLiveBlocks::forward(qsizetype first, qsizetype last, const QList<int> &roles)
+void MarkdownLiveBlocks::rowsChanged(qsizetype first, qsizetype last, const QList<int> &roles)
 {
-    if (first > last)
-        return;
-    // While the views hear of another change of these rows (a view that
-    // changes kind can move the window from within), this one waits for its
-    // end, then goes to the rows live by then.
-    if (busy()) {
-        if (!m_pending) {
-            m_pending = Pending{first, last, roles};
-        } else {
-            m_pending->first = std::min(m_pending->first, first);
-            m_pending->last = std::max(m_pending->last, last);
-            // No roles: every role changed.
-            if (roles.isEmpty() || m_pending->roles.isEmpty())
-                m_pending->roles.clear();
-            else
-                for (const int role : roles)
-                    if (!m_pending->roles.contains(role))
-                        m_pending->roles.append(role);
-        }
-        return;
-    }
-    const qsizetype from = std::max(first, windowFirst());
-    const qsizetype to = std::min(last, windowFirst() + windowCount() - 1);
-    if (from <= to) {
-        ++m_telling;
-        Q_EMIT dataChanged(index(int(from - windowFirst())), index(int(to - windowFirst())), roles);
-        --m_telling;
-    }
-    catchUp();
+    recordChanged(first, last, roles);
+    tell();
 }
 
-void MarkdownLiveBlocks::catchUp()
+void MarkdownLiveBlocks::rangeChanged()
 {
-    if (busy())
-        return;
-    // Each pass tells what waited: a move of the window, then the rows that
-    // changed meanwhile (which may wait again for a move they cause). Telling
-    // comes back here, and asks for another pass rather than starting over:
-    // the passes bound the whole change.
-    m_catchingUp.run([this] {
-        if (std::exchange(m_syncAgain, false))
-            sync();
-        if (const std::optional<Pending> pending = std::exchange(m_pending, std::nullopt))
-            forward(pending->first, pending->last, pending->roles);
-        if (m_syncAgain || m_pending)
-            m_catchingUp.again();
-    });
-}
-
-void MarkdownLiveBlocks::sync()
-{
-    // Views made for new rows measure their blocks, which can move the live
-    // range again while the rows are being inserted: that change waits until
-    // the insertion is done, so that changes never nest. So does a move asked
-    // while the views hear of changed rows.
-    if (m_telling > 0) {
-        m_syncAgain = true;
-        return;
-    }
-    if (m_syncing.run([this] { syncOnce(); }))
-        catchUp();
+    m_windowAsked = true;
+    tell();
 }
 
 void MarkdownLiveBlocks::endEdit(qsizetype firstMoved)
 {
-    --m_telling;
-    // The rows below the first block that came or went have other numbers
-    // and places now.
+    --m_editing;
+    m_windowAsked = true;
+    // The rows that moved are told first, then those that changed meanwhile.
     if (firstMoved < m_blocks->count())
-        forward(firstMoved, m_blocks->count() - 1,
-                {MarkdownBlockModel::RowRole, MarkdownBlockModel::TopRole, MarkdownBlockModel::PositionRole});
-    sync();
+        m_changed.prepend(
+            {firstMoved,
+             m_blocks->count() - 1,
+             {MarkdownBlockModel::RowRole, MarkdownBlockModel::TopRole, MarkdownBlockModel::PositionRole}});
+    tell();
 }
 
-void MarkdownLiveBlocks::syncOnce()
+void MarkdownLiveBlocks::recordChanged(qsizetype first, qsizetype last, const QList<int> &roles)
+{
+    if (first > last)
+        return;
+    const auto same = std::find_if(m_changed.begin(), m_changed.end(),
+                                   [&](const Changed &changed) { return changed.roles == roles; });
+    if (same == m_changed.end()) {
+        m_changed.append({first, last, roles});
+    } else {
+        same->first = std::min(same->first, first);
+        same->last = std::max(same->last, last);
+    }
+}
+
+// One change of the blocks, from the block model to the views' last word on
+// it, in this order:
+//  1. The block model records what changed: rows of its blocks and the roles
+//     that changed in them (rowsChanged), or a live range or a row count that
+//     moved (rangeChanged). While it inserts or removes blocks (beginEdit to
+//     endEdit) the live rows among them come and go with them at once
+//     (insertIntoList, leaveList, removedFromList); the rest waits here for
+//     the end of the edit.
+//  2. A pass of the loop first tells the rows that changed and are in the
+//     window, in the order they were asked (at the end of an edit, the rows
+//     that moved before those that changed), then moves the window to the
+//     live range, rows coming and going at its ends. A view told of a change
+//     of a row it shows keeps that row's item; the rows the move brings in
+//     are read anew.
+//  3. The views answer within that pass: views made for new rows measure their
+//     blocks, which moves the blocks below them and the live range. What they
+//     ask is recorded as in 1, never told from within the pass that caused
+//     it: the next pass takes it.
+//  4. The loop ends with a pass that leaves nothing asked. It takes at most
+//     kPasses; what is asked after the last waits for the next change.
+void MarkdownLiveBlocks::tell()
+{
+    if (m_telling || m_editing > 0)
+        return;
+    m_telling = true;
+    for (int pass = 0; pass < kPasses && (m_windowAsked || !m_changed.isEmpty()); ++pass) {
+        for (const Changed &changed : std::exchange(m_changed, {})) {
+            const qsizetype from = std::max(changed.first, windowFirst());
+            const qsizetype to = std::min(changed.last, windowFirst() + windowCount() - 1);
+            if (from <= to)
+                Q_EMIT dataChanged(index(int(from - windowFirst())), index(int(to - windowFirst())), changed.roles);
+        }
+        if (std::exchange(m_windowAsked, false))
+            placeWindow();
+    }
+    m_telling = false;
+}
+
+void MarkdownLiveBlocks::placeWindow()
 {
     const int count = m_blocks->count();
     const int first = std::clamp(m_blocks->m_liveFirst, 0, count);
@@ -922,7 +815,7 @@ void MarkdownBlockModel::findMarksChanged(qsizetype first, qsizetype last)
     if (first > last)
         return;
     Q_EMIT dataChanged(index(int(first)), index(int(last)), {RichTextRole, HeaderTextsRole});
-    m_live.forward(first, last, {RichTextRole, HeaderTextsRole});
+    m_live.rowsChanged(first, last, {RichTextRole, HeaderTextsRole});
     for (qsizetype row = first; row <= last; ++row) {
         if (m_tables[row])
             m_tables[row]->marksChanged();

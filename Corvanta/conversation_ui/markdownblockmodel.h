@@ -5,7 +5,6 @@
 #include "markdownrichtext.h"
 #include "markdownstreamparser.h"
 #include "markdowntablerowmodel.h"
-#include "rerun.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
@@ -35,50 +34,37 @@ public:
 
 private:
     friend class MarkdownBlockModel;
-    // Follows the block model's live range and row count.
-    void sync();
-    void syncOnce();
-    // Rows `first` to `last` of the block model changed these roles (none:
-    // every role). Told to the views at once, or, while they hear of another
-    // change of the live rows, once that is done.
-    void forward(qsizetype first, qsizetype last, const QList<int> &roles = {});
-    // Tells what waited while the views heard of another change.
-    void catchUp();
-    // The views are busy with a change of the live rows: a move of the
-    // window or a change of rows asked meanwhile waits for catchUp.
-    bool busy() const { return m_syncing.running() || m_telling > 0; }
-    // The block model is inserting or removing blocks (beginEdit to endEdit):
-    // the live rows among them come and go with them (insertIntoList,
-    // leaveList, removedFromList), and the window keeps the blocks it holds,
-    // wherever they move. What the views ask meanwhile waits for the end,
-    // where the rows from `firstMoved` on are told their new rows and places.
-    void beginEdit() { ++m_telling; }
+
+    // What the block model tells its live rows; each is told to the views by
+    // one loop (tell, where the order of a change is said). Rows `first` to
+    // `last` of the block model changed these roles (none: every role):
+    void rowsChanged(qsizetype first, qsizetype last, const QList<int> &roles = {});
+    // The live range or the row count moved:
+    void rangeChanged();
+    // The block model inserts or removes blocks from here to endEdit; the
+    // rows from `firstMoved` on have other numbers and places at its end.
+    void beginEdit() { ++m_editing; }
     void endEdit(qsizetype firstMoved);
+    void recordChanged(qsizetype first, qsizetype last, const QList<int> &roles);
+    void tell();
+    void placeWindow();
 
     MarkdownBlockModel *m_blocks;
-    // Moving the window makes views for the rows that come, which measure
-    // their blocks and move the live range again: another pass. That is the
-    // view's own LiveWindow loop (rows made bring in the rows their heights
-    // uncover) seen from here, so it has the same bound; the chat's tests
-    // take two at most.
-    static constexpr int kSyncPasses = LiveWindow::kPasses;
-    Rerun m_syncing{kSyncPasses};
-    bool m_syncAgain = false;  // a move asked while the views heard of changed rows
-    int m_telling = 0;         // the views are hearing of changed rows
-    struct Pending {
+    // The change itself, then what the views answer: that is the view's own
+    // LiveWindow loop (rows made bring in the rows their heights uncover) seen
+    // from here, so it has the same bound after the first pass.
+    static constexpr int kPasses = 1 + LiveWindow::kPasses;
+    int m_editing = 0;       // the block model is inserting or removing blocks
+    bool m_telling = false;  // a pass of the loop is under way
+    bool m_windowAsked = false;
+    // Rows changed and not told yet, one range for each set of roles (none:
+    // every role), in the order they were first asked.
+    struct Changed {
         qsizetype first;
         qsizetype last;
         QList<int> roles;
     };
-    std::optional<Pending> m_pending;  // rows changed while they did
-    // What waited for one change is told in a few passes at most: a move of
-    // the window, then the rows that changed meanwhile, then what telling
-    // those moved in turn (three: the most the chat's tests take). Telling
-    // comes back here for another pass rather than starting its own, so this
-    // bounds the whole change; what still waits after the last pass is told
-    // with the next change.
-    static constexpr int kCatchUpPasses = 4;
-    Rerun m_catchingUp{kCatchUpPasses};
+    QList<Changed> m_changed;
 };
 
 // The blocks of a markdown text for a view, one row per block. Setting a new

@@ -230,21 +230,130 @@ QStringList rowCells(QStringView line, qsizetype columns)
 
 }  // namespace
 
+// Whether more characters at the end of `line`, a paragraph's line still
+// being written, leave the grammar's reading of it as it is: past its leading
+// spaces, among its first characters, one that starts no marker, rule, row or
+// fence and is no digit, with a few characters after it for the checks that
+// look a character on.
+bool settledLine(QStringView line)
+{
+    constexpr qsizetype kLookOn = 4;
+    constexpr qsizetype kFirst = 32;
+    if (line.isEmpty() || line.front() == u'|')
+        return false;
+    const qsizetype limit = std::min(line.size() - kLookOn, kFirst);
+    for (qsizetype j = 0; j < limit; ++j) {
+        const QChar c = line[j];
+        if (c.isSpace() || c.isDigit() || c.isSurrogate() || c.isMark() || c.category() == QChar::Separator_Space ||
+            QStringView(u"#>-*_.`|+=~:").contains(c))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+// Where to go on reading an open block (continueFrom).
+struct Resume {
+    MarkdownBlock block;  // what it holds so far, without what is read from `at` on
+    qsizetype at = 0;     // a line's start, or a place within the line `open.lastLine`
+    OpenBlock open;       // the block's last line, read from `at` on
+};
+
 // The block grammar over `text` from `state`: each block to `take`, with the
 // state after it and the end of what it depended on, numbered on from
 // `first`. With `row`, a table's block comes before its body rows, which go
-// to `row` one at a time with the cells each has.
+// to `row` one at a time with the cells each has. With `resume`, it first
+// goes on reading that block. What the last block leaves open goes to `open`.
 template <class Take>
 void parseWith(QStringView text, ParseState state, Take &&take, const std::function<void(QStringList &&)> *row,
-               qint64 first)
+               qint64 first, Resume *resume = nullptr, OpenBlock *open = nullptr)
 {
     const qsizetype size = text.size();
     qsizetype &offset = state.offset;
     qint64 position = first;
-    // Called once `state` holds the state after the block.
-    const auto emitBlock = [&](MarkdownBlock::Kind kind, QString content, qsizetype dependsUntil) {
+    // Called once `state` holds the state after the block. A block is open
+    // when its reading ran out of text (not when its last line ended it).
+    const auto emitBlock = [&](MarkdownBlock::Kind kind, QString content, qsizetype dependsUntil, OpenBlock left = {}) {
+        if (open)
+            *open = left;
         take(MarkdownBlock{position++, std::move(kind), std::move(content)}, state, dependsUntil);
     };
+    const auto readCode = [&](MarkdownBlock::Code code, QString body, bool firstLine, qsizetype at) {
+        OpenBlock left;
+        qsizetype dependsUntil = size + 1;
+        while (at <= size) {
+            const Line bodyLine = lineAt(text, at);
+            const QStringView b = lineText(text, bodyLine);
+            at = bodyLine.next;
+            if (startsWithMarker(b, kFence)) {
+                dependsUntil = bodyLine.next;
+                left = {};
+                break;
+            }
+            left = {bodyLine.begin, body.size(), firstLine};
+            if (!firstLine)
+                body += u'\n';
+            body += b;
+            firstLine = false;
+        }
+        offset = at;
+        emitBlock(std::move(code), std::move(body), dependsUntil, left);
+    };
+    const auto readRows = [&](MarkdownBlock::Table table, qsizetype at) {
+        const qsizetype columns = table.headers.size();
+        OpenBlock left;
+        qsizetype dependsUntil = size + 1;
+        while (at <= size) {
+            const Line line = lineAt(text, at);
+            const QStringView r = lineText(text, line);
+            if (!startsWithMarker(r, u"|")) {
+                dependsUntil = line.next;
+                left = {};
+                break;
+            }
+            if (row) {
+                (*row)(rowCells(r, columns));
+            } else {
+                left = {line.begin, table.rows.size(), false};
+                table.rows.append(MarkdownView::tableCells(r, columns));
+            }
+            at = line.next;
+        }
+        offset = at;
+        if (!row)
+            emitBlock(std::move(table), QString(), dependsUntil, left);
+    };
+    // `left`: the paragraph's last line so far, which goes on at `at` unless
+    // `at` starts a line.
+    const auto readParagraph = [&](QString paragraph, qsizetype at, OpenBlock left) {
+        qsizetype dependsUntil = size + 1;
+        while (at <= size) {
+            const Line next = lineAt(text, at);
+            const QStringView n = lineText(text, next);
+            if (endsParagraph(n, state)) {
+                dependsUntil = next.next;
+                left = {};
+                break;
+            }
+            left = {next.begin, paragraph.size(), false};
+            paragraph += u' ';
+            paragraph += n;
+            at = next.next;
+        }
+        offset = at;
+        emitBlock(MarkdownBlock::Paragraph{}, std::move(paragraph), dependsUntil, left);
+    };
+
+    if (resume) {
+        MarkdownBlock &block = resume->block;
+        position = block.position;
+        if (auto *code = std::get_if<MarkdownBlock::Code>(&block.kind))
+            readCode(std::move(*code), std::move(block.content), resume->open.firstLine, resume->at);
+        else if (auto *table = std::get_if<MarkdownBlock::Table>(&block.kind))
+            readRows(std::move(*table), resume->at);
+        else
+            readParagraph(std::move(block.content), resume->at, resume->open);
+    }
 
     while (offset <= size) {
         const Line line = lineAt(text, offset);
@@ -255,25 +364,7 @@ void parseWith(QStringView text, ParseState state, Take &&take, const std::funct
             MarkdownBlock::Code code;
             if (!label.isEmpty())
                 code.lang = label.toString();
-            QString body;
-            qsizetype at = line.next;
-            qsizetype dependsUntil = size + 1;
-            bool first = true;
-            while (at <= size) {
-                const Line bodyLine = lineAt(text, at);
-                const QStringView b = lineText(text, bodyLine);
-                at = bodyLine.next;
-                if (startsWithMarker(b, kFence)) {
-                    dependsUntil = bodyLine.next;
-                    break;
-                }
-                if (!first)
-                    body += u'\n';
-                body += b;
-                first = false;
-            }
-            offset = at;
-            emitBlock(std::move(code), std::move(body), dependsUntil);
+            readCode(std::move(code), QString(), true, line.next);
             continue;
         }
 
@@ -315,28 +406,10 @@ void parseWith(QStringView text, ParseState state, Take &&take, const std::funct
             if (MarkdownView::isTableSeparator(lineText(text, separator)))
                 headers = MarkdownView::tableCells(s);
             if (!headers.isEmpty() && headers.size() <= MarkdownView::kMaxTableColumns) {
-                const qsizetype columns = headers.size();
                 MarkdownBlock::Table table{std::move(headers), {}};
                 if (row)
-                    emitBlock(std::move(table), QString(), separator.next);
-                qsizetype at = separator.next;
-                qsizetype dependsUntil = size + 1;
-                while (at <= size) {
-                    const Line line = lineAt(text, at);
-                    const QStringView r = lineText(text, line);
-                    if (!startsWithMarker(r, u"|")) {
-                        dependsUntil = line.next;
-                        break;
-                    }
-                    if (row)
-                        (*row)(rowCells(r, columns));
-                    else
-                        table.rows.append(MarkdownView::tableCells(r, columns));
-                    at = line.next;
-                }
-                offset = at;
-                if (!row)
-                    emitBlock(std::move(table), QString(), dependsUntil);
+                    emitBlock(table, QString(), separator.next);
+                readRows(std::move(table), separator.next);
                 continue;
             }
         }
@@ -347,27 +420,15 @@ void parseWith(QStringView text, ParseState state, Take &&take, const std::funct
             continue;
         }
 
-        QString paragraph = s.toString();
-        qsizetype at = line.next;
-        qsizetype dependsUntil = size + 1;
-        while (at <= size) {
-            const Line next = lineAt(text, at);
-            const QStringView n = lineText(text, next);
-            if (endsParagraph(n, state)) {
-                dependsUntil = next.next;
-                break;
-            }
-            paragraph += u' ';
-            paragraph += n;
-            at = next.next;
-        }
-        offset = at;
-        emitBlock(MarkdownBlock::Paragraph{}, std::move(paragraph), dependsUntil);
+        readParagraph(s.toString(), line.next, OpenBlock{line.begin, 0, true});
     }
 }
 
-void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QList<BlockTrace> *traces)
+void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QList<BlockTrace> *traces,
+               OpenBlock *open)
 {
+    if (open)
+        *open = {};
     parseWith(
         text, state,
         [&](MarkdownBlock &&block, const ParseState &after, qsizetype dependsUntil) {
@@ -375,7 +436,54 @@ void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QL
             if (traces)
                 traces->append(BlockTrace{after, dependsUntil});
         },
-        nullptr, out.size());
+        nullptr, out.size(), nullptr, open);
+}
+
+bool continueFrom(QStringView text, ParseState state, const OpenBlock &open, MarkdownBlock &&block, qsizetype shared,
+                  QList<MarkdownBlock> &out, QList<BlockTrace> *traces, OpenBlock *openAfter)
+{
+    if (open.lastLine < 0 || open.lastLine > shared || shared > text.size())
+        return false;
+    Resume resume{std::move(block), open.lastLine, open};
+    if (auto *table = std::get_if<MarkdownBlock::Table>(&resume.block.kind)) {
+        table->rows.resize(open.kept);
+    } else if (std::holds_alternative<MarkdownBlock::Paragraph>(resume.block.kind)) {
+        // A line still being written goes on where the kept characters end,
+        // once they tell how the line is read.
+        const qsizetype joiner = open.firstLine ? 0 : 1;
+        QString &content = resume.block.content;
+        if (settledLine(text.sliced(open.lastLine, shared - open.lastLine)) &&
+            content.size() >= open.kept + joiner + (shared - open.lastLine)) {
+            content.truncate(open.kept + joiner + (shared - open.lastLine));
+            const qsizetype feed = text.indexOf(u'\n', shared);
+            qsizetype end = feed < 0 ? text.size() : feed;
+            if (feed > open.lastLine && text[feed - 1] == u'\r')
+                --end;
+            if (end < shared)
+                content.chop(shared - end);  // a carriage return, now before its line feed
+            else
+                content += text.sliced(shared, end - shared);
+            resume.at = feed < 0 ? text.size() + 1 : feed + 1;
+        } else if (open.firstLine) {
+            return false;
+        } else {
+            content.truncate(open.kept);
+            resume.open = {};
+        }
+    } else if (std::holds_alternative<MarkdownBlock::Code>(resume.block.kind)) {
+        resume.block.content.truncate(open.kept);
+    } else {
+        return false;
+    }
+    parseWith(
+        text, state,
+        [&](MarkdownBlock &&made, const ParseState &after, qsizetype dependsUntil) {
+            out.append(std::move(made));
+            if (traces)
+                traces->append(BlockTrace{after, dependsUntil});
+        },
+        nullptr, out.size(), &resume, openAfter);
+    return true;
 }
 
 }  // namespace markdown_detail

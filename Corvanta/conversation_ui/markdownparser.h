@@ -79,8 +79,29 @@ struct BlockTrace {
     qsizetype dependsUntil = 0;
 };
 
+// The last block of a parse when the text ended while the grammar was still
+// reading it (a paragraph, a table's rows, fenced code): where its last line
+// starts, so that a longer text goes on reading it from there rather than
+// from its first line. None (lastLine < 0) when the last block is closed, or
+// when what it is still hangs on its last line (a table's separator).
+struct OpenBlock {
+    qsizetype lastLine = -1;  // where the last line read into the block starts
+    qsizetype kept = 0;       // the block without that line: its content's size, or a table's rows
+    bool firstLine = false;   // that line is the block's first (a paragraph's)
+};
+
 // Runs the block grammar over `text` from `state`, appending blocks (numbered
-// on from out.size()) and, when asked, one trace per block.
-void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QList<BlockTrace> *traces);
+// on from out.size()) and, when asked, one trace per block and what the last
+// block left open.
+void parseFrom(QStringView text, ParseState state, QList<MarkdownBlock> &out, QList<BlockTrace> *traces,
+               OpenBlock *open = nullptr);
+
+// Goes on reading `block`, the open block of an earlier parse (`open`), in a
+// longer `text` that keeps the earlier one's first `shared` characters, from
+// `state`, the state at the block's start; then parses on as parseFrom does.
+// Returns false, having done nothing, when the block must be read again from
+// its start (its last line was not among the characters kept).
+bool continueFrom(QStringView text, ParseState state, const OpenBlock &open, MarkdownBlock &&block, qsizetype shared,
+                  QList<MarkdownBlock> &out, QList<BlockTrace> *traces, OpenBlock *openAfter);
 
 }  // namespace markdown_detail

@@ -120,11 +120,22 @@ qsizetype MarkdownStreamParser::update(const QString &text, MarkdownView::TextSt
     while (keep > 0 && m_traces[keep - 1].dependsUntil > shared)
         --keep;
 
+    // The last block, still open, is read on from its last line when the
+    // lines before it are kept: a long paragraph, table or code block
+    // streamed in pieces is not read again from its start at each piece.
+    const bool goOn = m_open.lastLine >= 0 && keep == m_blocks.size() - 1 && end > begin;
+    std::optional<MarkdownBlock> open;
+    if (goOn)
+        open = std::move(m_blocks.last());
     m_blocks.resize(keep);
     m_traces.resize(keep);
     const markdown_detail::ParseState parseState = keep > 0 ? m_traces[keep - 1].after : markdown_detail::ParseState{};
-    if (end > begin)
-        markdown_detail::parseFrom(QStringView(m_stripped).sliced(begin, end - begin), parseState, m_blocks, &m_traces);
+    const QStringView grammarText = QStringView(m_stripped).sliced(begin, end - begin);
+    const markdown_detail::OpenBlock wasOpen = std::exchange(m_open, {});
+    if (!(open && markdown_detail::continueFrom(grammarText, parseState, wasOpen, std::move(*open), shared, m_blocks,
+                                                &m_traces, &m_open)) &&
+        end > begin)
+        markdown_detail::parseFrom(grammarText, parseState, m_blocks, &m_traces, &m_open);
 
     m_raw = text;
     m_state = state;

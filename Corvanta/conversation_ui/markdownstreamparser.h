@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Keeps the blocks of a text that grows while it streams in. Each update gives
 // exactly MarkdownView::parseBlocks(MarkdownView::preprocess(text, state)), but
 // when the new text extends the previous one only the unfinished tail is
@@ -35,4 +37,5 @@ private:
     qsizetype m_end = 0;
     QList<MarkdownBlock> m_blocks;
     QList<markdown_detail::BlockTrace> m_traces;
+    markdown_detail::OpenBlock m_open;  // what the last block left open
 };

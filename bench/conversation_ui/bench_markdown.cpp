@@ -4,9 +4,11 @@
 //    with its table extension, on the same 1 MB of answers: ours takes the
 //    UTF-16 text the app holds, cmark-gfm the UTF-8 bytes. cmark-gfm always
 //    parses inlines too, so a second line adds our inline runs for every block.
-// 2. One commit of a streamed 32 KB answer (40 more characters): the model's
-//    update plus the rich text of the rows it reports, the work a view does,
-//    averaged over 25 commits ending at 2 KB and at 32 KB.
+// 2. One commit of a streamed answer (40 more characters): the model's update
+//    plus the rich text of the rows it reports, the work a view does,
+//    averaged over 25 commits ending at 2 KB and at 32 KB. The 25 pieces are
+//    the same at both sizes (a table and what follows it), so that only the
+//    answer before them differs.
 // 3. Growth on unusual answers, at 64 KB and at 512 KB: many distinct tags
 //    left unclosed, formatting pairs, sections and code spans on many lines
 //    and on one long line, lists nested deeper than the nesting goes, one long
@@ -21,12 +23,17 @@
 //    file writes it (a message of link references and words in brackets
 //    among them, written again with links of its own). The 512 KB answer
 //    costs at most 10x the 64 KB one (8x the work).
+// 4. One line of 64 KB and of 512 KB, with no line feed, streamed in pieces of
+//    40 characters through the stream parser (the tag scan and the block
+//    grammar): each piece is read once, so the 512 KB line costs at most 10x
+//    the 64 KB one.
 
 #include "conversationdocument.h"
 #include "lines.h"
 #include "markdownblockmodel.h"
 #include "markdowninline.h"
 #include "markdownparser.h"
+#include "markdownstreamparser.h"
 #include "markdowntablerowmodel.h"
 #include "markdownwriter.h"
 
@@ -137,10 +144,30 @@ constexpr qsizetype kStep = 40;
 constexpr int kCommits = 25;
 constexpr int kScreenRows = 20;  // a table's rows near the screen at its end
 
+// An answer of `end` characters whose last kCommits pieces are the same at
+// every size: a table and what follows it, after whole answers and a
+// paragraph of words up to its start. Only what stands before the pieces
+// grows with the size, so the commits differ by the answer's length alone.
+QString streamedAnswer(qsizetype end)
+{
+    const QString one = answers();
+    const qsizetype table = std::max<qsizetype>(0, one.indexOf(QStringLiteral("\n|")) + 1);
+    const QString pieces = one.mid(table, kCommits * kStep);
+    const qsizetype before = end - pieces.size();
+    QString text;
+    while (text.size() + one.size() + 2 <= before)
+        text += one;
+    QString words;
+    while (text.size() + words.size() + 2 < before)
+        words += QStringLiteral("words ");
+    text += words.left(before - text.size() - 2) + QStringLiteral("\n\n") + pieces;
+    return text;
+}
+
 void streamedCommit(benchmark::State &state)
 {
-    static const QString answer = repeatedAnswers(32 * 1024, false);
     const qsizetype end = state.range(0);
+    const QString answer = streamedAnswer(end);
     const qsizetype start = end - kCommits * kStep;
     // Every prefix shares the answer's characters: building them costs nothing.
     QList<QString> prefixes;
@@ -189,6 +216,42 @@ BENCHMARK(streamedCommit)
     ->Arg(32 * 1024)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// --- One long line streamed in small pieces -------------------------------------
+
+// A line with no line feed: prose with formatting tags, raised marks, code
+// spans, a section and a "<" that is no tag, as a long answer's paragraph.
+QString longLine(qsizetype size)
+{
+    static const QString piece = QStringLiteral(
+        "The accused is <u>not</u> liable under Section 138<sup>2</sup>, as held in `Rangappa` and "
+        "<i>Dashrath</i> <note>an aside</note>; a cheque of Rs. 5 < 10 lakh is no bar. ");
+    QString text;
+    while (text.size() < size)
+        text += piece;
+    text.truncate(size);
+    return text;
+}
+
+constexpr qsizetype kLinePiece = 40;
+
+// The text as the stream parser reads it: every piece of the line, each read
+// once, as the model's update has it read.
+void streamedLongLine(benchmark::State &state)
+{
+    const QString text = longLine(state.range(0));
+    for (auto _ : state) {
+        MarkdownStreamParser parser;
+        for (qsizetype length = kLinePiece;; length += kLinePiece) {
+            parser.update(QString::fromRawData(text.constData(), std::min(length, text.size())),
+                          MarkdownView::TextState::Streaming);
+            if (length >= text.size())
+                break;
+        }
+        benchmark::DoNotOptimize(parser.blocks().constData());
+    }
+}
+BENCHMARK(streamedLongLine)->Name("stream long line")->Arg(64 * 1024)->Arg(512 * 1024)->Unit(benchmark::kMillisecond);
 
 // --- Growth on unusual answers ------------------------------------------------
 
@@ -374,6 +437,15 @@ int main(int argc, char **argv)
         std::printf("streamed commit of %lld characters: %.2f us at 2 KB, %.2f us at 32 KB: 32 KB/2 KB = %.2f (%s)\n",
                     static_cast<long long>(kStep), early / 1e3, late / 1e3, late / early,
                     late <= 2 * early ? "within 2x" : "OVER 2x");
+    }
+    const double lineSmall = time("stream long line/65536");
+    const double lineLarge = time("stream long line/524288");
+    if (lines.measured("one long line streamed, 512 KB vs 64 KB", {lineSmall, lineLarge})) {
+        std::printf(
+            "one line streamed in pieces of %lld characters: %.2f ms at 64 KB, %.2f ms at 512 KB: "
+            "512 KB/64 KB = %.2f (%s)\n",
+            static_cast<long long>(kLinePiece), lineSmall / 1e6, lineLarge / 1e6, lineLarge / lineSmall,
+            lineLarge <= 10 * lineSmall ? "within 10x" : "OVER 10x");
     }
     for (const GrowthInput &input : growthInputs()) {
         for (const char *what : {"parse", "copy", "markdown"}) {

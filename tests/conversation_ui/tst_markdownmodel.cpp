@@ -613,7 +613,8 @@ void MarkdownModelTest::viewsAnsweringEveryChangeSettle()
         model.setBlockHeight(0, 100 + told);
     });
     model.setBlockHeight(0, 100);
-    // Once at first, then once a pass of the catch-up (four).
+    // Once a pass: the change itself, then four of the view's answers, the
+    // bound of the view's own window loop.
     QCOMPARE(told, 5);
     disconnect(answer);
 

@@ -28,6 +28,7 @@ private slots:
     void streamedAnswersMatchAFullParse();
     void streamingReparsesOnlyTheTail();
     void randomEditsMatchAFullParse();
+    void longLinesStreamedInPiecesMatchAFullParse();
 };
 
 void MarkdownParserTest::blocks_data()
@@ -468,6 +469,86 @@ void MarkdownParserTest::randomEditsMatchAFullParse()
             if (stream.blocks() != expected) {
                 QCOMPARE(describe(stream.blocks()), describe(expected));
                 QFAIL("block lists differ");
+            }
+        }
+    }
+}
+
+// Long lines, long paragraphs, tables and code blocks grown in pieces of
+// every size: the stream parser goes on from where its last scan and its last
+// block stopped, within a line too, and always agrees with a full parse.
+// Pieces that can change how what came before them reads (a closing backtick
+// run, a tag finished, a section closed, a line feed) come at any point.
+void MarkdownParserTest::longLinesStreamedInPiecesMatchAFullParse()
+{
+    const QStringList pieces = {
+        "word ",
+        "more words ",
+        "a longer run of plain words, as an answer has them, ",
+        "<b>bold</b> ",
+        "<u>",
+        "</u>",
+        "<sup>1</sup>",
+        "<sup>",
+        "2",
+        "</sup>",
+        "<sub>",
+        "a < b ",
+        "<",
+        "</",
+        "<span class=\"x\">",
+        "</span>",
+        "<note>aside</note>",
+        "<note>",
+        "</note>",
+        "`code`",
+        "`",
+        "``",
+        "```",
+        "\\`",
+        "\\",
+        "**strong** ",
+        "1. ",
+        "2019",
+        ". ",
+        "- ",
+        "* ",
+        "# ",
+        "| ",
+        "|",
+        "---",
+        "> ",
+        " ",
+        "\t",
+        u"\u0301"_qs,
+        u"\u00a0"_qs,
+        "\r",
+        "12345",
+        "x",
+    };
+    const QStringList breaks = {
+        "\n", "\n| --- | --- |\n", "\n|", "\n\n", "\r\n", "\n| A | B |\n|---|---|\n| 1 ", "\n```\n", "\n- ", "\n  - "};
+    QRandomGenerator random(20261218);
+    for (int round = 0; round < 120; ++round) {
+        QString text;
+        const int count = int(random.bounded(20, 400));
+        for (int i = 0; i < count; ++i) {
+            // Mostly one long line; now and then a line feed or a block's start.
+            text += random.bounded(40) == 0 ? breaks[random.bounded(qsizetype(breaks.size()))]
+                                            : pieces[random.bounded(qsizetype(pieces.size()))];
+        }
+        const auto state = round % 2 ? MarkdownView::TextState::Streaming : MarkdownView::TextState::Complete;
+        MarkdownStreamParser stream;
+        const qsizetype most = round % 3 == 0 ? 8 : 300;
+        qsizetype length = 0;
+        while (length < text.size()) {
+            length = std::min(text.size(), length + random.bounded(1, most));
+            const QString prefix = text.left(length);
+            stream.update(prefix, state);
+            const Blocks expected = MarkdownView::parseBlocks(MarkdownView::preprocess(prefix, state));
+            if (stream.blocks() != expected) {
+                QCOMPARE(describe(stream.blocks()), describe(expected));
+                QFAIL(qPrintable(QStringLiteral("round %1: differs after %2 characters").arg(round).arg(length)));
             }
         }
     }
