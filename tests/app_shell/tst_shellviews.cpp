@@ -97,6 +97,8 @@ const QStringList kChatStops{
     QStringLiteral("chat.attach | Button | Attach a document"),
     QStringLiteral("chat.verifierToggle | Button | Response mode"),
     QStringLiteral("tip.starterPrompt | Button | Try a starter prompt"),
+    // The stand-in serves no skills here: the pane says they could not load, with Retry.
+    QStringLiteral("ovia.skillsFailed.retry | Button | Retry"),
 };
 
 // The main window's keys: each as the menus write it, pressed, and the command
