@@ -306,9 +306,15 @@ bool SidebarController::updateEmptyNote()
     const SessionListStore *list = m_app->sessionList();
     const Kit::ListBody body = Kit::listBody(list->sessions().size(), list->isListed(), !list->loadFailure().isEmpty());
     const bool showEmptyNote = nothingListed && body == Kit::Empty;
-    const QString loadFailure = nothingListed && body == Kit::Failed ? list->loadFailure() : QString();
+    // The matters' groups show without the list too: the failure shows over them.
+    const QString loadFailure = body == Kit::Failed ? list->loadFailure() : QString();
     const bool failureChanged = std::exchange(m_loadFailure, loadFailure) != loadFailure;
     return (std::exchange(m_showEmptyNote, showEmptyNote) != showEmptyNote) || failureChanged;
+}
+
+QString SidebarController::noChatsText() const
+{
+    return m_loadFailure.isEmpty() ? tr("No chats") : tr("Chats not loaded");
 }
 
 void SidebarController::retryLoad()

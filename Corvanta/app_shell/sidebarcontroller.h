@@ -26,10 +26,14 @@ class SidebarController : public QObject {
     Q_PROPERTY(AppState *app READ app WRITE setApp NOTIFY appChanged)
     // The groups and their open conversations as one flat list, for the view.
     Q_PROPERTY(SidebarRowModel *rows READ rows CONSTANT)
-    // "No conversations yet." only once the list came and holds none; while its
-    // latest load failed, the failure's sentence (loadFailure) instead.
+    // "No conversations yet." only once the list came and holds none.
     Q_PROPERTY(bool showEmptyNote READ showEmptyNote NOTIFY contentChanged)
+    // Why the conversation list could not load, while it could not (the matters'
+    // groups then show without their conversations); empty otherwise.
     Q_PROPERTY(QString loadFailure READ loadFailure NOTIFY contentChanged)
+    // What an open matter with no conversation shows: "No chats", or, while the
+    // list could not load, that its conversations are not loaded.
+    Q_PROPERTY(QString noChatsText READ noChatsText NOTIFY contentChanged)
     Q_PROPERTY(bool unfiledExpanded READ unfiledExpanded WRITE setUnfiledExpanded NOTIFY unfiledExpandedChanged)
     Q_PROPERTY(QVariant openSessionID READ openSessionID NOTIFY openSessionIDChanged)
     // The open conversation's id; empty when none is open.
@@ -46,6 +50,7 @@ public:
 
     bool showEmptyNote() const { return m_showEmptyNote; }
     QString loadFailure() const { return m_loadFailure; }
+    QString noChatsText() const;
     // The failure's Retry: loads the conversation list again.
     Q_INVOKABLE void retryLoad();
     SidebarRowModel *rows() { return &m_rows; }
@@ -125,7 +130,7 @@ private:
     QPointer<AppState> m_app;
     SidebarRowModel m_rows;
     bool m_showEmptyNote = false;
-    QString m_loadFailure;  // shown in the empty note's place
+    QString m_loadFailure;
     // The group of each row of the session list as the rows show it, and the
     // active matters they were grouped by.
     QList<std::optional<GroupKey>> m_groupOfRow;

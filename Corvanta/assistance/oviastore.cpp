@@ -172,6 +172,12 @@ void OviaStore::setCatalog(QList<SkillCategory> catalog)
     Q_EMIT catalogChanged();
 }
 
+void OviaStore::setCatalogState(bool listed, const QString &failure)
+{
+    if (m_catalogState.set(listed, failure))
+        Q_EMIT catalogStateChanged();
+}
+
 void OviaStore::setCatalogLoading(bool loading)
 {
     if (loading == m_catalogLoading)
@@ -240,6 +246,7 @@ QCoro::Task<> OviaStore::loadCatalog()
         co_return;
     if (isDevAuthBypassEnabled()) {
         setCatalog(sampleCatalog());
+        setCatalogState(true, QString());
         co_return;
     }
     setCatalogLoading(true);
@@ -248,10 +255,13 @@ QCoro::Task<> OviaStore::loadCatalog()
     auto done = co_await outcomeOf(*m_api, this, Endpoints::skillsCatalog<QList<SkillCategory>>(*m_api));
     if (!done.current)
         co_return;
-    if (done.reply)
+    if (done.reply) {
         setCatalog(withoutRepeatedSkills(std::move(*done.reply)));
-    else
+        setCatalogState(true, QString());
+    } else {
         setLastError(done.failure);
+        setCatalogState(m_catalogState.listed, done.failure.isEmpty() ? tr("Couldn't load the skills.") : done.failure);
+    }
     setCatalogLoading(false);
 }
 
@@ -327,6 +337,7 @@ void OviaStore::forgetUser()
     setTips({});
     setCurrentTip(std::nullopt);
     setCatalog({});
+    setCatalogState(false, QString());
     setCatalogLoading(false);
     setLastError(std::nullopt);
     setPendingPrompt(std::nullopt);

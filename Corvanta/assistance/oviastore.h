@@ -7,6 +7,7 @@
 // Everything here belongs to the signed-in user: forgetUser() forgets it at sign-out,
 // and a reply that lands after that is dropped.
 
+#include "listbody.h"
 #include "records.h"
 #include "userissue.h"
 #include "varoevent.h"
@@ -75,6 +76,11 @@ class OviaStore : public QObject {
     Q_PROPERTY(bool hasCatalog READ hasCatalog NOTIFY catalogChanged)
     Q_PROPERTY(QVariantList skillRows READ skillRowsValue NOTIFY catalogChanged)
     Q_PROPERTY(bool catalogLoading READ catalogLoading NOTIFY catalogLoadingChanged)
+    // The catalogue has come since sign-in (it may hold no skill).
+    Q_PROPERTY(bool catalogListed READ catalogListed NOTIFY catalogStateChanged)
+    // Why the latest load of the catalogue failed; empty unless it did. Unlike
+    // lastError, dismissing an error leaves it: the catalogue still did not load.
+    Q_PROPERTY(QString catalogFailure READ catalogFailure NOTIFY catalogStateChanged)
     // Why the last operation failed (loading the catalogue, filing a report);
     // empty when it did not. The pane shows a catalogue's failure while it has
     // none; the chat screen's alert shows a report's in report mode and calls
@@ -114,6 +120,8 @@ public:
     void setCatalog(QList<SkillCategory> catalog);
     bool hasCatalog() const { return !m_catalog.isEmpty(); }
     bool catalogLoading() const { return m_catalogLoading; }
+    bool catalogListed() const { return m_catalogState.listed; }
+    QString catalogFailure() const { return m_catalogState.loadFailure; }
     const std::optional<QString> &pendingPrompt() const { return m_pendingPrompt; }
     void setPendingPrompt(std::optional<QString> prompt);
     bool reportMode() const { return m_reportMode; }
@@ -158,6 +166,7 @@ Q_SIGNALS:
     void currentTipChanged();
     void catalogChanged();
     void catalogLoadingChanged();
+    void catalogStateChanged();
     void pendingPromptChanged();
     void reportModeChanged();
     void reportSubmittingChanged();
@@ -168,6 +177,7 @@ Q_SIGNALS:
 private:
     void onTransformedEvent(const TransformedEvent &event);
     void setCatalogLoading(bool loading);
+    void setCatalogState(bool listed, const QString &failure);
     void setReportSubmitting(bool submitting);
 
     QVariantList tipsValue() const;
@@ -181,6 +191,7 @@ private:
     QList<SkillCategory> m_catalog;
     QList<SkillListRow> m_skillRows;  // follows m_catalog
     bool m_catalogLoading = false;
+    lists::State m_catalogState;
     std::optional<QString> m_pendingPrompt;
     bool m_reportMode = false;
     bool m_reportSubmitting = false;

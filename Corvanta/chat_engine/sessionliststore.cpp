@@ -64,11 +64,8 @@ void SessionListStore::setSessions(QList<ChatSession> sessions)
 
 void SessionListStore::setListState(bool listed, const QString &loadFailure)
 {
-    if (m_listed == listed && m_loadFailure == loadFailure)
-        return;
-    m_listed = listed;
-    m_loadFailure = loadFailure;
-    Q_EMIT listStateChanged();
+    if (m_list.set(listed, loadFailure))
+        Q_EMIT listStateChanged();
 }
 
 void SessionListStore::setIsLoading(bool value)
@@ -81,6 +78,7 @@ void SessionListStore::setIsLoading(bool value)
 
 void SessionListStore::setLastError(const std::optional<QString> &text)
 {
+    m_errorIsLoads = false;
     if (m_lastError == text)
         return;
     m_lastError = text;
@@ -134,9 +132,14 @@ QCoro::Task<> SessionListStore::refresh()
     }
     if (done.reply) {
         setSessions(sessionsFromBoard(*done.reply));
+        // A load's error is answered by this load: the banner goes. A failed
+        // delete's stays, since loading the list does not undo it.
+        if (m_errorIsLoads)
+            setLastError(std::nullopt);
     } else {
         setLastError(done.failure);
-        setListState(m_listed, done.failure.isEmpty() ? tr("Couldn't load your conversations.") : done.failure);
+        m_errorIsLoads = true;
+        setListState(m_list.listed, done.failure.isEmpty() ? tr("Couldn't load your conversations.") : done.failure);
     }
     setIsLoading(false);
 }

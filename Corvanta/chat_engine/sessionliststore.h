@@ -5,6 +5,7 @@
 // deletion that removes at once and puts the conversation back on failure.
 
 #include "keyedlistmodel.h"
+#include "listbody.h"
 #include "records.h"
 #include "wiretypes.h"
 
@@ -47,8 +48,8 @@ public:
     const std::optional<QString> &lastError() const { return m_lastError; }
     // The same for QML: empty when there is none.
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
-    bool isListed() const { return m_listed; }
-    QString loadFailure() const { return m_loadFailure; }
+    bool isListed() const { return m_list.listed; }
+    QString loadFailure() const { return m_list.loadFailure; }
     void setLastError(const std::optional<QString> &text);
     QAbstractListModel *sessionModel() { return &m_sessions; }
 
@@ -97,6 +98,6 @@ private:
     bool m_isLoading = false;
     quint64 m_loads = 0;  // refreshes started, so only the newest one ends the loading state
     std::optional<QString> m_lastError;
-    bool m_listed = false;
-    QString m_loadFailure;
+    bool m_errorIsLoads = false;  // lastError is a failed load's, which the next good load answers
+    lists::State m_list;
 };

@@ -75,12 +75,18 @@ bool BillingForm::hasChanges() const
 
 bool BillingForm::canSave() const
 {
-    return hasChanges() && !m_store->isSaving();
+    if (!m_store)
+        return false;
+    if (!m_sent)
+        return hasChanges() && !m_store->isSaving();
+    // While a save is on its way: an edit it did not take, not already asked for.
+    const dashboard::BillingValues values = m_store->values();
+    return !m_queued && dashboard::billingPatch(m_texts, values) != dashboard::billingPatch(*m_sent, values);
 }
 
 QString BillingForm::saveTitle() const
 {
-    return m_store && m_store->isSaving() ? tr("Saving\u2026") : tr("Save changes");
+    return m_store && m_store->isSaving() && !canSave() ? tr("Saving\u2026") : tr("Save changes");
 }
 
 QString BillingForm::lastError() const
@@ -110,6 +116,7 @@ void BillingForm::loadFromStore()
     m_texts = textsOf(m_copied);
     m_sent.reset();
     m_refused.reset();
+    m_queued = false;
     Q_EMIT formChanged();
 }
 
@@ -155,25 +162,37 @@ QCoro::Task<> BillingForm::save()
 {
     if (!m_store || !canSave())
         co_return;
+    if (m_sent) {
+        // The service takes one change at a time: this one goes when the one on its way has answered.
+        m_queued = true;
+        Q_EMIT formChanged();
+        co_return;
+    }
     const QPointer<BillingForm> self(this);
     const QPointer<BillingStore> store = m_store;
     const quint64 generation = m_generation;
-    BillingDetailsPatch patch = dashboard::billingPatch(m_texts, store->values());
-    m_sent = m_texts;
-    m_refused.reset();
-    m_saved.clear();
-    Q_EMIT formChanged();
-    const bool ok = co_await store->save(std::move(patch));
-    if (!self || !store || generation != m_generation || !m_sent)
-        co_return;  // signed out, or the form was filled anew
-    const dashboard::BillingFormTexts sent = *std::exchange(m_sent, std::nullopt);
-    if (!ok) {
-        m_refused = sent;
-        Q_EMIT formChanged();  // the store's error shows; the fields keep the edits
-        co_return;
-    }
-    // The saved values, except in a field corrected while the save ran.
-    follow([&](Field field) { return m_texts.*field == sent.*field; });
-    m_saved.show(*store->clock, this, [this] { Q_EMIT formChanged(); });
+    bool ok = false;
+    do {
+        m_queued = false;
+        BillingDetailsPatch patch = dashboard::billingPatch(m_texts, store->values());
+        m_sent = m_texts;
+        m_refused.reset();
+        m_saved.clear();
+        Q_EMIT formChanged();
+        ok = co_await store->save(std::move(patch));
+        if (!self || !store || generation != m_generation || !m_sent)
+            co_return;  // signed out, or the form was filled anew
+        const dashboard::BillingFormTexts sent = *std::exchange(m_sent, std::nullopt);
+        if (ok) {
+            // The saved values, except in a field corrected while the save ran.
+            follow([&](Field field) { return m_texts.*field == sent.*field; });
+        } else {
+            m_refused = sent;  // the store's error shows; the fields keep the edits
+        }
+        // Asked again meanwhile: the fields as they are now, if they still differ.
+    } while (m_queued && hasChanges());
+    m_queued = false;
+    if (ok)
+        m_saved.show(*store->clock, this, [this] { Q_EMIT formChanged(); });
     Q_EMIT formChanged();
 }

@@ -30,8 +30,12 @@ class BillingForm : public QObject {
     // The picker's index: 0 for no state, -1 for a state the list lacks.
     Q_PROPERTY(int stateIndex READ stateIndex NOTIFY formChanged)
     Q_PROPERTY(bool hasChanges READ hasChanges NOTIFY formChanged)
+    // Whether Save does something now: a change to send, or, while a save is on
+    // its way, an edit made since that save took the fields.
     Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY formChanged)
+    // "Saved" for 2 s after the service took the fields, and only while they
+    // still hold what it took; else "".
     Q_PROPERTY(QString saveFeedback READ saveFeedback NOTIFY formChanged)
     // The store's error while it still speaks of the fields: a failed save's
     // error goes once the fields no longer hold what that save sent.
@@ -59,12 +63,15 @@ public:
     bool hasChanges() const;
     bool canSave() const;
     QString saveTitle() const;
-    QString saveFeedback() const { return m_saved.text(); }
+    QString saveFeedback() const { return hasChanges() ? QString() : m_saved.text(); }
     QString lastError() const;
 
     // Copies the store's three values into the fields, whatever they hold.
     Q_INVOKABLE void loadFromStore();
     Q_INVOKABLE void startLoad();
+    // Sends the changes. Pressed while a save is on its way, it is kept and
+    // sent once that save has answered, with the fields as they are then: a
+    // correction typed during a save is never dropped.
     QCoro::Task<> save();
     Q_INVOKABLE void startSave() { save(); }
 
@@ -84,6 +91,7 @@ private:
     dashboard::BillingValues m_copied;                     // the store's values the fields were last filled from
     std::optional<dashboard::BillingFormTexts> m_sent;     // the fields as the running save sent them
     std::optional<dashboard::BillingFormTexts> m_refused;  // the fields as the last failed save sent them
+    bool m_queued = false;                                 // Save pressed again while one is on its way
     SavedNotice m_saved;                                   // on the store's clock
     quint64 m_generation = 0;                              // moves on when the store is reset at sign-out
 };

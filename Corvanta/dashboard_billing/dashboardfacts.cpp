@@ -1,6 +1,7 @@
 #include "dashboardfacts.h"
 
 #include "linkopener.h"
+#include "listbody.h"
 #include "relativetime.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,8 @@ void DashboardFacts::setUsage(UsageStore *usage)
 void DashboardFacts::setSessionList(SessionListStore *sessionList)
 {
     follow(this, m_sessionList, sessionList, &SessionListStore::sessionsChanged, &DashboardFacts::recentChanged);
+    if (sessionList)
+        connect(sessionList, &SessionListStore::listStateChanged, this, &DashboardFacts::recentChanged);
 }
 
 std::optional<UserProfile> DashboardFacts::user() const
@@ -213,6 +216,20 @@ QVariantList DashboardFacts::recentChats() const
 bool DashboardFacts::showMoreVisible() const
 {
     return m_sessionList && m_sessionList->sessions().size() > kRecentLimit;
+}
+
+QString DashboardFacts::recentFailure() const
+{
+    if (!m_sessionList || lists::body(m_sessionList->sessions().size(), m_sessionList->isListed(),
+                                      !m_sessionList->loadFailure().isEmpty()) != lists::Body::Failed)
+        return {};
+    return m_sessionList->loadFailure();
+}
+
+void DashboardFacts::retryRecent()
+{
+    if (m_sessionList)
+        m_sessionList->reload();
 }
 
 QString DashboardFacts::showMoreText() const

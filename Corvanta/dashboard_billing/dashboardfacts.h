@@ -81,6 +81,8 @@ class DashboardFacts : public QObject {
     Q_PROPERTY(bool showMoreVisible READ showMoreVisible NOTIFY recentChanged)
     Q_PROPERTY(QString showMoreText READ showMoreText NOTIFY recentChanged)
     Q_PROPERTY(QString showMoreIcon READ showMoreIcon NOTIFY recentChanged)
+    // Why the conversation list could not load, while it could not; empty otherwise.
+    Q_PROPERTY(QString recentFailure READ recentFailure NOTIFY recentChanged)
 
 public:
     static constexpr int kRecentLimit = 5;
@@ -129,6 +131,9 @@ public:
     Q_INVOKABLE void toggleShowAllRecent() { setShowAllRecent(!m_showAllRecent); }
     QVariantList recentChats() const;
     bool showMoreVisible() const;
+    QString recentFailure() const;
+    // The failure's Retry: loads the conversation list again.
+    Q_INVOKABLE void retryRecent();
     QString showMoreText() const;
     QString showMoreIcon() const;
 

@@ -43,6 +43,8 @@ void ProfileForm::loadFromProfile()
         // Another user: nothing of the previous one's save may land here.
         ++m_generation;
         m_isSaving = false;
+        m_sending.reset();
+        m_queued = false;
         m_saved.clear();
         m_saveProblem.clear();
     }
@@ -63,43 +65,33 @@ bool ProfileForm::hasChanges() const
     return dashboard::profilePatch(m_texts, user) != ProfileUpdatePatch{};
 }
 
+bool ProfileForm::canSave() const
+{
+    if (!yearsValid())
+        return false;
+    if (!m_isSaving)
+        return hasChanges();
+    // While a save is on its way: an edit it did not take, not already asked for.
+    const std::optional<UserProfile> user = m_auth ? m_auth->currentUser() : std::nullopt;
+    return !m_queued && m_sending &&
+           dashboard::profilePatch(m_texts, user) != dashboard::profilePatch(*m_sending, user);
+}
+
 QString ProfileForm::saveTitle() const
 {
-    return m_isSaving ? tr("Saving\u2026") : tr("Save Changes");
+    return m_isSaving && !canSave() ? tr("Saving\u2026") : tr("Save Changes");
 }
 
-void ProfileForm::endSave(const QString &problem)
+QString ProfileForm::problemAfter(bool ok, const ProfileUpdatePatch &patch,
+                                  const dashboard::ProfileFormTexts &sent) const
 {
-    m_isSaving = false;
-    m_saveProblem = problem;
-    Q_EMIT formChanged();
-}
-
-QCoro::Task<> ProfileForm::save()
-{
-    if (!m_auth || !canSave())
-        co_return;
-    m_isSaving = true;
-    m_saved.clear();
-    m_saveProblem.clear();
-    Q_EMIT formChanged();
-    const QPointer<ProfileForm> self(this);
-    const QPointer<AuthStore> auth = m_auth;
-    const quint64 generation = m_generation;
-    // What this save sends; the fields may be edited again while it runs.
-    const dashboard::ProfileFormTexts sent = m_texts;
-    const ProfileUpdatePatch patch = dashboard::profilePatch(sent, auth->currentUser());
-    const bool ok = co_await auth->updateProfile(patch);
-    if (!self || generation != m_generation)
-        co_return;
-    if (!ok || !auth) {
+    if (!ok || !m_auth) {
         // The texts stay, so Save is offered again for the same changes.
-        const QString error = auth ? auth->lastErrorText() : QString();
-        endSave(error.isEmpty() ? notSavedMessage() : error);
-        co_return;
+        const QString error = m_auth ? m_auth->lastErrorText() : QString();
+        return error.isEmpty() ? notSavedMessage() : error;
     }
-    // "Saved" only when the returned profile holds what was sent.
-    const ProfileUpdatePatch rest = dashboard::profilePatch(sent, auth->currentUser());
+    // Taken only when the returned profile holds what was sent.
+    const ProfileUpdatePatch rest = dashboard::profilePatch(sent, m_auth->currentUser());
     bool kept = true;
     const auto check = [&](const auto &sentField, const auto &leftField) {
         if (sentField && leftField)
@@ -117,10 +109,44 @@ QCoro::Task<> ProfileForm::save()
     check(patch.state, rest.state);
     check(patch.pincode, rest.pincode);
     check(patch.practiceAreas, rest.practiceAreas);
-    if (!kept) {
-        endSave(notKeptMessage());
+    return kept ? QString() : notKeptMessage();
+}
+
+QCoro::Task<> ProfileForm::save()
+{
+    if (!m_auth || !canSave())
+        co_return;
+    if (m_isSaving) {
+        // The service takes one change at a time: this one goes when the one on its way has answered.
+        m_queued = true;
+        Q_EMIT formChanged();
         co_return;
     }
-    m_saved.show(*auth->clock, this, [this] { Q_EMIT formChanged(); });
-    endSave({});
+    m_isSaving = true;
+    const QPointer<ProfileForm> self(this);
+    const quint64 generation = m_generation;
+    QString problem;
+    do {
+        m_queued = false;
+        m_saved.clear();
+        m_saveProblem.clear();
+        // What this save sends; the fields may be edited again while it runs.
+        const dashboard::ProfileFormTexts sent = m_texts;
+        const QPointer<AuthStore> auth = m_auth;
+        const ProfileUpdatePatch patch = dashboard::profilePatch(sent, auth->currentUser());
+        m_sending = sent;
+        Q_EMIT formChanged();
+        const bool ok = co_await auth->updateProfile(patch);
+        if (!self || generation != m_generation)
+            co_return;
+        problem = problemAfter(ok, patch, sent);
+        // Asked again meanwhile: the fields as they are now, if they still differ.
+    } while (m_queued && m_auth && yearsValid() && hasChanges());
+    m_isSaving = false;
+    m_sending.reset();
+    m_queued = false;
+    m_saveProblem = problem;
+    if (problem.isEmpty())
+        m_saved.show(*m_auth->clock, this, [this] { Q_EMIT formChanged(); });
+    Q_EMIT formChanged();
 }

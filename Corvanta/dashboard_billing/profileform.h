@@ -36,11 +36,15 @@ class ProfileForm : public QObject {
     Q_PROPERTY(bool hasChanges READ hasChanges NOTIFY formChanged)
     Q_PROPERTY(bool yearsValid READ yearsValid NOTIFY formChanged)
     Q_PROPERTY(QString yearsHint READ yearsHint NOTIFY formChanged)
+    // Whether Save does something now: a change to send, or, while a save is on
+    // its way, an edit made since that save took the fields.
     Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
     // A save is on its way to the service (not while "Saved" shows: the form may be saved again then).
     Q_PROPERTY(bool isSaving READ isSaving NOTIFY formChanged)
     Q_PROPERTY(QString saveTitle READ saveTitle NOTIFY formChanged)
-    Q_PROPERTY(QString saveFeedback READ saveFeedback NOTIFY formChanged)  // "Saved" for 2 s, else ""
+    // "Saved" for 2 s after the service took the fields, and only while they
+    // still hold what it took; else "".
+    Q_PROPERTY(QString saveFeedback READ saveFeedback NOTIFY formChanged)
     Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY formChanged)    // the save failed or lacked a change
 
 public:
@@ -88,10 +92,7 @@ public:
     {
         return yearsValid() ? QString() : yearsHintText();
     }
-    bool canSave() const
-    {
-        return hasChanges() && yearsValid() && !m_isSaving;
-    }
+    bool canSave() const;
     bool isSaving() const
     {
         return m_isSaving;
@@ -99,7 +100,7 @@ public:
     QString saveTitle() const;
     QString saveFeedback() const
     {
-        return m_saved.text();
+        return hasChanges() ? QString() : m_saved.text();
     }
     QString saveProblem() const
     {
@@ -108,6 +109,9 @@ public:
 
     // Copies the signed-in profile into the form (all empty without one).
     Q_INVOKABLE void loadFromProfile();
+    // Sends the changes. Pressed while a save is on its way, it is kept and
+    // sent once that save has answered, with the fields as they are then: a
+    // correction typed during a save is never dropped.
     QCoro::Task<> save();
     Q_INVOKABLE void startSave()
     {
@@ -121,12 +125,15 @@ Q_SIGNALS:
 private:
     void setText(QString dashboard::ProfileFormTexts::*field, const QString &value);
     void onUserChanged();
-    void endSave(const QString &problem);
+    // Why the service did not take `patch` (sent from `sent`); empty when it did.
+    QString problemAfter(bool ok, const ProfileUpdatePatch &patch, const dashboard::ProfileFormTexts &sent) const;
 
     QPointer<AuthStore> m_auth;
     std::optional<QString> m_loadedUserId;
     dashboard::ProfileFormTexts m_texts;
     bool m_isSaving = false;
+    std::optional<dashboard::ProfileFormTexts> m_sending;  // the fields as the save on its way took them
+    bool m_queued = false;                                 // Save pressed again while it is on its way
     SavedNotice m_saved;  // on the auth store's clock
     QString m_saveProblem;
     quint64 m_generation = 0;  // moves on whenever the form is reloaded for another user

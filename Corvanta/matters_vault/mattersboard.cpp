@@ -237,12 +237,32 @@ QString MattersBoard::unassignedEmptyText() const
         case Kit::Waiting:
             return {};
         case Kit::Failed:
-            return tr("Couldn't load your conversations.");
+            return notLoadedText();
         case Kit::Rows:
         case Kit::Empty:
             break;
     }
     return tr("Nothing unassigned");
+}
+
+QString MattersBoard::matterEmptyText() const
+{
+    return conversationsFailure().isEmpty() ? tr("Drop conversations here") : notLoadedText();
+}
+
+QString MattersBoard::conversationsFailure() const
+{
+    const SessionListStore *sessions = m_store ? m_store->sessionList() : nullptr;
+    if (!sessions || Kit::listBody(sessions->sessions().size(), sessions->isListed(),
+                                   !sessions->loadFailure().isEmpty()) != Kit::Failed)
+        return {};
+    return sessions->loadFailure();
+}
+
+void MattersBoard::retryConversations()
+{
+    if (SessionListStore *sessions = m_store ? m_store->sessionList() : nullptr)
+        sessions->reload();
 }
 
 const QList<ChatSession> &MattersBoard::sessionList() const

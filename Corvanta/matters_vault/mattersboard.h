@@ -85,9 +85,15 @@ class MattersBoard : public QObject {
     // conversation delete of this board; empty for none.
     Q_PROPERTY(QString lastError READ lastError NOTIFY lastErrorChanged)
     // What the Unassigned column says while it holds no card: "Nothing
-    // unassigned" once the conversation list came, the list's failure while its
-    // latest load failed, nothing before any load ended.
+    // unassigned" once the conversation list came, that they are not loaded
+    // while its latest load failed, nothing before any load ended.
     Q_PROPERTY(QString unassignedEmptyText READ unassignedEmptyText NOTIFY unassignedEmptyTextChanged)
+    // What a matter's column says while it holds no card: where to drop one, or
+    // that its conversations are not loaded.
+    Q_PROPERTY(QString matterEmptyText READ matterEmptyText NOTIFY unassignedEmptyTextChanged)
+    // Why the conversation list could not load, while it could not (the columns
+    // then hold no card and count nothing); empty otherwise.
+    Q_PROPERTY(QString conversationsFailure READ conversationsFailure NOTIFY unassignedEmptyTextChanged)
     // The conversation the chat shows, if any (its delete starts a new chat).
     Q_PROPERTY(QString openSessionId MEMBER m_openSessionId NOTIFY openSessionIdChanged)
     // The type a dragged card carries its conversation's id as; the columns take no other.
@@ -103,7 +109,13 @@ public:
     int unassignedCount() const { return m_unassigned.rowCount(); }
     QString lastError() const;
     QString unassignedEmptyText() const;
+    QString matterEmptyText() const;
+    QString conversationsFailure() const;
+    // The failure's Retry: loads the conversation list again.
+    Q_INVOKABLE void retryConversations();
     static QString conversationMimeType() { return QStringLiteral("application/x-corvanta-conversation-id"); }
+    // An empty column's note while the conversation list could not load.
+    static QString notLoadedText() { return tr("Conversations not loaded"); }
 
     // The rules, on plain values.
     // The first string of a drop; nothing for a drop without strings.

@@ -19,27 +19,6 @@ QString firstGraphemes(const QString &text, qsizetype count, qsizetype *total)
     return text.left(cut);
 }
 
-// The first `limit` characters of `text` that show (all when `limit` is
-// negative), each whole: no control or format characters (a line break, a
-// bidirectional override) and no line or paragraph separators. An unpaired
-// surrogate becomes U+FFFD.
-QString visibleCharacters(const QString &text, qsizetype limit = -1)
-{
-    QString out;
-    qsizetype taken = 0;
-    for (const char32_t c : text.toUcs4()) {
-        if (taken == limit)
-            break;
-        const QChar::Category category = QChar::category(c);
-        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph)
-            continue;
-        out += QString::fromUcs4(&c, 1);
-        ++taken;
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -147,9 +126,10 @@ void VaultBrowser::setVault(VaultStore *vault)
     disconnect(m_listStateConnection);
     m_vault = vault;
     m_rows.setVault(vault);
-    if (vault)
+    if (vault) {
         m_vaultConnection = connect(vault, &VaultStore::documentsChanged, this, &VaultBrowser::contentChanged);
-    m_listStateConnection = connect(vault, &VaultStore::listStateChanged, this, &VaultBrowser::contentChanged);
+        m_listStateConnection = connect(vault, &VaultStore::listStateChanged, this, &VaultBrowser::contentChanged);
+    }
     Q_EMIT vaultChanged();
     Q_EMIT contentChanged();
 }
@@ -310,7 +290,7 @@ QString VaultBrowser::kindLabel(const std::optional<QString> &mimeType, const QS
     }
     const QString last = fileName.section(u'/', -1);
     const qsizetype dot = last.lastIndexOf(u'.');
-    const QString extension = visibleCharacters(dot < 0 ? QString() : last.mid(dot + 1).toUpper());
+    const QString extension = VaultStore::visibleCharacters(dot < 0 ? QString() : last.mid(dot + 1).toUpper());
     if (extension == u"PDF")
         return QStringLiteral("PDF");
     if (extension == u"DOC" || extension == u"DOCX" || extension.isEmpty())
@@ -322,7 +302,7 @@ QString VaultBrowser::kindLabel(const std::optional<QString> &mimeType, const QS
     if (extension == u"TXT")
         return QStringLiteral("TXT");
     // The first three characters, each whole.
-    return visibleCharacters(extension, 3);
+    return VaultStore::visibleCharacters(extension, 3);
 }
 
 QString VaultBrowser::statusLabel(const QString &status)

@@ -86,11 +86,8 @@ void VaultStore::setDocuments(QList<VaultDocument> documents)
 
 void VaultStore::setListState(bool listed, const QString &loadFailure)
 {
-    if (m_listed == listed && m_loadFailure == loadFailure)
-        return;
-    m_listed = listed;
-    m_loadFailure = loadFailure;
-    Q_EMIT listStateChanged();
+    if (m_list.set(listed, loadFailure))
+        Q_EMIT listStateChanged();
 }
 
 void VaultStore::setIsLoading(bool value)
@@ -155,7 +152,7 @@ QCoro::Task<> VaultStore::refresh()
         setDocuments(std::move(done.reply->rows));
     } else {
         setLastError(done.failure);
-        setListState(m_listed, done.failure.isEmpty() ? tr("Couldn't load the vault.") : done.failure);
+        setListState(m_list.listed, done.failure.isEmpty() ? tr("Couldn't load the vault.") : done.failure);
     }
     setIsLoading(false);
 }
@@ -337,11 +334,31 @@ QString VaultStore::downloadOnlyReason(const VaultDocument &document)
 {
     if (canPreview(document))
         return {};
-    const std::optional<QString> extension = fileExtension(document);
-    if (!extension)
+    // An extension holding a character that does not show (a line break, a
+    // direction mark) is no type a reader could name: the sentence never
+    // carries it, so the name cannot break or turn the sentence.
+    const QString extension = fileExtension(document).value_or(QString());
+    if (extension.isEmpty() || visibleCharacters(extension) != extension)
         return tr("This file has no known type, so it can't be opened here. Download it instead.");
     return QStringLiteral(".%1 files can't be opened from the vault, to keep your computer safe. Download it instead.")
-        .arg(extension->toLower());
+        .arg(extension.toLower());
+}
+
+QString VaultStore::visibleCharacters(const QString &text, qsizetype limit)
+{
+    QString out;
+    qsizetype taken = 0;
+    for (const char32_t c : text.toUcs4()) {
+        if (taken == limit)
+            break;
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control || category == QChar::Other_Format || category == QChar::Separator_Line ||
+            category == QChar::Separator_Paragraph)
+            continue;
+        out += QString::fromUcs4(&c, 1);
+        ++taken;
+    }
+    return out;
 }
 
 QString VaultStore::previewFileName(const VaultDocument &document)

@@ -18,6 +18,7 @@
 // checks the client's sign-in epoch before it writes.
 
 #include "keyedlistmodel.h"
+#include "listbody.h"
 #include "localfiles.h"
 #include "records.h"
 
@@ -82,8 +83,8 @@ public:
     const std::optional<QString> &lastError() const { return m_lastError; }
     // The same for QML: empty when there is none.
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
-    bool isListed() const { return m_listed; }
-    QString loadFailure() const { return m_loadFailure; }
+    bool isListed() const { return m_list.listed; }
+    QString loadFailure() const { return m_list.loadFailure; }
     void setLastError(const std::optional<QString> &text);
     const QByteArray &pdfPreview() const { return m_pdfPreview; }
     const QString &pdfPreviewTitle() const { return m_pdfPreviewTitle; }
@@ -124,6 +125,12 @@ public:
     static bool isPdf(const VaultDocument &document);
     // Why a document is offered for download only; empty when it can be previewed.
     static QString downloadOnlyReason(const VaultDocument &document);
+    // The first `limit` characters of `text` that show (all when `limit` is
+    // negative), each whole: no control or format characters (a line break, a
+    // bidirectional override) and no line or paragraph separators, so a name
+    // from the service keeps a sentence on its line. An unpaired surrogate
+    // becomes U+FFFD.
+    static QString visibleCharacters(const QString &text, qsizetype limit = -1);
 
     // For QML: each starts its operation and returns at once.
     Q_INVOKABLE void startRefresh() { refresh(); }
@@ -156,8 +163,7 @@ private:
     APIClient *m_api;
     KeyedListModel<VaultDocument> m_documents;
     bool m_isLoading = false;
-    bool m_listed = false;
-    QString m_loadFailure;
+    lists::State m_list;
     std::optional<QString> m_lastError;
     QByteArray m_pdfPreview;
     QString m_pdfPreviewTitle;

@@ -4,6 +4,7 @@
 // why there are none. Every list screen decides here (QML through
 // Kit.listBody()), so a list that could not load never says it is empty.
 
+#include <QString>
 #include <QtGlobal>
 
 namespace lists {
@@ -26,5 +27,22 @@ constexpr Body body(qint64 count, bool listed, bool loadFailed)
         return Body::Failed;
     return listed ? Body::Empty : Body::Waiting;
 }
+
+// A store's record of its list: whether it has come since sign-in, and why its
+// latest load failed (empty unless it did): what body() is decided on.
+struct State {
+    bool listed = false;
+    QString loadFailure;
+
+    // Takes the new state; true when it differs, so the store tells its views once.
+    bool set(bool nowListed, const QString &failure)
+    {
+        if (listed == nowListed && loadFailure == failure)
+            return false;
+        listed = nowListed;
+        loadFailure = failure;
+        return true;
+    }
+};
 
 }  // namespace lists

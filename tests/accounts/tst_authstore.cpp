@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using standin::Reply;
@@ -52,8 +53,13 @@ std::optional<QString> stored(const QString &item)
     return await(Keychain::load(isolated(item)));
 }
 
+// Whether this test's items may be in the keychain: set by every write, so a
+// test that wrote none leaves the next one nothing to remove.
+bool itemsMayBeStored = true;
+
 void store(const QString &item, const QString &value)
 {
+    itemsMayBeStored = true;
     await(Keychain::save(value, isolated(item)));
 }
 
@@ -136,6 +142,7 @@ private:
         auth = std::make_shared<AuthStore>(server->api);
         auth->clock = clock.get();
         auth->keychain.save = [this](QString value, QString account) {
+            itemsMayBeStored = true;
             recordKeychainOp(QStringLiteral("save ") + account);
             return Keychain::save(std::move(value), isolated(account));
         };
@@ -174,15 +181,17 @@ private slots:
     void init()
     {
         qunsetenv("CORVANTA_DEV_BYPASS_AUTH");
-        // The items of the test before, removed side by side.
-        std::vector<std::shared_ptr<testing::VoidOutcome>> removals;
-        for (const QString &item : kItems)
-            removals.push_back(testing::start(Keychain::remove(isolated(item))));
-        QVERIFY(QTest::qWaitFor(
-            [&] { return std::all_of(removals.begin(), removals.end(), [](const auto &r) { return r->done; }); },
-            20000));
-        for (const auto &removal : removals)
-            QVERIFY(!removal->error);
+        // The items of the test before, removed side by side; a test that
+        // wrote none leaves the keychain as it found it, clean.
+        if (std::exchange(itemsMayBeStored, false)) {
+            std::vector<std::shared_ptr<testing::VoidOutcome>> removals;
+            for (const QString &item : kItems)
+                removals.push_back(testing::start(Keychain::remove(isolated(item))));
+            QVERIFY(testing::waitFor(
+                [&] { return std::all_of(removals.begin(), removals.end(), [](const auto &r) { return r->done; }); }));
+            for (const auto &removal : removals)
+                QVERIFY(!removal->error);
+        }
         server = std::make_unique<StandinFixture>(std::nullopt);
         clock = std::make_unique<TimerClock>(TimerClock::Manual);
         makeStore();
@@ -389,10 +398,10 @@ private slots:
         server->route("POST", "/api/auth/refresh",
                       [](const Request &) { return Reply::json(j("{'access_token':'A2'}")).after(1); });
         auto pending = testing::start(auth->refresh());
-        QTRY_COMPARE(server->heldDelays().size(), 1);
+        WAIT_COMPARE(server->heldDelays().size(), 1);
         auth->setCurrentTokens(AuthTokens{"A0", "R0", "C9"});
         server->releaseHeld();
-        QTRY_VERIFY(pending->done);
+        WAIT_VERIFY(pending->done);
         QVERIFY(pending->value.value_or(false));
         QCOMPARE(auth->currentTokens(), (AuthTokens{"A2", "R0", "C9"}));
         QCOMPARE(stored("csrf_token"), QStringLiteral("C9"));
@@ -495,7 +504,7 @@ private slots:
         auth->setOnSignOut([&] { order.append(QStringLiteral("onSignOut %1").arg(server->requests().size())); });
 
         const auto signOut = testing::start(auth->signOut(QStringLiteral("You've been signed in on another device.")));
-        QTRY_COMPARE(requestsTo("/api/auth/logout").size(), 1);
+        WAIT_COMPARE(requestsTo("/api/auth/logout").size(), 1);
         // It waits for the answer up to its time limit, still signed in; then goes on without it.
         QCOMPARE(clock->pendingDelays(), QList{AuthStore::kLogoutTimeout});
         clock->advance(AuthStore::kLogoutTimeout - 1ms);
@@ -503,7 +512,7 @@ private slots:
         QVERIFY(!signOut->done);
         QVERIFY(auth->isAuthenticated());
         clock->advance(1ms);
-        QTRY_VERIFY(signOut->done);
+        WAIT_VERIFY(signOut->done);
         QVERIFY(!signOut->error);
 
         QCOMPARE(order, QStringList{"onSignOut 0"});  // before the logout request
@@ -583,11 +592,11 @@ private slots:
                                  : operation == u"login"   ? auth->login(QStringLiteral("a"), QStringLiteral("b"))
                                                            : ended(auth->refresh());
         if (!request.isEmpty()) {
-            QTRY_COMPARE(server->heldDelays().size(), 1);
+            WAIT_COMPARE(server->heldDelays().size(), 1);
             destroyStore();
             server->releaseHeld();
         }
-        QTRY_VERIFY(!auth);
+        WAIT_VERIFY(!auth);
         await(std::move(task));
 
         if (operation == u"signOut") {
@@ -652,16 +661,16 @@ private slots:
         server->holdDelayedReplies(true);
         server->route("POST", "/api/auth/login", [](const Request &) { return loginReply().after(1); });
         const auto login = testing::start(auth->login(QStringLiteral("a"), QStringLiteral("b")));
-        QTRY_COMPARE(server->heldDelays().size(), 1);
+        WAIT_COMPARE(server->heldDelays().size(), 1);
         if (replyFirst) {
             server->releaseHeld();
-            QTRY_COMPARE(auth->currentTokens(), (AuthTokens{"A1", "R1", "C1"}));
+            WAIT_COMPARE(auth->currentTokens(), (AuthTokens{"A1", "R1", "C1"}));
             await(auth->signOut());
         } else {
             await(auth->signOut());
             server->releaseHeld();
         }
-        QTRY_VERIFY(login->done);
+        WAIT_VERIFY(login->done);
         QVERIFY(!login->error);
 
         QVERIFY(!auth->isAuthenticated());
@@ -689,16 +698,16 @@ private slots:
             return Reply::json(j("{'access_token':'A2','refresh_token':'R2'}")).after(1);
         });
         const auto refresh = testing::start(auth->refresh());
-        QTRY_COMPARE(server->heldDelays().size(), 1);
+        WAIT_COMPARE(server->heldDelays().size(), 1);
         if (replyFirst) {
             server->releaseHeld();
-            QTRY_COMPARE(auth->currentTokens(), (AuthTokens{"A2", "R2", "C0"}));
+            WAIT_COMPARE(auth->currentTokens(), (AuthTokens{"A2", "R2", "C0"}));
             await(auth->signOut());
         } else {
             await(auth->signOut());
             server->releaseHeld();
         }
-        QTRY_VERIFY(refresh->done);
+        WAIT_VERIFY(refresh->done);
         // The refresh succeeds only when its answer came inside the session.
         QCOMPARE(refresh->value, std::optional<bool>(replyFirst));
         QCOMPARE(auth->currentTokens(), std::nullopt);
@@ -744,7 +753,7 @@ private slots:
             unauthorized = error.kind() == APIError::Kind::Unauthorized;
         }
         QVERIFY(unauthorized);
-        QTRY_COMPARE(auth->lastError(), QStringLiteral("Signed in on a new laptop."));
+        WAIT_COMPARE(auth->lastError(), QStringLiteral("Signed in on a new laptop."));
         QVERIFY(!auth->isAuthenticated());
         QVERIFY(requestsTo("/api/auth/refresh").isEmpty());
         QCOMPARE(stored("access_token"), std::nullopt);
@@ -763,7 +772,7 @@ private slots:
             await(server->api.requestNoContent(QStringLiteral("/api/account/usage"), "GET"));
         } catch (const APIError &) {
         }
-        QTRY_COMPARE(auth->lastError(), QStringLiteral("Signed in on a new laptop."));
+        WAIT_COMPARE(auth->lastError(), QStringLiteral("Signed in on a new laptop."));
         QVERIFY(!auth->isAuthenticated());
         QVERIFY(server->roundTrip());
         QCOMPARE(requestsTo("/api/auth/logout").size(), 1);
@@ -955,10 +964,10 @@ private slots:
                                  : operation == u"picture" ? auth->uploadProfilePicture(picture.fileName())
                                                            : auth->deletePasskey(QStringLiteral("cred-1"));
         const auto outcome = testing::start(std::move(task));
-        QTRY_COMPARE(server->heldDelays().size(), 1);
+        WAIT_COMPARE(server->heldDelays().size(), 1);
         if (!late) {
             server->releaseHeld();
-            QTRY_VERIFY(outcome->done);
+            WAIT_VERIFY(outcome->done);
             QCOMPARE(outcome->value, std::optional<bool>(false));
             QCOMPARE(auth->lastError(), QStringLiteral("Not now"));
             return;
@@ -968,7 +977,7 @@ private slots:
         else
             server->api.advanceSignInEpoch();
         server->releaseHeld();
-        QTRY_VERIFY(outcome->done);
+        WAIT_VERIFY(outcome->done);
         QCOMPARE(outcome->value, std::optional<bool>(false));
         QCOMPARE(auth->lastError(), std::nullopt);
     }

@@ -24,6 +24,9 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QMetaEnum>
 #include <QPointer>
@@ -94,6 +97,8 @@ const QStringList kChatStops{
     QStringLiteral("chat.attach | Button | Attach a document"),
     QStringLiteral("chat.verifierToggle | Button | Response mode"),
     QStringLiteral("tip.starterPrompt | Button | Try a starter prompt"),
+    // The stand-in serves no skills here: the pane says they could not load, with Retry.
+    QStringLiteral("ovia.skillsFailed.retry | Button | Retry"),
 };
 
 // The main window's keys: each as the menus write it, pressed, and the command
@@ -356,6 +361,97 @@ private Q_SLOTS:
         m_harness->settle();
         QVERIFY(!shown("sidebar.loadFailed"));
         QVERIFY(!shown("sidebar.empty"));
+    }
+
+    // With matters on record and the conversation list failing, every view of
+    // that list says it could not load, with the reason and Retry, and Retry
+    // there brings the list back: the sidebar (over the matters' groups, and
+    // an opened matter says its chats are not loaded, never "No chats"), the
+    // matters board (no column counts or offers a drop), the dashboard's
+    // recent chats.
+    void conversationListThatCouldNotLoad_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QByteArray>("failure");  // the view's failure box
+        QTest::addColumn<QByteArray>("retry");
+        QTest::newRow("sidebar") << "sidebar" << QByteArray("sidebar.loadFailed") << QByteArray("sidebar.retry");
+        QTest::newRow("matters board") << "matters" << QByteArray("matters.conversationsFailed")
+                                       << QByteArray("matters.conversationsFailed.retry");
+        QTest::newRow("dashboard") << "dashboard" << QByteArray("dashboard.recentChats.loadFailed")
+                                   << QByteArray("dashboard.recentChats.retry");
+    }
+    void conversationListThatCouldNotLoad()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QByteArray, failure);
+        QFETCH(QByteArray, retry);
+        const QByteArray reason = R"({"error":"internal","message":"The board is being rebuilt"})";
+        const QJsonArray matters{QJsonObject{{"id", "m1"},
+                                             {"title", "Sharma Textiles — MSA dispute"},
+                                             {"status", "active"},
+                                             {"created_at", "2025-01-10T10:00:00Z"}},
+                                 QJsonObject{{"id", "m2"},
+                                             {"title", "Kapoor bail application"},
+                                             {"status", "active"},
+                                             {"created_at", "2025-01-12T10:00:00Z"}}};
+        m_server->route("GET", QStringLiteral("/api/matters"), [matters](const Request &) {
+            return Reply::json(QJsonDocument(QJsonObject{{"matters", matters}}));
+        });
+        signInDirectly();
+        SessionListStore *list = m_app->sessionList();
+        list->forgetUser();
+        m_server->route("GET", QStringLiteral("/api/matters/board"),
+                        [reason](const Request &) { return Reply::json(reason, 500); });
+        QCoro::waitFor(m_app->matterStore()->load());
+        QCoro::waitFor(list->refresh());
+        QVERIFY(m_app->hasMatters());
+        QVERIFY(!list->loadFailure().isEmpty());
+        list->clearLastError();  // the banner's error dismissed: the list still did not load
+        if (screen == u"matters")
+            m_app->navigate(AppDestination::Matters);
+        else if (screen == u"dashboard")
+            m_app->navigate(AppDestination::Dashboard);
+        QTRY_VERIFY(shown(failure));
+        m_harness->settle();
+        QCOMPARE(find(failure)->property("heading").toString(), QStringLiteral("Couldn't load your conversations."));
+        QCOMPARE(text(failure), QStringLiteral("The board is being rebuilt"));
+        QVERIFY(shown(retry));
+        if (screen == u"sidebar") {
+            QVERIFY(shown("sidebar.matter.m1"));
+            QVERIFY(!shown("sidebar.empty"));
+            m_harness->click(find("sidebar.matter.m1"));
+            QTRY_VERIFY(shown("sidebar.noChats.m1"));
+            QCOMPARE(text("sidebar.noChats.m1"), QStringLiteral("Chats not loaded"));
+        } else if (screen == u"matters") {
+            QTRY_VERIFY(find("matters.column.m1"));
+            m_harness->settle();
+            QVERIFY(!shown("matters.column.m1.count"));
+            QVERIFY(!shown("matters.column.unassigned.count"));
+            QVERIFY2(!showsText(m_harness->window()->contentItem(), QStringLiteral("Drop conversations here")),
+                     "an unloaded column offers a drop");
+            QVERIFY(showsText(find("matters.column.m1"), QStringLiteral("Conversations not loaded")));
+        }
+        QVERIFY(!m_harness->screenshot(QStringLiteral("conversations-not-loaded-") + screen).isEmpty());
+
+        // Retry there brings the list back, and the box goes.
+        m_server->route("GET", QStringLiteral("/api/matters/board"), [](const Request &) {
+            return Reply::json(R"({"matters":[{"id":"m1","title":"Sharma Textiles — MSA dispute",)"
+                               R"("sessions":[{"session_id":"s7","title":"Arbitration notice"}]}],)"
+                               R"("unassigned":{"sessions":[{"session_id":"s9","title":"Writ petition"}]}})");
+        });
+        m_harness->click(find(retry));
+        QTRY_COMPARE(list->sessions().size(), 2);
+        m_harness->settle();
+        QVERIFY(!shown(failure));
+        if (screen == u"sidebar") {
+            QTRY_VERIFY(shown("session.s7"));
+            QVERIFY(!shown("sidebar.noChats.m1"));
+        } else if (screen == u"matters") {
+            QTRY_COMPARE(text("matters.column.m1.count"), QStringLiteral("1"));
+            QVERIFY(shown("matters.column.m1.count"));
+        } else {
+            QTRY_VERIFY(shown("dashboard.recentChat.s9"));
+        }
     }
 
     // Rows, selection, the empty note, and the delete confirmation's texts.
@@ -1734,6 +1830,18 @@ private:
     {
         QQuickItem *name = find("sidebar.user_menu.name");
         return name ? name->property("text").toString() : QString();
+    }
+
+    // Whether an item shown at or below `from` reads `text`.
+    static bool showsText(QQuickItem *from, const QString &text)
+    {
+        if (!from || !from->isVisible())
+            return false;
+        if (from->property("text").toString() == text)
+            return true;
+        const QList<QQuickItem *> children = from->childItems();
+        return std::any_of(children.cbegin(), children.cend(),
+                           [&](QQuickItem *child) { return showsText(child, text); });
     }
 
     bool shown(const QByteArray &name)

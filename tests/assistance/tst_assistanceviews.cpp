@@ -110,7 +110,7 @@ class AssistanceViewsTest : public QObject {
     }
     QString draft() const { return m_harness->root()->property("input").toString(); }
 
-    bool loadScreen()
+    bool loadScreen(bool withCatalog = true)
     {
         m_bus->connect();
         if (!QTest::qWaitFor([&] { return m_bus->isConnected(); }, 10000))
@@ -122,6 +122,8 @@ class AssistanceViewsTest : public QObject {
                                     {"eventBus", QVariant::fromValue<QObject *>(m_bus.get())}},
                                    QSize(1120, 760)))
             return false;
+        if (!withCatalog)
+            return m_harness->settle();
         return QTest::qWaitFor([&] { return m_ovia->hasCatalog(); }, 10000) && m_harness->settle();
     }
 
@@ -236,6 +238,46 @@ private Q_SLOTS:
         qInfo("%s: \"Click a skill\" %.2f:1", qPrintable(look), ratio);
         QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
         Palette::instance()->setAppearance(QStringLiteral("light"));
+    }
+
+    // Skills that could not load say so, with the reason and Retry, also once
+    // the error has been dismissed elsewhere (never "No skills available.");
+    // Retry brings them. A catalogue that came empty says there are none.
+    void skillsThatCouldNotLoad()
+    {
+        m_server->route("GET", kCatalog, [](const Request &) {
+            return Reply::json(R"({"error":"unavailable","message":"Skills are being updated"})", 503);
+        });
+        QVERIFY2(loadScreen(false), qPrintable(m_harness->errors()));
+        QTRY_VERIFY(!m_ovia->catalogLoading() && m_ovia->lastError().has_value());
+        m_harness->settle();
+        QQuickItem *failed = item("ovia.skillsFailed");
+        QVERIFY(failed && failed->isVisible());
+        QCOMPARE(failed->property("heading").toString(), QStringLiteral("Couldn't load the skills."));
+        QCOMPARE(failed->property("text").toString(), QStringLiteral("Skills are being updated"));
+        QVERIFY(!item("ovia.noSkills")->isVisible());
+
+        m_ovia->clearLastError();  // dismissed: the skills still did not load
+        m_harness->settle();
+        QVERIFY(failed->isVisible());
+        QVERIFY(!item("ovia.noSkills")->isVisible());
+        QVERIFY(saveScreenshots(m_harness->window(), QStringLiteral("pane-skills-not-loaded")));
+
+        m_server->route("GET", kCatalog, [](const Request &) { return Reply::json(catalogJson()); });
+        m_harness->click(item("ovia.skillsFailed.retry"));
+        QTRY_VERIFY(m_ovia->hasCatalog());
+        m_harness->settle();
+        QVERIFY(item("skill.1") && item("skill.1")->isVisible());
+        QVERIFY(!failed->isVisible());
+        QVERIFY(!item("ovia.noSkills")->isVisible());
+
+        // A catalogue that came and holds nothing.
+        m_ovia->forgetUser();
+        m_server->route("GET", kCatalog, [](const Request &) { return Reply::json("[]"); });
+        QCoro::waitFor(m_ovia->loadCatalog());
+        m_harness->settle();
+        QVERIFY(item("ovia.noSkills")->isVisible());
+        QVERIFY(!item("ovia.skillsFailed")->isVisible());
     }
 
     // A skill's prompt goes to the chat; the report skill turns report mode on.

@@ -159,11 +159,20 @@ private Q_SLOTS:
         QVERIFY(store->lastError().value_or("").startsWith("Decoding failed: "));
         QVERIFY(!store->isLoading());
 
-        // A later success shows the new list and leaves the error for its reader.
+        // A later success shows the new list and answers the load's error:
+        // the banner that said the list could not load goes.
         serveBoard({{"matters", QJsonArray{}}, {"unassigned", QJsonObject{{"sessions", QJsonArray{session("n")}}}}});
         QVERIFY(wait(store->refresh()));
         QCOMPARE(ids(store->sessions()), QStringList{"n"});
-        QVERIFY(store->lastError());
+        QCOMPARE(store->lastError(), std::nullopt);
+
+        // A failed delete's error is no load's: a good load leaves it.
+        server->route("DELETE", "/api/conversations/session/:id",
+                      [](const standin::Request &) { return standin::Reply::raw("no", "text/plain", 500); });
+        QVERIFY(!QCoro::waitFor(store->deleteSession("n")));
+        QCOMPARE(store->lastError(), QString("HTTP 500: request failed"));
+        QVERIFY(wait(store->refresh()));
+        QCOMPARE(store->lastError(), QString("HTTP 500: request failed"));
     }
 
     // A reply that lands after a sign-out writes nothing: the next user's sidebar

@@ -596,6 +596,58 @@ private Q_SLOTS:
     // Tab walks the bar's controls, each with a name; the field tells the
     // screen reader the count. Screenshots with marks in a user's message and
     // an answer, in both appearances.
+    // The find bar covers no cell of a wide table, wherever the list is
+    // scrolled: the list's visible part starts below the bar while it shows.
+    void barCoversNoTableCell()
+    {
+        QString table = QStringLiteral(
+            "| Case | Court | Year | Bench | Citation | Held | Cited in |\n"
+            "|---|---|---|---|---|---|---|\n");
+        for (int row = 0; row < 60; ++row)
+            table +=
+                QStringLiteral("| Case %1 | High Court | %2 | Division | (%2) %1 SCC 1 | Allowed | Rao v. Union |\n")
+                    .arg(row)
+                    .arg(1950 + row);
+        QList<ChatMessage> messages{
+            chatsamples::question("u1", "Which cases cite Rao v. Union?"),
+            ChatMessage{
+                .id = "a1", .role = MessageRole::assistant, .content = table, .createdAt = chatsamples::at(15, 43)},
+        };
+        QVERIFY2(load(messages, QSize(1000, 760)), qPrintable(harness->errors()));
+        harness->settle();
+        openFind();
+        type("case 30");
+        QQuickItem *bar = item("chat.findBar");
+        QVERIFY(bar && bar->isVisible());
+        const QRectF barRect = bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height()));
+        QQuickItem *answer = nullptr;
+        QTRY_VERIFY((answer = findItem(rowItem(1), "chat.bubble.answer")));
+        // A few places down the table, each with its rows at the list's top.
+        const qreal answerTop = rowItem(1)->y();
+        for (const qreal into : {200.0, 520.0, 900.0}) {
+            list()->setProperty("contentY", answerTop + into);
+            harness->settle();
+            int seen = 0;
+            QList<QQuickItem *> pending{answer};
+            while (!pending.isEmpty()) {
+                QQuickItem *at = pending.takeFirst();
+                pending.append(at->childItems());
+                if (!at->inherits("QQuickTextEdit") || !at->isVisible() || !insideVisiblePart(at))
+                    continue;
+                ++seen;
+                const QRectF cell = at->mapRectToScene(QRectF(0, 0, at->width(), at->height()));
+                QVERIFY2(!cell.intersects(barRect), qPrintable(QStringLiteral("\"%1\" at %2,%3 under the bar at %4,%5")
+                                                                   .arg(shownText(at))
+                                                                   .arg(cell.x())
+                                                                   .arg(cell.y())
+                                                                   .arg(barRect.x())
+                                                                   .arg(barRect.y())));
+            }
+            QVERIFY(seen > 0);
+        }
+        QVERIFY(!harness->screenshot("chat-find-wide-table").isEmpty());
+    }
+
     void keyboardAndScreenReader_data()
     {
         QTest::addColumn<QString>("appearance");

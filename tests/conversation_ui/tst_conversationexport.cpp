@@ -1883,6 +1883,49 @@ private Q_SLOTS:
         QCOMPARE(opened.size(), 1);
         Palette::instance()->setAppearance(QStringLiteral("light"));
     }
+
+    // The notice goes by itself after a while, though it took the focus as it
+    // opened: it never stays over the conversation. The pointer resting on it
+    // holds it, and so does the user reaching its buttons with the keys.
+    void doneNoticeGoesByItself()
+    {
+        QmlHarness harness;
+        QVERIFY(loadDialogs(harness, {}, QSize(1366, 768)));
+        open(numbered(4));
+        QSignalSpy done(exporter.get(), &ConversationExport::finished);
+        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("brief.md")))));
+        QVERIFY(done.wait(60000));
+        QQuickItem *show = nullptr;
+        QTRY_VERIFY((show = findItem(harness.window()->contentItem(), QStringLiteral("export.done.showFolder"))) &&
+                    show->isVisible());
+        QTRY_VERIFY(show->hasActiveFocus());
+        QObject *notice = harness.root()->findChild<QObject *>(QStringLiteral("export.done"));
+        QVERIFY(notice);
+        auto *life = notice->property("life").value<QObject *>();
+        QVERIFY(life);
+        QCOMPARE(life->property("interval").toInt(), 12000);
+        QVERIFY(life->property("running").toBool());  // the focus it took holds nothing
+
+        // Held while the pointer rests on it, going again once it leaves.
+        const QPoint over = show->mapToScene(QPointF(-20, show->height() / 2)).toPoint();
+        QTest::mouseMove(harness.window(), over);
+        QTRY_VERIFY(!life->property("running").toBool());
+        QTest::mouseMove(harness.window(), QPoint(4, 4));
+        QTRY_VERIFY(life->property("running").toBool());
+        // Held while the user is on its buttons by the keys.
+        harness.key(Qt::Key_Tab);
+        QTRY_VERIFY(!life->property("running").toBool());
+        harness.key(Qt::Key_Escape);
+        QTRY_VERIFY(!show->isVisible());
+
+        // Left alone, it goes: its time (shortened here) runs out.
+        QVERIFY(exporter->start(QUrl::fromLocalFile(folder->filePath(QStringLiteral("again.md")))));
+        QVERIFY(done.wait(60000));
+        QTRY_VERIFY(show->isVisible());
+        QTRY_VERIFY(life->property("running").toBool());
+        life->setProperty("interval", 1);
+        QTRY_VERIFY(!show->isVisible());
+    }
 };
 
 QTEST_MAIN(ConversationExportTest)

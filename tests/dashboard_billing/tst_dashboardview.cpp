@@ -427,7 +427,8 @@ private Q_SLOTS:
     }
 
     // A field corrected while a save runs keeps the correction; the fields left
-    // alone take the saved values.
+    // alone take the saved values. Nothing says "Saved" while the correction is
+    // not saved.
     void billingCorrectionDuringSave_data()
     {
         QTest::addColumn<QString>("correction");
@@ -449,11 +450,155 @@ private Q_SLOTS:
         QVERIFY(m_billing->isSaving());
         QTRY_COMPARE(m_server->heldDelays().size(), 1);
         m_server->releaseHeld();
-        QTRY_COMPARE(text("billing.feedback"), QStringLiteral("Saved"));
+        QTRY_VERIFY(!m_billing->isSaving());
+        m_harness->settle();
         QCOMPARE(m_billing->values().firmOrChambers, std::optional<QString>(QStringLiteral("Rao Chambers")));
         QCOMPARE(find("billing.firm")->property("text").toString(), correction);
         QCOMPARE(find("billing.gstin")->property("text").toString(), QStringLiteral("29AABCR1234K1ZQ"));
         QVERIFY(find("billing.save")->isEnabled());  // the correction is still to be saved
+        QCOMPARE(text("billing.feedback"), QString());  // so nothing says it is saved
+    }
+
+    // A field edited while its save is on its way: the card says "Saved" only
+    // while the fields hold what the service took. A Save pressed during the
+    // first is not lost: it is sent once the first answers, with the fields as
+    // they are then, and the card opened again shows what the service holds.
+    void editDuringSave_data()
+    {
+        QTest::addColumn<QString>("card");                        // "profile" or "billing"
+        QTest::addColumn<QString>("field");                       // the field edited
+        QTest::addColumn<QString>("first");                       // what the first save sends
+        QTest::addColumn<QString>("second");                      // typed while it is on its way
+        QTest::addColumn<bool>("saveAgain");                      // Save pressed again while the first is on its way
+        const QString phone = QStringLiteral("+91 98200 12345");  // the stored one
+        const QString gstin = QStringLiteral("27AAPFU0939F1ZV");  // the stored one
+        QTest::newRow("profile, corrected") << "profile"
+                                            << "profile.phone"
+                                            << "+91 98200 11111"
+                                            << "+91 98200 22222" << false;
+        QTest::newRow("profile, corrected and saved again") << "profile"
+                                                            << "profile.phone"
+                                                            << "+91 98200 11111"
+                                                            << "+91 98200 22222" << true;
+        QTest::newRow("profile, typed back as stored") << "profile"
+                                                       << "profile.phone"
+                                                       << "+91 98200 11111" << phone << false;
+        QTest::newRow("profile, typed back as stored and saved again") << "profile"
+                                                                       << "profile.phone"
+                                                                       << "+91 98200 11111" << phone << true;
+        QTest::newRow("billing, corrected") << "billing"
+                                            << "billing.gstin"
+                                            << "29AABCR1234K1ZQ"
+                                            << "29AABCR1234K1ZX" << false;
+        QTest::newRow("billing, corrected and saved again") << "billing"
+                                                            << "billing.gstin"
+                                                            << "29AABCR1234K1ZQ"
+                                                            << "29AABCR1234K1ZX" << true;
+        QTest::newRow("billing, typed back as stored") << "billing"
+                                                       << "billing.gstin"
+                                                       << "29AABCR1234K1ZQ" << gstin << false;
+        QTest::newRow("billing, typed back as stored and saved again") << "billing"
+                                                                       << "billing.gstin"
+                                                                       << "29AABCR1234K1ZQ" << gstin << true;
+    }
+    void editDuringSave()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, field);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, saveAgain);
+        const bool profile = card == u"profile";
+        // The service keeps what it was last sent; every PATCH answers when the test lets it.
+        auto user = std::make_shared<UserProfile>(sampleUser());
+        auto billing = std::make_shared<QJsonObject>(QJsonObject{{"billing_state", "Maharashtra"},
+                                                                 {"gstin", "27AAPFU0939F1ZV"},
+                                                                 {"firm_or_chambers", "Rao & Associates"},
+                                                                 {"has_seen_prompt", true}});
+        m_server->route("PATCH", QStringLiteral("/api/auth/profile"), [user](const Request &request) {
+            user->phone = request.json().object().value("phone").toString();
+            return Reply::json(QJsonDocument(QJsonObject{{"user", json::encode(*user)}})).after(1500);
+        });
+        m_server->route("GET", QString::fromLatin1(BillingStore::kPath),
+                        [billing](const Request &) { return Reply::json(QJsonDocument(*billing)); });
+        m_server->route("PATCH", QString::fromLatin1(BillingStore::kPath), [billing](const Request &request) {
+            const QJsonObject patch = request.json().object();
+            for (auto it = patch.begin(); it != patch.end(); ++it)
+                (*billing)[it.key()] = it.value();
+            return Reply::json(QJsonDocument(*billing)).after(1500);
+        });
+        const auto held = [&] {
+            return profile ? user->phone.value_or(QString()) : billing->value("gstin").toString();
+        };
+        const QString path = profile ? QStringLiteral("/api/auth/profile") : QString::fromLatin1(BillingStore::kPath);
+        const auto patches = [&] {
+            QList<QJsonObject> sent;
+            for (const Request &request : m_server->requestsTo(path)) {
+                if (request.method == "PATCH")
+                    sent.append(request.json().object());
+            }
+            return sent;
+        };
+        const QString key = profile ? QStringLiteral("phone") : QStringLiteral("gstin");
+        const QString saveTitle = profile ? QStringLiteral("Save Changes") : QStringLiteral("Save changes");
+        const QString feedback = card + QStringLiteral(".feedback");
+        m_server->holdDelayedReplies(true);
+        QVERIFY(load());
+        QQuickItem *save = m_harness->find(card + QStringLiteral(".save"));
+
+        replaceText(m_harness->find(field), first);
+        m_harness->click(save);
+        QTRY_COMPARE(m_server->heldDelays().size(), 1);
+        m_harness->settle();
+        QVERIFY(!save->isEnabled());
+        QCOMPARE(save->property("title").toString(), QStringLiteral("Saving\u2026"));
+
+        // The edit made while the save is on its way can be saved in its turn.
+        replaceText(m_harness->find(field), second);
+        QVERIFY(save->isEnabled());
+        QCOMPARE(save->property("title").toString(), saveTitle);
+        if (saveAgain) {
+            shoot(card + QStringLiteral("-edited-during-save"));
+            m_harness->click(save);
+            m_harness->settle();
+            QVERIFY(!save->isEnabled());  // taken: it goes once the first answers
+            QCOMPARE(save->property("title").toString(), QStringLiteral("Saving\u2026"));
+        }
+        QCOMPARE(patches().size(), 1);
+        m_server->releaseHeld();
+        QTRY_COMPARE(held(), first);
+
+        if (saveAgain) {
+            QTRY_COMPARE(m_server->heldDelays().size(), 1);
+            QCOMPARE(patches().size(), 2);
+            QCOMPARE(patches().at(1), (QJsonObject{{key, second}}));
+            m_harness->settle();
+            QCOMPARE(m_harness->find(feedback)->property("text").toString(), QString());  // not taken yet
+            QVERIFY(!save->isEnabled());
+            m_server->releaseHeld();
+            QTRY_COMPARE(m_harness->find(feedback)->property("text").toString(), QStringLiteral("Saved"));
+            QCOMPARE(held(), second);
+            QVERIFY(!save->isEnabled());  // nothing left to save
+            savedShowsForTwoSeconds(qPrintable(feedback));
+        } else {
+            QTRY_COMPARE(save->property("title").toString(), saveTitle);
+            m_harness->settle();
+            // The field holds what the service does not: no "Saved", Save offered.
+            QCOMPARE(m_harness->find(field)->property("text").toString(), second);
+            QCOMPARE(m_harness->find(feedback)->property("text").toString(), QString());
+            QVERIFY(save->isEnabled());
+            m_clock.advance(std::chrono::milliseconds(2000));
+            m_harness->settle();
+            QCOMPARE(m_harness->find(feedback)->property("text").toString(), QString());
+            QVERIFY(save->isEnabled());
+            QCOMPARE(patches().size(), 1);
+        }
+
+        // Away and back: the card shows what the service holds.
+        m_harness.reset();
+        QVERIFY(load());
+        QCOMPARE(m_harness->find(field)->property("text").toString(), saveAgain ? second : first);
+        QCOMPARE(held(), saveAgain ? second : first);
     }
 
     // A refused save shows the service's sentence on its card, never the JSON

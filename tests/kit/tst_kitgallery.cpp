@@ -1,6 +1,7 @@
 #include "brandshadow.h"
 #include "contrast.h"
 #include "gallerymain.h"
+#include "handdrivenanimations.h"
 #include "kit.h"
 #include "meshbackground.h"
 #include "palette.h"
@@ -43,6 +44,9 @@ QString describe(const QColor &a, const QColor &b)
 {
     return a.name() + QStringLiteral(" vs ") + b.name();
 }
+
+// Longer than an error banner's entrance (its slide, fade and growth take 220 ms).
+constexpr int ErrorBannerEntranceMs = 400;
 
 // Both of the gallery's banners have slid in, faded in and grown to their height.
 bool bannersArrived(const QmlHarness &harness)
@@ -92,16 +96,7 @@ class KitGalleryTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { QGuiApplication::setFont(QFont(QStringLiteral("Inter"))); }
 
-    void init()
-    {
-        Palette::instance()->setAppearance(QStringLiteral("light"));
-        m_harness = std::make_unique<QmlHarness>();
-        installKit(m_harness->engine());
-        QVERIFY2(m_harness->load(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/KitGallery.qml")), {},
-                                 QSize(760, 860)),
-                 qPrintable(m_harness->errors()));
-        QVERIFY(QTest::qWaitFor([this] { return bannersArrived(*m_harness); }));  // the banners' entrance
-    }
+    void init() { Palette::instance()->setAppearance(QStringLiteral("light")); }
 
     void cleanup() { m_harness.reset(); }
 
@@ -109,6 +104,7 @@ private Q_SLOTS:
     // slides away or slides in, again once it has gone or arrived.
     void errorBannersAtRestOnlyWhenStill()
     {
+        QVERIFY(openGallery());
         QQuickWindow *window = m_harness->window();
         QVERIFY(errorBannersAtRest(window));  // both have arrived
         QQuickItem *plain = m_harness->find(QStringLiteral("bannerPlain"));
@@ -312,25 +308,30 @@ private Q_SLOTS:
         QFETCH(QColor, ground);
         Palette::instance()->setAppearance(appearance);
         QmlHarness harness;
-        installKit(harness.engine());
-        QVERIFY2(harness.loadSource(R"(
-            import Corvanta.Kit
-            import QtQuick
-            Rectangle {
-                required property color ground
-                color: ground
-                Column {
-                    x: 20; y: 20; width: 400; spacing: 16
-                    KitInlineError { width: 400; text: "Referral codes have 8 letters or digits" }
-                    KitInlineError { width: 400; boxed: true; heading: "Could not save."; text: "A GSTIN has 15 characters" }
-                    BrandTextField { objectName: "field"; width: 400; implicitHeight: 60; label: "GSTIN"
-                                     hint: "Check the GSTIN"; invalid: true }
-                    ErrorBanner { objectName: "banner"; message: "Could not load invoices."; retry: () => {} }
-                }
-            })",
-                                    {{QStringLiteral("ground"), ground}}, QSize(440, 360)),
-                 qPrintable(harness.errors()));
-        QTRY_COMPARE(stripsIn(harness.root()), 1);
+        {
+            // The banner's entrance, run on the test's own clock rather than waited out.
+            HandDrivenAnimations clock;
+            installKit(harness.engine());
+            QVERIFY2(harness.loadSource(R"(
+                import Corvanta.Kit
+                import QtQuick
+                Rectangle {
+                    required property color ground
+                    color: ground
+                    Column {
+                        x: 20; y: 20; width: 400; spacing: 16
+                        KitInlineError { width: 400; text: "Referral codes have 8 letters or digits" }
+                        KitInlineError { width: 400; boxed: true; heading: "Could not save."; text: "A GSTIN has 15 characters" }
+                        BrandTextField { objectName: "field"; width: 400; implicitHeight: 60; label: "GSTIN"
+                                         hint: "Check the GSTIN"; invalid: true }
+                        ErrorBanner { objectName: "banner"; message: "Could not load invoices."; retry: () => {} }
+                    }
+                })",
+                                        {{QStringLiteral("ground"), ground}}, QSize(440, 360)),
+                     qPrintable(harness.errors()));
+            clock.advanceBy(ErrorBannerEntranceMs);
+        }
+        QCOMPARE(stripsIn(harness.root()), 1);
         QVERIFY(harness.settle());
         const QImage shot(harness.screenshot(
             QStringLiteral("error-texts-%1").arg(QString::fromLatin1(QTest::currentDataTag())).replace(u' ', u'-')));
@@ -409,19 +410,24 @@ private Q_SLOTS:
         QFETCH(QColor, ground);
         Palette::instance()->setAppearance(appearance);
         QmlHarness harness;
-        installKit(harness.engine());
-        QVERIFY2(harness.loadSource(R"(
-            import Corvanta.Kit
-            import QtQuick
-            Rectangle {
-                required property color ground
-                color: ground
-                Item { objectName: "before"; focus: true; activeFocusOnTab: true }
-                ErrorBanner { y: 20; width: 440; message: "Could not load invoices."; retry: () => {} }
-            })",
-                                    {{QStringLiteral("ground"), ground}}, QSize(440, 120)),
-                 qPrintable(harness.errors()));
-        QTRY_COMPARE(stripsIn(harness.root()), 1);
+        {
+            // The banner's entrance, run on the test's own clock rather than waited out.
+            HandDrivenAnimations clock;
+            installKit(harness.engine());
+            QVERIFY2(harness.loadSource(R"(
+                import Corvanta.Kit
+                import QtQuick
+                Rectangle {
+                    required property color ground
+                    color: ground
+                    Item { objectName: "before"; focus: true; activeFocusOnTab: true }
+                    ErrorBanner { y: 20; width: 440; message: "Could not load invoices."; retry: () => {} }
+                })",
+                                        {{QStringLiteral("ground"), ground}}, QSize(440, 120)),
+                     qPrintable(harness.errors()));
+            clock.advanceBy(ErrorBannerEntranceMs);
+        }
+        QCOMPARE(stripsIn(harness.root()), 1);
         harness.find(QStringLiteral("before"))->forceActiveFocus();
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
         const QImage unfocused(harness.screenshot(QStringLiteral("banner-focus-%1-none").arg(tag)));
@@ -785,6 +791,7 @@ Rectangle {
         QFETCH(QString, appearance);
         Palette::instance()->setAppearance(appearance);
         const bool dark = appearance == QLatin1String("dark");
+        QVERIFY(openGallery());
         const QString path = m_harness->screenshot(QStringLiteral("kit-gallery-") + appearance);
         QVERIFY(!path.isEmpty());
 
@@ -875,6 +882,7 @@ Rectangle {
     // Clicks pass through the pattern to what lies beneath it.
     void patternTakesNoClicks()
     {
+        QVERIFY(openGallery());
         QQuickItem *pattern = m_harness->find(QStringLiteral("canvasPattern"));
         QVERIFY(pattern);
         QCOMPARE(pattern->acceptedMouseButtons(), Qt::NoButton);
@@ -884,6 +892,7 @@ Rectangle {
 
     void bannerLayout()
     {
+        QVERIFY(openGallery());
         QQuickItem *withRetry = m_harness->find(QStringLiteral("bannerWithRetry"));
         QQuickItem *plain = m_harness->find(QStringLiteral("bannerPlain"));
         QVERIFY(withRetry && plain);
@@ -908,6 +917,7 @@ Rectangle {
     // Buttons call their actions; the banner stays while the caller keeps its error.
     void bannerActions()
     {
+        QVERIFY(openGallery());
         QQuickItem *banner = m_harness->find(QStringLiteral("bannerWithRetry"));
         m_harness->click(findItem(banner, QStringLiteral("errorBanner.retry")));
         m_harness->click(findItem(banner, QStringLiteral("errorBanner.dismiss")));
@@ -926,6 +936,7 @@ Rectangle {
 
     void componentSizes()
     {
+        QVERIFY(openGallery());
         QQuickItem *plainPill = m_harness->find(QStringLiteral("pillPlain"));
         QQuickItem *iconPill = m_harness->find(QStringLiteral("pillIcon"));
         // No icon: text plus 8 on each side; with an icon: 9 + 4 more before the text.
@@ -1193,28 +1204,50 @@ Rectangle {
         QmlHarness harness;
         installKit(harness.engine());
         Palette::instance()->setAppearance(appearance);
-        QVERIFY2(harness.loadSource(QByteArray(R"(
-            import Corvanta.Kit
-            import QtQuick
-            import QtQuick.Layouts
-            Rectangle {
-                width: 560; height: 220
-                color: Theme.dark ? "#1A1C24" : "#F7F7FA"
-                ColumnLayout {
-                    anchors.fill: parent
-                    ErrorBanner { message: "Could not load invoices. The server answered 503."; retry: () => {} }
-                    ErrorBanner { message: "Conversation not found. It may have been deleted or belongs to another account." }
-                    Item { Layout.fillHeight: true }
-                }
-            })"),
-                                    {}, QSize(560, 220)),
-                 qPrintable(harness.errors()));
-        // Both strips have slid in.
-        QTRY_COMPARE(stripsIn(harness.root()), 2);
+        {
+            // Both strips' entrance, run on the test's own clock.
+            HandDrivenAnimations clock;
+            QVERIFY2(harness.loadSource(QByteArray(R"(
+                import Corvanta.Kit
+                import QtQuick
+                import QtQuick.Layouts
+                Rectangle {
+                    width: 560; height: 220
+                    color: Theme.dark ? "#1A1C24" : "#F7F7FA"
+                    ColumnLayout {
+                        anchors.fill: parent
+                        ErrorBanner { message: "Could not load invoices. The server answered 503."; retry: () => {} }
+                        ErrorBanner { message: "Conversation not found. It may have been deleted or belongs to another account." }
+                        Item { Layout.fillHeight: true }
+                    }
+                })"),
+                                        {}, QSize(560, 220)),
+                     qPrintable(harness.errors()));
+            clock.advanceBy(ErrorBannerEntranceMs);
+        }
+        QCOMPARE(stripsIn(harness.root()), 2);
         QVERIFY(!harness.screenshot(QStringLiteral("error-banner-") + appearance).isEmpty());
     }
 
 private:
+    // The kit's gallery, loaded only for the tests that look at it (most load
+    // a component of their own), with its banners arrived; false when it
+    // did not load.
+    bool openGallery()
+    {
+        m_harness = std::make_unique<QmlHarness>();
+        installKit(m_harness->engine());
+        // The banners' entrance, run on the test's own clock rather than waited out.
+        HandDrivenAnimations clock;
+        if (!m_harness->load(QUrl::fromLocalFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/KitGallery.qml")), {},
+                             QSize(760, 860))) {
+            qWarning("%s", qPrintable(m_harness->errors()));
+            return false;
+        }
+        clock.advanceBy(ErrorBannerEntranceMs);
+        return bannersArrived(*m_harness);
+    }
+
     // How many error banner strips at or below `item` have finished sliding in.
     static int stripsIn(QQuickItem *item)
     {

@@ -234,17 +234,18 @@ private Q_SLOTS:
     // ---- the rules
 
     // The Unassigned column's line while it holds no card: nothing before the
-    // conversation list came, "Couldn't load…" while it could not load (never
-    // "Nothing unassigned"), "Nothing unassigned" once it came.
+    // conversation list came, "Conversations not loaded" while it could not
+    // load (never "Nothing unassigned"; the board says why above the columns,
+    // and a matter's column offers no drop), "Nothing unassigned" once it came.
     void unassignedEmptyText_data()
     {
         QTest::addColumn<int>("before");  // conversations listed before the load: -1 none ever came
         QTest::addColumn<bool>("filed");  // those conversations are filed under a matter
         QTest::addColumn<int>("status");  // the board load's answer
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first load fails") << -1 << false << 503 << "Couldn't load your conversations.";
-        QTest::newRow("first load refused") << -1 << false << 500 << "Couldn't load your conversations.";
-        QTest::newRow("reload of an empty list fails") << 0 << false << 503 << "Couldn't load your conversations.";
+        QTest::newRow("first load fails") << -1 << false << 503 << "Conversations not loaded";
+        QTest::newRow("first load refused") << -1 << false << 500 << "Conversations not loaded";
+        QTest::newRow("reload of an empty list fails") << 0 << false << 503 << "Conversations not loaded";
         QTest::newRow("reload with every conversation filed fails") << 2 << true << 503 << "Nothing unassigned";
         QTest::newRow("first load, none unassigned") << -1 << false << 200 << "Nothing unassigned";
     }
@@ -273,6 +274,10 @@ private Q_SLOTS:
         QCOMPARE(board.unassignedEmptyText(), expected);
         QVERIFY(!changed.isEmpty());
         QCOMPARE(board.unassignedCount(), 0);
+        const bool failed = expected == MattersBoard::notLoadedText();
+        QCOMPARE(board.conversationsFailure().isEmpty(), !failed);
+        QCOMPARE(board.matterEmptyText(),
+                 failed ? MattersBoard::notLoadedText() : QStringLiteral("Drop conversations here"));
     }
 
     void unassignDrop_data()

@@ -526,8 +526,9 @@ private Q_SLOTS:
     }
 
     // A control character at the end (or start) of an id or a file name from
-    // the service never reaches a name the app writes or offers: the checks
-    // on the id and the extension take the whole text, to its very end.
+    // the service never reaches a name the app writes or offers, nor the
+    // sentence saying why a file is download-only: the checks on the id and
+    // the extension take the whole text, to its very end.
     void namesHoldNoControlCharacters_data()
     {
         QTest::addColumn<QString>("control");
@@ -567,6 +568,11 @@ private Q_SLOTS:
             QCOMPARE(suggested, QStringLiteral("order"));
             const QString written = VaultStore::previewFileName(byName);
             QVERIFY2(clean(written), qPrintable(written.toUtf8().toPercentEncoding(" ()")));
+            // Nor a sentence the app shows: the type is one it cannot name.
+            const QString reason = VaultStore::downloadOnlyReason(byName);
+            QVERIFY2(clean(reason), qPrintable(reason.toUtf8().toPercentEncoding(" ()")));
+            QCOMPARE(reason,
+                     QStringLiteral("This file has no known type, so it can't be opened here. Download it instead."));
         }
     }
 

@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -395,9 +396,10 @@ private Q_SLOTS:
     }
 
     // Rows outlive the vault they filter: none once it is gone, and a new one
-    // fills them.
+    // fills them; letting go of the vault (no vault) leaves none, quietly.
     void rowsOutliveTheirVault()
     {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect")));
         auto gone = std::make_unique<VaultStore>(&server->api);
         gone->setDocuments(docs("u1 a1 u2"));
         VaultBrowser screen;
@@ -411,6 +413,10 @@ private Q_SLOTS:
         vault->setDocuments(docs("u3 a2 u4 u5"));
         screen.setVault(vault.get());
         QCOMPARE(repeatedids::idsOf(*screen.rows(), VaultRows::DocumentIdRole), words("u3 u4 u5"));
+        screen.setVault(nullptr);
+        QCOMPARE(screen.rows()->rowCount(), 0);
+        vault->setDocuments(docs("u6"));  // the vault let go of no longer reaches the rows
+        QCOMPARE(screen.rows()->rowCount(), 0);
     }
 
     // The vault takes a list with repeated ids in: the first row with an id

@@ -2,8 +2,11 @@
 
 // Runs QCoro tasks to completion inside a Qt Test, keeping their result or error.
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 
 #include <exception>
 #include <memory>
@@ -28,6 +31,43 @@ struct Failed : std::exception {
     do {                                                                                \
         if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__)) \
             throw testing::Failed();                                                    \
+    } while (false)
+
+// Runs the event loop until `predicate` holds, at most `timeoutMs`; whether it
+// held. Unlike QTest::qWaitFor, which sleeps 10 ms after each pass of the loop,
+// it sleeps only while no event is pending, so a step of many round trips (a
+// Secret Service item is several D-Bus calls) takes the time the calls take.
+template <class Predicate>
+bool waitFor(Predicate predicate, int timeoutMs = 20000)
+{
+    if (predicate())
+        return true;
+    QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
+    // Wakes the loop at the deadline when nothing else does.
+    QTimer alarm;
+    alarm.setSingleShot(true);
+    alarm.start(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (predicate())
+            return true;
+    }
+    return predicate();
+}
+
+// QTRY_VERIFY and QTRY_COMPARE for a state that an event brings: checked after
+// each pass of the event loop rather than every 50 ms.
+#define WAIT_VERIFY(condition)                                   \
+    do {                                                         \
+        (void)testing::waitFor([&] { return bool(condition); }); \
+        QVERIFY(condition);                                      \
+    } while (false)
+
+#define WAIT_COMPARE(actual, expected)                                  \
+    do {                                                                \
+        (void)testing::waitFor([&] { return (actual) == (expected); }); \
+        QCOMPARE(actual, expected);                                     \
     } while (false)
 
 template <class T>
@@ -75,7 +115,7 @@ template <class T>
 T await(QCoro::Task<T> &&task, int timeoutMs = 20000)
 {
     auto out = start(std::move(task));
-    if (!QTest::qWaitFor([&] { return out->done; }, timeoutMs))
+    if (!waitFor([&] { return out->done; }, timeoutMs))
         throw std::runtime_error("task did not finish in time");
     if (out->error)
         std::rethrow_exception(out->error);

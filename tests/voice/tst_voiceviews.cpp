@@ -171,9 +171,9 @@ private Q_SLOTS:
         QFETCH(QString, appearance);
         Palette::instance()->setAppearance(appearance);
         server->route("POST", "/api/voice/transcribe", [](const Request &) {
-            return Reply::json(QByteArray(R"({"formatted_prompt":"under Section 482 of the BNSS"})")).after(2500);
+            // The transcript comes when the test lets it.
+            return Reply::json(QByteArray(R"({"formatted_prompt":"under Section 482 of the BNSS"})")).held();
         });
-        server->holdDelayedReplies(true);  // the transcript comes when the test lets it
         QVERIFY2(loadComposer(), qPrintable(harness->errors()));
         harness->settle();
 

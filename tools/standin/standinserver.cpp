@@ -490,7 +490,7 @@ void Server::dispatch(Connection *c, Request request, bool keepAlive)
         m_streamRequests.append(request);
     emit requestReceived(request);
 
-    if (reply.delayMs > 0 || reply.mode == Reply::Mode::Silence) {
+    if (reply.delayMs > 0 || reply.heldByTest || reply.mode == Reply::Mode::Silence) {
         c->busy = true;
         if (reply.mode == Reply::Mode::Silence)
             return;
@@ -503,7 +503,7 @@ void Server::dispatch(Connection *c, Request request, bool keepAlive)
             if (socket && socket->state() == QAbstractSocket::ConnectedState)
                 onReadyRead(c);
         };
-        if (m_holdDelayed)
+        if (m_holdDelayed || reply.heldByTest)
             m_held.append({reply.delayMs, std::move(send)});
         else
             QTimer::singleShot(reply.delayMs, this, std::move(send));

@@ -56,6 +56,7 @@ struct Reply {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     int delayMs = 0;
+    bool heldByTest = false;  // waits for Server::releaseHeld(), however the server holds the others
     Mode mode = Mode::Normal;
     bool untilClose = false;  // an event stream whose body ends with the connection, not chunked
 
@@ -70,6 +71,13 @@ struct Reply {
     Reply &after(int ms)
     {
         delayMs = ms;
+        return *this;
+    }
+    // Sent when the test says (Server::releaseHeld()), not before: a test looks
+    // at what happens while this reply is on its way.
+    Reply &held()
+    {
+        heldByTest = true;
         return *this;
     }
     Reply &withHeader(const QByteArray &name, const QByteArray &value);
@@ -112,9 +120,11 @@ public:
 
     // A delayed reply (Reply::after) waits on a system timer. While replies are
     // held, it waits instead until releaseHeld(): a test sees what happens
-    // while a reply is on its way without waiting on the clock.
+    // while a reply is on its way without waiting on the clock. A reply marked
+    // Reply::held() always waits for releaseHeld().
     void holdDelayedReplies(bool hold) { m_holdDelayed = hold; }
-    // The delays of the replies held now, in the order their requests came.
+    // The delays of the replies held now, in the order their requests came
+    // (0 for one marked Reply::held()).
     QList<int> heldDelays() const;
     // Sends every held reply, in the order their requests came.
     void releaseHeld();

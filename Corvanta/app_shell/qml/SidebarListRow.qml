@@ -7,7 +7,7 @@ import QtQuick.Templates as T
 
 // One row of the sidebar's conversations list (SidebarRowModel): a group (its
 // disclosure, icon, title and count), the "No chats" note of an open, empty
-// matter, or a conversation (its title or "Untitled chat", and the time since
+// matter (or that its chats are not loaded), or a conversation (its title or "Untitled chat", and the time since
 // its last message). A click, Space or Return opens a conversation or opens and
 // closes a group; Up and Down move between rows, Home and End to the first
 // and the last, Left and Right close and open a group; the context menu or the
@@ -60,7 +60,7 @@ T.AbstractButton {
     // Tab reaches the list's current row alone; the arrows move within the list.
     focusPolicy: ListView.isCurrentItem ? Qt.StrongFocus : Qt.ClickFocus
     hoverEnabled: true
-    text: note ? qsTr("No chats") : session && untitled ? qsTr("Untitled chat") : title
+    text: note ? (controller ? controller.noChatsText : "") : session && untitled ? qsTr("Untitled chat") : title
     Accessible.role: note ? Accessible.StaticText : Accessible.Button
     Accessible.name: trailing === "" ? text : text + ", " + trailing
     Accessible.description: group ? (expanded ? qsTr("Expanded") : qsTr("Collapsed")) : ""

@@ -139,6 +139,26 @@ Item {
             text: qsTr("Briefcase")
         }
         SectionHeader { text: qsTr("Matters") }
+        // The list could not load: said above the matters' groups, which show
+        // without their conversations; never "No conversations yet."
+        KitInlineError {
+            objectName: "sidebar.loadFailed"
+            x: 12
+            width: parent.width - 24
+            boxed: true
+            heading: qsTr("Couldn't load your conversations.")
+            text: sidebar.loadFailure
+            pixelSize: Theme.fontFootnote
+            KitSmallButton {
+                objectName: "sidebar.retry"
+                text: qsTr("Retry")
+                onClicked: sidebar.retryLoad()
+            }
+        }
+        Item {
+            width: 1
+            height: sidebar.loadFailure !== "" ? 6 : 0
+        }
     }
 
     // The list's footer: the empty note, and room for the last rows to scroll
@@ -155,21 +175,6 @@ Item {
             text: qsTr("No conversations yet.")
             font.pixelSize: Theme.fontFootnote
             color: Theme.textTertiary
-        }
-        // The list could not load: never "No conversations yet."
-        KitInlineError {
-            objectName: "sidebar.loadFailed"
-            x: 12
-            width: parent.width - 24
-            boxed: true
-            heading: qsTr("Couldn't load your conversations.")
-            text: sidebar.loadFailure
-            pixelSize: Theme.fontFootnote
-            KitSmallButton {
-                objectName: "sidebar.retry"
-                text: qsTr("Retry")
-                onClicked: sidebar.retryLoad()
-            }
         }
         Item {
             width: 1

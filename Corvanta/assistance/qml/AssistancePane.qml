@@ -141,15 +141,30 @@ ListView {
             implicitHeight: 24
             Accessible.name: qsTr("Loading skills")
         }
+        // The catalogue could not load: why, with Retry, until it loads
+        // (dismissing the error elsewhere leaves this); never "No skills available."
         KitInlineError {
+            objectName: "ovia.skillsFailed"
             width: parent.width
-            visible: !header.pane.ovia.catalogLoading && !header.pane.ovia.hasCatalog && text !== ""
-            text: header.pane.ovia.lastError
+            visible: !header.pane.ovia.catalogLoading && text !== ""
+            boxed: true
+            heading: qsTr("Couldn't load the skills.")
+            text: Kit.listBody(header.pane.ovia.hasCatalog ? 1 : 0, header.pane.ovia.catalogListed,
+                               header.pane.ovia.catalogFailure !== "") === Kit.Failed
+                  ? header.pane.ovia.catalogFailure : ""
             pixelSize: Theme.fontFootnote
+            KitSmallButton {
+                objectName: "ovia.skillsFailed.retry"
+                text: qsTr("Retry")
+                onClicked: header.pane.ovia.startLoadCatalog()
+            }
         }
         KitText {
+            objectName: "ovia.noSkills"
             width: parent.width
-            visible: !header.pane.ovia.catalogLoading && header.pane.ovia.lastError === "" && !header.pane.ovia.hasCatalog
+            visible: !header.pane.ovia.catalogLoading
+                     && Kit.listBody(header.pane.ovia.hasCatalog ? 1 : 0, header.pane.ovia.catalogListed,
+                                     header.pane.ovia.catalogFailure !== "") === Kit.Empty
             text: qsTr("No skills available.")
             font.pixelSize: Theme.fontFootnote
             color: Theme.textTertiary

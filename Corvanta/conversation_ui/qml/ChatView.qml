@@ -137,12 +137,14 @@ Item {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
+        // While the find bar shows, the list starts below it: nothing it shows
+        // (a match, a wide table's right-hand cells) lies under the bar.
+        anchors.topMargin: screen.findOpen ? 60 : 0
         anchors.bottom: composer.top
         anchors.bottomMargin: 8
         clip: true
         spacing: 16
-        // Room for the find bar while it shows, so no match hides under it.
-        topMargin: screen.findOpen ? 64 : 24
+        topMargin: 24
         // While the report banner or its notice floats over the list's foot, the
         // list ends above it, so the last message's footer stays readable.
         bottomMargin: 24 + (overlay.height > 0 ? Math.max(0, list.y + list.height - overlay.y) : 0)

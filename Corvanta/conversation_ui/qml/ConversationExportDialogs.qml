@@ -115,7 +115,9 @@ Item {
     // Where the export went: named, with its folder and a way to show it. The
     // text is an alert for the screen reader; the notice takes the focus
     // (Escape or "Dismiss" closes it and gives the focus back) and goes by
-    // itself after a while unless the pointer or the focus is on it. It closes
+    // itself after a while unless the pointer rests on it or the user has
+    // moved to one of its buttons with the keys (the focus it takes as it
+    // opens does not hold it: it would stay over the conversation). It closes
     // on Escape by its own keys, not by the popup's close policy: a popup that
     // closes on Escape holds back the window's shortcuts while it shows.
     T.Popup {
@@ -195,6 +197,7 @@ Item {
                 }
             }
             KitSecondaryButton {
+                id: showFolder
                 objectName: "export.done.showFolder"
                 Layout.alignment: Qt.AlignVCenter
                 title: qsTr("Show in Folder")
@@ -206,6 +209,7 @@ Item {
                 }
             }
             KitIconButton {
+                id: dismissNotice
                 objectName: "export.done.dismiss"
                 Layout.alignment: Qt.AlignVCenter
                 iconName: "xmark"
@@ -219,10 +223,12 @@ Item {
             id: doneHover
             parent: doneNotice.contentItem
         }
+        // How long it shows unless held.
+        readonly property Timer life: lifeTimer
         Timer {
+            id: lifeTimer
             interval: 12000
-            running: doneNotice.opened && !doneHover.hovered && !doneNotice.activeFocus
-                     && !(doneNotice.contentItem && doneNotice.contentItem.activeFocus)
+            running: doneNotice.opened && !doneHover.hovered && !showFolder.visualFocus && !dismissNotice.visualFocus
             onTriggered: doneNotice.close()
         }
     }

@@ -49,6 +49,21 @@ BrandCard {
         color: Theme.textTertiary
     }
 
+    // The conversation list could not load: say so, with why and Retry.
+    KitInlineError {
+        objectName: "dashboard.recentChats.loadFailed"
+        Layout.fillWidth: true
+        boxed: true
+        heading: qsTr("Couldn't load your conversations.")
+        text: root.facts.recentFailure
+        pixelSize: Theme.fontFootnote
+        KitSmallButton {
+            objectName: "dashboard.recentChats.retry"
+            text: qsTr("Retry")
+            onClicked: root.facts.retryRecent()
+        }
+    }
+
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 0

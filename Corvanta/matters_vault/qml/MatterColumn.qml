@@ -78,6 +78,8 @@ FocusScope {
         anchors.right: menuButton.left
         anchors.rightMargin: 6
         anchors.verticalCenter: menuButton.verticalCenter
+        // No count for conversations that are not loaded.
+        visible: column.board.conversationsFailure === ""
         text: String(column.count)
         background: Theme.accentWash
         foreground: Theme.accentText
@@ -109,7 +111,7 @@ FocusScope {
         board: column.board
         cardMenu: column.cardMenu
         dragLayer: column.dragLayer
-        emptyText: qsTr("Drop conversations here")
+        emptyText: column.board.matterEmptyText
         boardList: column.ListView.view as BoardList
     }
 }

@@ -116,6 +116,24 @@ Item {
         BrandDivider {
             Layout.fillWidth: true
         }
+        // The conversation list could not load: the columns hold no card, and
+        // this says why, with Retry.
+        KitInlineError {
+            objectName: "matters.conversationsFailed"
+            Layout.fillWidth: true
+            Layout.leftMargin: 32
+            Layout.rightMargin: 32
+            Layout.topMargin: 16
+            boxed: true
+            heading: qsTr("Couldn't load your conversations.")
+            text: theBoard.conversationsFailure
+            pixelSize: Theme.fontFootnote
+            KitSmallButton {
+                objectName: "matters.conversationsFailed.retry"
+                text: qsTr("Retry")
+                onClicked: theBoard.retryConversations()
+            }
+        }
 
         // The columns, scrolled sideways under the fixed header; the scroll
         // bar sits in the strip below them.

@@ -56,6 +56,8 @@ ColumnCard {
         anchors.right: parent.right
         anchors.rightMargin: 12
         y: 12
+        // No count for conversations that are not loaded.
+        visible: column.board.conversationsFailure === ""
         text: String(column.count)
         background: Theme.selectionBackground
         foreground: Theme.textSecondary
