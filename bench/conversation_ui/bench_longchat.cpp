@@ -366,10 +366,12 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const auto verdict = [openGL](double ratio, double limit) { return screenbench::verdict(openGL, ratio, limit); };
+    bench::Lines lines;
+    const auto verdict = [&lines, openGL](double ratio, double limit) {
+        return screenbench::verdict(lines, openGL, ratio, limit);
+    };
     const Openings openings = openingsInTurns(kOpenRounds);
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    bench::Lines lines;
     if (lines.measured("open vs a plain list", {openings.made.first, openings.made.second}))
         std::printf("open %d messages, timed in turns (%d rounds): chat screen %.1f ms, plain list %.1f ms: %.2fx %s\n",
                     kMessages, kOpenRounds, openings.made.first, openings.made.second, openings.made.ratio,

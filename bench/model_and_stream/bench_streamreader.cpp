@@ -92,6 +92,6 @@ int main(int argc, char **argv)
         return lines.exitCode();
     const double ratio = piecesNs / onePieceNs;
     std::printf("\n4 MiB data line: 1 KiB pieces %.1f ms, one piece %.1f ms, ratio %.2f (line: within %.0fx) %s\n",
-                piecesNs / 1e6, onePieceNs / 1e6, ratio, kLine, ratio <= kLine ? "PASS" : "OVER THE LINE");
+                piecesNs / 1e6, onePieceNs / 1e6, ratio, kLine, lines.hold(ratio, kLine));
     return lines.exitCode();
 }
