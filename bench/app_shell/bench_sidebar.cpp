@@ -253,7 +253,10 @@ int main(int argc, char **argv)
     screenbench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
-    const auto verdict = [openGL](double ratio, double limit) { return screenbench::verdict(openGL, ratio, limit); };
+    bench::Lines lines;
+    const auto verdict = [&lines, openGL](double ratio, double limit) {
+        return screenbench::verdict(lines, openGL, ratio, limit);
+    };
 
     const QList<ChatSession> many = sessions(kMany);
     const QList<ChatSession> few = sessions(kFew);
@@ -310,7 +313,6 @@ int main(int argc, char **argv)
     delete view;
 
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    bench::Lines lines;
     if (lines.measured("open vs a plain list", {open.first, open.second}))
         std::printf(
             "open at %d conversations vs a plain list of the titles, timed in turns (%d rounds): sidebar "

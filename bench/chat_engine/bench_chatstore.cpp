@@ -267,7 +267,7 @@ int main(int argc, char **argv)
             "commits, 16 ms flush / every delta: %.4f; CPU per delta, 16 ms flush / every delta: %.2f "
             "(line: 1.5, %s)\n",
             flush.commits / every.commits, flush.nsPerEvent / every.nsPerEvent,
-            flush.nsPerEvent <= 1.5 * every.nsPerEvent ? "within" : "OVER");
+            lines.hold(flush.nsPerEvent / every.nsPerEvent, 1.5));
     }
     if (lines.measured("the same deltas over one second", {perEvent("one second")}))
         std::printf("the same deltas over one second: %.0f commits (about 60 expected)\n",
@@ -278,7 +278,7 @@ int main(int argc, char **argv)
         std::printf(
             "cost per turn event: %.0f ns with no earlier messages, %.0f ns with 10,000: "
             "10,000/0 = %.2f (line: 1.5, %s)\n",
-            empty, full, full / empty, full / empty <= 1.5 ? "within" : "OVER");
+            empty, full, full / empty, lines.hold(full / empty, 1.5));
     }
     return lines.exitCode();
 }

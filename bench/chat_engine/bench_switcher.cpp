@@ -188,7 +188,7 @@ int main(int argc, char **argv)
         if (!lines.measured("  \"" + q + "\"", {ours, plain}))
             continue;
         std::printf("  \"%s\": switcher %.0f us, contains %.0f us: switcher/contains = %.2f (line: 2, %s)\n", query,
-                    ours / 1000, plain / 1000, ours / plain, ours <= 2 * plain ? "within" : "OVER");
+                    ours / 1000, plain / 1000, ours / plain, lines.hold(ours / plain, 2));
     }
     const double shortTitles = bench::figure(best, "change/" + std::to_string(kShortTitle));
     const double longTitles = bench::figure(best, "change/" + std::to_string(kLongTitle));
@@ -197,6 +197,6 @@ int main(int argc, char **argv)
     if (lines.measured("  long titles vs short", {shortTitles, longTitles}))
         std::printf("  titles of %d characters %.0f us, of %d characters %.0f us: long/short = %.2f (line: 2, %s)\n",
                     kLongTitle, longTitles / 1000, kShortTitle, shortTitles / 1000, longTitles / shortTitles,
-                    longTitles <= 2 * shortTitles ? "within" : "OVER");
+                    lines.hold(longTitles / shortTitles, 2));
     return lines.exitCode();
 }

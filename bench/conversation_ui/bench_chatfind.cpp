@@ -265,7 +265,8 @@ int main(int argc, char **argv)
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
     if (lines.measured("find next", {result.first, result.second}))
         std::printf("find next with its scroll and frame: %.2f ms at 10,000 messages, %.2f ms at 100: %.2fx %s\n",
-                    result.first, result.second, result.ratio, screenbench::verdict(openGL, result.ratio, 1.5).c_str());
+                    result.first, result.second, result.ratio,
+                    screenbench::verdict(lines, openGL, result.ratio, 1.5).c_str());
     delete small.view;
     delete large.view;
     small.view = large.view = nullptr;
@@ -297,7 +298,7 @@ int main(int argc, char **argv)
     if (lines.measured("one keystroke", {keys.first, keys.second}))
         std::printf(
             "one keystroke with its frame: %.2f ms at a 100,000-character answer, %.2f ms at 10,000: %.2fx %s\n",
-            keys.first, keys.second, keys.ratio, screenbench::verdict(openGL, keys.ratio, 2).c_str());
+            keys.first, keys.second, keys.ratio, screenbench::verdict(lines, openGL, keys.ratio, 2).c_str());
     const double longMark = screenbench::median(longMarks);
     const double shortMark = screenbench::median(shortMarks);
     const double markRatio = screenbench::median(markRatios);
@@ -305,7 +306,7 @@ int main(int argc, char **argv)
         std::printf(
             "the search after the pause, marks on screen and frame: %.2f ms at 100,000 characters, %.2f ms at "
             "10,000: %.2fx %s\n",
-            longMark, shortMark, markRatio, screenbench::verdict(openGL, markRatio, 2).c_str());
+            longMark, shortMark, markRatio, screenbench::verdict(lines, openGL, markRatio, 2).c_str());
     benchmark::Shutdown();
     delete short_.view;
     delete long_.view;

@@ -202,12 +202,12 @@ int main(int argc, char **argv)
             "streamed answer, one 16 ms commit of %lld characters, rendered: %.2f ms at the start (the "
             "answer at %.1f KB), %.2f ms at the end (at 512 KB): end/start = %.2f %s\n",
             static_cast<long long>(kStep), early, double(startEnd()) / 1024, late, late / early,
-            screenbench::verdict(openGL, late / early, 2).c_str());
+            screenbench::verdict(lines, openGL, late / early, 2).c_str());
     }
     if (lines.measured("open 512 KB answer", {screenBytes, plainBytes})) {
         std::printf("open 512 KB answer: chat screen %.1f MB, plain text item %.1f MB: %.2fx %s\n",
                     screenBytes / (1 << 20), plainBytes / (1 << 20), screenBytes / plainBytes,
-                    screenbench::verdict(openGL, screenBytes / plainBytes, 5).c_str());
+                    screenbench::verdict(lines, openGL, screenBytes / plainBytes, 5).c_str());
     }
     delete theScreen;
     return lines.exitCode();

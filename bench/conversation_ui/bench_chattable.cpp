@@ -297,36 +297,36 @@ int main(int argc, char **argv)
             "streamed table, a commit of one row with its frame at 200 rows: %.2f ms, the same lines as "
             "paragraphs %.2f ms: %.2fx %s\n",
             commit200.first, commit200.second, commit200.ratio,
-            screenbench::verdict(openGL, commit200.ratio, 3).c_str());
+            screenbench::verdict(lines, openGL, commit200.ratio, 3).c_str());
     if (lines.measured("a commit at 800 rows vs 10", {commit800.first, commit800.second}))
         std::printf(
             "streamed table, a commit of one row with its frame: %.2f ms at 800 rows, %.2f ms at 10: %.2fx %s\n",
             commit800.first, commit800.second, commit800.ratio,
-            screenbench::verdict(openGL, commit800.ratio, 2).c_str());
+            screenbench::verdict(lines, openGL, commit800.ratio, 2).c_str());
     if (lines.measured("the first frame of 800 rows", {opened.first, opened.second}))
         std::printf(
             "finished 800-row table, its first frame: %.2f ms, the same lines as paragraphs %.2f ms: %.2fx %s\n",
-            opened.first, opened.second, opened.ratio, screenbench::verdict(openGL, opened.ratio, 3).c_str());
+            opened.first, opened.second, opened.ratio, screenbench::verdict(lines, openGL, opened.ratio, 3).c_str());
     if (lines.measured("the peak heap of 800 rows", {tableBytes, paragraphBytes})) {
         std::printf("finished 800-row table, its peak heap: %.1f MB, the same lines as paragraphs %.1f MB: %.2fx %s\n",
                     tableBytes / (1 << 20), paragraphBytes / (1 << 20), tableBytes / paragraphBytes,
-                    screenbench::verdict(openGL, tableBytes / paragraphBytes, 1.5).c_str());
+                    screenbench::verdict(lines, openGL, tableBytes / paragraphBytes, 1.5).c_str());
     }
     if (lines.measured("find over 200 rows", {keys.first, keys.second}))
         std::printf(
             "find over a 200-row table, a key of \"Rao v\" with its marks and frame: %.2f ms, the same lines as "
             "paragraphs %.2f ms: %.2fx %s\n",
-            keys.first, keys.second, keys.ratio, screenbench::verdict(openGL, keys.ratio, 3).c_str());
+            keys.first, keys.second, keys.ratio, screenbench::verdict(lines, openGL, keys.ratio, 3).c_str());
     if (lines.measured("End from inside 200 rows vs paragraphs", {end200.first, end200.second}))
         std::printf(
             "End from three pages up into a 200-row table, to rest at the end with its frame: %.2f ms, the same lines "
             "as paragraphs %.2f ms: %.2fx %s\n",
-            end200.first, end200.second, end200.ratio, screenbench::verdict(openGL, end200.ratio, 3).c_str());
+            end200.first, end200.second, end200.ratio, screenbench::verdict(lines, openGL, end200.ratio, 3).c_str());
     if (lines.measured("End from inside 800 rows vs 200", {end800.first, end800.second}))
         std::printf(
             "End from three pages up into a table, to rest at the end with its frame: %.2f ms at 800 rows, %.2f ms at "
             "200: %.2fx %s\n",
-            end800.first, end800.second, end800.ratio, screenbench::verdict(openGL, end800.ratio, 2).c_str());
+            end800.first, end800.second, end800.ratio, screenbench::verdict(lines, openGL, end800.ratio, 2).c_str());
     screen.reset();
     benchmark::Shutdown();
     return lines.exitCode();

@@ -604,7 +604,7 @@ int main(int argc, char **argv)
         std::printf(
             "  %-8s export %.0f ms, longest pause %.1f ms (%s the 33 ms line; with nothing running, as long, "
             "%.1f ms); made in one call on the window's thread %.0f ms, all of it a pause: %.2fx the time\n",
-            label, median(times), pause, pause <= 33 ? "within" : "OVER", idlePause, plain,
+            label, median(times), pause, lines.hold(pause, 33), idlePause, plain,
             plain > 0 ? median(times) / plain : 0);
     }
     std::printf("\nexport of %d messages against %d, the median of 3 and of 5 runs (line: 12x):\n", kManyMessages,
@@ -618,7 +618,7 @@ int main(int argc, char **argv)
             continue;
         const double ratio = median(few) > 0 ? median(g_many[format]) / median(few) : 0;
         std::printf("  %-8s %.0f ms against %.0f ms: %.1fx (%s the 12x line)\n", label, median(g_many[format]),
-                    median(few), ratio, ratio <= 12 ? "within" : "OVER");
+                    median(few), ratio, lines.hold(ratio, 12));
     }
     std::printf(
         "\nthe ODT of an answer of one-character rows under a %d-column header, %lld KB against %lld KB: the "
@@ -634,7 +634,7 @@ int main(int argc, char **argv)
     const bool memoryRun =  // runs counted: a growth may be nothing, a file not made is below zero
         lines.measured("  ODT memory", {double(g_memory[kSmallAnswer].size()), double(g_memory[kLargeAnswer].size())});
     if (memoryRun && (std::ranges::min(peaks(kSmallAnswer)) < 0 || std::ranges::min(peaks(kLargeAnswer)) < 0)) {
-        std::printf("  ODT      the file could not be made (OVER the lines)\n");
+        std::printf("  ODT      the file could not be made (%s the lines)\n", lines.over());
     } else if (memoryRun) {
         const double small = median(peaks(kSmallAnswer));
         const double large = median(peaks(kLargeAnswer));
@@ -642,8 +642,8 @@ int main(int argc, char **argv)
         std::printf(
             "  ODT      +%.1f MB against +%.1f MB: %.1fx (%s the 10x line); +%.1f MB (%s the %.0f MB line); "
             "the file %.0f KB\n",
-            large, small, ratio, ratio <= 10 ? "within" : "OVER", large, large < kMemoryLineMB ? "within" : "OVER",
-            kMemoryLineMB, g_memory[kLargeAnswer].back().fileKB);
+            large, small, ratio, lines.hold(ratio, 10), large, lines.hold(large, kMemoryLineMB), kMemoryLineMB,
+            g_memory[kLargeAnswer].back().fileKB);
     }
     std::printf(
         "\nan answer that is one long table of short rows, made in one call, the median of 3 runs (lines: the PDF "
@@ -665,7 +665,7 @@ int main(int argc, char **argv)
                 return;
             const double ratio = median(*b) > 0 ? median(*a) / median(*b) : 0;
             std::printf("  %-8s %s: %.0f ms against %.0f ms: %.1fx (%s the %.0fx line)\n", shape.label,
-                        qPrintable(what), median(*a), median(*b), ratio, ratio <= line ? "within" : "OVER", line);
+                        qPrintable(what), median(*a), median(*b), ratio, lines.hold(ratio, line), line);
         };
         const qsizetype large = shape.largeSize / 1024;
         ratioLine(QStringLiteral("PDF of %1 KB of rows against %2 KB").arg(large).arg(shape.smallSize / 1024),
@@ -701,7 +701,7 @@ int main(int argc, char **argv)
         if (lines.measured("  " + label + " HTML size", {html ? median(*html) : 0})) {
             const double ratio = median(*html);
             std::printf("  %-8s HTML of %lld KB of rows: %.1fx the answer's size (%s the 10x line)\n", shape.label,
-                        static_cast<long long>(large), ratio, ratio <= 10 ? "within" : "OVER");
+                        static_cast<long long>(large), ratio, lines.hold(ratio, 10));
         }
     }
     manyStage.reset();

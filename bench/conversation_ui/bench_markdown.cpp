@@ -425,18 +425,20 @@ int main(int argc, char **argv)
     std::printf("\n");
     bench::Lines lines;
     if (lines.measured("block parser vs cmark-gfm", {ours, cmark})) {
-        std::printf("block parser on %.2f MB of answers: %.2f ms, cmark-gfm %.2f ms: cmark-gfm/ours = %.2f (%s)\n",
-                    double(megabyteUtf8().size()) / (1 << 20), ours / 1e6, cmark / 1e6, cmark / ours,
-                    ours <= cmark ? "ours at least as fast" : "ours SLOWER");
+        std::printf(
+            "block parser on %.2f MB of answers: %.2f ms, cmark-gfm %.2f ms: cmark-gfm/ours = %.2f (%s: ours no "
+            "slower)\n",
+            double(megabyteUtf8().size()) / (1 << 20), ours / 1e6, cmark / 1e6, cmark / ours,
+            lines.hold(ours / cmark, 1));
     }
     if (lines.measured("blocks and inline runs vs cmark-gfm", {oursWithInlines, cmark})) {
         std::printf("blocks and inline runs: %.2f ms: cmark-gfm/ours = %.2f\n", oursWithInlines / 1e6,
                     cmark / oursWithInlines);
     }
     if (lines.measured("streamed commit at 32 KB vs 2 KB", {early, late})) {
-        std::printf("streamed commit of %lld characters: %.2f us at 2 KB, %.2f us at 32 KB: 32 KB/2 KB = %.2f (%s)\n",
-                    static_cast<long long>(kStep), early / 1e3, late / 1e3, late / early,
-                    late <= 2 * early ? "within 2x" : "OVER 2x");
+        std::printf(
+            "streamed commit of %lld characters: %.2f us at 2 KB, %.2f us at 32 KB: 32 KB/2 KB = %.2f (%s 2x)\n",
+            static_cast<long long>(kStep), early / 1e3, late / 1e3, late / early, lines.hold(late / early, 2));
     }
     const double lineSmall = time("stream long line/65536");
     const double lineLarge = time("stream long line/524288");
@@ -454,8 +456,8 @@ int main(int argc, char **argv)
             const double large = recorder.times.value(prefix + QString::number(kLarge));
             if (!lines.measured(std::string(input.name) + ", " + what, {small, large}))
                 continue;
-            std::printf("%s, %s: %.2f ms at 64 KB, %.2f ms at 512 KB: 512 KB/64 KB = %.2f (%s)\n", input.name, what,
-                        small / 1e6, large / 1e6, large / small, large <= 10 * small ? "within 10x" : "OVER 10x");
+            std::printf("%s, %s: %.2f ms at 64 KB, %.2f ms at 512 KB: 512 KB/64 KB = %.2f (%s 10x)\n", input.name, what,
+                        small / 1e6, large / 1e6, large / small, lines.hold(large / small, 10));
         }
     }
     return lines.exitCode();

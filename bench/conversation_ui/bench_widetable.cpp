@@ -156,7 +156,7 @@ int main(int argc, char **argv)
             continue;
         const double ratio = small > 0 ? large / small : 0;
         std::printf("  %-7s %8.1f ms -> %8.1f ms: %.2fx (%s the 6x line)\n", way, small, large, ratio,
-                    ratio <= 6 ? "within" : "OVER");
+                    lines.hold(ratio, 6));
     }
     return lines.exitCode();
 }

@@ -101,6 +101,6 @@ int main(int argc, char **argv)
                     best[size] / 1000, reference[size] / 1000);
     const double ratio = best[kLong] / best[kShort];
     std::printf("  %lld/%lld characters: %.2f (line: 2, %s)\n", static_cast<long long>(kLong),
-                static_cast<long long>(kShort), ratio, ratio <= 2 ? "within" : "OVER");
+                static_cast<long long>(kShort), ratio, lines.hold(ratio, 2));
     return lines.exitCode();
 }

@@ -358,7 +358,10 @@ int main(int argc, char **argv)
     screenbench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
-    const auto verdict = [openGL](double ratio, double limit) { return screenbench::verdict(openGL, ratio, limit); };
+    bench::Lines lines;
+    const auto verdict = [&lines, openGL](double ratio, double limit) {
+        return screenbench::verdict(lines, openGL, ratio, limit);
+    };
 
     const screenbench::Paired open = screenbench::paired(
         kOpenRounds, [] { return openBoardOnce(stage().many, kMany); },
@@ -394,7 +397,6 @@ int main(int argc, char **argv)
     }
 
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    bench::Lines lines;
     if (lines.measured("open vs a plain board", {open.first, open.second}))
         std::printf(
             "open, %d matters and %d conversations vs a plain board of the titles, timed in turns (%d rounds): "

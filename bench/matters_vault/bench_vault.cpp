@@ -389,7 +389,10 @@ int main(int argc, char **argv)
     screenbench::Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
-    const auto verdict = [openGL](double ratio, double limit) { return screenbench::verdict(openGL, ratio, limit); };
+    bench::Lines lines;
+    const auto verdict = [&lines, openGL](double ratio, double limit) {
+        return screenbench::verdict(lines, openGL, ratio, limit);
+    };
 
     const QList<VaultDocument> many = documents(kMany);
     const QList<VaultDocument> few = documents(kFew);
@@ -435,7 +438,6 @@ int main(int argc, char **argv)
     const screenbench::Paired refresh = screenbench::paired(kChangeRounds, refreshTurn, decodeTurn);
 
     std::printf("\nrenderer: %s\n", openGL ? "OpenGL" : "software (no lines)");
-    bench::Lines lines;
     if (lines.measured("open vs a plain list", {open.first, open.second}))
         std::printf(
             "open at %d documents vs a plain list of the titles, timed in turns (%d rounds): vault %.2f ms, "

@@ -21,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "lines.h"
 #include "median.h"
 
 #include <malloc.h>
@@ -197,14 +198,15 @@ inline double millisecondsUntilSynchronized(QQuickWindow &window, Clock::time_po
     return std::chrono::duration<double, std::milli>(*synchronized - began).count();
 }
 
-// "(within the 3x line)", "(OVER the 3x line)", or, on any renderer but
-// OpenGL, "(software renderer: no line)".
-inline std::string verdict(bool openGL, double ratio, double limit)
+// "(within the 3x line)", "(OVER the 3x line)" (the line held through
+// `lines`, so an over line fails the run), or, on any renderer but OpenGL,
+// "(software renderer: no line)".
+inline std::string verdict(bench::Lines &lines, bool openGL, double ratio, double limit)
 {
     char text[64];
     if (!openGL)
         return "(software renderer: no line)";
-    std::snprintf(text, sizeof text, "(%s the %gx line)", ratio <= limit ? "within" : "OVER", limit);
+    std::snprintf(text, sizeof text, "(%s the %gx line)", lines.hold(ratio, limit), limit);
     return text;
 }
 

@@ -98,6 +98,7 @@ private slots:
     void linksOpenOnlyOverHttp();
     void onlyWebAddressesAreLinks_data();
     void onlyWebAddressesAreLinks();
+    void linkNoticeIsMadeWhenALinkIsRefused();
     void streamingKeepsEarlierBlocks();
     void emptyTextTakesNoHeight();
     void longTextShowsOnlyWhatIsNearTheScreen();
@@ -409,9 +410,11 @@ void MarkdownViewTest::onlyWebAddressesAreLinks()
     m_browser = browser;
     const auto dismiss = qScopeGuard([] { LinkOpener::instance()->dismissFailure(); });
     QVERIFY(load(QStringLiteral("See [the notice](%1) before replying.").arg(link)));
-    QQuickItem *noticeItem = m_harness->find(QStringLiteral("markdown.linkNotice"));
-    QVERIFY(noticeItem);
-    QVERIFY(!noticeItem->isVisible());
+    const auto noticeShown = [this] {
+        QQuickItem *notice = m_harness->find(QStringLiteral("markdown.linkNotice"));
+        return notice && notice->isVisible();
+    };
+    QVERIFY(!noticeShown());
     QQuickItem *edit = textItems("QQuickTextEdit").value(0);
     QVERIFY(edit);
     const bool web = link.startsWith(QStringLiteral("https:"));
@@ -419,7 +422,31 @@ void MarkdownViewTest::onlyWebAddressesAreLinks()
     QCOMPARE(m_opened.size(), web ? 1 : 0);
     QCOMPARE(LinkOpener::instance()->failedLink(), alert);
     m_harness->settle();
-    QVERIFY(!noticeItem->isVisible());
+    QVERIFY(!noticeShown());
+}
+
+// The notice under the text that says why a link was refused is made at the
+// first refusal, not with every answer: a conversation shows many answers and
+// hardly one ever refuses a link. Once made it shows under the text, and the
+// view grows to hold it.
+void MarkdownViewTest::linkNoticeIsMadeWhenALinkIsRefused()
+{
+    QVERIFY(load(QStringLiteral("See [the notice](https://www.indiacode.nic.in/a) before replying.")));
+    auto *view = m_harness->find(QStringLiteral("markdown"));
+    QVERIFY(view);
+    QVERIFY(!m_harness->find(QStringLiteral("markdown.linkNotice")));
+    const qreal textHeight = view->implicitHeight();
+    auto *blocks = view->property("blocks").value<MarkdownBlockModel *>();
+    QVERIFY(blocks);
+    QVERIFY(!blocks->openLink(QStringLiteral("file:///etc/passwd")));
+    m_harness->settle();
+    QQuickItem *notice = m_harness->find(QStringLiteral("markdown.linkNotice"));
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QVERIFY(!notice->property("text").toString().isEmpty());
+    QCOMPARE_GT(notice->y(), textHeight - 1);
+    QCOMPARE(view->implicitHeight(), notice->y() + notice->height());
+    QCOMPARE(m_opened.size(), 0);
 }
 
 // While an answer grows, the views of finished blocks stay the same objects.

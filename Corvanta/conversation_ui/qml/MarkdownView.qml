@@ -30,7 +30,7 @@ Item {
     // The scrolled list the view sits in, found when the view is created.
     property Flickable viewport: null
 
-    implicitHeight: linkNotice.visible ? linkNotice.y + linkNotice.height : blocks.contentHeight
+    implicitHeight: linkNotice && linkNotice.visible ? linkNotice.y + linkNotice.height : blocks.contentHeight
 
     // The list's row that holds the view: the list moves it as rows come and go.
     property Item listRow: null
@@ -114,7 +114,7 @@ Item {
         layoutWidth: view.width
         linkColor: Theme.accentText
         codeBackground: Theme.selectionBackground
-        onLinkRefused: message => linkNotice.show(message)
+        onLinkRefused: message => view.showLinkNotice(message)
         onContentHeightChanged: view.updateWindow()
         // A new text above the text under the reader's eye (a heading put
         // before the table they read): the list scrolls with it.
@@ -172,11 +172,25 @@ Item {
     }
 
     // Why a link of the text was refused (not a web address; one that no
-    // browser took is the window's LinkFailureAlert to tell).
-    InlineNotice {
-        id: linkNotice
-        objectName: "markdown.linkNotice"
-        y: blocks.contentHeight > 0 ? blocks.contentHeight + blocks.spacing : 0
-        width: view.width
+    // browser took is the window's LinkFailureAlert to tell). Made at the
+    // first refusal: a long conversation has a view for every answer on
+    // screen, and hardly any answer ever shows it.
+    property InlineNotice linkNotice: null
+    function showLinkNotice(message: string) {
+        if (!linkNotice) {
+            linkNoticeSlot.active = true
+            linkNotice = linkNoticeSlot.object as InlineNotice
+        }
+        linkNotice.show(message)
+    }
+    OptionalItem {
+        id: linkNoticeSlot
+        active: false
+
+        InlineNotice {
+            objectName: "markdown.linkNotice"
+            y: blocks.contentHeight > 0 ? blocks.contentHeight + blocks.spacing : 0
+            width: view.width
+        }
     }
 }
