@@ -10,6 +10,7 @@
 #include "chatsamples.h"
 #include "chatscreenfixture.h"
 #include "chatscrollfollower.h"
+#include "listviewcalls.h"
 #include "qmlharness.h"
 #include "standinfixture.h"
 
@@ -314,10 +315,7 @@ inline double distanceToEnd(const QQuickItem *list)
 // The message just above the list's visible bottom.
 inline int rowAtFoot(QQuickItem *list)
 {
-    int row = -1;
-    QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
-                              Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 40));
-    return row;
+    return listview::indexAt(list, list->width() / 2, list->property("contentY").toDouble() + list->height() - 40);
 }
 
 // The distance from the list's place to where it shows its content's end:
@@ -363,7 +361,7 @@ struct Fixture : chatscreen::Fixture {
 
     QQuickItem *messageList() const { return harness->root()->property("messageList").value<QQuickItem *>(); }
     ChatScrollFollower *follower() const { return messageList()->parentItem()->findChild<ChatScrollFollower *>(); }
-    bool following() const { return harness->root()->property("isAtBottom").toBool(); }
+    bool following() const { return harness->root()->property("following").toBool(); }
 
     // One wheel event at the middle of the list, by a mouse's notches or a
     // touchpad's pixels (then with the phase, as the system sends them), a
@@ -436,8 +434,7 @@ struct Fixture : chatscreen::Fixture {
 
     QQuickItem *madeMessage(int index) const
     {
-        QQuickItem *row = nullptr;
-        QMetaObject::invokeMethod(messageList(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+        QQuickItem *row = listview::itemAtIndex(messageList(), index);
         return row && row->isVisible() ? row : nullptr;
     }
     // The first message's top shows at the list's top margin.

@@ -288,7 +288,7 @@ private Q_SLOTS:
         harness->settle();
         QQuickItem *notice = item("reportMode.sent");
         QVERIFY(notice && notice->isVisible());
-        QVERIFY(harness->root()->property("isAtBottom").toBool());
+        QVERIFY(harness->root()->property("following").toBool());
         QList<QQuickItem *> footers = findItems(item("chat.messages"), QStringLiteral("chat.bubble.footer"));
         QQuickItem *last = nullptr;
         for (QQuickItem *footer : footers)

@@ -19,6 +19,7 @@
 #include "gallerymain.h"
 #include "jsonsettings.h"
 #include "landed.h"
+#include "listviewcalls.h"
 #include "markdownblockmodel.h"
 #include "markdownparser.h"
 #include "markdowntablerowmodel.h"
@@ -87,33 +88,33 @@ private Q_SLOTS:
         for (int i = 0; i < 20; ++i)
             addRow(100);
         QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling() && qAbs(distanceToEnd()) < 0.5; }, 10000));
-        QVERIFY(follower->isAtBottom());
+        QVERIFY(follower->following());
 
         // The reader's scroll towards the start lets go of the end, however
         // small; back, they follow again once less than 80 px from the end.
         const double end = list->property("contentY").toDouble();
         follower->scrollBy(-1);
-        QCOMPARE(follower->isAtBottom(), false);
+        QCOMPARE(follower->following(), false);
         QCOMPARE(list->property("contentY").toDouble(), end - 1);
         follower->scrollBy(1);
-        QCOMPARE(follower->isAtBottom(), true);
+        QCOMPARE(follower->following(), true);
         follower->scrollBy(-200);
         follower->scrollBy(120);
         QCOMPARE(list->property("contentY").toDouble(), end - 80);
-        QCOMPARE(follower->isAtBottom(), false);
+        QCOMPARE(follower->following(), false);
         follower->scrollBy(1);
-        QCOMPARE(follower->isAtBottom(), true);
+        QCOMPARE(follower->following(), true);
         // A move that is not the reader's (the list's own) leaves a list that
         // follows at its end, and one that does not where it was put.
         list->setProperty("contentY", end - 300);
-        QCOMPARE(follower->isAtBottom(), true);
+        QCOMPARE(follower->following(), true);
         QCOMPARE(list->property("contentY").toDouble(), end);
         follower->scrollBy(-30);
         list->setProperty("contentY", end);
-        QCOMPARE(follower->isAtBottom(), false);
+        QCOMPARE(follower->following(), false);
         follower->scrollBy(1000);
         QCOMPARE(list->property("contentY").toDouble(), end);
-        QCOMPARE(follower->isAtBottom(), true);
+        QCOMPARE(follower->following(), true);
 
         // Growth at the bottom stays pinned, without animation.
         const double heightBefore = list->property("contentHeight").toDouble();
@@ -126,28 +127,28 @@ private Q_SLOTS:
         // Away from the end, growth leaves the list where the reader put it.
         follower->scrollBy(-300);
         QCOMPARE(list->property("contentY").toDouble(), grownEnd - 300);
-        QVERIFY(!follower->isAtBottom());
+        QVERIFY(!follower->following());
         setHeight(19, 260);
         harness->settle();
         QCOMPARE(list->property("contentY").toDouble(), grownEnd - 300);
-        QVERIFY(!follower->isAtBottom());
+        QVERIFY(!follower->following());
 
         // A new row scrolls to the end with an animation, even from far away.
         addRow(100);
         QVERIFY(QTest::qWaitFor([&] { return follower->scrolling(); }, 10000));
         QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling(); }, 10000));
         QVERIFY(qAbs(distanceToEnd()) < 0.5);
-        QVERIFY(follower->isAtBottom());
+        QVERIFY(follower->following());
 
         // "Scroll to latest" from the top.
         follower->scrollBy(-qInf());
         QCOMPARE(list->property("contentY").toDouble(), list->property("originY").toDouble() - 24);
-        QVERIFY(!follower->isAtBottom());
+        QVERIFY(!follower->following());
         follower->scrollToLatest();
         QVERIFY(follower->scrolling());
         QVERIFY(QTest::qWaitFor([&] { return !follower->scrolling(); }, 10000));
         QVERIFY(qAbs(distanceToEnd()) < 0.5);
-        QVERIFY(follower->isAtBottom());
+        QVERIFY(follower->following());
     }
 
     // A long conversation in a list that gets its size after it is made
@@ -199,7 +200,7 @@ private Q_SLOTS:
             return list->property("originY").toDouble() + list->property("contentHeight").toDouble() +
                    list->property("bottomMargin").toDouble() - (list->property("contentY").toDouble() + list->height());
         };
-        QVERIFY(follower->isAtBottom());
+        QVERIFY(follower->following());
         QVERIFY2(qAbs(distanceToEnd()) < 0.5, qPrintable(QString::number(distanceToEnd())));
         QCOMPARE(root->property("madeAtNoWidth").toInt(), 0);
         // 500 px shows seven or eight rows; the list keeps a few more made
@@ -223,14 +224,12 @@ private Q_SLOTS:
         QVERIFY(!follower->scrolling());
         harness->settle();
         QVERIFY(!follower->scrolling());
-        QVERIFY(harness->root()->property("isAtBottom").toBool());
+        QVERIFY(harness->root()->property("following").toBool());
         QVERIFY(!item("chat.scrollToBottom")->isVisible() || item("chat.scrollToBottom")->opacity() < 1);
         // The row at the visible bottom is the last message.
         const auto bottomRow = [list] {
-            int row = -1;
-            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, list->width() / 2),
-                                      Q_ARG(qreal, list->property("contentY").toDouble() + list->height() - 30));
-            return row;
+            return listview::indexAt(list, list->width() / 2,
+                                     list->property("contentY").toDouble() + list->height() - 30);
         };
         QCOMPARE(bottomRow(), 399);
         // The rows made are those near the end: none is kept from the start of
@@ -255,7 +254,7 @@ private Q_SLOTS:
         store->setMessages(messages);
         harness->settle();
         QVERIFY(!follower->scrolling());
-        QVERIFY(harness->root()->property("isAtBottom").toBool());
+        QVERIFY(harness->root()->property("following").toBool());
         QCOMPARE(bottomRow(), 398);
     }
 
@@ -268,7 +267,7 @@ private Q_SLOTS:
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         auto *list = qobject_cast<QQuickItem *>(item("chat.messages"));
         QQuickItem *button = item("chat.scrollToBottom");
-        const auto atEnd = [&] { return harness->root()->property("isAtBottom").toBool(); };
+        const auto atEnd = [&] { return harness->root()->property("following").toBool(); };
         QVERIFY(QTest::qWaitFor(atEnd, 10000));
         QVERIFY(QTest::qWaitFor([&] { return !shown(button); }, 10000));
 
@@ -608,7 +607,7 @@ private Q_SLOTS:
         QVERIFY2(guard.ok(), qPrintable(guard.report()));
     }
 
-    // The ListView methods the follower calls by name are those of Qt's
+    // The ListView methods called by name (listviewcalls.h) are those of Qt's
     // ListView (no build checks a name): a ListView has each of them, a
     // plain Flickable none.
     void followerCallsListViewMethodsThatExist()
@@ -618,12 +617,9 @@ private Q_SLOTS:
                                      "    ListView { id: list; anchors.fill: parent }\n"
                                      "    Flickable { id: flickable; anchors.fill: parent }\n}\n"),
                  qPrintable(harness->errors()));
-        const QStringList missing =
-            ChatScrollFollower::missingListViewMethods(harness->root()->property("list").value<QObject *>());
+        const QStringList missing = listview::missingMethods(harness->root()->property("list").value<QObject *>());
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
-        QCOMPARE(ChatScrollFollower::missingListViewMethods(harness->root()->property("flickable").value<QObject *>())
-                     .size(),
-                 4);
+        QCOMPARE(listview::missingMethods(harness->root()->property("flickable").value<QObject *>()).size(), 5);
     }
 
     // "Scroll to latest" hands the keyboard to the composer as it goes: what

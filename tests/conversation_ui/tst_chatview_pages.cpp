@@ -133,8 +133,7 @@ class ChatViewPagesTest : public QObject, private chatview::Fixture {
     // views again): nothing when the list no longer shows it.
     static std::optional<double> movedBy(QQuickItem *list, const ShownPart &part)
     {
-        QQuickItem *row = nullptr;
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, part.message));
+        QQuickItem *row = listview::itemAtIndex(list, part.message);
         if (!row || !row->isVisible())
             return std::nullopt;
         QQuickItem *view = part.name.isEmpty() ? row : nullptr;
@@ -235,11 +234,7 @@ private Q_SLOTS:
         auto *content = list->property("contentItem").value<QQuickItem *>();
         harness->scrollToEnd(list);
         harness->settle();
-        const auto row = [&](int index) {
-            QQuickItem *made = nullptr;
-            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, made), Q_ARG(int, index));
-            return made;
-        };
+        const auto row = [&](int index) { return listview::itemAtIndex(list, index); };
         QVERIFY2(!row(0) || !row(0)->isEnabled(), "the first question is still made: the conversation is too short");
 
         harness->click(item("chat.input"));

@@ -149,8 +149,7 @@ private Q_SLOTS:
         // Page by page back up to the question: each page moves the list.
         list->forceActiveFocus(Qt::OtherFocusReason);
         const auto questionShown = [&] {
-            QQuickItem *row = nullptr;
-            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 2));
+            QQuickItem *row = listview::itemAtIndex(list, 2);
             if (!row || !row->isVisible())
                 return false;
             const double top = row->mapToItem(list, QPointF()).y();
