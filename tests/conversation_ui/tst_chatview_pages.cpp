@@ -315,10 +315,24 @@ private Q_SLOTS:
         QQuickItem *bar = scrollBarOf(list);
         const double page = std::max(40.0, list->height() - 40);
         const double slack = page / 10;
+        // At rest: no move under way, and the step laid out: frames until
+        // one changes nothing the list shows (the list's place and extent,
+        // the text under the eye and where it stands).
+        const auto shows = [&] {
+            QQuickItem *eye = textInView(list);
+            return std::tuple(list->property("contentY").toDouble(), list->property("originY").toDouble(),
+                              list->property("contentHeight").toDouble(), eye,
+                              eye ? eye->mapToScene(QPointF()).y() : 0.0);
+        };
         const auto atRest = [&] {
             QTRY_VERIFY(!list->property("moving").toBool() && !follower()->scrolling());
-            harness->settle();
-            harness->settle();
+            for (int frame = 0; frame < 20; ++frame) {
+                const auto before = shows();
+                QVERIFY(harness->settle());
+                if (shows() == before)
+                    return;
+            }
+            QFAIL("the list never came to rest");
         };
 
         QStringList wrong[2];  // up, down
