@@ -1,5 +1,7 @@
 #include "chatscrollfollower.h"
 
+#include "listviewcalls.h"
+
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QQuickWindow>
@@ -11,6 +13,8 @@
 
 namespace chatscroll {
 
+// The one place the position that shows an end at the visible bottom is
+// worked out: every other use of the end reads it from a state.
 ChatScrollState snapshot(double start, double finish, double position, double visibleHeight)
 {
     return ChatScrollState{.top = start, .end = std::max(start, finish - visibleHeight), .position = position};
@@ -55,54 +59,6 @@ namespace {
 constexpr const char *kGeometry[] = {"contentHeight", "contentY",  "width",       "height",
                                      "originY",       "topMargin", "bottomMargin"};
 
-// The ListView methods the follower calls. QQuickListView is private to Qt,
-// so they are called by name through its meta-object, here and nowhere else;
-// ChatScrollFollower::missingListViewMethods() names any a ListView lacks,
-// which a test checks against Qt's ListView.
-constexpr const char *kListViewMethods[] = {"positionViewAtEnd()", "forceLayout()", "itemAtIndex(int)",
-                                            "indexAt(qreal,qreal)"};
-
-namespace listview {
-
-bool is(const QObject *object)
-{
-    return object && object->metaObject()->indexOfMethod("positionViewAtEnd()") >= 0;
-}
-
-// Lays out the rows the list's geometry calls for now, not at the next frame.
-void forceLayout(QObject *list)
-{
-    if (is(list))
-        QMetaObject::invokeMethod(list, "forceLayout");
-}
-
-// Lays the list out from its last row up, at its end.
-void positionViewAtEnd(QObject *list)
-{
-    if (is(list))
-        QMetaObject::invokeMethod(list, "positionViewAtEnd");
-}
-
-// The row at `index`, if the list has made it.
-QQuickItem *itemAtIndex(QObject *list, int index)
-{
-    QQuickItem *row = nullptr;
-    if (is(list) && index >= 0)
-        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
-    return row;
-}
-
-// The index of the made row at (x, y) in the content, or -1.
-int indexAt(QObject *list, qreal x, qreal y)
-{
-    int index = -1;
-    if (is(list))
-        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, x), Q_ARG(qreal, y));
-    return index;
-}
-
-}  // namespace listview
-
 QMetaMethod slot(const QObject *object, const char *signature)
 {
     const QMetaObject *meta = object->metaObject();
@@ -112,16 +68,6 @@ QMetaMethod slot(const QObject *object, const char *signature)
 }  // namespace
 
 ChatScrollFollower::ChatScrollFollower(QObject *parent) : QObject(parent) {}
-
-QStringList ChatScrollFollower::missingListViewMethods(const QObject *list)
-{
-    QStringList missing;
-    for (const char *method : kListViewMethods) {
-        if (!list || list->metaObject()->indexOfMethod(method) < 0)
-            missing.append(QString::fromLatin1(method));
-    }
-    return missing;
-}
 
 ChatScrollFollower::~ChatScrollFollower()
 {
@@ -145,7 +91,7 @@ void ChatScrollFollower::setFlickable(QQuickItem *flickable)
     m_moving = false;
     m_flickable = flickable;
     if (listview::is(flickable)) {
-        if (const QStringList missing = missingListViewMethods(flickable); !missing.isEmpty())
+        if (const QStringList missing = listview::missingMethods(flickable); !missing.isEmpty())
             qWarning("ChatScrollFollower: the list lacks %s", qPrintable(missing.join(QStringLiteral(", "))));
     }
     if (flickable) {
@@ -246,12 +192,12 @@ ChatScrollState ChatScrollFollower::currentState() const
                                 readReal("height"));
 }
 
-void ChatScrollFollower::setIsAtBottom(bool value)
+void ChatScrollFollower::setFollowing(bool value)
 {
-    if (m_isAtBottom == value)
+    if (m_following == value)
         return;
-    m_isAtBottom = value;
-    Q_EMIT isAtBottomChanged();
+    m_following = value;
+    Q_EMIT followingChanged();
 }
 
 // A drag or flick of the list, or a press on its scroll bar, runs.
@@ -295,12 +241,12 @@ void ChatScrollFollower::focusMoved()
 
 void ChatScrollFollower::readerScrolled(chatscroll::ReaderScroll scroll, const ChatScrollState &before)
 {
-    setIsAtBottom(chatscroll::followsAfter(m_isAtBottom, scroll, before, currentState()));
+    setFollowing(chatscroll::followsAfter(m_following, scroll, before, currentState()));
 }
 
 void ChatScrollFollower::geometryChanged()
 {
-    if (!m_flickable || m_measuring)
+    if (!m_flickable || m_ownMove)
         return;
     // A list with no size shows nothing: following its end there would make
     // rows at no width (of no height, so as many as the list's spacing fits
@@ -342,21 +288,20 @@ void ChatScrollFollower::geometryChanged()
     // answer): with nothing to scroll, the reader is at the end. Decided once
     // the change has been laid out, as the rows it makes may fit for a moment
     // before they have measured themselves.
-    if (!m_isAtBottom && next.end < before.end - chatscroll::kTolerance &&
-        next.end <= next.top + chatscroll::kTolerance)
+    if (!m_following && next.end < before.end - chatscroll::kTolerance && next.end <= next.top + chatscroll::kTolerance)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!m_flickable || m_isAtBottom || readerHolds())
+                if (!m_flickable || m_following || readerHolds())
                     return;
                 listview::forceLayout(m_flickable);
                 const ChatScrollState now = currentState();
                 if (now.end <= now.top + chatscroll::kTolerance && lastRowMade())
-                    setIsAtBottom(true);
+                    setFollowing(true);
             },
             Qt::QueuedConnection);
-    const chatscroll::FollowStep step = chatscroll::follow(m_isAtBottom, next);
-    setIsAtBottom(step.following);
+    const chatscroll::FollowStep step = chatscroll::follow(m_following, next);
+    setFollowing(step.following);
     if (step.pinToEnd)
         pinToEnd();
 }
@@ -437,7 +382,7 @@ void ChatScrollFollower::countMayHaveChanged()
                 openAtEnd();
             } else {
                 animateToEnd(chatscroll::kNewMessageMs);
-                setIsAtBottom(true);
+                setFollowing(true);
             }
         },
         Qt::QueuedConnection);
@@ -454,11 +399,11 @@ void ChatScrollFollower::pinToEnd()
     if (!m_flickable)
         return;
     stopScrolling();
-    setIsAtBottom(true);
+    setFollowing(true);
     // The geometry on the way is not the reader's.
-    m_measuring = true;
+    m_ownMove = true;
     const bool there = reachEnd();
-    m_measuring = false;
+    m_ownMove = false;
     m_state = currentState();
     // Rows still measuring themselves (a text parsed, a table's rows sized)
     // move the end again after this turn of the event loop.
@@ -466,15 +411,27 @@ void ChatScrollFollower::pinToEnd()
         pinOnNextTurn();
 }
 
-// A conversation just shown is laid out from its last row up. Laid out where
-// the list stands first, at its start, and walked down from there, the list
-// would make the rows at the start and on the way, only to let them go.
+// A conversation just shown is laid out from its last row up (see
+// layOutFromEnd()).
 void ChatScrollFollower::openAtEnd()
 {
     if (!m_flickable)
         return;
-    listview::positionViewAtEnd(m_flickable);
+    layOutFromEnd();
     pinToEnd();
+}
+
+// The list laid out from its last row up: Qt's positionViewAtEnd(), which puts
+// the last row at the visible bottom (leaving out the bottom margin) and makes
+// the rows above it from there, letting go of every row it had made and of
+// what they measured. So it serves only where no made row is worth keeping:
+// a conversation just shown, which stands at its start, where walking down
+// would make the rows at the start and on the way only to let them go; and a
+// list the passes of reachEnd() could not take to its end (one sent there from
+// its start, see kEndPasses), where walking on would make every row between.
+void ChatScrollFollower::layOutFromEnd()
+{
+    listview::positionViewAtEnd(m_flickable);
 }
 
 void ChatScrollFollower::pinOnNextTurn()
@@ -485,7 +442,7 @@ void ChatScrollFollower::pinOnNextTurn()
         this,
         [this] {
             m_pinQueued = false;
-            if (m_isAtBottom && !scrolling())
+            if (m_following && !scrolling())
                 pinToEnd();
         },
         Qt::QueuedConnection);
@@ -521,7 +478,7 @@ bool ChatScrollFollower::reachEnd()
         const std::optional<double> foot = lastMade ? std::nullopt : lastMadeFoot();
         if (!lastMade && !foot)
             break;
-        const double end = foot ? *foot + readReal("bottomMargin") - readReal("height") : laidOutEnd();
+        const double end = foot ? endAt(*foot + readReal("bottomMargin")) : laidOutEnd();
         if (std::abs(at - end) <= chatscroll::kTolerance) {
             if (lastMade)
                 return true;
@@ -533,7 +490,7 @@ bool ChatScrollFollower::reachEnd()
     if (!m_flickable)
         return true;
     if (!lastRowMade())
-        listview::positionViewAtEnd(m_flickable);  // which leaves out the bottom margin
+        layOutFromEnd();  // which leaves out the bottom margin
     listview::forceLayout(m_flickable);
     const double end = laidOutEnd();
     m_flickable->setProperty("contentY", end);
@@ -561,7 +518,10 @@ std::optional<double> ChatScrollFollower::lastMadeFoot() const
 {
     const double top = readReal("contentY");
     int index = -1;
-    // Steps under half the space between rows find one wherever one shows.
+    // Steps under half the space between rows find one wherever one shows
+    // (rows that touch are found by any step). 8 px at most: the search
+    // starts at the visible bottom, and a step that size finds a row in a
+    // few tries where the bottom margin or the list's last spacing lies.
     const double spacing = readReal("spacing");
     const double step = spacing > 0 ? std::min(8.0, spacing / 2) : 8.0;
     for (double y = top + readReal("height") - 1; y >= top && index < 0; y -= step)
@@ -577,7 +537,7 @@ std::optional<double> ChatScrollFollower::lastMadeFoot() const
 void ChatScrollFollower::scrollToLatest()
 {
     animateToEnd(chatscroll::kScrollToLatestMs);
-    setIsAtBottom(true);
+    setFollowing(true);
 }
 
 void ChatScrollFollower::scrollBy(qreal pixels)
@@ -609,15 +569,26 @@ void ChatScrollFollower::scrollBy(qreal pixels)
 void ChatScrollFollower::release()
 {
     stopScrolling();
-    setIsAtBottom(false);
+    setFollowing(false);
 }
 
 // The end as the geometry says now.
 double ChatScrollFollower::laidOutEnd() const
 {
-    const double top = readReal("originY") - readReal("topMargin");
-    const double end = readReal("originY") + readReal("contentHeight") + readReal("bottomMargin") - readReal("height");
-    return std::max(top, end);
+    return currentState().end;
+}
+
+// The position that shows the content's end at the visible bottom were the
+// content to finish (its bottom margin included) at `finish`.
+double ChatScrollFollower::endAt(double finish) const
+{
+    return chatscroll::snapshot(currentState().top, finish, readReal("contentY"), readReal("height")).end;
+}
+
+qreal ChatScrollFollower::inContent(qreal position) const
+{
+    const ChatScrollState state = currentState();
+    return std::max(state.top, std::min(state.end, position));
 }
 
 void ChatScrollFollower::animateToEnd(int durationMs)
@@ -632,11 +603,11 @@ void ChatScrollFollower::animateToEnd(int durationMs)
         // the last page of the way. The rows before it would only flash past,
         // each made from an estimate.
         const double from = readReal("contentY");
-        m_measuring = true;
+        m_ownMove = true;
         reachEnd();
         if (m_flickable)
             m_flickable->setProperty("contentY", std::max(from, laidOutEnd() - readReal("height")));
-        m_measuring = false;
+        m_ownMove = false;
         m_state = currentState();
     }
     if (!m_flickable)

@@ -3,7 +3,7 @@
 // Keeping the end of the conversation in view.
 //
 // The list either follows its end or is left where the reader put it;
-// `isAtBottom` says which, and "Scroll to latest" shows while it does not.
+// `following` says which, and "Scroll to latest" shows while it does not.
 //   1. growth: while the list follows, whatever takes its end off the visible
 //      bottom other than the reader (streamed text, rows added, a message grown
 //      or shrunk, the list resized, or the list's own move, as when it lays
@@ -33,7 +33,26 @@
 //
 // Where the end is, a ListView learns only by going there, as it knows the
 // heights of the rows it has made and estimates the rest: every move to the
-// end (growth, End, the scrolls) goes through reachEnd(), which says how.
+// end (growth, End, the scrolls) goes through reachEnd(), which says how. The
+// position that shows an end at the visible bottom is worked out in one place,
+// chatscroll::snapshot(); the screen asks for it through inContent().
+//
+// Why the list runs from top to bottom, with the end kept by these rules
+// rather than by the layout. A list laid out from the bottom up (the
+// messages in reverse order, the newest at row 0, `verticalLayoutDirection:
+// ListView.BottomToTop`) holds its end by itself, and was tried: 46 of the
+// chat view's test rows failed. Qt grows a row of such a list sometimes
+// upwards and sometimes downwards, so the table row under the reader's eye
+// moved 31 to 175 px when rows above it grew; Qt deleted the item under the
+// reader and made it again, and a use of the old item crashed; a conversation
+// shorter than the list rested at the list's foot, not at its top. On a plain
+// ListView in Qt 6.4.2, bottom to top moved what the reader saw by -300 px
+// when a made row between the reader and the end grew by 300 px, moved the
+// list by -176 px onto a newest answer partly in view, and once the list's
+// estimates of rows it had not made drifted, the end grew past the visible
+// bottom, so a pin to the end was still needed. It was slower as well: the
+// first frame of an 800-row table against the same lines as paragraphs took
+// 3.35x, against 1.99x top to bottom (bench_chattable).
 //
 // The rules are the pure functions below; ChatScrollFollower applies them to a
 // Flickable or ListView in QML, watching the list's wheel events, its movements
@@ -44,7 +63,7 @@
 //         id: follower; flickable: list; model: store.messages
 //         scrollBar: list.ScrollBar.vertical
 //     }
-//     Button { visible: !follower.isAtBottom; onClicked: follower.scrollToLatest() }
+//     Button { visible: !follower.following; onClicked: follower.scrollToLatest() }
 
 #include <QAbstractItemModel>
 #include <QEasingCurve>
@@ -127,7 +146,7 @@ class ChatScrollFollower : public QObject {
     // The messages; a change of their number scrolls to the end.
     Q_PROPERTY(QAbstractItemModel *model READ model WRITE setModel NOTIFY modelChanged)
     // The list follows its end.
-    Q_PROPERTY(bool isAtBottom READ isAtBottom NOTIFY isAtBottomChanged)
+    Q_PROPERTY(bool following READ following NOTIFY followingChanged)
     Q_PROPERTY(bool scrolling READ scrolling NOTIFY scrollingChanged)  // an animated scroll runs
 
 public:
@@ -140,9 +159,8 @@ public:
     void setScrollBar(QQuickItem *scrollBar);
     QAbstractItemModel *model() const { return m_model; }
     void setModel(QAbstractItemModel *model);
-    bool isAtBottom() const { return m_isAtBottom; }
+    bool following() const { return m_following; }
     bool scrolling() const;
-    const ChatScrollState &state() const { return m_state; }
 
     // The button's scroll: to the end, 0.3 s ease-out, following.
     Q_INVOKABLE void scrollToLatest();
@@ -154,16 +172,16 @@ public:
     // The reader looks elsewhere in the conversation (a find shows a match):
     // the list follows no more until they come back to the end.
     Q_INVOKABLE void release();
-
-    // The ListView methods the follower calls by name that `list` lacks
-    // (none for a ListView of the Qt it was built with).
-    static QStringList missingListViewMethods(const QObject *list);
+    // `position` kept within the list's content: no further up than the
+    // position that shows its start, no further down than the one that shows
+    // its end at the visible bottom.
+    Q_INVOKABLE qreal inContent(qreal position) const;
 
 Q_SIGNALS:
     void flickableChanged();
     void scrollBarChanged();
     void modelChanged();
-    void isAtBottomChanged();
+    void followingChanged();
     void scrollingChanged();
 
 protected:
@@ -183,8 +201,10 @@ private:
     void animateToEnd(int durationMs);
     void pinOnNextTurn();
     void openAtEnd();
+    void layOutFromEnd();
     bool reachEnd();
     double laidOutEnd() const;
+    double endAt(double finish) const;
     std::optional<double> lastMadeFoot() const;
     QQuickItem *madeRow(int index) const;
     bool lastRowMade() const;
@@ -193,7 +213,7 @@ private:
     void readerScrolled(chatscroll::ReaderScroll scroll, const ChatScrollState &before);
     bool readerHolds() const;
     bool focusMovesList() const;
-    void setIsAtBottom(bool value);
+    void setFollowing(bool value);
 
     QPointer<QQuickItem> m_flickable;
     QPointer<QQuickItem> m_scrollBar;
@@ -203,10 +223,12 @@ private:
     QList<QMetaObject::Connection> m_modelConnections;
     std::unique_ptr<QPropertyAnimation> m_animation;
     ChatScrollState m_state;
-    bool m_isAtBottom = true;  // the list follows its end
+    bool m_following = true;  // the list follows its end
     int m_count = 0;
     bool m_countQueued = false;
-    bool m_measuring = false;
+    // The list moves by the follower's own hand (to the end, through rows it
+    // makes on the way): the geometry it passes through is not the reader's.
+    bool m_ownMove = false;
     bool m_pinQueued = false;
     bool m_opened = false;  // the list has been shown at its end once
     // A drag or flick of the list, or a press on its scroll bar, runs: where

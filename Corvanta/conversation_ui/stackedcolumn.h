@@ -45,9 +45,12 @@ private:
     qreal m_spacing = 0;
     // Placing a child can resize another (a text that wraps once placed, a
     // row that fits its neighbour): each such change asks for a pass. The
-    // chat's rows settle in one; the rest is room for columns nested in
-    // columns, each settling its own before its parent's next pass, and the
-    // bound stops a child that resizes itself whenever it is moved.
+    // chat's rows settle in one: every layout of a column in the chat view's,
+    // find's and chat screen's tests took one pass, and none was cut. The
+    // rest is room for columns nested in columns (a message nests three, a
+    // code block in it a fourth), each settling its own before its parent's
+    // next pass, and the bound stops a child that resizes itself whenever it
+    // is moved, after a handful of passes rather than holding the thread.
     static constexpr int kLayoutPasses = 8;
     Rerun m_layout{kLayoutPasses};
 };

@@ -1,5 +1,7 @@
 #include "focusinview.h"
 
+#include "listviewcalls.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -68,8 +70,7 @@ void FocusInView::attach()
 // for reuse is disabled).
 static QQuickItem *madeRow(QQuickItem *view, int index)
 {
-    QQuickItem *row = nullptr;
-    QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+    QQuickItem *row = listview::itemAtIndex(view, index);
     return row && row->isEnabled() ? row : nullptr;
 }
 
@@ -98,8 +99,11 @@ bool FocusInView::enterAtTheEnd(QQuickItem *view, bool forward)
     // row is scrolled away and so not made: the chain would start at the first
     // row made, skipping those above it. The list goes to its start (end) and
     // the focus to its first (last) control.
-    QMetaObject::invokeMethod(view, forward ? "positionViewAtBeginning" : "positionViewAtEnd");
-    QMetaObject::invokeMethod(view, "forceLayout");
+    if (forward)
+        listview::positionViewAtBeginning(view);
+    else
+        listview::positionViewAtEnd(view);
+    listview::forceLayout(view);
     sortDelegates();
     QQuickItem *row = madeRow(view, forward ? 0 : count - 1);
     QQuickItem *target = row ? tabStopIn(row, forward) : nullptr;

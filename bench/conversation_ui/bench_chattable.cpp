@@ -126,7 +126,7 @@ struct Screen : screenbench::ChatScreen {
         QCoreApplication::sendEvent(window.get(), &release);
     }
     QQuickItem *list() const { return view->property("messageList").value<QQuickItem *>(); }
-    bool following() const { return view->property("isAtBottom").toBool(); }
+    bool following() const { return view->property("following").toBool(); }
     // The list shows its end: its last message's foot at the visible bottom.
     bool atEnd() const
     {

@@ -34,7 +34,7 @@ inline constexpr const char *kScreen =
     "    property alias ovia: view.ovia\n"
     "    property alias input: view.input\n"
     "    property alias inputFocused: view.inputFocused\n"
-    "    property alias isAtBottom: view.isAtBottom\n"
+    "    property alias following: view.following\n"
     "    property alias messageList: view.messageList\n"
     "    WindowBackground { anchors.fill: parent }\n"
     "    ChatView { id: view; anchors.fill: parent; chat: parent.chat }\n"

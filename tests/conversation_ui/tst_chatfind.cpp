@@ -14,6 +14,7 @@
 #include "eventbus.h"
 #include "eventtransformer.h"
 #include "handdrivenanimations.h"
+#include "listviewcalls.h"
 #include "markdownblockmodel.h"
 #include "palette.h"
 #include "qmlharness.h"
@@ -130,12 +131,7 @@ class ChatFindTest : public QObject, private chatscreen::Fixture {
         }
         return nullptr;
     }
-    QQuickItem *rowItem(int row) const
-    {
-        QQuickItem *found = nullptr;
-        QMetaObject::invokeMethod(list(), "itemAtIndex", Q_RETURN_ARG(QQuickItem *, found), Q_ARG(int, row));
-        return found;
-    }
+    QQuickItem *rowItem(int row) const { return listview::itemAtIndex(list(), row); }
     // Whether the list shows some of row `row`.
     bool rowOnScreen(int row) const
     {

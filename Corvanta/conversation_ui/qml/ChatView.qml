@@ -44,7 +44,7 @@ Item {
     property string input: ""
     readonly property bool inputFocused: composer.inputFocused
     readonly property bool connected: eventBus ? eventBus.isConnected : false
-    readonly property alias isAtBottom: follower.isAtBottom
+    readonly property alias following: follower.following
     readonly property alias messageList: list
     // The window's layer for popups, which the alerts need before they are shown.
     readonly property Item overlayLayer: T.Overlay.overlay
@@ -105,9 +105,7 @@ Item {
             const y = item.y + message.y + message.matchY(finder.currentBlock, finder.currentOffset)
             if (y >= list.contentY && y + 40 <= list.contentY + list.height)
                 return
-            const top = list.originY - list.topMargin
-            const bottom = Math.max(top, list.originY + list.contentHeight + list.bottomMargin - list.height)
-            list.contentY = Math.max(top, Math.min(bottom, y - list.height / 3))
+            list.contentY = follower.inContent(y - list.height / 3)
         }
     }
 
@@ -226,6 +224,11 @@ Item {
         // own, and gives that the focus back: the list takes it from there.
         function takeKeys() {
             list.forceActiveFocus(Qt.MouseFocusReason)
+            // Each step takes the focus one focus scope out (a table's rows
+            // are a list of their own, and a list is a focus scope). In the
+            // chat view's tests the list held the focus itself at the first
+            // look; no message nests scopes near 8 deep, and the bound stops a
+            // control that takes the focus back as it loses it.
             for (let step = 0; step < 8 && list.activeFocus; ++step) {
                 const inner = list.Window.activeFocusItem
                 if (!inner || inner === list)
@@ -302,7 +305,7 @@ Item {
         anchors.right: parent.right
         anchors.rightMargin: 28
         y: Math.min(parent.height - 140, composer.y - 8) - height
-        shown: !follower.isAtBottom
+        shown: !follower.following
         // The button goes as the list reaches its end, so the keyboard goes
         // on where the latest answer leads: the composer, always in view.
         onClicked: {
