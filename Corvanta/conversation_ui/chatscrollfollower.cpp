@@ -25,6 +25,11 @@ bool nearEnd(const ChatScrollState &state)
     return state.end - state.position < kBottomThreshold;
 }
 
+bool endInView(const ChatScrollState &state)
+{
+    return state.end <= state.top + kTolerance || state.position >= state.end - kTolerance;
+}
+
 bool followsAfter(bool following, ReaderScroll scroll, const ChatScrollState &before, const ChatScrollState &after)
 {
     switch (scroll) {
@@ -284,20 +289,20 @@ void ChatScrollFollower::geometryChanged()
     // An animated scroll makes its way to the end by itself.
     if (scrolling())
         return;
-    // The content shrank to fit the list (a final text shorter than the
-    // answer): with nothing to scroll, the reader is at the end. Decided once
-    // the change has been laid out, as the rows it makes may fit for a moment
+    // The content shrank up to the visible bottom or above it (a final text
+    // shorter than the answer, which may still fill the list): the end has
+    // come to the reader, who follows it from there. Decided once the change
+    // has been laid out, as the rows it makes may be short for a moment
     // before they have measured themselves.
-    if (!m_following && next.end < before.end - chatscroll::kTolerance && next.end <= next.top + chatscroll::kTolerance)
+    if (!m_following && next.end < before.end - chatscroll::kTolerance && chatscroll::endInView(next))
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!m_flickable || m_following || readerHolds())
+                if (!m_flickable || m_following || readerHolds() || scrolling())
                     return;
                 listview::forceLayout(m_flickable);
-                const ChatScrollState now = currentState();
-                if (now.end <= now.top + chatscroll::kTolerance && lastRowMade())
-                    setFollowing(true);
+                if (chatscroll::endInView(currentState()) && lastRowMade())
+                    pinToEnd();
             },
             Qt::QueuedConnection);
     const chatscroll::FollowStep step = chatscroll::follow(m_following, next);

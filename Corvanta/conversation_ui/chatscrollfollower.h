@@ -21,7 +21,10 @@
 //   3. returning: the following resumes only when the reader comes back: a
 //      scroll of theirs towards the end that leaves the visible bottom less than
 //      80 px from the end (80 itself is away), End or Ctrl+End (pinToEnd()), or
-//      "Scroll to latest". Growth never brings the end to the reader;
+//      "Scroll to latest"; or when the end comes to them: a change that is
+//      not the reader's shrinks the content until its end shows at the visible
+//      bottom or above it (a final text shorter than the answer). Growth
+//      never brings the end to the reader;
 //   4. new message: when the number of messages changes, the list scrolls to the
 //      end with a 0.25 s ease-out, wherever the reader is, and follows; a
 //      conversation that fills the empty list, or is there when the list is
@@ -112,6 +115,10 @@ ChatScrollState snapshot(double start, double finish, double position, double vi
 
 // Whether the visible bottom is less than 80 from the end (80 itself is away).
 bool nearEnd(const ChatScrollState &state);
+
+// Whether the visible bottom is at the end or past it (a content shorter
+// than the list always is).
+bool endInView(const ChatScrollState &state);
 
 // The direction of a scroll of the reader's own.
 enum class ReaderScroll { towardsStart, towardsEnd };

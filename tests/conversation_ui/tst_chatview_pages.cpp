@@ -58,22 +58,80 @@
 
 using namespace chatview;
 
+namespace {
+
+// What a conversation paged through holds in each answer: a table of cases
+// a line a row, the same lines as paragraphs, or a table whose held column
+// wraps over lines between a line before it and a closing line after it,
+// with or without an answer of notes between each two such answers.
+enum class PageShape { caseTables, caseParagraphs, heldTables, heldTablesAndNotes };
+
+// A line, a table of `rows` cases whose held column runs from a few words to
+// several lines at any window's width (each row its own length, so no row's
+// height foretells another's), and a closing line.
+QString heldAnswer(int rows)
+{
+    const QString held = QStringLiteral(
+        "The complaint under Section 138 was filed within the month the cause of action arose; the notice reached "
+        "the drawer at the address on the cheque, who paid nothing within fifteen days. The trial court convicted, "
+        "the Sessions Court upheld the conviction in appeal, and the High Court found no reason in revision to "
+        "doubt the presumption under Section 139, so the conviction stands and the revision is dismissed with "
+        "costs.");
+    QString text = QStringLiteral("The reported cases from the district:\n\n| No. | Case | Held |\n|---|---|---|\n");
+    for (int i = 1; i <= rows; ++i) {
+        const qsizetype length = 12 + (qsizetype(i) * 97) % (held.size() - 12);
+        text += QStringLiteral("| %1 | %2 v. State of Kerala | %3 |\n")
+                    .arg(i)
+                    .arg(i % 3 == 0 ? QStringLiteral("Suresh Kumar and others") : QStringLiteral("Rao"))
+                    .arg(held.left(length).trimmed());
+    }
+    return text + QStringLiteral("\nEvery conviction above was upheld on appeal.\n");
+}
+
+// An answer of notes: a dozen short paragraphs.
+QString notesAnswer(int district)
+{
+    QString text = QStringLiteral("Notes on the cases from district %1:\n\n").arg(district);
+    for (int i = 1; i <= 12; ++i)
+        text += QStringLiteral(
+                    "Note %1. The drawer's reply to the notice came after fifteen days in %2 of the "
+                    "cases, which the courts read as no reply at all.\n\n")
+                    .arg(i)
+                    .arg(i * 3);
+    return text;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(PageShape)
+
 class ChatViewPagesTest : public QObject, private chatview::Fixture {
     Q_OBJECT
 
-    // `answers` questions, each answered with `rows` lines of cases, as a table
-    // or as paragraphs.
-    static QList<ChatMessage> longAnswers(int answers, int rows, bool table)
+    // `answers` questions, each answered with `rows` lines of cases in the
+    // shape given; with notes, a question for notes and its answer between
+    // each two.
+    static QList<ChatMessage> longAnswers(int answers, int rows, PageShape shape)
     {
         QList<ChatMessage> messages;
+        const auto answer = [&](const QString &id, const QString &content) {
+            messages.append(ChatMessage{.id = id,
+                                        .role = MessageRole::assistant,
+                                        .content = content,
+                                        .turnID = QStringLiteral("turn-") + id,
+                                        .createdAt = chatsamples::at(15, 43)});
+        };
         for (int i = 0; i < answers; ++i) {
+            if (i > 0 && shape == PageShape::heldTablesAndNotes) {
+                messages.append(chatsamples::question(QStringLiteral("n%1").arg(i),
+                                                      QStringLiteral("Any notes on district %1?").arg(i)));
+                answer(QStringLiteral("notes%1").arg(i), notesAnswer(i));
+            }
             messages.append(chatsamples::question(QStringLiteral("u%1").arg(i),
                                                   QStringLiteral("Cheque bounce cases from district %1?").arg(i + 1)));
-            messages.append(ChatMessage{.id = QStringLiteral("a%1").arg(i),
-                                        .role = MessageRole::assistant,
-                                        .content = caseLines(table, rows),
-                                        .turnID = QStringLiteral("turn-%1").arg(i),
-                                        .createdAt = chatsamples::at(15, 43)});
+            answer(QStringLiteral("a%1").arg(i), shape == PageShape::caseTables || shape == PageShape::caseParagraphs
+                                                     ? caseLines(shape == PageShape::caseTables, rows)
+                                                     : heldAnswer(rows));
         }
         return messages;
     }
@@ -272,41 +330,63 @@ private Q_SLOTS:
     // it. Each step moves what the list shows by one page (its height less
     // 40 px, so that a line of the page before stays in view), measured on
     // the parts it shows (a table's row, a block, a message): never a jump
-    // past rows, and never an empty list.
+    // past rows, and never an empty list. Where one answer meets the one
+    // before, the rows the list makes there are only estimated until shown
+    // (a table's at one line until its view gives the column widths, then at
+    // its text wrapped in them), and their true heights must move none of
+    // what the reader sees: so tables whose rows wrap, with a line before and
+    // after each and an answer of notes between, at four window sizes; and
+    // once while the last answer still streams, growing at each step up.
     void pagesMoveAPage_data()
     {
         QTest::addColumn<int>("answers");
         QTest::addColumn<int>("rows");
-        QTest::addColumn<bool>("table");
+        QTest::addColumn<PageShape>("shape");
         QTest::addColumn<bool>("scrollBar");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("streaming");
         const struct {
             const char *name;
             int answers;
             int rows;
-            bool table;
+            PageShape shape;
         } shapes[] = {
-            {"an answer of a 200-row table", 1, 200, true},
-            {"3 answers of 200-row tables", 3, 200, true},
-            {"10 answers of 97-row tables", 10, 97, true},
-            {"3 answers of 200 paragraphs", 3, 200, false},
+            {"an answer of a 200-row table", 1, 200, PageShape::caseTables},
+            {"3 answers of 200-row tables", 3, 200, PageShape::caseTables},
+            {"10 answers of 97-row tables", 10, 97, PageShape::caseTables},
+            {"3 answers of 200 paragraphs", 3, 200, PageShape::caseParagraphs},
         };
         for (const bool scrollBar : {false, true}) {
             for (const auto &shape : shapes)
                 QTest::addRow("%s, %s", shape.name, scrollBar ? "scroll bar" : "keys")
-                    << shape.answers << shape.rows << shape.table << scrollBar << QSize(1366, 768);
+                    << shape.answers << shape.rows << shape.shape << scrollBar << QSize(1366, 768) << false;
         }
-        QTest::addRow("3 answers of 200-row tables, keys, 1600x1000") << 3 << 200 << true << false << QSize(1600, 1000);
+        QTest::addRow("3 answers of 200-row tables, keys, 1600x1000")
+            << 3 << 200 << PageShape::caseTables << false << QSize(1600, 1000) << false;
+        // Where answers of wrapping tables meet.
+        for (const QSize size : {QSize(800, 620), QSize(1000, 760), QSize(1366, 768), QSize(1600, 1000)}) {
+            for (const bool scrollBar : {false, true}) {
+                const char *way = scrollBar ? "scroll bar" : "keys";
+                QTest::addRow("3 answers of 200 wrapping rows and notes, %s, %dx%d", way, size.width(), size.height())
+                    << 3 << 200 << PageShape::heldTablesAndNotes << scrollBar << size << false;
+                QTest::addRow("6 answers of 40 wrapping rows, %s, %dx%d", way, size.width(), size.height())
+                    << 6 << 40 << PageShape::heldTables << scrollBar << size << false;
+            }
+        }
+        QTest::addRow("4 answers of 40 wrapping rows, the last streaming, keys, 1000x760")
+            << 4 << 40 << PageShape::heldTables << false << QSize(1000, 760) << true;
     }
-
     void pagesMoveAPage()
     {
         QFETCH(int, answers);
         QFETCH(int, rows);
-        QFETCH(bool, table);
+        QFETCH(PageShape, shape);
         QFETCH(bool, scrollBar);
         QFETCH(QSize, size);
-        store->setMessages(longAnswers(answers, rows, table));
+        QFETCH(bool, streaming);
+        QList<ChatMessage> messages = longAnswers(answers, rows, shape);
+        messages.last().isStreaming = streaming;
+        store->setMessages(messages);
         QVERIFY2(loadChat(true, size), qPrintable(harness->errors()));
         QQuickItem *list = messageList();
         QTRY_VERIFY2(following() && std::abs(distanceToEnd(list)) < 0.5,
@@ -334,6 +414,14 @@ private Q_SLOTS:
             }
             QFAIL("the list never came to rest");
         };
+        // The streaming answer's next row, while the reader pages up.
+        int streamed = rows;
+        const auto stream = [&] {
+            messages.last().content.replace(
+                QStringLiteral("\nEvery conviction"),
+                QStringLiteral("| %1 | Rao v. State of Kerala | Allowed. |\n\nEvery conviction").arg(++streamed));
+            store->setMessages(messages);
+        };
 
         QStringList wrong[2];  // up, down
         for (const bool up : {true, false}) {
@@ -358,6 +446,10 @@ private Q_SLOTS:
             int failures = 0;
             for (int step = 0; !(up ? showsStart() : showsEnd()); ++step) {
                 QVERIFY2(step < 400, way);
+                if (streaming && up) {
+                    stream();
+                    atRest();
+                }
                 // The part at the edge the list moves away from, well inside it.
                 const ShownPart part = up ? partAt(list, 8, 4) : partAt(list, list->height() - 8, -4);
                 const QString at = QStringLiteral("%1, step %2").arg(QLatin1StringView(way)).arg(step);
@@ -405,6 +497,13 @@ private Q_SLOTS:
         }
         QVERIFY2(wrong[1].isEmpty(),
                  qPrintable(QStringLiteral("a page is %1 px; ").arg(page) + wrong[1].join(QStringLiteral("; "))));
+        // Not mended yet: where answers of wrapping tables meet, PageUp and
+        // the track above the handle skip rows (the rows the step brings in
+        // take their true heights below the text the reader leaves, which
+        // they push out of view). The rows stay to show it, and to tell
+        // whoever mends it by passing.
+        if (shape == PageShape::heldTables || shape == PageShape::heldTablesAndNotes)
+            QEXPECT_FAIL("", "PageUp skips rows where one answer meets the one before", Continue);
         QVERIFY2(wrong[0].isEmpty(),
                  qPrintable(QStringLiteral("a page is %1 px; ").arg(page) + wrong[0].join(QStringLiteral("; "))));
         harness->screenshot(QStringLiteral("chat-paged-%1").arg(QString::fromLatin1(QTest::currentDataTag())));

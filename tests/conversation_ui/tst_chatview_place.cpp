@@ -291,11 +291,14 @@ private Q_SLOTS:
                 if (std::none_of(testers.begin(), testers.end(), [&](const auto &t) { return t->model() == table; }))
                     test(table);
             }
-            // A text that fits the list leaves nothing to scroll: the reader
-            // is at its end, and follows it from there.
-            atEnd = atEnd || list->property("contentHeight").toDouble() + list->property("topMargin").toDouble() +
-                                     list->property("bottomMargin").toDouble() <=
-                                 list->height() + 0.5;
+            // A text that fits the list leaves nothing to scroll, and one that
+            // ends at the reader's place or above it brings its end to them:
+            // the reader is at the end, and follows it from there.
+            atEnd = atEnd ||
+                    list->property("contentHeight").toDouble() + list->property("topMargin").toDouble() +
+                            list->property("bottomMargin").toDouble() <=
+                        list->height() + 0.5 ||
+                    std::abs(distanceToShownEnd(list)) < 0.5;
             if (!scrolled || atEnd)
                 QTRY_VERIFY2(following() && std::abs(distanceToShownEnd(list)) < 0.5, qPrintable(step));
             else
@@ -304,27 +307,39 @@ private Q_SLOTS:
         harness->screenshot(QStringLiteral("chat-final-text-%1").arg(QString::fromLatin1(QTest::currentDataTag())));
     }
 
-    // The reader scrolls up into a long answer as it streams; its final text
-    // is short enough for the whole conversation to fit the list. With
-    // nothing to scroll, the reader is at the end: the list follows it, and
-    // "Scroll to latest" goes.
+    // The reader scrolls up into a long answer as it streams, by one to three
+    // notches; its final text is short enough for its end to come up to the
+    // reader: the whole conversation fits the list, or, after earlier answers,
+    // still fills it and ends in view. Either way the reader is at the end:
+    // the list follows it, and "Scroll to latest" goes.
     void finalTextThatEndsAtTheReaderFollows_data()
     {
+        QTest::addColumn<int>("earlier");  // messages before the question
+        QTest::addColumn<int>("rows");     // of the streaming answer's table
+        QTest::addColumn<int>("notches");
         QTest::addColumn<QString>("final");
-        QTest::newRow("a sentence") << QStringLiteral("No reported case matches the question.");
-        QTest::newRow("a short table") << caseLines(true, 4);
+        QTest::newRow("a sentence") << 0 << 200 << 3 << QStringLiteral("No reported case matches the question.");
+        QTest::newRow("a short table") << 0 << 200 << 3 << caseLines(true, 4);
+        for (const int notches : {1, 2, 3}) {
+            for (const int rows : {2, 30})
+                QTest::addRow("after earlier answers, 120 rows to %d, %d notches up", rows, notches)
+                    << 6 << 120 << notches << caseLines(true, rows);
+        }
     }
-
     void finalTextThatEndsAtTheReaderFollows()
     {
+        QFETCH(int, earlier);
+        QFETCH(int, rows);
+        QFETCH(int, notches);
         QFETCH(QString, final);
-        QList<ChatMessage> messages = askedAndStreaming(caseLines(true, 200));
+        QList<ChatMessage> messages =
+            chatscreen::sampleConversation(earlier) + askedAndStreaming(caseLines(true, rows));
         store->setMessages(messages);
         QVERIFY2(loadChat(), qPrintable(harness->errors()));
         QQuickItem *list = messageList();
         QTRY_VERIFY(following() && std::abs(distanceToEnd(list)) < 0.5);
         harness->settle();
-        for (int notch = 0; notch < 3; ++notch) {
+        for (int notch = 0; notch < notches; ++notch) {
             const double before = distanceToEnd(list);
             wheelOverList(QPoint(0, 120));
             QTRY_VERIFY(distanceToEnd(list) > before + 0.5 && !list->property("moving").toBool());
@@ -340,8 +355,11 @@ private Q_SLOTS:
         harness->settle();
         QVERIFY2(std::abs(distanceToShownEnd(list)) < 0.5, qPrintable(QString::number(distanceToShownEnd(list))));
         QVERIFY(showsEnd());
-        QCOMPARE(list->property("contentY").toDouble(),
-                 list->property("originY").toDouble() - list->property("topMargin").toDouble());
+        if (earlier == 0)
+            QCOMPARE(list->property("contentY").toDouble(),
+                     list->property("originY").toDouble() - list->property("topMargin").toDouble());
+        else
+            QVERIFY2(distanceToEnd(list) > -0.5, "the conversation no longer fills the list");
         // Following: what streams in next shows at the end.
         messages.append(chatsamples::question(QStringLiteral("u2"), QStringLiteral("And from Goa?")));
         messages.append(ChatMessage{.id = QStringLiteral("live2"),
