@@ -66,6 +66,9 @@ MarkdownBlockModel::Kind kindOf(const MarkdownBlock &block)
     return MarkdownBlockModel::Kind(block.kind.index());
 }
 
+// The longest block whose text is wrapped to guess its height.
+constexpr qsizetype kMeasuredLength = 16 * 1024;
+
 // The height of a block's inline text wrapped at `width`, as its view lays out
 // the rich text: each inline run in its own font, a line as tall as its
 // tallest run with the block's spacing between lines, rounded up.
@@ -122,9 +125,14 @@ qreal estimatedHeight(const MarkdownBlock &block, qreal width)
     if (std::holds_alternative<MarkdownBlock::ThematicBreak>(block.kind))
         return 13;
     const BlockFont font = MarkdownView::blockFont(block);
-    if (width <= 0) {
+    // Without a width yet, or for a block longer than many screens, a guess
+    // from its length: laying out all of such a block again at each piece
+    // streamed would cost the reader's window far more than the guess's error.
+    if (width <= 0 || block.content.size() > kMeasuredLength) {
         const qreal perLine = std::ceil(qreal(font.pixelSize) * 1.5);
-        return font.spaceAbove + perLine;
+        const qreal lineCount = std::max<qreal>(
+            1, std::ceil(qreal(block.content.size()) * font.pixelSize * 0.5 / std::max<qreal>(1, width)));
+        return font.spaceAbove + lineCount * perLine;
     }
     // The room the text has beside a list item's marker or a quote's bar.
     qreal textWidth = width;
