@@ -7,9 +7,13 @@
 #include "markdownrichtext.h"
 #include "palette.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
 #include <QQmlEngine>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -63,7 +67,55 @@ MarkdownBlockModel::Kind kindOf(const MarkdownBlock &block)
     return MarkdownBlockModel::Kind(block.kind.index());
 }
 
-// A block's height before its view has measured it, from its text and the width.
+// The longest block whose text is wrapped to guess its height.
+constexpr qsizetype kMeasuredLength = 16 * 1024;
+
+// The height of a block's inline text wrapped at `width`, as its view lays out
+// the rich text: each inline run in its own font, a line as tall as its
+// tallest run with the block's spacing between lines, rounded up.
+qreal wrappedTextHeight(const QString &content, const BlockFont &font, qreal width)
+{
+    const auto fontOf = [](const InlineFont &inline_) {
+        QFont made = QGuiApplication::font();
+        if (inline_.monospace)
+            made.setFamily(MarkdownView::monospaceFamily());
+        made.setPixelSize(inline_.pixelSize);
+        made.setWeight(QFont::Weight(inline_.weight));
+        made.setItalic(inline_.italic);
+        return made;
+    };
+    QString text;
+    QList<QTextLayout::FormatRange> formats;
+    for (const InlineRun &run : MarkdownView::inlineRuns(content)) {
+        QTextLayout::FormatRange range;
+        range.start = int(text.size());
+        range.length = int(run.text.size());
+        range.format.setFont(fontOf(MarkdownView::runFont(run, font.pixelSize, font.weight)));
+        formats.append(range);
+        text += run.text;
+    }
+    text.replace(u'\n', QChar::LineSeparator);
+    QTextLayout layout(text, fontOf(InlineFont{font.pixelSize, font.weight}));
+    layout.setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setCacheEnabled(false);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(width, 1));
+        height += line.height() + font.lineSpacing;
+    }
+    layout.endLayout();
+    return std::ceil(height);
+}
+
+// A block's height before its view has measured it, from its text and the
+// width. Text is wrapped as its view will wrap it: a row of the chat made
+// above the reader (PageUp into the answer before) is placed at about its
+// true height, and growing or shrinking to it then would move the text the
+// reader left.
 qreal estimatedHeight(const MarkdownBlock &block, qreal width)
 {
     const auto lines = [&] { return qreal(block.content.count(u'\n') + 1); };
@@ -74,10 +126,27 @@ qreal estimatedHeight(const MarkdownBlock &block, qreal width)
     if (std::holds_alternative<MarkdownBlock::ThematicBreak>(block.kind))
         return 13;
     const BlockFont font = MarkdownView::blockFont(block);
-    const qreal perLine = std::ceil(qreal(font.pixelSize) * 1.5);
-    const qreal lineCount =
-        std::max<qreal>(1, std::ceil(qreal(block.content.size()) * font.pixelSize * 0.5 / std::max<qreal>(1, width)));
-    return font.spaceAbove + lineCount * perLine;
+    // Without a width yet, or for a block longer than many screens, a guess
+    // from its length: laying out all of such a block again at each piece
+    // streamed would cost the reader's window far more than the guess's error.
+    if (width <= 0 || block.content.size() > kMeasuredLength) {
+        const qreal perLine = std::ceil(qreal(font.pixelSize) * 1.5);
+        const qreal lineCount = std::max<qreal>(
+            1, std::ceil(qreal(block.content.size()) * font.pixelSize * 0.5 / std::max<qreal>(1, width)));
+        return font.spaceAbove + lineCount * perLine;
+    }
+    // The room the text has beside a list item's marker or a quote's bar.
+    qreal textWidth = width;
+    if (const auto *item = std::get_if<MarkdownBlock::ListItem>(&block.kind)) {
+        QFont markerFont = QGuiApplication::font();
+        markerFont.setPixelSize(font.pixelSize);
+        markerFont.setWeight(QFont::Weight(font.weight));
+        const QString marker = item->ordered ? QString::number(item->index) + u'.' : QStringLiteral("\u2022");
+        textWidth -= qreal(item->depth) * 20 + QFontMetricsF(markerFont).horizontalAdvance(marker) + 8;
+    } else if (std::holds_alternative<MarkdownBlock::Quote>(block.kind)) {
+        textWidth -= 3 + 12;
+    }
+    return font.spaceAbove + wrappedTextHeight(block.content, font, textWidth);
 }
 
 Q_LOGGING_CATEGORY(lcMarkdownLinks, CORVANTA_APP_ID ".chat.links")
@@ -192,6 +261,7 @@ void MarkdownBlockModel::refreshBlocks()
         syncTable(row);
         if (!isLive(row))
             m_heights[row] = -1;  // a live block's view measures it again
+        m_guesses[row] = -1;
         if (runStart < 0)
             runStart = row;
     }
@@ -230,6 +300,7 @@ void MarkdownBlockModel::insertBlocks(qsizetype at, const QList<MarkdownBlock> &
     std::copy(blocks.begin(), blocks.end(), m_rows.begin() + at);
     m_rendered.insert(at, count, Rendered());
     m_heights.insert(at, count, -1);
+    m_guesses.insert(at, count, -1);
     m_tables.insert(at, count, nullptr);
     m_tops.resize(m_rows.size());
     m_tops.changedFrom(at);
@@ -257,6 +328,7 @@ void MarkdownBlockModel::removeBlocks(qsizetype at, qsizetype count)
     m_rows.remove(at, count);
     m_rendered.remove(at, count);
     m_heights.remove(at, count);
+    m_guesses.remove(at, count);
     m_tables.remove(at, count);
     m_tops.resize(m_rows.size());
     m_tops.changedFrom(at);
@@ -289,6 +361,19 @@ void MarkdownBlockModel::syncTable(qsizetype row)
         QQmlEngine::setObjectOwnership(m_tables[row], QQmlEngine::CppOwnership);
     }
     m_tables[row]->setTable(*table, MarkdownView::blockFont(m_rows[row]));
+    giveColumnWidths(m_tables[row]);
+}
+
+// A table's view spans the layout's width and shares it out among the columns
+// as columnWidths() does: its rows take the height their text wraps to in
+// those widths from the start, not one line each until the view is made and
+// gives them. A row view made above the reader (PageUp into the answer before)
+// is then placed at about its true height, and growing to it later would push
+// the text the reader left out of view.
+void MarkdownBlockModel::giveColumnWidths(MarkdownTableRowModel *table) const
+{
+    if (table && m_layoutWidth > 0)
+        table->setColumnWidths(columnWidths(table->naturalWidths(), m_layoutWidth));
 }
 
 void MarkdownBlockModel::dropTable(qsizetype row)
@@ -315,6 +400,9 @@ void MarkdownBlockModel::setLayoutWidth(qreal width)
     if (width == m_layoutWidth)
         return;
     m_layoutWidth = width;
+    m_guesses.fill(-1);
+    for (MarkdownTableRowModel *table : std::as_const(m_tables))
+        giveColumnWidths(table);
     Q_EMIT layoutWidthChanged();
     heightsChangedFrom(0);  // the guesses change
 }
@@ -328,7 +416,11 @@ qreal MarkdownBlockModel::blockHeight(int row) const
     // A table's rows know their heights better than its text's line count.
     if (const MarkdownTableRowModel *rows = m_tables.value(row))
         return rows->estimatedTableHeight();
-    return estimatedHeight(m_rows[row], m_layoutWidth);
+    // Kept until the block or the width changes: the layout asks again for
+    // every block below one that its view measured.
+    if (m_guesses[row] < 0)
+        m_guesses[row] = estimatedHeight(m_rows[row], m_layoutWidth);
+    return m_guesses[row];
 }
 
 qreal MarkdownBlockModel::blockTop(int row) const

@@ -273,6 +273,7 @@ private:
     void renumberTables(qsizetype from);
     // Keeps the body rows of block `row` in step with the block.
     void syncTable(qsizetype row);
+    void giveColumnWidths(MarkdownTableRowModel *table) const;
     // Block `row` is no longer a table: its body rows go.
     void dropTable(qsizetype row);
 
@@ -288,7 +289,8 @@ private:
     int m_liveLast = std::numeric_limits<int>::max();
     MarkdownLiveBlocks m_live{this};
     qreal m_layoutWidth = 0;
-    QList<qreal> m_heights;  // measured, or negative until the block is shown
+    QList<qreal> m_heights;          // measured, or negative until the block is shown
+    mutable QList<qreal> m_guesses;  // each block's estimate at the layout width, negative until asked
     // A block with its spacing below; an empty block takes no place.
     RowStack m_tops{[this](qsizetype row) {
         const qreal height = blockHeight(int(row));

@@ -497,13 +497,6 @@ private Q_SLOTS:
         }
         QVERIFY2(wrong[1].isEmpty(),
                  qPrintable(QStringLiteral("a page is %1 px; ").arg(page) + wrong[1].join(QStringLiteral("; "))));
-        // Not mended yet: where answers of wrapping tables meet, PageUp and
-        // the track above the handle skip rows (the rows the step brings in
-        // take their true heights below the text the reader leaves, which
-        // they push out of view). The rows stay to show it, and to tell
-        // whoever mends it by passing.
-        if (shape == PageShape::heldTables || shape == PageShape::heldTablesAndNotes)
-            QEXPECT_FAIL("", "PageUp skips rows where one answer meets the one before", Continue);
         QVERIFY2(wrong[0].isEmpty(),
                  qPrintable(QStringLiteral("a page is %1 px; ").arg(page) + wrong[0].join(QStringLiteral("; "))));
         harness->screenshot(QStringLiteral("chat-paged-%1").arg(QString::fromLatin1(QTest::currentDataTag())));

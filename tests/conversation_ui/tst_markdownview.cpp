@@ -108,6 +108,8 @@ private slots:
     void tableColumnsKeepTheirWidths();
     void tableRowEstimateIsItsHeight_data();
     void tableRowEstimateIsItsHeight();
+    void blockEstimateIsItsHeight_data();
+    void blockEstimateIsItsHeight();
 
 private:
     bool load(const QString &text);
@@ -740,6 +742,66 @@ void MarkdownViewTest::tableRowEstimateIsItsHeight()
                  qPrintable(QStringLiteral("row %1: estimated %2, measured %3")
                                 .arg(row)
                                 .arg(table->estimatedHeight(row))
+                                .arg(item->height())));
+    }
+}
+
+void MarkdownViewTest::blockEstimateIsItsHeight_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    const QString note = QStringLiteral(
+        "Note 3. The drawer's reply to the notice came after fifteen days in 9 of the cases, which the courts "
+        "read as no reply at all.");
+    const QString table = QStringLiteral(
+        "| No. | Case | Held |\n|---|---|---|\n"
+        "| 1 | Rao v. State of Kerala | The complaint under Section 138 was filed within the month the cause of "
+        "action arose; the notice reached the drawer at the address on the cheque. |\n"
+        "| 2 | Suresh Kumar and others v. State of Kerala | Allowed. |\n"
+        "| 3 | Rao v. State of Kerala | The trial court convicted, the Sessions Court upheld the conviction in "
+        "appeal, and the High Court found no reason in revision to doubt the presumption under Section 139. |");
+    QTest::newRow("notes, wide") << QStringLiteral("Notes on the cases:\n\n%1\n\n%1").arg(note) << 900;
+    QTest::newRow("notes, narrow") << QStringLiteral("Notes on the cases:\n\n%1\n\n%1").arg(note) << 360;
+    QTest::newRow("headings, items, a quote")
+        << QStringLiteral("# Held\n\n## The notice\n\n- %1\n  - %1\n\n1. %1\n2. Dismissed.\n\n> %1").arg(note) << 520;
+    QTest::newRow("styled runs")
+        << QStringLiteral(
+               "Under `s. 138` of the **Negotiable Instruments Act**, *the drawer* who pays nothing within fifteen "
+               "days "
+               "of the notice is liable; see [the Act](https://www.indiacode.nic.in/a1) and `s. 142(1)(b)`.")
+        << 480;
+    QTest::newRow("a table whose held column wraps") << QStringLiteral("Cases:\n\n%1\n\nAll upheld.").arg(table) << 720;
+    QTest::newRow("the same table, narrow") << QStringLiteral("Cases:\n\n%1\n\nAll upheld.").arg(table) << 420;
+}
+
+// A block not yet shown is laid out at the height its view takes once made,
+// wrapped at the width it will have (a table's rows at the column widths its
+// view shares out): a list row made from that layout above the reader is
+// placed where it will stand, and moves none of the text below it as its
+// blocks are made.
+void MarkdownViewTest::blockEstimateIsItsHeight()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QVERIFY(load(text));
+    m_harness->root()->setProperty("width", width);
+    m_harness->settle();
+    auto *view = m_harness->find(QStringLiteral("markdown"));
+    auto *shown = view->property("blocks").value<MarkdownBlockModel *>();
+    QVERIFY(shown);
+    // The same text in a model no view has shown, at the view's width.
+    MarkdownBlockModel unshown;
+    unshown.setLayoutWidth(view->width());
+    unshown.setText(text);
+    unshown.refreshBlocks();
+    QCOMPARE(unshown.rowCount(), shown->rowCount());
+    for (int row = 0; row < unshown.rowCount(); ++row) {
+        QQuickItem *item = block(row);
+        QVERIFY(item);
+        QVERIFY2(std::abs(unshown.blockHeight(row) - item->height()) < 0.5,
+                 qPrintable(QStringLiteral("block %1: estimated %2, measured %3")
+                                .arg(row)
+                                .arg(unshown.blockHeight(row))
                                 .arg(item->height())));
     }
 }
