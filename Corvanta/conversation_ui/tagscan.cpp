@@ -237,6 +237,13 @@ struct CodeLine {
     CodeState state;      // code at its start
     bool code = false;    // the whole line is code (a fence's line too)
     bool restart = true;  // scanning again from its start gives the same output
+    // What a longer text cannot read otherwise: a paragraph's line, not code,
+    // whose kind (heading, item, rule, table line) its first characters settle.
+    bool settled = false;
+    bool single = false;      // a paragraph of its own
+    bool withinLine = false;  // the map began within it, at `start`
+    CodeState after;          // code at the start of the next line
+    qsizetype openRun = -1;   // the first run of its paragraph that no run closes, or -1
 };
 
 // A run of backticks of a line.
@@ -251,10 +258,36 @@ struct Run {
 // once it ends, each looked at a bounded number of times.
 class CodeMap {
 public:
-    CodeMap(QStringView raw, qsizetype from, CodeState state) : m_raw(raw)
+    CodeMap(QStringView raw, const markdown_detail::TagScanState &from) : m_raw(raw)
     {
         const qsizetype n = raw.size();
-        qsizetype at = from;
+        qsizetype at = from.raw;
+        CodeState state = from.code;
+        if (from.withinLine) {
+            // The rest of a settled line whose runs before `at` all pair
+            // before it: its paragraph's runs are matched from here alike.
+            const qsizetype feed = raw.indexOf(u'\n', at);
+            const qsizetype end = feed < 0 ? n : feed;
+            CodeLine line;
+            line.start = at;
+            line.end = end;
+            line.state = state;
+            line.settled = true;
+            line.single = from.single;
+            line.withinLine = true;
+            line.after = from.after;
+            beginParagraph();
+            collectRuns(at, end);
+            m_lines.push_back(line);
+            state = from.after;
+            if (from.single)
+                endParagraph();
+            if (end >= n) {
+                endParagraph();
+                return;
+            }
+            at = end + 1;
+        }
         while (true) {
             const qsizetype feed = raw.indexOf(u'\n', at);
             const qsizetype end = feed < 0 ? n : feed;
@@ -272,7 +305,10 @@ public:
 private:
     void readLine(qsizetype begin, qsizetype end, CodeState &state)
     {
-        CodeLine line{begin, end, state};
+        CodeLine line;
+        line.start = begin;
+        line.end = end;
+        line.state = state;
         const QStringView s = m_raw.sliced(begin, end - begin);
         qsizetype p = 0;
         qint32 column = 0;
@@ -339,12 +375,29 @@ private:
             collectRuns(begin + p, end);
         }
         line.restart = !(pending && end == m_raw.size());
+        // A longer text reads the line alike: "#", "-", "1." or "```" alone
+        // could still become a heading's, an item's or a fence's start, and a
+        // line of only "-", "*" or "_" and spaces a rule.
+        if (!code && !blank && rest.size() > 16) {
+            const QChar first = rest.front();
+            bool settled = true;
+            if (first == u'-' || first == u'*' || first == u'_') {
+                settled = false;
+                for (const QChar c : rest)
+                    settled = settled || (c != first && !c.isSpace());
+            }
+            if (item)
+                settled = settled && !rest.sliced(itemMarker(rest)).trimmed().isEmpty();
+            line.settled = settled;
+        }
+        line.single = single;
         const bool continues =
             !code && !blank && !single && !(item && rest.sliced(itemMarker(rest)).trimmed().isEmpty());
         state.paragraph = continues;
         state.afterBlank = blank;
         state.blankSoFar = state.blankSoFar && blank;
         line.code = code;
+        line.after = state;
         m_lines.push_back(line);
         if (single)
             endParagraph();
@@ -466,6 +519,8 @@ private:
         // A later run may still close a run no run closed yet: a line after
         // it is no place to scan again from, nor is a line inside a span.
         std::size_t span = firstSpan;
+        for (std::size_t l = m_paragraphLine; l < m_lines.size(); ++l)
+            m_lines[l].openRun = firstUnmatched;
         for (std::size_t l = m_paragraphLine + 1; l < m_lines.size(); ++l) {
             const qsizetype start = m_lines[l].start;
             while (span < m_spans.size() && m_spans[span].second <= start)
@@ -597,7 +652,9 @@ struct ScriptMark {
     qsizetype end = -1;
 };
 
-ScriptMark scriptMark(QStringView raw, qsizetype at, qsizetype lineEnd, QStringView name)
+// `ranOut` tells when the text ended before the marks could be told: a
+// longer text may read them otherwise.
+ScriptMark scriptMark(QStringView raw, qsizetype at, qsizetype lineEnd, QStringView name, bool &ranOut)
 {
     constexpr qsizetype kMaxMark = 32;  // longer is text set small, not a mark
     const bool raised = name.compare(u"sup", Qt::CaseInsensitive) == 0;
@@ -605,6 +662,7 @@ ScriptMark scriptMark(QStringView raw, qsizetype at, qsizetype lineEnd, QStringV
     qsizetype pos = at;
     while (true) {
         const TagRead open = readTag(raw, pos, lineEnd);
+        ranOut = ranOut || open.kind == TagRead::Unfinished;
         if (open.kind != TagRead::Opening || !sameName(raw, open, name))
             break;
         QString content;
@@ -614,6 +672,7 @@ ScriptMark scriptMark(QStringView raw, qsizetype at, qsizetype lineEnd, QStringV
             const QChar c = raw[j];
             if (c == u'<') {
                 const TagRead inner = readTag(raw, j, lineEnd);
+                ranOut = ranOut || inner.kind == TagRead::Unfinished;
                 if (inner.kind == TagRead::Closing && sameName(raw, inner, name)) {
                     end = inner.end;
                     break;
@@ -631,6 +690,7 @@ ScriptMark scriptMark(QStringView raw, qsizetype at, qsizetype lineEnd, QStringV
             content += c;
             ++j;
         }
+        ranOut = ranOut || (end < 0 && j >= raw.size());
         content = content.trimmed();
         if (end < 0 || content.isEmpty())
             return {};
@@ -709,7 +769,7 @@ void stripTags(QStringView raw, TagScanState from, QString &out, MarkdownView::T
     const bool streaming = state == MarkdownView::TextState::Streaming;
     const qsizetype n = raw.size();
     out.truncate(from.out);
-    const CodeMap code(raw, from.raw, from.code);
+    const CodeMap code(raw, from);
     const std::vector<CodeLine> &lines = code.lines();
     const std::vector<std::pair<qsizetype, qsizetype>> &spans = code.spans();
     ClosingTags closings(raw, from.raw, code);
@@ -719,6 +779,10 @@ void stripTags(QStringView raw, TagScanState from, QString &out, MarkdownView::T
     qsizetype copied = i;  // raw[copied, i) is kept and not yet in `out`
     std::size_t line = 0;
     std::size_t span = 0;
+    // The next place along the line to try a resume point at; none once a
+    // read ran into the end of the text and may read otherwise when it grows.
+    qsizetype pointAt = from.raw + kResumeStep;
+    bool settled = true;
 
     // Puts a space where a tag that went stood between two words.
     const auto separate = [&](QChar next) {
@@ -757,6 +821,9 @@ void stripTags(QStringView raw, TagScanState from, QString &out, MarkdownView::T
     while (true) {
         // raw[i] starts lines[line].
         s.code = lines[line].state;
+        s.withinLine = lines[line].withinLine;
+        s.after = lines[line].after;
+        s.single = lines[line].single;
         if (lines[line].restart) {
             flush(i);
             lastStart = s;
@@ -770,11 +837,12 @@ void stripTags(QStringView raw, TagScanState from, QString &out, MarkdownView::T
         qsizetype lineEnd = lines[line].end;
         if (lines[line].code)
             i = lineEnd;
+        pointAt = std::max(pointAt, i + kResumeStep);
         while (i < lineEnd) {
             while (span < spans.size() && spans[span].second <= i)
                 ++span;
             const qsizetype codeAt = span < spans.size() ? std::max(spans[span].first, i) : n;
-            const qsizetype stop = std::min(lineEnd, codeAt);
+            const qsizetype stop = std::min({lineEnd, codeAt, pointAt});
             while (i < stop && raw[i] != u'<' && raw[i] != u'\\')
                 ++i;
             if (i >= lineEnd)
@@ -787,6 +855,31 @@ void stripTags(QStringView raw, TagScanState from, QString &out, MarkdownView::T
                 }
                 continue;
             }
+            if (i >= pointAt) {
+                // A point within the line: everything before it is decided
+                // for good when the line's kind is, no run of backticks
+                // before it waits for a closing run, and no read ran out.
+                const CodeLine &here = lines[line];
+                const bool apart = raw[i - 1] != u'`' && raw[i - 1] != u'\\';
+                if (settled && apart && here.settled && here.restart && (here.openRun < 0 || here.openRun >= i)) {
+                    flush(i);
+                    lastStart = s;
+                    lastStart.raw = i;
+                    lastStart.out = out.size();
+                    lastStart.code = here.state;
+                    lastStart.withinLine = true;
+                    lastStart.after = here.after;
+                    lastStart.single = here.single;
+                    if (record)
+                        record->lineStarts.append(lastStart);
+                    pointAt = i + kResumeStep;
+                } else {
+                    pointAt = (settled && here.settled && here.restart) ? i + 1 : i + kResumeStep;
+                }
+                if (!settled)
+                    pointAt = n + 1;
+                continue;
+            }
             if (raw[i] == u'\\') {
                 i += (i + 1 < lineEnd && isAsciiPunctuation(raw[i + 1])) ? 2 : 1;
                 continue;
@@ -794,6 +887,8 @@ void stripTags(QStringView raw, TagScanState from, QString &out, MarkdownView::T
             const TagRead tag = readTag(raw, i, lineEnd);
             if (tag.kind == TagRead::Unfinished) {
                 if (!streaming) {
+                    settled = false;
+                    pointAt = n + 1;
                     ++i;
                     continue;
                 }
@@ -808,7 +903,13 @@ void stripTags(QStringView raw, TagScanState from, QString &out, MarkdownView::T
             const bool script =
                 name.compare(u"sup", Qt::CaseInsensitive) == 0 || name.compare(u"sub", Qt::CaseInsensitive) == 0;
             if (script && tag.kind == TagRead::Opening) {
-                if (const ScriptMark mark = scriptMark(raw, i, lineEnd, name); mark.end >= 0) {
+                bool ranOut = false;
+                const ScriptMark mark = scriptMark(raw, i, lineEnd, name, ranOut);
+                if (ranOut) {
+                    settled = false;
+                    pointAt = n + 1;
+                }
+                if (mark.end >= 0) {
                     put(mark.text);
                     i = copied = mark.end;
                     continue;

@@ -75,14 +75,19 @@ struct CodeState {
     bool operator==(const CodeState &) const = default;
 };
 
-// Where the tag scan stands: at a line start from which scanning again gives
-// the same output.
+// Where the tag scan stands: at a line start, or within a long line, from
+// which scanning again gives the same output.
 struct TagScanState {
     qsizetype raw = 0;       // the next raw character to read
     qsizetype out = 0;       // the size of the output there
-    CodeState code;          // code at raw, a line start
+    CodeState code;          // code at the start of raw's line
     bool blankSoFar = true;  // the output holds only whitespace: the trimmed text starts later
     bool separate = false;   // a tag that went keeps the words on either side apart
+    // Within a line: raw lies inside a paragraph's line that no longer text
+    // can read otherwise, with no run of backticks before it left open.
+    bool withinLine = false;
+    CodeState after;      // then: code at the start of the next line
+    bool single = false;  // then: the line is a paragraph of its own (a heading, a table's line)
 };
 
 // An opening tag with no closing tag in the text scanned so far (a section, or
@@ -95,8 +100,12 @@ struct OpenTag {
 
 // What a scan met that a longer text may decide otherwise.
 struct TagScanRecord {
-    QList<TagScanState> lineStarts;  // raw line starts to scan again from, in order
-    QList<OpenTag> unclosed;         // tags still open, kept as text or hiding the rest
+    // Where to scan again from, in order: raw line starts, and points along a
+    // long line every kResumeStep characters where everything before is
+    // decided for good (no tag read ran into the end of the text, no run of
+    // backticks waits for its closing run).
+    QList<TagScanState> lineStarts;
+    QList<OpenTag> unclosed;  // tags still open, kept as text or hiding the rest
     // Opening tags of HTML that went because their closing tag follows, with
     // where it stands: a run of backticks that pairs anew may put it in code.
     QList<std::pair<TagScanState, qsizetype>> closedLater;
@@ -117,6 +126,10 @@ QString closingTagKey(QStringView text, qsizetype at, qsizetype *end = nullptr);
 // The longest a tag may be: a longer one is no tag, and its characters stay
 // text. It bounds the work each "<" can cost.
 inline constexpr qsizetype kMaxTagLength = 1024;
+
+// How far apart the scan's resume points within one line are: a long line
+// streamed in pieces is scanned again from the last of them, not from its start.
+inline constexpr qsizetype kResumeStep = 256;
 
 bool isWhitespaceOrLineBreak(QChar c);  // what the preprocessing trims
 

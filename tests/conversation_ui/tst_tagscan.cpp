@@ -21,6 +21,8 @@ private slots:
     void preprocess_data();
     void preprocess();
     void randomTaggedTextsStreamAsAFullParse();
+    void longLineResumesWithin_data();
+    void longLineResumesWithin();
 };
 
 void TagScanTest::blocks_data()
@@ -261,6 +263,63 @@ void TagScanTest::randomTaggedTextsStreamAsAFullParse()
                     MarkdownView::preprocess(prefix, MarkdownView::TextState::Streaming))) {
                 qWarning() << "text:" << prefix;
                 QFAIL("streaming shows what the whole text does not");
+            }
+        }
+    }
+}
+
+void TagScanTest::longLineResumesWithin_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("resumesWithin");  // the scan of the whole text may go on from within its line
+
+    const auto times = [](const QString &piece, int count) { return piece.repeated(count); };
+    QTest::newRow("words, tags, marks and code spans")
+        << times("words <b>bold</b>, <sup>2</sup> and `code` <i>x</i> ", 30) << true;
+    QTest::newRow("a table's line") << times("| a <b>b</b> ", 60) + "|" << true;
+    QTest::newRow("a heading") << "# " + times("heading words ", 40) << true;
+    // A run of backticks left open may be closed by a run far along the line.
+    QTest::newRow("a run of backticks closed far along")
+        << "open ` " + times("words <b>b</b> ", 60) + "` " + times("after <i>i</i> ", 40) << false;
+    QTest::newRow("a run of two closed by a later run of two") << times("a `` b ` c ", 40) + "`` <b>x</b>" << false;
+    // A line of only "-" and spaces becomes a rule or a paragraph by its last character.
+    QTest::newRow("dashes and spaces, then a word") << times("- ", 200) + "<b>x</b>" << false;
+    QTest::newRow("a section closed far along")
+        << "lead <note>" + times("aside <b>b</b> ", 50) + "</note> " + times("more ", 80) << true;
+    QTest::newRow("an element closed far along, backticks after")
+        << "lead <div>" + times("words ", 80) + "</div> " + times("` x ", 40) << false;
+    QTest::newRow("a mark cut by the end") << times("words ", 120) + "<sup>12</sup><sup>3" << true;
+    QTest::newRow("escaped backticks") << times("a \\` b \\\\` c ", 40) << false;
+}
+
+// A long line streamed in pieces is scanned again from points along it, not
+// from its start, and still gives the blocks of a fresh parse at every piece.
+void TagScanTest::longLineResumesWithin()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, resumesWithin);
+
+    if (resumesWithin) {
+        QString out;
+        markdown_detail::TagScanRecord record;
+        markdown_detail::stripTags(text, {}, out, MarkdownView::TextState::Complete, &record);
+        QVERIFY(!record.lineStarts.isEmpty());
+        QCOMPARE_GT(record.lineStarts.constLast().raw, text.size() - 2 * markdown_detail::kResumeStep);
+    }
+    for (const MarkdownView::TextState state :
+         {MarkdownView::TextState::Streaming, MarkdownView::TextState::Complete}) {
+        for (const qsizetype piece : {1, 7, 40}) {
+            MarkdownStreamParser stream;
+            for (qsizetype length = 0;; length += piece) {
+                const QString prefix = text.left(length);
+                stream.update(prefix, state);
+                const Blocks expected = MarkdownView::parseBlocks(MarkdownView::preprocess(prefix, state));
+                if (stream.blocks() != expected) {
+                    QCOMPARE(describe(stream.blocks()), describe(expected));
+                    QFAIL(qPrintable(QStringLiteral("differs after %1 characters").arg(length)));
+                }
+                if (length >= text.size())
+                    break;
             }
         }
     }
