@@ -444,6 +444,10 @@ bool continueFrom(QStringView text, ParseState state, const OpenBlock &open, Mar
 {
     if (open.lastLine < 0 || open.lastLine > shared || shared > text.size())
         return false;
+    // `state` is the state after the block before this one; blank lines
+    // between the two restart the numbering, as reading them did.
+    if (state.offset < open.lastLine && trimmedHorizontally(lineText(text, lineAt(text, state.offset))).isEmpty())
+        resetCounters(state);
     Resume resume{std::move(block), open.lastLine, open};
     if (auto *table = std::get_if<MarkdownBlock::Table>(&resume.block.kind)) {
         table->rows.resize(open.kept);

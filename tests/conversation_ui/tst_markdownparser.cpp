@@ -29,6 +29,8 @@ private slots:
     void streamingReparsesOnlyTheTail();
     void randomEditsMatchAFullParse();
     void longLinesStreamedInPiecesMatchAFullParse();
+    void numberingAfterABlankLineStreamed_data();
+    void numberingAfterABlankLineStreamed();
 };
 
 void MarkdownParserTest::blocks_data()
@@ -358,6 +360,36 @@ void MarkdownParserTest::streamedAnswersMatchAFullParse()
         if (stream.blocks() != expected) {
             QCOMPARE(describe(stream.blocks()), describe(expected));
             QFAIL(qPrintable(QStringLiteral("differs after %1 characters").arg(length)));
+        }
+    }
+}
+
+// An open block read on as it streams starts after the blank lines before it,
+// which restart the numbering: the item after it is numbered as in a fresh
+// parse, whatever the pieces.
+void MarkdownParserTest::numberingAfterABlankLineStreamed_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("paragraph") << QStringLiteral("1. a\np\n\nq\nr\ns\n1. b\n2. c");
+    QTest::newRow("paragraph after two blank lines") << QStringLiteral("1. a\n\n\nq\nr\ns\n1. b");
+    QTest::newRow("table") << QStringLiteral("1. a\n\n| h | i |\n|---|---|\n| r | s |\n| t | u |\n1. b");
+    QTest::newRow("code") << QStringLiteral("1. a\n\n```\nx\ny\n```\n1. b");
+}
+
+void MarkdownParserTest::numberingAfterABlankLineStreamed()
+{
+    QFETCH(QString, answer);
+    for (const int step : {1, 2, 3}) {
+        MarkdownStreamParser stream;
+        for (qsizetype length = 0; length < answer.size() + step; length += step) {
+            const QString prefix = answer.left(length);
+            stream.update(prefix, MarkdownView::TextState::Streaming);
+            const Blocks expected =
+                MarkdownView::parseBlocks(MarkdownView::preprocess(prefix, MarkdownView::TextState::Streaming));
+            if (stream.blocks() != expected) {
+                QCOMPARE(describe(stream.blocks()), describe(expected));
+                QFAIL(qPrintable(QStringLiteral("differs after %1 characters by %2").arg(length).arg(step)));
+            }
         }
     }
 }
