@@ -132,8 +132,13 @@ void checkMarkdownMessages(const QByteArray &file)
         const cmark_node_type type = cmark_node_get_type(node);
         if (event != CMARK_EVENT_ENTER)
             continue;
-        if (type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE)
-            found = QStringLiteral("HTML ") + QString::fromUtf8(cmark_node_get_literal(node));
+        // A raised or lowered mark is the one HTML the file writes: its four
+        // tags, which Markdown readers pass through as the mark.
+        const QString literal = QString::fromUtf8(cmark_node_get_literal(node));
+        const bool mark = type == CMARK_NODE_HTML_INLINE &&
+                          (literal == u"<sup>" || literal == u"</sup>" || literal == u"<sub>" || literal == u"</sub>");
+        if ((type == CMARK_NODE_HTML_BLOCK || type == CMARK_NODE_HTML_INLINE) && !mark)
+            found = QStringLiteral("HTML ") + literal;
         else if (type == CMARK_NODE_IMAGE ||
                  (type == CMARK_NODE_LINK && !links::webURL(QString::fromUtf8(cmark_node_get_url(node)))))
             found = QStringLiteral("a link to ") + QString::fromUtf8(cmark_node_get_url(node));
