@@ -56,6 +56,18 @@ ChatMessage question(const QString &content)
     return ChatMessage{.id = "m2", .role = MessageRole::user, .content = content, .createdAt = kAt};
 }
 
+// Questions and answers in turn, with ids of their own.
+QList<ChatMessage> conversationOf(const QStringList &texts)
+{
+    QList<ChatMessage> messages;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        ChatMessage message = i % 2 == 0 ? question(texts[i]) : answer(texts[i]);
+        message.id = QStringLiteral("m%1").arg(i);
+        messages.append(message);
+    }
+    return messages;
+}
+
 const QString kNext = QStringLiteral("Next question about the lease");
 
 // The Markdown file of an answer with a question after it.
@@ -1505,13 +1517,7 @@ private Q_SLOTS:
     void eachMessagesLinksAreItsOwn()
     {
         QFETCH(QStringList, texts);
-        QList<ChatMessage> messages;
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            ChatMessage message = i % 2 == 0 ? question(texts[i]) : answer(texts[i]);
-            message.id = QStringLiteral("m%1").arg(i);
-            messages.append(message);
-        }
-        const QString fault = whereLinksReadOtherwise(messages);
+        const QString fault = whereLinksReadOtherwise(conversationOf(texts));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
@@ -1550,13 +1556,7 @@ private Q_SLOTS:
     void gitHubShowsEachMessageAsAlone()
     {
         QFETCH(QStringList, texts);
-        QList<ChatMessage> messages;
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            ChatMessage message = i % 2 == 0 ? question(texts[i]) : answer(texts[i]);
-            message.id = QStringLiteral("m%1").arg(i);
-            messages.append(message);
-        }
-        const QString fault = whereGitHubShowsOtherwise(messages);
+        const QString fault = whereGitHubShowsOtherwise(conversationOf(texts));
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
